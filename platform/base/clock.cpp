@@ -1,0 +1,53 @@
+#include "platform/base/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+namespace {
+Millis realNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+RealClock g_real;
+std::atomic<Clock*> g_clock{&g_real};
+}  // namespace
+
+Millis RealClock::now() const { return realNow(); }
+std::time_t RealClock::wallTime() const { return std::time(nullptr); }
+void RealClock::sleep(Millis ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+ManualClock::ManualClock(std::time_t wallStart) : wallStart_(wallStart) {}
+Millis ManualClock::now() const {
+    return nowMs_.load();
+}
+std::time_t ManualClock::wallTime() const { return wallStart_ + now() / 1000; }
+void ManualClock::sleep(Millis ms) {
+    if (ms > 0) advance(ms);
+    std::this_thread::yield();
+}
+Millis ManualClock::realSlice(Millis) const { return 1; }
+void ManualClock::advance(Millis ms) { nowMs_.fetch_add(ms); }
+
+ScaledClock::ScaledClock(double factor)
+    : factor_(factor > 0 ? factor : 1.0), startReal_(realNow()), wallStart_(std::time(nullptr)) {}
+Millis ScaledClock::now() const {
+    return static_cast<Millis>(static_cast<double>(realNow() - startReal_) * factor_);
+}
+std::time_t ScaledClock::wallTime() const { return wallStart_ + now() / 1000; }
+void ScaledClock::sleep(Millis ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(realSlice(ms)));
+}
+Millis ScaledClock::realSlice(Millis ms) const {
+    Millis r = static_cast<Millis>(static_cast<double>(ms) / factor_);
+    return r < 1 ? 1 : r;
+}
+
+Clock& clock() { return *g_clock.load(); }
+void setClock(Clock* c) { g_clock.store(c ? c : &g_real); }
+
+}  // namespace platform

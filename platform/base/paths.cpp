@@ -1,0 +1,141 @@
+#include "platform/base/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/settings.h"
+
+namespace platform {
+
+std::string joinPath(std::string_view a, std::string_view b) {
+    std::string r(a);
+    if (r.empty()) return std::string(b);
+    if (r.back() != '/') r += '/';
+    while (!b.empty() && b.front() == '/') b.remove_prefix(1);
+    r += b;
+    return r;
+}
+
+bool ensureFolder(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) ensureFolder(path.substr(0, slash));
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string platformRoot() {
+    std::string root;
+    if (const char* e = std::getenv("KX_PLATFORM_ROOT"); e && *e) {
+        root = e;
+    } else if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) {
+        root = joinPath(x, "kxsuite");
+    } else {
+        const char* home = std::getenv("HOME");
+        root = joinPath(home && *home ? home : "/tmp", ".local/state/kxsuite");
+    }
+    ensureFolder(root);
+    return root;
+}
+
+std::string rootFolder(std::string_view name) {
+    std::string p = joinPath(platformRoot(), name);
+    ensureFolder(p);
+    return p;
+}
+
+std::string runtimeFolder() {
+    std::string p = rootFolder("run");
+    chmod(p.c_str(), 0700);
+    return p;
+}
+
+std::string modulePath() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string moduleFolder() {
+    std::string p = modulePath();
+    auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+std::string installFolder() {
+    std::string s = setting("KX_INSTALL_DIR", "");
+    return s.empty() ? moduleFolder() : s;
+}
+
+std::string escapeFileName(std::string_view name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string r;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || (c == '.' && i != 0);
+        if (keep) {
+            r += static_cast<char>(c);
+        } else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    if (r.empty()) r = "%00";
+    return r;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+    static std::atomic<unsigned> serial{0};
+    std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(++serial);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    fchmod(fd, mode);
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

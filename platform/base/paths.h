@@ -1,0 +1,39 @@
+// Where things live: the platform root (registry store, event logs, service records, device
+// maps, runtime folder), the program's own path and its install folder.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// KX_PLATFORM_ROOT, else $XDG_STATE_HOME/kxsuite, else ~/.local/state/kxsuite. Created on
+// first use.
+std::string platformRoot();
+// A folder below the platform root, created when missing ("run", "eventlog", ...).
+std::string rootFolder(std::string_view name);
+// Sockets, lock files and other per-run objects.
+std::string runtimeFolder();
+
+// Full path of the running program, and its folder.
+std::string modulePath();
+std::string moduleFolder();
+// The program's install folder: the setting KX_INSTALL_DIR, else the program's folder.
+std::string installFolder();
+
+// Creates a folder and its parents; false when it cannot.
+bool ensureFolder(const std::string& path);
+bool fileExists(const std::string& path);
+// Joins two path pieces with one "/".
+std::string joinPath(std::string_view a, std::string_view b);
+
+// A name from outside turned into one safe file-name component: letters, digits, "-", "_"
+// and "." stay (a leading "." does not), everything else becomes "%XX". "../x" cannot
+// leave the folder it is put in.
+std::string escapeFileName(std::string_view name);
+
+// Reads or writes a whole file. writeFileAtomic writes a temporary file beside the target
+// and renames it, so a reader never sees half a file.
+bool readFile(const std::string& path, std::string& out);
+bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/base/settings.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::mutex g_m;
+std::map<std::string, std::string, std::less<>>& overrides() {
+    static std::map<std::string, std::string, std::less<>> m;
+    return m;
+}
+}  // namespace
+
+std::string setting(std::string_view key, std::string_view defaultValue) {
+    {
+        std::lock_guard lk(g_m);
+        auto it = overrides().find(key);
+        if (it != overrides().end()) return it->second;
+    }
+    if (const char* e = std::getenv(std::string(key).c_str())) return e;
+    return std::string(defaultValue);
+}
+
+long settingNumber(std::string_view key, long defaultValue) {
+    std::string s = setting(key, "");
+    if (s.empty()) return defaultValue;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 0);
+    return (end && *end == '\0') ? v : defaultValue;
+}
+
+Millis waitSetting(std::string_view name, Millis defaultMs) {
+    return settingNumber("KX_WAIT_" + std::string(name), static_cast<long>(defaultMs));
+}
+
+void overrideSetting(std::string_view key, std::string_view value) {
+    std::lock_guard lk(g_m);
+    overrides()[std::string(key)] = std::string(value);
+}
+
+void clearSettingOverrides() {
+    std::lock_guard lk(g_m);
+    overrides().clear();
+}
+
+}  // namespace platform

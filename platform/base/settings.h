@@ -1,0 +1,21 @@
+// Settings that a user or a test sets from outside: environment variables, with in-process
+// overrides for tests. Every wait the programs name reads its value here with the
+// program's own value as default, so the product never waits less by itself.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/base/clock.h"
+
+namespace platform {
+
+std::string setting(std::string_view key, std::string_view defaultValue);
+long settingNumber(std::string_view key, long defaultValue);
+// A named wait in milliseconds: setting "KX_WAIT_<name>" or the default.
+Millis waitSetting(std::string_view name, Millis defaultMs);
+
+// Test overrides.
+void overrideSetting(std::string_view key, std::string_view value);
+void clearSettingOverrides();
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/base/settings.h"
+#include "platform/base/sync.h"
+#include "tests/support/test_support.h"
+
+using namespace platform;
+
+TEST(Sync, AutoResetEventWakesOneWaiterAndResets) {
+    Event e(false);
+    std::atomic<int> woke{0};
+    std::thread a([&] { if (e.wait(2000)) ++woke; });
+    std::thread b([&] { if (e.wait(300)) ++woke; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    e.set();
+    a.join();
+    b.join();
+    EXPECT_EQ(woke.load(), 1);
+    EXPECT_FALSE(e.isSet());
+}
+
+TEST(Sync, ManualResetEventStaysSetUntilReset) {
+    Event e(true);
+    e.set();
+    EXPECT_TRUE(e.wait(0));
+    EXPECT_TRUE(e.wait(0));
+    e.reset();
+    EXPECT_FALSE(e.wait(0));
+}
+
+TEST(Sync, SemaphoreRefusesToPassItsMaximum) {
+    Semaphore s(0, 1024);
+    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(s.release());
+    EXPECT_FALSE(s.release());
+    EXPECT_EQ(s.count(), 1024);
+    EXPECT_TRUE(s.wait(0));
+    EXPECT_EQ(s.count(), 1023);
+}
+
+TEST(Sync, WaitForAnyReturnsTheSignalledIndexAndTakesOnlyIt) {
+    Event stop(true), data(false);
+    data.set();
+    stop.set();
+    EXPECT_EQ(waitForAny({&data, &stop}, 0), 0);
+    EXPECT_FALSE(data.isSet());
+    EXPECT_TRUE(stop.isSet());
+    EXPECT_EQ(waitForAny({&data, &stop}, 0), 1);
+    Event never(false);
+    EXPECT_EQ(waitForAny({&never}, 0), kWaitTimeout);
+}
+
+TEST(Sync, WaitForAllNeedsEveryObject) {
+    Event a(true), b(false);
+    a.set();
+    EXPECT_EQ(waitForAll({&a, &b}, 0), kWaitTimeout);
+    b.set();
+    EXPECT_EQ(waitForAll({&a, &b}, 0), 0);
+    EXPECT_FALSE(b.isSet());
+}
+
+TEST(Clock, ManualClockTimesOutWaitsOnlyWhenAdvanced) {
+    kxtest::ManualClockScope scope;
+    Event e(false);
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        EXPECT_FALSE(e.wait(300'000));
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(done.load());
+    scope.clock().advance(299'999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(done.load());
+    scope.clock().advance(1);
+    t.join();
+    EXPECT_TRUE(done.load());
+}
+
+TEST(Clock, ManualClockSleepsPassAtOnce) {
+    kxtest::ManualClockScope scope;
+    auto real0 = std::chrono::steady_clock::now();
+    Millis t0 = tickCount();
+    for (int i = 0; i < 200; ++i) sleepMs(1000);  // a 200-second countdown
+    EXPECT_EQ(tickCount() - t0, 200'000);
+    EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(2));
+}
+
+TEST(Clock, ScaledClockRunsFaster) {
+    ScaledClock c(1000);
+    setClock(&c);
+    Millis t0 = tickCount();
+    sleepMs(5000);
+    EXPECT_GE(tickCount() - t0, 5000);
+    setClock(nullptr);
+}
+
+TEST(Settings, WaitsDefaultToTheProgramsValueAndTestsOverrideThem) {
+    EXPECT_EQ(waitSetting("SerialFirstText", 300'000), 300'000);
+    overrideSetting("KX_WAIT_SerialFirstText", "50");
+    EXPECT_EQ(waitSetting("SerialFirstText", 300'000), 50);
+    overrideSetting("KX_WAIT_SerialFirstText", "junk");
+    EXPECT_EQ(waitSetting("SerialFirstText", 300'000), 300'000);
+    clearSettingOverrides();
+}
+
+TEST(Exit, ProgramExitIsCaughtByTheTest) {
+    int code = kxtest::exitCodeOf([] {
+        auto deep = [] { exitProcess(0); };
+        deep();
+    });
+    EXPECT_EQ(code, 0);
+}

@@ -1,0 +1,38 @@
+// Test main: every test process gets a fresh platform root (removed afterwards unless
+// KX_KEEP_ROOT is set) and a program exit that throws instead of ending the process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/exit.h"
+
+namespace {
+class RootEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kxroot.XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+        root_ = tmpl;
+        setenv("KX_PLATFORM_ROOT", root_.c_str(), 1);
+        platform::setExitHandler([](int code) { throw platform::ProgramExit{code}; });
+    }
+    void TearDown() override {
+        platform::setExitHandler(nullptr);
+        if (!std::getenv("KX_KEEP_ROOT")) {
+            std::error_code ec;
+            std::filesystem::remove_all(root_, ec);
+        }
+    }
+
+private:
+    std::string root_;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+    return RUN_ALL_TESTS();
+}

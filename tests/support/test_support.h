@@ -1,0 +1,48 @@
+// What every test of the suite shares: a fresh platform root, a caught program exit, free
+// loopback ports and the paths of built programs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/clock.h"
+
+namespace kxtest {
+
+// The platform root this test process runs in (made fresh by the test main).
+std::string root();
+// A folder of its own below the root, for files a test writes.
+std::string scratchFolder(const std::string& name);
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int freeTcpPort();
+// Path of a program built in this tree, such as "sim/kxsim".
+std::string builtProgram(const std::string& relative);
+
+// Installs a manual clock for the test's lifetime.
+class ManualClockScope {
+public:
+    ManualClockScope();
+    ~ManualClockScope();
+    platform::ManualClock& clock() { return clock_; }
+
+private:
+    platform::ManualClock clock_;
+};
+
+// Runs f and returns the exit code it ended the program with, or -1000 if it returned.
+template <class F>
+int exitCodeOf(F&& f);
+
+}  // namespace kxtest
+
+#include "platform/base/exit.h"
+
+template <class F>
+int kxtest::exitCodeOf(F&& f) {
+    try {
+        f();
+    } catch (const platform::ProgramExit& e) {
+        return e.code;
+    }
+    return -1000;
+}
