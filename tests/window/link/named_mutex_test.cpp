@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/base/paths.h"
+#include "tests/support/test_support.h"
+#include "window/link/named_mutex.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// A second process that takes the connection's mutex twice, says so on the pipe, then
+// undoes one Lock after holdFirst and the other after holdSecond (or dies holding it).
+pid_t holderProcess(const std::string& connection, int holdFirstMs, int holdSecondMs,
+                    bool dieHolding, int readyFd) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    CNamedMutex m(CNamedMutex::NameForConnection(connection));
+    if (!m.Lock() || !m.Lock()) _exit(2);
+    char c = 'x';
+    (void)!write(readyFd, &c, 1);
+    usleep(static_cast<useconds_t>(holdFirstMs) * 1000);
+    if (!m.Unlock()) _exit(3);
+    usleep(static_cast<useconds_t>(holdSecondMs) * 1000);
+    if (dieHolding) _exit(0);
+    if (!m.Unlock()) _exit(4);
+    _exit(0);
+}
+
+void waitReady(int fd) {
+    char c;
+    ASSERT_EQ(read(fd, &c, 1), 1);
+}
+}  // namespace
+
+TEST(NamedMutexLink, NameIsBuiltFromTheConnectionName) {
+    EXPECT_EQ(CNamedMutex::NameForConnection("COM1"), "zelt kx_controller COM1");
+    CNamedMutex m(CNamedMutex::NameForConnection("host7"));
+    EXPECT_EQ(m.GetName(), "zelt kx_controller host7");
+}
+
+// Another process holds the mutex twice: this one waits until both Locks are undone.
+TEST(NamedMutexLink, AnotherProcessWaitsUntilBothLocksAreUndone) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = holderProcess("COM2", 200, 200, false, p[1]);
+    waitReady(p[0]);
+    CNamedMutex m(CNamedMutex::NameForConnection("COM2"));
+    EXPECT_FALSE(m.TryLock());
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m.Lock());
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);  // after the second Unlock
+    EXPECT_TRUE(m.Unlock());
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+TEST(NamedMutexLink, AProcessThatEndsHoldingItLeavesItToTheNext) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = holderProcess("\\\\.\\Scsi2:", 0, 50, true, p[1]);
+    waitReady(p[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    CNamedMutex m(CNamedMutex::NameForConnection("\\\\.\\Scsi2:"));
+    EXPECT_TRUE(m.Lock());
+    EXPECT_TRUE(m.Unlock());
+}
+
+// The holder takes it again at once; each Lock needs its own Unlock; other threads wait,
+// and a thread that holds nothing cannot unlock it.
+TEST(NamedMutexLink, HolderTakesItAgainAndOnlyTheHolderUnlocks) {
+    CNamedMutex m(CNamedMutex::NameForConnection("host1"));
+    ASSERT_TRUE(m.Lock());
+    ASSERT_TRUE(m.Lock());
+    EXPECT_TRUE(m.TryLock());
+    std::atomic<int> other{-1};
+    std::thread([&] {
+        other = (m.Unlock() ? 1 : 0) + (m.TryLock() ? 10 : 0);
+    }).join();
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_TRUE(m.Unlock());
+    EXPECT_TRUE(m.Unlock());
+    std::thread([&] { other = m.TryLock() ? 1 : 0; }).join();
+    EXPECT_EQ(other.load(), 0);  // one Lock is still held
+    EXPECT_TRUE(m.Unlock());
+    EXPECT_FALSE(m.Unlock());
+    std::atomic<bool> taken{false};
+    std::thread t([&] {
+        taken = m.Lock();
+        m.Unlock();
+    });
+    t.join();
+    EXPECT_TRUE(taken.load());
+}
+
+TEST(NamedMutexLink, ConnectionNamesCannotLeaveTheRuntimeFolder) {
+    const std::string dir = platform::joinPath(platform::runtimeFolder(), "mutex") + "/";
+    for (const char* name : {"../../../escape", "a/b/c", "..", "/etc/passwd", "COM1/.."}) {
+        CNamedMutex m(CNamedMutex::NameForConnection(name));
+        ASSERT_TRUE(m.Lock()) << name;
+        std::string path = m.GetLockFilePath();
+        EXPECT_EQ(path.rfind(dir, 0), 0u) << path;
+        EXPECT_EQ(path.find('/', dir.size()), std::string::npos) << path;
+        EXPECT_TRUE(platform::fileExists(path)) << path;
+        EXPECT_TRUE(m.Unlock());
+    }
+    EXPECT_FALSE(platform::fileExists(platform::joinPath(platform::runtimeFolder(), "../escape.lock")));
+}

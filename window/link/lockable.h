@@ -1,0 +1,10 @@
+// The lock interface the connection object holds its mutex through.
+#pragma once
+
+class CLockable {
+public:
+    virtual ~CLockable() = default;
+    virtual bool Lock() = 0;
+    virtual bool Unlock() = 0;
+    virtual bool TryLock() = 0;
+};
