@@ -1,0 +1,546 @@
+#include "platform/net/net.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/net/notifier_hooks.h"
+
+namespace platform::net {
+
+namespace {
+
+thread_local int t_lastError = 0;
+
+bool fail(int code) {
+    t_lastError = code;
+    return false;
+}
+
+bool failErrno() { return fail(socketErrorFromErrno(errno)); }
+
+sockaddr_in toSockaddr(const IpAddress& a, int port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    std::memcpy(&sa.sin_addr.s_addr, a.bytes.data(), 4);
+    return sa;
+}
+
+IpAddress fromSockaddr(const sockaddr_in& sa) {
+    IpAddress a;
+    std::memcpy(a.bytes.data(), &sa.sin_addr.s_addr, 4);
+    return a;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int lastSocketError() { return t_lastError; }
+void setLastSocketError(int code) { t_lastError = code; }
+
+int socketErrorFromErrno(int err) {
+    switch (err) {
+        case 0: return 0;
+        case EINTR: return kErrInterrupted;
+        case EBADF: case ENOTSOCK: return kErrNotSocket;
+        case EACCES: case EPERM: return kErrAccessDenied;
+        case EFAULT: return kErrBadAddress;
+        case EINVAL: return kErrInvalidArgument;
+        case EMFILE: case ENFILE: return kErrTooManySockets;
+        case EAGAIN: return kErrWouldBlock;
+        case EINPROGRESS: return kErrInProgress;
+        case EALREADY: return kErrAlready;
+        case EDESTADDRREQ: return kErrDestinationRequired;
+        case EMSGSIZE: return kErrMessageTooLong;
+        case EPROTOTYPE: return kErrWrongProtocolType;
+        case ENOPROTOOPT: return kErrBadProtocolOption;
+        case EPROTONOSUPPORT: return kErrProtocolNotSupported;
+        case ESOCKTNOSUPPORT: return kErrSocketTypeNotSupported;
+        case EOPNOTSUPP: return kErrOperationNotSupported;
+        case EPFNOSUPPORT: return kErrProtocolFamilyNotSupported;
+        case EAFNOSUPPORT: return kErrAddressFamilyNotSupported;
+        case EADDRINUSE: return kErrAddressInUse;
+        case EADDRNOTAVAIL: return kErrAddressNotAvailable;
+        case ENETDOWN: return kErrNetworkDown;
+        case ENETUNREACH: return kErrNetworkUnreachable;
+        case ENETRESET: return kErrNetworkReset;
+        case ECONNABORTED: return kErrConnectionAborted;
+        // A send to a peer that has gone shows as a reset, as it does on the original.
+        case ECONNRESET: case EPIPE: return kErrConnectionReset;
+        case ENOBUFS: case ENOMEM: return kErrNoBufferSpace;
+        case EISCONN: return kErrAlreadyConnected;
+        case ENOTCONN: return kErrNotConnected;
+        case ESHUTDOWN: return kErrShutDown;
+        case ETOOMANYREFS: return kErrTooManyReferences;
+        case ETIMEDOUT: return kErrTimedOut;
+        case ECONNREFUSED: return kErrConnectionRefused;
+        case ELOOP: return kErrLoop;
+        case ENAMETOOLONG: return kErrNameTooLong;
+        case EHOSTDOWN: return kErrHostDown;
+        case EHOSTUNREACH: return kErrHostUnreachable;
+        case ENOTEMPTY: return kErrNotEmpty;
+        case EDQUOT: return kErrQuota;
+        case ESTALE: return kErrStale;
+        case EREMOTE: return kErrRemote;
+        default: return kErrSystemCallFailed;
+    }
+}
+
+int socketErrorFromResolver(int gaiCode, int err) {
+    switch (gaiCode) {
+        case 0: return 0;
+        case EAI_NONAME: return kErrHostNotFound;
+        case EAI_AGAIN: return kErrTryAgain;
+        case EAI_FAIL: return kErrNoRecovery;
+#ifdef EAI_NODATA
+        case EAI_NODATA: return kErrNoData;
+#endif
+#ifdef EAI_ADDRFAMILY
+        case EAI_ADDRFAMILY: return kErrNoData;
+#endif
+        case EAI_FAMILY: return kErrAddressFamilyNotSupported;
+        case EAI_MEMORY: return kErrNoBufferSpace;
+        case EAI_SERVICE: return kErrNoData;
+        case EAI_SOCKTYPE: return kErrSocketTypeNotSupported;
+        case EAI_OVERFLOW: return kErrNameTooLong;
+        case EAI_SYSTEM: return socketErrorFromErrno(err);
+        default: return kErrNoRecovery;
+    }
+}
+
+std::string socketErrorText(int code) {
+    switch (code) {
+        case kErrInterrupted: return "Interrupted function call";
+        case kErrBadHandle: return "Bad file handle";
+        case kErrAccessDenied: return "Permission denied";
+        case kErrBadAddress: return "Bad address";
+        case kErrInvalidArgument: return "Invalid argument";
+        case kErrTooManySockets: return "Too many open sockets";
+        case kErrWouldBlock: return "Resource temporarily unavailable";
+        case kErrInProgress: return "Operation now in progress";
+        case kErrAlready: return "Operation already in progress";
+        case kErrNotSocket: return "Socket operation on non-socket";
+        case kErrDestinationRequired: return "Destination address required";
+        case kErrMessageTooLong: return "Message too long";
+        case kErrWrongProtocolType: return "Protocol wrong type for socket";
+        case kErrBadProtocolOption: return "Bad protocol option";
+        case kErrProtocolNotSupported: return "Protocol not supported";
+        case kErrSocketTypeNotSupported: return "Socket type not supported";
+        case kErrOperationNotSupported: return "Operation not supported";
+        case kErrProtocolFamilyNotSupported: return "Protocol family not supported";
+        case kErrAddressFamilyNotSupported: return "Address family not supported by protocol family";
+        case kErrAddressInUse: return "Address already in use";
+        case kErrAddressNotAvailable: return "Cannot assign requested address";
+        case kErrNetworkDown: return "Network is down";
+        case kErrNetworkUnreachable: return "Network is unreachable";
+        case kErrNetworkReset: return "Network dropped connection on reset";
+        case kErrConnectionAborted: return "Software caused connection abort";
+        case kErrConnectionReset: return "Connection reset by peer";
+        case kErrNoBufferSpace: return "No buffer space available";
+        case kErrAlreadyConnected: return "Socket is already connected";
+        case kErrNotConnected: return "Socket is not connected";
+        case kErrShutDown: return "Cannot send after socket shutdown";
+        case kErrTooManyReferences: return "Too many references";
+        case kErrTimedOut: return "Connection timed out";
+        case kErrConnectionRefused: return "Connection refused";
+        case kErrLoop: return "Too many levels of symbolic links";
+        case kErrNameTooLong: return "Name too long";
+        case kErrHostDown: return "Host is down";
+        case kErrHostUnreachable: return "No route to host";
+        case kErrNotEmpty: return "Directory not empty";
+        case kErrQuota: return "Disk quota exceeded";
+        case kErrStale: return "Stale file handle";
+        case kErrRemote: return "Item is remote";
+        case kErrSystemCallFailed: return "System call failure";
+        case kErrHostNotFound: return "Host not found";
+        case kErrTryAgain: return "Non-authoritative host not found";
+        case kErrNoRecovery: return "This is a non-recoverable error";
+        case kErrNoData: return "Valid name, no data record of requested type";
+        default: return {};
+    }
+}
+
+std::optional<IpAddress> IpAddress::parse(std::string_view s) {
+    IpAddress a;
+    size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (pos >= s.size() || s[pos] != '.') return std::nullopt;
+            ++pos;
+        }
+        unsigned v = 0;
+        size_t digits = 0;
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && digits < 4) {
+            v = v * 10 + unsigned(s[pos] - '0');
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || v > 255) return std::nullopt;
+        a.bytes[size_t(part)] = std::uint8_t(v);
+    }
+    if (pos != s.size()) return std::nullopt;
+    return a;
+}
+
+std::string IpAddress::toString() const {
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+           std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+}
+
+// ---- services file -------------------------------------------------------------------
+
+std::string servicesFilePath() { return setting("KX_SERVICES_FILE", "/etc/services"); }
+
+std::optional<ServiceEntry> findServiceIn(std::string_view text, std::string_view name,
+                                          std::string_view protocol) {
+    size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+
+        std::vector<std::string_view> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && std::strchr(" \t\r\f\v", line[i])) ++i;
+            size_t start = i;
+            while (i < line.size() && !std::strchr(" \t\r\f\v", line[i])) ++i;
+            if (i > start) words.push_back(line.substr(start, i - start));
+        }
+        if (words.size() < 2) continue;
+        auto slash = words[1].find('/');
+        if (slash == std::string_view::npos || slash == 0) continue;
+        std::string_view portText = words[1].substr(0, slash);
+        std::string_view proto = words[1].substr(slash + 1);
+        long port = 0;
+        bool digits = !portText.empty() && portText.size() <= 5;
+        for (char c : portText) {
+            if (c < '0' || c > '9') digits = false;
+            else port = port * 10 + (c - '0');
+        }
+        if (!digits || port > 65535 || proto.empty()) continue;
+        if (!protocol.empty() && !equalNoCase(proto, protocol)) continue;
+        bool match = equalNoCase(words[0], name);
+        for (size_t w = 2; w < words.size() && !match; ++w) match = equalNoCase(words[w], name);
+        if (!match) continue;
+
+        ServiceEntry e;
+        e.name = std::string(words[0]);
+        e.port = int(port);
+        e.protocol = std::string(proto);
+        for (size_t w = 2; w < words.size(); ++w) e.aliases.emplace_back(words[w]);
+        return e;
+    }
+    t_lastError = kErrNoData;
+    return std::nullopt;
+}
+
+std::optional<ServiceEntry> findService(std::string_view name, std::string_view protocol) {
+    std::string text;
+    if (name.empty() || !readFile(servicesFilePath(), text)) {
+        t_lastError = kErrNoData;
+        return std::nullopt;
+    }
+    return findServiceIn(text, name, protocol);
+}
+
+// ---- hosts ---------------------------------------------------------------------------
+
+std::optional<std::string> localHostName() {
+    char buf[256];
+    if (gethostname(buf, sizeof buf) != 0) {
+        failErrno();
+        return std::nullopt;
+    }
+    buf[sizeof buf - 1] = '\0';
+    return std::string(buf);
+}
+
+std::optional<HostEntry> lookUpHostByName(std::string_view name) {
+    if (name.empty()) {
+        t_lastError = kErrHostNotFound;
+        return std::nullopt;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* res = nullptr;
+    std::string n(name);
+    int rc = getaddrinfo(n.c_str(), nullptr, &hints, &res);
+    if (rc != 0) {
+        t_lastError = socketErrorFromResolver(rc, errno);
+        return std::nullopt;
+    }
+    HostEntry h;
+    h.officialName = (res && res->ai_canonname) ? res->ai_canonname : n;
+    for (addrinfo* p = res; p; p = p->ai_next) {
+        if (p->ai_family != AF_INET) continue;
+        IpAddress a = fromSockaddr(*reinterpret_cast<sockaddr_in*>(p->ai_addr));
+        bool seen = false;
+        for (auto& x : h.addresses) seen = seen || x == a;
+        if (!seen) h.addresses.push_back(a);
+    }
+    freeaddrinfo(res);
+    if (h.addresses.empty()) {
+        t_lastError = kErrNoData;
+        return std::nullopt;
+    }
+    return h;
+}
+
+std::optional<HostEntry> lookUpHostByAddress(const IpAddress& address) {
+    sockaddr_in sa = toSockaddr(address, 0);
+    char host[NI_MAXHOST];
+    int rc = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr,
+                         0, NI_NAMEREQD);
+    if (rc != 0) {
+        t_lastError = socketErrorFromResolver(rc, errno);
+        return std::nullopt;
+    }
+    HostEntry h;
+    h.officialName = host;
+    // The name's own look-up gives the official name when the reverse answer is an alias.
+    if (auto fwd = lookUpHostByName(host)) h.officialName = fwd->officialName;
+    h.addresses.push_back(address);
+    return h;
+}
+
+// ---- sockets -------------------------------------------------------------------------
+
+Socket openSocket(SocketKind kind) {
+    int type = kind == SocketKind::stream ? SOCK_STREAM : SOCK_DGRAM;
+    int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        failErrno();
+        return kInvalidSocket;
+    }
+    return s;
+}
+
+bool closeSocket(Socket s) {
+    detail::forgetWatchedSocket(s);
+    if (::close(s) != 0) return failErrno();
+    return true;
+}
+
+bool bindSocket(Socket s, int port, const IpAddress& address) {
+    if (port < 0 || port > 65535) return fail(kErrInvalidArgument);
+    sockaddr_in sa = toSockaddr(address, port);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return failErrno();
+    return true;
+}
+
+bool listenOn(Socket s, int backlog) {
+    if (::listen(s, backlog) != 0) return failErrno();
+    return true;
+}
+
+namespace {
+bool setIntOption(Socket s, int level, int name, int value) {
+    if (::setsockopt(s, level, name, &value, sizeof value) != 0) return failErrno();
+    return true;
+}
+}  // namespace
+
+bool setKeepAlive(Socket s, bool on) { return setIntOption(s, SOL_SOCKET, SO_KEEPALIVE, on); }
+bool setReuseAddress(Socket s, bool on) { return setIntOption(s, SOL_SOCKET, SO_REUSEADDR, on); }
+
+bool setLinger(Socket s, bool on, int seconds) {
+    linger l{};
+    l.l_onoff = on ? 1 : 0;
+    l.l_linger = seconds;
+    if (::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l) != 0) return failErrno();
+    return true;
+}
+
+bool connectSocket(Socket s, const IpAddress& address, int port) {
+    if (port <= 0 || port > 65535) return fail(kErrAddressNotAvailable);
+    sockaddr_in sa = toSockaddr(address, port);
+    while (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        if (errno == EINTR) {
+            // The connect goes on in the background; wait for its outcome.
+            pollfd p{s, POLLOUT, 0};
+            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+            }
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return failErrno();
+            if (err != 0) return fail(socketErrorFromErrno(err));
+            return true;
+        }
+        return failErrno();
+    }
+    return true;
+}
+
+Socket acceptConnection(Socket listening, IpAddress* peer) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    int s;
+    do {
+        s = ::accept4(listening, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
+    } while (s < 0 && errno == EINTR);
+    int err = errno;
+    // After the accept, so that only a connection still waiting brings the next notice.
+    detail::rearmWatchedSocket(listening, detail::kRearmAccept);
+    if (s < 0) {
+        t_lastError = socketErrorFromErrno(err);
+        return kInvalidSocket;
+    }
+    if (peer) *peer = fromSockaddr(sa);
+    return s;
+}
+
+long receiveSome(Socket s, void* buffer, std::size_t capacity) {
+    ssize_t n;
+    do {
+        n = ::recv(s, buffer, capacity, 0);
+    } while (n < 0 && errno == EINTR);
+    int err = errno;
+    detail::rearmWatchedSocket(s, detail::kRearmRead);
+    if (n < 0) {
+        t_lastError = socketErrorFromErrno(err);
+        return -1;
+    }
+    return long(n);
+}
+
+long sendSome(Socket s, const void* data, std::size_t length) {
+    ssize_t n;
+    do {
+        n = ::send(s, data, length, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        failErrno();
+        return -1;
+    }
+    return long(n);
+}
+
+long sendAll(Socket s, const void* data, std::size_t length) {
+    const char* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < length) {
+        long n = sendSome(s, p + done, length - done);
+        if (n < 0) return -1;
+        done += std::size_t(n);
+    }
+    return long(length);
+}
+
+long sendDatagram(Socket s, const void* data, std::size_t length, const IpAddress& address,
+                  int port) {
+    if (port <= 0 || port > 65535) {
+        fail(kErrAddressNotAvailable);
+        return -1;
+    }
+    sockaddr_in sa = toSockaddr(address, port);
+    ssize_t n;
+    do {
+        n = ::sendto(s, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        failErrno();
+        return -1;
+    }
+    return long(n);
+}
+
+int waitReadable(Socket s, long timeoutMs) {
+    pollfd p{s, POLLIN, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, timeoutMs < 0 ? -1 : int(timeoutMs));
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        failErrno();
+        return -1;
+    }
+    if (rc > 0 && (p.revents & POLLNVAL)) {
+        fail(kErrNotSocket);
+        return -1;
+    }
+    return rc > 0 ? 1 : 0;
+}
+
+std::optional<IpAddress> peerAddress(Socket s) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        failErrno();
+        return std::nullopt;
+    }
+    if (sa.sin_family != AF_INET) {
+        fail(kErrAddressFamilyNotSupported);
+        return std::nullopt;
+    }
+    return fromSockaddr(sa);
+}
+
+std::optional<std::string> peerHostName(Socket s) {
+    auto a = peerAddress(s);
+    if (!a) return std::nullopt;
+    auto h = lookUpHostByAddress(*a);
+    if (!h) return std::nullopt;
+    return h->officialName;
+}
+
+int localPort(Socket s) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        failErrno();
+        return -1;
+    }
+    return ntohs(sa.sin_port);
+}
+
+Socket listenTcp(int port, int backlog) {
+    Socket s = openSocket(SocketKind::stream);
+    if (s == kInvalidSocket) return s;
+    if (!setKeepAlive(s, false) || !setReuseAddress(s, true) || !setLinger(s, true, 10) ||
+        !bindSocket(s, port) || !listenOn(s, backlog)) {
+        int err = t_lastError;
+        ::close(s);
+        t_lastError = err;
+        return kInvalidSocket;
+    }
+    return s;
+}
+
+Socket connectTcp(std::string_view host, int port) {
+    auto h = lookUpHostByName(host);
+    if (!h) return kInvalidSocket;
+    Socket s = openSocket(SocketKind::stream);
+    if (s == kInvalidSocket) return s;
+    if (!connectSocket(s, h->addresses.front(), port)) {
+        int err = t_lastError;
+        ::close(s);
+        t_lastError = err;
+        return kInvalidSocket;
+    }
+    return s;
+}
+
+}  // namespace platform::net
