@@ -12,12 +12,12 @@ std::unique_ptr<CSerialText> text(const std::string& s) { return std::make_uniqu
 }  // namespace
 
 TEST(Queue, EmptyQueueAnswersNullAtOnceOrAfterTheTimeOut) {
-    ScaledClockScope scaled(1000);
     CQueue q;
-    platform::Millis t0 = platform::tickCount();
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(q.GetEntry(0), nullptr);
-    EXPECT_LT(platform::tickCount() - t0, 1000);
-    t0 = platform::tickCount();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    ScaledClockScope scaled(1000);
+    platform::Millis t0 = platform::tickCount();
     EXPECT_EQ(q.GetEntry(3000), nullptr);
     EXPECT_GE(platform::tickCount() - t0, 3000);
 }
