@@ -1,0 +1,59 @@
+#include "agent/vn_win/vn_win.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "agent/vn_win/event_writer.h"
+#include "platform/base/clock.h"
+
+namespace agent {
+
+int ReportMessage(std::string& out, std::string_view severity, std::string_view message,
+                  std::string_view detail, std::string_view tag) {
+    out.clear();
+    out.append(severity).append(": ").append(message);
+    if (!detail.empty()) out.append(" - ").append(detail);
+    out.append(" (").append(tag).append(")");
+    if (severity == "CRITICAL") return EventCritical(out);
+    if (severity == "WARNING") return EventWarning(out);
+    if (severity == "INFORMATION") return EventInfo(out);
+    return 0;
+}
+
+int ReportMessage(std::string_view severity, std::string_view message, std::string_view detail,
+                  std::string_view tag) {
+    std::string text;
+    return ReportMessage(text, severity, message, detail, tag);
+}
+
+int EventInfo(std::string_view text) {
+    return writeAgentEvent(EventKind::Information, kCategoryInformation, kEventIdInformation,
+                           std::string(text));
+}
+int EventWarning(std::string_view text) {
+    return writeAgentEvent(EventKind::Warning, kCategoryWarning, kEventIdWarning,
+                           std::string(text));
+}
+int EventCritical(std::string_view text) {
+    return writeAgentEvent(EventKind::Error, kCategoryCritical, kEventIdCritical,
+                           std::string(text));
+}
+
+std::string FormatSysError(int error) {
+    char head[32];
+    std::snprintf(head, sizeof head, "Error=%5d ", error);
+    std::string text = std::strerror(error);
+    if (text.size() > 128) text.resize(128);
+    return head + text + "\n";
+}
+
+void StrLower(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+void SleepSeconds(int seconds) { platform::sleepMs(static_cast<platform::Millis>(seconds) * 1000); }
+void SleepMillis(long milliseconds) { platform::sleepMs(milliseconds); }
+
+}  // namespace agent

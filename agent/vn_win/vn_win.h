@@ -1,0 +1,44 @@
+// The agent's one message formatter and event-log writer, and the small utilities its
+// modules share. Every report goes to the application event log under the source "torvel"
+// and comes back as text, so that the request protocol can send the same words to a client.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "agenttools/password/endian.h"
+
+namespace agent {
+
+constexpr const char* kEventSource = "torvel";
+constexpr unsigned kEventIdInformation = 0x40000004u;
+constexpr unsigned kEventIdWarning = 0x80000005u;
+constexpr unsigned kEventIdCritical = 0xC0000006u;
+constexpr int kCategoryInformation = 3;
+constexpr int kCategoryWarning = 2;
+constexpr int kCategoryCritical = 1;
+
+// Formats "%s: %s - %s (%s)" (severity, message, detail, tag), or "%s: %s (%s)" when the
+// detail is empty, into `out` and writes it with the writer of the severity ("CRITICAL",
+// "WARNING", "INFORMATION", compared exactly; any other word writes nothing). Returns the
+// writer's result (0 when nothing was written).
+int ReportMessage(std::string& out, std::string_view severity, std::string_view message,
+                  std::string_view detail, std::string_view tag);
+int ReportMessage(std::string_view severity, std::string_view message, std::string_view detail,
+                  std::string_view tag);
+
+// Write one event under the source "torvel"; 1 when it was written, 0 when not. The log
+// stores control characters escaped, so a peer's text in a report cannot forge entries.
+int EventInfo(std::string_view text);
+int EventWarning(std::string_view text);
+int EventCritical(std::string_view text);
+
+// "Error=%5d " followed by the system's text for the error number.
+std::string FormatSysError(int error);
+
+// Lower-cases the ASCII letters in place.
+void StrLower(std::string& text);
+
+void SleepSeconds(int seconds);
+void SleepMillis(long milliseconds);
+
+}  // namespace agent
