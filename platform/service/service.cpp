@@ -1,0 +1,370 @@
+#include "platform/service/service.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/paths.h"
+#include "platform/base/text_escape.h"
+
+namespace platform::service {
+
+namespace {
+
+thread_local int t_lastError = 0;
+
+int fail(int code) {
+    t_lastError = code;
+    return code;
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return r;
+}
+
+bool validName(std::string_view name) {
+    if (name.empty() || name.size() > 256) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+std::string recordPath(std::string_view name, const char* ext) {
+    return joinPath(rootFolder("services"), escapeFileName(lower(name)) + ext);
+}
+
+// Both files are "key=value" lines with escaped values.
+std::string fileLine(std::string_view key, std::string_view value) {
+    return std::string(key) + "=" + escapeControlChars(value) + "\n";
+}
+
+std::vector<std::pair<std::string, std::string>> readFields(const std::string& path, bool& ok) {
+    std::vector<std::pair<std::string, std::string>> r;
+    std::string text;
+    ok = readFile(path, text);
+    if (!ok) return r;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        auto value = unescapeControlChars(line.substr(eq + 1));
+        if (!value) continue;
+        r.emplace_back(std::string(line.substr(0, eq)), *value);
+    }
+    return r;
+}
+
+int toInt(const std::string& s) {
+    try {
+        return std::stoi(s);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A live process, not one that has ended and waits to be reaped.
+bool processAlive(int pid) {
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return false;
+    std::string stat;
+    if (!readFile("/proc/" + std::to_string(pid) + "/stat", stat)) return true;
+    auto paren = stat.rfind(')');
+    return !(paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z');
+}
+
+// ---- the dispatcher's process-wide state ---------------------------------------------
+
+struct Dispatch {
+    std::mutex m;
+    bool active = false;
+    std::string name;
+    ControlHandler handler;
+    std::function<bool(int)> consoleHandler;
+};
+
+Dispatch& dispatch() {
+    static Dispatch* d = new Dispatch;  // lives as long as the process and its watcher
+    return *d;
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onSignal(int sig) {
+    int saved = errno;
+    unsigned char c = static_cast<unsigned char>(sig);
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+void defaultAction(int sig) {
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Signals are turned into calls on a thread of their own, where a handler may do anything.
+void watchSignals() {
+    for (;;) {
+        unsigned char c;
+        ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        int sig = c;
+        Dispatch& d = dispatch();
+        std::unique_lock lk(d.m);
+        if (d.active) {
+            ControlHandler h = d.handler;
+            lk.unlock();
+            int control = sig == SIGUSR1 ? kControlPause
+                          : sig == SIGUSR2 ? kControlContinue
+                                           : kControlStop;
+            if (control == kControlStop) serviceStopEvent().set();
+            if (h) h(control);
+        } else if (d.consoleHandler) {
+            auto h = d.consoleHandler;
+            lk.unlock();
+            if (sig == SIGINT || sig == SIGTERM) {
+                if (!h(sig == SIGINT ? kConsoleInterrupt : kConsoleClose)) defaultAction(sig);
+            }
+        } else if (sig == SIGINT || sig == SIGTERM) {
+            lk.unlock();
+            defaultAction(sig);
+        }
+    }
+}
+
+void ensureSignalHandling() {
+    // Per process: a child forked after the first use needs a watcher thread of its own.
+    static std::mutex m;
+    static pid_t watcherPid = 0;
+    std::lock_guard lk(m);
+    if (watcherPid == ::getpid()) return;
+    if (g_signalPipe[0] >= 0) {
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+    }
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
+    watcherPid = ::getpid();
+    std::thread(watchSignals).detach();
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+int lastServiceError() { return t_lastError; }
+
+Event& serviceStopEvent() {
+    static Event* e = new Event(true);
+    return *e;
+}
+
+// ---- records -------------------------------------------------------------------------
+
+int installService(const ServiceRecord& r) {
+    if (!validName(r.name)) return fail(kErrInvalidName);
+    std::string path = recordPath(r.name, ".service");
+    if (fileExists(path)) return fail(kErrServiceExists);
+    const char* start[] = {"boot", "system", "automatic", "demand", "disabled"};
+    std::string text = fileLine("name", r.name) + fileLine("displayName", r.displayName) +
+                       fileLine("binaryPath", r.binaryPath) +
+                       fileLine("startType", start[int(r.startType)]) +
+                       fileLine("account", r.account);
+    for (auto& d : r.dependencies) text += fileLine("dependency", d);
+    // Made under a temporary name and linked into place: of two installers one wins.
+    std::string tmp = path + ".new." + std::to_string(::getpid());
+    if (!writeFileAtomic(tmp, text)) return fail(kErrDatabaseUnavailable);
+    int rc = ::link(tmp.c_str(), path.c_str());
+    int err = errno;
+    ::unlink(tmp.c_str());
+    if (rc != 0) return fail(err == EEXIST ? kErrServiceExists : kErrDatabaseUnavailable);
+    return kServiceOk;
+}
+
+int removeService(std::string_view name) {
+    if (!validName(name)) return fail(kErrInvalidName);
+    std::string path = recordPath(name, ".service");
+    if (::unlink(path.c_str()) != 0)
+        return fail(errno == ENOENT ? kErrServiceDoesNotExist : kErrDatabaseUnavailable);
+    ::unlink(recordPath(name, ".status").c_str());
+    return kServiceOk;
+}
+
+bool isServiceInstalled(std::string_view name) {
+    return validName(name) && fileExists(recordPath(name, ".service"));
+}
+
+std::optional<ServiceRecord> readServiceRecord(std::string_view name) {
+    if (!validName(name)) {
+        fail(kErrInvalidName);
+        return std::nullopt;
+    }
+    bool ok;
+    auto fields = readFields(recordPath(name, ".service"), ok);
+    if (!ok) {
+        fail(kErrServiceDoesNotExist);
+        return std::nullopt;
+    }
+    ServiceRecord r;
+    r.account.clear();
+    for (auto& [k, v] : fields) {
+        if (k == "name") r.name = v;
+        else if (k == "displayName") r.displayName = v;
+        else if (k == "binaryPath") r.binaryPath = v;
+        else if (k == "account") r.account = v;
+        else if (k == "dependency") r.dependencies.push_back(v);
+        else if (k == "startType") {
+            const char* start[] = {"boot", "system", "automatic", "demand", "disabled"};
+            for (int i = 0; i < 5; ++i)
+                if (v == start[i]) r.startType = StartType(i);
+        }
+    }
+    return r;
+}
+
+// ---- status --------------------------------------------------------------------------
+
+int queryServiceStatus(std::string_view name, ServiceStatus& s) {
+    if (!validName(name)) return fail(kErrInvalidName);
+    s = ServiceStatus{};
+    bool ok;
+    auto fields = readFields(recordPath(name, ".status"), ok);
+    if (!ok) return isServiceInstalled(name) ? kServiceOk : fail(kErrServiceDoesNotExist);
+    for (auto& [k, v] : fields) {
+        int n = toInt(v);
+        if (k == "state") s.state = n;
+        else if (k == "controlsAccepted") s.controlsAccepted = unsigned(n);
+        else if (k == "win32ExitCode") s.win32ExitCode = n;
+        else if (k == "serviceExitCode") s.serviceExitCode = n;
+        else if (k == "checkPoint") s.checkPoint = n;
+        else if (k == "waitHint") s.waitHint = n;
+        else if (k == "processId") s.processId = n;
+    }
+    if (!processAlive(s.processId)) {
+        s.state = kStopped;
+        s.controlsAccepted = 0;
+    }
+    return kServiceOk;
+}
+
+int controlService(std::string_view name, int control, ServiceStatus* out) {
+    ServiceStatus s;
+    int rc = queryServiceStatus(name, s);
+    if (out) *out = s;
+    if (rc != kServiceOk) return rc;
+    if (s.state == kStopped) return fail(kErrServiceNotActive);
+    int sig = 0;
+    switch (control) {
+        case kControlInterrogate: return kServiceOk;
+        case kControlStop:
+            if (!(s.controlsAccepted & kAcceptStop)) return fail(kErrCannotAcceptControl);
+            sig = SIGTERM;
+            break;
+        case kControlPause:
+        case kControlContinue:
+            if (!(s.controlsAccepted & kAcceptPauseContinue)) return fail(kErrCannotAcceptControl);
+            sig = control == kControlPause ? SIGUSR1 : SIGUSR2;
+            break;
+        default: return fail(kErrCannotAcceptControl);
+    }
+    if (::kill(s.processId, sig) != 0) return fail(errno == EPERM ? kErrAccessDenied : kErrServiceNotActive);
+    return kServiceOk;
+}
+
+// ---- dispatcher ----------------------------------------------------------------------
+
+int runServiceDispatcher(std::string_view name, ServiceMain main,
+                         const std::vector<std::string>& args) {
+    Dispatch& d = dispatch();
+    {
+        std::lock_guard lk(d.m);
+        if (d.active || !validName(name)) return fail(kErrDispatcherUnavailable);
+        d.active = true;
+        d.name = std::string(name);
+        d.handler = nullptr;
+    }
+    serviceStopEvent().reset();
+    ensureSignalHandling();
+
+    std::vector<std::string> a{std::string(name)};
+    a.insert(a.end(), args.begin(), args.end());
+    std::exception_ptr failure;
+    std::thread t([&] {
+        try {
+            main(a);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    t.join();
+    {
+        std::lock_guard lk(d.m);
+        d.active = false;
+        d.handler = nullptr;
+    }
+    // A program exit (or anything else) on the service thread goes on in the caller.
+    if (failure) std::rethrow_exception(failure);
+    return kServiceOk;
+}
+
+bool registerControlHandler(std::string_view name, ControlHandler handler) {
+    Dispatch& d = dispatch();
+    std::lock_guard lk(d.m);
+    if (!d.active || lower(d.name) != lower(name)) {
+        fail(kErrServiceDoesNotExist);
+        return false;
+    }
+    d.handler = std::move(handler);
+    return true;
+}
+
+bool reportServiceStatus(const ServiceStatus& s) {
+    std::string name;
+    {
+        Dispatch& d = dispatch();
+        std::lock_guard lk(d.m);
+        if (!d.active) {
+            fail(kErrDispatcherUnavailable);
+            return false;
+        }
+        name = d.name;
+    }
+    std::string text = fileLine("name", name) + fileLine("state", std::to_string(s.state)) +
+                       fileLine("controlsAccepted", std::to_string(s.controlsAccepted)) +
+                       fileLine("win32ExitCode", std::to_string(s.win32ExitCode)) +
+                       fileLine("serviceExitCode", std::to_string(s.serviceExitCode)) +
+                       fileLine("checkPoint", std::to_string(s.checkPoint)) +
+                       fileLine("waitHint", std::to_string(s.waitHint)) +
+                       fileLine("processId", std::to_string(::getpid()));
+    if (!writeFileAtomic(recordPath(name, ".status"), text)) {
+        fail(kErrDatabaseUnavailable);
+        return false;
+    }
+    return true;
+}
+
+void setConsoleHandler(std::function<bool(int event)> handler) {
+    Dispatch& d = dispatch();
+    {
+        std::lock_guard lk(d.m);
+        d.consoleHandler = std::move(handler);
+    }
+    ensureSignalHandling();
+}
+
+}  // namespace platform::service
