@@ -59,11 +59,17 @@ struct AgentState {
 
     // Signalled by a stop control (SIGTERM, SIGINT); the service entry waits on it.
     platform::Event terminateEvent{true, false};
+    // Open while the start-up may go on; a pause control closes it until continue.
+    platform::Event startupRun{true, true};
 };
 
 AgentState& agentState();
 
 struct AgentHooks {
+    // Process set-up before the service starts: the SCSI pass-through lock, and the SNMP
+    // trap template (non-zero: the agent ends with exit code 7).
+    std::function<void()> ScsiInitLock;
+    std::function<int()> TrapInit;
     // Bus scan: the subsystems found, in the order their first device was found, each with
     // model type, cabinet type, serials, firmware, command LUN device and device list.
     std::function<SubsystemList()> Pelmore;

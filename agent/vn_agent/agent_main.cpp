@@ -20,6 +20,9 @@ void print(const std::string& text) {
     std::fflush(stdout);
 }
 
+// A pause control holds the start-up between its steps.
+void step() { agentState().startupRun.wait(); }
+
 [[noreturn]] void failStartup(const char* text, int code) {
     print(text);
     platform::exitProcess(code);
@@ -71,18 +74,24 @@ int AgentMain() {
         // The files are found by full path; a folder that cannot be entered changes nothing.
     }
 
+    step();
     if (GetConfig() != 0) failStartup("\nError getting configuration information. Exiting...\n", kExitConfig);
+    step();
     if (GetClientData() < 0) failStartup("\nError getting client information. Exiting...\n", kExitClients);
+    step();
     const int count = GetStgParms();
     if (count < 0) failStartup("\nError getting storage information. Exiting...\n", kExitStorage);
     if (count == 0) failStartup("\nNo subsystems found in 'storage.ini'. Exiting...\n", kExitStorage);
+    step();
     if (GetSysInfo(count) != 0) failStartup("\nError getting system information. Exiting...\n", kExitSysInfo);
 
+    step();
     setSocketLookupLock(&a.lookupLock);
     a.hostAddress = getHostId();
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
 
     for (auto& rp : a.subsystems) {
+        step();
         SubsystemRecord& r = *rp;
         r.controllerLock = ControllerLockArea{};
         std::memcpy(r.controllerLock.identity.data(), a.hostAddress.data(), 4);
@@ -110,6 +119,7 @@ int AgentMain() {
         }
     }
 
+    step();
     if (vnthread_create([] { ClientConnect(); }) != 0) {
         std::fprintf(stderr, "vnthread_create(): Unable to create TCP thread.: %s\n",
                      std::strerror(errno));

@@ -3,6 +3,7 @@
 // agent's port.
 #pragma once
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/base/paths.h"
@@ -27,9 +28,12 @@ struct AgentInstall {
 inline constexpr const char* kStorageRow =
     "sub1|300|30|10|0|ZG12345678|ZG87654321|V85P|BLN2:00:01:00|BLN2:00:00:00|1|BLN2:00:01:00|\n";
 
-// Writes a valid installation; the services file is named by KX_SERVICES_FILE.
+// Writes a valid installation (anew each time); the services file is named by
+// KX_SERVICES_FILE.
 inline AgentInstall makeAgentInstall(bool withVnagent = true) {
     AgentInstall a;
+    std::error_code ec;
+    std::filesystem::remove_all(platform::joinPath(root(), "scratch/install"), ec);
     a.install = scratchFolder("install");
     platform::ensureFolder(platform::joinPath(a.install, "etc"));
     platform::ensureFolder(platform::joinPath(a.install, "data"));
@@ -40,7 +44,7 @@ inline AgentInstall makeAgentInstall(bool withVnagent = true) {
     platform::writeFileAtomic(a.etc("client.ini"), "# clients\nlocalhost|0|2\n");
     platform::writeFileAtomic(a.etc("storage.ini"), kStorageRow);
     a.port = freeTcpPort();
-    a.services = platform::joinPath(root(), "services");
+    a.services = platform::joinPath(root(), "services.txt");
     std::string services = "# test services\nvngui\t" + std::to_string(freeTcpPort()) + "/tcp\n";
     if (withVnagent) services += "vnagent\t" + std::to_string(a.port) + "/tcp\n";
     platform::writeFileAtomic(a.services, services);

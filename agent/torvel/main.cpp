@@ -1,0 +1,16 @@
+// torvel, the host agent.
+#include <cstdio>
+#include <cstdlib>
+
+#include "agent/winserv/winserv.h"
+#include "platform/base/exit.h"
+
+int main(int argc, char** argv) {
+    // Any thread may end the agent (a failed start-up step, a lost listener); the process
+    // ends at once rather than running static destructors under the other threads.
+    platform::setExitHandler([](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    });
+    agent::torvelMain(argc, argv);
+}

@@ -1,0 +1,301 @@
+#include "agent/winserv/winserv.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "agent/vn_agent/agent.h"
+#include "agent/vn_thread/vn_thread.h"
+#include "agent/vn_win/vn_win.h"
+#include "platform/base/clock.h"
+#include "platform/base/exit.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/service/service.h"
+
+namespace agent {
+
+namespace svc = platform::service;
+
+namespace {
+
+constexpr platform::Millis kStartWaitHint1 = 5000;
+constexpr platform::Millis kStartWaitHint2 = 1000;
+constexpr platform::Millis kStartWaitHint3 = 5000;
+constexpr platform::Millis kStopWaitHint = 5000;
+constexpr platform::Millis kPauseWaitHint = 1000;
+constexpr platform::Millis kRemovePollMs = 1000;
+
+std::mutex g_stateMutex;
+int g_serviceState = svc::kStopped;
+bool g_agentThreadStarted = false;
+platform::Event& runGate() { return agentState().startupRun; }
+
+void print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+bool iequals(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+const char* serviceErrorMessage(int error) {
+    switch (error) {
+    case svc::kErrAccessDenied: return "Access is denied.";
+    case svc::kErrInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
+    case svc::kErrServiceDoesNotExist: return "The specified service does not exist as an installed service.";
+    case svc::kErrCannotAcceptControl: return "The service cannot accept control messages at this time.";
+    case svc::kErrServiceNotActive: return "The service has not been started.";
+    case svc::kErrDispatcherUnavailable: return "The service process could not connect to the service controller.";
+    case svc::kErrDatabaseUnavailable: return "The service database is locked.";
+    case svc::kErrServiceExists: return "The specified service already exists.";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+AgentOptions parseAgentOptions(const std::vector<std::string>& args) {
+    AgentOptions o;
+    if (args.empty()) return o;
+    const std::string& a = args[0];
+    if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
+        const std::string rest = a.substr(1);
+        if (iequals(rest, "install")) {
+            o.action = AgentOptions::Action::Install;
+            return o;
+        }
+        if (iequals(rest, "remove")) {
+            o.action = AgentOptions::Action::Remove;
+            return o;
+        }
+        if (iequals(rest, "help")) {
+            o.action = AgentOptions::Action::Help;
+            return o;
+        }
+    }
+    if (a.find('F') != std::string::npos) o.failover = false;
+    if (a.find('s') != std::string::npos)
+        o.scanMode = 's';
+    else if (a.find('S') != std::string::npos)
+        o.scanMode = 'S';
+    return o;
+}
+
+std::string agentHelpText() {
+    const char* lines[] = {
+        "%s -install          to install the service\n", "%s -remove           to remove the service\n",
+        "%s -help             to view this message\n",   "%s -F                to disable access device failover\n",
+        "%s -s                to enable automatic bus scan\n",
+        "%s -S                to disable automatic bus scan\n"};
+    std::string out;
+    for (const char* l : lines) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, l, kServiceName);
+        out += buf;
+    }
+    return out;
+}
+
+std::string ServiceErrorText(int error) {
+    const char* text = serviceErrorMessage(error);
+    if (!text) return {};
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s (0x%x)", text, static_cast<unsigned>(error));
+    return buf;
+}
+
+bool ServiceReportStatus(int state, int win32ExitCode, int serviceExitCode, int checkPoint,
+                         int waitHint) {
+    svc::ServiceStatus s;
+    s.state = state;
+    s.controlsAccepted = state == svc::kStartPending
+                             ? 0u
+                             : (svc::kAcceptStop | svc::kAcceptPauseContinue | svc::kAcceptShutdown);
+    s.win32ExitCode = serviceExitCode != 0 ? svc::kErrServiceSpecific : win32ExitCode;
+    s.serviceExitCode = serviceExitCode;
+    s.checkPoint = checkPoint;
+    s.waitHint = waitHint;
+    {
+        std::lock_guard lk(g_stateMutex);
+        g_serviceState = state;
+    }
+    if (!svc::reportServiceStatus(s)) {
+        // A service whose status cannot be told stops.
+        ReportMessage("CRITICAL", "", "SetServiceStatus() failed", "SV_AGENT: ServiceReportStatus");
+        agentState().terminateEvent.set();
+        return false;
+    }
+    return true;
+}
+
+int AgentThreadStart() {
+    if (vnthread_create([] { AgentMain(); }) != 0) return 0;
+    {
+        std::lock_guard lk(g_stateMutex);
+        g_agentThreadStarted = true;
+        g_serviceState = svc::kRunning;
+    }
+    return 1;
+}
+
+void ServiceCtrlHandler(int control) {
+    int state;
+    {
+        std::lock_guard lk(g_stateMutex);
+        state = g_serviceState;
+    }
+    switch (control) {
+    case svc::kControlStop:
+        ServiceReportStatus(svc::kStopPending, 0, 0, 1, kStopWaitHint);
+        {
+            std::lock_guard lk(g_stateMutex);
+            g_serviceState = svc::kStopped;
+        }
+        agentState().terminateEvent.set();
+        return;
+    case svc::kControlShutdown:
+        return;
+    case svc::kControlPause:
+        if (state == svc::kRunning) {
+            ServiceReportStatus(svc::kPausePending, 0, 0, 1, kPauseWaitHint);
+            runGate().reset();
+            std::lock_guard lk(g_stateMutex);
+            g_serviceState = svc::kPaused;
+        }
+        break;
+    case svc::kControlContinue:
+        if (state == svc::kPaused) {
+            ServiceReportStatus(svc::kContinuePending, 0, 0, 1, kPauseWaitHint);
+            runGate().set();
+            std::lock_guard lk(g_stateMutex);
+            g_serviceState = svc::kRunning;
+        }
+        break;
+    default:
+        break;
+    }
+    {
+        std::lock_guard lk(g_stateMutex);
+        state = g_serviceState;
+    }
+    ServiceReportStatus(state, 0, 0, 0, 0);
+}
+
+void ServiceMain(const std::vector<std::string>&) {
+    if (!svc::registerControlHandler(kServiceName, ServiceCtrlHandler)) return;
+    int error = 0;
+    if (!ServiceReportStatus(svc::kStartPending, 0, 0, 1, kStartWaitHint1) ||
+        !ServiceReportStatus(svc::kStartPending, 0, 0, 2, kStartWaitHint2) ||
+        !ServiceReportStatus(svc::kStartPending, 0, 0, 3, kStartWaitHint3)) {
+        error = svc::lastServiceError();
+    } else if (!AgentThreadStart()) {
+        error = errno;
+    } else if (!ServiceReportStatus(svc::kRunning, 0, 0, 0, 0)) {
+        error = svc::lastServiceError();
+    } else {
+        agentState().terminateEvent.wait();
+        ReportMessage("INFORMATION", "", "terminateEvent activated", "SV_AGENT: ServiceMain");
+    }
+    ServiceReportStatus(svc::kStopped, error, 0, 0, 0);
+}
+
+int ServiceDispatch() { return svc::runServiceDispatcher(kServiceName, ServiceMain); }
+
+void ServiceInstall() {
+    const std::string path = platform::modulePath();
+    if (path.empty()) {
+        std::printf("Unable to install %s - %s\n", kServiceDisplayName,
+                    ServiceErrorText(svc::kErrInvalidName).c_str());
+        return;
+    }
+    svc::ServiceRecord r;
+    r.name = kServiceName;
+    r.displayName = kServiceDisplayName;
+    r.binaryPath = path;
+    r.startType = svc::StartType::automatic;
+    const int rc = svc::installService(r);
+    if (rc == 0)
+        std::printf("%s service installed.\n", kServiceDisplayName);
+    else if (rc == svc::kErrDatabaseUnavailable || rc == svc::kErrAccessDenied)
+        std::printf("OpenSCManager failed - %s\n", ServiceErrorText(rc).c_str());
+    else
+        std::printf("CreateService failed - %s\n", ServiceErrorText(rc).c_str());
+}
+
+void ServiceRemove() {
+    if (!svc::isServiceInstalled(kServiceName)) {
+        std::printf("OpenService failed - %s\n",
+                    ServiceErrorText(svc::kErrServiceDoesNotExist).c_str());
+        return;
+    }
+    svc::ServiceStatus st;
+    if (svc::controlService(kServiceName, svc::kControlStop, &st) == 0) {
+        std::printf("Stopping %s.", kServiceDisplayName);
+        std::fflush(stdout);
+        const platform::Millis poll = platform::waitSetting("AGENT_REMOVE_POLL", kRemovePollMs);
+        for (;;) {
+            platform::sleepMs(poll);
+            if (svc::queryServiceStatus(kServiceName, st) != 0 || st.state != svc::kStopPending) break;
+            std::printf(".");
+            std::fflush(stdout);
+        }
+        if (st.state == svc::kStopped)
+            std::printf("\n%s stopped.\n", kServiceDisplayName);
+        else
+            std::printf("\n%s failed to stop.\n", kServiceDisplayName);
+    }
+    const int rc = svc::removeService(kServiceName);
+    if (rc == 0)
+        std::printf("%s service removed.\n", kServiceDisplayName);
+    else
+        std::printf("DeleteService failed - %s\n", ServiceErrorText(rc).c_str());
+}
+
+void torvelMain(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const AgentOptions o = parseAgentOptions(args);
+    switch (o.action) {
+    case AgentOptions::Action::Install:
+        ServiceInstall();
+        std::fflush(stdout);
+        platform::exitProcess(kExitOk);
+    case AgentOptions::Action::Remove:
+        ServiceRemove();
+        std::fflush(stdout);
+        platform::exitProcess(kExitOk);
+    case AgentOptions::Action::Help:
+        print(agentHelpText());
+        platform::exitProcess(kExitOk);
+    case AgentOptions::Action::Run:
+        break;
+    }
+    AgentState& a = agentState();
+    a.failover = o.failover;
+    a.scanMode = o.scanMode;
+    announce(o.failover ? "torveld config: Device Failover enabled"
+                        : "torveld config: Device Failover disabled");
+    announce(o.scanMode == 's'   ? "torveld config: Bus Scanning enabled, forcing initial scan"
+             : o.scanMode == 'S' ? "torveld config: Bus Scanning disabled"
+                                 : "torveld config: Bus Scanning in normal mode");
+    a.programPath = platform::modulePath();
+    if (a.programPath.empty() && argc > 0) a.programPath = argv[0];
+
+    AgentHooks& h = agentHooks();
+    if (h.ScsiInitLock) h.ScsiInitLock();
+    if (h.TrapInit && h.TrapInit() != 0) platform::exitProcess(kExitHostAddress);
+
+    const int rc = ServiceDispatch();
+    if (rc != 0) {
+        ReportMessage("CRITICAL", "", ServiceErrorText(rc), "StartServiceCtrlDispatcher()");
+        platform::exitProcess(rc);
+    }
+    platform::exitProcess(kExitOk);
+}
+
+}  // namespace agent

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "agent/winserv/winserv.h"
+
+namespace agent {
+namespace {
+
+TEST(AgentOptions, CommandLineWords) {
+    using A = AgentOptions::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        bool failover;
+        char scan;
+    } cases[] = {
+        {{}, A::Run, true, 'n'},          {{"-INSTALL"}, A::Install, true, 'n'},
+        {{"/install"}, A::Install, true, 'n'}, {{"-Remove"}, A::Remove, true, 'n'},
+        {{"/help"}, A::Help, true, 'n'},  {{"-x"}, A::Run, true, 'n'},
+        {{"-Fs"}, A::Run, false, 's'},    {{"-sS"}, A::Run, true, 's'},
+        {{"-S"}, A::Run, true, 'S'},      {{"-xF"}, A::Run, false, 'n'},
+    };
+    for (const auto& c : cases) {
+        auto o = parseAgentOptions(c.args);
+        EXPECT_EQ(o.action, c.action) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(o.failover, c.failover) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(o.scanMode, c.scan) << (c.args.empty() ? "" : c.args[0]);
+    }
+    EXPECT_EQ(agentHelpText().substr(0, 47), "Torvel -install          to install the service");
+}
+
+}  // namespace
+}  // namespace agent

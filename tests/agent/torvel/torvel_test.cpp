@@ -1,0 +1,202 @@
+// torvel as it runs: a real process in a temporary platform root and installation.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/eventlog/eventlog.h"
+#include "agent/vn_agent/agent_files.h"
+#include "platform/net/net.h"
+#include "tests/agent/agent_fixture.h"
+
+namespace {
+
+namespace ev = platform::eventlog;
+
+class TorvelProcess {
+public:
+    explicit TorvelProcess(const std::vector<std::string>& args) {
+        out_ = platform::joinPath(kxtest::scratchFolder("torvel"), "stdout.txt");
+        std::string program = kxtest::builtProgram("agent/torvel/torvel");
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> argv{program.data()};
+            std::vector<std::string> copy = args;
+            for (auto& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~TorvelProcess() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit code, or -1000 when it did not end within the time.
+    int waitExit(std::chrono::seconds limit = std::chrono::seconds(20)) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(st) ? static_cast<signed char>(WEXITSTATUS(st)) : -2000;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1000;
+    }
+    bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void signal(int sig) { kill(pid_, sig); }
+    std::string output() const {
+        std::string t;
+        platform::readFile(out_, t);
+        return t;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::string out_;
+};
+
+bool eventually(const std::function<bool()>& f) {
+    for (int i = 0; i < 1000; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool logged(const std::string& text) {
+    for (const auto& e : ev::readEvents(ev::Log::application))
+        if (e.source == "torvel" && e.text == text) return true;
+    return false;
+}
+
+TEST(Torvel, RunsWritesSysinfoLogsItsStartAndEndsOnSigterm) {
+    auto install = kxtest::makeAgentInstall();
+    TorvelProcess agent({});
+    // Started: it listens on the "vnagent" port.
+    ASSERT_TRUE(eventually([&] {
+        int s = platform::net::connectTcp("127.0.0.1", install.port);
+        if (s < 0) return false;
+        platform::net::closeSocket(s);
+        return true;
+    })) << agent.output();
+    EXPECT_TRUE(agent.running());
+
+    std::string sysinfo;
+    ASSERT_TRUE(platform::readFile(install.data("sysinfo.tvl"), sysinfo));
+    utsname u{};
+    uname(&u);
+    auto lines = agent::splitLines(sysinfo);
+    ASSERT_EQ(lines.size(), 14u) << sysinfo;
+    EXPECT_EQ(lines[0], "Test Maker");
+    EXPECT_EQ(lines[3], u.nodename);
+    EXPECT_EQ(lines[9], u.sysname);
+    EXPECT_EQ(lines[12], "1");
+    EXPECT_EQ(lines[13], "sub1");
+
+    EXPECT_TRUE(logged("torveld config: Device Failover enabled"));
+    EXPECT_TRUE(logged("torveld config: Bus Scanning in normal mode"));
+    EXPECT_TRUE(logged("Agent Version: 2.3.2 (Build 85)"));
+    EXPECT_NE(agent.output().find("Agent Version: 2.3.2 (Build 85)\n"), std::string::npos);
+
+    agent.signal(SIGTERM);
+    EXPECT_EQ(agent.waitExit(), 0) << agent.output();
+    EXPECT_TRUE(logged("INFORMATION:  - terminateEvent activated (SV_AGENT: ServiceMain)"));
+}
+
+TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStep) {
+    struct Case {
+        const char* what;
+        std::function<void(const kxtest::AgentInstall&)> breakIt;
+        bool withVnagent;
+        int code;
+        const char* printed;
+    } cases[] = {
+        {"missing torvel.cfg", [](auto& i) { std::remove(i.config.c_str()); }, true, 1,
+         "Error getting configuration information. Exiting..."},
+        {"bad client.ini", [](auto& i) { platform::writeFileAtomic(i.etc("client.ini"), "hostA|x|2\n"); },
+         true, 2, "Error getting client information. Exiting..."},
+        {"empty storage.ini", [](auto& i) { platform::writeFileAtomic(i.etc("storage.ini"), ""); }, true,
+         3, "No subsystems found in 'storage.ini'. Exiting..."},
+        {"unwritable data folder",
+         [](auto& i) {
+             std::string data = platform::joinPath(i.install, "data");
+             rmdir(data.c_str());
+             platform::writeFileAtomic(data, "not a folder");
+         },
+         true, 4, "Error getting system information. Exiting..."},
+        {"no vnagent service", [](auto&) {}, false, 10,
+         ">>  Agent exiting because vnagent service does not exist."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto install = kxtest::makeAgentInstall(c.withVnagent);
+        c.breakIt(install);
+        TorvelProcess agent({});
+        EXPECT_EQ(agent.waitExit(), c.code) << agent.output();
+        EXPECT_NE(agent.output().find(c.printed), std::string::npos) << agent.output();
+    }
+}
+
+TEST(Torvel, HelpInstallAndRemove) {
+    auto install = kxtest::makeAgentInstall();
+    {
+        TorvelProcess help({"/HELP"});
+        EXPECT_EQ(help.waitExit(), 0);
+        EXPECT_NE(help.output().find("Torvel -install          to install the service\n"),
+                  std::string::npos);
+        EXPECT_NE(help.output().find("Torvel -S                to disable automatic bus scan\n"),
+                  std::string::npos);
+    }
+    {
+        TorvelProcess inst({"-INSTALL"});
+        EXPECT_EQ(inst.waitExit(), 0);
+        EXPECT_EQ(inst.output(), "Zelt Agent for KX Series Controllers service installed.\n");
+    }
+    {
+        TorvelProcess again({"-install"});
+        EXPECT_EQ(again.waitExit(), 0);
+        EXPECT_EQ(again.output().rfind("CreateService failed - ", 0), 0u) << again.output();
+    }
+    {
+        TorvelProcess rem({"/remove"});
+        EXPECT_EQ(rem.waitExit(), 0);
+        EXPECT_EQ(rem.output(), "Zelt Agent for KX Series Controllers service removed.\n");
+    }
+    {
+        TorvelProcess rem({"-remove"});
+        EXPECT_EQ(rem.waitExit(), 0);
+        EXPECT_EQ(rem.output().rfind("OpenService failed - ", 0), 0u) << rem.output();
+    }
+}
+
+TEST(Torvel, OptionLettersAreLoggedAndPrinted) {
+    auto install = kxtest::makeAgentInstall(false);  // ends at the listener, after start-up
+    TorvelProcess agent({"-Fs"});
+    EXPECT_EQ(agent.waitExit(), 10) << agent.output();
+    EXPECT_TRUE(logged("torveld config: Device Failover disabled"));
+    EXPECT_TRUE(logged("torveld config: Bus Scanning enabled, forcing initial scan"));
+    EXPECT_NE(agent.output().find("GetStgParms>> Scanning the bus for devices\n"), std::string::npos);
+    // Nothing was found on the buses, so the list stands as it was.
+    std::string storage;
+    platform::readFile(install.etc("storage.ini"), storage);
+    EXPECT_EQ(storage, kxtest::kStorageRow);
+}
+
+}  // namespace
