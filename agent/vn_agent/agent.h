@@ -92,6 +92,11 @@ std::string configFilePath();
 std::string etcFilePath(const std::string& name);
 std::string dataFilePath(const std::string& name);
 
+// Rewrites the status file "<install>/data/<name>.tvl" of a subsystem. A name that cannot
+// be a file name (a path separator, "..", a control character) is reported and skipped.
+// 0 written, -1 not.
+int WriteStatusFile(const std::string& subsystemName, const std::string& text);
+
 // The readers, called once each by AgentMain in this order.
 int GetConfig();                    // 0, or -1
 int GetClientData();                // 0 (also for no clients), -1 no file, -2 malformed

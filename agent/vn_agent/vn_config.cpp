@@ -78,6 +78,19 @@ std::string dataFilePath(const std::string& name) {
     return platform::joinPath(platform::joinPath(agentState().config.installFolder, "data"), name);
 }
 
+int WriteStatusFile(const std::string& subsystemName, const std::string& text) {
+    const std::string folder =
+        platform::joinPath(agentState().config.installFolder, "data");
+    auto path = statusFilePath(folder, subsystemName);
+    if (!path) {
+        ReportMessage("WARNING", "Unable to write status file",
+                      "subsystem name \"" + subsystemName + "\" cannot be a file name",
+                      "VN_MONITOR: MonitorSubsys");
+        return -1;
+    }
+    return platform::writeFileAtomic(*path, text) ? 0 : -1;
+}
+
 int GetConfig() {
     const char* tag = "VN_CONFIG: GetConfig";
     const std::string path = configFilePath();

@@ -15,6 +15,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "agent/vn_agent/agent_files.h"
 #include "platform/net/net.h"
+#include "platform/service/service.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace {
@@ -118,6 +119,36 @@ TEST(Torvel, RunsWritesSysinfoLogsItsStartAndEndsOnSigterm) {
     agent.signal(SIGTERM);
     EXPECT_EQ(agent.waitExit(), 0) << agent.output();
     EXPECT_TRUE(logged("INFORMATION:  - terminateEvent activated (SV_AGENT: ServiceMain)"));
+}
+
+TEST(Torvel, PauseAndContinueAfterStartUpAndSigintStops) {
+    namespace svc = platform::service;
+    auto install = kxtest::makeAgentInstall();
+    TorvelProcess agent({});
+    svc::ServiceStatus st;
+    ASSERT_TRUE(eventually([&] {
+        return svc::queryServiceStatus("Torvel", st) == 0 && st.state == svc::kRunning;
+    })) << agent.output();
+    EXPECT_EQ(svc::controlService("Torvel", svc::kControlPause), 0);
+    EXPECT_TRUE(eventually([&] {
+        return svc::queryServiceStatus("Torvel", st) == 0 && st.state == svc::kPaused;
+    }));
+    // The agent goes on listening while paused.
+    EXPECT_TRUE(eventually([&] {
+        int s = platform::net::connectTcp("127.0.0.1", install.port);
+        if (s < 0) return false;
+        platform::net::closeSocket(s);
+        return true;
+    }));
+    EXPECT_EQ(svc::controlService("Torvel", svc::kControlContinue), 0);
+    EXPECT_TRUE(eventually([&] {
+        return svc::queryServiceStatus("Torvel", st) == 0 && st.state == svc::kRunning;
+    }));
+    agent.signal(SIGINT);
+    EXPECT_EQ(agent.waitExit(), 0) << agent.output();
+    EXPECT_TRUE(logged("INFORMATION:  - terminateEvent activated (SV_AGENT: ServiceMain)"));
+    ASSERT_EQ(svc::queryServiceStatus("Torvel", st), 0);
+    EXPECT_EQ(st.state, svc::kStopped);
 }
 
 TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStep) {

@@ -147,6 +147,23 @@ TEST_F(StartupFiles, ClientListRules) {
     EXPECT_EQ(GetClientData(), -1);
 }
 
+TEST_F(StartupFiles, StatusFilesOnlyUnderSafeNames) {
+    EXPECT_EQ(WriteStatusFile("sub1", "0 \n"), 0);
+    std::string t;
+    ASSERT_TRUE(platform::readFile(install_.data("sub1.tvl"), t));
+    EXPECT_EQ(t, "0 \n");
+    EXPECT_EQ(WriteStatusFile("../etc/client", "x"), -1);
+    std::string clients;
+    platform::readFile(install_.etc("client.ini"), clients);
+    EXPECT_NE(clients, "x");
+    EXPECT_FALSE(platform::fileExists(install_.etc("client.tvl")));
+    auto events = platform::eventlog::readEvents(platform::eventlog::Log::application);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().text,
+              "WARNING: Unable to write status file - subsystem name \"../etc/client\" cannot be a "
+              "file name (VN_MONITOR: MonitorSubsys)");
+}
+
 TEST_F(StartupFiles, ConfigFailures) {
     platform::writeFileAtomic(install_.config, "a\n/x\nQUOXTAIL\nMaker\n1.0.3\n");
     EXPECT_EQ(GetConfig(), -1);
