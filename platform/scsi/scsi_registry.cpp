@@ -1,0 +1,281 @@
+#include "platform/scsi/scsi_registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <glob.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "platform/base/named_mutex.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/scsi/scsi_sg.h"
+#include "platform/scsi/scsi_socket.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kMapMutex = "kx scsi device map";
+constexpr char kFirstDriveLetter = 'C';
+
+struct MapFile {
+    std::map<int, std::string> ports;  // port -> socket path
+    std::vector<ScsiNamedUnit> names;
+};
+
+struct Attached {
+    std::mutex m;
+    std::map<int, std::shared_ptr<ScsiPortBackend>> ports;
+    std::vector<ScsiNamedUnit> names;
+};
+
+Attached& attached() {
+    static Attached a;
+    return a;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool validName(const std::string& n) {
+    if (n.empty() || n.size() > 64) return false;
+    for (char c : n)
+        if (std::isspace(static_cast<unsigned char>(c)) || !std::isprint(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+MapFile readMap() {
+    MapFile f;
+    std::string text;
+    if (!readFile(scsiDeviceMapPath(), text)) return f;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string kind;
+        if (!(ls >> kind) || kind[0] == '#') continue;
+        if (kind == "port") {
+            int n = -1;
+            std::string how, path;
+            ls >> n >> how >> std::ws;
+            std::getline(ls, path);
+            while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back())))
+                path.pop_back();
+            if (n >= 0 && n < 1000 && how == "socket" && !path.empty()) f.ports[n] = path;
+        } else if (kind == "name") {
+            std::string name, addr;
+            ls >> name >> addr;
+            ScsiAddress a;
+            char c1, c2, c3;
+            std::istringstream as(addr);
+            if (validName(name) && (as >> a.port >> c1 >> a.path >> c2 >> a.target >> c3 >> a.lun) &&
+                c1 == ':' && c2 == ':' && c3 == ':')
+                f.names.push_back({name, a});
+        }
+    }
+    return f;
+}
+
+bool writeMap(const MapFile& f) {
+    std::string t = "# SCSI device map\n";
+    for (const auto& [n, path] : f.ports) t += "port " + std::to_string(n) + " socket " + path + "\n";
+    for (const auto& u : f.names)
+        t += "name " + u.name + " " + std::to_string(u.address.port) + ":" +
+             std::to_string(u.address.path) + ":" + std::to_string(u.address.target) + ":" +
+             std::to_string(u.address.lun) + "\n";
+    return writeFileAtomic(scsiDeviceMapPath(), t);
+}
+
+bool sgPresent() {
+    glob_t g{};
+    bool any = ::glob("/dev/sg*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    return any;
+}
+
+// Linux hosts with sg devices, given the port numbers that the others leave free.
+std::map<int, std::shared_ptr<ScsiPortBackend>> realPorts(const std::set<int>& taken) {
+    std::map<int, std::shared_ptr<ScsiPortBackend>> out;
+    if (!scsiGenericEnabled()) return out;
+    std::map<int, std::vector<SgUnit>> byHost;
+    for (auto& u : listScsiGenericUnits()) byHost[u.host].push_back(u);
+    int next = 0;
+    for (auto& [host, units] : byHost) {
+        while (taken.count(next)) ++next;
+        out[next++] = std::make_shared<SgPortBackend>(host, std::move(units));
+    }
+    return out;
+}
+
+std::set<int> virtualPortNumbers(const MapFile& f) {
+    std::set<int> s;
+    for (const auto& [n, p] : f.ports) s.insert(n);
+    std::lock_guard lk(attached().m);
+    for (const auto& [n, b] : attached().ports) s.insert(n);
+    return s;
+}
+
+std::vector<ScsiNamedUnit> allNames(const MapFile& f) {
+    std::vector<ScsiNamedUnit> r;
+    {
+        std::lock_guard lk(attached().m);
+        r = attached().names;
+    }
+    r.insert(r.end(), f.names.begin(), f.names.end());
+    return r;
+}
+
+int lowestFree(const std::set<int>& used) {
+    int n = 0;
+    while (used.count(n)) ++n;
+    return n;
+}
+
+// Gives names to the requested units of `port`, avoiding those in use.
+std::vector<ScsiNamedUnit> allocateNames(int port, const std::vector<ScsiNameRequest>& wanted,
+                                         const std::vector<ScsiNamedUnit>& inUse) {
+    std::set<std::string> used;
+    for (const auto& u : inUse) used.insert(upper(u.name));
+    std::vector<ScsiNamedUnit> out;
+    int drive = 0;
+    char letter = kFirstDriveLetter;
+    for (const auto& w : wanted) {
+        ScsiAddress a{port, w.unit.path, w.unit.target, w.unit.lun};
+        if (w.physicalDrive) {
+            while (used.count("PHYSICALDRIVE" + std::to_string(drive))) ++drive;
+            std::string n = "PhysicalDrive" + std::to_string(drive++);
+            used.insert(upper(n));
+            out.push_back({n, a});
+        }
+        if (w.driveLetter) {
+            while (letter <= 'Z' && used.count(std::string(1, letter) + ":")) ++letter;
+            if (letter <= 'Z') {
+                std::string n = std::string(1, letter++) + ":";
+                used.insert(n);
+                out.push_back({n, a});
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string scsiDeviceMapPath() { return joinPath(rootFolder("devices"), "scsi.map"); }
+
+bool scsiGenericEnabled() {
+    std::string s = setting("KX_SCSI_SG", "auto");
+    if (s == "off" || s == "0") return false;
+    return sgPresent();
+}
+
+ScsiPortRegistration attachScsiPort(std::shared_ptr<ScsiPortBackend> backend,
+                                    const std::vector<ScsiNameRequest>& names) {
+    MapFile f = readMap();
+    std::set<int> used = virtualPortNumbers(f);
+    for (const auto& [n, b] : realPorts(used)) used.insert(n);
+    std::vector<ScsiNamedUnit> inUse = allNames(f);
+    std::lock_guard lk(attached().m);
+    ScsiPortRegistration reg;
+    reg.port = lowestFree(used);
+    reg.names = allocateNames(reg.port, names, inUse);
+    attached().ports[reg.port] = std::move(backend);
+    attached().names.insert(attached().names.end(), reg.names.begin(), reg.names.end());
+    return reg;
+}
+
+void detachScsiPort(int port) {
+    std::lock_guard lk(attached().m);
+    attached().ports.erase(port);
+    auto& n = attached().names;
+    n.erase(std::remove_if(n.begin(), n.end(), [&](const auto& u) { return u.address.port == port; }),
+            n.end());
+}
+
+std::optional<ScsiPortRegistration> registerScsiSocketPort(
+    const std::string& socketPath, const std::vector<ScsiNameRequest>& names) {
+    if (socketPath.empty() || socketPath.find('\n') != std::string::npos) return std::nullopt;
+    NamedSystemMutex m(kMapMutex);
+    if (!m.lock()) return std::nullopt;
+    MapFile f = readMap();
+    for (auto it = f.ports.begin(); it != f.ports.end();) {
+        if (it->second == socketPath || !scsiSocketAnswers(it->second)) {
+            int gone = it->first;
+            f.names.erase(std::remove_if(f.names.begin(), f.names.end(),
+                                         [&](const auto& u) { return u.address.port == gone; }),
+                          f.names.end());
+            it = f.ports.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::set<int> used = virtualPortNumbers(f);
+    for (const auto& [n, b] : realPorts(used)) used.insert(n);
+    ScsiPortRegistration reg;
+    reg.port = lowestFree(used);
+    reg.names = allocateNames(reg.port, names, allNames(f));
+    f.ports[reg.port] = socketPath;
+    f.names.insert(f.names.end(), reg.names.begin(), reg.names.end());
+    bool ok = writeMap(f);
+    m.unlock();
+    if (!ok) return std::nullopt;
+    return reg;
+}
+
+bool unregisterScsiPort(int port) {
+    NamedSystemMutex m(kMapMutex);
+    if (!m.lock()) return false;
+    MapFile f = readMap();
+    bool ok = true;
+    if (f.ports.erase(port)) {
+        f.names.erase(std::remove_if(f.names.begin(), f.names.end(),
+                                     [&](const auto& u) { return u.address.port == port; }),
+                      f.names.end());
+        ok = writeMap(f);
+    }
+    m.unlock();
+    return ok;
+}
+
+std::shared_ptr<ScsiPortBackend> scsiPortBackend(int port) {
+    {
+        std::lock_guard lk(attached().m);
+        auto it = attached().ports.find(port);
+        if (it != attached().ports.end()) return it->second;
+    }
+    MapFile f = readMap();
+    auto it = f.ports.find(port);
+    if (it != f.ports.end()) return std::make_shared<ScsiSocketBackend>(it->second);
+    auto real = realPorts(virtualPortNumbers(f));
+    auto r = real.find(port);
+    return r == real.end() ? nullptr : r->second;
+}
+
+std::vector<int> scsiPortNumbers() {
+    MapFile f = readMap();
+    std::set<int> all = virtualPortNumbers(f);
+    for (const auto& [n, b] : realPorts(all)) all.insert(n);
+    return {all.begin(), all.end()};
+}
+
+std::vector<std::string> scsiDeviceNames() {
+    std::vector<std::string> r;
+    for (int p : scsiPortNumbers()) r.push_back("Scsi" + std::to_string(p) + ":");
+    for (const auto& u : allNames(readMap())) r.push_back(u.name);
+    return r;
+}
+
+std::optional<ScsiAddress> lookupScsiName(const std::string& name) {
+    std::string u = upper(name);
+    for (const auto& n : allNames(readMap()))
+        if (upper(n.name) == u) return n.address;
+    return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,442 @@
+#include "platform/scsi/scsi_socket.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/settings.h"
+#include "platform/base/system_error.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t kMaxFrame = 1 << 20;
+// How much longer than the request's own time-out a client waits for the emulator.
+constexpr Millis kScsiSocketGraceMs = 5'000;
+// Opening waits this long for the server's answer.
+constexpr Millis kScsiSocketOpenWaitMs = 10'000;
+
+enum : std::uint8_t {
+    kOpen = 1,
+    kExecute = 2,
+    kInquiry = 3,
+    kOpenReply = 0x81,
+    kExecuteReply = 0x82,
+    kInquiryReply = 0x83,
+};
+
+class Writer {
+public:
+    explicit Writer(std::uint8_t type) : b_(4, 0) { b_.push_back(type); }
+    void u8(std::uint32_t v) { b_.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(std::uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
+    void bytes(const std::uint8_t* p, std::size_t n) { b_.insert(b_.end(), p, p + n); }
+    std::vector<std::uint8_t>& finish() {
+        std::uint32_t n = static_cast<std::uint32_t>(b_.size() - 4);
+        for (int i = 0; i < 4; ++i) b_[i] = static_cast<std::uint8_t>(n >> (8 * i));
+        return b_;
+    }
+
+private:
+    std::vector<std::uint8_t> b_;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::uint8_t>& b) : b_(b) {}
+    bool ok() const { return ok_; }
+    std::uint32_t u8() {
+        if (pos_ + 1 > b_.size()) return fail();
+        return b_[pos_++];
+    }
+    std::uint32_t u16() {
+        std::uint32_t lo = u8();
+        return lo | (u8() << 8);
+    }
+    std::uint32_t u32() {
+        std::uint32_t lo = u16();
+        return lo | (u16() << 16);
+    }
+    bool bytes(std::vector<std::uint8_t>& out, std::size_t n) {
+        if (n > b_.size() - pos_) return fail() != 0;
+        out.assign(b_.begin() + static_cast<long>(pos_), b_.begin() + static_cast<long>(pos_ + n));
+        pos_ += n;
+        return true;
+    }
+
+private:
+    std::uint32_t fail() {
+        ok_ = false;
+        pos_ = b_.size();
+        return 0;
+    }
+    const std::vector<std::uint8_t>& b_;
+    std::size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+// Waits for fd to become readable (or writable) before the deadline on the platform clock.
+bool waitFd(int fd, short events, Millis deadline) {
+    Clock& c = clock();
+    for (;;) {
+        Millis left = deadline - c.now();
+        if (deadline != kInfinite && left <= 0) return false;
+        pollfd p{fd, events, 0};
+        int wait = deadline == kInfinite ? -1 : static_cast<int>(c.realSlice(left));
+        int n = ::poll(&p, 1, wait);
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
+bool sendAll(int fd, const std::vector<std::uint8_t>& b) {
+    std::size_t done = 0;
+    while (done < b.size()) {
+        ssize_t n = ::send(fd, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool recvAll(int fd, std::uint8_t* p, std::size_t n, Millis deadline) {
+    std::size_t done = 0;
+    while (done < n) {
+        if (!waitFd(fd, POLLIN, deadline)) return false;
+        ssize_t got = ::recv(fd, p + done, n - done, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// One frame: type and payload; false on a broken connection, a time-out or a bad length.
+bool recvFrame(int fd, std::uint8_t& type, std::vector<std::uint8_t>& payload, Millis deadline) {
+    std::uint8_t h[4];
+    if (!recvAll(fd, h, 4, deadline)) return false;
+    std::uint32_t n = h[0] | (h[1] << 8) | (h[2] << 16) | (std::uint32_t(h[3]) << 24);
+    if (n < 1 || n > kMaxFrame) return false;
+    std::vector<std::uint8_t> b(n);
+    if (!recvAll(fd, b.data(), n, deadline)) return false;
+    type = b[0];
+    payload.assign(b.begin() + 1, b.end());
+    return true;
+}
+
+int connectTo(const std::string& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) return -kErrorInvalidParameter;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -systemErrorFromErrno(errno);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        int e = errno;
+        ::close(fd);
+        // A socket nobody serves is a device that is not there.
+        return -(e == ECONNREFUSED || e == ENOENT ? kErrorFileNotFound : systemErrorFromErrno(e));
+    }
+    return fd;
+}
+
+Millis deadlineAfter(Millis ms) { return clock().now() + ms; }
+
+class SocketHandle : public ScsiDevice {
+public:
+    SocketHandle(int port, std::optional<ScsiAddress> a, int fd) : ScsiDevice(port, a), fd_(fd) {}
+    ~SocketHandle() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    ScsiPortInquiry inquiryData() override {
+        if (address()) return {kErrorInvalidFunction, {}};
+        if (fd_ < 0) return {kErrorDeviceNotConnected, {}};
+        Writer w(kInquiry);
+        std::uint8_t type = 0;
+        std::vector<std::uint8_t> p;
+        if (!sendAll(fd_, w.finish()) ||
+            !recvFrame(fd_, type, p, deadlineAfter(waitSetting("ScsiSocketReply",
+                                                               kScsiDefaultTimeoutMs))) ||
+            type != kInquiryReply)
+            return {broken(), {}};
+        Reader r(p);
+        ScsiPortInquiry out;
+        out.systemError = static_cast<int>(r.u32());
+        std::uint32_t buses = r.u16();
+        for (std::uint32_t i = 0; i < buses && r.ok(); ++i) {
+            ScsiBusInfo b;
+            b.bus = static_cast<int>(r.u8());
+            std::uint32_t units = r.u16();
+            for (std::uint32_t k = 0; k < units && r.ok(); ++k) {
+                ScsiUnitInfo u;
+                u.unit.path = static_cast<int>(r.u8());
+                u.unit.target = static_cast<int>(r.u8());
+                u.unit.lun = static_cast<int>(r.u8());
+                u.claimed = r.u8() != 0;
+                r.bytes(u.inquiry, r.u16());
+                b.units.push_back(std::move(u));
+            }
+            out.buses.push_back(std::move(b));
+        }
+        if (!r.ok()) return {broken(), {}};
+        return out;
+    }
+
+protected:
+    ScsiResult run(const ScsiUnit& unit, const ScsiRequest& q) override {
+        if (fd_ < 0) return ScsiResult::refusedWith(kErrorDeviceNotConnected);
+        Writer w(kExecute);
+        w.u8(static_cast<std::uint32_t>(unit.path));
+        w.u8(static_cast<std::uint32_t>(unit.target));
+        w.u8(static_cast<std::uint32_t>(unit.lun));
+        w.u8(q.cdbLength);
+        w.bytes(q.cdb.data(), q.cdbLength);
+        w.u8(static_cast<std::uint32_t>(q.direction));
+        w.u32(static_cast<std::uint32_t>(q.dataIn.size()));
+        w.u32(static_cast<std::uint32_t>(q.dataOut.size()));
+        w.bytes(q.dataOut.data(), q.dataOut.size());
+        w.u16(static_cast<std::uint32_t>(q.senseLength));
+        w.u32(static_cast<std::uint32_t>(q.timeout < 0 ? 0 : q.timeout));
+        if (!sendAll(fd_, w.finish())) return ScsiResult::refusedWith(broken());
+        std::uint8_t type = 0;
+        std::vector<std::uint8_t> p;
+        Millis wait = (q.timeout < 0 ? kScsiDefaultTimeoutMs : q.timeout) +
+                      waitSetting("ScsiSocketGrace", kScsiSocketGraceMs);
+        Millis deadline = deadlineAfter(wait);
+        if (!recvFrame(fd_, type, p, deadline) || type != kExecuteReply) {
+            // No answer in time: the request is lost with the connection.
+            bool timedOut = clock().now() >= deadline;
+            broken();
+            return ScsiResult::refusedWith(timedOut ? kErrorSemTimeout : kErrorDeviceNotConnected);
+        }
+        Reader r(p);
+        ScsiResult res;
+        res.systemError = static_cast<int>(r.u32());
+        res.status = static_cast<std::uint8_t>(r.u8());
+        res.bytesMoved = r.u32();
+        r.bytes(res.sense, r.u16());
+        std::vector<std::uint8_t> data;
+        r.bytes(data, r.u32());
+        if (!r.ok()) return ScsiResult::refusedWith(broken());
+        std::size_t n = std::min(data.size(), q.dataIn.size());
+        std::copy_n(data.begin(), n, q.dataIn.begin());
+        if (res.bytesMoved > q.transferLength()) res.bytesMoved = q.transferLength();
+        return res;
+    }
+
+private:
+    int broken() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return kErrorDeviceNotConnected;
+    }
+    int fd_;
+};
+
+}  // namespace
+
+ScsiOpenResult ScsiSocketBackend::open(int port, const std::optional<ScsiUnit>& unit) {
+    int fd = connectTo(path_);
+    if (fd < 0) return {nullptr, -fd};
+    Writer w(kOpen);
+    w.u8(unit ? 1 : 0);
+    w.u8(unit ? static_cast<std::uint32_t>(unit->path) : 0);
+    w.u8(unit ? static_cast<std::uint32_t>(unit->target) : 0);
+    w.u8(unit ? static_cast<std::uint32_t>(unit->lun) : 0);
+    std::uint8_t type = 0;
+    std::vector<std::uint8_t> p;
+    if (!sendAll(fd, w.finish()) ||
+        !recvFrame(fd, type, p, deadlineAfter(waitSetting("ScsiSocketOpen", kScsiSocketOpenWaitMs))) ||
+        type != kOpenReply || p.size() < 4) {
+        ::close(fd);
+        return {nullptr, kErrorDeviceNotConnected};
+    }
+    Reader r(p);
+    int err = static_cast<int>(r.u32());
+    if (err != 0) {
+        ::close(fd);
+        return {nullptr, err};
+    }
+    std::optional<ScsiAddress> a;
+    if (unit) a = ScsiAddress{port, unit->path, unit->target, unit->lun};
+    return {std::make_unique<SocketHandle>(port, a, fd), 0};
+}
+
+bool scsiSocketAnswers(const std::string& socketPath) {
+    int fd = connectTo(socketPath);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+ScsiSocketServer::ScsiSocketServer(std::shared_ptr<ScsiPortBackend> backend)
+    : backend_(std::move(backend)) {}
+
+ScsiSocketServer::~ScsiSocketServer() { stop(); }
+
+int ScsiSocketServer::start(const std::string& socketPath) {
+    if (listenFd_ >= 0) return 0;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof a.sun_path) return kErrorInvalidParameter;
+    std::memcpy(a.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (scsiSocketAnswers(socketPath)) return kErrorAccessDenied;
+    ::unlink(socketPath.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return systemErrorFromErrno(errno);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
+        int e = systemErrorFromErrno(errno);
+        ::close(fd);
+        return e;
+    }
+    listenFd_ = fd;
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    path_ = socketPath;
+    stopping_ = false;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return 0;
+}
+
+void ScsiSocketServer::stop() {
+    if (listenFd_ < 0) return;
+    stopping_ = true;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    {
+        std::lock_guard lk(m_);
+        for (auto& c : connections_) ::shutdown(c.fd, SHUT_RDWR);
+    }
+    for (auto& c : connections_)
+        if (c.thread.joinable()) c.thread.join();
+    connections_.clear();
+    ::close(listenFd_);
+    ::close(wakeFd_);
+    listenFd_ = wakeFd_ = -1;
+    ::unlink(path_.c_str());
+}
+
+void ScsiSocketServer::acceptLoop() {
+    while (!stopping_) {
+        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents) return;
+        if (!(p[0].revents & POLLIN)) continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard lk(m_);
+        // Threads of connections that ended are joined here, so the list stays short.
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->done) {
+                it->thread.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        Connection& c = connections_.emplace_back();
+        c.fd = fd;
+        c.thread = std::thread([this, &c] {
+            serve(c.fd);
+            ::shutdown(c.fd, SHUT_RDWR);
+            ::close(c.fd);
+            c.done = true;
+        });
+    }
+}
+
+void ScsiSocketServer::serve(int fd) {
+    std::uint8_t type = 0;
+    std::vector<std::uint8_t> p;
+    if (!recvFrame(fd, type, p, kInfinite) || type != kOpen) return;
+    Reader r(p);
+    bool hasUnit = r.u8() != 0;
+    ScsiUnit unit{static_cast<int>(r.u8()), static_cast<int>(r.u8()), static_cast<int>(r.u8())};
+    if (!r.ok()) return;
+    ScsiOpenResult opened = backend_->open(0, hasUnit ? std::optional(unit) : std::nullopt);
+    Writer ow(kOpenReply);
+    ow.u32(static_cast<std::uint32_t>(opened.device ? 0 : opened.systemError));
+    if (!sendAll(fd, ow.finish()) || !opened.device) return;
+    ScsiDevice& dev = *opened.device;
+
+    while (recvFrame(fd, type, p, kInfinite)) {
+        Reader q(p);
+        if (type == kInquiry) {
+            ScsiPortInquiry inq = dev.inquiryData();
+            Writer w(kInquiryReply);
+            w.u32(static_cast<std::uint32_t>(inq.systemError));
+            w.u16(static_cast<std::uint32_t>(inq.buses.size()));
+            for (const auto& b : inq.buses) {
+                w.u8(static_cast<std::uint32_t>(b.bus));
+                w.u16(static_cast<std::uint32_t>(b.units.size()));
+                for (const auto& u : b.units) {
+                    w.u8(static_cast<std::uint32_t>(u.unit.path));
+                    w.u8(static_cast<std::uint32_t>(u.unit.target));
+                    w.u8(static_cast<std::uint32_t>(u.unit.lun));
+                    w.u8(u.claimed ? 1 : 0);
+                    std::size_t n = std::min<std::size_t>(u.inquiry.size(), 0xFFFF);
+                    w.u16(static_cast<std::uint32_t>(n));
+                    w.bytes(u.inquiry.data(), n);
+                }
+            }
+            if (!sendAll(fd, w.finish())) return;
+            continue;
+        }
+        if (type != kExecute) return;
+        ScsiRequest req;
+        req.unit.path = static_cast<int>(q.u8());
+        req.unit.target = static_cast<int>(q.u8());
+        req.unit.lun = static_cast<int>(q.u8());
+        req.cdbLength = static_cast<std::uint8_t>(q.u8());
+        std::vector<std::uint8_t> cdb, dataOut;
+        if (req.cdbLength > req.cdb.size()) return;
+        q.bytes(cdb, req.cdbLength);
+        std::copy(cdb.begin(), cdb.end(), req.cdb.begin());
+        req.direction = static_cast<ScsiDirection>(q.u8());
+        std::uint32_t inLength = q.u32();
+        std::uint32_t outLength = q.u32();
+        if (inLength > kScsiMaxTransfer || outLength > kScsiMaxTransfer) return;
+        q.bytes(dataOut, outLength);
+        req.senseLength = q.u16();
+        req.timeout = q.u32();
+        if (!q.ok()) return;
+        std::vector<std::uint8_t> dataIn(inLength);
+        req.dataIn = dataIn;
+        req.dataOut = dataOut;
+        ScsiResult res = dev.execute(req);
+        Writer w(kExecuteReply);
+        w.u32(static_cast<std::uint32_t>(res.systemError));
+        w.u8(res.status);
+        w.u32(static_cast<std::uint32_t>(res.bytesMoved));
+        std::size_t senseCount = std::min<std::size_t>(res.sense.size(), req.senseLength);
+        w.u16(static_cast<std::uint32_t>(senseCount));
+        w.bytes(res.sense.data(), senseCount);
+        std::size_t dataCount = req.direction == ScsiDirection::In && !res.refused()
+                                    ? std::min(res.bytesMoved, dataIn.size())
+                                    : 0;
+        w.u32(static_cast<std::uint32_t>(dataCount));
+        w.bytes(dataIn.data(), dataCount);
+        if (!sendAll(fd, w.finish())) return;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,421 @@
+#include "sim/scsi/controller_scsi_front.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/settings.h"
+
+namespace sim::scsi {
+
+using platform::ScsiRequest;
+using platform::ScsiResult;
+
+namespace {
+
+constexpr std::size_t kInquiryLength = 256;
+constexpr std::size_t kMaxFirmware = 16u << 20;
+constexpr std::uint8_t kLockPageCode = 0x20;
+constexpr std::uint8_t kCliPageCode = 0x80;
+
+// Sense codes of the answers.
+ScsiResult illegal(std::uint8_t asc) {
+    return ScsiResult::check(platform::kSenseIllegalRequest, asc, 0);
+}
+constexpr std::uint8_t kAscInvalidOpcode = 0x20;
+constexpr std::uint8_t kAscInvalidCdbField = 0x24;
+constexpr std::uint8_t kAscInvalidParameterField = 0x26;
+// What the agent takes for "this controller has no lock page".
+constexpr std::uint8_t kAscNoLockPage = 0x18;
+
+ScsiResult dataIn(const ScsiRequest& r, const std::vector<std::uint8_t>& bytes, std::size_t alloc) {
+    std::size_t n = std::min({bytes.size(), alloc, r.dataIn.size()});
+    std::copy_n(bytes.begin(), n, r.dataIn.begin());
+    return ScsiResult::goodWith(n);
+}
+
+std::size_t u16(const ScsiRequest& r, int at) {
+    return (std::size_t(r.cdb[at]) << 8) | r.cdb[at + 1];
+}
+
+void putText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t width, const std::string& t) {
+    for (std::size_t i = 0; i < width; ++i) b[at + i] = static_cast<std::uint8_t>(i < t.size() ? t[i] : ' ');
+}
+
+std::string trimCommand(const std::uint8_t* p, std::size_t n) {
+    std::string s(reinterpret_cast<const char*>(p), n);
+    // Both paddings end up here: line feeds after the carriage return of the window
+    // programs, blanks of the agent; a zero byte ends the text.
+    if (auto z = s.find('\0'); z != std::string::npos) s.resize(z);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+platform::Millis lockHold() { return platform::waitSetting("SimScsiLockHold", kScsiLockHoldMs); }
+
+class LunUnit : public platform::ScsiVirtualUnit {
+public:
+    LunUnit(std::weak_ptr<ControllerScsiFront> front, PresentedLun lun)
+        : front_(std::move(front)), lun_(lun) {}
+    ScsiResult execute(const ScsiRequest& r) override {
+        auto f = front_.lock();
+        if (!f) return ScsiResult::refusedWith(platform::kErrorDeviceNotConnected);
+        return f->execute(lun_, r);
+    }
+    std::vector<std::uint8_t> listedInquiry() override {
+        auto f = front_.lock();
+        return f ? f->inquiryData(lun_, lun_.controller) : std::vector<std::uint8_t>{};
+    }
+    bool claimed() override { return !lun_.commandLun; }
+    bool present() override {
+        auto f = front_.lock();
+        return f && f->isPresent(lun_);
+    }
+
+private:
+    std::weak_ptr<ControllerScsiFront> front_;
+    PresentedLun lun_;
+};
+
+bool hits(const ScsiFault& f, const PresentedLun& lun, std::uint8_t op) {
+    if (f.count == 0) return false;
+    if (f.lun && !(*f.lun == lun.at)) return false;
+    if (f.opcode && *f.opcode != op) return false;
+    return true;
+}
+
+}  // namespace
+
+ControllerScsiFront::ControllerScsiFront(std::shared_ptr<ControllerBackend> backend,
+                                         FrontOptions options)
+    : backend_(std::move(backend)),
+      port_(std::make_shared<platform::ScsiVirtualPort>()),
+      options_(options) {
+    for (int c = 0; c < 2; ++c) resetController(c);
+}
+
+std::vector<PresentedLun> ControllerScsiFront::defaultLuns(int controllerCount) {
+    std::vector<PresentedLun> r;
+    for (int c = 0; c < controllerCount && c < 2; ++c) r.push_back({c, {0, c, 0}, true, -1});
+    return r;
+}
+
+void ControllerScsiFront::present(const PresentedLun& lun) {
+    {
+        std::lock_guard lk(m_);
+        luns_.push_back(lun);
+    }
+    port_->addUnit(lun.at, std::make_shared<LunUnit>(weak_from_this(), lun));
+}
+
+void ControllerScsiFront::setOptions(const FrontOptions& o) {
+    std::lock_guard lk(m_);
+    options_ = o;
+}
+
+FrontOptions ControllerScsiFront::options() const {
+    std::lock_guard lk(m_);
+    return options_;
+}
+
+void ControllerScsiFront::injectFault(const ScsiFault& f) {
+    std::lock_guard lk(m_);
+    faults_.push_back(f);
+}
+
+void ControllerScsiFront::clearFaults() {
+    std::lock_guard lk(m_);
+    faults_.clear();
+}
+
+std::vector<std::uint8_t> ControllerScsiFront::lockPage(int c) const {
+    std::lock_guard lk(m_);
+    const auto& l = ctl_[static_cast<std::size_t>(c & 1)].lock;
+    return {l.begin(), l.end()};
+}
+
+std::vector<std::string> ControllerScsiFront::cliCommands() const {
+    std::lock_guard lk(m_);
+    return cliLog_;
+}
+
+bool ControllerScsiFront::isPresent(const PresentedLun& lun) const {
+    std::lock_guard lk(m_);
+    for (const auto& f : faults_)
+        if (f.kind == FaultKind::DeviceGone && (!f.lun || *f.lun == lun.at)) return false;
+    return true;
+}
+
+void ControllerScsiFront::resetController(int c) {
+    Controller& k = ctl_[static_cast<std::size_t>(c)];
+    k = Controller{};
+    k.lock[0] = kLockPageCode;
+    k.lock[1] = static_cast<std::uint8_t>(k.lock.size() - 2);
+}
+
+int ControllerScsiFront::route(int presentedBy) {
+    int count = std::min(backend_->controllerCount(), 2);
+    bool running[2] = {false, false};
+    for (int c = 0; c < count; ++c) {
+        running[c] = backend_->runState(c) == RunState::Running;
+        Controller& k = ctl_[static_cast<std::size_t>(c)];
+        if (!running[c]) {
+            k.wasAway = true;
+        } else if (k.wasAway) {
+            resetController(c);  // it has started again: what it held is gone
+        }
+    }
+    if (presentedBy >= 0 && presentedBy < count && running[presentedBy]) return presentedBy;
+    if (count == 2 && running[1 - (presentedBy & 1)]) return 1 - (presentedBy & 1);
+    return -1;
+}
+
+std::optional<ScsiResult> ControllerScsiFront::applyFaults(const PresentedLun& lun, std::uint8_t op) {
+    for (auto& f : faults_) {
+        if (!hits(f, lun, op)) continue;
+        std::optional<ScsiResult> r;
+        switch (f.kind) {
+            case FaultKind::UnitAttention:
+                r = ScsiResult::check(platform::kSenseUnitAttention, 0x29, 0);
+                break;
+            case FaultKind::Busy: r = ScsiResult::withStatus(platform::kScsiBusy); break;
+            case FaultKind::ReservationConflict:
+                r = ScsiResult::withStatus(platform::kScsiReservationConflict);
+                break;
+            case FaultKind::PortRefuses: r = ScsiResult::refusedWith(f.systemError); break;
+            case FaultKind::NotReady:
+                r = ScsiResult::check(platform::kSenseNotReady, 0x04, 0x01);
+                break;
+            default: break;
+        }
+        if (!r) continue;
+        if (f.count > 0) --f.count;
+        return r;
+    }
+    return std::nullopt;
+}
+
+ScsiResult ControllerScsiFront::execute(const PresentedLun& lun, const ScsiRequest& r) {
+    std::lock_guard lk(m_);
+    const std::uint8_t op = r.cdb[0];
+    int a = route(lun.controller);
+    if (a < 0) return ScsiResult::refusedWith(platform::kErrorNotReady);
+    if (auto f = applyFaults(lun, op)) return *f;
+    switch (op) {
+        case platform::kOpTestUnitReady:
+        case platform::kOpStartStopUnit: return ScsiResult::goodWith(0);
+        case platform::kOpInquiry: return inquiry(lun, a, r);
+        case platform::kOpModeSense6:
+        case platform::kOpModeSense10: return modeSense(a, r);
+        case platform::kOpModeSelect6:
+        case platform::kOpModeSelect10: return modeSelect(a, r);
+        case platform::kOpSendDiagnostic: return sendDiagnostic(a, r);
+        case platform::kOpReceiveDiagnostic: return receiveDiagnostic(a, r);
+        case platform::kOpWriteBuffer: return writeBuffer(a, r);
+        default: return illegal(kAscInvalidOpcode);
+    }
+}
+
+std::vector<std::uint8_t> ControllerScsiFront::inquiryData(const PresentedLun& lun, int a) {
+    ControllerIdentity id = backend_->identity(a);
+    std::vector<std::uint8_t> d(kInquiryLength, 0);
+    d[0] = lun.commandLun ? 0x0C : 0x00;
+    d[2] = 0x03;
+    d[3] = 0x02;
+    d[4] = static_cast<std::uint8_t>(kInquiryLength - 5);
+    putText(d, 8, 8, id.vendor);
+    putText(d, 16, 16, id.product);
+    putText(d, 32, 4, id.revision);
+    putText(d, 36, 10, id.serial);
+    putText(d, 46, 10, id.otherSerial);
+    if (!lun.commandLun && lun.unitNumber >= 0) {
+        d[246] = static_cast<std::uint8_t>(lun.unitNumber / 100);
+        d[247] = static_cast<std::uint8_t>(lun.unitNumber % 100);
+    }
+    d[248] = lun.commandLun ? 0x01 : 0x00;
+    return d;
+}
+
+ScsiResult ControllerScsiFront::inquiry(const PresentedLun& lun, int a, const ScsiRequest& r) {
+    if (r.cdb[1] & 0x01) return illegal(kAscInvalidCdbField);  // no vital product data pages
+    std::vector<std::uint8_t> d = inquiryData(lun, a);
+    Controller& k = ctl_[static_cast<std::size_t>(a)];
+    for (auto& f : faults_) {
+        if (f.kind != FaultKind::SerialChanges || !hits(f, lun, platform::kOpInquiry)) continue;
+        if (!k.cliActive || k.piecesServed < f.afterPieces) continue;
+        // The access path now leads to another controller.
+        std::string other = backend_->identity(a).otherSerial;
+        if (other.empty() || other == backend_->identity(a).serial) other = "ZZ99999999";
+        putText(d, 36, 10, other);
+        if (f.count > 0) --f.count;
+        break;
+    }
+    return dataIn(r, d, u16(r, 3));
+}
+
+ScsiResult ControllerScsiFront::modeSense(int a, const ScsiRequest& r) {
+    const bool ten = r.cdb[0] == platform::kOpModeSense10;
+    const bool noBlockDescriptors = r.cdb[1] & 0x08;
+    const std::uint8_t code = r.cdb[2] & 0x3F;
+    const std::size_t alloc = ten ? u16(r, 7) : r.cdb[4];
+    std::vector<std::uint8_t> page;
+    if (code == kLockPageCode) {
+        if (!options_.offerLockPage) return illegal(kAscNoLockPage);
+        const auto& l = ctl_[static_cast<std::size_t>(a)].lock;
+        page.assign(l.begin(), l.end());
+    } else {
+        auto p = backend_->statusPage(a, code);
+        if (!p || p->size() < 2) return illegal(kAscInvalidCdbField);
+        page = *p;
+    }
+    std::vector<std::uint8_t> d(ten ? 8 : 4, 0);
+    if (!noBlockDescriptors) {
+        if (ten) d[7] = 8;
+        else d[3] = 8;
+        std::uint8_t bd[8] = {0, 0, 0, 0, 0, 0, 2, 0};  // block length 512
+        d.insert(d.end(), bd, bd + 8);
+    }
+    d.insert(d.end(), page.begin(), page.end());
+    if (ten) {
+        std::size_t n = d.size() - 2;
+        d[0] = static_cast<std::uint8_t>(n >> 8);
+        d[1] = static_cast<std::uint8_t>(n);
+    } else {
+        d[0] = static_cast<std::uint8_t>(d.size() - 1);
+    }
+    return dataIn(r, d, alloc);
+}
+
+ScsiResult ControllerScsiFront::modeSelect(int a, const ScsiRequest& r) {
+    const bool ten = r.cdb[0] == platform::kOpModeSelect10;
+    std::size_t len = std::min<std::size_t>(ten ? u16(r, 7) : r.cdb[4], r.dataOut.size());
+    const std::uint8_t* d = r.dataOut.data();
+    std::size_t header = ten ? 8 : 4;
+    if (len < header) return illegal(kAscInvalidParameterField);
+    std::size_t bd = ten ? ((std::size_t(d[6]) << 8) | d[7]) : d[3];
+    std::size_t at = header + bd;
+    if (at + 2 > len) return illegal(kAscInvalidParameterField);
+    if ((d[at] & 0x3F) != kLockPageCode || !options_.offerLockPage)
+        return illegal(kAscInvalidParameterField);
+    std::size_t pageBytes = std::min<std::size_t>(len - at, std::size_t(d[at + 1]) + 2);
+    if (pageBytes < 11) return illegal(kAscInvalidParameterField);
+
+    Controller& k = ctl_[static_cast<std::size_t>(a)];
+    const bool locked = k.lock[2] & 0x01;
+    const bool sameOwner = std::memcmp(&k.lock[3], d + at + 3, 8) == 0;
+    const bool abandoned = platform::tickCount() - k.lockWritten > lockHold();
+    if (locked && !sameOwner && !abandoned) {
+        return options_.lockRefusal == LockRefusal::PortRefuses
+                   ? ScsiResult::refusedWith(options_.lockRefusalError)
+                   : ScsiResult::withStatus(platform::kScsiReservationConflict);
+    }
+    for (std::size_t i = 2; i < pageBytes && i < k.lock.size(); ++i) k.lock[i] = d[at + i];
+    k.lockWritten = platform::tickCount();
+    return ScsiResult::goodWith(len);
+}
+
+ScsiResult ControllerScsiFront::sendDiagnostic(int a, const ScsiRequest& r) {
+    std::size_t len = std::min<std::size_t>(u16(r, 3), r.dataOut.size());
+    if (len == 0) return ScsiResult::goodWith(0);  // a self-test passes
+    if (!(r.cdb[1] & 0x10) || len < 6) return illegal(kAscInvalidCdbField);
+    const std::uint8_t* p = r.dataOut.data();
+    if (p[0] != kCliPageCode) return illegal(kAscInvalidParameterField);
+    std::size_t pageLength = (std::size_t(p[2]) << 8) | p[3];
+    std::size_t textLength = pageLength >= 2 ? std::min(pageLength - 2, len - 6) : 0;
+    Controller& k = ctl_[static_cast<std::size_t>(a)];
+    if (p[4] == 2) {
+        std::string command = trimCommand(p + 6, textLength);
+        cliLog_.push_back(command);
+        k.cliActive = true;
+        k.reply = backend_->runCli(a, command);
+        k.replyOffset = 0;
+        k.lastPiece = 0;
+        k.pieceServed = false;
+        k.piecesServed = 0;
+        bool silent = false;
+        for (const auto& f : faults_)
+            if (f.kind == FaultKind::CliSilent && f.count != 0) silent = true;
+        k.readyAt = silent ? platform::kInfinite : platform::tickCount() + options_.replyDelay;
+        return ScsiResult::goodWith(len);
+    }
+    if (p[4] == 1) {
+        if (k.pieceServed) {
+            k.replyOffset += k.lastPiece;
+            k.pieceServed = false;
+        }
+        return ScsiResult::goodWith(len);
+    }
+    return illegal(kAscInvalidParameterField);
+}
+
+ScsiResult ControllerScsiFront::receiveDiagnostic(int a, const ScsiRequest& r) {
+    if ((r.cdb[1] & 0x01) && r.cdb[2] != kCliPageCode) return illegal(kAscInvalidCdbField);
+    std::size_t alloc = u16(r, 3);
+    Controller& k = ctl_[static_cast<std::size_t>(a)];
+    std::vector<std::uint8_t> page(6, 0);
+    page[0] = kCliPageCode;
+    bool ready = k.readyAt != platform::kInfinite && platform::tickCount() >= k.readyAt;
+    if (k.cliActive && !ready) {
+        page[4] = 0;
+        page[5] = options_.emptyPause;
+    } else {
+        std::size_t room = alloc > 6 ? alloc - 6 : 0;
+        std::size_t left = k.cliActive && k.replyOffset < k.reply.size() ? k.reply.size() - k.replyOffset : 0;
+        std::size_t n = std::min({options_.pieceText, room, left});
+        page.insert(page.end(), k.reply.begin() + static_cast<long>(k.replyOffset),
+                    k.reply.begin() + static_cast<long>(k.replyOffset + n));
+        page[4] = n == left ? 2 : 0;
+        page[5] = options_.piecePause;
+        k.lastPiece = n;
+        k.pieceServed = true;
+        if (k.cliActive) ++k.piecesServed;
+    }
+    std::size_t pageLength = page.size() - 4;
+    page[2] = static_cast<std::uint8_t>(pageLength >> 8);
+    page[3] = static_cast<std::uint8_t>(pageLength);
+    return dataIn(r, page, alloc);
+}
+
+ScsiResult ControllerScsiFront::writeBuffer(int a, const ScsiRequest& r) {
+    if (r.cdbLength != 10 || (r.cdb[1] & 0x1F) != 5) return illegal(kAscInvalidCdbField);
+    std::size_t offset = (std::size_t(r.cdb[2]) << 24) | (std::size_t(r.cdb[3]) << 16) |
+                         (std::size_t(r.cdb[4]) << 8) | r.cdb[5];
+    std::size_t length = (std::size_t(r.cdb[6]) << 16) | (std::size_t(r.cdb[7]) << 8) | r.cdb[8];
+    Controller& k = ctl_[static_cast<std::size_t>(a)];
+    if (length == 0) {
+        std::vector<std::uint8_t> image = std::move(k.firmware);
+        k.firmware.clear();
+        if (image.empty() || !backend_->loadFirmware(a, image))
+            return illegal(kAscInvalidParameterField);
+        return ScsiResult::goodWith(0);
+    }
+    if (length > r.dataOut.size() || offset + length > kMaxFirmware)
+        return illegal(kAscInvalidCdbField);
+    if (k.firmware.size() < offset + length) k.firmware.resize(offset + length);
+    std::copy_n(r.dataOut.begin(), length, k.firmware.begin() + static_cast<long>(offset));
+    return ScsiResult::goodWith(length);
+}
+
+std::optional<std::string> firmwareRevisionOf(const std::vector<std::uint8_t>& image) {
+    static const std::string key = "REVISION=";
+    auto it = std::search(image.begin(), image.end(), key.begin(), key.end());
+    if (it == image.end()) return std::nullopt;
+    std::string rev;
+    for (it += static_cast<long>(key.size()); it != image.end() && rev.size() < 8; ++it) {
+        char c = static_cast<char>(*it);
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') break;
+        rev += c;
+    }
+    if (rev.empty()) return std::nullopt;
+    return rev;
+}
+
+std::vector<std::uint8_t> makeFirmwareImage(std::string_view revision, std::size_t size) {
+    std::string head = "KXSIM FIRMWARE REVISION=" + std::string(revision) + "\n";
+    std::vector<std::uint8_t> image(std::max(size, head.size()), 0);
+    std::copy(head.begin(), head.end(), image.begin());
+    for (std::size_t i = head.size(); i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 31 + 7) & 0xFF);
+    return image;
+}
+
+}  // namespace sim::scsi
