@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_socket/vn_socket.h"
@@ -79,7 +80,14 @@ int AgentMain() {
     step();
     if (GetClientData() < 0) failStartup("\nError getting client information. Exiting...\n", kExitClients);
     step();
-    const int count = GetStgParms();
+    int count;
+    try {
+        count = GetStgParms();
+    } catch (const std::bad_alloc&) {
+        ReportMessage("CRITICAL", "Memory allocation error", std::strerror(ENOMEM),
+                      "VN_CONFIG: GeStgParms");
+        count = -1;
+    }
     if (count < 0) failStartup("\nError getting storage information. Exiting...\n", kExitStorage);
     if (count == 0) failStartup("\nNo subsystems found in 'storage.ini'. Exiting...\n", kExitStorage);
     step();

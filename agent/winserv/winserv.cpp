@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_thread/vn_thread.h"
@@ -283,8 +284,13 @@ void torvelMain(int argc, char** argv) {
     announce(o.scanMode == 's'   ? "torveld config: Bus Scanning enabled, forcing initial scan"
              : o.scanMode == 'S' ? "torveld config: Bus Scanning disabled"
                                  : "torveld config: Bus Scanning in normal mode");
-    a.programPath = platform::modulePath();
-    if (a.programPath.empty() && argc > 0) a.programPath = argv[0];
+    try {
+        a.programPath = platform::modulePath();
+        if (a.programPath.empty() && argc > 0) a.programPath = argv[0];
+    } catch (const std::bad_alloc&) {
+        ReportMessage("CRITICAL", "Memory allocation error", "Malloc() error", "MAIN()");
+        platform::exitProcess(kExitNoMemory);
+    }
 
     AgentHooks& h = agentHooks();
     if (h.ScsiInitLock) h.ScsiInitLock();
