@@ -1,0 +1,461 @@
+#include "window/link/scsi_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "platform/base/system_error.h"
+#include "platform/scsi/scsi_registry.h"
+#include "window/link/scsi_lock.h"
+
+namespace {
+constexpr std::uint8_t kDiagPage = 0x80;
+constexpr std::uint8_t kKindCommand = 2;
+constexpr std::uint8_t kKindContinue = 1;
+constexpr std::uint8_t kLastPiece = 2;
+constexpr size_t kInquiryBuffer = 266;
+constexpr std::uint8_t kInquiryLength = 0xFF;
+constexpr std::uint8_t kModeSenseLength = 0xFF;
+constexpr size_t kWritePiece = 512;
+
+// The controller's serial number: inquiry bytes 36 to 45, trimmed.
+std::string serialOf(const std::vector<std::uint8_t>& inquiry) {
+    return platform::scsiTextField(inquiry, 36, 10);
+}
+
+std::string part(const std::string& s, size_t from, size_t n) {
+    return from < s.size() ? s.substr(from, n) : std::string();
+}
+
+// Keeps the error of the request that ended an exchange while the lock is given back.
+class KeepError {
+public:
+    explicit KeepError(CScsiDevice& d) : d_(d), text_(d.GetErrorText()), code_(d.GetErrorCode()) {}
+    ~KeepError() { d_.SetError(text_, code_); }
+
+private:
+    CScsiDevice& d_;
+    std::string text_;
+    int code_;
+};
+}  // namespace
+
+CScsiDevice::CScsiDevice() = default;
+CScsiDevice::~CScsiDevice() = default;
+
+int CScsiDevice::Open(const std::string& name) {
+    m_device.reset();
+    const std::string full = "\\\\.\\" + name;
+    if (full.size() + 1 > kMaxOpenName) {
+        SetError("SCSI Open Error:", platform::kErrorInvalidParameter);
+        return -1;
+    }
+    platform::ScsiOpenResult r = platform::openScsiDevice(full);
+    if (!r) {
+        SetError("SCSI Open Error:", r.systemError);
+        return -1;
+    }
+    const auto& address = r.device->address();
+    if (!address) {
+        SetError("DeviceIOControl Error: Getting SCSI address", platform::kErrorInvalidFunction);
+        return -2;
+    }
+    // The port number stands in the path place, as the port driver's address has always
+    // been read here; a handle on a unit addresses that unit whatever the request says.
+    m_path = address->port;
+    m_target = address->target;
+    m_lun = address->lun;
+    m_device = std::move(r.device);
+    return 0;
+}
+
+int CScsiDevice::OpenPhysicalDrive(int drive) { return Open("PhysicalDrive" + std::to_string(drive)); }
+
+int CScsiDevice::OpenByAddress(const std::string& portPath, int path, int target, int lun) {
+    m_device.reset();
+    platform::ScsiOpenResult r = platform::openScsiDevice(portPath);
+    if (!r) {
+        SetError("SCSI Open Error:", r.systemError);
+        return -1;
+    }
+    m_device = std::move(r.device);
+    m_path = path;
+    m_target = target;
+    m_lun = lun;
+    return 0;
+}
+
+int CScsiDevice::Close() {
+    if (!m_device) {
+        SetError("SCSI Close Error:", platform::kErrorInvalidHandle);
+        return -1;
+    }
+    m_device.reset();
+    return 0;
+}
+
+void CScsiDevice::SetupCommand(std::uint16_t cdbLength, std::uint16_t direction, void* data,
+                               std::uint16_t length) {
+    m_cdbLength = cdbLength;
+    m_direction = direction;
+    m_data = static_cast<std::uint8_t*>(data);
+    m_dataLength = data ? length : 0;
+    if (direction == kDataNone) m_dataLength = 0;
+}
+
+int CScsiDevice::ExecutePassThrough(bool conflictEnds) {
+    if (!m_device) {
+        SetError("Invalid file handle", 0);
+        return kInvalidHandle;
+    }
+    platform::ScsiRequest req;
+    std::copy(m_cdb.begin(), m_cdb.end(), req.cdb.begin());
+    req.cdbLength = static_cast<std::uint8_t>(m_cdbLength);
+    if (m_direction == kDataIn && m_dataLength > 0) {
+        req.direction = platform::ScsiDirection::In;
+        req.dataIn = std::span<std::uint8_t>(m_data, m_dataLength);
+    } else if (m_direction == kDataOut && m_dataLength > 0) {
+        req.direction = platform::ScsiDirection::Out;
+        req.dataOut = std::span<const std::uint8_t>(m_data, m_dataLength);
+    }
+    req.senseLength = 255;
+    req.timeout = kRequestTimeout.ms();
+    req.unit = {m_path, m_target, m_lun};
+
+    for (int send = 1;; ++send) {
+        platform::ScsiResult r = m_device->execute(req);
+        m_sense.fill(0);
+        std::copy_n(r.sense.begin(), std::min(r.sense.size(), m_sense.size()), m_sense.begin());
+        if (r.refused()) {
+            m_scsiStatus = r.status;
+            SetError("DeviceIOControl Error:", r.systemError);
+            return kRefused;
+        }
+        m_scsiStatus = r.status;
+        if (r.status == platform::kScsiGood) return kOk;
+        if (r.status == platform::kScsiCheckCondition) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Sense key: %02x,   ASC: %02x,   ASCQ: %02x\n",
+                          m_sense[2], m_sense[12], m_sense[13]);
+            SetError(std::string("Check Condition: ") + text, 0);
+            if (m_sense[2] != platform::kSenseUnitAttention) return kFailed;
+        } else if (conflictEnds && r.status == platform::kScsiReservationConflict) {
+            SetError("DeviceIOControl Error: Reservation conflict", 0);
+            return kConflict;
+        }
+        if (send >= kMaxSends) {
+            SetError("DeviceIOControl Error: Retries exhausted", 0);
+            return kFailed;
+        }
+        platform::sleepMs(kRetryPause.ms());
+    }
+}
+
+int CScsiDevice::testUnitReady() {
+    m_cdb.fill(0);
+    m_cdb[0] = platform::kOpTestUnitReady;
+    SetupCommand(6, kDataNone, nullptr, 0);
+    return ExecutePassThrough();
+}
+
+int CScsiDevice::StartUnit() {
+    m_cdb.fill(0);
+    m_cdb[0] = platform::kOpStartStopUnit;
+    m_cdb[4] = 1;
+    SetupCommand(6, kDataNone, nullptr, 0);
+    return ExecutePassThrough();
+}
+
+int CScsiDevice::inquiryRaw(std::vector<std::uint8_t>& data) {
+    data.assign(kInquiryBuffer, 0);
+    m_cdb.fill(0);
+    m_cdb[0] = platform::kOpInquiry;
+    m_cdb[4] = kInquiryLength;
+    SetupCommand(6, kDataIn, data.data(), kInquiryLength);
+    return ExecutePassThrough();
+}
+
+int CScsiDevice::Inquiry(std::string& text) {
+    std::vector<std::uint8_t> data;
+    int rc = inquiryRaw(data);
+    if (rc == kOk) {
+        // The buffer is longer than what was asked for, so a zero byte always ends it.
+        text.assign(reinterpret_cast<const char*>(data.data() + 8));
+    }
+    return rc;
+}
+
+bool CScsiDevice::readSerialNumber(std::string& serial) {
+    std::vector<std::uint8_t> data;
+    if (inquiryRaw(data) != kOk) return false;
+    serial = serialOf(data);
+    return true;
+}
+
+int CScsiDevice::ModeSense(std::uint8_t pageCode, std::vector<std::uint8_t>& page) {
+    std::array<std::uint8_t, 255> data{};
+    m_cdb.fill(0);
+    m_cdb[0] = platform::kOpModeSense6;
+    m_cdb[1] = 0x08;  // no block descriptors
+    m_cdb[2] = pageCode;
+    m_cdb[4] = kModeSenseLength;
+    SetupCommand(6, kDataIn, data.data(), kModeSenseLength);
+    int rc = ExecutePassThrough();
+    if (rc != kOk || m_scsiStatus != platform::kScsiGood) return rc;
+    // The page follows the 4-byte header and any block descriptors; what the controller
+    // says about lengths is held to the bytes actually there.
+    size_t at = 4 + data[3];
+    page.clear();
+    if (at + 2 > data.size()) return rc;
+    size_t n = std::min<size_t>(data[at + 1] + 2u, data.size() - at);
+    page.assign(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+    return rc;
+}
+
+int CScsiDevice::ModeSelect(const std::uint8_t* params, const std::uint8_t cdb[6], bool conflictEnds) {
+    m_cdb.fill(0);
+    std::copy_n(cdb, 6, m_cdb.begin());
+    SetupCommand(6, kDataOut, const_cast<std::uint8_t*>(params), cdb[4]);
+    return ExecutePassThrough(conflictEnds);
+}
+
+int CScsiDevice::SendDiag(const std::uint8_t* params, std::uint16_t length) {
+    m_cdb.fill(0);
+    m_cdb[0] = platform::kOpSendDiagnostic;
+    m_cdb[1] = 0x10;  // page format
+    m_cdb[3] = static_cast<std::uint8_t>(length >> 8);
+    m_cdb[4] = static_cast<std::uint8_t>(length & 0xFF);
+    SetupCommand(6, kDataOut, const_cast<std::uint8_t*>(params), length);
+    return ExecutePassThrough();
+}
+
+int CScsiDevice::RecvDiag(std::uint8_t* buffer, int pageCodeValid, std::uint8_t pageCode) {
+    std::memset(buffer, 0, kDiagPageSize);
+    m_cdb.fill(0);
+    m_cdb[0] = platform::kOpReceiveDiagnostic;
+    m_cdb[1] = static_cast<std::uint8_t>(pageCodeValid ? 1 : 0);
+    m_cdb[2] = pageCode;
+    m_cdb[3] = static_cast<std::uint8_t>(kDiagPageSize >> 8);
+    m_cdb[4] = static_cast<std::uint8_t>(kDiagPageSize & 0xFF);
+    SetupCommand(6, kDataIn, buffer, kDiagPageSize);
+    return ExecutePassThrough();
+}
+
+bool CScsiDevice::PadCommand(std::string& text) {
+    while (text.size() < 6 || text.size() % 4 != 2) text.push_back('\n');
+    return text.size() <= kMaxCommandText;
+}
+
+std::vector<std::uint8_t> CScsiDevice::commandPage(const std::string& padded) const {
+    const size_t pageLength = padded.size() + 2;
+    std::vector<std::uint8_t> page(padded.size() + 6, 0);
+    page[0] = kDiagPage;
+    page[2] = static_cast<std::uint8_t>(pageLength >> 8);
+    page[3] = static_cast<std::uint8_t>(pageLength & 0xFF);
+    page[4] = kKindCommand;
+    std::memcpy(page.data() + 6, padded.data(), padded.size());
+    return page;
+}
+
+std::string CScsiDevice::ExecCli(const std::string& command) {
+    const platform::Millis start = platform::tickCount();
+    std::string padded = command;
+    if (!PadCommand(padded)) {
+        SetError("CLI command too long for the diagnostic page", 0);
+        return {};
+    }
+    const std::vector<std::uint8_t> commandPiece = commandPage(padded);
+    static const std::uint8_t continuePiece[8] = {kDiagPage, 0, 0, 2, kKindContinue, 0, 0, 0};
+
+    std::vector<char> reply(kReplyBufferSize, 0);
+    size_t offset = 0;
+    CScsiLock lock(*this);
+    if (!lock.Acquire()) return {};
+    // Every way out below gives the lock back (keeping the error of the failed request), so
+    // that the controller is never left locked by a command that has ended.
+    auto fail = [&]() -> std::string {
+        KeepError keep(*this);
+        lock.Release();
+        return {};
+    };
+
+    // The same controller must answer every piece: a failover to the other controller of the
+    // pair during the reply would mix two controllers' texts.
+    std::string serial;
+    const bool checkSerial = readSerialNumber(serial);
+
+    platform::Millis lastRefresh = start;
+    bool first = true;
+    std::array<std::uint8_t, kDiagPageSize> page{};
+    for (;;) {
+        if (platform::tickCount() - lastRefresh > kLockRefreshInterval.ms()) {
+            if (!lock.Refresh()) return fail();
+            lastRefresh = platform::tickCount();
+        }
+        int rc = first ? SendDiag(commandPiece.data(), static_cast<std::uint16_t>(commandPiece.size()))
+                       : SendDiag(continuePiece, sizeof continuePiece);
+        first = false;
+        if (rc != kOk || m_scsiStatus != platform::kScsiGood) return fail();
+        rc = RecvDiag(page.data(), 0, 0);
+        if (rc != kOk || m_scsiStatus != platform::kScsiGood) return fail();
+
+        platform::sleepMs(static_cast<platform::Millis>(page[5]) * 100);
+        const size_t pageLength = (static_cast<size_t>(page[2]) << 8) | page[3];
+        if (pageLength > 2) {
+            // Held to the bytes the page can carry and to the room left in the reply.
+            size_t n = std::min(pageLength - 2, kDiagPageSize - 6);
+            n = std::min(n, kReplyBufferSize - 1 - offset);
+            size_t i = 0;
+            for (; i < n && page[6 + i] != 0; ++i) reply[offset + i] = static_cast<char>(page[6 + i]);
+            std::fill(reply.begin() + static_cast<long>(offset + i),
+                      reply.begin() + static_cast<long>(offset + n), 0);
+            offset += n;
+        }
+        if (page[4] == kLastPiece) break;
+        if (checkSerial) {
+            std::string now;
+            if (!readSerialNumber(now)) return fail();
+            if (now != serial) {
+                SetError("Device communication error: a different controller answered", 0);
+                return fail();
+            }
+        }
+    }
+    reply[offset] = 0;
+    {
+        KeepError keep(*this);
+        lock.Release();
+    }
+    return std::string(reply.data());
+}
+
+void CScsiDevice::SendCli(const std::string& command) {
+    std::string padded = command;
+    if (!PadCommand(padded)) {
+        SetError("CLI command too long for the diagnostic page", 0);
+        return;
+    }
+    const std::vector<std::uint8_t> piece = commandPage(padded);
+    CScsiLock lock(*this);
+    if (!lock.Acquire()) return;
+    SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size()));
+    KeepError keep(*this);
+    lock.Release();
+}
+
+int CScsiDevice::WriteBuffer(std::istream& image, std::uint8_t bufferId) {
+    auto writeBuffer = [&](std::uint32_t offset, std::uint8_t* data, std::uint32_t length) {
+        m_cdb.fill(0);
+        m_cdb[0] = platform::kOpWriteBuffer;
+        m_cdb[1] = 0x05;  // download and save
+        m_cdb[2] = bufferId;
+        m_cdb[3] = static_cast<std::uint8_t>(offset >> 16);
+        m_cdb[4] = static_cast<std::uint8_t>(offset >> 8);
+        m_cdb[5] = static_cast<std::uint8_t>(offset);
+        m_cdb[6] = static_cast<std::uint8_t>(length >> 16);
+        m_cdb[7] = static_cast<std::uint8_t>(length >> 8);
+        m_cdb[8] = static_cast<std::uint8_t>(length);
+        SetupCommand(10, length ? kDataOut : kDataNone, data, static_cast<std::uint16_t>(length));
+        int rc = ExecutePassThrough();
+        if (rc != kOk) return rc;
+        return m_scsiStatus == platform::kScsiGood ? 0 : static_cast<int>(m_scsiStatus);
+    };
+
+    image.clear();
+    image.seekg(0);
+    int result = 0;
+    std::uint32_t offset = 0;
+    std::array<std::uint8_t, kWritePiece> piece{};
+    while (image) {
+        image.read(reinterpret_cast<char*>(piece.data()), kWritePiece);
+        const auto got = static_cast<std::uint32_t>(image.gcount());
+        if (got == 0) break;
+        result = writeBuffer(offset, piece.data(), got);
+        if (result != 0) {
+            if (bufferId != 0) return result;
+            break;
+        }
+        offset += got;
+    }
+    int closing = writeBuffer(0, nullptr, 0);
+    return closing != 0 ? closing : result;
+}
+
+int CScsiDevice::IsInList(const ScsiDeviceEntry& entry, const std::vector<ScsiDeviceEntry>& list) {
+    for (const auto& e : list)
+        if (e.path == entry.path && e.target == entry.target && e.lun == entry.lun) return 1;
+    return 0;
+}
+
+namespace {
+void fillInquiryParts(ScsiDeviceEntry& e, const std::string& text) {
+    e.inquiry = text;
+    e.vendor = part(text, 0, 8);
+    e.product = part(text, 8, 16);
+    e.revision = part(text, 24, 4);
+    e.field1 = part(text, 28, 10);
+    e.field2 = part(text, 38, 10);
+}
+}  // namespace
+
+void CScsiDevice::EnumerateDevices(std::vector<ScsiDeviceEntry>& list, size_t nameBufferSize) {
+    // The names come back as one block of zero-terminated names ended by one more zero; a
+    // block larger than the buffer fails the query, and nothing is listed.
+    const std::vector<std::string> names = platform::scsiDeviceNames();
+    size_t block = 1;
+    for (const auto& n : names) block += n.size() + 1;
+    if (block > nameBufferSize) return;
+
+    for (const auto& name : names) {
+        auto at = name.find("PhysicalDrive");
+        if (at == std::string::npos || at + 13 >= name.size()) continue;
+        const char digit = name[at + 13];
+        if (digit < '0' || digit > '9') continue;
+        CScsiDevice drive;
+        std::string text;
+        if (drive.OpenPhysicalDrive(digit - '0') == 0 && drive.Inquiry(text) == kOk) {
+            ScsiDeviceEntry e;
+            e.name = std::string("PhysicalDrive") + digit;
+            e.kind = 2;
+            e.path = drive.m_path;
+            e.target = drive.m_target;
+            e.lun = drive.m_lun;
+            fillInquiryParts(e, text);
+            if (!IsInList(e, list)) list.push_back(e);
+        }
+        if (drive.IsOpen()) drive.Close();
+    }
+
+    for (const auto& name : names) {
+        if (name.find("Scsi") == std::string::npos || name.size() <= 4) continue;
+        const char digit = name[4];
+        const std::string portPath = std::string("\\\\.\\Scsi") + digit + ":";
+        platform::ScsiOpenResult port = platform::openScsiDevice(portPath);
+        if (!port) continue;
+        platform::ScsiPortInquiry buses = port.device->inquiryData();
+        if (buses.systemError != 0) continue;
+        for (const auto& bus : buses.buses) {
+            for (const auto& unit : bus.units) {
+                CScsiDevice dev;
+                std::string text;
+                if (dev.OpenByAddress(portPath, unit.unit.path, unit.unit.target, unit.unit.lun) != 0) continue;
+                if (dev.Inquiry(text) == kOk) {
+                    char entryName[32];
+                    std::snprintf(entryName, sizeof entryName, "SCSI%c: PTL%d%d%d", digit, unit.unit.path,
+                                  unit.unit.target, unit.unit.lun);
+                    ScsiDeviceEntry e;
+                    e.name = entryName;
+                    e.kind = 0;
+                    e.path = unit.unit.path;
+                    e.target = unit.unit.target;
+                    e.lun = unit.unit.lun;
+                    e.claimed = unit.claimed ? 1 : 0;
+                    fillInquiryParts(e, text);
+                    list.push_back(e);
+                }
+                dev.Close();
+            }
+        }
+    }
+}

@@ -1,0 +1,172 @@
+#include "window/link/scsi_lock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/net/net.h"
+#include "window/link/scsi_device.h"
+
+namespace {
+constexpr size_t kFlagByte = 2;
+constexpr size_t kAddressByte = 3;
+constexpr size_t kProcessByte = 7;
+constexpr size_t kTimeByte = 11;
+constexpr size_t kCounterByte = 20;
+constexpr size_t kHeaderBytes = 4;
+
+void putLittle(std::vector<std::uint8_t>& p, size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::array<std::uint8_t, 4> localAddress() {
+    std::array<std::uint8_t, 4> a{};
+    if (auto name = platform::net::localHostName())
+        if (auto host = platform::net::lookUpHostByName(*name)) a = host->addresses.front().bytes;
+    return a;
+}
+
+bool sameFirstBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const size_t n = CScsiLock::kComparedBytes;
+    for (size_t i = 0; i < n; ++i) {
+        std::uint8_t x = i < a.size() ? a[i] : 0;
+        std::uint8_t y = i < b.size() ? b[i] : 0;
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace
+
+CScsiLock::CScsiLock(CScsiDevice& device)
+    : m_creationTime(platform::wallTime()), m_lastChange(platform::tickCount()), m_device(device) {
+    m_address = localAddress();
+    m_processId = static_cast<std::uint32_t>(getpid()) & 0xFF;
+    m_pageOffered = ReadPage();
+}
+
+CScsiLock::~CScsiLock() {
+    if (m_held) Release();
+}
+
+// A page too short to carry the counter cannot hold the lock, and counts as not offered.
+bool CScsiLock::ReadPage() {
+    m_page.clear();
+    std::vector<std::uint8_t> page;
+    if (m_device.ModeSense(kLockPage, page) != 0) return false;
+    if (page.size() < kMinPageBytes) return false;
+    m_page = page;
+    return true;
+}
+
+int CScsiLock::WritePage() {
+    // The parameter list: a mode parameter header of zeros, then the page.
+    std::vector<std::uint8_t> params(kHeaderBytes, 0);
+    params.insert(params.end(), m_page.begin(), m_page.end());
+    const std::uint8_t cdb[6] = {0x15, 0x10, 0, 0, static_cast<std::uint8_t>(params.size()), 0};
+    // A controller whose lock another program holds answers RESERVATION CONFLICT: that is a
+    // reason to wait and try again, not to resend the write 49 times.
+    return m_device.ModeSelect(params.data(), cdb, true);
+}
+
+bool CScsiLock::holdsPage(const std::vector<std::uint8_t>& page) const {
+    if (page.size() < kMinPageBytes || !(page[kFlagByte] & 1)) return false;
+    std::vector<std::uint8_t> mine(kTimeByte + 4, 0);
+    std::copy(m_address.begin(), m_address.end(), mine.begin() + kAddressByte);
+    putLittle(mine, kProcessByte, m_processId);
+    putLittle(mine, kTimeByte, static_cast<std::uint32_t>(m_creationTime));
+    return std::equal(mine.begin() + kAddressByte, mine.end(), page.begin() + kAddressByte);
+}
+
+CScsiLock::AttemptResult CScsiLock::Attempt() {
+    if (m_page.size() < kMinPageBytes) return AttemptResult::later;
+    m_page[kFlagByte] |= 1;
+    std::copy(m_address.begin(), m_address.end(), m_page.begin() + kAddressByte);
+    putLittle(m_page, kProcessByte, m_processId);
+    putLittle(m_page, kTimeByte, static_cast<std::uint32_t>(m_creationTime));
+    putLittle(m_page, kCounterByte, m_refreshCount);
+    switch (WritePage()) {
+        case CScsiDevice::kOk:
+            m_held = true;
+            return AttemptResult::taken;
+        case CScsiDevice::kFailed:
+            return AttemptResult::failed;
+        case CScsiDevice::kRefused:
+        case CScsiDevice::kConflict:
+            m_otherHolderSeen = true;
+            return AttemptResult::later;
+        default:
+            return AttemptResult::later;
+    }
+}
+
+int CScsiLock::Acquire() {
+    const platform::Millis start = platform::tickCount();
+    if (!m_pageOffered) return 1;
+    if (m_held) return Refresh();
+    ReadPage();
+    m_lastChange = platform::tickCount();
+    const platform::Millis giveUp = kGiveUpWait.ms();
+    while (platform::tickCount() - start < giveUp) {
+        if (!m_otherHolderSeen) {
+            switch (Attempt()) {
+                case AttemptResult::taken: return 1;
+                case AttemptResult::failed: return 0;
+                case AttemptResult::later: break;
+            }
+        } else if (IsStale()) {
+            if (ForceTake()) return 1;
+            m_lastChange = platform::tickCount();
+        }
+        platform::sleepMs(kRetryWait.ms());
+    }
+    return 0;
+}
+
+bool CScsiLock::IsStale() {
+    std::vector<std::uint8_t> fresh;
+    if (m_device.ModeSense(kLockPage, fresh) != 0) fresh.clear();
+    if (fresh.size() <= kFlagByte || !(fresh[kFlagByte] & 1)) {
+        m_otherHolderSeen = false;
+        return false;
+    }
+    if (!sameFirstBytes(fresh, m_page)) {
+        ReadPage();
+        m_lastChange = platform::tickCount();
+        return false;
+    }
+    return platform::tickCount() - m_lastChange > kStaleWait.ms();
+}
+
+// The holder has gone: its lock is cleared the way a holder gives it back (the controller
+// takes a write that clears the flag from anyone), then taken as a fresh attempt.
+bool CScsiLock::ForceTake() {
+    if (m_page.size() < kMinPageBytes) return false;
+    m_page[kFlagByte] &= static_cast<std::uint8_t>(~1u);
+    putLittle(m_page, kCounterByte, 0);
+    if (WritePage() != CScsiDevice::kOk) return false;
+    m_otherHolderSeen = false;
+    return Attempt() == AttemptResult::taken;
+}
+
+int CScsiLock::Refresh() {
+    if (!m_pageOffered) return 1;
+    ++m_refreshCount;
+    return Attempt() == AttemptResult::taken ? 1 : 0;
+}
+
+int CScsiLock::Release() {
+    if (!m_held) return 1;
+    if (!ReadPage()) return 0;
+    // A lock that another program has broken and taken since is not ours to clear.
+    if (!holdsPage(m_page)) {
+        m_held = false;
+        m_otherHolderSeen = false;
+        return 1;
+    }
+    m_page[kFlagByte] &= static_cast<std::uint8_t>(~1u);
+    putLittle(m_page, kCounterByte, 0);
+    if (WritePage() != CScsiDevice::kOk) return 0;
+    m_held = false;
+    m_otherHolderSeen = false;
+    return 1;
+}
