@@ -212,7 +212,8 @@ TEST(ScsiGeneric, RequestsAndAnswersMapOntoSgIo) {
             h->host_status = static_cast<unsigned short>(host);
             h->driver_status = static_cast<unsigned short>(driver);
             h->resid = resid;
-            std::memcpy(h->sbp, sense.data(), std::min<std::size_t>(sense.size(), h->mx_sb_len));
+            if (!sense.empty())
+                std::memcpy(h->sbp, sense.data(), std::min<std::size_t>(sense.size(), h->mx_sb_len));
             h->sb_len_wr = static_cast<unsigned char>(std::min<std::size_t>(sense.size(), h->mx_sb_len));
             return 0;
         };
