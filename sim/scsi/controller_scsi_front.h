@@ -129,7 +129,9 @@ private:
     std::shared_ptr<ControllerBackend> backend_;
     std::shared_ptr<platform::ScsiVirtualPort> port_;
     std::vector<PresentedLun> luns_;
-    mutable std::mutex m_;
+    // Recursive, so that a backend may call back into the front (to inject a fault from a
+    // command of its own, say) while it serves a request.
+    mutable std::recursive_mutex m_;
     FrontOptions options_;
     std::vector<ScsiFault> faults_;
     std::array<Controller, 2> ctl_;
