@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/base/settings.h"
@@ -89,15 +90,20 @@ private:
     bool ok_ = true;
 };
 
-// Waits for fd to become readable (or writable) before the deadline on the platform clock.
+// The emulator answers in real time whatever clock the caller runs on, so these waits are
+// measured on the real clock: a test that moves a manual clock by minutes must not make a
+// request time out that the emulator is about to answer.
+Millis realNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool waitFd(int fd, short events, Millis deadline) {
-    Clock& c = clock();
     for (;;) {
-        Millis left = deadline - c.now();
+        Millis left = deadline == kInfinite ? -1 : deadline - realNow();
         if (deadline != kInfinite && left <= 0) return false;
         pollfd p{fd, events, 0};
-        int wait = deadline == kInfinite ? -1 : static_cast<int>(c.realSlice(left));
-        int n = ::poll(&p, 1, wait);
+        int n = ::poll(&p, 1, left < 0 ? -1 : static_cast<int>(left));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return false;
     }
@@ -155,7 +161,7 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-Millis deadlineAfter(Millis ms) { return clock().now() + ms; }
+Millis deadlineAfter(Millis ms) { return realNow() + ms; }
 
 class SocketHandle : public ScsiDevice {
 public:
@@ -221,7 +227,7 @@ protected:
         Millis deadline = deadlineAfter(wait);
         if (!recvFrame(fd_, type, p, deadline) || type != kExecuteReply) {
             // No answer in time: the request is lost with the connection.
-            bool timedOut = clock().now() >= deadline;
+            bool timedOut = realNow() >= deadline;
             broken();
             return ScsiResult::refusedWith(timedOut ? kErrorSemTimeout : kErrorDeviceNotConnected);
         }

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 
 #include "platform/base/paths.h"
+#include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/scsi/scsi_sg.h"
@@ -307,4 +310,43 @@ TEST(ScsiGeneric, UnitsAndTheirAddressesComeFromSysfs) {
     ASSERT_EQ(inq.buses.size(), 1u);
     EXPECT_EQ(inq.buses[0].units.size(), 2u);
     EXPECT_EQ(host.open(4, ScsiUnit{0, 5, 0}).systemError, kErrorFileNotFound);  // no /devx
+}
+
+// Requests over the socket wait on the real clock: moving a test's manual clock does not
+// end them, the request's own time-out (and a grace) does.
+TEST(ScsiSocket, RepliesAreAwaitedInRealTime) {
+    class SlowUnit : public EchoUnit {
+    public:
+        SlowUnit() : EchoUnit("SLOW") {}
+        ScsiResult execute(const ScsiRequest& r) override {
+            usleep(200'000);
+            return EchoUnit::execute(r);
+        }
+    };
+    auto port = std::make_shared<ScsiVirtualPort>();
+    port->addUnit({0, 0, 0}, std::make_shared<SlowUnit>());
+    ScsiSocketServer server(port);
+    std::string path = joinPath(runtimeFolder(), "slow.scsi");
+    ASSERT_EQ(server.start(path), 0);
+    ScsiSocketBackend backend(path);
+    auto d = backend.open(0, ScsiUnit{0, 0, 0}).device;
+    ASSERT_TRUE(d);
+
+    kxtest::ManualClockScope clock;
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done) {
+            clock.clock().advance(60'000);
+            usleep(1000);
+        }
+    });
+    ScsiRequest tur = ScsiRequest::none({0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(d->execute(tur).good());
+    done = true;
+    mover.join();
+
+    overrideSetting("KX_WAIT_ScsiSocketGrace", "0");
+    tur.timeout = 50;
+    EXPECT_EQ(d->execute(tur).systemError, kErrorSemTimeout);
+    EXPECT_EQ(d->execute(tur).systemError, kErrorDeviceNotConnected);
 }
