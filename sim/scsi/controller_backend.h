@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scsi/scsi_types.h"
+
 namespace sim::scsi {
 
 enum class RunState {
@@ -42,6 +44,21 @@ public:
     // Runs one CLI command on the controller, as typed at its terminal but without the line
     // end, and returns the whole reply text (which may be empty).
     virtual std::string runCli(int controller, std::string_view command) = 0;
+
+    // As runCli, but nullopt when nothing ever comes back (a silent controller): the front
+    // then answers every RECEIVE DIAGNOSTIC RESULTS with an empty piece that is not the last.
+    // The default runs runCli.
+    virtual std::optional<std::string> cliReply(int controller, std::string_view command) {
+        return runCli(controller, command);
+    }
+
+    // A SCSI-level fault the state model wants the request to meet (UNIT ATTENTION, BUSY,
+    // the port refusing, ...), asked before each request that the controller answers;
+    // nullopt: none. The front's own injected faults (ControllerScsiFront::injectFault) come
+    // after these.
+    virtual std::optional<platform::ScsiResult> scsiFault(int controller, std::uint8_t opcode) {
+        return std::nullopt;
+    }
 
     // A status mode page of the controller: from its page code byte on (page code, page
     // length, then the page's bytes), i.e. the bytes from position 16 of the MODE SENSE(10)

@@ -199,6 +199,7 @@ ScsiResult ControllerScsiFront::execute(const PresentedLun& lun, const ScsiReque
     const std::uint8_t op = r.cdb[0];
     int a = route(lun.controller);
     if (a < 0) return ScsiResult::refusedWith(platform::kErrorNotReady);
+    if (auto f = backend_->scsiFault(a, op)) return *f;
     if (auto f = applyFaults(lun, op)) return *f;
     switch (op) {
         case platform::kOpTestUnitReady:
@@ -326,12 +327,13 @@ ScsiResult ControllerScsiFront::sendDiagnostic(int a, const ScsiRequest& r) {
         std::string command = trimCommand(p + 6, textLength);
         cliLog_.push_back(command);
         k.cliActive = true;
-        k.reply = backend_->runCli(a, command);
+        std::optional<std::string> reply = backend_->cliReply(a, command);
+        k.reply = reply.value_or(std::string());
         k.replyOffset = 0;
         k.lastPiece = 0;
         k.pieceServed = false;
         k.piecesServed = 0;
-        bool silent = false;
+        bool silent = !reply;
         for (const auto& f : faults_)
             if (f.kind == FaultKind::CliSilent && f.count != 0) silent = true;
         k.readyAt = silent ? platform::kInfinite : platform::tickCount() + options_.replyDelay;

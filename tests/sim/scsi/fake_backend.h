@@ -52,6 +52,16 @@ public:
         states.restart(c);
         return true;
     }
+    std::optional<std::string> cliReply(int c, std::string_view command) override {
+        if (command == "silence") return std::nullopt;
+        return runCli(c, command);
+    }
+    std::optional<platform::ScsiResult> scsiFault(int c, std::uint8_t op) override {
+        std::lock_guard lk(m_);
+        if (busyInquiries == 0 || op != 0x12) return std::nullopt;
+        --busyInquiries;
+        return platform::ScsiResult::withStatus(0x08);
+    }
     static std::string longReply() {
         std::string r;
         for (int i = 0; i < 40; ++i) r += "DISK" + std::to_string(10000 + i * 100) + " line of the device list\r\n";
@@ -61,6 +71,7 @@ public:
     sim::scsi::ControllerRunStates states;
     std::vector<std::string> log;
     std::vector<std::size_t> loadedSizes;
+    int busyInquiries = 0;  // the next INQUIRYs meet BUSY from the state model
 
 private:
     int count_;

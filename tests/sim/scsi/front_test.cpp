@@ -316,3 +316,26 @@ TEST(ScsiFront, SerialNumberChangesBetweenReplyPiecesAndSilentController) {
         clock.clock().advance(10'000);
     }
 }
+
+TEST(ScsiFront, TheStateModelsOwnFaultsAndSilence) {
+    kxtest::ManualClockScope clock;
+    Pair p(1);
+    auto d = p.open(p.bln(0));
+    p.backend->busyInquiries = 2;
+    EXPECT_EQ(describe(kxtest::inquiry(*d).result), "status 08");
+    EXPECT_EQ(describe(kxtest::inquiry(*d).result), "status 08");
+    EXPECT_TRUE(kxtest::inquiry(*d).result.good());
+    EXPECT_TRUE(kxtest::testUnitReady(*d).good());
+
+    // A command that gets no reply at all: the pieces stay empty and never end.
+    std::vector<std::uint8_t> cmd = {0x80, 0, 0, 9, 2, 0, 's', 'i', 'l', 'e', 'n', 'c', 'e'};
+    ASSERT_TRUE(d->execute(platform::ScsiRequest::out({0x1D, 0x10, 0, 0, 13, 0}, cmd)).good());
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::uint8_t> in(272, 0);
+        ASSERT_TRUE(d->execute(platform::ScsiRequest::in({0x1C, 0, 0, 1, 0x10, 0}, in)).good());
+        ASSERT_EQ(in[3], 2);
+        ASSERT_NE(in[4], 2);
+        clock.clock().advance(60'000);
+    }
+    EXPECT_TRUE(kxtest::windowCli(*d, "sho this\r").ok);  // the next command is answered
+}
