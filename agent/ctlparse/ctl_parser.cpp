@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "agent/scsi_win/scsi_cli.h"
+
 namespace agent {
 
 namespace {
@@ -537,6 +539,34 @@ void ParseControllerReply(std::string_view reply, int modelType, std::string_vie
             }
         }
     }
+}
+
+int RunShowCommand(ParseContext& context, std::string_view command) {
+    context.text.clear();
+    if (context.record == nullptr) return 0;
+    ScsiExecCli(*context.record, "clear_errors cli");
+    std::optional<std::string> reply = ScsiExecCli(*context.record, command);
+    if (!reply || reply->empty()) return 0;
+    context.text = std::move(*reply);
+    return 1;
+}
+
+int ParseControllers(ParseContext& context) {
+    context.model = ControllerModel{};
+    const char* commands[2] = {"show this_controller full", "show other_controller full"};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && !(context.model.controllers[0].flags &
+                        (kCtlDualRedundant | kCtlMultibusFailover)))
+            break;
+        if (!RunShowCommand(context, commands[i])) {
+            std::printf("\nVPOPEN failed %s \n", commands[i]);
+            continue;
+        }
+        ParseControllerReply(context.text, context.record->modelType,
+                             context.record->currentDevice, context.model.controllers[i]);
+        context.text.clear();
+    }
+    return 1;
 }
 
 }  // namespace agent

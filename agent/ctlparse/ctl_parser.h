@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "agent/vn_agent/records.h"
+
 namespace agent {
 
 // Controller record flag bits.
@@ -78,5 +80,22 @@ constexpr std::size_t kCtlLineMax = 132;
 // `accessDevice` is the subsystem's current access device (KXB and KXN access port).
 void ParseControllerReply(std::string_view reply, int modelType, std::string_view accessDevice,
                           ControllerRecord& record);
+
+// What one parse works on: the reply of the last show command and the subsystem whose
+// device is open (its model type picks the host-port keywords, its current access device
+// names the access port). The caller holds the subsystem lock.
+struct ParseContext {
+    SubsystemRecord* record = nullptr;
+    std::string text;
+    ControllerModel model;
+};
+
+// Runs "clear_errors cli" and then the command on the subsystem's open device, and makes
+// the reply the context's text; 0 when there is no reply, else 1.
+int RunShowCommand(ParseContext& context, std::string_view command);
+// Clears the model and reads "show this_controller full" into its first record, and
+// "show other_controller full" into the second when the first is dual-redundant or in
+// multiple-bus failover. Returns 1.
+int ParseControllers(ParseContext& context);
 
 }  // namespace agent

@@ -1,8 +1,11 @@
-// The show-output parser on hand-written replies; the emulator's own replies are read in the
-// agent's SCSI tests.
+// The show-output parser on hand-written replies, and through the SCSI layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "agent/ctlparse/ctl_parser.h"
+#include "agent/scsi_win/scsi_layer.h"
+#include "tests/agent/scsi_win/emulated_controllers.h"
 
 using namespace agent;
 
@@ -204,4 +207,38 @@ TEST(ControllerParser, MissingSectionsAndOverlongLines) {
     // Empty reply: everything zero.
     r = parse("", 10);
     EXPECT_EQ(r, ControllerRecord{});
+}
+
+// ---- through the SCSI layer -------------------------------------------------------------
+
+TEST(ParseControllers, ReadsOtherOnlyForAPairAndClearsTheModelEachTime) {
+    kxtest::EmulatedSubsystem sub(2);
+    sub.backend->setReply("show this_controller full",
+                          "Controller:\n  KXR59 ZG00000001 Software V85P-0, Hardware E01\n"
+                          "  Configured for dual-redundancy with ZG00000002\n");
+    sub.backend->setReply("show other_controller full",
+                          "Controller:\n  KXR59 ZG00000002 Software V85P-0, Hardware E01\n");
+    auto rec = kxtest::recordFor({sub.commandLun(0)});
+    rec->modelType = 10;
+    ASSERT_NE(ScsiDevOpen(*rec), nullptr);
+    ParseContext ctx;
+    ctx.record = rec.get();
+    EXPECT_EQ(ParseControllers(ctx), 1);
+    EXPECT_EQ(ctx.model.controllers[0].serialNumber, "ZG00000001");
+    EXPECT_EQ(ctx.model.controllers[1].serialNumber, "ZG00000002");
+    EXPECT_EQ(ctx.model.controllers[0].softwareRevision, "V85P-0");
+
+    sub.backend->setReply("show this_controller full",
+                          "Controller:\n  KXR59 ZG00000001 Software V86A-0, Hardware E01\n"
+                          "  Not configured for dual-redundancy\n");
+    EXPECT_EQ(ParseControllers(ctx), 1);
+    EXPECT_EQ(ctx.model.controllers[0].softwareRevision, "V86A-0");
+    EXPECT_EQ(ctx.model.controllers[1], ControllerRecord{});
+
+    sub.backend->setReply("show this_controller full", "");
+    EXPECT_EQ(ParseControllers(ctx), 1);
+    EXPECT_EQ(ctx.model.controllers[0], ControllerRecord{});
+    auto commands = sub.front->cliCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "clear_errors cli"), 4);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "show other_controller full"), 1);
 }

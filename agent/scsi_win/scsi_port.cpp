@@ -1,0 +1,102 @@
+#include "agent/scsi_win/scsi_port.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/scsi/scsi_device.h"
+#include "platform/scsi/scsi_registry.h"
+
+namespace agent::scsiport {
+
+namespace {
+
+// Open devices by the handle numbers the records carry.
+struct Handles {
+    std::mutex m;
+    std::map<int, std::shared_ptr<platform::ScsiDevice>> open;
+    int next = 1;
+};
+
+Handles& handles() {
+    static Handles h;
+    return h;
+}
+
+std::shared_ptr<platform::ScsiDevice> deviceOf(int handle) {
+    Handles& h = handles();
+    std::lock_guard lk(h.m);
+    auto it = h.open.find(handle);
+    return it == h.open.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+int open(const std::string& devicePath) {
+    platform::ScsiOpenResult r = platform::openScsiDevice(devicePath);
+    if (!r) return -1;
+    Handles& h = handles();
+    std::lock_guard lk(h.m);
+    int handle = h.next++;
+    h.open[handle] = std::shared_ptr<platform::ScsiDevice>(std::move(r.device));
+    return handle;
+}
+
+void close(int handle) {
+    Handles& h = handles();
+    std::lock_guard lk(h.m);
+    h.open.erase(handle);
+}
+
+bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& status,
+             platform::Millis timeout) {
+    auto dev = deviceOf(device.handle);
+    if (!dev || request.cdbLength > 16) return false;
+    platform::ScsiRequest r;
+    std::copy_n(request.cdb, request.cdbLength, r.cdb.begin());
+    r.cdbLength = request.cdbLength;
+    auto* bytes = static_cast<std::uint8_t*>(request.data);
+    if (request.direction == kScsiDataIn && request.transferLength > 0) {
+        r.direction = platform::ScsiDirection::In;
+        r.dataIn = {bytes, request.transferLength};
+    } else if (request.direction == kScsiDataOut && request.transferLength > 0) {
+        r.direction = platform::ScsiDirection::Out;
+        r.dataOut = {bytes, request.transferLength};
+    }
+    r.senseLength = request.senseLength;
+    r.timeout = timeout;
+    r.unit = {device.pathId, device.targetId, device.lun};
+    platform::ScsiResult result = dev->execute(r);
+    if (result.refused()) return false;
+    status = result.status;
+    if (request.sense && request.senseLength) {
+        std::size_t n = std::min<std::size_t>(result.sense.size(), request.senseLength);
+        std::copy_n(result.sense.begin(), n, request.sense);
+    }
+    return true;
+}
+
+bool inquiryData(int port, std::vector<BusUnit>& units) {
+    platform::ScsiOpenResult r = platform::openScsiPort(port);
+    if (!r) return false;
+    platform::ScsiPortInquiry inq = r.device->inquiryData();
+    if (inq.systemError != 0) return false;
+    for (const platform::ScsiBusInfo& bus : inq.buses) {
+        for (const platform::ScsiUnitInfo& u : bus.units) {
+            BusUnit b;
+            b.pathId = static_cast<std::uint8_t>(u.unit.path);
+            b.targetId = static_cast<std::uint8_t>(u.unit.target);
+            b.lun = static_cast<std::uint8_t>(u.unit.lun);
+            b.claimed = u.claimed;
+            std::copy_n(u.inquiry.begin(), std::min(u.inquiry.size(), sizeof b.inquiry),
+                        b.inquiry);
+            units.push_back(b);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> dosDeviceNames() { return platform::scsiDeviceNames(); }
+
+}  // namespace agent::scsiport

@@ -1,0 +1,30 @@
+// The few platform SCSI services the agent's layer needs, in the layer's own terms.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "agent/scsi_win/scsi_layer.h"
+
+namespace agent::scsiport {
+
+// Opens a port or drive device ("\\.\Scsi2:", "\\.\PhysicalDrive1"); a handle, or -1.
+int open(const std::string& devicePath);
+void close(int handle);
+// Runs the request on the device's path, target and LUN; false when the system refused
+// the request (the status is not valid then).
+bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& status,
+             platform::Millis timeout);
+
+// One logical unit in a port's inquiry data.
+struct BusUnit {
+    std::uint8_t pathId = 0, targetId = 0, lun = 0;
+    bool claimed = false;
+    std::uint8_t inquiry[36] = {};
+};
+// The units of every bus of port N, bus by bus; false when the port cannot be opened.
+bool inquiryData(int port, std::vector<BusUnit>& units);
+// The system's device names ("PhysicalDrive0", "Scsi1:", ...) in listing order.
+std::vector<std::string> dosDeviceNames();
+
+}  // namespace agent::scsiport
