@@ -1,0 +1,86 @@
+// Reads the text replies of the controller's show commands into the subsystem model. Each
+// parse rebuilds its own part of the model and leaves the rest as it was. Replies may hold
+// anything; no parse reads outside its reply, and none fails by throwing.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/model/field_tables.h"
+#include "window/model/records.h"
+#include "window/model/subsystem_model.h"
+
+namespace kxwin {
+
+class CCliReplyParser {
+public:
+    // Shown (warning icon, application title) when an identity line does not scan.
+    static constexpr std::string_view kInvalidControllerInfo =
+        "Invalid fields in Controller CLI Info";
+
+    // The parser makes the (empty) model over the given layouts and owns it.
+    explicit CCliReplyParser(const ModelLayouts& layouts = referenceLayouts());
+    virtual ~CCliReplyParser() = default;
+    CCliReplyParser(const CCliReplyParser&) = delete;
+    CCliReplyParser& operator=(const CCliReplyParser&) = delete;
+
+    CSubsystemModel& Model() { return model_; }
+    const CSubsystemModel& Model() const { return model_; }
+
+    // Receives the texts the parse reports to the user; the owner shows them in a message box
+    // with the warning icon and the application's title. Without a handler they are dropped.
+    using WarningHandler = std::function<void(const std::string& text)>;
+    void SetWarningHandler(WarningHandler handler) { warn_ = std::move(handler); }
+
+    // "sho this" / "sho other": `side` is "this" (slot 0) or anything else (slot 1).
+    virtual CControllerRecord& ParseShowController(std::string_view side, std::string_view reply);
+    // "sho device full".
+    virtual const std::vector<CDeviceRecord>& ParseShowDevice(std::string_view reply);
+    // "sho stor full", with the derived set types.
+    virtual const std::vector<CStorageSetRecord>& ParseShowStorage(std::string_view reply);
+    virtual void ClassifyConcatSets();
+    // "sho unit full" (units only when this controller's family is "59").
+    virtual const std::vector<CUnitRecord>& ParseShowUnit(std::string_view reply);
+    // "sho connection full".
+    virtual const std::vector<CHostConnectionRecord>& ParseShowConnection(std::string_view reply);
+    // "show release_version".
+    virtual void ParseReleaseVersion(std::string_view reply);
+    // "show remote full".
+    virtual const std::vector<CRemoteCopySetRecord>& ParseShowRemote(std::string_view reply);
+    static int CountRemoteCopySets(std::string_view reply);
+    // "show association full".
+    virtual const std::map<std::string, CAssociationRecord>& ParseShowAssociation(
+        std::string_view reply);
+
+    // Cuts the first line off `text` and returns it (see lines::nextLine).
+    static std::string NextLine(std::string_view& text);
+    // Cleans one value in place (see lines::cleanValue).
+    static void CleanLine(std::string& value);
+
+protected:
+    void Warn(const std::string& text) const {
+        if (warn_) warn_(text);
+    }
+    // A partition line of a device or storage set, over the group counted by `countKey`.
+    static void ApplyPartitionLine(CFieldRecord& record, std::string_view countKey,
+                                   std::string_view line);
+
+private:
+    CSubsystemModel model_;
+    // The association the association parse is filling; owned by the model's map.
+    CAssociationRecord* filling_ = nullptr;
+    // What a controller parse of one side wrote into the other side's record (text appended
+    // to its "Controller_String", and whether it marked it "bad"), so that parsing the same
+    // side again does not pile the same remarks up a second time.
+    struct SideRemarks {
+        std::string appended;
+        bool markedBad = false;
+    };
+    SideRemarks remarks_[2];
+    WarningHandler warn_;
+};
+
+}  // namespace kxwin

@@ -1,0 +1,72 @@
+// A record kind of a controller family is data: the names of its fields in order, their
+// initial values, and the counted lists it owns. Records, parsers and the configuration file
+// all work over a layout, so a family adds a table instead of a class.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+namespace kxwin {
+
+// One field. `name` is the field's name (also its configuration-file key); fields that
+// carry no name have an empty `name` and are reached by their `key`, which is internal and
+// never written anywhere. For named fields the key is the name.
+struct FieldDef {
+    std::string_view name;
+    std::string_view key;
+    std::string_view initial;
+};
+
+constexpr FieldDef named(std::string_view name, std::string_view initial = {}) {
+    return FieldDef{name, name, initial};
+}
+constexpr FieldDef unnamed(std::string_view key, std::string_view initial = {}) {
+    return FieldDef{{}, key, initial};
+}
+
+// One list of a group: its key, and the name the configuration file gives its entries
+// (entries carry no name in the model).
+struct ListDef {
+    std::string_view key;
+    std::string_view entryName;
+};
+
+// Parallel lists that grow and shrink together (entry i of each belongs together). They are
+// counted by the field `countKey` and stand in record order right behind the field
+// `afterKey`.
+struct ListGroupDef {
+    std::string_view countKey;
+    std::string_view afterKey;
+    std::array<ListDef, 3> lists{};
+    int width = 0;
+};
+
+class RecordLayout {
+public:
+    RecordLayout(std::string_view kind, std::span<const FieldDef> fields,
+                 std::span<const ListGroupDef> groups);
+    RecordLayout(const RecordLayout&) = delete;
+    RecordLayout& operator=(const RecordLayout&) = delete;
+
+    std::string_view kind() const { return kind_; }
+    std::span<const FieldDef> fields() const { return fields_; }
+    std::span<const ListGroupDef> groups() const { return groups_; }
+
+    // Index of the field with this key, -1 when the layout has none.
+    int indexOf(std::string_view key) const;
+    // Index of the group counted by this field, -1 when there is none.
+    int groupOf(std::string_view countKey) const;
+    // Group and position within the group of the list with this key; group -1 when none.
+    std::pair<int, int> listOf(std::string_view listKey) const;
+
+private:
+    std::string_view kind_;
+    std::span<const FieldDef> fields_;
+    std::span<const ListGroupDef> groups_;
+    std::unordered_map<std::string_view, int> index_;
+};
+
+}  // namespace kxwin

@@ -1,0 +1,194 @@
+#include "window/model/line_tools.h"
+
+namespace kxwin::lines {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string_view trimRight(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0 && isBlank(s[e - 1])) --e;
+    return s.substr(0, e);
+}
+
+std::string_view nextLine(std::string_view& text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    std::string_view line = text.substr(0, i);
+    text = i < n ? text.substr(i + 1) : std::string_view{};
+    return trim(line);
+}
+
+void cleanValue(std::string& value) {
+    for (char& c : value) {
+        // A signed comparison with the blank catches both control bytes and bytes >= 0x80.
+        if (static_cast<signed char>(c) < ' ' || c == ',') c = ' ';
+    }
+    if (value.empty()) return;
+    std::string_view t = trim(value);
+    if (t.size() == value.size()) return;
+    const std::size_t start = static_cast<std::size_t>(t.data() - value.data());
+    value = std::string(value, start, t.size());
+}
+
+std::string cleaned(std::string_view value) {
+    std::string v(value);
+    cleanValue(v);
+    return v;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool equalsText(std::string_view line, std::string_view text) {
+    return sameIgnoringCase(trim(line), text);
+}
+
+Words words(std::string_view line, int maxWords) {
+    Words w;
+    if (maxWords > kMaxWords) maxWords = kMaxWords;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (w.count < maxWords) {
+        while (i < n && isBlank(line[i])) ++i;
+        if (i >= n) break;
+        std::size_t s = i;
+        while (i < n && !isBlank(line[i])) ++i;
+        w.word[static_cast<std::size_t>(w.count++)] = inRoom(line.substr(s, i - s));
+    }
+    return w;
+}
+
+int scan(std::string_view line, std::string_view pattern, std::span<std::string_view> out) {
+    for (auto& o : out) o = {};
+    std::size_t li = 0;
+    std::size_t pi = 0;
+    std::size_t taken = 0;
+    const std::size_t ln = line.size();
+    const std::size_t pn = pattern.size();
+    while (pi < pn) {
+        char pc = pattern[pi];
+        if (isBlank(pc)) {
+            while (pi < pn && isBlank(pattern[pi])) ++pi;
+            while (li < ln && isBlank(line[li])) ++li;
+            continue;
+        }
+        if (pc == '%' && pi + 1 < pn && (pattern[pi + 1] == 's' || pattern[pi + 1] == 'c')) {
+            if (taken >= out.size()) break;
+            if (pattern[pi + 1] == 's') {
+                while (li < ln && isBlank(line[li])) ++li;
+                if (li >= ln) break;
+                std::size_t s = li;
+                while (li < ln && !isBlank(line[li])) ++li;
+                out[taken++] = inRoom(line.substr(s, li - s));
+            } else {
+                if (li >= ln) break;
+                out[taken++] = line.substr(li, 1);
+                ++li;
+            }
+            pi += 2;
+            continue;
+        }
+        if (li >= ln || line[li] != pc) break;
+        ++li;
+        ++pi;
+    }
+    return static_cast<int>(taken);
+}
+
+std::string_view wordAfter(std::string_view line, std::string_view text) {
+    std::size_t li = 0;
+    std::size_t ti = 0;
+    const std::size_t ln = line.size();
+    const std::size_t tn = text.size();
+    while (ti < tn) {
+        if (isBlank(text[ti])) {
+            while (ti < tn && isBlank(text[ti])) ++ti;
+            while (li < ln && isBlank(line[li])) ++li;
+            continue;
+        }
+        if (li >= ln || line[li] != text[ti]) return {};
+        ++li;
+        ++ti;
+    }
+    while (li < ln && isBlank(line[li])) ++li;
+    std::size_t s = li;
+    while (li < ln && !isBlank(line[li])) ++li;
+    return inRoom(line.substr(s, li - s));
+}
+
+std::size_t behindFirst(std::string_view line, std::string_view mark) {
+    std::size_t p = line.find(mark);
+    return p == std::string_view::npos ? p : p + mark.size();
+}
+
+std::size_t behindLast(std::string_view line, std::string_view mark) {
+    std::size_t p = line.rfind(mark);
+    return p == std::string_view::npos ? p : p + mark.size();
+}
+
+std::string_view between(std::string_view line, std::size_t from, std::size_t to) {
+    if (from == std::string_view::npos || from > line.size()) return {};
+    if (to == std::string_view::npos || to > line.size()) return line.substr(from);
+    if (to < from) return {};
+    return line.substr(from, to - from);
+}
+
+std::string_view afterFirst(std::string_view line, std::string_view mark) {
+    std::size_t p = behindFirst(line, mark);
+    return p == std::string_view::npos ? std::string_view{} : line.substr(p);
+}
+
+std::string_view afterLast(std::string_view line, std::string_view mark) {
+    std::size_t p = behindLast(line, mark);
+    return p == std::string_view::npos ? std::string_view{} : line.substr(p);
+}
+
+bool ReplyReader::next(std::string_view& line) {
+    line = nextLine(rest_);
+    if (line.empty()) {
+        if (++emptyRun_ >= kEmptyLinesEndingReply) return false;
+    } else if (keepsRun_ == nullptr || !keepsRun_(line)) {
+        emptyRun_ = 0;
+    }
+    return true;
+}
+
+LfLineReader::LfLineReader(std::string_view reply) {
+    std::size_t last = reply.rfind('\n');
+    text_ = last == std::string_view::npos ? std::string_view{} : reply.substr(0, last + 1);
+}
+
+bool LfLineReader::next(std::string_view& line) {
+    while (pos_ < text_.size()) {
+        std::size_t end = text_.find('\n', pos_);
+        std::string_view piece = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        piece = trimRight(piece);
+        if (!piece.empty()) {
+            line = piece;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kxwin::lines

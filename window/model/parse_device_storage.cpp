@@ -1,0 +1,287 @@
+// "sho device full" and "sho stor full", with the derived storage-set types.
+#include <string>
+
+#include "window/model/cli_reply_parser.h"
+#include "window/model/line_tools.h"
+
+namespace kxwin {
+
+using namespace lines;
+
+namespace {
+
+constexpr std::string_view kSavedConfiguration = "Configuration being backed up on this container";
+
+// A word naming a unit: a "D" followed by a digit, the digit being part of the word.
+bool namesUnit(std::string_view word) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        if (word[i] == 'D' && word[i + 1] >= '0' && word[i + 1] <= '9') return true;
+    }
+    return false;
+}
+
+std::string sizeInBlocks(std::string_view line) {
+    return cleaned(between(line, behindFirst(line, ":"), firstOf(line, "blocks")));
+}
+
+void addUser(CFieldRecord& rec, std::string_view countKey, std::string_view user) {
+    int g = rec.GroupOf(countKey);
+    rec.AppendRow(g, {user, {}, {}});
+    rec.Set(countKey, std::to_string(rec.CountValue(g) + 1));
+}
+
+}  // namespace
+
+void CCliReplyParser::ApplyPartitionLine(CFieldRecord& rec, std::string_view countKey,
+                                         std::string_view line) {
+    Words w = words(line, 7);
+    if (w.count < 6) return;
+    const int g = rec.GroupOf(countKey);
+    const bool free = holdsPastStart(line, "free");
+    if (!free && w.count == 7) {
+        for (std::size_t r = 0; r < rec.Rows(g); ++r) {
+            if (holds(line, rec.Cell(g, r, 0))) {
+                rec.SetCell(g, r, 1, cleaned(w(1)));
+                rec.SetCell(g, r, 2, cleaned(w(2)));
+                break;
+            }
+        }
+        return;
+    }
+    if (free) {
+        rec.AppendRow(g, {"free", {}, cleaned(w(1))});
+    } else {
+        rec.AppendRow(g, {"unassigned", cleaned(w(1)), cleaned(w(2))});
+    }
+    rec.Set(countKey, std::to_string(rec.CountValue(g) + 1));
+}
+
+const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_view reply) {
+    auto& devices = model_.devices;
+    devices.clear();
+    enum class Stage { None, Lines, Switches, Size, Partitions } stage = Stage::None;
+
+    ReplyReader reader(reply);
+    std::string_view line;
+    while (reader.next(line)) {
+        if (line.empty()) continue;
+        if (holdsPastStart(line, "disk") || holdsPastStart(line, "tape") ||
+            holdsPastStart(line, "cdrom") || holdsPastStart(line, "loader")) {
+            CDeviceRecord& d = devices.emplace_back(model_.NewDevice());
+            std::string_view w[6];
+            if (holdsPastStart(line, "passthrough")) {
+                scan(line, "%s passthrough %s %s %s %s %s", w);
+            } else {
+                Words all = words(line, 6);
+                for (int i = 0; i < 6; ++i) w[i] = all(i + 1);
+            }
+            d.Set("Device_Name_Start", w[0]);
+            d.Set("Device_Type", w[1]);
+            d.Set("Device_Port", w[2]);
+            d.Set("Device_Target", w[3]);
+            d.Set("Device_Lun", w[4]);
+            d.Set("Device_UsedBy_Num", "0");
+            if (!w[5].empty()) addUser(d, "Device_UsedBy_Num", w[5]);
+            stage = Stage::Lines;
+            continue;
+        }
+        if (devices.empty()) continue;
+        CDeviceRecord& d = devices.back();
+        switch (stage) {
+        case Stage::None:
+            break;
+        case Stage::Lines:
+            if (holds(line, "Switches:")) {
+                stage = Stage::Switches;
+            } else if (holds(line, "Misconfigured")) {
+                d.Set("Device_Status", "bad");
+                d.Set("Device_Information", line);
+                stage = Stage::None;
+            } else {
+                std::string_view first = words(line, 1)(1);
+                if (namesUnit(first)) {
+                    addUser(d, "Device_UsedBy_Num", cleaned(first));
+                } else {
+                    d.Set("Device_Information", line);
+                }
+            }
+            break;
+        case Stage::Switches:
+            if (holds(line, "Size:")) {
+                d.Set("Device_Size", sizeInBlocks(line));
+                stage = Stage::Size;
+                break;
+            }
+            if (holds(line, "TRANSPORTABLE")) {
+                d.Set("Device_Transportable", holds(line, "NOTRANSPORTABLE") ? "disable" : "enable");
+            }
+            if (holds(line, "TRANSFER_RATE_REQUEST")) {
+                d.Set("Device_Transfer",
+                      cleaned(between(line, behindFirst(line, "="), firstOf(line, "MHZ"))));
+                if (holdsPastStart(line, "ASYNCHRONOUS")) d.Set("Device_Transfer", "asynchronous");
+            }
+            break;
+        case Stage::Size:
+            d.Set("Device_Save_Config", holds(line, kSavedConfiguration) ? "enable" : "disable");
+            if (holds(line, "Partitions:")) stage = Stage::Partitions;
+            break;
+        case Stage::Partitions:
+            ApplyPartitionLine(d, "Device_UsedBy_Num", line);
+            d.Set("Device_Save_Config", holds(line, kSavedConfiguration) ? "enable" : "disable");
+            break;
+        }
+    }
+    return devices;
+}
+
+const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::string_view reply) {
+    auto& sets = model_.storageSets;
+    sets.clear();
+    enum class Stage { Members, Switches, State, Size, Partitions } stage = Stage::Members;
+    bool stateTaken = false;
+
+    ReplyReader reader(reply);
+    std::string_view line;
+    while (reader.next(line)) {
+        if (line.empty()) continue;
+        if (holdsPastStart(line, "raidset") || holdsPastStart(line, "mirrorset") ||
+            holdsPastStart(line, "spareset") || holdsPastStart(line, "failedset") ||
+            holdsPastStart(line, "stripeset") || holdsPastStart(line, "concatset")) {
+            CStorageSetRecord& s = sets.emplace_back(model_.NewStorageSet());
+            Words w = words(line, 4);
+            s.Set("Set_Name_Start", w(1));
+            s.Set("Set_Type", w(2));
+            s.Set("Set_UsedBy_Num", "0");
+            s.Set("Set_Member_Num", "0");
+            if (w.count >= 3) addUser(s, "Set_Member_Num", w(3));
+            if (w.count >= 4) addUser(s, "Set_UsedBy_Num", w(4));
+            stage = Stage::Members;
+            stateTaken = false;
+            continue;
+        }
+        if (sets.empty()) continue;
+        CStorageSetRecord& s = sets.back();
+        const int members = s.GroupOf("Set_Member_Num");
+        switch (stage) {
+        case Stage::Members:
+            if (holds(line, "Switches:")) {
+                stage = Stage::Switches;
+            } else if (holds(line, "State:") && holds(s.Get("Set_Type"), "concat")) {
+                stage = Stage::State;
+            } else if (s.Rows(members) > 0) {
+                Words w = words(line, 2);
+                for (int i = 1; i <= w.count; ++i) {
+                    if (namesUnit(w(i))) {
+                        addUser(s, "Set_UsedBy_Num", cleaned(w(i)));
+                    } else {
+                        addUser(s, "Set_Member_Num", cleaned(w(i)));
+                    }
+                }
+            }
+            break;
+        case Stage::Switches:
+            if (holds(line, "State:")) stage = Stage::State;
+            if (holds(line, "POLICY")) {
+                s.Set("Set_Policy",
+                      holds(line, "NOPOLICY") ? std::string("NOPOLICY") : cleaned(afterFirst(line, "=")));
+            }
+            if (holds(line, "RECONSTRUCT")) s.Set("Set_Reconstruct", cleaned(afterFirst(line, "=")));
+            if (holds(line, "CHUNKSIZE")) {
+                s.Set("Set_Chunksize",
+                      cleaned(between(line, behindFirst(line, "="), firstOf(line, "block"))));
+            }
+            if (holds(line, "COPY")) s.Set("Set_Copy", cleaned(afterFirst(line, "=")));
+            if (holds(line, "READ_SOURCE")) s.Set("Set_ReadSource", cleaned(afterFirst(line, "=")));
+            if (holds(line, "AUTOSPARE")) {
+                s.Set("Set_Autospare", holds(line, "NOAUTOSPARE") ? "disable" : "enable");
+            }
+            if (holds(line, "MEMBERSHIP")) {
+                s.Set("Set_Members_Present",
+                      cleaned(between(line, behindFirst(line, ","), firstOf(line, "member"))));
+            }
+            break;
+        case Stage::State:
+            if (holds(line, "Size:")) {
+                s.Set("Set_Size", sizeInBlocks(line));
+                stage = Stage::Size;
+            } else if (!stateTaken) {
+                s.Set("Set_State", cleaned(words(line, 1)(1)));
+                stateTaken = true;
+            } else {
+                for (std::size_t r = 0; r < s.Rows(members); ++r) {
+                    if (!holds(line, s.Cell(members, r, 0))) continue;
+                    if (holdsPastStart(line, "is")) {
+                        std::string_view rest = line.substr(line.find("is") + 2);
+                        s.SetCell(members, r, 1, words(rest, 1)(1));
+                    }
+                    break;
+                }
+            }
+            break;
+        case Stage::Size:
+            if (holds(line, "Partitions:")) stage = Stage::Partitions;
+            break;
+        case Stage::Partitions:
+            ApplyPartitionLine(s, "Set_UsedBy_Num", line);
+            break;
+        }
+    }
+
+    // Striped mirrors.
+    for (CStorageSetRecord& s : sets) {
+        if (!holds(s.Get("Set_Type"), "stripeset")) continue;
+        const int members = s.GroupOf("Set_Member_Num");
+        bool mirrored = false;
+        for (std::size_t r = 0; r < s.Rows(members) && !mirrored; ++r) {
+            const std::string& member = s.Cell(members, r, 0);
+            for (const CStorageSetRecord& m : sets) {
+                if (holds(m.Get("Set_Type"), "mirrorset") && holds(m.Get("Set_Name_Start"), member)) {
+                    mirrored = true;
+                    break;
+                }
+            }
+        }
+        if (mirrored) s.Set("Set_Type", "raid10");
+    }
+
+    ClassifyConcatSets();
+
+    // Every set owns all its lists after the parse.
+    for (CStorageSetRecord& s : sets) {
+        const int members = s.GroupOf("Set_Member_Num");
+        const int users = s.GroupOf("Set_UsedBy_Num");
+        if (s.Rows(members) == 0) {
+            s.AppendRow(members, {});
+            s.Set("Set_Member_Num", "0");
+        }
+        if (s.Rows(users) == 0) {
+            s.AppendRow(users, {});
+            s.Set("Set_UsedBy_Num", "0");
+        }
+    }
+    return sets;
+}
+
+void CCliReplyParser::ClassifyConcatSets() {
+    auto& sets = model_.storageSets;
+    for (CStorageSetRecord& c : sets) {
+        if (!holds(c.Get("Set_Type"), "concatset")) continue;
+        const int members = c.GroupOf("Set_Member_Num");
+        if (c.Rows(members) == 0) {
+            c.Set("Set_Type", "concatJBOD");
+            continue;
+        }
+        const std::string first = c.Cell(members, 0, 0);
+        for (const CStorageSetRecord& t : sets) {
+            if (!holds(t.Get("Set_Name_Start"), first)) continue;
+            if (t.Get("Set_Type") == "stripeset") {
+                c.Set("Set_Type", "concatstripeset");
+            } else if (t.Get("Set_Type") == "raidset") {
+                c.Set("Set_Type", "concatraidset");
+            }
+        }
+        if (c.Get("Set_Type") == "concatset") c.Set("Set_Type", "concatJBOD");
+    }
+}
+
+}  // namespace kxwin

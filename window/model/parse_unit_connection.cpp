@@ -1,0 +1,276 @@
+// "sho unit full", "sho connection full" and "show release_version".
+#include <string>
+
+#include "window/model/cli_reply_parser.h"
+#include "window/model/line_tools.h"
+
+namespace kxwin {
+
+using namespace lines;
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Tape and loader lines do not start the count of empty lines anew.
+bool keepsEmptyRun(std::string_view line) { return holds(line, "TAPE") || holds(line, "LDR"); }
+
+// The text from the line's last blank to its end, the blank included.
+std::string_view lastWordWithBlank(std::string_view line) {
+    line = trimRight(line);
+    std::size_t i = line.size();
+    while (i > 0 && !isBlank(line[i - 1])) --i;
+    return i == 0 ? std::string_view{} : line.substr(i - 1);
+}
+
+class UnitParse {
+public:
+    UnitParse(CSubsystemModel& model, const ReplyReader& reader) : model_(model), reader_(reader) {}
+
+    void line(std::string_view cur, std::string_view prev) {
+        auto& units = model_.units;
+        if (holds(cur, "LUN ID")) {
+            CUnitRecord& u = units.emplace_back(model_.NewUnit());
+            Words w = words(prev, 3);
+            u.Set("Unit_Name_Start", w(1));
+            u.Set("Unit_Uses", w(2));
+            if (w.count < 3) {
+                u.Set("Unit_Partition", "disable");
+                u.Set("Unit_UsedBy", "disable");
+            } else if (holds(w(3), "partition")) {
+                u.Set("Unit_Partition", "enable");
+                u.Set("Unit_UsedBy", "disable");
+            } else {
+                u.Set("Unit_UsedBy", w(3));
+                u.Set("Unit_Partition", "disable");
+            }
+            stage_ = Stage::None;
+            return;
+        }
+        if (units.empty()) return;
+        CUnitRecord& u = units.back();
+
+        if (holds(cur, "Write history log")) u.Set(keys::kWriteHistoryLog, "enable");
+        if (holds(cur, "Snapshot") || holds(cur, "snapshot")) {
+            std::string_view value = lastWordWithBlank(cur);
+            if (holds(cur, "Current snapshot of")) {
+                u.Set(keys::kCurrentSnapshot, value);
+            } else if (holds(cur, "Snapshot of unit")) {
+                u.Set(keys::kSnapshotSource, value);
+                ++model_.snapshotCount;
+            }
+        }
+        const bool switches = holds(cur, "Switches:");
+        if (switches) {
+            takeLunId(u, prev);
+            stage_ = Stage::Switches;
+        }
+        if (holds(cur, "IDENTIFIER")) {
+            takeLunId(u, prev);
+            u.Set("Identifier",
+                  holds(cur, "NOIDENTIFIER") ? std::string("none") : cleaned(afterLast(cur, "=")));
+            if (!switches) {
+                stage_ = Stage::State;
+                stateLine(u, cur);
+            }
+            return;
+        }
+        if (switches) return;
+        if (stage_ == Stage::Switches) {
+            if (holds(cur, "State:")) {
+                stage_ = Stage::State;
+                stateLine(u, cur);
+            } else {
+                switchLine(u, cur, prev);
+            }
+        } else if (stage_ == Stage::State) {
+            stateLine(u, cur);
+        }
+    }
+
+private:
+    enum class Stage { None, Switches, State };
+
+    static void takeLunId(CUnitRecord& u, std::string_view prev) {
+        if (holds(prev, "LUN ID")) u.Set("Unit_Lun_ID", cleaned(afterLast(prev, ":")));
+    }
+
+    void switchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
+        if (holds(prev, "WRITE_PROTECT")) {
+            Words w = words(prev, 3);
+            u.Set("Unit_Run_State", holds(w(1), "NORUN") ? "disable" : "enable");
+            u.Set("Unit_Write_Protect", holds(w(2), "NOWRITE_PROTECT") ? "disable" : "enable");
+            u.Set("Unit_Read_Cache", holds(w(3), "NOREAD_CACHE") ? "disable" : "enable");
+        }
+        if (holds(cur, "WRITEBACK_CACHE")) {
+            Words w = words(cur, 2);
+            u.Set("Unit_Readahead_Cache", holds(w(1), "NOREADAHEAD_CACHE") ? "disable" : "enable");
+            u.Set("Unit_Writeback_Cache", holds(w(2), "NOWRITEBACK_CACHE") ? "disable" : "enable");
+        }
+        if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) {
+            u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
+        }
+        if (holds(cur, "MAX_READ_CACHED_TRANSFER_SIZE")) {
+            u.Set("Unit_Read_Cache_Transfer", cleaned(afterFirst(cur, "=")));
+        }
+        if (holds(cur, "MAX_WRITE_CACHED_TRANSFER_SIZE")) {
+            u.Set("Unit_Write_Cache_Transfer", cleaned(afterFirst(cur, "=")));
+        }
+        if (holds(cur, "ACCESS_ID")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
+        if (holds(cur, "DEFAULT_FORMAT")) u.Set("Unit_Tape_Format", cleaned(afterFirst(cur, "=")));
+        if (holds(cur, "PARTITION")) {
+            u.Set("Unit_Partition_Number", cleaned(afterFirst(cur, "=")));
+            u.Set("Unit_Partition", "enable");
+        }
+        if (holds(prev, "Access:")) {
+            // The access lines run on to the state section; they are still read one by one.
+            std::string access(cur);
+            std::string_view rest = reader_.rest();
+            std::size_t state = rest.find("State:");
+            if (state != npos) {
+                access += ' ';
+                access.append(rest.substr(0, state));
+            }
+            cleanValue(access);
+            // Line ends become blanks; runs of them become one, so that the value does not
+            // depend on how the lines were ended.
+            std::string joined;
+            joined.reserve(access.size());
+            for (char c : access) {
+                if (c == ' ' && !joined.empty() && joined.back() == ' ') continue;
+                joined += c;
+            }
+            u.Set("Host_Access", joined);
+        }
+    }
+
+    void stateLine(CUnitRecord& u, std::string_view cur) {
+        if (holds(cur, "Geometry")) {
+            if (!holds(cur, "NOT YET KNOWN")) {
+                std::string_view chs[3];
+                scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
+                u.Set("Unit_Num_Cyl", chs[0]);
+                u.Set("Unit_Num_Heads", chs[1]);
+                u.Set("Unit_Num_Sectors_Track", chs[2]);
+            } else {
+                u.Set("Unit_Num_Cyl", "NOT YET KNOWN");
+                u.Set("Unit_Num_Heads", "NOT YET KNOWN");
+                u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
+            }
+            stage_ = Stage::None;
+            return;
+        }
+        if (holds(cur, "Size:")) {
+            u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
+            return;
+        }
+        if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
+        if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
+        if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
+        if (holds(cur, "failsafe locked")) u.Set("Unit_State", "failsafe locked");
+        if (holds(cur, "PREFERRED_PATH")) {
+            if (holds(cur, "NOPREFERRED_PATH")) {
+                u.Set("Unit_Preferred_Path", "none");
+            } else if (holds(cur, "THIS")) {
+                u.Set("Unit_Preferred_Path", "this");
+            } else if (holds(cur, "OTHER")) {
+                u.Set("Unit_Preferred_Path", "other");
+            }
+        }
+    }
+
+    CSubsystemModel& model_;
+    const ReplyReader& reader_;
+    Stage stage_ = Stage::None;
+};
+
+}  // namespace
+
+const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
+    model_.units.clear();
+    model_.snapshotCount = 0;
+    const CControllerRecord* self = model_.ThisController();
+    if (self == nullptr || self->Get("Controller_Family") != "59") return model_.units;
+
+    ReplyReader reader(reply, keepsEmptyRun);
+    UnitParse parse(model_, reader);
+    std::string_view cur;
+    std::string_view prev;
+    bool havePrev = false;
+    while (reader.next(cur)) {
+        if (cur.empty()) continue;
+        if (havePrev) parse.line(cur, prev);
+        prev = cur;
+        havePrev = true;
+    }
+    return model_.units;
+}
+
+const std::vector<CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(
+    std::string_view reply) {
+    auto& hosts = model_.hostConnections;
+    hosts.clear();
+    const CControllerRecord* self = model_.ThisController();
+    // The top controller of a pair answers at SCSI address 7.
+    const bool thisIsTop = self != nullptr && self->Get("Controller_Scsi_Id") == "7";
+
+    ReplyReader reader(reply);
+    std::string_view cur;
+    std::string_view prev;
+    bool havePrev = false;
+    while (reader.next(cur)) {
+        if (cur.empty()) continue;
+        if (havePrev && (holds(prev, "THIS") || holds(prev, "OTHER")) && holds(cur, "HOST_ID") &&
+            holds(cur, "ADAPTER_ID")) {
+            CHostConnectionRecord& h = hosts.emplace_back(model_.NewHostConnection());
+            if (holds(prev, "offline")) {
+                std::string_view w[5];
+                scan(prev, "%s %s %s %s offline %s ", w);
+                h.Set("Host_Name", w[0]);
+                h.Set("Host_Operating_System", w[1]);
+                h.Set("Host_Controller", w[2]);
+                h.Set("Host_Port", w[3]);
+                h.Set("Unit_Offset", w[4]);
+                h.Set("Host_Address", "");
+                h.Set("Host_Status", "Offline");
+            } else {
+                Words w = words(prev, 8);
+                h.Set("Host_Name", w(1));
+                h.Set("Host_Operating_System", w(2));
+                h.Set("Host_Controller", w(3));
+                h.Set("Host_Port", w(4));
+                h.Set("Host_Address", w(5));
+                h.Set("Unit_Offset", w(8));
+                const bool toThis = w(7) == "this";
+                h.Set("Host_Status", std::string("Online ") + (toThis == thisIsTop ? "Top" : "Bottom"));
+            }
+            std::size_t first = behindFirst(cur, "=");
+            std::size_t last = behindLast(cur, "=");
+            h.Set("Host_ID", cleaned(first == npos ? std::string_view{} : cur.substr(first, 19)));
+            h.Set("Port_ID", cleaned(last == npos ? std::string_view{} : cur.substr(last, 19)));
+        }
+        prev = cur;
+        havePrev = true;
+    }
+    return hosts;
+}
+
+void CCliReplyParser::ParseReleaseVersion(std::string_view reply) {
+    CControllerRecord* self = model_.ThisController();
+    if (self == nullptr) return;
+    LfLineReader reader(reply);
+    std::string_view line;
+    while (reader.next(line)) {
+        if (!holds(line, "Release")) continue;
+        std::string_view release = words(line, 2)(2);
+        self->Set("Controller_Release_Version", release);
+        CControllerRecord* other = model_.OtherController();
+        if (other != nullptr && self->Get("Controller_Redundancy") == "dual") {
+            other->Set("Controller_Release_Version", release);
+        }
+        return;
+    }
+    self->Set("Controller_Release_Version", "");
+}
+
+}  // namespace kxwin
