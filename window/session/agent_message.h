@@ -1,0 +1,61 @@
+// The texts a window program exchanges with the host agent over one TCP connection: requests
+// of "|"-separated fields, replies ended by "<EoM>" and a line feed, the login greeting and
+// the client's answer to it.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct AgentMessage {
+    static constexpr std::string_view kEndMarker = "<EoM>";
+    // The agent reads each request with one receive of this size; anything past it would be
+    // read as a request of its own.
+    static constexpr size_t kMaxRequest = 1024;
+
+    enum Code : int {
+        kListSubsystems = 102,
+        kStatusWord = 103,
+        kCliCommand = 200,
+        kObtainLock = 201,
+        kReleaseLock = 202,
+    };
+
+    // The reply buffers of each request (the terminating zero takes one byte of each).
+    static constexpr size_t kCommandReplyBuffer = 175000;
+    static constexpr size_t kSmallReplyBuffer = 30000;
+    static constexpr size_t kPieceBuffer = 1024;
+
+    // The request text "code|subsystem|argument", or nothing when a field could shift the
+    // fields or split the request: `why` then says what was refused. The subsystem name may
+    // hold no "|", carriage return or line feed; the argument no "|", and line ends only as
+    // its final characters (a line end inside it would hand the controller a second
+    // command). A request longer than kMaxRequest is refused as well.
+    static std::optional<std::string> Request(int code, std::string_view subsystem,
+                                              std::string_view argument, std::string* why);
+
+    // A subsystem name that can travel as a request field.
+    static bool IsSafeSubsystemName(std::string_view name);
+    // A command that can travel as a request field, or run as one command line.
+    static bool IsSafeCommand(std::string_view command);
+    // The same command checks without the "|" rule (serial and direct-SCSI lines).
+    static bool HasInnerLineEnd(std::string_view command);
+
+    // Whether a reply is complete: it holds the end marker anywhere, or (the list and login
+    // replies) after at least one other character.
+    static bool HoldsEndMarker(std::string_view text);
+    static bool HoldsEndMarkerAfterText(std::string_view text);
+
+    // The greeting "GENERAL: <level> <challenge>": false when the text is not in that form
+    // (a challenge must be above 0).
+    static bool ParseGreeting(std::string_view text, int& level, unsigned& challenge);
+
+    // The answer to the greeting: at a level below 2 the level and five blanks; at level 2 the
+    // level, a blank, the passkey, a blank and a line feed.
+    static std::string LoginAnswer(int level, std::string_view passkey);
+
+    // The entries of a 102 reply ("<count> name,model,product,firmware,device ..."), each as
+    // "name,model,product,firmware,device" with empty parts left out. Nothing past the end
+    // marker, and never more entries than the text holds.
+    static std::vector<std::string> ParseSubsystemList(std::string_view reply);
+};

@@ -1,0 +1,309 @@
+#include "window/session/transport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "agenttools/password/vn_passwd.h"
+#include "platform/base/settings.h"
+#include "platform/net/net.h"
+#include "window/session/session_effects.h"
+
+namespace net = platform::net;
+
+namespace {
+bool equalsNoCase(const std::string& a, const char* b) {
+    std::string lower = a;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == b;
+}
+
+// Overwrites a secret before its memory goes back.
+void wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    s.clear();
+}
+}  // namespace
+
+int CTransport::AgentFallbackPort() {
+    return static_cast<int>(platform::settingNumber("KX_AGENT_PORT", 4999));
+}
+
+int CTransport::GuiFallbackPort() {
+    return static_cast<int>(platform::settingNumber("KX_GUI_PORT", 4998));
+}
+
+CTransport::CTransport(int type) : m_type(type) {
+    switch (type) {
+        case kSerial: m_serialPort = std::make_unique<CSerialPort>(); break;
+        case kAgent: m_tcpSocket = std::make_unique<CTcpSocket>(); break;
+        default: break;
+    }
+}
+
+CTransport::~CTransport() {
+    if (m_type == kAgent && m_socket != 0) Close();
+}
+
+int CTransport::OpenSerial(SerialSettings settings) {
+    if (m_type != kSerial) return kWrongType;
+    m_serialReplyWait = settings.replyWait;
+    m_serialPort->Configure(settings);
+    int err = m_serialPort->Open();
+    if (err != 0) {
+        m_errorCode = err;
+        return -1;
+    }
+    return 1;
+}
+
+int CTransport::ConnectAgent(const std::string& host, const std::string& mode) {
+    if (m_type != kAgent) return kWrongType;
+    const bool client = !equalsNoCase(mode, "server");
+    if (client && m_socket != 0) Close();
+
+    int result = client ? m_tcpSocket->ConnectByService(host, kAgentService)
+                        : m_tcpSocket->CreateByService(kGuiService, "tcp");
+    if (result > 0) {
+        m_socket = result;
+        m_lineFeedPending = false;
+        return result;
+    }
+    m_errorText = m_tcpSocket->GetErrorText();
+    m_errorCode = net::lastSocketError();
+    if (m_errorText.find("servbyname()") == std::string::npos) return result;
+
+    // The services file lacks the entry: the agent's well-known port.
+    const std::string firstText = m_errorText;
+    const int firstCode = m_errorCode;
+    int port = client ? AgentFallbackPort() : GuiFallbackPort();
+    int second = client ? m_tcpSocket->ConnectByPort(host, port)
+                        : m_tcpSocket->CreateByPort(port, "tcp");
+    if (second > 0) {
+        m_socket = second;
+        m_lineFeedPending = false;
+        return second;
+    }
+    m_errorText = firstText;
+    m_errorCode = firstCode;
+    return second;
+}
+
+int CTransport::Close() {
+    switch (m_type) {
+        case kSerial: m_serialPort->Close(); break;
+        case kAgent:
+            if (m_socket != 0) m_tcpSocket->Close(m_socket);
+            m_socket = 0;
+            m_lineFeedPending = false;
+            platform::sleepMs(kClosePause.ms());
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+std::optional<std::string> CTransport::Execute(const std::string& command) {
+    if (m_type == kSerial) {
+        int err = m_serialPort->Write(command);
+        if (err != 0) {
+            m_errorCode = err;
+            return std::string();
+        }
+        return m_serialPort->ReadReply(CSerialPort::kFirstTextWait.ms(),
+                                       CSerialPort::kNextTextWait.ms());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command) {
+    if (m_type == kSerial) {
+        int err = m_serialPort->Write(command);
+        if (err != 0) {
+            m_errorCode = err;
+            return std::string();
+        }
+        const platform::Millis wait =
+            platform::waitSetting("SerialReplyWait", platform::Millis{m_serialReplyWait} * 1000);
+        return m_serialPort->ReadReply(wait, wait);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CTransport::SendAgentCommand(const std::string& command,
+                                                        const std::string& subsystem) {
+    return request(AgentMessage::kCliCommand, subsystem, command,
+                   AgentMessage::kCommandReplyBuffer);
+}
+
+std::optional<std::string> CTransport::AgentStatus(const std::string& subsystem) {
+    return request(AgentMessage::kStatusWord, subsystem, "", AgentMessage::kSmallReplyBuffer);
+}
+
+std::optional<std::string> CTransport::AgentLock(const std::string& subsystem) {
+    return request(AgentMessage::kObtainLock, subsystem, "", AgentMessage::kSmallReplyBuffer);
+}
+
+std::optional<std::string> CTransport::AgentUnlock(const std::string& subsystem) {
+    return request(AgentMessage::kReleaseLock, subsystem, "", AgentMessage::kSmallReplyBuffer);
+}
+
+std::optional<std::string> CTransport::request(int code, const std::string& subsystem,
+                                               const std::string& argument, size_t bufferSize) {
+    if (m_type != kAgent) {
+        platform::sleepMs(kRequestPause.ms());
+        return std::nullopt;
+    }
+    std::string why;
+    auto text = AgentMessage::Request(code, subsystem, argument, &why);
+    if (!text) {
+        SetError(why, 0);
+        return std::nullopt;
+    }
+    if (!send(*text)) return std::nullopt;
+    std::string reply;
+    if (!receiveReply(reply, bufferSize)) return std::nullopt;
+    platform::sleepMs(kRequestPause.ms());
+    return reply;
+}
+
+bool CTransport::send(const std::string& text) {
+    int sent = -1;
+    if (m_socket > 0) {
+        sent = m_tcpSocket->Write(m_socket, text.data(), static_cast<int>(text.size()));
+    } else {
+        // Not connected: what a send on no socket at all reports.
+        net::setLastSocketError(net::kErrNotSocket);
+    }
+    if (sent < 0) {
+        SetError("Socket send error", net::lastSocketError());
+        return false;
+    }
+    return true;
+}
+
+bool CTransport::receiveFailed(long result) {
+    int code = net::lastSocketError();
+    // A peer that closes in the middle of a reply has dropped the connection.
+    if (result == 0) code = net::kErrConnectionReset;
+    if (m_socket <= 0) code = net::kErrNotSocket;
+    SetError("Socket receive error", code);
+    m_lineFeedPending = false;
+    return false;
+}
+
+void CTransport::dropCarriedLineFeed(std::string& reply) {
+    if (!m_lineFeedPending || reply.empty()) return;
+    m_lineFeedPending = false;
+    if (reply.front() == '\n') reply.erase(0, 1);
+}
+
+void CTransport::noteReplyEnd(const std::string& reply) {
+    const auto& m = AgentMessage::kEndMarker;
+    m_lineFeedPending = reply.size() >= m.size() && reply.compare(reply.size() - m.size(), m.size(), m) == 0;
+}
+
+bool CTransport::receiveReply(std::string& reply, size_t bufferSize) {
+    std::vector<char> buffer(bufferSize);
+    size_t used = 0;
+    if (m_socket <= 0) return receiveFailed(-1);
+    for (;;) {
+        const size_t room = bufferSize - used;
+        if (room < 2) break;  // full without the end marker
+        int n = m_tcpSocket->Read(m_socket, buffer.data() + used, static_cast<int>(room));
+        if (n <= 0) return receiveFailed(n);
+        reply.append(buffer.data() + used, static_cast<size_t>(n));
+        dropCarriedLineFeed(reply);
+        used = reply.size();
+        if (AgentMessage::HoldsEndMarker(reply)) {
+            noteReplyEnd(reply);
+            return true;
+        }
+    }
+    // The reply overfills its buffer. Its rest is read and dropped up to the end marker, so
+    // that the next request does not take it for its own reply.
+    std::string tail = reply.substr(reply.size() - std::min<size_t>(reply.size(), 4));
+    char piece[AgentMessage::kPieceBuffer];
+    while (!AgentMessage::HoldsEndMarker(tail)) {
+        int n = m_tcpSocket->Read(m_socket, piece, sizeof piece);
+        if (n <= 0) break;
+        tail.append(piece, static_cast<size_t>(n));
+        if (!AgentMessage::HoldsEndMarker(tail) && tail.size() > 4) tail.erase(0, tail.size() - 4);
+    }
+    noteReplyEnd(tail);
+    SetError("Socket receive error", 0);
+    return false;
+}
+
+bool CTransport::receiveMessage(std::string& message) {
+    if (m_socket <= 0) return receiveFailed(-1);
+    char piece[AgentMessage::kPieceBuffer];
+    for (;;) {
+        int n = m_tcpSocket->Read(m_socket, piece, sizeof piece);
+        if (n <= 0) return receiveFailed(n);
+        message.append(piece, static_cast<size_t>(n));
+        dropCarriedLineFeed(message);
+        if (AgentMessage::HoldsEndMarkerAfterText(message)) {
+            noteReplyEnd(message);
+            return true;
+        }
+    }
+}
+
+std::optional<std::vector<std::string>> CTransport::ListSubsystems() {
+    if (m_type != kAgent) {
+        kxsession::messageBox("No Net Connection", "Tessaly", kxsession::MB_ICONWARNING);
+        return std::nullopt;
+    }
+    std::string why;
+    auto text = AgentMessage::Request(AgentMessage::kListSubsystems, "", "", &why);
+    if (!send(*text)) return std::nullopt;
+    std::string reply;
+    if (!receiveMessage(reply)) return std::nullopt;
+    return AgentMessage::ParseSubsystemList(reply);
+}
+
+int CTransport::Authenticate(const std::string& password, int level) {
+    if (m_type != kAgent) return -1;
+    std::string greeting;
+    if (!receiveMessage(greeting)) return -1;
+
+    int granted = 0;
+    unsigned challenge = 0;
+    if (!AgentMessage::ParseGreeting(greeting, granted, challenge)) {
+        SetError(greeting.find("Unauthorized") != std::string::npos
+                     ? "Unauthorized client, connection refused"
+                     : "Socket message is incorrect type",
+                 0);
+        return -1;
+    }
+    if (granted < level) {
+        SetError("Incorrect access level", 0);
+        return -1;
+    }
+
+    std::string passkey;
+    if (level >= 2) {
+        std::string stored = kxpass::storedForm(password);
+        passkey = kxpass::passkey(stored, challenge);
+        wipe(stored);
+    }
+    std::string answer = AgentMessage::LoginAnswer(level, passkey);
+    wipe(passkey);
+    const bool sent = send(answer);
+    wipe(answer);
+    if (!sent) return -1;
+
+    std::string verdict;
+    if (!receiveMessage(verdict)) return -1;
+    if (verdict.find("failed", 1) != std::string::npos) {
+        // The agent follows a refusal with a second message before it closes.
+        std::string more;
+        receiveMessage(more);
+        SetError("Unauthorized client, connection refused", 0);
+        return -1;
+    }
+    return 0;
+}
