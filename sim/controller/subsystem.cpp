@@ -1,0 +1,360 @@
+#include "sim/controller/subsystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+
+namespace kxsim {
+
+const char* redundancyName(Redundancy r) {
+    switch (r) {
+        case Redundancy::Single: return "single";
+        case Redundancy::Dual: return "dual";
+        case Redundancy::Multibus: return "multibus";
+    }
+    return "dual";
+}
+
+bool parseRedundancy(const std::string& text, Redundancy& out) {
+    const std::string t = lower(text);
+    if (t == "single") out = Redundancy::Single;
+    else if (t == "dual") out = Redundancy::Dual;
+    else if (t == "multibus") out = Redundancy::Multibus;
+    else return false;
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string Controller::release() const {
+    std::string r = firmware.substr(0, firmware.find('-'));
+    return r;
+}
+
+namespace {
+
+template <class T>
+T* findIn(std::vector<T>& list, const std::string& name) {
+    for (auto& x : list)
+        if (sameName(x.name, name)) return &x;
+    return nullptr;
+}
+
+}  // namespace
+
+Device* Subsystem::findDevice(const std::string& name) {
+    for (auto& d : devices)
+        if (d.configured && sameName(d.name, name)) return &d;
+    return nullptr;
+}
+const Device* Subsystem::findDevice(const std::string& name) const {
+    return const_cast<Subsystem*>(this)->findDevice(name);
+}
+StorageSet* Subsystem::findSet(const std::string& name) { return findIn(sets, name); }
+const StorageSet* Subsystem::findSet(const std::string& name) const {
+    return const_cast<Subsystem*>(this)->findSet(name);
+}
+Unit* Subsystem::findUnit(const std::string& name) { return findIn(units, name); }
+const Unit* Subsystem::findUnit(const std::string& name) const {
+    return const_cast<Subsystem*>(this)->findUnit(name);
+}
+HostConnection* Subsystem::findConnection(const std::string& name) {
+    return findIn(connections, name);
+}
+RemoteCopySet* Subsystem::findRemoteCopySet(const std::string& name) {
+    return findIn(remoteCopySets, name);
+}
+const RemoteCopySet* Subsystem::findRemoteCopySet(const std::string& name) const {
+    return const_cast<Subsystem*>(this)->findRemoteCopySet(name);
+}
+Association* Subsystem::findAssociation(const std::string& name) {
+    return findIn(associations, name);
+}
+
+StorageSet& Subsystem::spareset() {
+    if (StorageSet* s = findSet("SPARESET")) return *s;
+    StorageSet s;
+    s.name = "SPARESET";
+    s.type = "spareset";
+    sets.push_back(s);
+    return sets.back();
+}
+
+StorageSet& Subsystem::failedset() {
+    if (StorageSet* s = findSet("FAILEDSET")) return *s;
+    StorageSet s;
+    s.name = "FAILEDSET";
+    s.type = "failedset";
+    sets.push_back(s);
+    return sets.back();
+}
+
+bool Subsystem::nameInUse(const std::string& name) const {
+    auto* self = const_cast<Subsystem*>(this);
+    return findDevice(name) || findSet(name) || findUnit(name) || self->findConnection(name) ||
+           findRemoteCopySet(name) || self->findAssociation(name);
+}
+
+Blocks Subsystem::containerBlocks(const std::string& name) const {
+    if (const Device* d = findDevice(name)) return d->blocks;
+    const StorageSet* s = findSet(name);
+    if (!s || s->members.empty()) return 0;
+    if (s->type == "spareset" || s->type == "failedset") return 0;
+    Blocks smallest = -1, sum = 0;
+    for (const auto& m : s->members) {
+        Blocks b = containerBlocks(m);
+        sum += b;
+        if (smallest < 0 || b < smallest) smallest = b;
+    }
+    const Blocks n = static_cast<Blocks>(s->members.size());
+    if (s->type == "stripeset") return smallest * n;
+    if (s->type == "mirrorset") return smallest;
+    if (s->type == "raidset") return n > 1 ? smallest * (n - 1) : 0;
+    if (s->type == "concatset") return sum;
+    return 0;
+}
+
+const std::vector<Partition>* Subsystem::partitionsOf(const std::string& container) const {
+    if (const Device* d = findDevice(container)) return &d->partitions;
+    if (const StorageSet* s = findSet(container)) return &s->partitions;
+    return nullptr;
+}
+
+std::vector<Partition>* Subsystem::partitionsOf(const std::string& container) {
+    if (Device* d = findDevice(container)) return &d->partitions;
+    if (StorageSet* s = findSet(container)) return &s->partitions;
+    return nullptr;
+}
+
+Blocks Subsystem::unitBlocks(const Unit& u) const {
+    if (u.partition > 0) {
+        if (const auto* parts = partitionsOf(u.uses))
+            for (const auto& p : *parts)
+                if (p.number == u.partition) return p.blocks;
+        return 0;
+    }
+    return containerBlocks(u.uses);
+}
+
+const StorageSet* Subsystem::setHolding(const std::string& member) const {
+    for (const auto& s : sets)
+        for (const auto& m : s.members)
+            if (sameName(m, member)) return &s;
+    return nullptr;
+}
+
+std::vector<std::string> Subsystem::usersOf(const std::string& name) const {
+    std::vector<std::string> users;
+    if (const StorageSet* s = setHolding(name)) users.push_back(s->name);
+    for (const auto& u : units)
+        if (sameName(u.uses, name)) users.push_back(u.name);
+    return users;
+}
+
+const Unit* Subsystem::unitOnPartition(const std::string& container, int number) const {
+    for (const auto& u : units)
+        if (sameName(u.uses, container) && u.partition == number) return &u;
+    return nullptr;
+}
+
+std::vector<std::string> Subsystem::unitsOver(const std::string& container) const {
+    std::vector<std::string> out;
+    std::function<void(const std::string&)> walk = [&](const std::string& c) {
+        for (const auto& u : units)
+            if (sameName(u.uses, c)) out.push_back(u.name);
+        const StorageSet* s = setHolding(c);
+        if (s && s->type != "spareset" && s->type != "failedset") walk(s->name);
+    };
+    walk(container);
+    return out;
+}
+
+const RemoteCopySet* Subsystem::remoteCopySetOfUnit(const std::string& unit) const {
+    for (const auto& r : remoteCopySets)
+        if (sameName(r.unit, unit)) return &r;
+    return nullptr;
+}
+
+const Association* Subsystem::associationOf(const std::string& rcSet) const {
+    for (const auto& a : associations)
+        for (const auto& m : a.members)
+            if (sameName(m, rcSet)) return &a;
+    return nullptr;
+}
+
+const Association* Subsystem::associationLoggingTo(const std::string& unit) const {
+    for (const auto& a : associations)
+        if (!a.logUnit.empty() && sameName(a.logUnit, unit)) return &a;
+    return nullptr;
+}
+
+const Unit* Subsystem::currentSnapshotOf(const std::string& unit) const {
+    for (const auto& u : units)
+        if (!u.snapshotOf.empty() && sameName(u.snapshotOf, unit)) return &u;
+    return nullptr;
+}
+
+void Subsystem::sortDevices() {
+    std::stable_sort(devices.begin(), devices.end(), [](const Device& a, const Device& b) {
+        if (a.port != b.port) return a.port < b.port;
+        if (a.target != b.target) return a.target < b.target;
+        return a.lun < b.lun;
+    });
+}
+
+namespace {
+
+Device disk(int port, int target, Blocks blocks) {
+    Device d;
+    char name[16];
+    std::snprintf(name, sizeof name, "DISK%d%02d00", port, target);
+    d.name = name;
+    d.port = port;
+    d.target = target;
+    d.blocks = blocks;
+    char product[16];
+    std::snprintf(product, sizeof product, "BF0186%d%02d4", port, target);
+    d.product = product;
+    return d;
+}
+
+StorageSet makeSet(const std::string& name, const std::string& type,
+                   std::vector<std::string> members) {
+    StorageSet s;
+    s.name = name;
+    s.type = type;
+    s.members = std::move(members);
+    s.memberStates.assign(s.members.size(), "NORMAL");
+    s.initialized = true;
+    return s;
+}
+
+}  // namespace
+
+Subsystem defaultKxr59Subsystem() {
+    Subsystem s;
+    s.name = "KXSIM";
+    s.redundancy = Redundancy::Dual;
+    const char* serials[2] = {"ZG01234567", "ZG01234590"};
+    for (int i = 0; i < 2; ++i) {
+        Controller& c = s.controllers[i];
+        c.model = "KXR59";
+        c.serial = serials[i];
+        c.firmware = "V86P-0";
+        c.hardware = "E01";
+        c.scsiAddress = i == 0 ? 7 : 6;
+        c.nodeId = "5000-1FE1-0001-3F00";
+        c.remoteCopyNode = "BUILDNG1";
+        for (int p = 0; p < 2; ++p) {
+            char id[32];
+            std::snprintf(id, sizeof id, "5000-1FE1-0001-3F%02X", 1 + i * 2 + p);
+            c.ports[p].portId = id;
+            char addr[16];
+            std::snprintf(addr, sizeof addr, "2100%d%d", 1 + i, 3 + p);
+            c.ports[p].address = addr;
+        }
+    }
+    // Ports 1 to 6, targets 0 to 2; the 36 GB disks on target 2.
+    for (int target = 0; target <= 1; ++target)
+        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, 35556389));
+    s.devices.push_back(disk(1, 2, 71132959));
+    s.devices.push_back(disk(2, 2, 71132959));
+    s.sortDevices();
+    s.findDevice("DISK30100")->transportable = false;
+
+    s.sets.push_back(makeSet("S1", "stripeset", {"DISK10000", "DISK20000"}));
+    StorageSet m1 = makeSet("M1", "mirrorset", {"DISK30000", "DISK40000"});
+    s.sets.push_back(m1);
+    StorageSet r1 = makeSet("R1", "raidset", {"DISK50000", "DISK60000", "DISK10100"});
+    r1.partitions = {{1, 20000000, 0}, {2, 20000000, 20000000}};
+    s.sets.push_back(r1);
+    StorageSet spares = makeSet("SPARESET", "spareset", {"DISK40100"});
+    s.sets.push_back(spares);
+    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
+    failed.initialized = false;
+    s.sets.push_back(failed);
+
+    auto unit = [&](const std::string& name, const std::string& uses, int partition,
+                    int onlineTo) {
+        Unit u;
+        u.name = name;
+        u.uses = uses;
+        u.partition = partition;
+        u.onlineTo = onlineTo;
+        char lun[64];
+        std::snprintf(lun, sizeof lun, "6000-1FE1-0001-3F00-0009-1230-0001-%04X",
+                      s.nextLunSerial++);
+        u.lunId = lun;
+        return u;
+    };
+    Unit d1 = unit("D1", "S1", 0, 0);
+    d1.identifier = "1";
+    d1.writeback = true;
+    s.units.push_back(d1);
+    Unit d2 = unit("D2", "M1", 0, 1);
+    d2.access = "!NEWCON01";
+    s.units.push_back(d2);
+    s.units.push_back(unit("D3", "R1", 1, 0));
+    s.units.push_back(unit("D4", "R1", 2, 1));
+    s.units.push_back(unit("D5", "DISK30100", 0, 0));
+
+    HostConnection h1;
+    h1.name = "!NEWCON01";
+    h1.controller = 0;
+    h1.port = 1;
+    h1.address = "210813";
+    h1.hostId = "2000-0000-C920-0A3E";
+    h1.adapterId = "1000-0000-C920-0A3E";
+    s.connections.push_back(h1);
+    HostConnection h2 = h1;
+    h2.name = "!NEWCON02";
+    h2.controller = 1;
+    h2.port = 1;
+    h2.address = "210913";
+    h2.online = false;
+    h2.hostId = "2000-0000-C920-0B41";
+    h2.adapterId = "1000-0000-C920-0B41";
+    s.connections.push_back(h2);
+    HostConnection h3 = h1;
+    h3.name = "BUILDNG2A";
+    h3.operatingSystem = "PPRC_INITIATOR";
+    h3.controller = 0;
+    h3.port = 2;
+    h3.address = "220113";
+    h3.unitOffset = 100;
+    h3.hostId = "5000-1FE1-0002-4A00";
+    h3.adapterId = "5000-1FE1-0002-4A02";
+    s.connections.push_back(h3);
+
+    RemoteCopySet rc;
+    rc.name = "RC1";
+    rc.unit = "D1";
+    rc.lunId = "6000-1FE1-0001-3F00-0009-1230-0001-00A1";
+    rc.targets.push_back({"BUILDNG2\\D1", "NORMAL"});
+    s.remoteCopySets.push_back(rc);
+    Association as;
+    as.name = "AS1";
+    as.members = {"RC1"};
+    s.associations.push_back(as);
+    return s;
+}
+
+}  // namespace kxsim
