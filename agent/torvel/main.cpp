@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "agent/scan/pelmore.h"
 #include "agent/winserv/winserv.h"
 #include "platform/base/exit.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(code);
     });
+    agent::UseScsiScan(agent::agentHooks());
     agent::torvelMain(argc, argv);
 }

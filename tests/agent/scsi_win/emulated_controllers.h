@@ -144,16 +144,20 @@ struct EmulatedSubsystem {
 
     // Controllers' command LUNs at target = controller number; `unitLuns` further disk LUNs
     // per controller (LUN 1, 2, ...), each named PhysicalDriveN.
-    EmulatedSubsystem(int controllers, int unitLuns = 0, sim::scsi::FrontOptions options = {}) {
-        backend = std::make_shared<CannedController>(controllers);
+    EmulatedSubsystem(int controllers, int unitLuns = 0, sim::scsi::FrontOptions options = {})
+        : EmulatedSubsystem(std::make_shared<CannedController>(controllers),
+                            standardLuns(controllers, unitLuns), options) {}
+
+    // A further host port of a subsystem (or any presentation): these LUNs over `state`.
+    EmulatedSubsystem(std::shared_ptr<CannedController> state,
+                      const std::vector<sim::scsi::PresentedLun>& luns,
+                      sim::scsi::FrontOptions options = {}) {
+        backend = std::move(state);
         front = std::make_shared<sim::scsi::ControllerScsiFront>(backend, options);
         std::vector<platform::ScsiNameRequest> names;
-        for (int c = 0; c < controllers; ++c) {
-            front->present({c, {0, c, 0}, true, -1});
-            for (int u = 1; u <= unitLuns; ++u) {
-                front->present({c, {0, c, u}, false, 100 * c + u});
-                names.push_back({{0, c, u}, true, false});
-            }
+        for (const auto& lun : luns) {
+            front->present(lun);
+            if (!lun.commandLun) names.push_back({lun.at, true, false});
         }
         for (const auto& lun : front->luns()) {
             auto tap = std::make_shared<Tap>(front->port()->unitAt(lun.at));
@@ -163,6 +167,15 @@ struct EmulatedSubsystem {
         registration = platform::attachScsiPort(front->port(), names);
     }
     ~EmulatedSubsystem() { platform::detachScsiPort(registration.port); }
+
+    static std::vector<sim::scsi::PresentedLun> standardLuns(int controllers, int unitLuns) {
+        std::vector<sim::scsi::PresentedLun> luns;
+        for (int c = 0; c < controllers; ++c) {
+            luns.push_back({c, {0, c, 0}, true, -1});
+            for (int u = 1; u <= unitLuns; ++u) luns.push_back({c, {0, c, u}, false, 100 * c + u});
+        }
+        return luns;
+    }
 
     std::string commandLun(int controller) const {
         char name[32];

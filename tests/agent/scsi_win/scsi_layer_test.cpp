@@ -82,7 +82,7 @@ TEST(ScsiLayer, FailedAccessDeviceFailsOverAndBothReportsAreWritten) {
     EmulatedSubsystem sub(2);
     const std::string first = sub.commandLun(0), second = sub.commandLun(1);
     auto rec = kxtest::recordFor({first, second});
-    sub.front->injectFault({FaultKind::DeviceGone, -1, platform::ScsiUnit{0, 0, 0}});
+    sub.front->injectFault({FaultKind::DeviceGone, -1, platform::ScsiUnit{0, 0, 0}, std::nullopt});
 
     ASSERT_NE(ScsiDevOpen(*rec), nullptr);
     EXPECT_EQ(rec->currentDevice, second);
@@ -93,7 +93,7 @@ TEST(ScsiLayer, FailedAccessDeviceFailsOverAndBothReportsAreWritten) {
     ScsiDevClose(*rec);
 
     // With every device gone the walk ends with the device it started from named.
-    sub.front->injectFault({FaultKind::DeviceGone, -1, platform::ScsiUnit{0, 1, 0}});
+    sub.front->injectFault({FaultKind::DeviceGone, -1, platform::ScsiUnit{0, 1, 0}, std::nullopt});
     EXPECT_EQ(ScsiDevOpen(*rec), nullptr);
     EXPECT_TRUE(contains(eventTexts(platform::eventlog::EventType::warning),
                          "WARNING:  - CreateFile(): device: " + second + ", (ScsiDevOpen())"));
@@ -102,7 +102,7 @@ TEST(ScsiLayer, FailedAccessDeviceFailsOverAndBothReportsAreWritten) {
 TEST(ScsiLayer, WithoutFailoverAFailedOpenStaysSilent) {
     EmulatedSubsystem sub(2);
     auto rec = kxtest::recordFor({sub.commandLun(0), sub.commandLun(1)});
-    sub.front->injectFault({FaultKind::DeviceGone, -1, platform::ScsiUnit{0, 0, 0}});
+    sub.front->injectFault({FaultKind::DeviceGone, -1, platform::ScsiUnit{0, 0, 0}, std::nullopt});
 
     agentState().failover = false;  // option F
     EXPECT_EQ(ScsiDevOpen(*rec), nullptr);
@@ -119,7 +119,7 @@ TEST(ScsiLayer, AReservationConflictFailsOverOnceNotForever) {
     EmulatedSubsystem sub(2);
     const std::string first = sub.commandLun(0), second = sub.commandLun(1);
     auto rec = kxtest::recordFor({first, second});
-    sub.front->injectFault({FaultKind::ReservationConflict, -1, platform::ScsiUnit{0, 0, 0}});
+    sub.front->injectFault({FaultKind::ReservationConflict, -1, platform::ScsiUnit{0, 0, 0}, std::nullopt});
 
     ASSERT_NE(ScsiDevOpen(*rec), nullptr);
     EXPECT_EQ(rec->currentDevice, second);
@@ -143,7 +143,7 @@ TEST(ScsiLayer, ANotReadyDeviceIsWaitedForFiveSecondsThenLeft) {
     kxtest::ManualClockScope clock;
     EmulatedSubsystem sub(2);
     auto rec = kxtest::recordFor({sub.commandLun(0), sub.commandLun(1)});
-    sub.front->injectFault({FaultKind::NotReady, -1, platform::ScsiUnit{0, 0, 0}});
+    sub.front->injectFault({FaultKind::NotReady, -1, platform::ScsiUnit{0, 0, 0}, std::nullopt});
     ASSERT_NE(ScsiDevOpen(*rec), nullptr);
     EXPECT_EQ(rec->currentDevice, sub.commandLun(1));
     EXPECT_EQ(sub.tapOf(0)->count(platform::kOpTestUnitReady), kOpenReadyTries);
