@@ -113,8 +113,8 @@ SubsystemList Pelmore() {
             ScsiDevClose(scratch);
         }
     } catch (const std::bad_alloc&) {
-        ReportMessage("CRITICAL", "Memory allocation error", std::string(" ") + std::strerror(ENOMEM),
-                      "TANDLE: Pelmore");
+        ReportMessage("CRITICAL", "Memory allocation error",
+                      std::string(" ") + std::strerror(ENOMEM), "TANDLE: Pelmore");
         return SubsystemList{};
     }
     return result;

@@ -107,11 +107,21 @@ Outcome runCli(SubsystemRecord& record, std::string_view command, bool settle,
 
 }  // namespace
 
-platform::Millis cliEmptyPollWait() { return platform::waitSetting("AGENT_CLI_EMPTY_POLL", 100); }
-platform::Millis cliRecvRetryWait() { return platform::waitSetting("AGENT_CLI_RECV_RETRY", 1000); }
-platform::Millis cliSettleWait() { return platform::waitSetting("AGENT_CLI_SETTLE", 3000); }
-platform::Millis lockRetryWait() { return platform::waitSetting("AGENT_LOCK_RETRY", 1000); }
-platform::Millis lockStaleAfter() { return platform::waitSetting("AGENT_LOCK_STALE", 30'000); }
+platform::Millis cliEmptyPollWait() {
+    return platform::waitSetting("AGENT_CLI_EMPTY_POLL", kCliEmptyPollMs);
+}
+platform::Millis cliRecvRetryWait() {
+    return platform::waitSetting("AGENT_CLI_RECV_RETRY", kCliRecvRetryMs);
+}
+platform::Millis cliSettleWait() {
+    return platform::waitSetting("AGENT_CLI_SETTLE", kCliSettleMs);
+}
+platform::Millis lockRetryWait() {
+    return platform::waitSetting("AGENT_LOCK_RETRY", kLockRetryMs);
+}
+platform::Millis lockStaleAfter() {
+    return platform::waitSetting("AGENT_LOCK_STALE", kLockStaleMs);
+}
 
 int ScsiSendDiag(SubsystemRecord& record, int kind, std::string_view text, ScsiRequest& request) {
     std::uint8_t page[kCliSendBuffer] = {};
@@ -251,7 +261,9 @@ std::optional<std::string> ScsiExecCli(SubsystemRecord& record, std::string_view
     return std::nullopt;
 }
 
-bool LockIsStale(platform::Millis since) { return platform::tickCount() - since > lockStaleAfter(); }
+bool LockIsStale(platform::Millis since) {
+    return platform::tickCount() - since > lockStaleAfter();
+}
 
 std::array<std::uint8_t, 8> MakeLockIdentity(const std::array<std::uint8_t, 4>& address,
                                              std::uint32_t processId) {

@@ -33,12 +33,19 @@ constexpr int kLockRefreshEmptyPolls = 30;
 constexpr int kSendDiagTries = 3;
 constexpr int kRecvDiagTries = 5;
 
-// Named waits (platform::waitSetting): "KX_WAIT_<name>".
-platform::Millis cliEmptyPollWait();   // AGENT_CLI_EMPTY_POLL, 100 ms between empty pieces
-platform::Millis cliRecvRetryWait();   // AGENT_CLI_RECV_RETRY, 1 s after a failed receive
-platform::Millis cliSettleWait();      // AGENT_CLI_SETTLE, 3 s after a preference change
-platform::Millis lockRetryWait();      // AGENT_LOCK_RETRY, 1 s between tries of a held lock
-platform::Millis lockStaleAfter();     // AGENT_LOCK_STALE, 30 s unchanged breaks a lock
+// The waits of a CLI exchange, on the platform clock. Each may be set through
+// platform::waitSetting ("KX_WAIT_<name>"); the defaults are these.
+constexpr platform::Millis kCliEmptyPollMs = 100;   // AGENT_CLI_EMPTY_POLL: after an empty piece
+constexpr platform::Millis kCliRecvRetryMs = 1000;  // AGENT_CLI_RECV_RETRY: after a failed read
+constexpr platform::Millis kCliSettleMs = 3000;     // AGENT_CLI_SETTLE: after a preference change
+constexpr platform::Millis kLockRetryMs = 1000;     // AGENT_LOCK_RETRY: between tries of a lock
+constexpr platform::Millis kLockStaleMs = 30'000;   // AGENT_LOCK_STALE: a lock page unchanged this
+                                                    // long belongs to a dead owner
+platform::Millis cliEmptyPollWait();
+platform::Millis cliRecvRetryWait();
+platform::Millis cliSettleWait();
+platform::Millis lockRetryWait();
+platform::Millis lockStaleAfter();
 
 // Where a streamed reply goes (the client connection): the bytes written, or a negative
 // value when the connection failed.

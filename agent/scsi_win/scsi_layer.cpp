@@ -141,9 +141,11 @@ int nextAccessDevice(SubsystemRecord& record, std::size_t& cursor) {
 
 }  // namespace
 
-platform::Millis openReadyWait() { return platform::waitSetting("AGENT_OPEN_READY", 100); }
+platform::Millis openReadyWait() {
+    return platform::waitSetting("AGENT_OPEN_READY", kOpenReadyWaitMs);
+}
 platform::Millis passThroughTimeout() {
-    return platform::waitSetting("AGENT_SCSI_TIMEOUT", 10'000);
+    return platform::waitSetting("AGENT_SCSI_TIMEOUT", kPassThroughTimeoutMs);
 }
 
 void ScsiInitLock() { (void)passThroughLock(); }

@@ -54,8 +54,10 @@ constexpr int kPassThroughTries = 5;
 constexpr int kUnitAttentionRepeats = 16;
 // TEST UNIT READY tries while opening a device, and the wait between them.
 constexpr int kOpenReadyTries = 50;
-platform::Millis openReadyWait();        // 100 ms ("KX_WAIT_AGENT_OPEN_READY")
-platform::Millis passThroughTimeout();   // 10 s ("KX_WAIT_AGENT_SCSI_TIMEOUT")
+constexpr platform::Millis kOpenReadyWaitMs = 100;        // "KX_WAIT_AGENT_OPEN_READY"
+constexpr platform::Millis kPassThroughTimeoutMs = 10'000;  // "KX_WAIT_AGENT_SCSI_TIMEOUT"
+platform::Millis openReadyWait();
+platform::Millis passThroughTimeout();
 
 // The process-wide pass-through lock; each program calls this once before opening devices.
 void ScsiInitLock();
