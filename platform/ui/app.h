@@ -1,0 +1,75 @@
+// The application object: the program's command line, its document template, main window,
+// message loop and the handlers the platform gives every program.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/document.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+// The platform's standard command line: OLE's embedding and automation switches ("-Embedding",
+// "/Automation", letter case ignored) and a file to open.
+struct CommandLineInfo {
+    enum class Shell { FileNew, FileOpen, FileNothing };
+    Shell shellCommand = Shell::FileNew;
+    bool runEmbedded = false;
+    bool runAutomated = false;
+    std::string fileName;
+};
+CommandLineInfo parseCommandLine(const std::vector<std::string>& args);
+
+class Application : public Window {
+public:
+    explicit Application(std::string appName = {});
+    ~Application() override;
+    static Application* current();
+
+    virtual bool InitInstance() { return true; }
+    // The program's exit code; the default gives the message loop's.
+    virtual int ExitInstance() { return exitCode_; }
+    // The message loop; the user acts whenever it is idle. Returns the quit code.
+    virtual int Run();
+
+    void setCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
+    // The arguments after the program's name, and them joined by blanks.
+    const std::vector<std::string>& args() const { return args_; }
+    std::string commandLine() const;
+    const std::string& appName() const { return name_; }
+    void setAppName(std::string n) { name_ = std::move(n); }
+
+    FrameWindow* mainFrame() const;
+    void setMainFrame(FrameWindow* frame);
+
+    void AddDocTemplate(std::unique_ptr<DocTemplate> t);
+    DocTemplate* docTemplate(int index = 0) const;
+    CommandLineInfo ParseCommandLine() const { return parseCommandLine(args_); }
+    bool ProcessShellCommand(const CommandLineInfo& info);
+
+    // Handlers a program's table may take (the platform's own).
+    virtual void OnFileNew();
+    void OnFilePrintSetup();
+    void OnHelpFinder();
+    void OnAppExit();
+    virtual void WinHelp(unsigned long data, unsigned command);
+    std::string helpFilePath;
+
+    std::string kindName() const override { return "application"; }
+
+private:
+    std::string name_;
+    std::vector<std::string> args_;
+    std::vector<std::unique_ptr<DocTemplate>> templates_;
+    int exitCode_ = 0;
+};
+
+// Runs a program: InitInstance, then the message loop when it returned true, then
+// ExitInstance, whose result is the exit code.
+int runApplication(Application& app, int argc, char** argv);
+// A message box owned by the main window and titled with the application's name.
+int appMessageBox(const std::string& text, unsigned style = MB_OK);
+
+}  // namespace platform::ui

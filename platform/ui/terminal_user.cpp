@@ -1,0 +1,157 @@
+#include "platform/ui/terminal_user.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "platform/base/settings.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_queue.h"
+
+namespace platform::ui {
+
+TerminalUser::TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+TerminalUser::~TerminalUser() = default;
+
+TerminalUser& TerminalUser::standard() {
+    static TerminalUser* user = [] {
+        const std::string path = platform::setting("KX_UI_SCRIPT", "");
+        if (!path.empty()) {
+            auto file = std::make_unique<std::ifstream>(path);
+            if (*file) {
+                auto* u = new TerminalUser(*file, std::cout);
+                u->owned_ = std::move(file);
+                return u;
+            }
+            std::cerr << "cannot read the user script " << path << "; reading standard input\n";
+        }
+        return new TerminalUser(std::cin, std::cout);
+    }();
+    return *user;
+}
+
+void TerminalUser::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
+
+void TerminalUser::say(const std::string& text) { out_ << text << std::flush; }
+
+bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
+    if (ended_) return false;
+    for (;;) {
+        if (!prompt.empty()) say(prompt);
+        std::string text;
+        if (!std::getline(in_, text)) {
+            ended_ = true;
+            say("\n(end of input)\n");
+            return false;
+        }
+        ++lineNo_;
+        std::string error;
+        if (!parseScriptLine(text, lineNo_, line, error)) {
+            say(error + "\n");
+            continue;
+        }
+        if (!line.word.empty()) return true;
+    }
+}
+
+void TerminalUser::windowShown(Window& w) { say("== shown\n" + w.picture()); }
+
+void TerminalUser::runModal(Dialog& dlg) {
+    say("== " + dlg.title() + "\n" + dlg.picture());
+    ScriptLine l;
+    while (!dlg.hasEnded()) {
+        if (!next(l, dlg.title() + "> ")) {
+            say("(cancelling " + dlg.title() + ")\n");
+            return;
+        }
+        if (l.word == "dialog") {
+            if (!dialogMatches(l, dlg)) say("note: " + l.where() + " does not match " + dlg.title() + "\n");
+            continue;
+        }
+        if (isEventWord(l.word)) {
+            say("note: " + l.where() + " is not for a dialog; skipped\n");
+            continue;
+        }
+        if (l.word == "show") {
+            say(dlg.picture());
+            continue;
+        }
+        if (UserResult r = runAction(dlg, l); !r) say("cannot: " + r.error + "\n");
+        MessageQueue::instance().pumpPending();
+    }
+}
+
+int TerminalUser::messageBox(const MessageBoxRequest& b) {
+    say("== box " + quoted(b.title) + " (" + iconName(b.style) + ", " + buttonsName(b.style) + ")\n" + b.text + "\n");
+    ScriptLine l;
+    while (next(l, "answer (" + buttonsName(b.style) + ")> ")) {
+        std::string word = l.word == "box" ? l.arg(0) : l.word;
+        const int a = answerFromName(word);
+        if (a && boxOffers(b.style, a)) return a;
+        say("the box has no button " + quoted(word) + "\n");
+    }
+    return IDCANCEL;
+}
+
+int TerminalUser::chooseFromMenu(const Menu& m, Window*) {
+    say("== menu\n" + m.picture());
+    ScriptLine l;
+    while (next(l, "command or none> ")) {
+        const std::string w = l.word == "menu" ? l.arg(0) : l.word;
+        if (w == "none") return 0;
+        char* end = nullptr;
+        const long id = std::strtol(w.c_str(), &end, 10);
+        const Menu::Item* item = end && *end == '\0' ? m.find(static_cast<int>(id)) : nullptr;
+        if (item && item->enabled) return static_cast<int>(id);
+        say("no such command in the menu\n");
+    }
+    return 0;
+}
+
+std::optional<std::string> TerminalUser::chooseFile(const FileDialogRequest& r) {
+    say(std::string("== ") + (r.open ? "open" : "save") + " file (" + r.filter + ")\n");
+    ScriptLine l;
+    if (!next(l, "path or cancel> ")) return std::nullopt;
+    const std::string w = l.word == "file" ? l.arg(0) : l.source;
+    if (w == "cancel" || w.empty()) return std::nullopt;
+    return w;
+}
+
+bool TerminalUser::idle() {
+    ScriptLine l;
+    if (!next(l, "> ")) return false;
+    Window* main = mainWindow();
+    auto* frame = dynamic_cast<FrameWindow*>(main);
+    UserResult r;
+    if (l.word == "picture" || l.word == "show") {
+        say(Desktop::picture());
+    } else if (l.word == "transcript") {
+        say(Transcript::text());
+    } else if (l.word == "menu" && frame) {
+        say(frame->menuPicture());
+    } else if (l.word == "command") {
+        long id;
+        if (!frame) r = UserResult::fail("there is no main window");
+        else if (!l.numberArg(0, id)) r = UserResult::fail(l.where() + ": needs a command number");
+        else r = frame->userCommand(static_cast<int>(id));
+    } else if (l.word == "key") {
+        r = frame ? frame->userKey(l.arg(0)) : UserResult::fail("there is no main window");
+    } else if (l.word == "quit" || l.word == "close") {
+        if (frame) r = frame->userClose();
+        else MessageQueue::instance().postQuit(0);
+    } else if (auto it = commands_.find(l.word); it != commands_.end()) {
+        r = it->second(l);
+    } else if (isEventWord(l.word)) {
+        r = UserResult::fail(l.where() + ": nothing of that kind is up");
+    } else {
+        Window* target = frame && frame->GetActiveView() ? static_cast<Window*>(frame->GetActiveView()) : main;
+        r = target ? runAction(*target, l) : UserResult::fail("there is no main window");
+    }
+    if (!r) say("cannot: " + r.error + "\n");
+    return true;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,29 @@
+// Window classes by name, as the programs register them, and the one rule the programs build
+// on them: a frame created with a class name can be found, and brought to the front, by
+// another process of the same user (a second start of a program for the same subsystem).
+#pragma once
+#include <string>
+
+namespace platform::ui {
+
+class FrameWindow;
+
+class WindowClasses {
+public:
+    // false when the name is registered already (in this process).
+    static bool registerClass(const std::string& name);
+    static bool unregisterClass(const std::string& name);
+    static bool isRegistered(const std::string& name);
+
+    // Done by the frame: a frame of a named class can be found from other processes.
+    static void publish(const std::string& name, FrameWindow* frame);
+    static void unpublish(const std::string& name, FrameWindow* frame);
+
+    // Whether a window of the class is up, in this process or in another of this user's.
+    static bool exists(const std::string& name);
+    // Brings that window to the front, restored when minimised, with its last active pop-up
+    // (a modal dialog) in front of it; false when no window of the class answers.
+    static bool activate(const std::string& name);
+};
+
+}  // namespace platform::ui
