@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/exit.h"
+
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/resources.h"
@@ -82,7 +84,14 @@ DocTemplate::DocTemplate(int resourceId, DocumentFactory document, FrameFactory 
     : resourceId_(resourceId), makeDocument_(std::move(document)), makeFrame_(std::move(frame)),
       makeView_(std::move(view)) {}
 
-DocTemplate::~DocTemplate() { CloseAll(); }
+DocTemplate::~DocTemplate() {
+    // A frame whose destruction ends the program (as the programs' frames do) must not
+    // throw out of a destructor when a test has replaced the process's end.
+    try {
+        CloseAll();
+    } catch (const platform::ProgramExit&) {
+    }
+}
 
 std::string DocTemplate::docString(int index) const {
     const std::string all = Resources::string(resourceId_);

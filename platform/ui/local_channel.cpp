@@ -159,6 +159,8 @@ void LocalListener::serve(Handler handler) {
 
 void LocalListener::stop() {
     if (stopping_.exchange(true)) return;
+    // Wakes the acceptor's poll at once.
+    ::shutdown(fd_, SHUT_RDWR);
     if (acceptor_.joinable()) acceptor_.join();
     std::vector<std::thread> workers;
     {
