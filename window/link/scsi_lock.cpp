@@ -19,11 +19,16 @@ void putLittle(std::vector<std::uint8_t>& p, size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// The first address of the local host's name, looked up once per process: every command
+// makes a lock, and the look-up may go out to the network.
 std::array<std::uint8_t, 4> localAddress() {
-    std::array<std::uint8_t, 4> a{};
-    if (auto name = platform::net::localHostName())
-        if (auto host = platform::net::lookUpHostByName(*name)) a = host->addresses.front().bytes;
-    return a;
+    static const std::array<std::uint8_t, 4> address = [] {
+        std::array<std::uint8_t, 4> a{};
+        if (auto name = platform::net::localHostName())
+            if (auto host = platform::net::lookUpHostByName(*name)) a = host->addresses.front().bytes;
+        return a;
+    }();
+    return address;
 }
 
 bool sameFirstBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
