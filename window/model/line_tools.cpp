@@ -1,5 +1,7 @@
 #include "window/model/line_tools.h"
 
+#include <cstring>
+
 namespace kxwin::lines {
 
 namespace {
@@ -25,8 +27,18 @@ std::string_view trimRight(std::string_view s) {
 std::string_view nextLine(std::string_view& text) {
     const char* p = text.data();
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    // The line ends at the first line feed or carriage return. Lines are short: look for them
+    // in a window first, and go on byte by byte only past it, so that a text without line
+    // feeds is still read in one pass.
+    constexpr std::size_t kWindow = 256;
+    const std::size_t window = n < kWindow ? n : kWindow;
+    const void* lf = window ? std::memchr(p, '\n', window) : nullptr;
+    std::size_t i = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : window;
+    if (const void* cr = i ? std::memchr(p, '\r', i) : nullptr) {
+        i = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+    } else if (lf == nullptr) {
+        while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    }
     std::string_view line = text.substr(0, i);
     text = i < n ? text.substr(i + 1) : std::string_view{};
     return trim(line);

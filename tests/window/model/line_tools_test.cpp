@@ -19,6 +19,12 @@ TEST(LineTools, NextLineCutsAtTheFirstCarriageReturnOrLineFeed) {
     auto lines = allLines("  first  \r\nsecond\n\tthird", 5);
     EXPECT_EQ(lines, (std::vector<std::string>{"first", "", "second", "third", ""}));
 
+    // Lines longer than any look-ahead still end at their first CR or LF.
+    const std::string longA(600, 'a');
+    const std::string longB(300, 'b');
+    const std::string joined = longA + "\r" + longB + "\n" + longA + "\n\r" + longB;
+    EXPECT_EQ(allLines(joined, 5), (std::vector<std::string>{longA, longB, longA, "", longB}));
+
     std::string_view text = "only";
     EXPECT_EQ(nextLine(text), "only");
     EXPECT_TRUE(text.empty());
