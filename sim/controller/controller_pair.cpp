@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/base/clock.h"
+#include "platform/base/settings.h"
 #include "sim/controller/state_file.h"
 
 namespace kxsim {
@@ -47,7 +48,7 @@ void ControllerPair::goDownLocked(int slot, RunState how) {
     Controller& c = subsystem_.controllers[slot];
     if (how == RunState::Restarting && c.faults.neverReturns) how = RunState::Dead;
     c.state = how;
-    c.upAt = platform::tickCount() + subsystem_.restartDelayMs;
+    c.upAt = platform::tickCount() + platform::waitSetting("SimControllerRestart", subsystem_.restartDelayMs);
     dialogues_[slot] = PtldDialogue{};
     // In a pair the survivor takes the units over.
     const int other = 1 - slot;
@@ -150,14 +151,21 @@ bool ControllerPair::writeFirmware(int slot, std::uint32_t offset, const std::ui
 }
 
 bool ControllerPair::commitFirmware(int slot) {
+    std::string revision;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (slot < 0 || slot > 1 || images_[slot].empty()) return false;
+        revision = imageRevision(images_[slot], subsystem_.controllers[slot].firmware);
+        images_[slot].clear();
+    }
+    return loadFirmware(slot, revision);
+}
+
+bool ControllerPair::loadFirmware(int slot, const std::string& revision) {
     std::lock_guard<std::mutex> g(mutex_);
     refreshLocked();
-    if (slot < 0 || slot > 1 || !subsystem_.controllers[slot].running()) return false;
-    auto& image = images_[slot];
-    if (image.empty()) return false;
-    Controller& c = subsystem_.controllers[slot];
-    c.pendingFirmware = imageRevision(image, c.firmware);
-    image.clear();
+    if (slot < 0 || slot > 1 || revision.empty() || !subsystem_.controllers[slot].running()) return false;
+    subsystem_.controllers[slot].pendingFirmware = revision;
     goDownLocked(slot, RunState::Restarting);
     return true;
 }
@@ -207,14 +215,14 @@ bool ControllerPair::save(const std::string& path, std::string* error) {
 }
 
 std::string imageRevision(const std::vector<std::uint8_t>& image, const std::string& current) {
-    const std::size_t limit = std::min<std::size_t>(image.size(), 512);
-    const std::string head(image.begin(), image.begin() + static_cast<long>(limit));
-    const std::size_t at = head.find("REV=");
+    static const std::string key = "REVISION=";
+    const std::string text(image.begin(), image.end());
+    const std::size_t at = text.find(key);
     if (at != std::string::npos) {
         std::string rev;
-        for (std::size_t i = at + 4; i < head.size() && rev.size() < 8; ++i) {
-            const char c = head[i];
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') break;
+        for (std::size_t i = at + key.size(); i < text.size() && rev.size() < 8; ++i) {
+            const char c = text[i];
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') break;
             rev += c;
         }
         if (!rev.empty()) return rev;

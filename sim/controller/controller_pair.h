@@ -44,10 +44,12 @@ public:
     void pressReset(int slot);   // the reset button of a shut-down controller
 
     // Software load by WRITE BUFFER: chunks collected by offset, committed by an empty
-    // write. Commit makes the controller restart with the image's revision ("REV=" and the
-    // revision within its first 512 bytes, else the next release). False on a bad chunk.
+    // write. Commit makes the controller restart with the image's revision (imageRevision).
+    // False on a bad chunk or when the controller does not run.
     bool writeFirmware(int slot, std::uint32_t offset, const std::uint8_t* data, std::size_t size);
     bool commitFirmware(int slot);
+    // A loaded image with this revision: the controller restarts and then runs it.
+    bool loadFirmware(int slot, const std::string& revision);
 
     // Faults.
     Faults faults(int slot);
@@ -87,8 +89,8 @@ private:
     std::function<void(const ReceivedCommand&)> observer_;
 };
 
-// The revision an image carries ("REV=xxxx" in its first 512 bytes), else the release
-// after `current` ("V86P-0" -> "V87P-0").
+// The revision an image carries ("REVISION=" and up to 8 letters, digits, "-" or "."),
+// else the release after `current` ("V86P-0" -> "V87P-0").
 std::string imageRevision(const std::vector<std::uint8_t>& image, const std::string& current);
 
 }  // namespace kxsim

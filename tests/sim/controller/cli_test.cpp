@@ -219,7 +219,7 @@ TEST(Cli, ControllerSettingsRestartsAndTheOtherController) {
 TEST(Cli, FirmwareImageAndPatchRunAfterTheRestart) {
     kxtest::ManualClockScope clock;
     ControllerPair pair;
-    const std::string image = "KX image REV=V87P-0 " + std::string(5000, 'x');
+    const std::string image = "KX image REVISION=V87P-0 " + std::string(5000, 'x');
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
     for (std::size_t off = 0; off < image.size(); off += 512)
         ASSERT_TRUE(pair.writeFirmware(0, static_cast<std::uint32_t>(off), bytes + off,

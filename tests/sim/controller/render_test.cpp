@@ -52,7 +52,7 @@ TEST(ControllerReply, AgentParserReadsBothControllersOfThePair) {
             agent::ControllerRecord r;
             agent::ParseControllerReply(run(pair, cmd, slot), 10, "", r);
             EXPECT_EQ(r.modelName, "KXR59");
-            EXPECT_EQ(r.serialNumber, side == 0 ? "ZG01234567" : "ZG01234590");
+            EXPECT_EQ(r.serialNumber, side == 0 ? "ZG80900183" : "ZG80900190");
             EXPECT_EQ(r.softwareRevision, "V86P-0");
             EXPECT_EQ(r.hardwareRevision, "E01");
             EXPECT_EQ(r.scsiAddress, side == 0 ? 7 : 6);
@@ -92,7 +92,7 @@ TEST(ControllerReply, EveryRecognisedModelHasItsIdentityAndHostPortLines) {
         agent::ControllerRecord r;
         agent::ParseControllerReply(run(pair, "show this_controller full"), rows[i].type, "!NODE7", r);
         EXPECT_EQ(r.modelName, cliModelName(model));
-        EXPECT_EQ(r.serialNumber, "ZG01234567");
+        EXPECT_EQ(r.serialNumber, "ZG80900183");
         EXPECT_EQ(r.softwareRevision, "V12S-3");
         EXPECT_EQ(r.hardwareRevision, "E01");
         EXPECT_NE(r.flags & agent::kCtlControllerParsed, 0u);
@@ -134,7 +134,7 @@ TEST(ControllerReply, LinesFallWhereTheWindowParserLooks) {
     EXPECT_EQ(id[3], "V86P-0,");
     EXPECT_EQ(id[4], "Hardware");
     // Lines 2 to 5 are read before the redundancy lines; "SCSI" from line 6 on ends them.
-    EXPECT_NE(ctl[4].find("Configured for dual-redundancy with ZG01234590"), std::string::npos);
+    EXPECT_NE(ctl[4].find("Configured for dual-redundancy with ZG80900190"), std::string::npos);
     EXPECT_EQ(ctl[5], "In dual-redundant configuration");
     EXPECT_EQ(ctl[6], "Device Port SCSI address 7");
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(ctl[i].find("Configured for MULTIBUS"), std::string::npos);
