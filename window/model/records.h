@@ -28,7 +28,8 @@ struct CNameValuePair {
 //
 // The count field of a group ("..._Num") is ordinary text that the parsers keep; it may
 // differ from the number of rows where the layout's owner says so (a storage set without
-// members counts "0" but owns one empty row).
+// members counts "0" but owns one empty row). The layout must outlive the record; the
+// reference layouts live for the process.
 class CFieldRecord {
 public:
     explicit CFieldRecord(const RecordLayout& layout);
