@@ -157,11 +157,18 @@ void LocalListener::serve(Handler handler) {
     });
 }
 
-void LocalListener::stop() {
-    if (stopping_.exchange(true)) return;
+void LocalListener::closeListening() {
+    if (closed_.exchange(true)) return;
+    stopping_ = true;
     // Wakes the acceptor's poll at once.
     ::shutdown(fd_, SHUT_RDWR);
-    if (acceptor_.joinable()) acceptor_.join();
+    if (acceptor_.joinable() && acceptor_.get_id() != std::this_thread::get_id()) acceptor_.join();
+    ::unlink(path_.c_str());
+}
+
+void LocalListener::stop() {
+    if (stopped_.exchange(true)) return;
+    closeListening();
     std::vector<std::thread> workers;
     {
         std::lock_guard lk(m_);
@@ -169,10 +176,13 @@ void LocalListener::stop() {
         for (int c : open_) ::shutdown(c, SHUT_RDWR);
         workers.swap(workers_);
     }
-    for (auto& t : workers)
-        if (t.joinable()) t.join();
-    ::close(fd_);
-    ::unlink(path_.c_str());
+    for (auto& t : workers) {
+        if (!t.joinable()) continue;
+        if (t.get_id() == std::this_thread::get_id()) t.detach();
+        else t.join();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 LocalListener::~LocalListener() { stop(); }

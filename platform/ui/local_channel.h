@@ -54,6 +54,9 @@ public:
     const std::string& path() const { return path_; }
     // Connections refused because the peer was another user.
     int refusedCount() const { return refused_.load(); }
+    // Takes no more connections (the socket file goes); those accepted are served on.
+    void closeListening();
+    // Takes no more connections and ends the ones being served.
     void stop();
 
 private:
@@ -61,6 +64,8 @@ private:
     int fd_;
     std::string path_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> stopped_{false};
     std::atomic<int> refused_{0};
     std::thread acceptor_;
     std::mutex m_;

@@ -40,8 +40,10 @@ void MessageQueue::invoke(const std::function<void()>& fn) {
         try {
             fn();
         } catch (...) {
+            // The waiting thread hears of it, and the pumping thread goes on with it (a
+            // program that ends inside the work ends where its loop runs).
             done->set_exception(std::current_exception());
-            return;
+            throw;
         }
         done->set_value();
     });

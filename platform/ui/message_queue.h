@@ -24,6 +24,7 @@ public:
     // Thread-safe: fn runs on the thread that pumps.
     void post(std::function<void()> fn);
     // Runs fn on the pumping thread and waits until it has run; on that thread it runs at once.
+    // What fn throws reaches both the waiting thread and the pumping one.
     void invoke(const std::function<void()>& fn);
 
     // A timer sends WM_TIMER with its id to the window every `elapse` ms of platform time.

@@ -1,0 +1,63 @@
+#include "platform/ole/registration.h"
+
+#include "platform/registry/registry.h"
+
+namespace platform::ole {
+
+namespace reg = platform::registry;
+
+namespace {
+int writeDefault(const std::string& path, const std::string& value) {
+    reg::Key k;
+    if (int e = reg::Key::create(reg::Root::classesRoot, path, k)) return e;
+    return k.writeString("", value);
+}
+
+bool readDefault(const std::string& path, std::string& out) {
+    reg::Key k;
+    if (reg::Key::open(reg::Root::classesRoot, path, k) != reg::kRegistryOk) return false;
+    return k.readString("", out) == reg::kRegistryOk && !out.empty();
+}
+}  // namespace
+
+int registerServer(const ServerRegistration& r) {
+    const std::string cls = "CLSID\\" + r.clsid;
+    int e = 0;
+    // The server key's program path is written first, so it is the key's first value.
+    if (r.inPlace) {
+        if ((e = writeDefault(r.progId + "\\protocol\\StdFileEditing\\server", r.programPath))) return e;
+        if ((e = writeDefault(r.progId + "\\protocol\\StdFileEditing\\verb\\0", "&Edit"))) return e;
+        reg::Key ins;
+        if ((e = reg::Key::create(reg::Root::classesRoot, r.progId + "\\Insertable", ins))) return e;
+    }
+    if ((e = writeDefault(r.progId, r.typeName))) return e;
+    if ((e = writeDefault(r.progId + "\\CLSID", r.clsid))) return e;
+    if ((e = writeDefault(cls, r.typeName))) return e;
+    if ((e = writeDefault(cls + "\\ProgID", r.progId))) return e;
+    return writeDefault(cls + "\\LocalServer32", r.programPath);
+}
+
+int unregisterServer(const std::string& progId, const std::string& clsid) {
+    reg::Key root;
+    if (int e = reg::Key::open(reg::Root::classesRoot, "", root)) return e;
+    const int a = root.deleteSubkeyTree(progId);
+    const int b = root.deleteSubkeyTree("CLSID\\" + clsid);
+    return a ? a : b;
+}
+
+Result clsidFromProgId(const std::string& progId, std::string& clsid) {
+    if (progId.empty() || !readDefault(progId + "\\CLSID", clsid)) return CO_E_CLASSSTRING;
+    return S_OK;
+}
+
+Result progIdFromClsid(const std::string& clsid, std::string& progId) {
+    if (clsid.empty() || !readDefault("CLSID\\" + clsid + "\\ProgID", progId)) return REGDB_E_CLASSNOTREG;
+    return S_OK;
+}
+
+Result serverProgram(const std::string& clsid, std::string& path) {
+    if (clsid.empty() || !readDefault("CLSID\\" + clsid + "\\LocalServer32", path)) return REGDB_E_CLASSNOTREG;
+    return S_OK;
+}
+
+}  // namespace platform::ole

@@ -1,0 +1,30 @@
+// The registry entries of OLE classes under HKEY_CLASSES_ROOT: a ProgID with its class id,
+// the class id with its ProgID and server program, and the in-place server keys the programs
+// read back ("<ProgID>\protocol\StdFileEditing\server").
+#pragma once
+#include <string>
+
+#include "platform/ole/dispatch.h"
+
+namespace platform::ole {
+
+struct ServerRegistration {
+    std::string progId;      // "QuillaneWindow.KXR59V85.1"
+    std::string clsid;       // "{...}"
+    std::string typeName;    // "Quillane KXR Window"
+    std::string programPath; // the server program, started with -Embedding
+    bool inPlace = true;     // also the in-place server keys
+};
+
+// Writes (or refreshes) the entries; 0 or the registry's error number.
+int registerServer(const ServerRegistration& r);
+// Removes the ProgID and class id keys.
+int unregisterServer(const std::string& progId, const std::string& clsid);
+
+// The class id registered for a ProgID: S_OK, or CO_E_CLASSSTRING when there is none.
+Result clsidFromProgId(const std::string& progId, std::string& clsid);
+Result progIdFromClsid(const std::string& clsid, std::string& progId);
+// The server program of a class: S_OK, or REGDB_E_CLASSNOTREG.
+Result serverProgram(const std::string& clsid, std::string& path);
+
+}  // namespace platform::ole

@@ -1,0 +1,130 @@
+// A window program as an OLE server: a client starts it by creation, drives its document by
+// dispatch id, the program reports to the manager object from its message loop, and ends when
+// the client lets go of a window never shown. Also the embedded item and in-place activation
+// as a container sees them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/ole/recording_object.h"
+#include "platform/ole/registration.h"
+#include "platform/ole/running_objects.h"
+#include "platform/ole/server_document.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/resources.h"
+#include "tests/support/test_support.h"
+
+namespace ole = platform::ole;
+namespace ui = platform::ui;
+
+namespace {
+constexpr const char* kServerClsid = "{6A1F0C52-3B7D-4E21-9A0C-55D1C0DE0010}";
+constexpr const char* kManagerClsid = "{6A1F0C52-3B7D-4E21-9A0C-55D1C0DE0001}";
+
+bool processGone(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (kill(pid, 0) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+}  // namespace
+
+TEST(AutomationServer, StartedByCreationDrivenByDispatchIdReportingToTheManager) {
+    const std::string program = kxtest::builtProgram("tests/platform/ole/automation_server");
+    ASSERT_EQ(ole::registerServer({"Test.Server.1", kServerClsid, "Test Server", program}), 0);
+    ASSERT_EQ(ole::registerServer({"Zelt.MGR.1", kManagerClsid, "Manager", "/nonexistent", false}), 0);
+    auto manager = std::make_shared<ole::RecordingObject>();
+    unsigned cookie = 0;
+    ASSERT_EQ(ole::RunningObjectTable::registerActive(kManagerClsid, manager, cookie), ole::S_OK);
+
+    std::shared_ptr<ole::Dispatch> doc;
+    ASSERT_EQ(ole::createInstanceByProgId("Test.Server.1", doc), ole::S_OK);
+    ole::DispatchDriver d(doc);
+    const auto pid = d.call(2, {});
+    ASSERT_TRUE(pid.ok());
+    EXPECT_NE(pid.value.asLong(), getpid());
+    // The call returns at once; the work is done later from the program's message loop.
+    auto r = d.call(1, {ole::Variant(2), ole::Variant("Tessaly for srv1, lab")});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, ole::Variant(1));
+    ASSERT_TRUE(manager->waitForCalls(1, 10'000));
+    EXPECT_EQ(manager->transcript(), "1(\"srv1\", \"lab\", \"10000001000\")\n");
+
+    // Letting go of a document whose window was never shown ends the server program.
+    d.ReleaseDispatch();
+    doc.reset();
+    EXPECT_TRUE(processGone(pid.value.asLong()));
+    ole::RunningObjectTable::revokeActive(cookie);
+}
+
+namespace {
+class Item : public ole::ServerItem {
+public:
+    using ServerItem::ServerItem;
+    bool OnGetExtent(int aspect, ui::Size& size) override {
+        if (aspect != ole::DVASPECT_CONTENT) return ServerItem::OnGetExtent(aspect, size);
+        size = {20000, 16000};
+        return true;
+    }
+    bool OnDraw(ui::Canvas& c, ui::Size&) override {
+        c.setMapMode(8);
+        c.moveTo(0, 103);
+        c.lineTo(2000, 103);
+        return true;
+    }
+};
+class Doc : public ole::ServerDocument {
+public:
+    std::unique_ptr<ole::ServerItem> OnGetEmbeddedItem() override { return std::make_unique<Item>(this); }
+};
+class IpFrame : public ui::InPlaceFrame {
+public:
+    IpFrame() { onCommand(32784, [] {}); }
+    ui::ToolBar tools;
+    bool OnCreateControlBars(ui::FrameWindow* container, ui::FrameWindow*) override {
+        if (!tools.Create(container)) return false;
+        tools.setOwner(this);
+        return tools.LoadToolBar(4);
+    }
+};
+}  // namespace
+
+TEST(EmbeddingSite, ExtentPictureAndInPlaceActivationAreRecorded) {
+    ui::Resources::addToolBar(4, {32784, 32801});
+    ui::Menu inPlace;
+    inPlace.popup("&View").item(32795, "&Refresh\tCtrl+R");
+    ui::Resources::addMenu(4, inPlace);
+    ui::DocTemplate t(128, [] { return std::make_unique<Doc>(); }, nullptr, [] { return std::make_unique<ui::View>(); });
+    t.SetServerInfo(5, 4, [] { return std::make_unique<IpFrame>(); });
+    ASSERT_NE(t.OpenDocumentFile(false), nullptr);
+    auto* doc = dynamic_cast<Doc*>(t.document());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(ole::appLockCount(), 1);
+
+    ole::EmbeddingSite site(*doc);
+    ui::Size s;
+    EXPECT_TRUE(site.extent(ole::DVASPECT_CONTENT, s));
+    EXPECT_EQ(s, (ui::Size{20000, 16000}));
+    EXPECT_FALSE(site.extent(ole::DVASPECT_ICON, s));
+    EXPECT_EQ(site.picture(), "map mode 8\nline 0,103-2000,103 black\n");
+
+    ui::FrameWindow container;
+    container.setText("Manager");
+    ui::InPlaceFrame* ip = site.activateInPlace(container);
+    ASSERT_NE(ip, nullptr);
+    ASSERT_NE(ip->menu(), nullptr);
+    EXPECT_NE(ip->menu()->find(32795), nullptr);
+    // The bar sits in the container's frame; its states come from the in-place frame.
+    EXPECT_NE(container.picture().find("toolbar [32784] [32801-]"), std::string::npos) << container.picture();
+    site.deactivate();
+    std::string log;
+    for (const auto& e : ui::Transcript::of(ui::EffectKind::InPlace)) log += e.text + "\n";
+    EXPECT_EQ(log,
+              "extent aspect 1 -> 20000 x 16000\n"
+              "extent aspect 4 -> none of its own\n"
+              "active in \"Manager\"\n"
+              "deactivated\n");
+}
