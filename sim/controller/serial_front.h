@@ -1,0 +1,58 @@
+// The maintenance terminal port of one controller of an emulated pair, on a pty: a client
+// opens the slave path (registered as a COM port in the serial device map) and types
+// commands ended by a carriage return; the controller echoes the line and answers in
+// bursts, ending with its prompt. A silent controller, one that is down, and one whose
+// command restarts it send nothing; a reply cut short by the fault ends early.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/base/clock.h"
+#include "platform/serial/pseudo_terminal.h"
+#include "sim/controller/controller_pair.h"
+
+namespace kxsim {
+
+struct SerialFrontOptions {
+    bool echo = true;                // the command line comes back before the reply
+    bool prompt = true;              // false: the reply without its closing prompt
+    std::size_t burstBytes = 64;     // the reply goes out in pieces of this size ...
+    platform::Millis burstGap = 20;  // ... with this much real time between them
+    platform::Millis replyDelay = 0; // the controller works this long before it answers
+};
+
+class SerialFront {
+public:
+    SerialFront(std::shared_ptr<ControllerPair> pair, int slot, SerialFrontOptions options = {});
+    ~SerialFront();
+    SerialFront(const SerialFront&) = delete;
+    SerialFront& operator=(const SerialFront&) = delete;
+
+    // Opens the pty and starts answering; 0 or a system error number.
+    int start();
+    void stop();
+
+    // What a client opens.
+    const std::string& devicePath() const { return pty_.slavePath(); }
+    int slot() const { return slot_; }
+    void setOptions(const SerialFrontOptions& options);
+    SerialFrontOptions options() const;
+
+private:
+    void loop();
+    void answer(const std::string& command);
+    void send(const std::string& text, const SerialFrontOptions& o);
+
+    std::shared_ptr<ControllerPair> pair_;
+    const int slot_;
+    mutable std::mutex optionsMutex_;
+    SerialFrontOptions options_;
+    platform::PseudoTerminal pty_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace kxsim

@@ -1,0 +1,216 @@
+// kxsim: an emulated controller pair as a program of its own. It holds one subsystem (from a
+// state file, or the built-in dual-redundant KXR59 subsystem), gives each controller a
+// maintenance port on a pty registered as a COM port, serves the pair's SCSI port on a
+// Unix socket registered in the SCSI device map, and writes its state back when it ends.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/paths.h"
+#include "platform/serial/serial_map.h"
+#include "sim/controller/serial_front.h"
+#include "sim/controller/state_file.h"
+#include "sim/pairscsi/pair_scsi_backend.h"
+#include "sim/scsi/controller_scsi_server.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: kxsim [options]\n"
+    "Runs an emulated controller pair: each controller's maintenance port on a pty,\n"
+    "registered as a COM port, and the pair's SCSI port on a Unix socket, registered in\n"
+    "the SCSI device map, both under the platform root ($KX_PLATFORM_ROOT).\n"
+    "SIGINT or SIGTERM ends it; the subsystem's state is then written back.\n"
+    "\n"
+    "  --state FILE        state file: read when it exists, written on exit\n"
+    "                      (default: <platform root>/kxsim/kxsim.state)\n"
+    "  --fresh             start from the built-in subsystem even when the file exists\n"
+    "  --single            with the built-in subsystem: a single controller\n"
+    "  --no-save           do not write the state file on exit\n"
+    "  --com N             register the maintenance ports as COMN and COMN+1\n"
+    "                      (default: the lowest free COM numbers)\n"
+    "  --no-serial         no maintenance ports\n"
+    "  --no-scsi           no SCSI port\n"
+    "  --no-echo           the maintenance ports do not echo commands\n"
+    "  --burst BYTES       maintenance port replies go out in bursts of BYTES (64)\n"
+    "  --gap MS            with MS milliseconds between bursts (20)\n"
+    "  --restart-delay MS  time a controller takes to restart (from the state, 60000)\n"
+    "  --log FILE          append every command received to FILE\n"
+    "  --help              this text\n";
+
+bool number(const char* text, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return text[0] != '\0' && *end == '\0' && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string statePath;
+    std::string logPath;
+    bool fresh = false, single = false, save = true, serial = true, scsi = true, echo = true;
+    long com = 0, burst = 64, gap = 20, restartDelay = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](long& out) {
+            if (i + 1 >= argc || !number(argv[i + 1], out)) {
+                std::fprintf(stderr, "kxsim: %s needs a number\n", a.c_str());
+                std::exit(1);
+            }
+            ++i;
+        };
+        auto text = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kxsim: %s needs a value\n", a.c_str());
+                std::exit(1);
+            }
+            out = argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--state") text(statePath);
+        else if (a == "--log") text(logPath);
+        else if (a == "--fresh") fresh = true;
+        else if (a == "--single") single = true;
+        else if (a == "--no-save") save = false;
+        else if (a == "--no-serial") serial = false;
+        else if (a == "--no-scsi") scsi = false;
+        else if (a == "--no-echo") echo = false;
+        else if (a == "--com") value(com);
+        else if (a == "--burst") value(burst);
+        else if (a == "--gap") value(gap);
+        else if (a == "--restart-delay") value(restartDelay);
+        else {
+            std::fprintf(stderr, "kxsim: unknown option %s\n%s", a.c_str(), kUsage);
+            return 1;
+        }
+    }
+    if (statePath.empty()) statePath = platform::joinPath(platform::rootFolder("kxsim"), "kxsim.state");
+
+    kxsim::Subsystem subsystem = kxsim::defaultKxr59Subsystem();
+    if (single) subsystem.redundancy = kxsim::Redundancy::Single;
+    if (!fresh && platform::fileExists(statePath)) {
+        std::string error;
+        if (!kxsim::loadStateFile(statePath, subsystem, &error)) {
+            std::fprintf(stderr, "kxsim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("kxsim: subsystem read from %s\n", statePath.c_str());
+    }
+    if (restartDelay >= 0) subsystem.restartDelayMs = restartDelay;
+    const int count = subsystem.controllerCount();
+    auto pair = std::make_shared<kxsim::ControllerPair>(subsystem);
+
+    std::mutex logMutex;
+    std::ofstream log;
+    if (!logPath.empty()) {
+        log.open(logPath, std::ios::app);
+        if (!log) {
+            std::fprintf(stderr, "kxsim: cannot write %s\n", logPath.c_str());
+            return 1;
+        }
+        pair->setCommandObserver([&](const kxsim::ReceivedCommand& c) {
+            std::lock_guard<std::mutex> g(logMutex);
+            log << c.slot << ' ' << (c.front.empty() ? "-" : c.front) << ' ' << c.text << '\n';
+            log.flush();
+        });
+    }
+
+    // SIGINT and SIGTERM are taken by sigwait below; every thread started from here on
+    // inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::printf("kxsim: subsystem %s, %s %s", subsystem.name.c_str(),
+                subsystem.controllers[0].model.c_str(), kxsim::redundancyName(subsystem.redundancy));
+    for (int c = 0; c < count; ++c)
+        std::printf("%s%s", c ? ", " : " (", subsystem.controllers[c].serial.c_str());
+    std::printf(")\n");
+
+    std::vector<std::unique_ptr<kxsim::SerialFront>> fronts;
+    std::vector<std::string> comNames;
+    int status = 0;
+    if (serial) {
+        kxsim::SerialFrontOptions o;
+        o.echo = echo;
+        o.burstBytes = static_cast<std::size_t>(burst > 0 ? burst : 1);
+        o.burstGap = gap;
+        for (int c = 0; c < count; ++c) {
+            auto front = std::make_unique<kxsim::SerialFront>(pair, c, o);
+            if (int e = front->start(); e != 0) {
+                std::fprintf(stderr, "kxsim: cannot open a pty (error %d)\n", e);
+                status = 2;
+                break;
+            }
+            std::string name;
+            if (com > 0) {
+                name = "COM" + std::to_string(com + c);
+                if (!platform::registerSerialDevice(name, front->devicePath())) name.clear();
+            } else {
+                name = platform::registerSerialDeviceAnyName(front->devicePath());
+            }
+            std::printf("controller %d %s: maintenance port %s%s%s\n", c,
+                        subsystem.controllers[c].serial.c_str(), front->devicePath().c_str(),
+                        name.empty() ? " (not in the serial device map)" : " as ", name.c_str());
+            if (!name.empty()) comNames.push_back(name);
+            fronts.push_back(std::move(front));
+        }
+    }
+
+    std::unique_ptr<sim::scsi::ControllerScsiServer> server;
+    if (scsi && status == 0) {
+        auto front = kxsim::makePairScsiFront(pair);
+        // The units present at start show as disks on their controller's port.
+        int nextLun[2] = {1, 1};
+        for (const auto& u : subsystem.units) {
+            const int c = u.onlineTo >= 0 && u.onlineTo < count ? u.onlineTo : 0;
+            front->present({c, {0, c, nextLun[c]++}, false, std::atoi(u.name.c_str() + 1)});
+        }
+        server = std::make_unique<sim::scsi::ControllerScsiServer>(front);
+        if (int e = server->start(); e != 0) {
+            std::fprintf(stderr, "kxsim: cannot serve the SCSI port (error %d)\n", e);
+            status = 2;
+        } else {
+            std::printf("SCSI port %d on %s:", server->registration().port, server->socketPath().c_str());
+            for (int c = 0; c < count; ++c)
+                std::printf(" %s (controller %d)", server->commandLunName(c).c_str(), c);
+            for (const auto& n : server->registration().names) std::printf(" %s", n.name.c_str());
+            std::printf("\n");
+        }
+    }
+
+    if (status == 0) {
+        std::printf("kxsim: ready; SIGINT or SIGTERM ends it\n");
+        std::fflush(stdout);
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::printf("kxsim: %s received\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    }
+
+    if (server) server->stop();
+    for (auto& f : fronts) f->stop();
+    for (const auto& n : comNames) platform::unregisterSerialDevice(n);
+    if (save) {
+        std::string error;
+        if (pair->save(statePath, &error)) {
+            std::printf("kxsim: state written to %s\n", statePath.c_str());
+        } else {
+            std::fprintf(stderr, "kxsim: %s\n", error.c_str());
+            if (status == 0) status = 3;
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,149 @@
+// kxsim as a person or another program uses it: started as a process, reached through the
+// serial and SCSI device maps of the platform root, ended with SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/paths.h"
+#include "platform/serial/serial_map.h"
+#include "platform/serial/serial_port.h"
+#include "platform/scsi/scsi_registry.h"
+#include "sim/controller/state_file.h"
+#include "tests/sim/scsi/scsi_client.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class Program {
+public:
+    explicit Program(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            close(fds[0]);
+            std::vector<char*> argv;
+            static std::string program = kxtest::builtProgram("sim/kxsim/kxsim");
+            argv.push_back(program.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) close(fd_);
+    }
+    // Reads its output until the text appears (or it ends).
+    bool waitFor(const std::string& text) {
+        char b[1024];
+        while (output_.find(text) == std::string::npos) {
+            ssize_t n = read(fd_, b, sizeof b);
+            if (n <= 0) return false;
+            output_.append(b, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    int end(int signal) {
+        if (signal) kill(pid_, signal);
+        waitFor("\x01");  // to its end
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+std::string serialCommand(platform::SerialPort& port, const std::string& command) {
+    EXPECT_EQ(port.write(command + "\r"), 0);
+    std::string reply;
+    char buf[512];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto r = port.read(buf, sizeof buf, 250);
+        if (r.count > 0) {
+            reply.append(buf, r.count);
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        } else if (reply.size() > 2 && reply.substr(reply.size() - 2) == "> ") {
+            break;
+        }
+    }
+    return reply;
+}
+
+}  // namespace
+
+TEST(Kxsim, HelpSaysHowToUseIt) {
+    Program p({"--help"});
+    EXPECT_EQ(p.end(0), 0);
+    EXPECT_NE(p.output().find("Usage: kxsim"), std::string::npos);
+    EXPECT_NE(p.output().find("--state FILE"), std::string::npos);
+    Program bad({"--frobnicate"});
+    EXPECT_EQ(bad.end(0), 1);
+}
+
+TEST(Kxsim, ServesThePairOnItsPtysAndSocketAndSavesItsStateOnExit) {
+    const std::string dir = kxtest::scratchFolder("kxsim");
+    const std::string state = dir + "/pair.state";
+    const std::string log = dir + "/commands.log";
+    Program p({"--state", state, "--log", log, "--burst", "4096"});
+    ASSERT_TRUE(p.waitFor("kxsim: ready")) << p.output();
+    EXPECT_NE(p.output().find("maintenance port /dev/pts/"), std::string::npos);
+    ASSERT_EQ(platform::serialDeviceMap().size(), 2u);
+
+    platform::SerialPort port;
+    ASSERT_EQ(port.open("COM1"), 0);
+    const std::string reply = serialCommand(port, "sho this");
+    EXPECT_NE(reply.find("KXR59 ZG80900183 Firmware V86P-0, Hardware E01"), std::string::npos);
+    EXPECT_NE(serialCommand(port, "add spare DISK20100").find("KXR59> "), std::string::npos);
+    port.close();
+
+    // The other controller through the SCSI device map, as the agent reaches it.
+    auto dev = platform::openScsiDevice("BLN0:00:01:00").device;
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(kxtest::inquiry(*dev).serial(), "ZG80900190");
+    auto cli = kxtest::agentCli(*dev, "sho device full");
+    ASSERT_TRUE(cli.ok);
+    EXPECT_NE(cli.reply.find("SPARESET"), std::string::npos);
+    EXPECT_TRUE(platform::openScsiDevice("PhysicalDrive0").device);
+    dev.reset();
+
+    EXPECT_EQ(p.end(SIGTERM), 0) << p.output();
+    EXPECT_NE(p.output().find("state written to " + state), std::string::npos);
+    EXPECT_TRUE(platform::serialDeviceMap().empty());
+    EXPECT_TRUE(platform::scsiPortNumbers().empty());
+    kxsim::Subsystem saved;
+    std::string error;
+    ASSERT_TRUE(kxsim::loadStateFile(state, saved, &error)) << error;
+    EXPECT_EQ(saved.findSet("SPARESET")->members,
+              (std::vector<std::string>{"DISK40100", "DISK20100"}));
+    std::string logged;
+    ASSERT_TRUE(platform::readFile(log, logged));
+    EXPECT_NE(logged.find("0 serial sho this\n"), std::string::npos);
+    EXPECT_NE(logged.find("0 serial add spare DISK20100\n"), std::string::npos);
+    EXPECT_NE(logged.find("1 scsi sho device full\n"), std::string::npos);
+
+    // Started again, it goes on from the saved state.
+    Program again({"--state", state, "--no-scsi", "--no-save"});
+    ASSERT_TRUE(again.waitFor("kxsim: ready")) << again.output();
+    EXPECT_NE(again.output().find("subsystem read from " + state), std::string::npos);
+    EXPECT_EQ(again.end(SIGINT), 0);
+}
