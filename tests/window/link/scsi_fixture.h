@@ -132,6 +132,7 @@ protected:
         platform::overrideSetting("KX_SCSI_SG", "off");
         attach(std::make_shared<CannedControllers>());
     }
+
     void TearDown() override {
         if (port >= 0) platform::detachScsiPort(port);
     }
@@ -139,8 +140,13 @@ protected:
     void attach(std::shared_ptr<sim::scsi::ControllerBackend> b,
                 sim::scsi::FrontOptions options = {}) {
         backend = std::move(b);
-        front = std::make_shared<sim::scsi::ControllerScsiFront>(backend, options);
-        for (const auto& lun : sim::scsi::ControllerScsiFront::defaultLuns(2)) front->present(lun);
+        auto f = std::make_shared<sim::scsi::ControllerScsiFront>(backend, options);
+        for (const auto& lun : sim::scsi::ControllerScsiFront::defaultLuns(2)) f->present(lun);
+        attachFront(f);
+    }
+    // Puts a front that presents both command LUNs on a port of its own, behind the spy.
+    void attachFront(std::shared_ptr<sim::scsi::ControllerScsiFront> f) {
+        front = std::move(f);
         spy = std::make_shared<SpyPort>(front->port());
         auto reg = platform::attachScsiPort(
             spy, {{{0, 0, 0}, true, false}, {{0, 1, 0}, true, false}});
