@@ -20,6 +20,10 @@ int messageBox(const std::string& text, const std::string& title, unsigned style
     return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
+void statusWindow(int id, Effects::StatusStep step, const std::string& text) {
+    if (Effects* e = g_effects.load()) e->StatusWindow(id, step, text);
+}
+
 WaitCursor::WaitCursor() {
     if (Effects* e = g_effects.load()) e->WaitCursor(true);
 }

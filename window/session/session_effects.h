@@ -24,6 +24,10 @@ public:
     // Shown without an owner window; the answer is one of the box's buttons.
     virtual int MessageBox(const std::string& text, const std::string& title, unsigned style) = 0;
     virtual void WaitCursor(bool on) = 0;
+    // The modeless "Subsystem Status" window `id`: opened, its title line or status text set,
+    // closed.
+    enum class StatusStep { Open, Title, Status, Close };
+    virtual void StatusWindow(int id, StatusStep step, const std::string& text) {}
 };
 
 // Installs the effects (not owned); nullptr restores the default, which writes boxes to the
@@ -41,5 +45,7 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+void statusWindow(int id, Effects::StatusStep step, const std::string& text);
 
 }  // namespace kxsession

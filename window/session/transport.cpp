@@ -38,6 +38,7 @@ int CTransport::GuiFallbackPort() {
 CTransport::CTransport(int type) : m_type(type) {
     switch (type) {
         case kSerial: m_serialPort = std::make_unique<CSerialPort>(); break;
+        case kScsi: m_scsiDevice = std::make_unique<CScsiDevice>(); break;
         case kAgent: m_tcpSocket = std::make_unique<CTcpSocket>(); break;
         default: break;
     }
@@ -54,6 +55,36 @@ int CTransport::OpenSerial(SerialSettings settings) {
     int err = m_serialPort->Open();
     if (err != 0) {
         m_errorCode = err;
+        return -1;
+    }
+    return 1;
+}
+
+int CTransport::OpenScsi(const std::string& name) {
+    if (m_type != kScsi) return kWrongType;
+    int result;
+    const size_t ptl = name.find("PTL");
+    if (ptl == std::string::npos) {
+        result = m_scsiDevice->Open(name);
+    } else {
+        std::string port = name.substr(0, ptl);
+        while (!port.empty() && port.back() == ' ') port.pop_back();
+        int address[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            const size_t at = ptl + 3 + static_cast<size_t>(i);
+            if (at >= name.size() || !std::isdigit(static_cast<unsigned char>(name[at]))) {
+                m_errorText = "SCSI Open Error: no path, target and LUN after PTL";
+                m_errorCode = 0;
+                return -1;
+            }
+            address[i] = name[at] - '0';
+        }
+        result = m_scsiDevice->OpenByAddress("\\\\.\\" + port, address[0], address[1], address[2]);
+        if (result == 0) m_scsiDevice->StartUnit();
+    }
+    if (result != 0) {
+        m_errorText = m_scsiDevice->GetErrorText();
+        m_errorCode = m_scsiDevice->GetErrorCode();
         return -1;
     }
     return 1;
@@ -94,6 +125,9 @@ int CTransport::ConnectAgent(const std::string& host, const std::string& mode) {
 int CTransport::Close() {
     switch (m_type) {
         case kSerial: m_serialPort->Close(); break;
+        case kScsi:
+            if (m_scsiDevice->IsOpen()) m_scsiDevice->Close();
+            break;
         case kAgent:
             if (m_socket != 0) m_tcpSocket->Close(m_socket);
             m_socket = 0;
@@ -115,6 +149,14 @@ std::optional<std::string> CTransport::Execute(const std::string& command) {
         return m_serialPort->ReadReply(CSerialPort::kFirstTextWait.ms(),
                                        CSerialPort::kNextTextWait.ms());
     }
+    if (m_type == kScsi) {
+        std::string reply = m_scsiDevice->ExecCli(command);
+        if (reply.empty()) {
+            m_errorText = m_scsiDevice->GetErrorText();
+            m_errorCode = m_scsiDevice->GetErrorCode();
+        }
+        return reply;
+    }
     return std::nullopt;
 }
 
@@ -129,6 +171,7 @@ std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command)
             platform::waitSetting("SerialReplyWait", platform::Millis{m_serialReplyWait} * 1000);
         return m_serialPort->ReadReply(wait, wait);
     }
+    if (m_type == kScsi) m_scsiDevice->SendCli(command);
     return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "window/link/named_wait.h"
+#include "window/link/scsi_device.h"
 #include "window/link/serial_port.h"
 #include "window/link/tcp_socket.h"
 #include "window/session/agent_message.h"
@@ -42,6 +43,10 @@ public:
 
     // 1 opened, -1 failed (the system error number becomes the error code), -10.
     int OpenSerial(SerialSettings settings);
+    // A device name, or a port address "SCSIn: PTLptl" as the device list writes it (the port
+    // is opened, the unit addressed and started): 1 opened, -1 failed (the device's error
+    // text and code), -10.
+    int OpenScsi(const std::string& name);
     // "client" (letter case ignored) connects to the agent on `host`; "server" listens on the
     // "vngui" service. The socket (positive), or the failure value (0 or negative), or -10.
     int ConnectAgent(const std::string& host, const std::string& mode);
@@ -49,10 +54,12 @@ public:
     int Close();
 
     // Runs a command whose carriage return the caller has appended. Serial: the joined reply
-    // (empty when the write failed or nothing came). Agent: nothing.
+    // (empty when the write failed or nothing came). SCSI: the reply over the diagnostic page
+    // (empty on failure, the device's error copied). Agent: nothing.
     std::optional<std::string> Execute(const std::string& command);
     // For commands after which the controller may not answer in full: serial collects texts
-    // until one reply wait passes without one. Agent: nothing.
+    // until one reply wait passes without one. SCSI sends the command without reading a
+    // reply and gives nothing. Agent: nothing.
     std::optional<std::string> ExecuteNoWait(const std::string& command);
 
     // Agent requests; the reply as received, end marker included, or nothing on failure
@@ -85,6 +92,7 @@ public:
     int GetSocket() const { return m_socket; }
     CTcpSocket* GetTcpSocket() { return m_tcpSocket.get(); }
     CSerialPort* GetSerialPort() { return m_serialPort.get(); }
+    CScsiDevice* GetScsiDevice() { return m_scsiDevice.get(); }
     int GetSerialReplyWait() const { return m_serialReplyWait; }
 
 private:
@@ -101,6 +109,7 @@ private:
 
     std::unique_ptr<CTcpSocket> m_tcpSocket;
     std::unique_ptr<CSerialPort> m_serialPort;
+    std::unique_ptr<CScsiDevice> m_scsiDevice;
     int m_type;
     std::string m_errorText;
     int m_errorCode = 0;

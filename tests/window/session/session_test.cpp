@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/base/settings.h"
+#include "platform/serial/pseudo_terminal.h"
+#include "platform/serial/serial_map.h"
+#include "tests/support/test_support.h"
+#include "tests/window/session/fake_agent.h"
+#include "tests/window/session/recording_effects.h"
+#include "window/session/socket_error_text.h"
+#include "window/session/subsystem_session.h"
+
+using kxtest::FakeAgent;
+
+namespace {
+class TestFrame : public CSessionFrame {
+public:
+    bool IsOffline() const override { return offline; }
+    void ClearOffline() override { offline = false; }
+    std::optional<std::string> AskPassword() override {
+        ++asked;
+        return password;
+    }
+    void DestroyMainWindow() override { ++destroyed; }
+
+    bool offline = false;
+    std::optional<std::string> password;
+    int asked = 0;
+    int destroyed = 0;
+};
+
+// Whether another holder could take the connection mutex right now.
+bool mutexFree(const std::string& connection) {
+    bool free = false;
+    std::thread other([&] {
+        CNamedMutex m(CNamedMutex::NameForConnection(connection));
+        free = m.TryLock();
+        if (free) m.Unlock();
+    });
+    other.join();
+    return free;
+}
+
+class AgentSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        agent.subsystems = {{"SUB1"}};
+        agent.subsystems[0].statusWord = "10000000001";
+        agent.onCommand = [this](const std::string&, const std::string& cmd) {
+            heldDuringCommand = !mutexFree("127.0.0.1");
+            if (cmd == "locate cancel" || cmd.rfind("locate ", 0) == 0) return std::string("\r\n");
+            return "reply of " + cmd + "\r\n";
+        };
+        agent.start();
+        session.SetFrame(&frame);
+    }
+    void TearDown() override { agent.stop(); }
+
+    void loginView() { ASSERT_EQ(session.ValidatePassword("", 1), 1) << session.GetErrorTextRaw(); }
+
+    kxtest::ManualClockScope clock;
+    kxtest::RecordingEffects effects;
+    FakeAgent agent;
+    TestFrame frame;
+    CSubsystemSession session{CSubsystemSession::kAgent, "127.0.0.1", "SUB1"};
+    std::atomic<bool> heldDuringCommand{false};
+};
+}  // namespace
+
+TEST_F(AgentSession, CommandsGoAsRequest200UnderTheConnectionMutex) {
+    EXPECT_EQ(session.GetAccessLevel(), 1);
+    loginView();
+    auto reply = session.ExecuteCommand("sho this");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, "reply of sho this\r\n<EoM>\n");
+    EXPECT_EQ(agent.requests().back(), "200|SUB1|sho this");  // no carriage return added
+    EXPECT_TRUE(heldDuringCommand);
+    EXPECT_TRUE(mutexFree("127.0.0.1"));
+    EXPECT_EQ(effects.depth, 0);
+    EXPECT_GT(effects.waitCursors, 0);
+
+    // A second line in a command would be a command of its own: refused unsent.
+    const size_t sent = agent.requests().size();
+    EXPECT_FALSE(session.ExecuteCommand("sho this\r\nset this id=3"));
+    EXPECT_FALSE(session.ExecuteCommand("sho this|x"));
+    EXPECT_EQ(agent.requests().size(), sent);
+    std::string text;
+    EXPECT_EQ(session.GetErrorText(text), 0);
+    EXPECT_NE(text.find("Request not sent"), std::string::npos);
+    EXPECT_TRUE(effects.boxes.empty());
+}
+
+TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
+    struct Case {
+        const char* what;
+        std::function<void(CSubsystemSession&)> run;
+    } cases[] = {
+        {"200", [](CSubsystemSession& s) { s.ExecuteCommand("sho unit full"); }},
+        {"103", [](CSubsystemSession& s) { s.GetSubsystemStatus("SUB1"); }},
+        {"201", [](CSubsystemSession& s) { s.ObtainAgentConfigLock(); }},
+        {"202", [](CSubsystemSession& s) { s.ReleaseAgentConfigLock(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAgent a;
+        a.subsystems = {{"SUB1"}};
+        a.dropOnCommand = "sho unit full";
+        a.start();
+        kxtest::RecordingEffects fx;
+        TestFrame f;
+        CSubsystemSession s(CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
+        s.SetFrame(&f);
+        ASSERT_EQ(s.ValidatePassword("test", 2), 1);
+        if (std::string(c.what) != "200") a.stop();  // the agent goes away between requests
+
+        EXPECT_EQ(kxtest::exitCodeOf([&] { c.run(s); }), 0);
+        ASSERT_EQ(fx.beeps.size(), 1u);
+        EXPECT_EQ(fx.beeps[0].frequency, 240);
+        EXPECT_EQ(fx.beeps[0].durationMs, 500);
+        ASSERT_EQ(fx.boxes.size(), 1u);
+        EXPECT_EQ(fx.boxes[0].title, "Lost Communication with Agent");
+        EXPECT_EQ(fx.boxes[0].style & 0xF0u, kxsession::MB_ICONERROR);
+        EXPECT_EQ(fx.boxes[0].text,
+                  SocketErrorText(s.GetErrorCode(), "127.0.0.1") +
+                      "\n\n\nThe Tessaly for 127.0.0.1 / SUB1, WILL NOW TERMINATE!!!");
+        EXPECT_GE(s.GetErrorCode(), 10000);
+        EXPECT_FALSE(SocketErrorText(s.GetErrorCode(), "127.0.0.1").empty());
+        EXPECT_EQ(f.destroyed, 1);
+        EXPECT_TRUE(mutexFree("127.0.0.1"));
+    }
+}
+
+TEST_F(AgentSession, ConfigurationLockGrantedReleasedAndRefused) {
+    ASSERT_EQ(session.ValidatePassword("test", 2), 1);
+    auto granted = session.ObtainAgentConfigLock();
+    EXPECT_TRUE(CSubsystemSession::LockGranted(granted));
+    EXPECT_EQ(agent.lockHolder("SUB1"), agent.connections());
+    EXPECT_EQ(agent.requests().back(), "201|SUB1|");
+    EXPECT_FALSE(heldDuringCommand);
+    EXPECT_TRUE(CSubsystemSession::LockGranted(session.ReleaseAgentConfigLock()));
+    EXPECT_EQ(agent.lockHolder("SUB1"), 0);
+
+    // The guard gives the lock back on every way out.
+    try {
+        CSubsystemSession::ConfigLock lock(session);
+        ASSERT_TRUE(lock.Held());
+        EXPECT_NE(agent.lockHolder("SUB1"), 0);
+        throw std::runtime_error("change failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(agent.lockHolder("SUB1"), 0);
+    EXPECT_EQ(agent.requests().back(), "202|SUB1|");
+
+    // Refused: the warning becomes an empty reply and a box; no lock is left.
+    agent.refuseLocks = true;
+    {
+        CSubsystemSession::ConfigLock lock(session);
+        EXPECT_FALSE(lock.Held());
+    }
+    EXPECT_EQ(agent.requests().back(), "201|SUB1|");  // nothing to give back
+    EXPECT_EQ(agent.lockHolder("SUB1"), 0);
+    ASSERT_EQ(effects.boxes.size(), 1u);
+    EXPECT_EQ(effects.boxes[0].title, "Cannot Obtain Agent Configuraton Lock");
+    EXPECT_EQ(effects.boxes[0].style & 0xF0u, kxsession::MB_ICONWARNING);
+    EXPECT_EQ(effects.boxes[0].text,
+              "Command Execution Error: [" +
+                  FakeAgent::reportText("WARNING", "Validation failed",
+                                        "localhost: Error validating client configure access",
+                                        "VN_TCP: ProcessRequest") +
+                  ": Subsystem currently locked by another client]");
+
+    // Releasing a lock not held: the agent's warning, in the release box.
+    auto release = session.ReleaseAgentConfigLock();
+    ASSERT_TRUE(release);
+    EXPECT_EQ(*release, "");
+    EXPECT_EQ(effects.boxes.back().title, "Cannot Release Agent Configuraton Lock");
+    EXPECT_EQ(effects.boxes.back().text.find("Unable to release lock") != std::string::npos, true);
+    EXPECT_EQ(effects.boxes.back().text.find("<EoM>"), std::string::npos);
+}
+
+TEST_F(AgentSession, PasswordChecksSetTheLevelAndKeepTheErrorCode) {
+    agent.password = "right";
+    session.GetTransport()->SetError("", 0);
+    EXPECT_EQ(session.ValidatePassword("wrong", 2), 0);
+    EXPECT_EQ(session.GetAccessLevel(), 1);
+    EXPECT_EQ(session.GetErrorTextRaw(),
+              "Password Validation Error to Agent: 127.0.0.1 : [Unauthorized client, connection "
+              "refused]");
+    EXPECT_EQ(session.GetTransport()->GetSocket(), 0);
+    EXPECT_EQ(session.ValidatePassword("right", 2), 1);
+    EXPECT_EQ(session.GetAccessLevel(), 2);
+    EXPECT_EQ(session.Disconnect(), 1);
+    EXPECT_EQ(session.GetAccessLevel(), 1);
+
+    // An agent that is not there.
+    agent.stop();
+    EXPECT_EQ(session.ValidatePassword("right", 2), 0);
+    EXPECT_EQ(session.GetErrorTextRaw(),
+              "Password Validation Error to Agent: 127.0.0.1 : [connect(): Cannot connect to "
+              "host]");
+    EXPECT_EQ(session.GetErrorCode(), 0);
+}
+
+TEST_F(AgentSession, ModifyAccessLastsSixtyMinutes) {
+    frame.password = "test";
+    loginView();
+    EXPECT_EQ(session.EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame.asked, 1);
+    EXPECT_EQ(session.GetAccessLevel(), 2);
+    EXPECT_EQ(agent.loginAnswers().back().rfind("2 ", 0), 0u);
+
+    clock.clock().advance((59 * 60 + 59) * 1000);
+    EXPECT_EQ(session.EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame.asked, 1);  // 59:59 still counts
+
+    clock.clock().advance(1000);  // 60:00
+    frame.password.reset();       // the user cancels
+    EXPECT_EQ(session.EnsureModifyAccess(), -1);
+    EXPECT_EQ(frame.asked, 2);
+    EXPECT_EQ(session.GetAccessLevel(), 1);
+
+    frame.password = "test";
+    EXPECT_EQ(session.EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame.asked, 3);
+    EXPECT_TRUE(effects.boxes.empty());
+
+    // Offline: nothing is asked.
+    clock.clock().advance(61 * 60 * 1000);
+    frame.offline = true;
+    EXPECT_EQ(session.EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame.asked, 3);
+}
+
+TEST_F(AgentSession, AWrongPasswordIsReportedAndViewAccessComesBack) {
+    frame.password = "wrong";
+    loginView();
+    EXPECT_EQ(session.EnsureModifyAccess(), -1);
+    ASSERT_EQ(effects.boxes.size(), 1u);
+    EXPECT_EQ(effects.boxes[0].title, "An Error Occurred");
+    EXPECT_EQ(effects.boxes[0].text,
+              "Password Validation Error to Agent: 127.0.0.1 : [Unauthorized client, connection "
+              "refused]");
+    ASSERT_EQ(effects.beeps.size(), 1u);
+    EXPECT_EQ(effects.beeps[0].frequency, 240);
+    // Logged in again for viewing.
+    EXPECT_EQ(agent.loginAnswers().back(), "1     ");
+    EXPECT_EQ(session.GetAccessLevel(), 1);
+    EXPECT_TRUE(session.ExecuteCommand("sho this"));
+}
+
+TEST_F(AgentSession, StatusWordAndItsRefusal) {
+    loginView();
+    EXPECT_EQ(session.GetSubsystemStatus("SUB1").value_or("?"), "10000000001<EoM>\n");
+    EXPECT_EQ(agent.requests().back(), "103|SUB1|");
+
+    CSubsystemSession other(CSubsystemSession::kAgent, "127.0.0.1", "NOSUCH");
+    ASSERT_EQ(other.ValidatePassword("", 1), 1);
+    auto reply = other.GetSubsystemStatus("NOSUCH");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, "");
+    std::string text;
+    other.GetErrorText(text);
+    EXPECT_EQ(text.rfind("Command Execution Error: [WARNING: Unknown storage subsystem", 0), 0u);
+    EXPECT_EQ(text.find("<EoM>"), std::string::npos);
+}
+
+TEST_F(AgentSession, LocateBlinksUntilTheUserPressesOk) {
+    loginView();
+    EXPECT_EQ(session.Locate(""), 0);
+    EXPECT_TRUE(agent.requests().empty());
+
+    std::vector<std::string> sentWhileBoxUp;
+    effects.onBox = [&] { sentWhileBoxUp = agent.requests(); };
+    EXPECT_EQ(session.Locate("DISK10000"), 1);
+    EXPECT_EQ(agent.requests(), (std::vector<std::string>{"200|SUB1|locate cancel",
+                                                          "200|SUB1|locate DISK10000",
+                                                          "200|SUB1|locate cancel"}));
+    EXPECT_EQ(sentWhileBoxUp.size(), 2u);
+    ASSERT_EQ(effects.boxes.size(), 1u);
+    EXPECT_EQ(effects.boxes[0].text, "Press OK to stop locating DISK10000.");
+    EXPECT_EQ(effects.boxes[0].title, "Locate");
+    EXPECT_EQ(effects.boxes[0].style & 0xF0u, kxsession::MB_ICONINFORMATION);
+}
+
+TEST(SessionTexts, StripEndMarker) {
+    EXPECT_EQ(CSubsystemSession::StripEndMarker("WARNING: x<EoM>\n"), "WARNING: x");
+    EXPECT_EQ(CSubsystemSession::StripEndMarker("a<EoM>\nb"), "ab");
+    EXPECT_EQ(CSubsystemSession::StripEndMarker("a<EoM>"), "a");
+    EXPECT_EQ(CSubsystemSession::StripEndMarker("no marker\n"), "no marker\n");
+}
+
+TEST(SessionTexts, SocketErrorTexts) {
+    EXPECT_EQ(SocketErrorText(10005, "h"), "");
+    const std::string refused = SocketErrorText(10061, "agenthost");
+    EXPECT_EQ(refused,
+              "TCP Error: 10061 - WSAECONNREFUSED.  \n\nConnection refused by 'agenthost'.  "
+              "Agent may be inactive.");
+    EXPECT_EQ(SocketErrorText(10009, "h"), "TCP Error: 10009 - WSAEBADF.");
+    EXPECT_EQ(SocketErrorText(10054, "h").rfind("TCP Error: 10054 - WSAECONNRESET. Connection "
+                                                "reset by peer. \n\n", 0),
+              0u);
+    // The host is text, never a format.
+    EXPECT_NE(SocketErrorText(11001, "%s%n").find("\n\nHost '%s%n' is not"), std::string::npos);
+}
+
+namespace {
+// A serial or direct-SCSI connection that nothing answers: no exchange is needed to see the
+// rules that do not depend on the controller.
+class LineSession : public ::testing::TestWithParam<int> {};
+}  // namespace
+
+TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    kxtest::RecordingEffects effects;
+    TestFrame frame;
+    CSubsystemSession session(GetParam(), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
+    session.SetFrame(&frame);
+    EXPECT_EQ(session.GetAccessLevel(), 2);
+    EXPECT_EQ(session.ObtainAgentConfigLock().value_or("?"), "Locks Not Needed");
+    EXPECT_EQ(session.ReleaseAgentConfigLock().value_or("?"), "Locks Not Needed");
+    EXPECT_EQ(session.EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame.asked, 0);
+
+    // The port or device is not there: the open error with the transport's text.
+    EXPECT_FALSE(session.ExecuteCommand("sho this"));
+    std::string text;
+    session.GetErrorText(text);
+    EXPECT_EQ(text.rfind(GetParam() == 0 ? "Serial Port Open Error: [" : "SCSI Device Open Error: [", 0), 0u)
+        << text;
+    EXPECT_NE(session.GetErrorCode(), 0);
+    EXPECT_TRUE(effects.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialAndScsi, LineSession, ::testing::Values(0, 1));
+
+TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
+    platform::PseudoTerminal pty;
+    ASSERT_EQ(pty.open(), 0);
+    ASSERT_TRUE(platform::registerSerialDevice("COM7", pty.slavePath()));
+    platform::overrideSetting("KX_WAIT_SerialNextText", "300");
+    CSubsystemSession session(CSubsystemSession::kSerial, "COM7", "19200");
+    EXPECT_EQ(session.GetBaudRate(), 19200);
+    std::string heard;
+    std::thread controller([&] {
+        char buf[256];
+        int lines = 0;
+        while (lines < 2) {
+            auto r = pty.read(buf, sizeof buf, 5000);
+            if (r.count == 0) return;
+            for (size_t i = 0; i < r.count; ++i) {
+                heard += buf[i];
+                if (buf[i] == '\r') {
+                    ++lines;
+                    pty.write("ok\r\nKXR59> ");
+                }
+            }
+        }
+    });
+    EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?"), "ok\r\nKXR59> ");
+    EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
+    EXPECT_EQ(session.ExecuteCommand("sho other\r").value_or("?"), "ok\r\nKXR59> ");
+    controller.join();
+    EXPECT_EQ(heard, "sho this\rsho other\r");
+}

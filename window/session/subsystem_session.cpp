@@ -1,0 +1,391 @@
+#include "window/session/subsystem_session.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/base/clock.h"
+#include "platform/base/exit.h"
+#include "window/session/error_message.h"
+#include "window/session/session_effects.h"
+#include "window/session/socket_error_text.h"
+#include "window/session/status_dlg.h"
+
+namespace {
+constexpr const char* kExecError = "Command Execution Error:";
+constexpr const char* kAppTitle = "Tessaly";
+constexpr int kFirstSocketError = 10000;
+
+bool holds(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool isRefusal(const std::string& reply) {
+    return holds(reply, "Error") || holds(reply, "Unauthorized") || holds(reply, "WARNING");
+}
+
+// Overwrites a secret before its memory goes back.
+void wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    s.clear();
+}
+
+// The connection mutex for a scope; given back on every way out, the program's end included.
+class MutexHold {
+public:
+    explicit MutexHold(CLockable& m) : m_(m) { m_.Lock(); }
+    ~MutexHold() { m_.Unlock(); }
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
+
+private:
+    CLockable& m_;
+};
+}  // namespace
+
+CSubsystemSession::CSubsystemSession(int type, const std::string& connectionName,
+                                     const std::string& text, int replyWait, int parity,
+                                     int dataBits, int stopBits)
+    : m_connectionName(connectionName),
+      m_type(type),
+      m_accessLevel(type == kAgent ? kView : kModify),
+      m_replyWait(replyWait),
+      m_parity(parity),
+      m_dataBits(dataBits),
+      m_stopBits(stopBits),
+      m_lastModifyValidation(0) {  // long past: never recent
+    if (type == kSerial) m_baudRate = std::atoi(text.c_str());
+    if (type == kAgent) m_subsystemName = text;
+    m_mutex = std::make_unique<CNamedMutex>(CNamedMutex::NameForConnection(connectionName));
+    m_transport = std::make_unique<CTransport>(type);
+    m_parser = std::make_unique<kxwin::CCliReplyParser>();
+    m_parser->SetWarningHandler([](const std::string& text) {
+        kxsession::messageBox(text, kAppTitle, kxsession::MB_ICONWARNING);
+    });
+}
+
+CSubsystemSession::~CSubsystemSession() = default;
+
+void CSubsystemSession::setTransportError(const char* prefix) {
+    m_errorText = std::string(prefix) + " [" + m_transport->GetErrorText() + "]";
+    m_errorCode = m_transport->GetErrorCode();
+}
+
+void CSubsystemSession::copyTransportError() {
+    m_errorText = m_transport->GetErrorText();
+    m_errorCode = m_transport->GetErrorCode();
+}
+
+void CSubsystemSession::lostCommunication() {
+    const std::string message = SocketErrorText(m_errorCode, m_connectionName) +
+                                "\n\n\nThe Tessaly for " + m_connectionName + " / " +
+                                m_subsystemName + ", WILL NOW TERMINATE!!!";
+    kxsession::beep(CErrorMessage::kBeepFrequency, CErrorMessage::kBeepMs);
+    kxsession::messageBox(message, "Lost Communication with Agent", kxsession::MB_ICONERROR);
+    if (m_frame) m_frame->DestroyMainWindow();
+    platform::exitProcess(0);
+}
+
+bool CSubsystemSession::openLine() {
+    if (m_type == kSerial) {
+        SerialSettings settings;
+        settings.portName = m_connectionName;
+        settings.baudRate = m_baudRate;
+        settings.parity = 0;
+        settings.dataBits = 8;
+        settings.stopBits = 0;
+        settings.replyWait = 10;
+        if (m_transport->OpenSerial(settings) == 1) return true;
+        setTransportError("Serial Port Open Error:");
+        m_transport->Close();
+        return false;
+    }
+    if (m_transport->OpenScsi(m_connectionName) == 1) return true;
+    setTransportError("SCSI Device Open Error:");
+    return false;
+}
+
+std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
+    m_errorCode = 0;
+    kxsession::WaitCursor wait;
+    if (AgentMessage::HasInnerLineEnd(command)) {
+        // A second line would reach the controller as a command of its own.
+        m_errorText = std::string(kExecError) +
+                      " [Command not sent: it holds a carriage return or line feed before its end]";
+        return std::nullopt;
+    }
+    std::optional<std::string> reply;
+    if (m_type == kSerial || m_type == kScsi) {
+        if (!openLine()) return std::nullopt;
+        std::string line = command;
+        if (line.find('\r') == std::string::npos) line += '\r';
+        reply = m_transport->Execute(line);
+        m_transport->Close();
+    } else if (m_type == kAgent) {
+        {
+            MutexHold hold(*m_mutex);
+            reply = m_transport->SendAgentCommand(command, m_subsystemName);
+        }
+        if (!reply) {
+            copyTransportError();
+            if (m_errorCode >= kFirstSocketError) lostCommunication();
+            return std::nullopt;
+        }
+    }
+    if (!reply || reply->empty()) setTransportError(kExecError);
+    return reply;
+}
+
+std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
+    if (m_type != kAgent) return std::string(kLocksNotNeeded);
+    kxsession::WaitCursor wait;
+    // Without the connection mutex: a 201 may wait at the agent for another client's 202.
+    auto reply = obtain ? m_transport->AgentLock(m_subsystemName)
+                        : m_transport->AgentUnlock(m_subsystemName);
+    if (!reply) {
+        copyTransportError();
+        if (m_errorCode >= kFirstSocketError) lostCommunication();
+        return std::nullopt;
+    }
+    if (isRefusal(*reply)) {
+        m_transport->SetError(*reply, 0);
+        reply->clear();
+    }
+    if (reply->empty()) {
+        m_errorText = std::string(kExecError) + " [" + m_transport->GetErrorText() +
+                      (obtain ? ": Subsystem currently locked by another client]" : "]");
+        m_errorCode = m_transport->GetErrorCode();
+        m_errorText = StripEndMarker(m_errorText);
+        kxsession::messageBox(m_errorText,
+                              obtain ? "Cannot Obtain Agent Configuraton Lock"
+                                     : "Cannot Release Agent Configuraton Lock",
+                              kxsession::MB_ICONWARNING);
+    }
+    return reply;
+}
+
+std::optional<std::string> CSubsystemSession::ObtainAgentConfigLock() { return lockRequest(true); }
+
+std::optional<std::string> CSubsystemSession::ReleaseAgentConfigLock() {
+    return lockRequest(false);
+}
+
+bool CSubsystemSession::LockGranted(const std::optional<std::string>& reply) {
+    return reply && (reply->rfind(kLocksNotNeeded, 0) == 0 ||
+                     reply->rfind(AgentMessage::kEndMarker, 0) == 0);
+}
+
+CSubsystemSession::ConfigLock::ConfigLock(CSubsystemSession& session)
+    : m_session(session), m_held(LockGranted(session.ObtainAgentConfigLock())) {}
+
+CSubsystemSession::ConfigLock::~ConfigLock() {
+    if (!m_held) return;
+    try {
+        m_session.ReleaseAgentConfigLock();
+    } catch (const platform::ProgramExit&) {
+        // The program is ending already (a second loss of the agent while unwinding the
+        // first); the agent frees the lock with the connection.
+    }
+}
+
+int CSubsystemSession::ValidatePassword(const std::string& password, int level) {
+    const int keepCode = m_errorCode;
+    m_transport->Close();
+    m_accessLevel = kView;
+    const std::string prefix = "Password Validation Error to Agent: " + m_connectionName + " :";
+    int socket = m_transport->ConnectAgent(m_connectionName, "client");
+    if (socket <= 0 || socket >= kFirstSocketError) {
+        m_errorText = prefix + " [" + m_transport->GetErrorText() + "]";
+        m_errorCode = keepCode;
+        return 0;
+    }
+    if (m_transport->Authenticate(password, level) == 0) {
+        m_accessLevel = level;
+        return 1;
+    }
+    m_transport->Close();
+    m_errorText = prefix + " [" + m_transport->GetErrorText() + "]";
+    m_errorCode = keepCode;
+    return 0;
+}
+
+int CSubsystemSession::Disconnect() {
+    m_transport->Close();
+    m_accessLevel = kView;
+    return 1;
+}
+
+int CSubsystemSession::EnsureModifyAccess() {
+    if (m_type != kAgent) return 0;
+    if (m_frame && m_frame->IsOffline()) return 0;
+    if (m_accessLevel == kModify) {
+        const std::time_t minutes = (platform::wallTime() - m_lastModifyValidation) / 60;
+        if (minutes >= kModifyWindowMinutes) m_accessLevel = kView;
+        if (m_accessLevel == kModify) return 0;
+    }
+    std::optional<std::string> password = m_frame ? m_frame->AskPassword() : std::nullopt;
+    if (!password) return -1;
+    const int accepted = ValidatePassword(*password, kModify);
+    wipe(*password);
+    if (accepted) {
+        m_lastModifyValidation = platform::wallTime();
+        return 0;
+    }
+    CErrorMessage(m_errorText, m_errorCode, 2);
+    if (!ValidatePassword("", kView)) CErrorMessage(m_errorText, m_errorCode, 2);
+    return -1;
+}
+
+std::optional<std::string> CSubsystemSession::GetSubsystemStatus(const std::string&) {
+    kxsession::WaitCursor wait;
+    std::optional<std::string> reply;
+    {
+        MutexHold hold(*m_mutex);
+        // Always this connection's own subsystem, whatever the caller names.
+        reply = m_transport->AgentStatus(m_subsystemName);
+    }
+    if (!reply) {
+        copyTransportError();
+        if (m_errorCode >= kFirstSocketError) lostCommunication();
+        return std::nullopt;
+    }
+    if (isRefusal(*reply)) {
+        m_transport->SetError(*reply, 0);
+        reply->clear();
+    }
+    if (reply->empty()) setTransportError(kExecError);
+    return reply;
+}
+
+int CSubsystemSession::Locate(const std::string& device) {
+    if (device.empty()) return 0;
+    auto step = [&](const std::string& command) {
+        auto reply = ExecuteCommand(command);
+        if (reply && !reply->empty()) return true;
+        std::string text;
+        GetErrorText(text);
+        kxsession::messageBox(text, "Locate", kxsession::MB_ICONWARNING);
+        return false;
+    };
+    if (!step("locate cancel")) return -1;
+    if (!step("locate " + device)) return -1;
+    kxsession::messageBox("Press OK to stop locating " + device + ".", "Locate",
+                          kxsession::MB_ICONINFORMATION);
+    if (!step("locate cancel")) return -1;
+    return 1;
+}
+
+template <class F>
+kxwin::CSubsystemModel& CSubsystemSession::parseLocked(F&& parse) {
+    MutexHold hold(*m_mutex);
+    parse(*m_parser);
+    return m_parser->Model();
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseController(const std::string& reply,
+                                                          const std::string& side) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowController(side, reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseConnections(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowConnection(reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseReleaseVersion(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseReleaseVersion(reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseDevices(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowDevice(reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseStoragesets(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowStorage(reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseUnits(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowUnit(reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseRemoteCopySets(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowRemote(reply); });
+}
+
+kxwin::CSubsystemModel& CSubsystemSession::ParseAssociations(const std::string& reply) {
+    return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowAssociation(reply); });
+}
+
+kxwin::CSubsystemModel* CSubsystemSession::Scan() {
+    if (m_frame) m_frame->ClearOffline();
+    MutexHold hold(*m_mutex);
+    CStatusDlg status;
+    status.SetTitle("Scanning...");
+    status.SetStatus("Acquiring CONTROLLER data");
+
+    auto thisReply = ExecuteCommand("sho this");
+    if (!thisReply) {
+        platform::sleepMs(kScanRetryPause.ms());
+        thisReply = ExecuteCommand("sho this");
+        if (!thisReply) return nullptr;
+    }
+    if (thisReply->empty() || !holds(*thisReply, "Controller")) return nullptr;
+    const bool dual = !holds(*thisReply, "Not configured for dual-redundancy");
+    ParseController(*thisReply, "this");
+
+    if (dual) {
+        // A missing reply is read like an empty one: the other side stays as parsed from it.
+        auto otherReply = ExecuteCommand("sho other");
+        ParseController(otherReply.value_or(std::string()), "other");
+    }
+
+    auto release = ExecuteCommand("show release_version");
+    if (release && !release->empty()) ParseReleaseVersion(*release);
+
+    // Each step must bring a non-empty reply, else the scan fails here.
+    auto step = [&](const char* statusText, const char* command,
+                    kxwin::CSubsystemModel& (CSubsystemSession::*parse)(const std::string&)) {
+        if (statusText) status.SetStatus(statusText);
+        auto reply = ExecuteCommand(command);
+        if (!reply || reply->empty()) return false;
+        (this->*parse)(*reply);
+        return true;
+    };
+    if (!step("Acquiring HOST data", "sho connection full", &CSubsystemSession::ParseConnections))
+        return nullptr;
+    if (!step("Acquiring DEVICE data", "sho device full", &CSubsystemSession::ParseDevices))
+        return nullptr;
+    if (!step("Acquiring STORAGESET data", "sho stor full", &CSubsystemSession::ParseStoragesets))
+        return nullptr;
+    if (!step("Acquiring UNIT data", "sho unit full", &CSubsystemSession::ParseUnits))
+        return nullptr;
+
+    kxwin::CSubsystemModel& model = m_parser->Model();
+    const kxwin::CControllerRecord* self = model.ThisController();
+    std::string node = self ? self->Get("Controller_Remote_Copy_Node") : std::string();
+    for (char& c : node) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (node == "none") return &model;
+
+    status.SetStatus("Acquiring REMOTE COPY data");
+    ExecuteCommand("clear_errors cli");
+    if (!step(nullptr, "show remote full", &CSubsystemSession::ParseRemoteCopySets))
+        return nullptr;
+    if (model.remoteCopySets.empty()) return &model;
+
+    if (!step("Acquiring ASSOCIATION data", "show association full",
+              &CSubsystemSession::ParseAssociations))
+        return nullptr;
+    return &model;
+}
+
+int CSubsystemSession::GetErrorText(std::string& text) {
+    m_errorText = StripEndMarker(m_errorText);
+    text = m_errorText;
+    return m_errorCode;
+}
+
+std::string CSubsystemSession::StripEndMarker(const std::string& text) {
+    const size_t at = text.find(AgentMessage::kEndMarker);
+    if (at == std::string::npos) return text;
+    const size_t after = at + AgentMessage::kEndMarker.size() + 1;
+    return text.substr(0, at) + (after < text.size() ? text.substr(after) : std::string());
+}

@@ -1,0 +1,150 @@
+// The connection of a window program to one storage subsystem, over a serial line (type 0),
+// direct SCSI (type 1) or the host agent (type 2). It runs one CLI command at a time, takes
+// and gives back the agent's configuration lock, checks the agent password and keeps the
+// access level, reads the subsystem status word, blinks a device's locate light and scans the
+// subsystem into the field model. The last error's text and code stay for the caller.
+//
+// All operations run on the user-interface thread. Across the programs of one host the
+// traffic of one connection name is serialised by the named mutex "zelt kx_controller
+// <connection name>": it is held around requests 200 and 103, around each parse and for a
+// whole scan.
+#pragma once
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "window/link/named_mutex.h"
+#include "window/model/cli_reply_parser.h"
+#include "window/session/transport.h"
+
+// What the connection object needs of the main frame.
+class CSessionFrame {
+public:
+    virtual ~CSessionFrame() = default;
+    // The frame shows a configuration file opened for viewing instead of the live subsystem.
+    virtual bool IsOffline() const { return false; }
+    virtual void ClearOffline() {}
+    // The "Security Check" dialog: the password entered, or nothing for Cancel.
+    virtual std::optional<std::string> AskPassword() = 0;
+    // The program ends after losing the agent: its main window goes first.
+    virtual void DestroyMainWindow() {}
+};
+
+class CSubsystemSession {
+public:
+    enum Type : int { kSerial = 0, kScsi = 1, kAgent = 2 };
+    enum Level : int { kView = 1, kModify = 2 };
+    // A modify login counts for this long; then the password is asked again.
+    static constexpr std::time_t kModifyWindowMinutes = 60;
+    // The time between the two tries of "sho this" at the start of a scan.
+    static constexpr LinkWait kScanRetryPause{"ScanRetryPause", 1000};
+    static constexpr const char* kLocksNotNeeded = "Locks Not Needed";
+
+    // type 0: `text` is the baud rate ("9600"), the numbers reply wait, parity, data bits and
+    // stop bits (kept; commands use the fixed line settings). type 1: `text` unused. type 2:
+    // `text` is the subsystem name as the agent knows it.
+    CSubsystemSession(int type, const std::string& connectionName, const std::string& text,
+                      int replyWait = 10, int parity = 0, int dataBits = 8, int stopBits = 0);
+    ~CSubsystemSession();
+    CSubsystemSession(const CSubsystemSession&) = delete;
+    CSubsystemSession& operator=(const CSubsystemSession&) = delete;
+
+    // The main frame's services (not owned); none: never offline, every password prompt
+    // cancelled.
+    void SetFrame(CSessionFrame* frame) { m_frame = frame; }
+
+    // The reply text (agent replies keep their end marker), or nothing; an empty reply means
+    // no answer came. A command holding a line end before its end is refused unsent.
+    std::optional<std::string> ExecuteCommand(const std::string& command);
+
+    // Requests 201 and 202: the agent's reply (the end marker alone when granted),
+    // "Locks Not Needed" on serial and direct SCSI, an empty text when refused (after a
+    // warning box), or nothing when the request failed.
+    std::optional<std::string> ObtainAgentConfigLock();
+    std::optional<std::string> ReleaseAgentConfigLock();
+    // Whether a reply of ObtainAgentConfigLock means the lock is held.
+    static bool LockGranted(const std::optional<std::string>& reply);
+
+    // Holds the configuration lock for a scope and gives it back on every way out.
+    class ConfigLock {
+    public:
+        explicit ConfigLock(CSubsystemSession& session);
+        ~ConfigLock();
+        ConfigLock(const ConfigLock&) = delete;
+        ConfigLock& operator=(const ConfigLock&) = delete;
+        bool Held() const { return m_held; }
+        explicit operator bool() const { return m_held; }
+
+    private:
+        CSubsystemSession& m_session;
+        bool m_held;
+    };
+
+    // A fresh login at `level` (1 view, 2 modify): 1 accepted, 0 refused or failed.
+    int ValidatePassword(const std::string& password, int level);
+    int Disconnect();
+    // Before every change: 0 may proceed, -1 refused or cancelled.
+    int EnsureModifyAccess();
+
+    // The status word and end marker; empty after a refusal; nothing on failure.
+    std::optional<std::string> GetSubsystemStatus(const std::string& subsystem);
+    // 1 done, 0 empty name, -1 failed (shown).
+    int Locate(const std::string& device);
+    // Rebuilds the model from the controller; null when the scan failed (the model keeps
+    // what was read before the failure).
+    kxwin::CSubsystemModel* Scan();
+
+    kxwin::CSubsystemModel& ParseController(const std::string& reply, const std::string& side);
+    kxwin::CSubsystemModel& ParseConnections(const std::string& reply);
+    kxwin::CSubsystemModel& ParseReleaseVersion(const std::string& reply);
+    kxwin::CSubsystemModel& ParseDevices(const std::string& reply);
+    kxwin::CSubsystemModel& ParseStoragesets(const std::string& reply);
+    kxwin::CSubsystemModel& ParseUnits(const std::string& reply);
+    kxwin::CSubsystemModel& ParseRemoteCopySets(const std::string& reply);
+    kxwin::CSubsystemModel& ParseAssociations(const std::string& reply);
+
+    // The last error code; `text` gets the last error text without an end marker.
+    int GetErrorText(std::string& text);
+    const std::string& GetErrorTextRaw() const { return m_errorText; }
+    int GetErrorCode() const { return m_errorCode; }
+    // The text without its first end marker and the one character behind it.
+    static std::string StripEndMarker(const std::string& text);
+
+    CTransport* GetTransport() { return m_transport.get(); }
+    kxwin::CSubsystemModel& GetModel() { return m_parser->Model(); }
+    kxwin::CCliReplyParser& GetParser() { return *m_parser; }
+
+    int GetType() const { return m_type; }
+    int GetAccessLevel() const { return m_accessLevel; }
+    const std::string& GetConnectionName() const { return m_connectionName; }
+    const std::string& GetSubsystemName() const { return m_subsystemName; }
+    int GetBaudRate() const { return m_baudRate; }
+    std::time_t GetLastModifyValidation() const { return m_lastModifyValidation; }
+    CNamedMutex& GetMutex() { return *m_mutex; }
+
+private:
+    // "prefix [transport text]" with the transport's code.
+    void setTransportError(const char* prefix);
+    void copyTransportError();
+    [[noreturn]] void lostCommunication();
+    std::optional<std::string> lockRequest(bool obtain);
+    // Opens the serial port or SCSI device for one command; false with the error set.
+    bool openLine();
+    template <class F>
+    kxwin::CSubsystemModel& parseLocked(F&& parse);
+
+    std::string m_connectionName;
+    std::string m_subsystemName;
+    int m_type;
+    int m_accessLevel;
+    std::unique_ptr<CTransport> m_transport;
+    std::unique_ptr<kxwin::CCliReplyParser> m_parser;
+    int m_baudRate = 9600;
+    int m_replyWait, m_parity, m_dataBits, m_stopBits;
+    std::string m_errorText;
+    int m_errorCode = 0;
+    std::unique_ptr<CNamedMutex> m_mutex;
+    std::time_t m_lastModifyValidation;
+    CSessionFrame* m_frame = nullptr;
+};
