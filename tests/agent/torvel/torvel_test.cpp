@@ -129,17 +129,20 @@ TEST(Torvel, PauseAndContinueAfterStartUpAndSigintStops) {
     ASSERT_TRUE(eventually([&] {
         return svc::queryServiceStatus("Torvel", st) == 0 && st.state == svc::kRunning;
     })) << agent.output();
+    // Start-up (which reads each subsystem's identity over SCSI) has ended once it listens.
+    auto listening = [&] {
+        int s = platform::net::connectTcp("127.0.0.1", install.port);
+        if (s < 0) return false;
+        platform::net::closeSocket(s);
+        return true;
+    };
+    ASSERT_TRUE(eventually(listening)) << agent.output();
     EXPECT_EQ(svc::controlService("Torvel", svc::kControlPause), 0);
     EXPECT_TRUE(eventually([&] {
         return svc::queryServiceStatus("Torvel", st) == 0 && st.state == svc::kPaused;
     }));
     // The agent goes on listening while paused.
-    EXPECT_TRUE(eventually([&] {
-        int s = platform::net::connectTcp("127.0.0.1", install.port);
-        if (s < 0) return false;
-        platform::net::closeSocket(s);
-        return true;
-    }));
+    EXPECT_TRUE(eventually(listening));
     EXPECT_EQ(svc::controlService("Torvel", svc::kControlContinue), 0);
     EXPECT_TRUE(eventually([&] {
         return svc::queryServiceStatus("Torvel", st) == 0 && st.state == svc::kRunning;
