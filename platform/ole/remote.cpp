@@ -42,8 +42,14 @@ struct Reader {
 };
 
 void putVariant(std::string& out, const Variant& v) {
+    // A number by reference travels as its value; only texts come back changed.
+    if (v.type() == Variant::Type::LongRef) {
+        putVariant(out, Variant(v.asLong()));
+        return;
+    }
     out += static_cast<char>(v.type());
     switch (v.type()) {
+    case Variant::Type::LongRef: break;
     case Variant::Type::Empty: break;
     case Variant::Type::Long:
     case Variant::Type::Bool: putU32(out, static_cast<std::uint32_t>(v.asLong())); break;
@@ -93,6 +99,7 @@ bool getVariant(Reader& r, Variant& v, std::string* refSlot) {
         v = Variant::ofBytes(std::vector<std::uint8_t>(s.begin(), s.end()));
         return true;
     }
+    case Variant::Type::LongRef: return false;
     }
     return false;
 }

@@ -13,8 +13,16 @@ const char* typeName(Variant::Type t) {
     case Variant::Type::Text: return "text";
     case Variant::Type::TextRef: return "text by reference";
     case Variant::Type::Bytes: return "bytes";
+    case Variant::Type::LongRef: return "long by reference";
     }
     return "?";
+}
+
+Variant Variant::byRef(std::int32_t* number) {
+    Variant v;
+    v.type_ = Type::LongRef;
+    v.nref_ = number;
+    return v;
 }
 
 Variant Variant::ofBool(bool b) {
@@ -53,8 +61,8 @@ bool Variant::convertTo(Type t, Variant& out) const {
     case Type::Long:
     case Type::Bool: {
         std::int32_t n;
-        if (type_ == Type::Long || type_ == Type::Bool) {
-            n = n_;
+        if (type_ == Type::Long || type_ == Type::Bool || type_ == Type::LongRef) {
+            n = asLong();
         } else if (type_ == Type::Text || type_ == Type::TextRef) {
             const std::string& s = text();
             char* end = nullptr;
@@ -70,7 +78,7 @@ bool Variant::convertTo(Type t, Variant& out) const {
     }
     case Type::Text:
         if (type_ == Type::Text || type_ == Type::TextRef) out = Variant(text());
-        else if (type_ == Type::Long) out = Variant(std::to_string(n_));
+        else if (type_ == Type::Long || type_ == Type::LongRef) out = Variant(std::to_string(asLong()));
         else if (type_ == Type::Bool) out = Variant(std::string(n_ ? "-1" : "0"));
         else return false;
         return true;
@@ -87,6 +95,7 @@ std::string Variant::describe() const {
     case Type::Text: return "\"" + s_ + "\"";
     case Type::TextRef: return "ref \"" + text() + "\"";
     case Type::Bytes: return "bytes " + std::to_string(bytes_.size());
+    case Type::LongRef: return "ref long " + std::to_string(asLong());
     }
     return "?";
 }
@@ -100,6 +109,7 @@ bool Variant::operator==(const Variant& o) const {
     case Type::Text:
     case Type::TextRef: return text() == o.text();
     case Type::Bytes: return bytes_ == o.bytes_;
+    case Type::LongRef: return asLong() == o.asLong();
     }
     return false;
 }

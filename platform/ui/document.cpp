@@ -12,6 +12,10 @@ namespace platform::ui {
 
 // ---- View ----
 
+View::~View() {
+    if (document_) document_->RemoveView(this);
+}
+
 FrameWindow* View::parentFrame() const {
     for (Window* w = parent(); w; w = w->parent())
         if (auto* f = dynamic_cast<FrameWindow*>(w)) return f;

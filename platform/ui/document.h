@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/canvas.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -21,6 +22,7 @@ enum : int { kFirstPaneId = 59648 };
 class View : public Window {
 public:
     View() : Window(kFirstPaneId) {}
+    ~View() override;
     Document* GetDocument() const { return document_; }
     FrameWindow* parentFrame() const;
 

@@ -230,6 +230,17 @@ UserResult runAction(Window& target, const ScriptLine& a) {
         return UserResult::ok();
     }
     if (w == "show") return UserResult::ok();
+    if (w == "mouse") {
+        long x, y;
+        const std::string how = a.arg(0);
+        if (!a.numberArg(1, x) || !a.numberArg(2, y)) return UserResult::fail(a.where() + ": needs x and y");
+        const Point p{static_cast<int>(x), static_cast<int>(y)};
+        if (how == "down") return target.userMouseDown(p);
+        if (how == "move") return target.userMouseMove(p);
+        if (how == "up") return target.userMouseUp(p);
+        if (how == "rclick") return target.userRightClick(p);
+        return UserResult::fail(a.where() + ": the mouse goes down, moves, goes up or rclicks");
+    }
 
     Window* c = nullptr;
     if (w == "set" || w == "select" || w == "expect") {

@@ -79,6 +79,10 @@ enum : int {
     WM_HELP = 0x0053,
     WM_COMMAND = 0x0111,
     WM_TIMER = 0x0113,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_RBUTTONDOWN = 0x0204,
     WM_USER = 0x0400,
     PSM_SETWIZBUTTONS = WM_USER + 112,
 };
@@ -162,6 +166,9 @@ enum : int {
     VK_F1 = 0x70,
     VK_F5 = 0x74,
 };
+
+// Mouse cursors.
+enum class Cursor { Arrow, SizeNorthSouth, SizeWestEast, Wait };
 
 // A list or combo operation that found nothing.
 constexpr int kNone = -1;

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/ui/message_queue.h"
@@ -14,6 +15,17 @@ std::unordered_map<int, Window*>& liveWindows() {
 }
 int g_nextHandle = 1;
 int g_focus = 0;
+int g_capture = 0;
+Cursor g_cursor = Cursor::Arrow;
+
+Point pointOf(LParam l) {
+    return {static_cast<int>(static_cast<std::int16_t>(l & 0xFFFF)),
+            static_cast<int>(static_cast<std::int16_t>((l >> 16) & 0xFFFF))};
+}
+LParam lparamOf(Point p) {
+    return static_cast<LParam>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.y)) << 16) |
+                               static_cast<std::uint16_t>(p.x));
+}
 }  // namespace
 
 Window::Window(int id, std::string text) : handle_(g_nextHandle++), id_(id), text_(std::move(text)) {
@@ -26,6 +38,7 @@ void ChildDeleter::operator()(Window* w) const {
 
 Window::~Window() {
     if (g_focus == handle_) g_focus = 0;
+    if (g_capture == handle_) g_capture = 0;
     liveWindows().erase(handle_);
     if (parent_) parent_->forget(this);
     while (!children_.empty()) {
@@ -137,6 +150,38 @@ void Window::destroy() {
     if (g_focus == handle_) g_focus = 0;
 }
 
+void Window::setCapture() { g_capture = handle_; }
+void Window::releaseCapture() { g_capture = 0; }
+Window* Window::capture() { return fromHandle(g_capture); }
+void Window::setCursor(Cursor c) { g_cursor = c; }
+Cursor Window::cursor() { return g_cursor; }
+
+Point Window::clientToScreen(Point p) const {
+    for (const Window* w = this; w; w = w->parent_) {
+        p.x += w->rect_.left;
+        p.y += w->rect_.top;
+    }
+    return p;
+}
+
+namespace {
+UserResult mouse(Window& w, int msg, Point p) {
+    Window* target = Window::capture() ? Window::capture() : &w;
+    if (target == &w && !w.isReachable()) return UserResult::fail("cannot use the mouse in " + w.title() + ": it is hidden or disabled");
+    target->sendMessage(msg, 0, lparamOf(p));
+    MessageQueue::instance().pumpPending();
+    return UserResult::ok();
+}
+}  // namespace
+
+UserResult Window::userMouseDown(Point p) { return mouse(*this, WM_LBUTTONDOWN, p); }
+UserResult Window::userMouseMove(Point p) { return mouse(*this, WM_MOUSEMOVE, p); }
+UserResult Window::userMouseUp(Point p) { return mouse(*this, WM_LBUTTONUP, p); }
+UserResult Window::userRightClick(Point p) { return mouse(*this, WM_RBUTTONDOWN, p); }
+
+void Window::setTimer(int timerId, long long ms) { MessageQueue::instance().setTimer(handle_, timerId, ms); }
+bool Window::killTimer(int timerId) { return MessageQueue::instance().killTimer(handle_, timerId); }
+
 void Window::setFocus() { g_focus = handle_; }
 bool Window::hasFocus() const { return g_focus == handle_; }
 Window* Window::focus() { return fromHandle(g_focus); }
@@ -163,6 +208,10 @@ LParam Window::WindowProc(int msg, WParam w, LParam l) {
     case WM_SIZE:
         OnSize(static_cast<int>(l & 0xFFFF), static_cast<int>((l >> 16) & 0xFFFF));
         return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(pointOf(l)); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(pointOf(l)); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(pointOf(l)); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(pointOf(l)); return 0;
     default:
         return 0;
     }

@@ -196,6 +196,26 @@ public:
     bool hasFocus() const;
     static Window* focus();
 
+    // The mouse: a window that captures it gets its moves and releases; the cursor is one for
+    // the whole process.
+    void setCapture();
+    static void releaseCapture();
+    static Window* capture();
+    static void setCursor(Cursor c);
+    static Cursor cursor();
+    // A point of this window's client area on the screen (the windows' places added up).
+    Point clientToScreen(Point p) const;
+    // What the user does with the mouse, at a point of the window's client area (to the
+    // window that has captured the mouse, if any).
+    UserResult userMouseDown(Point p);
+    UserResult userMouseMove(Point p);
+    UserResult userMouseUp(Point p);
+    UserResult userRightClick(Point p);
+
+    // Timers of this window: WM_TIMER with the id every `ms` of platform time.
+    void setTimer(int timerId, long long ms);
+    bool killTimer(int timerId);
+
     // Messages: sent (handled now) or posted (handled by the queue's pump).
     LParam sendMessage(int msg, WParam w = 0, LParam l = 0);
     void postMessage(int msg, WParam w = 0, LParam l = 0);
@@ -281,6 +301,10 @@ protected:
     virtual void OnDestroy() {}
     virtual void OnSize(int cx, int cy) {}
     virtual void OnTimer(int timerId) {}
+    virtual void OnLButtonDown(Point p) {}
+    virtual void OnMouseMove(Point p) {}
+    virtual void OnLButtonUp(Point p) {}
+    virtual void OnRButtonDown(Point p) {}
     virtual void OnClose() { destroy(); }
     // F1: true when handled.
     virtual bool OnHelpInfo() { return false; }

@@ -174,3 +174,32 @@ TEST(Buttons, RadioGroupsRunToTheNextGroupStart) {
         .ok();
     EXPECT_EQ(d.DoModal(), ui::IDOK);
 }
+
+TEST(Mouse, ACapturingWindowGetsTheDragAndTheCursorFollows) {
+    struct Splitter : ui::Window {
+        std::vector<std::string> seen;
+        void OnLButtonDown(ui::Point p) override {
+            seen.push_back("down " + std::to_string(p.y));
+            setCapture();
+            setCursor(ui::Cursor::SizeNorthSouth);
+        }
+        void OnMouseMove(ui::Point p) override { seen.push_back("move " + std::to_string(p.y)); }
+        void OnLButtonUp(ui::Point p) override {
+            seen.push_back("up " + std::to_string(p.y));
+            releaseCapture();
+            setCursor(ui::Cursor::Arrow);
+        }
+    };
+    ui::Window frame;
+    frame.move(ui::Rect::xywh(150, 100, 640, 550), false);
+    Splitter& view = frame.addChild<Splitter>();
+    view.move(ui::Rect::xywh(0, 40, 640, 480), false);
+    ui::Window other;
+    EXPECT_TRUE(view.userMouseDown({5, 178}));
+    EXPECT_EQ(ui::Window::cursor(), ui::Cursor::SizeNorthSouth);
+    EXPECT_TRUE(other.userMouseMove({5, -20}));  // captured: the view gets it
+    EXPECT_TRUE(view.userMouseUp({5, 10}));
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"down 178", "move -20", "up 10"}));
+    EXPECT_EQ(ui::Window::capture(), nullptr);
+    EXPECT_EQ(view.clientToScreen({10, 12}), (ui::Point{160, 152}));
+}
