@@ -37,12 +37,20 @@ public:
         if (on) ++waitCursors;
     }
 
+    void StatusWindow(int, StatusStep step, const std::string& text) override {
+        if (step == StatusStep::Open) ++statusOpen;
+        if (step == StatusStep::Close) --statusOpen;
+        if (step == StatusStep::Title || step == StatusStep::Status) statusTexts.push_back(text);
+    }
+
     std::vector<Box> boxes;
     std::vector<Tone> beeps;
     std::deque<int> answers;
     std::function<void()> onBox;  // runs while a box is up
     int depth = 0;
     int waitCursors = 0;
+    int statusOpen = 0;  // status windows open now
+    std::vector<std::string> statusTexts;
 };
 
 }  // namespace kxtest
