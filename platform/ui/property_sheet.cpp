@@ -8,6 +8,18 @@ PropertyPage::PropertyPage(int templateId) : Dialog(templateId) { caption_ = tex
 
 PropertyPage::PropertyPage(DialogTemplate tmpl) : Dialog(std::move(tmpl)) { caption_ = text(); }
 
+PropertyPage::~PropertyPage() {
+    if (sheet_) {
+        auto& pages = sheet_->pages_;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i] == this) {
+                pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
+                if (sheet_->active_ >= static_cast<int>(i)) --sheet_->active_;
+                break;
+            }
+    }
+}
+
 void PropertyPage::SetModified(bool changed) {
     modified_ = changed;
     if (sheet_) sheet_->pageModified();
@@ -42,6 +54,14 @@ void PropertyPage::describe(PictureWriter& out) const {
 
 PropertySheet::PropertySheet(std::string caption, Window* owner, int startPage)
     : Dialog(DialogTemplate(0, std::move(caption)), owner), start_(startPage) {}
+
+PropertySheet::~PropertySheet() {
+    // The pages may outlive the sheet (they often are made before it on the same stack).
+    for (PropertyPage* p : pages_) {
+        p->sheet_ = nullptr;
+        p->setParent(nullptr);
+    }
+}
 
 void PropertySheet::AddPage(PropertyPage* page) {
     page->sheet_ = this;

@@ -28,6 +28,7 @@ class PropertyPage : public Dialog {
 public:
     explicit PropertyPage(int templateId);
     explicit PropertyPage(DialogTemplate tmpl);
+    ~PropertyPage() override;
 
     PropertySheet* sheet() const { return sheet_; }
     // The tab text: the template's caption unless set.
@@ -65,6 +66,7 @@ private:
 class PropertySheet : public Dialog {
 public:
     explicit PropertySheet(std::string caption, Window* owner = nullptr, int startPage = 0);
+    ~PropertySheet() override;
 
     // Pages are not owned; they must outlive the sheet's run.
     void AddPage(PropertyPage* page);
