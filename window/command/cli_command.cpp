@@ -1,0 +1,553 @@
+// The composer's shared steps, and the virtual disk creation, spares and deletion.
+#include "window/command/cli_command.h"
+
+#include <cstdio>
+
+#include "platform/base/settings.h"
+#include "platform/ui/effects.h"
+#include "window/command/text_compare.h"
+
+namespace kxwin {
+
+using namespace text;
+using platform::ui::MB_ICONWARNING;
+using platform::ui::MB_OK;
+using platform::ui::MB_YESNO;
+
+namespace {
+
+bool emptyOrOne(const std::string& s) { return s.empty() || s == "1"; }
+
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+platform::Millis CCliCommand::CountdownStepMs() {
+    return platform::waitSetting("RestartCountdownStep", 1000);
+}
+
+CCliCommand::CCliCommand(CCommandContext& frame) : m_frame(frame) {}
+
+CCliCommand::~CCliCommand() = default;
+
+// ---------------------------------------------------------------- input safety
+
+bool CCliCommand::IsUnsafeText(std::string_view text) {
+    return text.find_first_of("\r\n|") != std::string_view::npos;
+}
+
+std::optional<CCliCommand::UnsafeValue> CCliCommand::FindUnsafeValue(const CFieldRecord& record) {
+    for (std::size_t i = 0; i < record.FieldCount(); ++i) {
+        if (IsUnsafeText(record.Value(i))) {
+            const auto key = record.Layout().fields()[i].key;
+            return UnsafeValue{std::string(key), record.Value(i)};
+        }
+    }
+    for (std::size_t g = 0; g < record.GroupCount(); ++g) {
+        const ListGroupDef& def = record.Layout().groups()[g];
+        for (std::size_t r = 0; r < record.Rows(static_cast<int>(g)); ++r) {
+            for (int l = 0; l < def.width; ++l) {
+                const std::string& v = record.Cell(static_cast<int>(g), r, l);
+                if (IsUnsafeText(v))
+                    return UnsafeValue{std::string(def.lists[static_cast<std::size_t>(l)].key), v};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CCliCommand::UnsafeValue> CCliCommand::FindUnsafeValue(const CSubsystemModel& model) {
+    for (const auto& c : model.controllers)
+        if (c)
+            if (auto u = FindUnsafeValue(*c)) return u;
+    for (const auto& r : model.devices)
+        if (auto u = FindUnsafeValue(r)) return u;
+    for (const auto& r : model.storageSets)
+        if (auto u = FindUnsafeValue(r)) return u;
+    for (const auto& r : model.units)
+        if (auto u = FindUnsafeValue(r)) return u;
+    for (const auto& r : model.hostConnections)
+        if (auto u = FindUnsafeValue(r)) return u;
+    return std::nullopt;
+}
+
+void CCliCommand::ShowUnsafeValue(const UnsafeValue& value, std::string_view title) {
+    std::string shown;
+    for (char c : value.value) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else shown += c;
+    }
+    std::string text = "The value \"" + shown + "\"";
+    if (!value.key.empty() && value.key[0] != '#') text += " of " + value.key;
+    text += " holds a line break or \"|\" and cannot be sent to the controller. Nothing was changed.";
+    platform::ui::messageBox(nullptr, text, std::string(title), MB_OK | MB_ICONWARNING);
+}
+
+bool CCliCommand::Sendable(std::initializer_list<std::string_view> values,
+                           std::string_view title) const {
+    for (std::string_view v : values) {
+        if (IsUnsafeText(v)) {
+            ShowUnsafeValue(UnsafeValue{std::string(), std::string(v)}, title);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CCliCommand::Sendable(const CFieldRecord& record, std::string_view title) const {
+    if (auto bad = FindUnsafeValue(record)) {
+        ShowUnsafeValue(*bad, title);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- sending and judging
+
+std::optional<std::string> CCliCommand::Execute(const std::string& command,
+                                                std::string_view title) {
+    if (IsUnsafeText(command)) {
+        ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
+        return std::nullopt;
+    }
+    CCommandLink* link = Link();
+    if (!link) return std::nullopt;
+    return link->ExecuteCommand(command);
+}
+
+bool CCliCommand::HasErrorText(std::string_view reply) const {
+    // "Error nnnn:" anywhere, or a line that begins with "Error" / "error".
+    for (std::size_t at = 0; (at = reply.find("rror", at)) != std::string_view::npos; ++at) {
+        if (at == 0 || (reply[at - 1] != 'E' && reply[at - 1] != 'e')) continue;
+        std::size_t i = at + 4;
+        while (i < reply.size() && reply[i] == ' ') ++i;
+        std::size_t digits = i;
+        while (digits < reply.size() && isDigitChar(reply[digits])) ++digits;
+        if (digits > i && digits < reply.size() && reply[digits] == ':') return true;
+        std::size_t lineStart = at - 1;
+        while (lineStart > 0 && reply[lineStart - 1] != '\n' && reply[lineStart - 1] != '\r') --lineStart;
+        bool onlyBlanks = true;
+        for (std::size_t k = lineStart; k < at - 1; ++k)
+            if (reply[k] != ' ' && reply[k] != '\t') onlyBlanks = false;
+        if (onlyBlanks) return true;
+    }
+    return false;
+}
+
+int CCliCommand::SendStrict(const std::string& command, std::string_view title, int failure) {
+    if (IsUnsafeText(command)) {
+        ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
+        return failure;
+    }
+    std::optional<std::string> reply = Execute(command, title);
+    return Helper().CheckCommandReply(reply, command, title) == 1 ? 1 : failure;
+}
+
+namespace {
+
+// The reply as the box shows it: without the end marker and what follows it.
+std::string shownReply(const std::string& reply) {
+    std::string t = reply;
+    const std::size_t marker = t.find("<EoM>");
+    if (marker != std::string::npos) t.erase(marker);
+    return trim(t);
+}
+
+}  // namespace
+
+int CCliCommand::SendAnswered(const std::string& command, std::string_view title) {
+    return SendTolerant(command, title, {});
+}
+
+int CCliCommand::SendTolerant(const std::string& command, std::string_view title,
+                              std::string_view tolerated) {
+    if (IsUnsafeText(command)) {
+        ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
+        return -1;
+    }
+    std::optional<std::string> reply = Execute(command, title);
+    std::string error;
+    if (!reply || reply->empty()) {
+        if (CCommandLink* link = Link()) link->GetErrorText(error);
+    } else if (HasErrorText(*reply)) {
+        error = shownReply(*reply);
+    } else {
+        return 1;
+    }
+    if (!tolerated.empty() && contains(error, tolerated)) return 0;
+    ShowWarning(error, title);
+    return -1;
+}
+
+void CCliCommand::SendUnjudged(const std::string& command) {
+    (void)Execute(command, kTitleVirtualDiskSettings);
+}
+
+std::optional<std::string> CCliCommand::SendRestartCommand(const std::string& command) {
+    CCommandLink* link = Link();
+    if (!link) return std::nullopt;
+    if (m_frame.GetConnectionType() == kConnectScsi) {
+        link->ExecuteNoWait(command);
+        return std::nullopt;
+    }
+    return link->ExecuteCommand(command);
+}
+
+void CCliCommand::Countdown(int seconds, const std::string& status) {
+    std::unique_ptr<CStatusDisplay> window = m_frame.OpenStatusWindow();
+    const platform::Millis step = CountdownStepMs();
+    for (int n = seconds; n >= 0; --n) {
+        if (window) {
+            window->SetTitle("Waiting " + std::to_string(n) + " seconds...");
+            window->SetStatus(status);
+        }
+        platform::sleepMs(step);
+    }
+}
+
+void CCliCommand::ShowWarning(const std::string& text, std::string_view title) const {
+    platform::ui::messageBox(nullptr, text, std::string(title), MB_OK | MB_ICONWARNING);
+}
+
+bool CCliCommand::AskYesNo(const std::string& text, std::string_view title) const {
+    return platform::ui::messageBox(nullptr, text, std::string(title), MB_YESNO | MB_ICONWARNING) ==
+           platform::ui::IDYES;
+}
+
+bool CCliCommand::FirmwareAfterV85() const {
+    const CControllerRecord* c = Model().ThisController();
+    return c && firmwareAfterV85(c->Get("Controller_Firmware"));
+}
+
+// ---------------------------------------------------------------- building commands
+
+std::string CCliCommand::MembersText(const CStorageSetRecord& set) const {
+    std::string out;
+    const std::size_t n = usableCount(set, "Set_Member_Num");
+    for (std::size_t k = 0; k < n; ++k) out += set.Entry("Set_Member", k) + " ";
+    return out;
+}
+
+std::string CCliCommand::WizardPolicyPart(const std::string& policy) const {
+    return policy == "NOPOLICY" ? " " + policy + " " : " policy=" + policy;
+}
+
+std::string CCliCommand::BuildWizardSetCommand(const CStorageSetRecord& set) const {
+    const std::string& type = set.Get("Set_Type");
+    const std::string& name = set.Get("Set_Name_Start");
+    if (contains(type, "stripeset")) return "add st " + name + " " + MembersText(set);
+    if (contains(type, "mirrorset"))
+        return "add " + type + " " + name + " " + MembersText(set) +
+               WizardPolicyPart(set.Get("Set_Policy")) + " copy=" + set.Get("Set_Copy") +
+               " read_source=" + set.Get("Set_ReadSource");
+    if (contains(type, "raidset")) {
+        const std::string& policy = set.Get("Set_Policy");
+        return "add " + type + " " + name + " " + MembersText(set) +
+               (policy == "NOPOLICY" ? policy : "policy=" + policy) +
+               " reconstruct=" + set.Get("Set_Reconstruct");
+    }
+    return {};
+}
+
+std::string CCliCommand::NextMirrorsetName(int& counter) const {
+    char name[32];
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::snprintf(name, sizeof name, "mirr_%i", counter++);
+        if (Helper().FindSet(name) < 0) return name;
+    }
+    return name;
+}
+
+std::optional<std::string> CCliCommand::MakeRaid10Mirrorsets(const CStorageSetRecord& set) {
+    const std::size_t n = usableCount(set, "Set_Member_Num");
+    // Pairs of members; with an odd count the last mirrorset holds the last member alone,
+    // as the wizard's capacity counts it.
+    const std::size_t m = n <= 2 ? n : n / 2 + (n % 2);
+    std::string names;
+    int counter = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::string name = NextMirrorsetName(counter);
+        std::string members;
+        if (n > 2) {
+            members = set.Entry("Set_Member", 2 * k) + " ";
+            if (2 * k + 1 < n) members += set.Entry("Set_Member", 2 * k + 1) + " ";
+        } else {
+            members = set.Entry("Set_Member", k);
+        }
+        const std::string command = "add mirrorset " + name + " " + members +
+                                    WizardPolicyPart(set.Get("Set_Policy")) +
+                                    " copy=" + set.Get("Set_Copy") +
+                                    " read_source=" + set.Get("Set_ReadSource");
+        if (SendStrict(command, kTitleAddVirtualDisk) != 1) return std::nullopt;
+        names += name + " ";
+    }
+    return names;
+}
+
+std::string CCliCommand::BuildAddUnitCommand(const CUnitRecord& unit, const std::string& setType,
+                                             bool& hostListFollows) const {
+    std::string command = "add unit " + unit.Get("Unit_Uses") + " " + unit.Get("Unit_Name_Start") + " ";
+    const std::string transfer =
+        FirmwareAfterV85()
+            ? " MAX_READ_CACHED_TRANSFER_SIZE=" + unit.Get("Unit_Read_Cache_Transfer") +
+                  " MAX_WRITE_CACHED_TRANSFER_SIZE=" + unit.Get("Unit_Write_Cache_Transfer")
+            : " max=" + unit.Get("Unit_Cache_Transfer");
+    if (iequals(setType, "jbod") && Helper().IsDeviceTransportable(unit) == 1)
+        command += transfer;
+    else
+        command += unit.Get("Unit_Writeback_Cache") + transfer;
+    command += unit.Get("Unit_Readahead_Cache") + unit.Get("Unit_Read_Cache") +
+               unit.Get("Unit_Write_Protect");
+    const CControllerRecord* c = Model().ThisController();
+    if (c && iequals(c->Get("Controller_Redundancy"), "multibus")) {
+        const std::string& path = unit.Get("Unit_Preferred_Path");
+        command += iequals(path, "none") ? " nopreferred_path " : " preferred_path = " + path + " ";
+    }
+    const std::string& access = unit.Get("Host_Access");
+    hostListFollows = false;
+    if (contains(access, "None")) {
+        command += " disable_access_path=ALL ";
+    } else if (contains(access, "ALL")) {
+        command += " enable_access_path=ALL ";
+    } else {
+        command += " disable_access_path=ALL ";
+        hostListFollows = true;
+    }
+    return command;
+}
+
+// ---------------------------------------------------------------- the Add Virtual Disk run
+
+int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initializeSwitches,
+                               int initialize) {
+    CUnitRecord& pending = Helper().PendingUnit();
+    if (!Sendable(set, kTitleAddVirtualDisk) || !Sendable(pending, kTitleAddVirtualDisk) ||
+        !Sendable({initializeSwitches}, kTitleAddVirtualDisk))
+        return 0;
+
+    const std::string type = set.Get("Set_Type");
+    if (contains(type, "concatstripeset") || contains(type, "concatraidset") ||
+        contains(type, "concatJBOD"))
+        return 1;
+
+    std::string partition = set.ListLength("Set_Partition_Num") ? set.Entry("Set_Partition_Num", 0) : "";
+    const std::string partitionSize =
+        set.ListLength("Set_Partition_Size") ? set.Entry("Set_Partition_Size", 0) : "";
+
+    std::string command;
+    if (contains(type, "raid10")) {
+        if (emptyOrOne(partition)) {
+            std::optional<std::string> mirrorsets = MakeRaid10Mirrorsets(set);
+            if (!mirrorsets) return 0;
+            command = "add stripeset " + set.Get("Set_Name_Start") + " " + *mirrorsets;
+        } else if (partition.size() >= 2 && partition[0] == '-') {
+            partition = partition.substr(1, 1);
+        }
+    } else {
+        command = BuildWizardSetCommand(set);
+    }
+
+    const bool jbod = iequals(type, "jbod");
+    if (jbod && partition.empty())
+        set.Set("Set_Name_Start", set.ListLength("Set_Member") ? set.Entry("Set_Member", 0) : "");
+    else
+        set.Set("Set_Name_Start", pending.Get("Unit_Name_Start"));
+    const std::string name = set.Get("Set_Name_Start");
+
+    const bool available = set.Get("Set_State") == "(Available)";
+    const bool unassigned = pending.Get("Unit_Partition") == "(Unassigned)";
+    if (!jbod && emptyOrOne(partition) && !available && !unassigned && !command.empty()) {
+        if (SendStrict(command, kTitleAddVirtualDisk) != 1) return 0;
+    }
+
+    const bool striped = contains(type, "raidset") || contains(type, "stripeset") || contains(type, "raid10");
+    if (initialize && !available && !unassigned && emptyOrOne(partition)) {
+        const std::string init = "initialize " + name +
+                                 (striped ? " chunksize=" + set.Get("Set_Chunksize") + " " + initializeSwitches
+                                          : " " + initializeSwitches);
+        std::optional<std::string> reply = Execute(init, kTitleAddVirtualDisk);
+        if (!reply) return 0;
+        if (Helper().CheckCommandReply(reply, init, kTitleAddVirtualDisk) != 1) {
+            // The set just made goes again, so no half-made virtual disk stays behind.
+            if (striped) SendStrict("delete " + name, kTitleAddVirtualDisk);
+            return 0;
+        }
+    }
+
+    if (partition.empty()) return 1;
+    if (unassigned) {
+        pending.Append("Unit_Name_Start", " partition=" + partition);
+        return 1;
+    }
+    const std::string create = "create_partition " + name + " blocks=" + partitionSize;
+    if (SendStrict(create, kTitleAddVirtualDisk) != 1) return 0;
+
+    CCommandLink* link = Link();
+    if (!link) return 0;
+    const std::string show = jbod ? "sho device full" : "sho storage full";
+    std::optional<std::string> reply = Execute(show, kTitleAddVirtualDisk);
+    if (Helper().CheckCommandReply(reply, create, kTitleAddVirtualDisk) != 1) return 0;
+    if (jbod) link->ParseDevices(*reply);
+    else link->ParseStoragesets(*reply);
+
+    const CSubsystemModel& model = Model();
+    const CFieldRecord* container = nullptr;
+    std::string_view prefix;
+    if (jbod) {
+        const int d = Helper().FindDevice(model, name);
+        if (d >= 0) container = &model.devices[static_cast<std::size_t>(d)];
+        prefix = "Device_";
+    } else {
+        const int s = Helper().FindSet(name);
+        if (s >= 0) container = &model.storageSets[static_cast<std::size_t>(s)];
+        prefix = "Set_";
+    }
+    if (container) {
+        const std::string p(prefix);
+        const std::size_t rows = container->ListLength(p + "UsedBy");
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (container->Entry(p + "Partition_Size", i) == partitionSize &&
+                container->Entry(p + "UsedBy", i) == "unassigned") {
+                pending.Append("Unit_Name_Start", " partition=" + container->Entry(p + "Partition_Num", i));
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {
+    if (!Sendable(unit, kTitleAddUnit) || !Sendable({setType}, kTitleAddUnit)) return 0;
+    bool hostList = false;
+    const std::string command = BuildAddUnitCommand(unit, setType, hostList);
+    if (SendStrict(command, kTitleAddUnit) != 1) return 0;
+    if (hostList) {
+        const std::string access = "set unit " + unit.Get("Unit_Uses") + " " +
+                                   " enable_access_path=" + unit.Get("Host_Access") + " ";
+        if (SendStrict(access, kTitleAddUnit) != 1) return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- spares, run config
+
+int CCliCommand::MakeSpare(const std::string& device) {
+    if (!Sendable({device}, kTitleMakeSpare)) return -1;
+    const CSubsystemModel& model = Model();
+    const int d = Helper().FindDevice(model, device);
+    if (d < 0) return -1;
+    if (model.devices[static_cast<std::size_t>(d)].Get("Device_UsedBy_Num") != "0") {
+        ShowWarning(device + " is already used in a configuration.", kTitleMakeSpare);
+        return -1;
+    }
+    return SendAnswered("add spare " + device, kTitleMakeSpare);
+}
+
+int CCliCommand::RemoveSpare(const std::string& device) {
+    if (!Sendable({device}, kTitleRemoveSpare)) return -1;
+    const CSubsystemModel& model = Model();
+    const int d = Helper().FindDevice(model, device);
+    if (d < 0) return -1;
+    const CDeviceRecord& dev = model.devices[static_cast<std::size_t>(d)];
+    if (dev.Get("Device_UsedBy_Num") == "0" || dev.ListLength("Device_UsedBy") == 0 ||
+        dev.Entry("Device_UsedBy", 0) != "SPARESET") {
+        ShowWarning(device + " is not configured as a spare.", kTitleRemoveSpare);
+        return -1;
+    }
+    return SendAnswered("delete spare " + device, kTitleRemoveSpare);
+}
+
+int CCliCommand::RunConfig() { return SendAnswered("run config", kTitleAddDevices); }
+
+// ---------------------------------------------------------------- deletion
+
+int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
+    if (!Sendable({unit}, kTitleDeleteUnit)) return -1;
+    CSubsystemHelper& helper = Helper();
+    const int u = helper.FindUnit(unit);
+    if (u < 0) return -1;
+    const CSubsystemModel& model = Model();
+    int type = kSetNone, state = kStateGood;
+    const int s = helper.GetUnitSet(model, u, type, state);
+    // Copies: the rescan at the end replaces the model's records.
+    const bool partitioned = model.units[static_cast<std::size_t>(u)].Get("Unit_Partition") != "disable";
+    std::optional<CStorageSetRecord> set;
+    if (s >= 0) set = model.storageSets[static_cast<std::size_t>(s)];
+
+    if (!partitioned) {
+        SendUnjudged("show " + unit);
+        if (!set) return SendStrict("Delete " + unit, kTitleDeleteUnit, -1) == 1 ? 0 : -1;
+        if (SendStrict("delete " + unit, kTitleDeleteUnit, -1) != 1) return -1;
+        const std::string& setName = set->Get("Set_Name_Start");
+        if (SendStrict("delete " + setName, kTitleDeleteUnit, -1) != 1) return -1;
+        const std::string& setType = set->Get("Set_Type");
+        if (setType == "raid10" || setType == "concatraidset" || setType == "concatstripeset") {
+            const std::size_t n = usableCount(*set, "Set_Member_Num");
+            for (std::size_t k = 0; k < n; ++k)
+                if (SendStrict("delete " + set->Entry("Set_Member", k), kTitleDeleteUnit, -1) != 1)
+                    return -1;
+        }
+        return 0;
+    }
+
+    CCommandLink* link = Link();
+    if (!set) {
+        const int d = helper.FindDeviceOfPartition(unit);
+        if (d < 0) return 1;
+        const CDeviceRecord device = model.devices[static_cast<std::size_t>(d)];
+        if (SendStrict("delete " + unit, kTitleDeleteUnit, -1) != 1) return -1;
+        const std::size_t n = device.ListLength("Device_UsedBy");
+        for (std::size_t k = 0; k < n; ++k) {
+            if (device.Entry("Device_UsedBy", k) != unit) continue;
+            char command[512];
+            std::snprintf(command, sizeof command, "destroy_partition %s partition=%i",
+                          device.Get("Device_Name_Start").c_str(),
+                          toInt(device.Entry("Device_Partition_Num", k)));
+            SendUnjudged(command);
+            break;
+        }
+        // The device can be initialised only when no partition is left on it.
+        SendTolerant("initialize " + device.Get("Device_Name_Start"), kTitleDeleteVirtualDisk,
+                     kToleratedInitialize);
+        if (link) link->Scan();
+        return 2;
+    }
+
+    const int position = helper.FindSetPartition(unit);
+    const std::string& setName = set->Get("Set_Name_Start");
+    if (SendStrict("delete " + unit, kTitleDeleteUnit, -1) != 1) return -1;
+    const std::string number =
+        position >= 0 ? set->Entry("Set_Partition_Num", static_cast<std::size_t>(position)) : "";
+    if (SendStrict("destroy_partition " + setName + " partition=" + number, kTitleDeleteUnit, -1) != 1)
+        return -1;
+    // The set can be deleted only when its last partition is gone.
+    SendTolerant("delete " + setName, kTitleDeleteVirtualDisk, kToleratedDeleteSet);
+    if (set->Get("Set_Type") == "raid10") {
+        const std::size_t n = usableCount(*set, "Set_Member_Num");
+        for (std::size_t k = 0; k < n; ++k)
+            SendTolerant("delete " + set->Entry("Set_Member", k), kTitleDeleteVirtualDisk,
+                         kToleratedDeleteSet);
+    }
+    if (link) link->Scan();
+    return 2;
+}
+
+int CCliCommand::DeleteRemoteCopySet(CCommandContext& frame, int unitIndex) {
+    if (unitIndex < 0) return 0;
+    CSubsystemHelper& helper = frame.GetHelper();
+    const int rc = helper.FindRemoteCopySetOfUnit(unitIndex);
+    if (rc < 0) return 0;
+    const std::string name =
+        helper.CurrentModel().remoteCopySets[static_cast<std::size_t>(rc)].Get("RC_Name");
+    const std::string command = "delete " + name;
+    if (IsUnsafeText(command)) {
+        ShowUnsafeValue(UnsafeValue{"RC_Name", name}, kTitleDeleteRemoteCopySet);
+        return 0;
+    }
+    std::optional<std::string> reply;
+    if (CCommandLink* link = frame.GetLink()) reply = link->ExecuteCommand(command);
+    return helper.CheckCommandReply(reply, command, kTitleDeleteRemoteCopySet);
+}
+
+}  // namespace kxwin

@@ -1,0 +1,236 @@
+// The window program's command composer: turns one change of the user's (a new virtual disk,
+// a spare, a deletion, controller, device and virtual-disk settings, a configuration loaded
+// from a file) into the controller's CLI commands, sends each through the connection object,
+// judges the reply and reports a failure in a message box titled after the operation.
+//
+// Results, unless an operation says otherwise: 1 sent and accepted, 0 nothing to send, -1
+// refused or failed (already shown to the user).
+//
+// Replies are judged one of four ways:
+//   strict     CSubsystemHelper::CheckCommandReply passes it (present, not empty, no "Error"
+//              or "error"); that check shows its own box.
+//   answered   present, not empty and holding no error text of the controller ("Error nnnn:"
+//              or a line beginning with "Error"); otherwise a warning box with the error.
+//   tolerant   as answered, but no box when the error is the tolerated one.
+//   unjudged   the reply is dropped.
+//
+// A value that holds a carriage return, a line feed or "|" would change the command (or the
+// agent request that carries it), so every operation refuses such input with a warning box
+// before it sends anything.
+//
+// Variant programs derive from this class: every operation is virtual, and so are the steps
+// they share (sending and judging, the restart manner, the countdown, the questions, the
+// mirrorset names and the builders of the long commands), so a variant overrides the command
+// or step that differs and keeps the rest.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "window/command/command_context.h"
+#include "window/command/subsystem_helper.h"
+#include "window/model/records.h"
+#include "window/model/subsystem_model.h"
+
+namespace kxwin {
+
+class CCliCommand {
+public:
+    // Box titles of the operations.
+    static constexpr std::string_view kTitleAddVirtualDisk = "Add Virtual Disk";
+    static constexpr std::string_view kTitleAddUnit = "Add Unit";
+    static constexpr std::string_view kTitleMakeSpare = "Make Spare";
+    static constexpr std::string_view kTitleRemoveSpare = "Remove Spare";
+    static constexpr std::string_view kTitleAddDevices = "Add Devices";
+    static constexpr std::string_view kTitleDeleteUnit = "Delete Unit";
+    static constexpr std::string_view kTitleDeleteVirtualDisk = "Delete Virtual Disk";
+    static constexpr std::string_view kTitleDeleteRemoteCopySet = "Delete Remote Copy Set";
+    static constexpr std::string_view kTitleConfigureController = "Configure Controller";
+    static constexpr std::string_view kTitleControllerSettings = "Controller Settings";
+    static constexpr std::string_view kTitleDeviceSettings = "Controller settings";
+    static constexpr std::string_view kTitleSetMirroredCache = "Set Mirrored Cache";
+    static constexpr std::string_view kTitleVirtualDiskSettings = "Virtual Disk Settings";
+    static constexpr std::string_view kTitleAddSet = "Virtual Disk Settings -- Add Set";
+    static constexpr std::string_view kTitleInitStorage = "Init Storage";
+    static constexpr std::string_view kTitleWriteProtect = "Configure Write Protect";
+    static constexpr std::string_view kTitleCaches = "cache configuration";
+    static constexpr std::string_view kTitleHostAccess = "Host Access";
+    static constexpr std::string_view kTitlePreferredPath = "Set Virtual Disk Proberties";
+
+    // Countdowns after a restart, in seconds, and the length of one step.
+    static constexpr int kRestartSeconds = 200;
+    static constexpr int kRemoteCopyRestartSeconds = 130;
+    static platform::Millis CountdownStepMs();
+
+    // The error numbers a deletion expects while other partitions remain.
+    static constexpr std::string_view kToleratedInitialize = "Error 9260:";
+    static constexpr std::string_view kToleratedDeleteSet = "Error 9070:";
+
+    explicit CCliCommand(CCommandContext& frame);
+    virtual ~CCliCommand();
+    CCliCommand(const CCliCommand&) = delete;
+    CCliCommand& operator=(const CCliCommand&) = delete;
+
+    int RestartNeeded() const { return m_restartNeeded; }
+    int OverallResult() const { return m_overallResult; }
+
+    // ------------------------------------------------------------ virtual disks, spares
+    // The first half of the Add Virtual Disk run: 1 done, 0 failed. Writes the container's
+    // name into the set's "Set_Name_Start" and a partition suffix into the pending unit.
+    virtual int AddStorageSet(CStorageSetRecord& set, const std::string& initializeSwitches,
+                              int initialize);
+    // The second half: 1 done, 0 failed.
+    virtual int AddUnit(CUnitRecord& unit, const std::string& setType);
+    virtual int MakeSpare(const std::string& device);
+    virtual int RemoveSpare(const std::string& device);
+    virtual int RunConfig();
+    // 0 (or 1 when a partitioned unit's device is not found), 2 after deleting a
+    // partitioned unit and rescanning, -1 on a failure.
+    virtual int DeleteVirtualDisk(const std::string& unit);
+    // Needs no instance. 1 deleted, 0 not (no set uses the unit, or refused).
+    static int DeleteRemoteCopySet(CCommandContext& frame, int unitIndex);
+
+    // ------------------------------------------------------------ controller and devices
+    // Slot 0 the controller the connection goes through, slot 1 the other (may be null).
+    using ControllerRecords = std::array<CControllerRecord*, 2>;
+    // Changed host connections: "Host_Name" the (new) name or "delete", "Old_Host_Name"
+    // the name the controller knows.
+    using ConnectionChanges = std::vector<CHostConnectionRecord>;
+
+    virtual int ApplyControllerSettings(const ControllerRecords& records,
+                                        const std::string& autospare,
+                                        ConnectionChanges* changes);
+    virtual int SetControllerParameters(const ControllerRecords& records,
+                                        const std::string& autospare,
+                                        ConnectionChanges* changes);
+    virtual int RunControllerCommand(const std::string& command);
+    virtual int SetAutospare(const std::string& value);
+    virtual int ApplyConnectionChanges(ConnectionChanges* changes);
+    virtual int RenameConnection(const std::string& oldName, const std::string& newName);
+    virtual int DeleteConnection(const std::string& oldName);
+    virtual int SetConnectionOperatingSystem(const std::string& name, const std::string& os);
+    virtual int SetConnectionUnitOffset(const std::string& name, const std::string& offset);
+    virtual int ApplyMirroredCacheAndRemoteCopy(CControllerRecord& thisController);
+    virtual void AskRestartControllers(const CControllerRecord& thisController);
+    virtual int RestartOther();
+    virtual int RestartThis();
+    virtual int RestartBoth();
+    virtual int ApplyDeviceSettings(const CDeviceRecord& device);
+    virtual int SetDeviceTransferRate(const std::string& device, const std::string& rate);
+    virtual int SetDeviceTransportable(const std::string& device, const std::string& value);
+
+    // ------------------------------------------------------------ saved configurations
+    virtual void RestoreStorageSets(CSubsystemModel& fileModel, int initialize);
+    virtual int RestoreStorageSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
+                                  int initialize);
+    virtual int AddStorageSetFromRecord(const CStorageSetRecord& set);
+    virtual int InitStorageSet(const std::string& set, const std::string& saveConfiguration);
+    virtual int InitStorageSetNoDestroy(const std::string& set,
+                                        const std::string& saveConfiguration);
+    virtual int CreateSetPartitions(const CStorageSetRecord& set);
+    virtual int CreateDevicePartitions(const CDeviceRecord& device);
+    virtual int AddSparesFromSet(const CStorageSetRecord& spareSet);
+    virtual void RestoreUnits(CSubsystemModel& fileModel);
+    virtual int AddUnitFromFileRecord(const CUnitRecord& unit, const std::string& containerType);
+
+    // ------------------------------------------------------------ virtual disk settings
+    virtual int ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit);
+    virtual int SetCopySpeed(const std::string& set, const std::string& value);
+    virtual int SetPolicy(const std::string& set, const std::string& value);
+    virtual int SetReconstruct(const std::string& set, const std::string& value);
+    virtual int SetReadSource(const std::string& set, const std::string& value);
+    virtual int SetMaximumCachedTransfer(const std::string& unit, const std::string& value);
+    virtual int SetMaxReadCachedTransferSize(const std::string& unit, const std::string& value);
+    virtual int SetMaxWriteCachedTransferSize(const std::string& unit, const std::string& value);
+    virtual int SetAccessId(const std::string& unit, const std::string& value);
+    virtual int SetWriteProtect(const std::string& unit, const std::string& value);
+    virtual int SetUnitIdentifier(const std::string& unit, const std::string& value);
+    virtual int SetPreferredPath(const std::string& unit, const std::string& value);
+    virtual int SetUnitCaches(const std::string& unit, const std::string& writeback,
+                              const std::string& readCache, const std::string& readahead);
+    virtual int InitializeChunksize(const std::string& set, const std::string& chunksize);
+    virtual int DeleteUnit(const std::string& unit);
+    virtual int AddUnitFromRecord(const CUnitRecord& unit);
+    virtual int CycleRunState(const std::string& name);
+    virtual int SetHostAccess(const std::string& newAccess, const std::string& unit);
+
+    // ------------------------------------------------------------ input safety
+    // The first value of the records (fields and list entries) that holds CR, LF or "|":
+    // its field key and value; nothing when all may be sent. A caller that loads a whole
+    // file model checks it before the first operation.
+    struct UnsafeValue {
+        std::string key;
+        std::string value;
+    };
+    static std::optional<UnsafeValue> FindUnsafeValue(const CFieldRecord& record);
+    static std::optional<UnsafeValue> FindUnsafeValue(const CSubsystemModel& model);
+    static bool IsUnsafeText(std::string_view text);
+    // Shows the refusal of an unsafe value (warning box with the operation's title).
+    static void ShowUnsafeValue(const UnsafeValue& value, std::string_view title);
+
+protected:
+    // ------------------------------------------------------------ shared steps
+    CCommandContext& Frame() const { return m_frame; }
+    CSubsystemHelper& Helper() const { return m_frame.GetHelper(); }
+    CSubsystemModel& Model() const { return Helper().CurrentModel(); }
+    CCommandLink* Link() const { return m_frame.GetLink(); }
+
+    // Sends one command through the connection object. A command that holds CR, LF or "|"
+    // past its end is refused here as the last guard (box titled `title`, nothing sent).
+    virtual std::optional<std::string> Execute(const std::string& command, std::string_view title);
+    // The four judgements. Strict and answered give 1 or the failure value given; tolerant
+    // gives 1 accepted, 0 tolerated failure, -1 failure shown.
+    virtual int SendStrict(const std::string& command, std::string_view title, int failure = 0);
+    virtual int SendAnswered(const std::string& command, std::string_view title);
+    virtual int SendTolerant(const std::string& command, std::string_view title,
+                             std::string_view tolerated);
+    virtual void SendUnjudged(const std::string& command);
+    // The restart manner: direct SCSI sends without reading an answer; the other
+    // connections run the command and give the reply.
+    virtual std::optional<std::string> SendRestartCommand(const std::string& command);
+    // "Waiting N seconds..." from `seconds` down to 0 in the "Subsystem Status" window.
+    virtual void Countdown(int seconds, const std::string& status);
+    // A controller reply that carries an error of the controller's.
+    virtual bool HasErrorText(std::string_view reply) const;
+    // Boxes without owner window.
+    virtual void ShowWarning(const std::string& text, std::string_view title) const;
+    virtual bool AskYesNo(const std::string& text, std::string_view title) const;
+    // Refuses unsafe inputs (box titled `title`); true when all may be sent.
+    bool Sendable(std::initializer_list<std::string_view> values, std::string_view title) const;
+    bool Sendable(const CFieldRecord& record, std::string_view title) const;
+
+    // The newer firmware forms of the transfer switches (after V85).
+    virtual bool FirmwareAfterV85() const;
+    // The first "mirr_<n>" that names no storage set, counting on from `counter`.
+    virtual std::string NextMirrorsetName(int& counter) const;
+    // The wizard's storage-set command (no command for a raid10: its mirrorsets are made in
+    // AddStorageSet), the members joined, and the policy part.
+    virtual std::string MembersText(const CStorageSetRecord& set) const;
+    virtual std::string WizardPolicyPart(const std::string& policy) const;
+    virtual std::string BuildWizardSetCommand(const CStorageSetRecord& set) const;
+    virtual std::string BuildAddUnitCommand(const CUnitRecord& unit, const std::string& setType,
+                                            bool& hostListFollows) const;
+    virtual std::string BuildSetCommandFromRecord(const CStorageSetRecord& set) const;
+    virtual std::string BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
+                                                       const std::string& containerType) const;
+    virtual std::string BuildUnitCommandFromRecord(const CUnitRecord& unit) const;
+    virtual std::string BuildSetThisCommand(const CControllerRecord& thisController);
+    // Makes the mirrorsets of a new raid10; their names joined, each followed by a blank, or
+    // nothing after a refusal (shown).
+    virtual std::optional<std::string> MakeRaid10Mirrorsets(const CStorageSetRecord& set);
+
+    // The steps of a chunk-size change (see ApplyVirtualDiskSettings).
+    virtual int ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord& unit);
+
+    int m_restartNeeded = 0;
+    int m_overallResult = 0;
+
+private:
+    CCommandContext& m_frame;
+};
+
+}  // namespace kxwin

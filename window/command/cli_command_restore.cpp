@@ -1,0 +1,200 @@
+// Re-creating a saved configuration: storage sets in two passes (raid10 last), partitions,
+// spares and units of a file model.
+#include "window/command/cli_command.h"
+#include "window/command/text_compare.h"
+
+namespace kxwin {
+
+using namespace text;
+
+void CCliCommand::RestoreStorageSets(CSubsystemModel& fileModel, int initialize) {
+    for (const CStorageSetRecord& set : fileModel.storageSets)
+        if (!Sendable(set, kTitleAddSet)) return;
+    for (const CStorageSetRecord& set : fileModel.storageSets) {
+        const std::string& type = set.Get("Set_Type");
+        if (iequals(type, "spareset")) AddSparesFromSet(set);
+        else if (iequals(type, "failedset") || iequals(type, "raid10")) continue;
+        else RestoreStorageSet(set, std::string(), initialize);
+    }
+    // A raid10's member mirrorsets were made in the first pass.
+    for (const CStorageSetRecord& set : fileModel.storageSets)
+        if (iequals(set.Get("Set_Type"), "raid10")) RestoreStorageSet(set, std::string(), initialize);
+}
+
+int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set,
+                                   const std::string& saveConfiguration, int initialize) {
+    if (!Sendable(set, kTitleAddSet) || !Sendable({saveConfiguration}, kTitleAddSet)) return -1;
+    AddStorageSetFromRecord(set);
+    if (!initialize) return 1;
+    const std::string& name = set.Get("Set_Name_Start");
+    if (InitStorageSet(name, saveConfiguration) == -1) return -1;
+    if (CreateSetPartitions(set) == -1) return -1;
+    const bool partitioned = set.ListLength("Set_Partition_Num") > 0 &&
+                             toInt(set.Entry("Set_Partition_Num", 0)) >= 1;
+    if (iequals(set.Get("Set_Type"), "raid10") || partitioned)
+        InitStorageSetNoDestroy(name, saveConfiguration);
+    return 1;
+}
+
+std::string CCliCommand::BuildSetCommandFromRecord(const CStorageSetRecord& set) const {
+    const std::string& type = set.Get("Set_Type");
+    const std::string& name = set.Get("Set_Name_Start");
+    const std::string& policy = set.Get("Set_Policy");
+    // The controller takes "no policy" as the keyword NOPOLICY, never as a policy value.
+    const std::string policyPart = iequals(policy, "NOPOLICY") ? "NOPOLICY" : "policy=" + policy;
+    if (contains(type, "stripeset")) return "add st " + name + " " + MembersText(set);
+    if (contains(type, "mirrorset"))
+        return "add " + type + " " + name + " " + MembersText(set) + policyPart +
+               " copy=" + set.Get("Set_Copy") + " read_source=" + set.Get("Set_ReadSource");
+    if (contains(type, "raid10")) return "add stripeset " + name + " " + MembersText(set);
+    if (contains(type, "raidset"))
+        return "add " + type + " " + name + " " + MembersText(set) + policyPart +
+               " reconstruct=" + set.Get("Set_Reconstruct");
+    return {};
+}
+
+int CCliCommand::AddStorageSetFromRecord(const CStorageSetRecord& set) {
+    const std::string& type = set.Get("Set_Type");
+    if (contains(type, "concatstripeset") || contains(type, "concatraidset") ||
+        contains(type, "concatJBOD"))
+        return 1;
+    if (!Sendable(set, kTitleAddSet)) return -1;
+    const std::string command = BuildSetCommandFromRecord(set);
+    // A set of no type the controller can be given again (a concatenation left as the
+    // controller reported it) is skipped: it is made by expanding a unit, not by adding.
+    if (command.empty()) return 1;
+    return SendStrict(command, kTitleAddSet, -1);
+}
+
+int CCliCommand::InitStorageSet(const std::string& set, const std::string& saveConfiguration) {
+    if (!Sendable({set, saveConfiguration}, kTitleVirtualDiskSettings)) return -1;
+    return SendStrict("init " + set +
+                          (iequals(saveConfiguration, "enable") ? " SAVE_CONFIGURATION"
+                                                                : " NOSAVE_CONFIGURATION"),
+                      kTitleVirtualDiskSettings, -1);
+}
+
+int CCliCommand::InitStorageSetNoDestroy(const std::string& set,
+                                         const std::string& saveConfiguration) {
+    if (!Sendable({set, saveConfiguration}, kTitleInitStorage)) return -1;
+    return SendStrict("init " + set + " nodestroy" +
+                          (iequals(saveConfiguration, "enable") ? " SAVE_CONFIGURATION"
+                                                                : " NOSAVE_CONFIGURATION"),
+                      kTitleInitStorage, -1);
+}
+
+int CCliCommand::CreateSetPartitions(const CStorageSetRecord& set) {
+    if (!Sendable(set, kTitleVirtualDiskSettings)) return -1;
+    const std::size_t n = usableCount(set, "Set_UsedBy_Num");
+    for (std::size_t i = 0; i < n; ++i) {
+        if (set.Entry("Set_Partition_Num", i).empty()) continue;
+        if (SendStrict("create_partition " + set.Get("Set_Name_Start") +
+                           " blocks=" + set.Entry("Set_Partition_Size", i),
+                       kTitleVirtualDiskSettings, -1) != 1)
+            return -1;
+    }
+    return 1;
+}
+
+int CCliCommand::CreateDevicePartitions(const CDeviceRecord& device) {
+    if (!Sendable(device, kTitleVirtualDiskSettings)) return -1;
+    const std::size_t n = usableCount(device, "Device_UsedBy_Num");
+    for (std::size_t i = 0; i < n; ++i) {
+        if (device.Entry("Device_Partition_Num", i).empty()) continue;
+        if (SendStrict("create_partition " + device.Get("Device_Name_Start") +
+                           " blocks=" + device.Entry("Device_Partition_Size", i),
+                       kTitleVirtualDiskSettings, -1) != 1)
+            return -1;
+    }
+    return 1;
+}
+
+int CCliCommand::AddSparesFromSet(const CStorageSetRecord& spareSet) {
+    if (spareSet.Get("Set_Member_Num").empty()) return 0;
+    if (!Sendable(spareSet, kTitleMakeSpare)) return -1;
+    const std::size_t n = usableCount(spareSet, "Set_Member_Num");
+    for (std::size_t k = 0; k < n; ++k)
+        if (MakeSpare(spareSet.Entry("Set_Member", k)) == -1) return -1;
+    return 1;
+}
+
+void CCliCommand::RestoreUnits(CSubsystemModel& fileModel) {
+    for (const CUnitRecord& unit : fileModel.units)
+        if (!Sendable(unit, kTitleVirtualDiskSettings)) return;
+    CSubsystemHelper& helper = Helper();
+    for (CUnitRecord& unit : fileModel.units) {
+        const std::string& uses = unit.Get("Unit_Uses");
+        const std::string& name = unit.Get("Unit_Name_Start");
+        const bool onPartition = iequals(unit.Get("Unit_Partition"), "enable");
+        const CStorageSetRecord* set = nullptr;
+        for (const CStorageSetRecord& s : fileModel.storageSets)
+            if (iequals(s.Get("Set_Name_Start"), uses)) {
+                set = &s;
+                break;
+            }
+        if (set) {
+            const int position = helper.FindSetPartitionInModel(fileModel, name);
+            if (position >= 0 && onPartition)
+                unit.Set("Unit_Partition_Number",
+                         set->Entry("Set_Partition_Num", static_cast<std::size_t>(position)));
+            AddUnitFromFileRecord(unit, set->Get("Set_Type"));
+            continue;
+        }
+        const CDeviceRecord* device = nullptr;
+        for (const CDeviceRecord& d : fileModel.devices)
+            if (iequals(d.Get("Device_Name_Start"), uses)) {
+                device = &d;
+                break;
+            }
+        if (device && onPartition) {
+            const int position = helper.FindDevicePartitionInModel(fileModel, name);
+            if (position >= 0)
+                unit.Set("Unit_Partition_Number",
+                         device->Entry("Device_Partition_Num", static_cast<std::size_t>(position)));
+        }
+        AddUnitFromFileRecord(unit, "jbod");
+    }
+}
+
+std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
+                                                        const std::string& containerType) const {
+    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_Uses");
+    if (iequals(unit.Get("Unit_Partition"), "enable"))
+        command += " partition=" + unit.Get("Unit_Partition_Number");
+    if (!(iequals(containerType, "jbod") && Helper().IsDeviceTransportable(unit) != 0)) {
+        const bool writeback = iequals(unit.Get("Unit_Writeback_Cache"), "enable");
+        command += writeback ? " writeback_cache" : " nowriteback_cache";
+        if (FirmwareAfterV85())
+            command += " max_read_cached_transfer_size=" + unit.Get("Unit_Read_Cache_Transfer") +
+                       " max_write_cached_transfer_size=" + unit.Get("Unit_Write_Cache_Transfer");
+        else
+            command += " max=" + unit.Get("Unit_Cache_Transfer");
+    }
+    command += iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? " readahead_cache"
+                                                                   : " noreadahead_cache";
+    const CControllerRecord* c = Model().ThisController();
+    if (c && iequals(c->Get("Controller_Redundancy"), "multibus")) {
+        const std::string& path = unit.Get("Unit_Preferred_Path");
+        command += iequals(path, "none") ? " nopreferred_path " : " preferred_path = " + path + " ";
+    }
+    const std::string& access = unit.Get("Host_Access");
+    if (contains(access, "None"))
+        command += " disable_access_path=ALL ";
+    else if (iequals(trim(access), "ALL"))
+        command += " enable_access_path=" + access + " ";
+    else
+        // A new unit is open to every host: a list is the only access it keeps.
+        command += " disable_access_path=ALL enable_access_path=" + access + " ";
+    return command;
+}
+
+int CCliCommand::AddUnitFromFileRecord(const CUnitRecord& unit, const std::string& containerType) {
+    if (!Sendable(unit, kTitleVirtualDiskSettings) || !Sendable({containerType}, kTitleVirtualDiskSettings))
+        return -1;
+    if (SendStrict(BuildUnitCommandFromFileRecord(unit, containerType), kTitleVirtualDiskSettings, -1) != 1)
+        return -1;
+    SendUnjudged("show " + unit.Get("Unit_Name_Start"));
+    return 1;
+}
+
+}  // namespace kxwin

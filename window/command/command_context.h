@@ -1,0 +1,70 @@
+// What the look-up object and the command composer reach through the main frame: the
+// connection to the subsystem, the look-up object itself, the program-wide connection type
+// and the "Subsystem Status" window. The main frame implements CCommandContext; the
+// connection object is reached through CCommandLink, which the window program's connection
+// object satisfies (an adaptor wraps it), so this module needs no frame and no transport.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "window/model/subsystem_model.h"
+
+namespace kxwin {
+
+class CSubsystemHelper;
+
+// The connection object as the composer uses it.
+class CCommandLink {
+public:
+    virtual ~CCommandLink() = default;
+
+    // Runs one CLI command (the link adds the carriage return). The reply text; an empty
+    // text when no answer came; nothing when the exchange failed. Either way the link keeps
+    // the error text.
+    virtual std::optional<std::string> ExecuteCommand(const std::string& command) = 0;
+    // Sends a command after which the controller restarts, without reading an answer: the
+    // direct-SCSI way of the restart commands (open the device, send, close).
+    virtual void ExecuteNoWait(const std::string& command) = 0;
+    // The last error text (end marker removed) into `text`; the last error code.
+    virtual int GetErrorText(std::string& text) = 0;
+
+    // The model the scans and parses fill; it lives as long as the link.
+    virtual CSubsystemModel& GetModel() = 0;
+    // Rebuild the device or storage-set part of the model from a show reply.
+    virtual void ParseDevices(const std::string& reply) = 0;
+    virtual void ParseStoragesets(const std::string& reply) = 0;
+    // Rescans the whole subsystem; false when the scan failed.
+    virtual bool Scan() = 0;
+};
+
+// The modeless "Subsystem Status" window: a title line and a status text. It is on screen
+// for as long as the object lives.
+class CStatusDisplay {
+public:
+    virtual ~CStatusDisplay() = default;
+    virtual void SetTitle(const std::string& text) = 0;
+    virtual void SetStatus(const std::string& text) = 0;
+};
+
+// The program-wide connection types.
+enum ConnectionType : int {
+    kConnectAsk = -1,
+    kConnectSerial = 0,
+    kConnectScsi = 1,
+    kConnectAgent = 2,
+};
+
+class CCommandContext {
+public:
+    virtual ~CCommandContext() = default;
+    // The connection object; null while there is none (after a refused login).
+    virtual CCommandLink* GetLink() = 0;
+    virtual CSubsystemHelper& GetHelper() = 0;
+    virtual int GetConnectionType() = 0;
+    // Opens a "Subsystem Status" window without a parent.
+    virtual std::unique_ptr<CStatusDisplay> OpenStatusWindow() = 0;
+};
+
+}  // namespace kxwin

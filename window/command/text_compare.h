@@ -1,0 +1,40 @@
+// Small text tests of the look-up object and the composer: letter case ignored or not,
+// numbers read the way the C library reads them (leading digits, nothing read as 0), and the
+// counted lists of a record read without ever going past the rows the record holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "window/model/records.h"
+
+namespace kxwin::text {
+
+char lowerChar(char c);
+bool iequals(std::string_view a, std::string_view b);
+// `needle` occurs in `hay`, case as written / case ignored.
+inline bool contains(std::string_view hay, std::string_view needle) {
+    return hay.find(needle) != std::string_view::npos;
+}
+bool icontains(std::string_view hay, std::string_view needle);
+// Compares like the C library's case-ignoring compare: <0, 0, >0.
+int icompare(std::string_view a, std::string_view b);
+
+// Leading blanks skipped, an optional sign, then decimal digits; no digits give 0.
+long long toNumber(std::string_view s);
+int toInt(std::string_view s);
+double toDouble(std::string_view s);
+
+std::string trimLeft(std::string_view s);
+std::string trimRight(std::string_view s);
+std::string trim(std::string_view s);
+
+// The entries of a counted list that a reader may use: the count field's value, but never
+// more than the rows the record holds (a count that does not read as a number counts 0).
+std::size_t usableCount(const CFieldRecord& record, std::string_view countKey);
+
+// The firmware revision sorts after "V85" in its first three characters, case ignored.
+bool firmwareAfterV85(std::string_view firmware);
+
+}  // namespace kxwin::text
