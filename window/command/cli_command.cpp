@@ -146,12 +146,16 @@ int CCliCommand::SendStrict(const std::string& command, std::string_view title, 
 
 namespace {
 
-// The reply as the box shows it: without the end marker and what follows it.
+// The reply as the box shows it: without the end marker and what follows it, and without
+// the controller's prompt on the last line.
 std::string shownReply(const std::string& reply) {
     std::string t = reply;
     const std::size_t marker = t.find("<EoM>");
     if (marker != std::string::npos) t.erase(marker);
-    return trim(t);
+    t = trim(t);
+    const std::size_t lastBreak = t.find_last_of("\r\n");
+    if (lastBreak != std::string::npos && !t.empty() && t.back() == '>') t = trim(t.substr(0, lastBreak));
+    return t;
 }
 
 }  // namespace
