@@ -88,6 +88,19 @@ private:
     unsigned cookie_ = 0;
 };
 
+// Registers a window as a target of drag and drop; nothing is ever dropped here.
+class DropTarget {
+public:
+    bool Register(ui::Window* window) {
+        window_ = window;
+        return window != nullptr;
+    }
+    ui::Window* window() const { return window_; }
+
+private:
+    ui::Window* window_ = nullptr;
+};
+
 // A container's side of an embedded document, for tests and recording: the extent it asks
 // for, the item's picture, and activation in place in the container's frame.
 class EmbeddingSite {

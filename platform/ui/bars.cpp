@@ -45,7 +45,13 @@ void ToolBar::describe(PictureWriter& out) const {
         }
         s += " [" + std::to_string(b) + mark + "]";
     }
-    out.line(s + styleNote_ + stateFlags());
+    out.line(s + stateFlags());
+}
+
+bool ResizeBar::Create(Window* parent, int id) {
+    setId(id);
+    if (parent) parent->attach(*this);
+    return create();
 }
 
 bool StatusBar::Create(Window* parent, int id) {

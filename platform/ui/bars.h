@@ -25,7 +25,11 @@ public:
     // The window whose update handlers decide the buttons' states (the parent by default).
     void setOwner(Window* owner) { owner_ = owner; }
     Window* owner() const { return owner_ ? owner_ : parent(); }
-    void setStyleNote(std::string note) { styleNote_ = std::move(note); }
+    // Bar styles and docking change nothing here; they are kept for the picture.
+    void SetBarStyle(unsigned style) { barStyle_ = style; }
+    unsigned barStyle() const { return barStyle_; }
+    void EnableDocking(unsigned sides) { docking_ = sides; }
+    unsigned docking() const { return docking_; }
 
     // The user presses a button: the command goes to the owner when its handler enables it.
     UserResult userPress(int command);
@@ -36,7 +40,16 @@ public:
 private:
     std::vector<int> buttons_;
     Window* owner_ = nullptr;
-    std::string styleNote_;
+    unsigned barStyle_ = 0;
+    unsigned docking_ = 0;
+};
+
+// The bar an in-place frame shows to resize the item.
+class ResizeBar : public Control {
+public:
+    ResizeBar() : Control(kResizeBarId) {}
+    bool Create(Window* parent, int id = kResizeBarId);
+    std::string kindName() const override { return "resizebar"; }
 };
 
 // What an owner-drawn pane is given.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ui/effects.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/window.h"
 
@@ -46,6 +47,29 @@ void Canvas::setMapMode(int mode) { ops_.push_back("map mode " + std::to_string(
 void Canvas::setWindowOrg(int x, int y) { ops_.push_back("window origin " + pt(x, y)); }
 void Canvas::setWindowExt(int cx, int cy) { ops_.push_back("window extent " + pt(cx, cy)); }
 void Canvas::text(Point p, const std::string& s) { ops_.push_back("text " + pt(p.x, p.y) + " " + quoted(s)); }
+
+namespace {
+std::vector<unsigned char> g_realized;
+}
+
+bool Palette::create(const std::vector<unsigned char>& logical) {
+    if (logical.size() < 4) return false;
+    const std::size_t n = logical[2] | (static_cast<std::size_t>(logical[3]) << 8);
+    if (n == 0 || logical.size() != 4 + 4 * n) return false;
+    entries_.assign(logical.begin() + 4, logical.end());
+    return true;
+}
+
+int Palette::realize(const std::string& windowTitle, bool background) {
+    const int changed = entries_ == g_realized ? 0 : size();
+    g_realized = entries_;
+    Effect e;
+    e.kind = EffectKind::Note;
+    e.text = "palette of " + std::to_string(size()) + " realized for " + quoted(windowTitle) +
+             (background ? " in the background" : "") + ", " + std::to_string(changed) + " changed";
+    Transcript::add(std::move(e));
+    return changed;
+}
 
 std::string Canvas::picture() const {
     std::string r;

@@ -54,4 +54,20 @@ private:
 
 std::string colourName(unsigned colour);
 
+// A palette made from a logical palette (16-bit version and entry count, low byte first, then
+// red, green, blue and flags of each entry), as a control hands one out.
+class Palette {
+public:
+    // false when the bytes are no logical palette.
+    bool create(const std::vector<unsigned char>& logical);
+    bool isCreated() const { return !entries_.empty(); }
+    int size() const { return static_cast<int>(entries_.size() / 4); }
+    // Realizes it for a window: how many entries changed the system's palette (all of them the
+    // first time, none when the same palette was realized last). Recorded.
+    int realize(const std::string& windowTitle, bool background);
+
+private:
+    std::vector<unsigned char> entries_;
+};
+
 }  // namespace platform::ui

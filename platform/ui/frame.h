@@ -58,6 +58,11 @@ public:
     void SetMessageText(const std::string& text);
     StatusBar* statusBar() const;
     ToolBar* toolBar() const;
+    // Docking changes nothing here; the bar is shown where it is.
+    void EnableDocking(unsigned sides) {}
+    void DockControlBar(ToolBar* bar) {
+        if (bar) bar->show(true);
+    }
 
     // Commands go to the active view, then the frame, then the application.
     bool routeCommand(int id, CommandUpdate* update) override;

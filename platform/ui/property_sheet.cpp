@@ -55,6 +55,9 @@ void PropertyPage::describe(PictureWriter& out) const {
 PropertySheet::PropertySheet(std::string caption, Window* owner, int startPage)
     : Dialog(DialogTemplate(0, std::move(caption)), owner), start_(startPage) {}
 
+PropertySheet::PropertySheet(int captionStringId, Window* owner, int startPage)
+    : PropertySheet(Resources::string(captionStringId), owner, startPage) {}
+
 PropertySheet::~PropertySheet() {
     // The pages may outlive the sheet (they often are made before it on the same stack).
     for (PropertyPage* p : pages_) {

@@ -66,6 +66,8 @@ private:
 class PropertySheet : public Dialog {
 public:
     explicit PropertySheet(std::string caption, Window* owner = nullptr, int startPage = 0);
+    // The caption from a string resource.
+    PropertySheet(int captionStringId, Window* owner, int startPage);
     ~PropertySheet() override;
 
     // Pages are not owned; they must outlive the sheet's run.

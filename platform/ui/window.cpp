@@ -263,6 +263,11 @@ bool Window::handleNotification(Notification& n) {
     return OnNotify(n);
 }
 
+Canvas& Window::deviceContext() {
+    if (!dc_) dc_ = std::make_unique<Canvas>();
+    return *dc_;
+}
+
 void Window::invalidate(bool) { ++invalidates_; }
 void Window::updateWindow() { ++repaints_; }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -232,6 +233,10 @@ public:
     // Delivers a control notification to this window's handlers.
     bool handleNotification(Notification& n);
 
+    // Drawing outside a paint (a splitter's tracker) goes to the window's own recording
+    // canvas.
+    Canvas& deviceContext();
+
     // Repaint requests are counted, not drawn.
     void invalidate(bool erase = true);
     void updateWindow();
@@ -331,6 +336,7 @@ private:
     Window* parent_ = nullptr;
     std::vector<ChildPtr> children_;
     std::vector<std::unique_ptr<Window>> standIns_;
+    std::unique_ptr<Canvas> dc_;
     int invalidates_ = 0;
     int repaints_ = 0;
     std::map<int, std::function<void()>> commands_;

@@ -182,3 +182,12 @@ TEST_F(ViewctlTest, TheMainWindowPictureWithListStatusBarAndPhysicalView) {
               "    pane 0 \"Ready\"\n"
               "    pane 1 \"NUM\"\n");
 }
+
+TEST_F(ViewctlTest, TheControlsPaletteMakesAPaletteThatIsRealizedOnce) {
+    ui::Palette p;
+    ASSERT_TRUE(p.create(control->palette()));
+    EXPECT_EQ(p.size(), 16);
+    EXPECT_EQ(p.realize("Tessaly", false), 16);
+    EXPECT_EQ(p.realize("Tessaly", true), 0);  // nothing changed since
+    EXPECT_FALSE(ui::Palette().create({0, 3, 2, 0, 1, 2, 3}));
+}
