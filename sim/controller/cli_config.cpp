@@ -568,8 +568,13 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
             u.access = enable ? "ALL" : "None";
             return std::nullopt;
         }
+        // A unit that every host reaches stays so when more are enabled; a new unit that
+        // names its hosts reaches only those.
+        if (enable && sameName(u.access, "ALL") && !adding) return std::nullopt;
         std::vector<std::string> current;
-        if (sameName(u.access, "ALL")) {
+        if (adding && enable) {
+            u.access = "None";
+        } else if (sameName(u.access, "ALL")) {
             for (const auto& h : s.connections) current.push_back(h.name);
         } else if (!sameName(u.access, "None")) {
             current = splitList(u.access);
@@ -650,7 +655,9 @@ CliReply Run::setStorageSet(StorageSet& set, const std::vector<Arg>& args) {
         };
         if (k == "POLICY") {
             if (auto r = onlyFor(mirror || raid)) return *r;
-            if (V != "BEST_PERFORMANCE" && V != "BEST_FIT") return err(kErrInvalidValue, "POLICY must be BEST_PERFORMANCE or BEST_FIT");
+            // "policy=NOPOLICY" is how a saved configuration is loaded back.
+            if (V != "BEST_PERFORMANCE" && V != "BEST_FIT" && V != "NOPOLICY")
+                return err(kErrInvalidValue, "POLICY must be BEST_PERFORMANCE or BEST_FIT");
             set.policy = V;
         } else if (k == "NOPOLICY") {
             if (auto r = onlyFor(mirror || raid)) return *r;

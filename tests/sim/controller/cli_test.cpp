@@ -143,6 +143,42 @@ TEST(Cli, WizardCommandsBuildAUnitThatTheNextScanShows) {
     EXPECT_EQ(recordLine(run(pair, "sho device full"), "DISK20100").back(), "S9");
 }
 
+TEST(Cli, ASavedConfigurationLoadsBackWithTheComposersCommands) {
+    ControllerPair pair;
+    for (const char* c : {
+             "run config",
+             "add mirrorset M2 DISK20100 DISK50100 policy=NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+             "init M2 NOSAVE_CONFIGURATION",
+             "add raidset R2 DISK60100 DISK10200 DISK20200 policy=BEST_FIT reconstruct=NORMAL",
+             "init R2 NOSAVE_CONFIGURATION", "create_partition R2 blocks=20000000",
+             "create_partition R2 blocks=20000000", "init R2 nodestroy NOSAVE_CONFIGURATION",
+             "add unit D20 R2 partition=1 writeback_cache max_read_cached_transfer_size=32 "
+             "max_write_cached_transfer_size=32 readahead_cache enable_access_path=ALL ",
+             "add unit D21 R2 partition=2 nowriteback_cache max=64 noreadahead_cache "
+             "disable_access_path=ALL ",
+             "show D21",
+             "add unit D22 M2 nowriteback_cache max_read_cached_transfer_size=32 "
+             "max_write_cached_transfer_size=32 readahead_cache  nopreferred_path  "
+             "enable_access_path=!NEWCON01     BUILDNG2A ",
+             "set R2 reconstruct=FAST", "set M2 nopolicy ", "set M2 copy=FAST", "set D22 write_protect",
+             "set D22 identifier = 22 ", "set D22 disable_access = BUILDNG2A",
+             "set D21 enable_access = !NEWCON01,!NEWCON02", "Set DISK30100 transfer_rate_requested=10",
+             "rename !NEWCON02 HOSTB", "set HOSTB operating_system = SUN", "set HOSTB unit_offset = 10",
+             "set failedset autospare", "locate DISK10000", "locate cancel"})
+        accept(pair, c);
+    const Subsystem s = pair.snapshot();
+    EXPECT_EQ(s.findUnit("D22")->access, "!NEWCON01");
+    EXPECT_EQ(s.findUnit("D21")->access, "!NEWCON01 HOSTB");  // renamed with its connection
+    EXPECT_EQ(s.findUnit("D21")->maxCached, "64");
+    EXPECT_TRUE(s.findUnit("D22")->writeProtect);
+    EXPECT_EQ(s.findSet("M2")->policy, "NOPOLICY");
+    EXPECT_EQ(s.findSet("R2")->reconstruct, "FAST");
+    EXPECT_EQ(s.findDevice("DISK30100")->transferRate, "10");
+    EXPECT_TRUE(s.findSet("FAILEDSET")->autospare);
+    ASSERT_EQ(s.findSet("R2")->partitions.size(), 2u);
+    EXPECT_EQ(s.findSet("R2")->partitions[1].start, 20000000);
+}
+
 TEST(Cli, PartitionedSetIsDeletedOnlyWithItsLastPartition) {
     ControllerPair pair;
     // The composer's order for a unit on a partition of R1: delete, destroy_partition, then
