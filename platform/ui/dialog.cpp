@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ui/app.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/user.h"
@@ -71,7 +72,7 @@ std::string Desktop::picture() {
 
 // ---- controls from templates ----
 
-std::unique_ptr<Window> makeControl(const ControlSpec& s) {
+std::unique_ptr<Window> makeControl(const ControlEntry& s) {
     std::unique_ptr<Window> w;
     switch (s.kind) {
     case ControlKind::Label: w = std::make_unique<StaticText>(s.id, s.text); break;
@@ -128,7 +129,7 @@ std::unique_ptr<Window> makeControl(const ControlSpec& s) {
 }
 
 void buildTemplateControls(Window& parent, const DialogTemplate& tmpl) {
-    for (const ControlSpec& s : tmpl.controls()) {
+    for (const ControlEntry& s : tmpl.controls()) {
         Window& c = parent.adopt(makeControl(s));
         c.create();
     }
@@ -258,7 +259,9 @@ void DataExchange::minMax(long value, long lo, long hi) {
 
 void DataExchange::fail(const std::string& message) {
     if (failed_) return;
-    messageBox(&dialog_, message, dialog_.text(), MB_OK | MB_ICONWARNING);
+    // The platform's own check messages carry the application's name.
+    Application* app = Application::current();
+    messageBox(&dialog_, message, app ? app->appName() : std::string(), MB_OK | MB_ICONWARNING);
     failed_ = true;
     if (Window* w = dialog_.findControl(last_)) {
         w->setFocus();

@@ -134,7 +134,7 @@ private:
 
 // Makes the controls of a template as children of a window (dialogs, form views, pages).
 void buildTemplateControls(Window& parent, const DialogTemplate& tmpl);
-std::unique_ptr<Window> makeControl(const ControlSpec& spec);
+std::unique_ptr<Window> makeControl(const ControlEntry& entry);
 
 // A program fault the window system notices (a missing control, a command on a dead window):
 // reported here; the default handler writes it to standard error.

@@ -73,6 +73,14 @@ void beginWaitCursor();
 void endWaitCursor();
 // How many begin calls are not yet ended.
 int waitCursorDepth();
+// The wait cursor for as long as the object lives.
+class WaitCursor {
+public:
+    WaitCursor() { beginWaitCursor(); }
+    ~WaitCursor() { endWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 // A help request: WinHelp's file, command and data.
 void winHelp(Window* owner, const std::string& file, unsigned command, unsigned long data);

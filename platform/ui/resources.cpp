@@ -21,8 +21,8 @@ Table& table() {
     return t;
 }
 
-ControlSpec spec(ControlKind kind, int id, std::string text, Rect r, unsigned style) {
-    ControlSpec s;
+ControlEntry entry(ControlKind kind, int id, std::string text, Rect r, unsigned style) {
+    ControlEntry s;
     s.kind = kind;
     s.id = id;
     s.text = std::move(text);
@@ -32,61 +32,61 @@ ControlSpec spec(ControlKind kind, int id, std::string text, Rect r, unsigned st
 }
 }  // namespace
 
-DialogTemplate& DialogTemplate::add(ControlSpec s) {
+DialogTemplate& DialogTemplate::add(ControlEntry s) {
     controls_.push_back(std::move(s));
     return *this;
 }
 DialogTemplate& DialogTemplate::label(int id, std::string text, Rect r, unsigned style) {
-    return add(spec(ControlKind::Label, id, std::move(text), r, style));
+    return add(entry(ControlKind::Label, id, std::move(text), r, style));
 }
 DialogTemplate& DialogTemplate::icon(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::Icon, id, {}, r, style));
+    return add(entry(ControlKind::Icon, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::groupBox(int id, std::string text, Rect r, unsigned style) {
-    return add(spec(ControlKind::GroupBox, id, std::move(text), r, style));
+    return add(entry(ControlKind::GroupBox, id, std::move(text), r, style));
 }
 DialogTemplate& DialogTemplate::button(int id, std::string text, Rect r, unsigned style) {
-    return add(spec(ControlKind::Button, id, std::move(text), r, style));
+    return add(entry(ControlKind::Button, id, std::move(text), r, style));
 }
 DialogTemplate& DialogTemplate::defaultButton(int id, std::string text, Rect r, unsigned style) {
-    return add(spec(ControlKind::DefaultButton, id, std::move(text), r, style));
+    return add(entry(ControlKind::DefaultButton, id, std::move(text), r, style));
 }
 DialogTemplate& DialogTemplate::checkBox(int id, std::string text, Rect r, unsigned style) {
-    return add(spec(ControlKind::CheckBox, id, std::move(text), r, style));
+    return add(entry(ControlKind::CheckBox, id, std::move(text), r, style));
 }
 DialogTemplate& DialogTemplate::radio(int id, std::string text, Rect r, unsigned style) {
-    return add(spec(ControlKind::Radio, id, std::move(text), r, style));
+    return add(entry(ControlKind::Radio, id, std::move(text), r, style));
 }
 DialogTemplate& DialogTemplate::edit(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::Edit, id, {}, r, style));
+    return add(entry(ControlKind::Edit, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::combo(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::Combo, id, {}, r, style));
+    return add(entry(ControlKind::Combo, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::listBox(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::ListBox, id, {}, r, style));
+    return add(entry(ControlKind::ListBox, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::listView(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::ListView, id, {}, r, style));
+    return add(entry(ControlKind::ListView, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::treeView(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::TreeView, id, {}, r, style));
+    return add(entry(ControlKind::TreeView, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::progress(int id, Rect r, unsigned style) {
-    return add(spec(ControlKind::Progress, id, {}, r, style));
+    return add(entry(ControlKind::Progress, id, {}, r, style));
 }
 DialogTemplate& DialogTemplate::spin(int id, int buddyId, Rect r, unsigned style) {
-    ControlSpec s = spec(ControlKind::Spin, id, {}, r, style);
+    ControlEntry s = entry(ControlKind::Spin, id, {}, r, style);
     s.buddy = buddyId;
     return add(std::move(s));
 }
 DialogTemplate& DialogTemplate::custom(int id, std::string classId, Rect r, unsigned style) {
-    ControlSpec s = spec(ControlKind::Custom, id, {}, r, style);
+    ControlEntry s = entry(ControlKind::Custom, id, {}, r, style);
     s.classId = std::move(classId);
     return add(std::move(s));
 }
 DialogTemplate& DialogTemplate::custom(int id, ControlFactory factory, Rect r, unsigned style) {
-    ControlSpec s = spec(ControlKind::Custom, id, {}, r, style);
+    ControlEntry s = entry(ControlKind::Custom, id, {}, r, style);
     s.factory = std::move(factory);
     return add(std::move(s));
 }

@@ -53,10 +53,10 @@ enum : unsigned {
     kBuddyInt = 0x4000,    // spin: keeps its buddy's text at its position
 };
 
-struct ControlSpec;
-using ControlFactory = std::function<std::unique_ptr<Window>(const ControlSpec&)>;
+struct ControlEntry;
+using ControlFactory = std::function<std::unique_ptr<Window>(const ControlEntry&)>;
 
-struct ControlSpec {
+struct ControlEntry {
     ControlKind kind = ControlKind::Label;
     int id = 0;
     std::string text;
@@ -76,7 +76,7 @@ public:
     int id() const { return id_; }
     const std::string& caption() const { return caption_; }
     const Rect& rect() const { return rect_; }
-    const std::vector<ControlSpec>& controls() const { return controls_; }
+    const std::vector<ControlEntry>& controls() const { return controls_; }
 
     DialogTemplate& label(int id, std::string text, Rect r = {}, unsigned style = 0);
     DialogTemplate& icon(int id, Rect r = {}, unsigned style = 0);
@@ -94,13 +94,13 @@ public:
     DialogTemplate& spin(int id, int buddyId, Rect r = {}, unsigned style = kBuddyInt);
     DialogTemplate& custom(int id, std::string classId, Rect r = {}, unsigned style = 0);
     DialogTemplate& custom(int id, ControlFactory factory, Rect r = {}, unsigned style = 0);
-    DialogTemplate& add(ControlSpec spec);
+    DialogTemplate& add(ControlEntry entry);
 
 private:
     int id_ = 0;
     std::string caption_;
     Rect rect_;
-    std::vector<ControlSpec> controls_;
+    std::vector<ControlEntry> controls_;
 };
 
 // Process-wide resource table.

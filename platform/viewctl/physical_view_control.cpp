@@ -33,7 +33,7 @@ PhysicalViewControl* mainViewControl(int id) {
 }  // namespace
 
 void registerControlClass() {
-    ui::Resources::registerControlClass(classId(), [](const ui::ControlSpec& s) {
+    ui::Resources::registerControlClass(classId(), [](const ui::ControlEntry& s) {
         return std::make_unique<PhysicalViewControl>(s.id);
     });
     // cell <click|dblclick|rclick> <cell id> [control id]
