@@ -324,3 +324,45 @@ TEST(Cli, EveryCommandIsRecorded) {
     EXPECT_EQ(record[1].front, "scsi");
     EXPECT_EQ(seen, (std::vector<std::string>{"sho this", "bogus"}));
 }
+
+TEST(Cli, AnyCommandStreamLeavesAConsistentSubsystem) {
+    kxtest::ManualClockScope clock;
+    ControllerPair pair;
+    const std::vector<std::string> verbs = {"add", "delete", "set", "show", "init", "create_partition",
+                                            "destroy_partition", "rename", "locate", "run", "restart",
+                                            "shutdown", "clear_errors", "y", "0", "1", "2", ""};
+    const std::vector<std::string> nouns = {
+        "spare", "unit", "stripeset", "mirrorset", "raidset", "concatset", "snapshot_unit", "this",
+        "other", "D1", "D2", "D3", "D9", "S1", "M1", "R1", "S9", "C9", "DISK20100", "DISK50100",
+        "DISK60100", "DISK10200", "DISK20200", "DISK40100", "RC1", "RC9", "AS1", "!NEWCON01", "ptld",
+        "config", "failedset", "partition=1", "blocks=1000", "size=50", "chunksize=64", "policy=BEST_FIT",
+        "remove=DISK30000", "add=DISK20200", "enable_access_path=ALL", "disable_access_path=!NEWCON01",
+        "preferred_path=other", "write_protect", "norun", "log=D2", "fail_all", "BUILDNG2\\D9",
+        "cache_flush_timer=5", "=", "==", "(", "((0,1", "blocks=-4", "partition=999999999999999999999",
+        "\x01\x7f", std::string(300, 'X')};
+    std::uint32_t seed = 12345;
+    auto next = [&](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 16) % n);
+    };
+    int accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string cmd = verbs[next(verbs.size())];
+        for (std::size_t k = next(5); k > 0; --k) cmd += " " + nouns[next(nouns.size())];
+        const int slot = static_cast<int>(next(2));
+        const auto reply = pair.execute(slot, cmd);
+        if (reply) {
+            EXPECT_FALSE(reply->empty()) << cmd;
+            if (reply->find("Error") == std::string::npos) ++accepted;
+        }
+        if (i % 50 == 0) clock.clock().advance(60000);  // restarts end
+    }
+    EXPECT_GT(accepted, 150);  // the stream changes things, not only refusals
+    Subsystem loaded;
+    std::string error;
+    ASSERT_TRUE(parseStateText(stateText(pair.snapshot()), loaded, &error)) << error;
+    EXPECT_EQ(stateText(loaded), stateText(pair.snapshot()));
+    // Every unit still lies on something that exists.
+    for (const auto& u : loaded.units)
+        EXPECT_TRUE(loaded.findDevice(u.uses) || loaded.findSet(u.uses)) << u.name << " on " << u.uses;
+}
