@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "platform/base/paths.h"
@@ -11,30 +10,28 @@
 #include "window/link/named_mutex.h"
 
 namespace {
-using namespace std::chrono_literals;
 
-// A second process that takes the connection's mutex twice, says so on the pipe, then
-// undoes one Lock after holdFirst and the other after holdSecond (or dies holding it).
-pid_t holderProcess(const std::string& connection, int holdFirstMs, int holdSecondMs,
-                    bool dieHolding, int readyFd) {
+// A second process that takes the connection's mutex twice and says so ('r'), undoes one
+// Lock and says so ('1'), waits for the go-ahead on `goFd`, then says '2' and undoes the
+// other (or ends holding it when dieHolding).
+pid_t holderProcess(const std::string& connection, bool dieHolding, int readyFd, int goFd) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     CNamedMutex m(CNamedMutex::NameForConnection(connection));
     if (!m.Lock() || !m.Lock()) _exit(2);
-    char c = 'x';
+    char c = 'r';
     (void)!write(readyFd, &c, 1);
-    usleep(static_cast<useconds_t>(holdFirstMs) * 1000);
     if (!m.Unlock()) _exit(3);
-    usleep(static_cast<useconds_t>(holdSecondMs) * 1000);
+    c = '1';
+    (void)!write(readyFd, &c, 1);
+    if (goFd >= 0 && read(goFd, &c, 1) != 1) _exit(5);
+    c = '2';
+    (void)!write(readyFd, &c, 1);
     if (dieHolding) _exit(0);
     if (!m.Unlock()) _exit(4);
     _exit(0);
 }
 
-void waitReady(int fd) {
-    char c;
-    ASSERT_EQ(read(fd, &c, 1), 1);
-}
 }  // namespace
 
 TEST(NamedMutexLink, NameIsBuiltFromTheConnectionName) {
@@ -45,15 +42,22 @@ TEST(NamedMutexLink, NameIsBuiltFromTheConnectionName) {
 
 // Another process holds the mutex twice: this one waits until both Locks are undone.
 TEST(NamedMutexLink, AnotherProcessWaitsUntilBothLocksAreUndone) {
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    pid_t pid = holderProcess("COM2", 200, 200, false, p[1]);
-    waitReady(p[0]);
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t pid = holderProcess("COM2", false, toParent[1], toChild[0]);
     CNamedMutex m(CNamedMutex::NameForConnection("COM2"));
-    EXPECT_FALSE(m.TryLock());
-    auto t0 = std::chrono::steady_clock::now();
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'r');
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, '1');
+    EXPECT_FALSE(m.TryLock());  // one Lock is still held over there
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
     ASSERT_TRUE(m.Lock());
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);  // after the second Unlock
+    // The holder said '2' before its last Unlock, so the word is there once we hold it.
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, '2');
     EXPECT_TRUE(m.Unlock());
     int st = 0;
     waitpid(pid, &st, 0);
@@ -63,12 +67,14 @@ TEST(NamedMutexLink, AnotherProcessWaitsUntilBothLocksAreUndone) {
 TEST(NamedMutexLink, AProcessThatEndsHoldingItLeavesItToTheNext) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
-    pid_t pid = holderProcess("\\\\.\\Scsi2:", 0, 50, true, p[1]);
-    waitReady(p[0]);
+    pid_t pid = holderProcess("\\\\.\\Scsi2:", true, p[1], -1);
     int st = 0;
     waitpid(pid, &st, 0);
+    char c[3];
+    ASSERT_EQ(read(p[0], c, 3), 3);
+    EXPECT_EQ(std::string(c, 3), "r12");
     CNamedMutex m(CNamedMutex::NameForConnection("\\\\.\\Scsi2:"));
-    EXPECT_TRUE(m.Lock());
+    EXPECT_TRUE(m.TryLock());
     EXPECT_TRUE(m.Unlock());
 }
 

@@ -105,6 +105,7 @@ TEST_F(SerialLine, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
     platform::Millis t0 = platform::tickCount();
     EXPECT_EQ(port.ReadReply(CSerialPort::kFirstTextWait.ms(), CSerialPort::kNextTextWait.ms()), "");
     EXPECT_GE(platform::tickCount() - t0, 300000);
+    port.Close();  // the reader waits on the sped-up clock: it ends before the clock goes
 }
 
 // More input than the reader's buffer without a pause is handed on in pieces, none lost.

@@ -112,7 +112,11 @@ TEST(TcpSocket, PortZeroTakesTheFirstFreePortFrom1025) {
     EXPECT_EQ(net::localPort(sa), pa);
     int sb = b.CreateByPort(pb, "tcp");
     ASSERT_GT(sb, 0);
-    EXPECT_GT(pb, pa);  // pa is taken now
+    // pa is taken now; other tests may free or take ports of the range meanwhile, so only
+    // "another port of the range" is certain.
+    EXPECT_NE(pb, pa);
+    EXPECT_GE(pb, 1025);
+    EXPECT_LE(pb, 4999);
     // A datagram socket is bound, not listening.
     int su = u.CreateByPort(pu, "udp");
     ASSERT_GT(su, 0);

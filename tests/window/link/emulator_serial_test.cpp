@@ -1,0 +1,119 @@
+// The serial link against the controller emulator's maintenance port on a pty, and the same
+// command over the emulator's SCSI front.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/scsi/scsi_registry.h"
+#include "platform/serial/serial_map.h"
+#include "sim/controller/controller_pair.h"
+#include "sim/controller/serial_front.h"
+#include "sim/pairscsi/pair_scsi_backend.h"
+#include "tests/window/link/clock_scope.h"
+#include "window/link/scsi_device.h"
+#include "window/link/serial_port.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+class PairOnSerial : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pair = std::make_shared<kxsim::ControllerPair>();
+        serial = std::make_unique<kxsim::SerialFront>(pair, 0);
+        ASSERT_EQ(serial->start(), 0);
+        ASSERT_TRUE(platform::registerSerialDevice("COM3", serial->devicePath()));
+        SerialSettings s;
+        s.portName = "COM3";
+        port.Configure(s);
+        ASSERT_EQ(port.Open(), 0);
+        std::this_thread::sleep_for(300ms);  // the reader's start pause
+    }
+    void TearDown() override {
+        port.Close();
+        serial->stop();
+    }
+    void setOptions(const std::function<void(kxsim::SerialFrontOptions&)>& f) {
+        auto o = serial->options();
+        f(o);
+        serial->setOptions(o);
+    }
+    std::string reply(const std::string& command) { return *pair->execute(0, command, "test"); }
+
+    std::shared_ptr<kxsim::ControllerPair> pair;
+    std::unique_ptr<kxsim::SerialFront> serial;
+    CSerialPort port;
+};
+}  // namespace
+
+// The controller answers in bursts 100 ms apart: the echo and the whole reply are one text.
+TEST_F(PairOnSerial, BurstsWithShortPausesArriveAsOneText) {
+    const std::string expected = "sho device full\r\n" + reply("sho device full");
+    setOptions([](auto& o) {
+        o.burstBytes = 256;
+        o.burstGap = 100;
+    });
+    ASSERT_EQ(port.Write("sho device full\r"), 0);
+    auto text = port.Read(10000);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, expected);
+    EXPECT_FALSE(port.Read(400));
+}
+
+// Pauses of 300 ms cut the reply into several texts, which the command joins again. (The
+// reader measures the silence from the last byte it has taken, so the pieces are kept short
+// for a slow sanitizer build.)
+TEST_F(PairOnSerial, PausesLongerThanTheSilenceGiveTextsThatTheCommandJoins) {
+    const std::string body = reply("show release_version");
+    ASSERT_GT(body.size(), 16u);
+    ASSERT_LE(body.size(), 24u);
+    setOptions([&](auto& o) {
+        o.burstBytes = 8;
+        o.burstGap = 300;
+    });
+    ASSERT_EQ(port.Write("show release_version\r"), 0);
+    std::vector<std::string> texts;
+    while (auto t = port.Read(texts.empty() ? 5000 : 1000)) texts.push_back(*t);
+    EXPECT_EQ(texts.size(), (body.size() + 7) / 8);  // the echo comes with the first piece
+    std::string joined;
+    for (const auto& t : texts) joined += t;
+    EXPECT_EQ(joined, "show release_version\r\n" + body);
+
+    ASSERT_EQ(port.Write("show release_version\r"), 0);
+    EXPECT_EQ(port.ReadReply(5000, 1000), "show release_version\r\n" + body);
+}
+
+// A controller that does not answer: the command waits its 300 s (here sped up) for the
+// first text and has an empty reply.
+TEST_F(PairOnSerial, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
+    auto f = pair->faults(0);
+    f.silent = true;
+    pair->setFaults(0, f);
+    ScaledClockScope fast(2000);
+    ASSERT_EQ(port.Write("sho this\r"), 0);
+    const platform::Millis t0 = platform::tickCount();
+    EXPECT_EQ(port.ReadReply(CSerialPort::kFirstTextWait.ms(), CSerialPort::kNextTextWait.ms()), "");
+    EXPECT_GE(platform::tickCount() - t0, 300000);
+    ASSERT_FALSE(pair->commands().empty());
+    EXPECT_EQ(pair->commands().back().text, "sho this");  // it was heard, not answered
+    // Threads that wait on the sped-up clock end before it goes.
+    port.Close();
+    serial->stop();
+}
+
+// Over the diagnostic page the same controller gives the same text that its terminal shows
+// after the echoed command line.
+TEST_F(PairOnSerial, TheSameReplyOverSerialAndOverScsi) {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    auto front = kxsim::makePairScsiFront(pair);
+    auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}});
+    ASSERT_EQ(reg.names.size(), 1u);
+    CScsiDevice dev;
+    ASSERT_EQ(dev.Open(reg.names[0].name), 0);
+    const std::string overScsi = dev.ExecCli("sho device full\r");
+    ASSERT_GT(overScsi.size(), 240u);
+
+    ASSERT_EQ(port.Write("sho device full\r"), 0);
+    EXPECT_EQ(port.ReadReply(10000, 1000), "sho device full\r\n" + overScsi);
+    platform::detachScsiPort(reg.port);
+}
