@@ -1,27 +1,31 @@
 #include "window/session/status_dlg.h"
 
-#include <atomic>
+namespace ui = platform::ui;
 
-#include "window/session/session_effects.h"
-
-namespace {
-std::atomic<int> g_nextId{1};
+ui::DialogTemplate CStatusDlg::Template() {
+    if (const ui::DialogTemplate* registered = ui::Resources::dialog(kTemplateId))
+        return *registered;
+    ui::DialogTemplate t(kTemplateId, "Subsystem Status", ui::Rect::xywh(0, 0, 214, 102));
+    t.label(kTitleControl, "", ui::Rect::xywh(10, 10, 189, 8));
+    t.label(kStatusControl, "", ui::Rect::xywh(20, 40, 180, 50));
+    return t;
 }
 
-using Step = kxsession::Effects::StatusStep;
+CStatusDlg::CStatusDlg(ui::Window*) : ui::Dialog(Template()) { Create(nullptr); }
 
-CStatusDlg::CStatusDlg(void*) : m_id(g_nextId++) {
-    kxsession::statusWindow(m_id, Step::Open, "Subsystem Status");
+CStatusDlg::~CStatusDlg() { DestroyWindow(); }
+
+void CStatusDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(kStatusControl, m_status);
+    dx.text(kTitleControl, m_title);
 }
-
-CStatusDlg::~CStatusDlg() { kxsession::statusWindow(m_id, Step::Close, ""); }
 
 void CStatusDlg::SetTitle(const std::string& text) {
     m_title = text;
-    kxsession::statusWindow(m_id, Step::Title, text);
+    if (ui::Window* w = item(kTitleControl)) w->setText(text);
 }
 
 void CStatusDlg::SetStatus(const std::string& text) {
     m_status = text;
-    kxsession::statusWindow(m_id, Step::Status, text);
+    if (ui::Window* w = item(kStatusControl)) w->setText(text);
 }

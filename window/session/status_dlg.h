@@ -1,29 +1,32 @@
 // The modeless "Subsystem Status" window that a long operation keeps open while it works: a
-// title line and a status text. The window exists exactly as long as the object, so an
-// operation that ends early on any path leaves no window behind.
+// title line and a status text, no buttons (the user cannot close it). The window exists
+// exactly as long as the object, so an operation that ends early on any path leaves no
+// window behind.
 #pragma once
 #include <string>
 
-class CStatusDlg {
+#include "platform/ui/dialog.h"
+
+class CStatusDlg : public platform::ui::Dialog {
 public:
     static constexpr int kTemplateId = 137;
     static constexpr int kTitleControl = 1254;
     static constexpr int kStatusControl = 1255;
 
-    // Shown at once, without a parent whatever is passed, with both lines empty.
-    explicit CStatusDlg(void* parent = nullptr);
-    ~CStatusDlg();
-    CStatusDlg(const CStatusDlg&) = delete;
-    CStatusDlg& operator=(const CStatusDlg&) = delete;
+    // Created and shown at once, without a parent whatever is passed, with both lines empty.
+    explicit CStatusDlg(platform::ui::Window* parent = nullptr);
+    ~CStatusDlg() override;
 
     void SetTitle(const std::string& text);
     void SetStatus(const std::string& text);
 
-    const std::string& GetTitle() const { return m_title; }
-    const std::string& GetStatus() const { return m_status; }
+    // Dialog 137 as the program's resources describe it.
+    static platform::ui::DialogTemplate Template();
+
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
 
 private:
     std::string m_status;
     std::string m_title;
-    int m_id;
 };

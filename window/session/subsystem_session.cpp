@@ -5,8 +5,9 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/exit.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/user.h"
 #include "window/session/error_message.h"
-#include "window/session/session_effects.h"
 #include "window/session/socket_error_text.h"
 #include "window/session/status_dlg.h"
 
@@ -30,6 +31,15 @@ void wipe(std::string& s) {
     s.clear();
 }
 
+// The application's wait cursor for a scope.
+class WaitCursor {
+public:
+    WaitCursor() { platform::ui::beginWaitCursor(); }
+    ~WaitCursor() { platform::ui::endWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // The connection mutex for a scope; given back on every way out, the program's end included.
 class MutexHold {
 public:
@@ -42,6 +52,14 @@ private:
     CLockable& m_;
 };
 }  // namespace
+
+namespace {
+void destroyMainWindow() {
+    if (platform::ui::Window* main = platform::ui::mainWindow()) main->destroy();
+}
+}  // namespace
+
+void CSessionFrame::DestroyMainWindow() { destroyMainWindow(); }
 
 CSubsystemSession::CSubsystemSession(int type, const std::string& connectionName,
                                      const std::string& text, int replyWait, int parity,
@@ -60,7 +78,7 @@ CSubsystemSession::CSubsystemSession(int type, const std::string& connectionName
     m_transport = std::make_unique<CTransport>(type);
     m_parser = std::make_unique<kxwin::CCliReplyParser>();
     m_parser->SetWarningHandler([](const std::string& text) {
-        kxsession::messageBox(text, kAppTitle, kxsession::MB_ICONWARNING);
+        platform::ui::messageBox(nullptr, text, kAppTitle, platform::ui::MB_ICONWARNING);
     });
 }
 
@@ -80,9 +98,13 @@ void CSubsystemSession::lostCommunication() {
     const std::string message = SocketErrorText(m_errorCode, m_connectionName) +
                                 "\n\n\nThe Tessaly for " + m_connectionName + " / " +
                                 m_subsystemName + ", WILL NOW TERMINATE!!!";
-    kxsession::beep(CErrorMessage::kBeepFrequency, CErrorMessage::kBeepMs);
-    kxsession::messageBox(message, "Lost Communication with Agent", kxsession::MB_ICONERROR);
-    if (m_frame) m_frame->DestroyMainWindow();
+    platform::ui::beep(CErrorMessage::kBeepFrequency, CErrorMessage::kBeepMs);
+    platform::ui::messageBox(nullptr, message, "Lost Communication with Agent", platform::ui::MB_ICONERROR);
+    if (m_frame) {
+        m_frame->DestroyMainWindow();
+    } else {
+        destroyMainWindow();
+    }
     platform::exitProcess(0);
 }
 
@@ -107,7 +129,7 @@ bool CSubsystemSession::openLine() {
 
 std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
     m_errorCode = 0;
-    kxsession::WaitCursor wait;
+    WaitCursor wait;
     if (AgentMessage::HasInnerLineEnd(command)) {
         // A second line would reach the controller as a command of its own.
         m_errorText = std::string(kExecError) +
@@ -138,7 +160,7 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
 
 std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
     if (m_type != kAgent) return std::string(kLocksNotNeeded);
-    kxsession::WaitCursor wait;
+    WaitCursor wait;
     // Without the connection mutex: a 201 may wait at the agent for another client's 202.
     auto reply = obtain ? m_transport->AgentLock(m_subsystemName)
                         : m_transport->AgentUnlock(m_subsystemName);
@@ -156,10 +178,10 @@ std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
                       (obtain ? ": Subsystem currently locked by another client]" : "]");
         m_errorCode = m_transport->GetErrorCode();
         m_errorText = StripEndMarker(m_errorText);
-        kxsession::messageBox(m_errorText,
+        platform::ui::messageBox(nullptr, m_errorText,
                               obtain ? "Cannot Obtain Agent Configuraton Lock"
                                      : "Cannot Release Agent Configuraton Lock",
-                              kxsession::MB_ICONWARNING);
+                              platform::ui::MB_ICONWARNING);
     }
     return reply;
 }
@@ -237,7 +259,7 @@ int CSubsystemSession::EnsureModifyAccess() {
 }
 
 std::optional<std::string> CSubsystemSession::GetSubsystemStatus(const std::string&) {
-    kxsession::WaitCursor wait;
+    WaitCursor wait;
     std::optional<std::string> reply;
     {
         MutexHold hold(*m_mutex);
@@ -264,13 +286,13 @@ int CSubsystemSession::Locate(const std::string& device) {
         if (reply && !reply->empty()) return true;
         std::string text;
         GetErrorText(text);
-        kxsession::messageBox(text, "Locate", kxsession::MB_ICONWARNING);
+        platform::ui::messageBox(nullptr, text, "Locate", platform::ui::MB_ICONWARNING);
         return false;
     };
     if (!step("locate cancel")) return -1;
     if (!step("locate " + device)) return -1;
-    kxsession::messageBox("Press OK to stop locating " + device + ".", "Locate",
-                          kxsession::MB_ICONINFORMATION);
+    platform::ui::messageBox(nullptr, "Press OK to stop locating " + device + ".", "Locate",
+                          platform::ui::MB_ICONINFORMATION);
     if (!step("locate cancel")) return -1;
     return 1;
 }

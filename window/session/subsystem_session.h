@@ -27,8 +27,9 @@ public:
     virtual void ClearOffline() {}
     // The "Security Check" dialog: the password entered, or nothing for Cancel.
     virtual std::optional<std::string> AskPassword() = 0;
-    // The program ends after losing the agent: its main window goes first.
-    virtual void DestroyMainWindow() {}
+    // The program ends after losing the agent: its main window goes first (without a frame,
+    // the window system's main window is destroyed).
+    virtual void DestroyMainWindow();
 };
 
 class CSubsystemSession {

@@ -7,7 +7,7 @@
 #include "agenttools/password/vn_passwd.h"
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
-#include "window/session/session_effects.h"
+#include "platform/ui/effects.h"
 
 namespace net = platform::net;
 
@@ -297,7 +297,7 @@ bool CTransport::receiveMessage(std::string& message) {
 
 std::optional<std::vector<std::string>> CTransport::ListSubsystems() {
     if (m_type != kAgent) {
-        kxsession::messageBox("No Net Connection", "Tessaly", kxsession::MB_ICONWARNING);
+        platform::ui::messageBox(nullptr, "No Net Connection", "Tessaly", platform::ui::MB_ICONWARNING);
         return std::nullopt;
     }
     std::string why;

@@ -13,7 +13,8 @@
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
-#include "tests/window/session/recording_effects.h"
+#include "tests/window/session/session_user.h"
+#include "window/session/status_dlg.h"
 #include "window/session/subsystem_session.h"
 
 using kxtest::FakeAgent;
@@ -23,6 +24,14 @@ const std::vector<std::string> kDualRemoteCopySeries = {
     "sho this",         "sho other",     "show release_version", "sho connection full",
     "sho device full",  "sho stor full", "sho unit full",        "clear_errors cli",
     "show remote full", "show association full"};
+
+// The status windows up now.
+std::vector<CStatusDlg*> statusWindows() {
+    std::vector<CStatusDlg*> found;
+    for (platform::ui::Window* w : platform::ui::Desktop::windows())
+        if (auto* d = dynamic_cast<CStatusDlg*>(w); d && d->isCreated()) found.push_back(d);
+    return found;
+}
 
 std::vector<std::string> commandTexts(kxsim::ControllerPair& pair) {
     std::vector<std::string> texts;
@@ -69,6 +78,13 @@ protected:
     void startAgent() {
         agent.subsystems = {{"SUB1"}};
         agent.onCommand = [this](const std::string&, const std::string& command) {
+            // The program waits for this reply: what its status window shows meanwhile.
+            auto windows = statusWindows();
+            shown.push_back(command + " | " +
+                            (windows.size() == 1
+                                 ? windows[0]->item(CStatusDlg::kTitleControl)->text() + " | " +
+                                       windows[0]->item(CStatusDlg::kStatusControl)->text()
+                                 : std::to_string(windows.size()) + " windows"));
             return pair->execute(0, command, "agent").value_or(std::string());
         };
         agent.start();
@@ -88,7 +104,8 @@ protected:
         return s;
     }
 
-    kxtest::RecordingEffects effects;
+    kxtest::SessionUser user;
+    std::vector<std::string> shown;
     std::shared_ptr<kxsim::ControllerPair> pair;
     std::unique_ptr<kxsim::SerialFront> serial;
     std::shared_ptr<sim::scsi::ControllerScsiFront> scsiFront;
@@ -117,11 +134,21 @@ TEST_F(EmulatedSubsystem, TheThreeTransportsScanTheSameModel) {
     EXPECT_TRUE(*models[1] == m) << "direct SCSI differs from serial";
     EXPECT_TRUE(*models[2] == m) << "agent differs from serial";
 
-    // The status window was opened once per scan, went through the steps and is gone.
-    EXPECT_EQ(effects.statusOpen, 0);
-    EXPECT_EQ(effects.statusTexts.front(), "Scanning...");
-    EXPECT_EQ(effects.statusTexts[1], "Acquiring CONTROLLER data");
-    EXPECT_EQ(effects.statusTexts.back(), "Acquiring ASSOCIATION data");
+    // One status window per scan, showing each step while its command runs, and gone after.
+    EXPECT_TRUE(statusWindows().empty());
+    EXPECT_EQ(platform::ui::Transcript::of(platform::ui::EffectKind::Modeless).size(), 3u);
+    const std::string t = " | Scanning... | Acquiring ";
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "sho this" + t + "CONTROLLER data",
+                         "sho other" + t + "CONTROLLER data",
+                         "show release_version" + t + "CONTROLLER data",
+                         "sho connection full" + t + "HOST data",
+                         "sho device full" + t + "DEVICE data",
+                         "sho stor full" + t + "STORAGESET data",
+                         "sho unit full" + t + "UNIT data",
+                         "clear_errors cli" + t + "REMOTE COPY data",
+                         "show remote full" + t + "REMOTE COPY data",
+                         "show association full" + t + "ASSOCIATION data"}));
 }
 
 TEST_F(EmulatedSubsystem, ASingleControllerNeverGetsShoOther) {
@@ -221,7 +248,7 @@ TEST_F(EmulatedSubsystem, AFailedScanLeavesNoWindowAndFreesTheMutex) {
         CSubsystemSession s(2, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
         EXPECT_EQ(s.Scan(), nullptr);
-        EXPECT_EQ(effects.statusOpen, 0);
+        EXPECT_TRUE(statusWindows().empty());
         CNamedMutex other(CNamedMutex::NameForConnection("127.0.0.1"));
         bool free = false;
         std::thread t([&] {

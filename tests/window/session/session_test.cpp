@@ -9,11 +9,13 @@
 #include "platform/serial/serial_map.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
-#include "tests/window/session/recording_effects.h"
+#include "tests/window/session/session_user.h"
 #include "window/session/socket_error_text.h"
 #include "window/session/subsystem_session.h"
 
 using kxtest::FakeAgent;
+using kxtest::SessionUser;
+namespace ui = platform::ui;
 
 namespace {
 class TestFrame : public CSessionFrame {
@@ -62,7 +64,7 @@ protected:
     void loginView() { ASSERT_EQ(session.ValidatePassword("", 1), 1) << session.GetErrorTextRaw(); }
 
     kxtest::ManualClockScope clock;
-    kxtest::RecordingEffects effects;
+    SessionUser user;
     FakeAgent agent;
     TestFrame frame;
     CSubsystemSession session{CSubsystemSession::kAgent, "127.0.0.1", "SUB1"};
@@ -79,8 +81,8 @@ TEST_F(AgentSession, CommandsGoAsRequest200UnderTheConnectionMutex) {
     EXPECT_EQ(agent.requests().back(), "200|SUB1|sho this");  // no carriage return added
     EXPECT_TRUE(heldDuringCommand);
     EXPECT_TRUE(mutexFree("127.0.0.1"));
-    EXPECT_EQ(effects.depth, 0);
-    EXPECT_GT(effects.waitCursors, 0);
+    EXPECT_EQ(ui::waitCursorDepth(), 0);
+    EXPECT_GT(SessionUser::waitCursorsShown(), 0);
 
     // A second line in a command would be a command of its own: refused unsent.
     const size_t sent = agent.requests().size();
@@ -90,7 +92,7 @@ TEST_F(AgentSession, CommandsGoAsRequest200UnderTheConnectionMutex) {
     std::string text;
     EXPECT_EQ(session.GetErrorText(text), 0);
     EXPECT_NE(text.find("Request not sent"), std::string::npos);
-    EXPECT_TRUE(effects.boxes.empty());
+    EXPECT_TRUE(SessionUser::boxes().empty());
 }
 
 TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
@@ -109,7 +111,8 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         a.subsystems = {{"SUB1"}};
         a.dropOnCommand = "sho unit full";
         a.start();
-        kxtest::RecordingEffects fx;
+        SessionUser fx;
+        fx.box(ui::IDOK, "WILL NOW TERMINATE!!!");
         TestFrame f;
         CSubsystemSession s(CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
         s.SetFrame(&f);
@@ -117,13 +120,16 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         if (std::string(c.what) != "200") a.stop();  // the agent goes away between requests
 
         EXPECT_EQ(kxtest::exitCodeOf([&] { c.run(s); }), 0);
-        ASSERT_EQ(fx.beeps.size(), 1u);
-        EXPECT_EQ(fx.beeps[0].frequency, 240);
-        EXPECT_EQ(fx.beeps[0].durationMs, 500);
-        ASSERT_EQ(fx.boxes.size(), 1u);
-        EXPECT_EQ(fx.boxes[0].title, "Lost Communication with Agent");
-        EXPECT_EQ(fx.boxes[0].style & 0xF0u, kxsession::MB_ICONERROR);
-        EXPECT_EQ(fx.boxes[0].text,
+        const auto beeps = SessionUser::beeps();
+        const auto boxes = SessionUser::boxes();
+        ASSERT_EQ(beeps.size(), 1u);
+        EXPECT_EQ(beeps[0].a, 240);
+        EXPECT_EQ(beeps[0].b, 500);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Lost Communication with Agent");
+        EXPECT_EQ(boxes[0].style & ui::kMessageBoxIconMask, ui::MB_ICONERROR);
+        EXPECT_EQ(boxes[0].ownerId, 0);
+        EXPECT_EQ(boxes[0].text,
                   SocketErrorText(s.GetErrorCode(), "127.0.0.1") +
                       "\n\n\nThe Tessaly for 127.0.0.1 / SUB1, WILL NOW TERMINATE!!!");
         EXPECT_GE(s.GetErrorCode(), 10000);
@@ -134,6 +140,8 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
 }
 
 TEST_F(AgentSession, ConfigurationLockGrantedReleasedAndRefused) {
+    user.box(ui::IDOK, "Subsystem currently locked by another client");
+    user.box(ui::IDOK, "Unable to release lock");
     ASSERT_EQ(session.ValidatePassword("test", 2), 1);
     auto granted = session.ObtainAgentConfigLock();
     EXPECT_TRUE(CSubsystemSession::LockGranted(granted));
@@ -162,10 +170,11 @@ TEST_F(AgentSession, ConfigurationLockGrantedReleasedAndRefused) {
     }
     EXPECT_EQ(agent.requests().back(), "201|SUB1|");  // nothing to give back
     EXPECT_EQ(agent.lockHolder("SUB1"), 0);
-    ASSERT_EQ(effects.boxes.size(), 1u);
-    EXPECT_EQ(effects.boxes[0].title, "Cannot Obtain Agent Configuraton Lock");
-    EXPECT_EQ(effects.boxes[0].style & 0xF0u, kxsession::MB_ICONWARNING);
-    EXPECT_EQ(effects.boxes[0].text,
+    ASSERT_EQ(SessionUser::boxes().size(), 1u);
+    const auto refusal = SessionUser::boxes()[0];
+    EXPECT_EQ(refusal.title, "Cannot Obtain Agent Configuraton Lock");
+    EXPECT_EQ(refusal.style & ui::kMessageBoxIconMask, ui::MB_ICONWARNING);
+    EXPECT_EQ(refusal.text,
               "Command Execution Error: [" +
                   FakeAgent::reportText("WARNING", "Validation failed",
                                         "localhost: Error validating client configure access",
@@ -176,9 +185,10 @@ TEST_F(AgentSession, ConfigurationLockGrantedReleasedAndRefused) {
     auto release = session.ReleaseAgentConfigLock();
     ASSERT_TRUE(release);
     EXPECT_EQ(*release, "");
-    EXPECT_EQ(effects.boxes.back().title, "Cannot Release Agent Configuraton Lock");
-    EXPECT_EQ(effects.boxes.back().text.find("Unable to release lock") != std::string::npos, true);
-    EXPECT_EQ(effects.boxes.back().text.find("<EoM>"), std::string::npos);
+    const auto releaseBox = SessionUser::boxes().back();
+    EXPECT_EQ(releaseBox.title, "Cannot Release Agent Configuraton Lock");
+    EXPECT_NE(releaseBox.text.find("Unable to release lock"), std::string::npos);
+    EXPECT_EQ(releaseBox.text.find("<EoM>"), std::string::npos);
 }
 
 TEST_F(AgentSession, PasswordChecksSetTheLevelAndKeepTheErrorCode) {
@@ -225,7 +235,7 @@ TEST_F(AgentSession, ModifyAccessLastsSixtyMinutes) {
     frame.password = "test";
     EXPECT_EQ(session.EnsureModifyAccess(), 0);
     EXPECT_EQ(frame.asked, 3);
-    EXPECT_TRUE(effects.boxes.empty());
+    EXPECT_TRUE(SessionUser::boxes().empty());
 
     // Offline: nothing is asked.
     clock.clock().advance(61 * 60 * 1000);
@@ -236,15 +246,18 @@ TEST_F(AgentSession, ModifyAccessLastsSixtyMinutes) {
 
 TEST_F(AgentSession, AWrongPasswordIsReportedAndViewAccessComesBack) {
     frame.password = "wrong";
+    user.box(ui::IDOK, "Password Validation Error");
     loginView();
     EXPECT_EQ(session.EnsureModifyAccess(), -1);
-    ASSERT_EQ(effects.boxes.size(), 1u);
-    EXPECT_EQ(effects.boxes[0].title, "An Error Occurred");
-    EXPECT_EQ(effects.boxes[0].text,
+    ASSERT_EQ(SessionUser::boxes().size(), 1u);
+    EXPECT_EQ(SessionUser::boxes()[0].title, "An Error Occurred");
+    EXPECT_EQ(SessionUser::boxes()[0].style & ui::kMessageBoxIconMask, ui::MB_ICONERROR);
+    EXPECT_EQ(SessionUser::boxes()[0].text,
               "Password Validation Error to Agent: 127.0.0.1 : [Unauthorized client, connection "
               "refused]");
-    ASSERT_EQ(effects.beeps.size(), 1u);
-    EXPECT_EQ(effects.beeps[0].frequency, 240);
+    ASSERT_EQ(SessionUser::beeps().size(), 1u);
+    EXPECT_EQ(SessionUser::beeps()[0].a, 240);
+    EXPECT_EQ(SessionUser::beeps()[0].b, 500);
     // Logged in again for viewing.
     EXPECT_EQ(agent.loginAnswers().back(), "1     ");
     EXPECT_EQ(session.GetAccessLevel(), 1);
@@ -273,16 +286,17 @@ TEST_F(AgentSession, LocateBlinksUntilTheUserPressesOk) {
     EXPECT_TRUE(agent.requests().empty());
 
     std::vector<std::string> sentWhileBoxUp;
-    effects.onBox = [&] { sentWhileBoxUp = agent.requests(); };
+    user.onBox = [&] { sentWhileBoxUp = agent.requests(); };
+    user.box(ui::IDOK, "Press OK to stop locating DISK10000.");
     EXPECT_EQ(session.Locate("DISK10000"), 1);
     EXPECT_EQ(agent.requests(), (std::vector<std::string>{"200|SUB1|locate cancel",
                                                           "200|SUB1|locate DISK10000",
                                                           "200|SUB1|locate cancel"}));
     EXPECT_EQ(sentWhileBoxUp.size(), 2u);
-    ASSERT_EQ(effects.boxes.size(), 1u);
-    EXPECT_EQ(effects.boxes[0].text, "Press OK to stop locating DISK10000.");
-    EXPECT_EQ(effects.boxes[0].title, "Locate");
-    EXPECT_EQ(effects.boxes[0].style & 0xF0u, kxsession::MB_ICONINFORMATION);
+    ASSERT_EQ(SessionUser::boxes().size(), 1u);
+    EXPECT_EQ(SessionUser::boxes()[0].text, "Press OK to stop locating DISK10000.");
+    EXPECT_EQ(SessionUser::boxes()[0].title, "Locate");
+    EXPECT_EQ(SessionUser::boxes()[0].style & ui::kMessageBoxIconMask, ui::MB_ICONINFORMATION);
 }
 
 TEST(SessionTexts, StripEndMarker) {
@@ -314,7 +328,7 @@ class LineSession : public ::testing::TestWithParam<int> {};
 
 TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
     platform::overrideSetting("KX_SCSI_SG", "off");
-    kxtest::RecordingEffects effects;
+    SessionUser user;
     TestFrame frame;
     CSubsystemSession session(GetParam(), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
     session.SetFrame(&frame);
@@ -331,7 +345,7 @@ TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
     EXPECT_EQ(text.rfind(GetParam() == 0 ? "Serial Port Open Error: [" : "SCSI Device Open Error: [", 0), 0u)
         << text;
     EXPECT_NE(session.GetErrorCode(), 0);
-    EXPECT_TRUE(effects.boxes.empty());
+    EXPECT_TRUE(SessionUser::boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialAndScsi, LineSession, ::testing::Values(0, 1));

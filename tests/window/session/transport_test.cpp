@@ -8,7 +8,7 @@
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
-#include "tests/window/session/recording_effects.h"
+#include "tests/window/session/session_user.h"
 #include "window/session/transport.h"
 
 using kxtest::FakeAgent;
@@ -212,11 +212,13 @@ TEST_F(AgentChannel, EmptySubsystemListAndWrongChannel) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->empty());
 
-    kxtest::RecordingEffects effects;
+    kxtest::SessionUser user;
+    user.box(platform::ui::IDOK, "No Net Connection");
     CTransport serial(CTransport::kSerial);
     EXPECT_FALSE(serial.ListSubsystems());
-    ASSERT_EQ(effects.boxes.size(), 1u);
-    EXPECT_EQ(effects.boxes[0].text, "No Net Connection");
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, "No Net Connection");
+    EXPECT_EQ(user.boxes()[0].title, "Tessaly");
     const platform::Millis before = clock.clock().now();
     EXPECT_FALSE(serial.SendAgentCommand("sho this", "SUB1"));
     EXPECT_EQ(clock.clock().now() - before, 500);
