@@ -12,6 +12,7 @@
 #include "tests/window/link/clock_scope.h"
 #include "window/link/scsi_device.h"
 #include "window/link/serial_port.h"
+#include "window/session/subsystem_session.h"
 
 using namespace std::chrono_literals;
 
@@ -98,6 +99,29 @@ TEST_F(PairOnSerial, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
     EXPECT_EQ(pair->commands().back().text, "sho this");  // it was heard, not answered
     // Threads that wait on the sped-up clock end before it goes.
     port.Close();
+    serial->stop();
+}
+
+// The same through the connection object: the command opens the port, waits its 300 s and
+// reports an empty reply with the connection's error text.
+TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorText) {
+    port.Close();  // the connection object opens the port itself
+    auto f = pair->faults(0);
+    f.silent = true;
+    pair->setFaults(0, f);
+    ScaledClockScope fast(2000);
+    {
+        CSubsystemSession session(CSubsystemSession::kSerial, "COM3", "9600");
+        const platform::Millis t0 = platform::tickCount();
+        auto reply = session.ExecuteCommand("sho this");
+        EXPECT_GE(platform::tickCount() - t0, 300000);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, "");
+        std::string text;
+        session.GetErrorText(text);
+        EXPECT_EQ(text, "Command Execution Error: []");  // the port itself reported nothing
+        EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
+    }
     serial->stop();
 }
 
