@@ -1,6 +1,7 @@
 #include "window/session/subsystem_session.h"
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 #include "platform/base/clock.h"
@@ -30,15 +31,6 @@ void wipe(std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
     s.clear();
 }
-
-// The application's wait cursor for a scope.
-class WaitCursor {
-public:
-    WaitCursor() { platform::ui::beginWaitCursor(); }
-    ~WaitCursor() { platform::ui::endWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The connection mutex for a scope; given back on every way out, the program's end included.
 class MutexHold {
@@ -95,6 +87,7 @@ void CSubsystemSession::copyTransportError() {
 }
 
 void CSubsystemSession::lostCommunication() {
+    m_lostAgent = true;
     const std::string message = SocketErrorText(m_errorCode, m_connectionName) +
                                 "\n\n\nThe Tessaly for " + m_connectionName + " / " +
                                 m_subsystemName + ", WILL NOW TERMINATE!!!";
@@ -129,7 +122,7 @@ bool CSubsystemSession::openLine() {
 
 std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
     m_errorCode = 0;
-    WaitCursor wait;
+    platform::ui::WaitCursor wait;
     if (AgentMessage::HasInnerLineEnd(command)) {
         // A second line would reach the controller as a command of its own.
         m_errorText = std::string(kExecError) +
@@ -160,7 +153,7 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
 
 std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
     if (m_type != kAgent) return std::string(kLocksNotNeeded);
-    WaitCursor wait;
+    platform::ui::WaitCursor wait;
     // Without the connection mutex: a 201 may wait at the agent for another client's 202.
     auto reply = obtain ? m_transport->AgentLock(m_subsystemName)
                         : m_transport->AgentUnlock(m_subsystemName);
@@ -200,13 +193,18 @@ bool CSubsystemSession::LockGranted(const std::optional<std::string>& reply) {
 CSubsystemSession::ConfigLock::ConfigLock(CSubsystemSession& session)
     : m_session(session), m_held(LockGranted(session.ObtainAgentConfigLock())) {}
 
-CSubsystemSession::ConfigLock::~ConfigLock() {
-    if (!m_held) return;
+CSubsystemSession::ConfigLock::~ConfigLock() noexcept(false) {
+    // A program that has lost the agent is ending; the agent frees the lock with the
+    // connection.
+    if (!m_held || m_session.m_lostAgent) return;
+    if (std::uncaught_exceptions() == 0) {
+        m_session.ReleaseAgentConfigLock();
+        return;
+    }
     try {
         m_session.ReleaseAgentConfigLock();
     } catch (const platform::ProgramExit&) {
-        // The program is ending already (a second loss of the agent while unwinding the
-        // first); the agent frees the lock with the connection.
+        // Already unwinding: the end of the program cannot pass through here a second time.
     }
 }
 
@@ -259,7 +257,7 @@ int CSubsystemSession::EnsureModifyAccess() {
 }
 
 std::optional<std::string> CSubsystemSession::GetSubsystemStatus(const std::string&) {
-    WaitCursor wait;
+    platform::ui::WaitCursor wait;
     std::optional<std::string> reply;
     {
         MutexHold hold(*m_mutex);

@@ -71,7 +71,8 @@ public:
     class ConfigLock {
     public:
         explicit ConfigLock(CSubsystemSession& session);
-        ~ConfigLock();
+        // Releasing may meet the loss of the agent, which ends the program from here.
+        ~ConfigLock() noexcept(false);
         ConfigLock(const ConfigLock&) = delete;
         ConfigLock& operator=(const ConfigLock&) = delete;
         bool Held() const { return m_held; }
@@ -148,4 +149,5 @@ private:
     std::unique_ptr<CNamedMutex> m_mutex;
     std::time_t m_lastModifyValidation;
     CSessionFrame* m_frame = nullptr;
+    bool m_lostAgent = false;  // the program is ending after losing the agent
 };

@@ -379,3 +379,28 @@ TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
     controller.join();
     EXPECT_EQ(heard, "sho this\rsho other\r");
 }
+
+// The agent goes away while a change holds its lock: the program ends once, with one box.
+TEST(AgentSessionLoss, WhileTheConfigurationLockIsHeld) {
+    FakeAgent agent;
+    agent.subsystems = {{"SUB1"}};
+    agent.dropOnCommand = "set this id=1";
+    agent.start();
+    SessionUser user;
+    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
+    TestFrame frame;
+    CSubsystemSession session(CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
+    session.SetFrame(&frame);
+    ASSERT_EQ(session.ValidatePassword("test", 2), 1);
+    EXPECT_EQ(kxtest::exitCodeOf([&] {
+                  CSubsystemSession::ConfigLock lock(session);
+                  ASSERT_TRUE(lock.Held());
+                  session.ExecuteCommand("set this id=1");
+              }),
+              0);
+    EXPECT_EQ(SessionUser::boxes().size(), 1u);
+    EXPECT_EQ(SessionUser::beeps().size(), 1u);
+    EXPECT_EQ(frame.destroyed, 1);
+    EXPECT_TRUE(agent.waitForClosedConnections(1));
+    EXPECT_EQ(agent.lockHolder("SUB1"), 0);  // freed with the connection
+}

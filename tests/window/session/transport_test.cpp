@@ -237,6 +237,14 @@ TEST_F(AgentChannel, WithoutTheServiceEntryTheFixedPortIsTried) {
     EXPECT_LE(transport.ConnectAgent("127.0.0.1", "client"), 0);
     EXPECT_EQ(transport.GetErrorText(), "getservbyname(): Check 'services' file for proper entries.");
     EXPECT_EQ(transport.GetSocket(), 0);
+
+    // Server mode listens on "vngui", or on its fixed port when the services file lacks it.
+    const int guiPort = kxtest::freeTcpPort();
+    platform::overrideSetting("KX_GUI_PORT", std::to_string(guiPort));
+    int listening = transport.ConnectAgent("", "SERVER");
+    ASSERT_GT(listening, 0) << transport.GetErrorText();
+    EXPECT_EQ(platform::net::localPort(listening), guiPort);
+    transport.Close();
 }
 
 TEST_F(AgentChannel, CloseEndsTheConnectionAndPauses) {
