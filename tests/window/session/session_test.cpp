@@ -297,6 +297,15 @@ TEST_F(AgentSession, LocateBlinksUntilTheUserPressesOk) {
     EXPECT_EQ(SessionUser::boxes()[0].text, "Press OK to stop locating DISK10000.");
     EXPECT_EQ(SessionUser::boxes()[0].title, "Locate");
     EXPECT_EQ(SessionUser::boxes()[0].style & ui::kMessageBoxIconMask, ui::MB_ICONINFORMATION);
+
+    // A name that would shift the request's fields: the first step that fails ends it.
+    user.onBox = nullptr;
+    user.box(ui::IDOK, "Request not sent");
+    EXPECT_EQ(session.Locate("D1|x"), -1);
+    EXPECT_EQ(agent.requests().back(), "200|SUB1|locate cancel");
+    EXPECT_EQ(agent.requests().size(), 4u);
+    EXPECT_EQ(SessionUser::boxes().back().title, "Locate");
+    EXPECT_EQ(SessionUser::boxes().back().style & ui::kMessageBoxIconMask, ui::MB_ICONWARNING);
 }
 
 TEST(SessionTexts, StripEndMarker) {
