@@ -60,4 +60,18 @@ std::optional<std::string> unescapeControlChars(std::string_view text) {
     return r;
 }
 
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> r;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find('\t', start);
+        if (tab == std::string_view::npos) {
+            r.push_back(line.substr(start));
+            return r;
+        }
+        r.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
 }  // namespace platform

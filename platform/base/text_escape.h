@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +14,8 @@ namespace platform {
 std::string escapeControlChars(std::string_view text);
 // The inverse; none for a malformed escape.
 std::optional<std::string> unescapeControlChars(std::string_view text);
+
+// The tab-separated fields of one such line, empty fields kept.
+std::vector<std::string_view> splitTabs(std::string_view line);
 
 }  // namespace platform

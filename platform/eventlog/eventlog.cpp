@@ -28,20 +28,6 @@ const char* logFileName(Log log) {
     return log == Log::system ? "System.log" : "Application.log";
 }
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> r;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            r.push_back(line.substr(start));
-            return r;
-        }
-        r.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
-
 std::optional<std::uint64_t> parseNumber(std::string_view s, int base) {
     if (s.empty() || s.size() > 20) return std::nullopt;
     std::uint64_t v = 0;

@@ -135,20 +135,6 @@ std::string serialize(const Node& root) {
     return out;
 }
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> r;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            r.push_back(line.substr(start));
-            return r;
-        }
-        r.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
-
 bool parseValue(const std::vector<std::string_view>& f, std::string& name, Value& v) {
     if (f.size() < 3) return false;
     auto n = unescapeControlChars(f[1]);
