@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_win/vn_win.h"
@@ -194,6 +196,10 @@ int GetStgParms() {
         std::vector<std::string> tail;
         std::vector<bool> claimed(found.size(), false);
         SubsystemList handRows;
+        // Names the file already gives a subsystem, active or disabled: a new name must not
+        // repeat one, or clients and status files could not tell the two apart.
+        std::set<std::string> usedNames;
+        std::vector<std::pair<std::string, std::string>> disabledSerials;
         auto findBySerial = [&](const std::string& a1, const std::string& a2) -> int {
             for (std::size_t i = 0; i < found.size(); ++i)
                 if (!claimed[i] && (found[i]->thisSerial == a1 || found[i]->thisSerial == a2))
@@ -210,15 +216,16 @@ int GetStgParms() {
                 tail.emplace_back(body);
                 SubsystemRecord off;
                 std::string why;
-                if (parseStorageRow(body.substr(1), off, why) && !off.handAdded) {
-                    int i = findBySerial(off.thisSerial, off.otherSerial);
-                    if (i >= 0) claimed[static_cast<std::size_t>(i)] = true;  // withheld
+                if (parseStorageRow(body.substr(1), off, why)) {
+                    usedNames.insert(off.name);
+                    if (!off.handAdded) disabledSerials.emplace_back(off.thisSerial, off.otherSerial);
                 }
                 continue;
             }
             auto row = std::make_unique<SubsystemRecord>();
             std::string why;
             if (!parseStorageRow(body, *row, why)) return storageRowError(lineNo, why);
+            usedNames.insert(row->name);
             int i = -1;
             if (row->handAdded) {
                 for (std::size_t k = 0; k < found.size() && i < 0; ++k)
@@ -241,13 +248,21 @@ int GetStgParms() {
             f.reservedNumber = row->reservedNumber;
             chooseCurrentDevice(f);
         }
+        // A controller that an active row names stays with that row, wherever a disabled
+        // row for it stands in the file; the others that a disabled row names are withheld.
+        for (const auto& [thisSerial, otherSerial] : disabledSerials) {
+            int i = findBySerial(thisSerial, otherSerial);
+            if (i >= 0) claimed[static_cast<std::size_t>(i)] = true;
+        }
         // Found subsystems that no disabled row withholds, in scan order.
         int unnamed = 0;
         for (std::size_t i = 0; i < found.size(); ++i) {
             auto& f = found[i];
             if (f->name.empty()) {
                 if (claimed[i]) continue;  // withheld by a disabled row
-                f->name = "subsys" + std::to_string(++unnamed);
+                do {
+                    f->name = "subsys" + std::to_string(++unnamed);
+                } while (usedNames.count(f->name) != 0);
                 f->monitorInterval = kScanDefaultInterval;
                 f->reservedNumber = haveFile ? 0 : kNewFileReservedNumber;
                 chooseCurrentDevice(*f);

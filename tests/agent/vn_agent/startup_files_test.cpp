@@ -102,6 +102,35 @@ TEST_F(StartupFiles, ForcedScanMergesByControllerSerial) {
               "#off|300|30|10|0|ZGDDDDDDDD|N/A|V85P|old|none|1|old|\n");
 }
 
+TEST_F(StartupFiles, ANewlyFoundSubsystemNeverTakesANameTheFileAlreadyUses) {
+    storage("subsys1|300|30|10|0|ZGAAAAAAAA|N/A|V85P|old|none|1|old|\n"
+            "#subsys2|300|30|10|0|ZGCCCCCCCC|N/A|V85P|old|none|1|old|\n");
+    scanFinds({{"ZGAAAAAAAA", "BLN1:00:00:00"}, {"ZGBBBBBBBB", "BLN1:00:01:00"}});
+    agentState().scanMode = 's';
+    EXPECT_EQ(GetStgParms(), 2);
+    auto& list = agentState().subsystems;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->name, "subsys1");
+    EXPECT_EQ(list[0]->thisSerial, "ZGAAAAAAAA");
+    EXPECT_EQ(list[1]->name, "subsys3");
+    EXPECT_EQ(list[1]->thisSerial, "ZGBBBBBBBB");
+}
+
+TEST_F(StartupFiles, AnActiveRowKeepsItsControllerWhereverADisabledRowForItStands) {
+    storage("#old|300|30|10|0|ZGAAAAAAAA|N/A|V85P|old|none|1|old|\n"
+            "lab|60|7|10|0|ZGAAAAAAAA|N/A|V85P|old|none|1|old|\n");
+    scanFinds({{"ZGAAAAAAAA", "BLN1:00:00:00"}});
+    agentState().scanMode = 's';
+    EXPECT_EQ(GetStgParms(), 1);
+    auto& list = agentState().subsystems;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->name, "lab");
+    EXPECT_EQ(list[0]->monitorInterval, 60);
+    EXPECT_EQ(storageText(),
+              "lab|60|7|10|0|ZGAAAAAAAA|N/A|V85P|BLN1:00:00:00|BLN1:00:00:00|1|BLN1:00:00:00x|\n"
+              "#old|300|30|10|0|ZGAAAAAAAA|N/A|V85P|old|none|1|old|\n");
+}
+
 TEST_F(StartupFiles, HandAddedRowsAreListedUntilAScanFillsThemIn) {
     storage("lab|300|30|99|0|unknown|unknown|unknown|BLN3:00:00:00|none|1|BLN3:00:00:00|\n"
             "spare|300|30|99|0|unknown|unknown|unknown|Scsi9|none|1|Scsi9|\n");
