@@ -107,8 +107,9 @@ private:
             return true;
         }
         if (single) {
+            // A single controller keeps the remark itself; the other one is only marked.
             rec_.Append("Controller_String", line);
-            markOther(line);
+            markOtherBad();
             return false;
         }
         if (holds(line, "In dual-redundant configuration") &&
@@ -124,6 +125,10 @@ private:
     void markOther(std::string_view line) {
         other_.Append("Controller_String", line);
         appended_.append(line);
+        markOtherBad();
+    }
+
+    void markOtherBad() {
         other_.Set("Controller_Status", "bad");
         markedBad_ = true;
     }

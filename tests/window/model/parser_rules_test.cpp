@@ -187,6 +187,16 @@ TEST(ControllerParse, TroubleWithTheOtherControllerMarksItBad) {
               "In dual-redundant configuration -- other controller not responding");
 }
 
+TEST(ControllerParse, ASingleControllerKeepsItsRemarksAndMarksTheOtherBad) {
+    CCliReplyParser p;
+    const auto& c = p.ParseShowController(
+        "this", thisReply("Not configured for dual-redundancy\n      Other controller present", "7"));
+    EXPECT_EQ(c.Get("Controller_String"), "Other controller present");
+    EXPECT_EQ(p.Model().controllerCount, 1);
+    EXPECT_EQ(p.Model().OtherController()->Get("Controller_Status"), "bad");
+    EXPECT_EQ(p.Model().OtherController()->Get("Controller_String"), "");
+}
+
 TEST(ControllerParse, ParsingOneSideLeavesTheOtherUntouched) {
     CCliReplyParser p;
     kxtest::scanFixtures(p, "dual");

@@ -185,7 +185,8 @@ TEST(ReplyRobustness, RemarksAboutTheOtherControllerDoNotPileUp) {
     p.ParseShowController("this", reply);
     const CSubsystemModel once = p.Model();
     EXPECT_EQ(once.OtherController()->Get("Controller_Status"), "bad");
-    EXPECT_EQ(once.OtherController()->Get("Controller_String"), "other controller missing");
+    // A single controller keeps the remark; the other record is only marked.
+    EXPECT_EQ(once.OtherController()->Get("Controller_String"), "");
     EXPECT_EQ(once.ThisController()->Get("Controller_String"), "other controller missing");
     p.ParseShowController("this", reply);
     EXPECT_TRUE(p.Model() == once) << kxtest::modelText(p.Model());
