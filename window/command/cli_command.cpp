@@ -339,9 +339,14 @@ int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initia
     const std::string partitionSize =
         set.ListLength("Set_Partition_Size") ? set.Entry("Set_Partition_Size", 0) : "";
 
+    const bool available = set.Get("Set_State") == "(Available)";
+    const bool unassigned = pending.Get("Unit_Partition") == "(Unassigned)";
+
     std::string command;
     if (contains(type, "raid10")) {
-        if (emptyOrOne(partition)) {
+        // An existing set (an available group or one of its unassigned partitions) has its
+        // mirrorsets already: making new ones from its name would only be refused.
+        if (emptyOrOne(partition) && !available && !unassigned) {
             std::optional<std::string> mirrorsets = MakeRaid10Mirrorsets(set);
             if (!mirrorsets) return 0;
             command = "add stripeset " + set.Get("Set_Name_Start") + " " + *mirrorsets;
@@ -359,8 +364,6 @@ int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initia
         set.Set("Set_Name_Start", pending.Get("Unit_Name_Start"));
     const std::string name = set.Get("Set_Name_Start");
 
-    const bool available = set.Get("Set_State") == "(Available)";
-    const bool unassigned = pending.Get("Unit_Partition") == "(Unassigned)";
     if (!jbod && emptyOrOne(partition) && !available && !unassigned && !command.empty()) {
         if (SendStrict(command, kTitleAddVirtualDisk) != 1) return 0;
     }

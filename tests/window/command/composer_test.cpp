@@ -190,6 +190,22 @@ TEST(AddVirtualDisk, Raid10OfAnOddCountPutsTheLastMemberAlone) {
     EXPECT_EQ(s.findSet("S3")->members.size(), 3u);
 }
 
+TEST(AddVirtualDisk, AnAvailableRaid10GroupGetsOnlyTheUnit) {
+    kxtest::TestUser user;  // any box fails the test
+    kxtest::EmulatorFrame frame(subsystemAfter(
+        {"add mirrorset MA DISK20100", "add mirrorset MB DISK50100", "add stripeset SM MA MB", "init SM"}));
+    WizardResult w{"raid10", "SM", {"SM"}};
+    w.setState = "(Available)";
+    w.writeInto(frame.helper);
+    frame.link->clear();
+    EXPECT_EQ(addVirtualDisk(frame), 1);
+    EXPECT_EQ(frame.link->changes(), (Commands{"add unit D7 SM " + kUnitSwitches}));
+    const kxsim::Subsystem s = frame.state();
+    ASSERT_TRUE(s.findUnit("D7"));
+    EXPECT_EQ(s.findUnit("D7")->uses, "SM");
+    EXPECT_FALSE(s.findSet("mirr_0"));
+}
+
 TEST(AddVirtualDisk, ExistingUnassignedPartitionSendsOnlyTheUnit) {
     kxtest::TestUser user;
     kxtest::EmulatorFrame frame(subsystemAfter({"create_partition R1 blocks=10000000"}));
