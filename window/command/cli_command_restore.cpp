@@ -39,9 +39,8 @@ int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set,
 std::string CCliCommand::BuildSetCommandFromRecord(const CStorageSetRecord& set) const {
     const std::string& type = set.Get("Set_Type");
     const std::string& name = set.Get("Set_Name_Start");
-    const std::string& policy = set.Get("Set_Policy");
-    // The controller takes "no policy" as the keyword NOPOLICY, never as a policy value.
-    const std::string policyPart = iequals(policy, "NOPOLICY") ? "NOPOLICY" : "policy=" + policy;
+    // Unlike the wizard's command, a saved set carries its policy as a value, NOPOLICY too.
+    const std::string policyPart = "policy=" + set.Get("Set_Policy");
     if (contains(type, "stripeset")) return "add st " + name + " " + MembersText(set);
     if (contains(type, "mirrorset"))
         return "add " + type + " " + name + " " + MembersText(set) + policyPart +

@@ -792,6 +792,34 @@ TEST(SavedConfiguration, RecreatedOnAnEmptySubsystem) {
     EXPECT_LT(at("add spare DISK40100"), static_cast<long>(sent.size()));
 }
 
+TEST(SavedConfiguration, NoPolicyIsSentAsAPolicyValue) {
+    kxtest::TestUser user;  // no refusal may come
+    kxtest::EmulatorFrame frame;
+    auto saved = [](const std::string& name, const std::string& type, const Commands& members) {
+        CStorageSetRecord set;
+        set.Set("Set_Name_Start", name);
+        set.Set("Set_Type", type);
+        set.Set("Set_Member_Num", std::to_string(members.size()));
+        for (const auto& m : members) set.AppendRow(set.GroupOf("Set_Member_Num"), {m, ""});
+        set.Set("Set_Policy", "NOPOLICY");
+        set.Set("Set_Copy", "NORMAL");
+        set.Set("Set_ReadSource", "LEAST_BUSY");
+        set.Set("Set_Reconstruct", "NORMAL");
+        return set;
+    };
+    CCliCommand cli(frame);
+    frame.link->clear();
+    EXPECT_EQ(cli.AddStorageSetFromRecord(saved("M9", "mirrorset", {"DISK20100"})), 1);
+    EXPECT_EQ(cli.AddStorageSetFromRecord(saved("R9", "raidset", {"DISK10200", "DISK50100", "DISK60100"})), 1);
+    EXPECT_EQ(frame.link->changes(),
+              (Commands{"add mirrorset M9 DISK20100 policy=NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+                        "add raidset R9 DISK10200 DISK50100 DISK60100 policy=NOPOLICY reconstruct=NORMAL"}));
+    const kxsim::Subsystem s = frame.state();
+    ASSERT_TRUE(s.findSet("M9") && s.findSet("R9"));
+    EXPECT_EQ(s.findSet("M9")->policy, "NOPOLICY");
+    EXPECT_EQ(s.findSet("R9")->policy, "NOPOLICY");
+}
+
 TEST(SavedConfiguration, WithoutInitialisingOnlyTheAddCommands) {
     kxtest::TestUser user;
     kxtest::EmulatorFrame saved(savedSource());
