@@ -1,0 +1,90 @@
+#include "tests/window/ui/applet_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/exit.h"
+#include "platform/base/settings.h"
+#include "platform/registry/registry.h"
+#include "platform/scsi/scsi_registry.h"
+#include "sim/pairscsi/pair_scsi_backend.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
+#include "window/ui/applet_globals.h"
+
+namespace kxtest {
+
+void writeViewFile(const std::string& path, const std::string& name) {
+    std::string data(48, ' ');
+    std::string field = name.substr(0, 32);
+    field.resize(32, '\0');
+    data += field;
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+void AppletTest::SetUp() {
+    platform::ui::Transcript::clear();
+    makeInstallFolder();
+    agent.subsystems = {{"lab"}};
+    agent.subsystems[0].model = "KXR59V85";
+    agent.subsystems[0].statusWord = "10000001000";
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        return pair->execute(0, command).value_or("");
+    };
+    platform::ui::MessageQueue::instance().bindToThisThread();
+}
+
+void AppletTest::TearDown() {
+    app.reset();
+    agent.stop();
+    if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
+    platform::ui::MessageQueue::instance().clearQuit();
+}
+
+void AppletTest::registerServerPath(const std::string& path) {
+    using namespace platform::registry;
+    Key key;
+    ASSERT_EQ(Key::create(Root::classesRoot, kxwin::serverKeyPath(), key), kRegistryOk);
+    ASSERT_EQ(key.writeString("", path), kRegistryOk);
+}
+
+void AppletTest::makeInstallFolder(bool withViewFiles) {
+    installFolder = scratchFolder("inst");
+    programFolder = installFolder + "/bin";
+    std::filesystem::create_directories(programFolder);
+    programPath = programFolder + "/Kxr59Window";
+    std::ofstream(programPath) << "";
+    if (withViewFiles) {
+        writeViewFile(programFolder + "/Physical.def", "Cabinet");
+        writeViewFile(programFolder + "/Grid.def", "Grid");
+    }
+    registerServerPath(programPath);
+}
+
+void AppletTest::startAgent() { agent.start(); }
+
+std::vector<std::string> AppletTest::attachScsi() {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    front = kxsim::makePairScsiFront(pair);
+    auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}, {{0, 1, 0}, true, false}});
+    scsiPort = reg.port;
+    std::vector<std::string> names;
+    for (const auto& n : reg.names) names.push_back(n.name);
+    return names;
+}
+
+bool AppletTest::start(const std::vector<std::string>& args) {
+    app = std::make_unique<kxwin::CAppletApp>();
+    app->m_programPath = programPath;
+    app->setCommandLine(args);
+    bool result = false;
+    exitCode = exitCodeOf([&] { result = app->InitInstance(); });
+    platform::ui::MessageQueue::instance().pumpPending();
+    return result;
+}
+
+void AppletTest::pump() {
+    exitCode = exitCodeOf([&] { platform::ui::MessageQueue::instance().pumpPending(); });
+}
+
+}  // namespace kxtest

@@ -1,0 +1,64 @@
+// What the tests of the window program share: an install folder registered as the program's
+// OLE server path (with its view-definition files), a fake host agent whose CLI commands go to
+// an emulated controller pair, the scripted user, a manual clock, and the application object
+// started in this process.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/effects.h"
+#include "sim/controller/controller_pair.h"
+#include "sim/scsi/controller_scsi_front.h"
+#include "tests/support/test_support.h"
+#include "tests/support/ui_test_user.h"
+#include "tests/window/session/fake_agent.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/main_frame.h"
+
+namespace kxtest {
+
+// Writes a view-definition file whose display name is `name`.
+void writeViewFile(const std::string& path, const std::string& name);
+
+class AppletTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The install folder ("<scratch>/inst") with "bin/Kxr59Window", "bin/Physical.def" and
+    // "bin/Grid.def"; the server key names the program file.
+    void makeInstallFolder(bool withViewFiles = true);
+    void registerServerPath(const std::string& path);
+    // The agent serves subsystem "lab" of the emulated pair.
+    void startAgent();
+    // The pair on a SCSI port of this process, its two command LUNs named as physical
+    // drives; their names.
+    std::vector<std::string> attachScsi();
+
+    // Makes the application with the command line (words after the program name) and runs
+    // InitInstance; the result, or the exit code when the program ended (exitCode).
+    bool start(const std::vector<std::string>& args);
+    // Handles what is posted (WM_USER+1 ...).
+    void pump();
+
+    kxwin::CMainFrame* frame() const { return kxwin::CMainFrame::Get(); }
+    std::vector<platform::ui::Effect> boxes() const { return platform::ui::Transcript::boxes(); }
+
+    ManualClockScope clock;
+    TestUser user;
+    std::shared_ptr<kxsim::ControllerPair> pair = std::make_shared<kxsim::ControllerPair>();
+    int scsiPort = -1;
+    FakeAgent agent;
+    std::shared_ptr<sim::scsi::ControllerScsiFront> front;
+    std::unique_ptr<kxwin::CAppletApp> app;
+    std::string installFolder;
+    std::string programFolder;
+    std::string programPath;
+    // The exit code when the program ended during start(), else -1000.
+    int exitCode = -1000;
+};
+
+}  // namespace kxtest

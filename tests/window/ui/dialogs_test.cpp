@@ -1,0 +1,305 @@
+// The connection dialogs, the Security Check dialog and the small dialogs, run by the
+// scripted user.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/settings.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_queue.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/connect_network_dlg.h"
+#include "window/ui/connection_dialogs.h"
+#include "window/ui/security_check_dlg.h"
+#include "window/ui/small_dialogs.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+
+namespace {
+
+// The dialogs on their own: the application object exists, no window does.
+class Dialogs : public kxtest::AppletTest {
+protected:
+    void SetUp() override {
+        AppletTest::SetUp();
+        app = std::make_unique<CAppletApp>();
+        app->m_programPath = programPath;
+    }
+    std::vector<ui::Effect> helps() const { return ui::Transcript::of(ui::EffectKind::Help); }
+};
+
+TEST_F(Dialogs, ConnectionSelectionOpensOnNetworkAndGivesTheChoice) {
+    {
+        user.dialog(132).expect(1013, "checked").expect(1011, "unchecked").ok();
+        CConnectionSelectionDlg d;
+        EXPECT_EQ(d.m_connectionType, -1);
+        EXPECT_EQ(d.DoModal(), ui::IDOK);
+        EXPECT_EQ(d.m_connectionType, 2);
+    }
+    {
+        user.dialog(132).click(1012).help().ok();
+        CConnectionSelectionDlg d;
+        d.DoModal();
+        EXPECT_EQ(d.m_connectionType, 1);
+        ASSERT_EQ(helps().size(), 1u);
+        EXPECT_EQ(helps()[0].a, static_cast<int>(ui::HELP_CONTEXT));
+        EXPECT_EQ(helps()[0].b, 132);
+        EXPECT_NE(helps()[0].file.find("brivane.hlp>proc"), std::string::npos);
+    }
+    {
+        user.dialog(132).click(1011).cancel();
+        CConnectionSelectionDlg d;
+        EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
+    }
+}
+
+TEST_F(Dialogs, ConnectSerialShowsTheRememberedPortAndAKnownSpeed) {
+    app->m_serialPortIndex = 2;
+    app->m_serialSpeed = "1200";
+    user.dialog(2133).expect(1002, "COM3").expect(1003, "9600").expect(1161, "checked").expect(1018, "Cabinet").ok();
+    CConnectSerialDlg d;
+    ASSERT_EQ(d.DoModal(), ui::IDOK);
+    EXPECT_EQ(d.m_portText, "COM3");
+    EXPECT_EQ(d.m_baudText, "9600");
+    EXPECT_EQ(d.m_physicalViewText, "Cabinet");
+    EXPECT_EQ(app->m_serialPortIndex, 2);
+    EXPECT_EQ(app->m_serialSpeed, "9600");
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
+    EXPECT_EQ(app->m_physicalViewFile, programFolder + "/Physical.def");
+    EXPECT_EQ(app->m_gridViewFile, programFolder + "/Grid.def");
+}
+
+TEST_F(Dialogs, ConnectSerialStoresTheChoices) {
+    user.dialog(2133).select(1002, "COM2").select(1003, "19200").click(1160).select(1285, "<None>").ok();
+    CConnectSerialDlg d;
+    ASSERT_EQ(d.DoModal(), ui::IDOK);
+    EXPECT_EQ(d.m_portText, "COM2");
+    EXPECT_EQ(d.m_baudText, "19200");
+    EXPECT_EQ(app->m_serialPortIndex, 1);
+    EXPECT_EQ(app->m_serialSpeed, "19200");
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 1);
+    EXPECT_EQ(app->m_gridViewFile, "");
+}
+
+TEST_F(Dialogs, ConnectSerialCancelEndsTheProgram) {
+    user.dialog(2133).cancel();
+    CConnectSerialDlg d;
+    EXPECT_EQ(kxtest::exitCodeOf([&] { d.DoModal(); }), 0);
+}
+
+TEST_F(Dialogs, ScsiSetupWarnsFirstThenListsTheDevices) {
+    const std::vector<std::string> drives = attachScsi();
+    ASSERT_EQ(drives.size(), 2u);
+    user.box(ui::IDOK, "Warning : Assure that an agent is not running on this system to assure proper operation of "
+                       "direct SCSI connection.");
+    std::string firstLine;
+    user.dialog(215)
+        .then([&](ui::Dialog& dlg) {
+            ui::ComboBox& devices = dlg.combo(1000);
+            ASSERT_EQ(devices.count(), 4);
+            EXPECT_EQ(devices.curSel(), 0);
+            firstLine = devices.itemText(0);
+            EXPECT_EQ(firstLine.rfind(drives[0] + " ORVANE   KXR59            ", 0), 0u) << firstLine;
+        })
+        .pick(1000, 3)
+        .check(1165)
+        .ok();
+    CScsiSetupDlg d;
+    ASSERT_EQ(d.DoModal(), ui::IDOK);
+    EXPECT_EQ(d.m_deviceName, "SCSI" + std::to_string(scsiPort) + ": PTL010");
+    EXPECT_EQ(d.m_deviceText.rfind(d.m_deviceName + " ORVANE", 0), 0u);
+    EXPECT_EQ(boxes()[0].title, "SCSI Setup");
+    EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONWARNING);
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 1);
+}
+
+TEST_F(Dialogs, ScsiSetupWithoutDevicesStillWarnsAndGivesNothing) {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    user.box(ui::IDOK, "Warning : Assure");
+    user.dialog(215).expect(1000, "").ok();
+    CScsiSetupDlg d;
+    ASSERT_EQ(d.DoModal(), ui::IDOK);
+    EXPECT_EQ(d.m_deviceText, "");
+    EXPECT_EQ(d.m_deviceName, "");
+}
+
+TEST_F(Dialogs, SecurityCheckTakesSixteenCharactersAtMost) {
+    {
+        user.dialog(139).set(1254, "abcdefghijklmnopqrstuvwxyz").ok();
+        CSecurityCheckDlg d;
+        ASSERT_EQ(d.DoModal(), ui::IDOK);
+        EXPECT_EQ(d.GetPassword(), "abcdefghijklmnop");
+    }
+    {
+        user.dialog(139).ok();
+        CSecurityCheckDlg d;
+        ASSERT_EQ(d.DoModal(), ui::IDOK);
+        EXPECT_EQ(d.GetPassword(), "");
+    }
+    {
+        user.dialog(139).set(1254, "secret").help().cancel();
+        CSecurityCheckDlg d;
+        EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
+        ASSERT_EQ(helps().size(), 1u);
+        EXPECT_EQ(helps()[0].b, 139);
+    }
+}
+
+TEST_F(Dialogs, ChangeViewCancelChangesNothingAndOkSetsTheViewAndFiles) {
+    kxtest::writeViewFile(programFolder + "/Rack.phy", "Rack");
+    {
+        user.dialog(229).click(1147).select(1144, "Rack").cancel();
+        CChangeViewDlg d;
+        EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
+        EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
+        EXPECT_EQ(app->m_physicalViewFile, "");
+    }
+    {
+        user.dialog(229).expect(1146, "checked").expect(1144, "Cabinet").click(1147).select(1144, "Rack").ok();
+        CChangeViewDlg d;
+        EXPECT_EQ(d.DoModal(), ui::IDOK);
+        EXPECT_EQ(app->IsPhysicalViewSelected(), 1);
+        EXPECT_EQ(app->m_physicalViewFile, programFolder + "/Rack.phy");
+        EXPECT_EQ(app->m_gridViewFile, programFolder + "/Grid.def");
+    }
+}
+
+TEST_F(Dialogs, AboutShowsTheProgramLine) {
+    user.dialog(100).then([](ui::Dialog& d) {
+        EXPECT_EQ(d.text(), "About KXR Tessaly");
+        EXPECT_NE(d.picture().find("\"Quillane KXR59 Tessaly  V2.4.0.25\""), std::string::npos);
+    }).ok();
+    app->OnAppAbout();
+}
+
+// ---- the network dialog ----
+
+class NetworkDialog : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        agent.subsystems = {{"one"}, {"two"}, {"three"}};
+        agent.subsystems[1].model = "KXR59V85";
+        writeAppletValue("KXR59V");
+    }
+    void writeAppletValue(const std::string& data) {
+        platform::registry::Key key;
+        platform::registry::Key::create(platform::registry::Root::localMachine,
+                                        "SOFTWARE\\Halvorin\\Brindell\\Applets\\KXR59V85", key);
+        key.writeString("KXR59V85", data);
+    }
+};
+
+TEST_F(NetworkDialog, DetectionOffersOnlyTheSubsystemsOfThisProgram) {
+    agent.start();
+    user.dialog(138)
+        .expect(1, "disabled")
+        .set(1008, "localhost")
+        .click(1004)
+        .then([](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(1005);
+            ASSERT_EQ(list.count(), 1);
+            EXPECT_EQ(list.itemText(0).rfind("two,KXR59V85,", 0), 0u);
+            EXPECT_EQ(list.curSel(), 0);
+            EXPECT_EQ(d.combo(1142).count(), 2);  // Physical.def and "<None>"
+        })
+        .expect(1, "enabled")
+        .set(1008, "localhos")
+        .expect(1, "disabled")
+        .set(1008, "localhost")
+        .click(1004)
+        .ok();
+    CConnectNetworkDlg d;
+    ASSERT_EQ(d.DoModal(), ui::IDOK);
+    EXPECT_EQ(d.m_host, "localhost");
+    EXPECT_EQ(d.m_subsystem.rfind("two,KXR59V85,", 0), 0u);
+    EXPECT_EQ(app->m_physicalViewFile, programFolder + "/Physical.def");
+    // Each detection used a connection of its own at level 0, and closed it.
+    EXPECT_EQ(agent.loginAnswers(), (std::vector<std::string>{"0     ", "0     "}));
+    EXPECT_TRUE(agent.waitForClosedConnections(2));
+}
+
+TEST_F(NetworkDialog, AnEmptyValueAdmitsEverySubsystem) {
+    agent.start();
+    writeAppletValue("");
+    user.dialog(138).set(1008, "localhost").click(1004).then([](ui::Dialog& d) {
+        EXPECT_EQ(d.combo(1005).count(), 3);
+    }).cancel();
+    CConnectNetworkDlg d;
+    EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
+}
+
+TEST_F(NetworkDialog, NoAgentOnTheHostIsSaidAndConnectStaysDisabled) {
+    const std::string services = kxtest::scratchFolder("etc") + "/services";
+    std::ofstream(services) << "vnagent " << kxtest::freeTcpPort() << "/tcp\n";
+    platform::overrideSetting("KX_SERVICES_FILE", services);
+    user.dialog(138).set(1008, "localhost").click(1004).expect(1, "disabled").cancel();
+    user.box(ui::IDOK, "No Agent running on specified host.");
+    CConnectNetworkDlg d;
+    d.DoModal();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Network Connection Error");
+    EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+// An empty host goes to the connection first; no host has an empty name.
+TEST_F(NetworkDialog, AnEmptyHostCannotBeLocated) {
+    agent.start();
+    user.dialog(138).click(1004).expect(1, "disabled").cancel();
+    user.box(ui::IDOK, "Cannot locate host.  Please verify name and try again.");
+    CConnectNetworkDlg d;
+    d.DoModal();
+    EXPECT_EQ(boxes()[0].title, "Network Connection Error");
+    EXPECT_EQ(agent.connections(), 0);
+}
+
+TEST_F(NetworkDialog, AHostThatIsNotAClientIsRefused) {
+    agent.listed = false;
+    agent.start();
+    user.dialog(138).set(1008, "localhost").click(1004).cancel();
+    user.box(ui::IDOK, "Cannot establish communication with 'localhost'. [");
+    CConnectNetworkDlg d;
+    d.DoModal();
+}
+
+TEST_F(NetworkDialog, WithoutTheAppletKeyNothingIsOffered) {
+    agent.start();
+    platform::registry::Key key;
+    platform::registry::Key::open(platform::registry::Root::localMachine, "SOFTWARE\\Halvorin\\Brindell\\Applets",
+                                  key);
+    key.deleteSubkeyTree("KXR59V85");
+    user.dialog(138).set(1008, "localhost").click(1004).expect(1, "disabled").cancel();
+    user.box(ui::IDOK, "Registry does not contain key: \n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets.");
+    CConnectNetworkDlg d;
+    d.DoModal();
+    EXPECT_EQ(boxes()[0].title, "Registry Error");
+    EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONERROR);
+}
+
+TEST_F(NetworkDialog, ASecondDetectionReplacesTheList) {
+    agent.start();
+    kxtest::FakeAgent other;
+    user.dialog(138)
+        .set(1008, "localhost")
+        .click(1004)
+        .then([&](ui::Dialog&) {
+            agent.subsystems = {{"four"}, {"five"}};
+            agent.subsystems[0].model = "KXR59V86";
+            agent.subsystems[1].model = "KXR59V90";
+        })
+        .click(1004)
+        .then([](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(1005);
+            ASSERT_EQ(list.count(), 2);
+            EXPECT_EQ(list.itemText(0).rfind("four,", 0), 0u);
+            EXPECT_EQ(list.itemText(1).rfind("five,", 0), 0u);
+            EXPECT_EQ(d.combo(1142).count(), 2);
+        })
+        .cancel();
+    CConnectNetworkDlg d;
+    d.DoModal();
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "window/ui/applet_app.h"
+
+#include <cctype>
+
+#include "platform/base/paths.h"
+#include "platform/ole/remote.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/user.h"
+#include "platform/ui/window_classes.h"
+#include "window/session/subsystem_session.h"
+#include "window/ui/applet_doc.h"
+#include "window/ui/applet_globals.h"
+#include "window/ui/applet_process.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/connect_network_dlg.h"
+#include "window/ui/inplace_frame.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/manager_dispatch.h"
+#include "window/ui/program_profile.h"
+#include "window/ui/small_dialogs.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+
+namespace {
+CAppletApp* g_applet = nullptr;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void launchBox(const std::string& text) {
+    ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+}
+}  // namespace
+
+CAppletApp::CAppletApp() : Application(programProfile().appTitle), m_programPath(platform::modulePath()) {
+    g_applet = this;
+    setProgramEnding(false);
+    g_connectionType = 0;
+    for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
+    windowClassName() = programProfile().defaultWindowClass;
+    g_classRegistered = false;
+    registerAppletResources();
+    kxsession::setEffects(&m_effects);
+
+    onCommand(ui::ID_APP_ABOUT, &CAppletApp::OnAppAbout);
+    onCommand(ID_HELP_GLOSSARY, &CAppletApp::OnGlossary);
+    onCommand(ui::ID_APP_EXIT, &CAppletApp::OnAppExitCommand);
+    onCommand(ui::ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    onCommand(ui::ID_FILE_NEW, [this] { OnFileNew(); });
+    onCommand(ui::ID_FILE_OPEN, [this] { OnFileNew(); });
+    onCommand(ui::ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+}
+
+CAppletApp::~CAppletApp() {
+    // The templates' frames go with the application object: they must not end the process
+    // again on their way.
+    setProgramEnding(true);
+    kxsession::setEffects(nullptr);
+    if (g_applet == this) g_applet = nullptr;
+}
+
+CAppletApp* CAppletApp::Get() { return g_applet; }
+
+CMainFrame* CAppletApp::MainFrame() const { return dynamic_cast<CMainFrame*>(ui::mainWindow()); }
+
+std::unique_ptr<CAppletDoc> CAppletApp::MakeDocument() { return std::make_unique<CAppletDoc>(); }
+std::unique_ptr<CMainFrame> CAppletApp::MakeMainFrame() { return std::make_unique<CMainFrame>(); }
+std::unique_ptr<ui::View> CAppletApp::MakeView() { return std::make_unique<CAppletView>(); }
+std::unique_ptr<CInPlaceFrame> CAppletApp::MakeInPlaceFrame() { return std::make_unique<CInPlaceFrame>(); }
+
+bool CAppletApp::ActivateExistingWindow() {
+    if (!ui::WindowClasses::exists(windowClassName())) return false;
+    return ui::WindowClasses::activate(windowClassName());
+}
+
+bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsystem) {
+    auto probe = std::make_unique<CSubsystemSession>(CSubsystemSession::kAgent, host, subsystem, 10, 0, 8, 0);
+    if (!probe->ValidatePassword("", 1)) {
+        launchBox("ERROR - Can't launch Tessaly,  Either host " + host +
+                  " is not valid or there is not an agent running on this host");
+        return false;
+    }
+    const std::optional<std::string> status = probe->GetSubsystemStatus(subsystem);
+    if (!status || status->empty()) {
+        std::string error;
+        probe->GetErrorText(error);
+        launchBox("ERROR - Can't launch Tessaly. " + error);
+        return false;
+    }
+    if (probe->Disconnect() != 1) {
+        launchBox("ERROR - Can't close port");
+        return false;
+    }
+    return true;
+}
+
+bool CAppletApp::InitInstance() {
+    const ProgramProfile& profile = programProfile();
+    {
+        CCmdLineParam param;
+        if (param.Parse(commandLine()) == -1) return false;
+        if (profile.connectionSwitches && param.m_operation == "n") {
+            windowClassName() =
+                upper(profile.windowClassPrefix + param.GetHost() + param.GetSubsystem()) + profile.windowClassSuffix;
+            if (ActivateExistingWindow()) return false;
+            if (!ProbeAgent(param.GetHost(), param.GetSubsystem())) return false;
+        }
+    }
+
+    if (!ui::WindowClasses::registerClass(windowClassName())) return false;
+    g_classRegistered = true;
+
+    if (!platform::ole::initialize()) {
+        ui::messageBox(nullptr, ui::Resources::string(IDS_OLE_INIT_FAILED), appName(), ui::MB_OK);
+        return false;
+    }
+
+    auto docTemplate = std::make_unique<ui::DocTemplate>(
+        IDR_MAINFRAME, [this] { return std::unique_ptr<ui::Document>(MakeDocument()); },
+        [this] { return std::unique_ptr<ui::FrameWindow>(MakeMainFrame()); }, [this] { return MakeView(); });
+    docTemplate->SetServerInfo(IDR_SRVR_EMBEDDED, IDR_SRVR_INPLACE,
+                               [this] { return std::unique_ptr<ui::FrameWindow>(MakeInPlaceFrame()); });
+    ui::DocTemplate* added = docTemplate.get();
+    AddDocTemplate(std::move(docTemplate));
+    // Every start of the server is a process of its own.
+    m_server.ConnectTemplate(profile.serverClassId, added, true);
+
+    const ui::CommandLineInfo info = ParseCommandLine();
+    if (info.runEmbedded || info.runAutomated) {
+        m_server.RegisterAll();
+        m_startedByOle = 1;
+        return true;
+    }
+
+    UpdateRegistration();
+    if (!ProcessShellCommand(info)) return false;
+    if (ui::FrameWindow* frame = mainFrame()) {
+        frame->ShowWindow(ui::SW_SHOWNORMAL);
+        frame->updateWindow();
+    }
+    return true;
+}
+
+int CAppletApp::ExitInstance() {
+    if (g_classRegistered) {
+        ui::WindowClasses::unregisterClass(windowClassName());
+        g_classRegistered = false;
+    }
+    m_server.RevokeAll();
+    return Application::ExitInstance();
+}
+
+void CAppletApp::UpdateRegistration() {
+    using namespace platform::registry;
+    const ProgramProfile& p = programProfile();
+    m_server.UpdateRegistry(m_programPath);
+
+    // The applet key is installation data: written only when it is missing.
+    Key applet;
+    bool created = false;
+    const std::string appletPath = std::string(CConnectNetworkDlg::kAppletsKey) + "\\" + p.appletModel;
+    if (Key::create(Root::localMachine, appletPath, applet, &created) == kRegistryOk) {
+        Value existing;
+        if (applet.readValue(p.appletModel, existing) != kRegistryOk) applet.writeString(p.appletModel, p.appletModelText);
+    }
+}
+
+std::string CAppletApp::GetInstallFolder() {
+    std::string program;
+    if (readServerPath(program) != ServerPath::ok) {
+        ui::messageBox(nullptr, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\" + serverKeyPath() + ".",
+                       "Registry Error", ui::MB_OK | ui::MB_ICONERROR);
+        return {};
+    }
+    return cutLastElement(cutLastElement(program));
+}
+
+void CAppletApp::WinHelp(unsigned long, unsigned) {
+    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + programProfile().helpFile, ui::HELP_FINDER, 0);
+}
+
+void CAppletApp::OnGlossary() {
+    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + programProfile().glossaryFile, ui::HELP_FORCEFILE, 0);
+}
+
+void CAppletApp::OnAppAbout() {
+    CAboutDlg about;
+    about.DoModal();
+}
+
+void CAppletApp::OnAppExitCommand() {
+    ui::messageBox(nullptr, "In Exit code", "OnAppExit", ui::MB_OK);
+    endProgram(0);
+}
+
+void CAppletApp::SelectGridView() {
+    m_viewFlags &= ~2L;
+    if (m_startedByOle) {
+        CMainFrame* frame = MainFrame();
+        CManagerDispatch manager;
+        if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
+            manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
+                                    m_viewFlags);
+    }
+}
+
+void CAppletApp::SelectPhysicalView() {
+    m_viewFlags |= 2L;
+    if (m_startedByOle) {
+        CMainFrame* frame = MainFrame();
+        CManagerDispatch manager;
+        if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
+            manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
+                                    m_viewFlags);
+    }
+}
+
+void CAppletApp::SetGridViewFile(const std::string& file) {
+    m_gridViewFile = file;
+    ReportViewFiles();
+}
+
+void CAppletApp::SetPhysicalViewFile(const std::string& file) {
+    m_physicalViewFile = file;
+    ReportViewFiles();
+}
+
+void CAppletApp::ReportViewFiles() {
+    if (!m_startedByOle) return;
+    CMainFrame* frame = MainFrame();
+    CManagerDispatch manager;
+    if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
+        manager.ReportViewFiles(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
+                                m_physicalViewFile + "," + m_gridViewFile);
+}
+
+}  // namespace kxwin

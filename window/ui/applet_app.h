@@ -1,0 +1,86 @@
+// The application object of a window program: its command line and the single-instance rule
+// of "-n" starts with the probe of the host agent, the window class, the document template
+// (document, main frame, main view, in-place frame), the OLE server start, the program's view
+// selection (physical or grid view and their definition files) with its reports to the
+// manager program, the install folder and the help files.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/ole/server_document.h"
+#include "platform/ui/app.h"
+#include "window/ui/cmd_line_param.h"
+#include "window/ui/session_bridge.h"
+
+namespace kxwin {
+
+class CAppletDoc;
+class CMainFrame;
+class CInPlaceFrame;
+
+class CAppletApp : public platform::ui::Application {
+public:
+    CAppletApp();
+    ~CAppletApp() override;
+    // The running application, or null.
+    static CAppletApp* Get();
+
+    bool InitInstance() override;
+    int ExitInstance() override;
+    // Opens the program's help file (both arguments are ignored).
+    void WinHelp(unsigned long data, unsigned command) override;
+
+    // Command handlers.
+    void OnAppAbout();
+    void OnGlossary();
+    void OnAppExitCommand();
+
+    // The view selection.
+    void SelectGridView();
+    void SelectPhysicalView();
+    int IsPhysicalViewSelected() const { return (m_viewFlags & 2) != 0 ? 1 : 0; }
+    void SetGridViewFile(const std::string& file);
+    void SetPhysicalViewFile(const std::string& file);
+    void ReportViewFiles();
+
+    // The install folder (the program file's registered path without its last two
+    // elements), or empty after a registry error box.
+    std::string GetInstallFolder();
+
+    // The main frame, once it exists.
+    CMainFrame* MainFrame() const;
+
+    // Fields that other parts of the program read and write.
+    int m_serialPortIndex = 0;
+    std::string m_serialSpeed = "9600";
+    std::string m_physicalViewFile;
+    std::string m_gridViewFile;
+    std::string m_otherText;
+    // Bit 1: the physical view is shown; bit 0: the communications LUN's "Floating" mode.
+    long m_viewFlags = 0;
+    int m_startedByOle = 0;
+
+    // The program file registered as the OLE server (the running program by default).
+    std::string m_programPath;
+
+protected:
+    // What a variant program makes differently.
+    virtual std::unique_ptr<CAppletDoc> MakeDocument();
+    virtual std::unique_ptr<CMainFrame> MakeMainFrame();
+    virtual std::unique_ptr<platform::ui::View> MakeView();
+    virtual std::unique_ptr<CInPlaceFrame> MakeInPlaceFrame();
+
+    // "-n": a window of the class exists: bring it to the front; false when none does.
+    bool ActivateExistingWindow();
+    // "-n": the agent on the host serves the subsystem; false after the box.
+    virtual bool ProbeAgent(const std::string& host, const std::string& subsystem);
+    // Writes the OLE server keys (the program file as the in-place server) and the applet
+    // key.
+    virtual void UpdateRegistration();
+
+private:
+    AppletSessionEffects m_effects;
+    platform::ole::TemplateServer m_server;
+};
+
+}  // namespace kxwin

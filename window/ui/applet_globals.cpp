@@ -1,0 +1,45 @@
+#include "window/ui/applet_globals.h"
+
+#include "platform/registry/registry.h"
+#include "window/ui/program_profile.h"
+
+namespace kxwin {
+
+int g_connectionType = 0;
+int g_statusIcons[4] = {0, 1, 2, 3};
+bool g_classRegistered = false;
+
+std::string& windowClassName() {
+    static std::string name = programProfile().defaultWindowClass;
+    return name;
+}
+
+std::string serverKeyPath() { return programProfile().progId + "\\protocol\\StdFileEditing\\server"; }
+
+ServerPath readServerPath(std::string& path) {
+    using namespace platform::registry;
+    constexpr std::size_t kNameRoom = 256;
+    constexpr std::size_t kDataRoom = 80;
+    Key key;
+    if (Key::open(Root::classesRoot, serverKeyPath(), key) != kRegistryOk) return ServerPath::noKey;
+    std::string name;
+    Value value;
+    if (key.enumValue(0, name, value) != kRegistryOk) return ServerPath::noValue;
+    if (name.size() >= kNameRoom || value.text.size() + 1 > kDataRoom) return ServerPath::noValue;
+    if (value.type != ValueType::string && value.type != ValueType::expandString) return ServerPath::noValue;
+    path = value.text;
+    return ServerPath::ok;
+}
+
+std::string cutLastElement(const std::string& path) {
+    const auto pos = path.find_last_of("\\/");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos);
+}
+
+std::string folderFile(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace kxwin

@@ -1,0 +1,31 @@
+// The program-wide values of a window program: the connection type, the status bar's pane
+// images, the main window class, and the OLE server key that names the program file.
+#pragma once
+#include <string>
+
+namespace kxwin {
+
+// -1 ask the user, 0 serial port, 1 direct SCSI, 2 host agent.
+extern int g_connectionType;
+// The image each icon pane 1 to 4 of the status bar shows (power supply, fan, temperature,
+// cache battery); 0, 1, 2, 3 (all good) at start.
+extern int g_statusIcons[4];
+
+// The main window class: the profile's default until a "-n" start names its own.
+std::string& windowClassName();
+extern bool g_classRegistered;
+
+// "<ProgID>\protocol\StdFileEditing\server" under HKEY_CLASSES_ROOT.
+std::string serverKeyPath();
+
+enum class ServerPath { ok, noKey, noValue };
+// The first value of the server key: the program file's full path. The value's name is read
+// with room for 256 characters and its data with room for 80 bytes (terminating zero
+// included); a longer one counts as missing.
+ServerPath readServerPath(std::string& path);
+// The text before its last path separator ("\" or "/"); empty when it has none.
+std::string cutLastElement(const std::string& path);
+// A file name in a folder.
+std::string folderFile(const std::string& folder, const std::string& name);
+
+}  // namespace kxwin

@@ -1,0 +1,343 @@
+#include "window/ui/applet_resources.h"
+
+#include "platform/ui/resources.h"
+#include "window/ui/program_profile.h"
+
+namespace kxwin {
+
+using platform::ui::DialogTemplate;
+using platform::ui::Menu;
+using platform::ui::Rect;
+using platform::ui::Resources;
+using platform::ui::IDCANCEL;
+using platform::ui::IDOK;
+namespace ui = platform::ui;
+
+namespace {
+
+Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
+
+void aboutBox() {
+    const ProgramProfile& p = programProfile();
+    DialogTemplate t(IDD_ABOUTBOX, p.aboutCaption, r(0, 0, 310, 122));
+    t.icon(IDC_STATIC, r(11, 17, 20, 20));
+    t.label(IDC_STATIC, p.aboutLine, r(40, 10, 250, 8));
+    t.label(IDC_STATIC, "", r(40, 24, 260, 1));
+    t.label(IDC_STATIC,
+            "This program is protected by copyright law. Unauthorized reproduction or "
+            "distribution of it, or of any part of it, is not permitted.",
+            r(40, 30, 260, 60));
+    t.defaultButton(IDOK, "OK", r(253, 100, 50, 14), ui::kGroup);
+    Resources::addDialog(std::move(t));
+}
+
+void connectionSelection() {
+    DialogTemplate t(IDD_CONNECTION_SELECTION, "Connection Selection", r(0, 0, 186, 95));
+    t.groupBox(IDC_STATIC, "Communication type", r(7, 7, 110, 70));
+    t.radio(1011, "S&erial", r(17, 20, 80, 10), ui::kGroup);
+    t.radio(1012, "&SCSI", r(17, 38, 80, 10));
+    t.radio(1013, "&Network (TCP/IP)", r(17, 56, 90, 10));
+    t.defaultButton(IDOK, "OK", r(129, 7, 50, 14), ui::kGroup);
+    t.button(IDCANCEL, "Cancel", r(129, 24, 50, 14));
+    Resources::addDialog(std::move(t));
+}
+
+void statusDialog() {
+    DialogTemplate t(IDD_STATUS, "Subsystem Status", r(0, 0, 214, 102));
+    t.label(1254, "", r(10, 10, 189, 8));
+    t.label(1255, "", r(20, 40, 180, 50));
+    Resources::addDialog(std::move(t));
+}
+
+void connectNetwork() {
+    DialogTemplate t(IDD_CONNECT_NETWORK, "Connect Network (TCP/IP)", r(0, 0, 250, 170));
+    t.label(IDC_STATIC, "Host &IP name or address:", r(7, 7, 120, 8));
+    t.edit(1008, r(7, 18, 150, 12));
+    t.button(1004, "&Detect Subsystems", r(165, 17, 78, 14));
+    t.label(IDC_STATIC, "Subsystem &name:", r(7, 38, 120, 8));
+    t.combo(1005, r(7, 49, 236, 60));
+    t.label(IDC_STATIC, "Subsystem &Physical view:", r(7, 70, 120, 8));
+    t.combo(1142, r(7, 81, 180, 60));
+    t.label(IDC_STATIC, "Subsystem &Grid view", r(7, 100, 120, 8));
+    t.combo(1285, r(7, 111, 180, 60));
+    t.label(IDC_STATIC, "Default", r(195, 70, 40, 8));
+    t.radio(1143, "", r(200, 82, 10, 10), ui::kGroup);
+    t.radio(1148, "", r(200, 112, 10, 10));
+    t.defaultButton(IDOK, "&Connect", r(65, 149, 55, 14), ui::kGroup | ui::kDisabled);
+    t.button(IDCANCEL, "Cancel", r(130, 149, 55, 14));
+    Resources::addDialog(std::move(t));
+}
+
+void securityCheck() {
+    DialogTemplate t(IDD_SECURITY_CHECK, "Security Check", r(0, 0, 220, 90));
+    t.label(9493,
+            "Please enter an authorization password below.  If verified, Brindell will use the  "
+            "password for the current configuration.",
+            r(7, 7, 206, 30));
+    t.label(IDC_STATIC, "&Enter password: ", r(7, 45, 60, 8));
+    t.edit(1254, r(70, 43, 143, 12), ui::kPassword);
+    t.defaultButton(IDOK, "OK", r(55, 69, 50, 14), ui::kGroup);
+    t.button(IDCANCEL, "Cancel", r(115, 69, 50, 14));
+    Resources::addDialog(std::move(t));
+}
+
+void scsiSetup() {
+    DialogTemplate t(IDD_SCSI_SETUP, "SCSI Setup", r(0, 0, 280, 150));
+    t.label(IDC_STATIC, "Select Device", r(7, 7, 120, 8));
+    t.combo(1000, r(7, 18, 266, 60));
+    t.label(IDC_STATIC, "Subsystem &Physical View", r(7, 40, 120, 8));
+    t.combo(1001, r(7, 51, 200, 60));
+    t.label(IDC_STATIC, "Subsystem &Grid View", r(7, 70, 120, 8));
+    t.combo(1285, r(7, 81, 200, 60));
+    t.label(IDC_STATIC, "Default", r(220, 40, 40, 8));
+    t.radio(1165, "", r(225, 52, 10, 10), ui::kGroup);
+    t.radio(1166, "", r(225, 82, 10, 10));
+    t.defaultButton(IDOK, "Connect", r(85, 129, 50, 14), ui::kGroup);
+    t.button(IDCANCEL, "Cancel", r(145, 129, 50, 14));
+    Resources::addDialog(std::move(t));
+}
+
+void changeView() {
+    DialogTemplate t(IDD_CHANGE_VIEW, "Change View Selection", r(0, 0, 156, 98));
+    t.label(IDC_STATIC, "Subsystem &Physical view:", r(7, 7, 100, 8));
+    t.combo(1144, r(7, 18, 110, 60));
+    t.label(IDC_STATIC, "Subsystem &Grid view", r(7, 38, 100, 8));
+    t.combo(1145, r(7, 49, 110, 60));
+    t.label(IDC_STATIC, "Default", r(122, 7, 30, 8));
+    t.radio(1147, "", r(128, 20, 10, 10), ui::kGroup);
+    t.radio(1146, "", r(128, 51, 10, 10));
+    t.defaultButton(IDOK, "OK", r(20, 77, 50, 14), ui::kGroup);
+    t.button(IDCANCEL, "Cancel", r(85, 77, 50, 14));
+    Resources::addDialog(std::move(t));
+}
+
+void legend() {
+    DialogTemplate t(IDD_LEGEND, "Legend", r(0, 0, 278, 236));
+    struct Entry {
+        int id;
+        const char* caption;
+    };
+    auto group = [&](const char* title, int x, int y, int w, std::initializer_list<Entry> entries) {
+        t.groupBox(IDC_STATIC, title, r(x, y, w, 16 + 14 * static_cast<int>(entries.size())));
+        int row = y + 12;
+        for (const Entry& e : entries) {
+            t.icon(e.id, r(x + 6, row, 20, 12));
+            t.label(IDC_STATIC, e.caption, r(x + 30, row + 2, 60, 8));
+            row += 14;
+        }
+    };
+    group("Virtual disks", 7, 7, 85,
+          {{1194, "Good"}, {1202, "Failed"}, {1203, "Reconstructing"}, {1204, "Reduced"}, {1205, "Initializing"}});
+    group("Devices", 97, 7, 85,
+          {{1206, "Good"}, {1207, "Failed"}, {1208, "Reconstructing"}, {1209, "Available"}, {1210, "Spare"}});
+    group("Controllers", 187, 7, 85, {{1211, "Good"}, {1212, "Failed"}});
+    t.groupBox(IDC_STATIC, "Environment Monitoring Unit", r(7, 100, 265, 60));
+    group("Power Supply", 12, 110, 80, {{1198, "Good"}, {1215, "Warning"}});
+    group("Fan", 97, 110, 80, {{1213, "Good"}, {1216, "Warning"}});
+    group("Temperature", 182, 110, 80, {{1214, "Good"}, {1217, "Warning"}});
+    group("Cache Battery", 7, 165, 120, {{1218, "Good"}, {1219, "Warning"}, {1220, "Failed"}});
+    Resources::addDialog(std::move(t));
+}
+
+void connectSerial() {
+    DialogTemplate t(IDD_CONNECT_SERIAL, "Connect Serial", r(0, 0, 230, 150));
+    t.label(IDC_STATIC, "COM &port:", r(7, 7, 60, 8));
+    t.combo(1002, r(7, 18, 70, 60));
+    t.label(IDC_STATIC, "&Baud rate:", r(90, 7, 60, 8));
+    t.combo(1003, r(90, 18, 70, 60));
+    t.label(IDC_STATIC, "Subsystem &Physical view:", r(7, 40, 120, 8));
+    t.combo(1018, r(7, 51, 170, 60));
+    t.label(IDC_STATIC, "Subsystem &Grid view:", r(7, 70, 120, 8));
+    t.combo(1285, r(7, 81, 170, 60));
+    t.label(IDC_STATIC, "Default", r(185, 40, 40, 8));
+    t.radio(1160, "", r(190, 52, 10, 10), ui::kGroup);
+    t.radio(1161, "", r(190, 82, 10, 10));
+    t.defaultButton(IDOK, "&Connect", r(55, 129, 50, 14), ui::kGroup);
+    t.button(IDCANCEL, "Cancel", r(120, 129, 50, 14));
+    Resources::addDialog(std::move(t));
+}
+
+// The main view's form; the view adds what it hosts on it.
+void appletForm() {
+    DialogTemplate t(IDD_APPLET_FORM, "", r(0, 0, 400, 300));
+    t.label(1091, "", r(5, 2, 200, 8), ui::kHidden);
+    t.listView(1002, r(5, 12, 390, 60), ui::kHidden);
+    t.label(1088, "", r(5, 74, 200, 8));
+    t.listView(1000, r(5, 84, 390, 90));
+    t.label(1090, "", r(5, 180, 200, 8));
+    Resources::addDialog(std::move(t));
+}
+
+void addHelpMenu(Menu& bar) {
+    Menu& help = bar.popup("&Help");
+    help.item(ui::ID_HELP_FINDER, "&Help Topics");
+    help.item(ID_HELP_GLOSSARY, "&Glossary");
+    help.separator();
+    help.item(ui::ID_APP_ABOUT, programProfile().aboutMenuText);
+}
+
+void addSecurityMenu(Menu& bar) {
+    Menu& options = bar.popup("&Options");
+    Menu& security = options.popup("&Security");
+    security.item(ID_SECURITY_VIEW_ONLY, "&View Only");
+    security.item(ID_SECURITY_MAKE_CHANGES, "&Make Changes");
+}
+
+void mainMenu() {
+    Menu bar;
+    Menu& file = bar.popup("&File");
+    file.item(ui::ID_FILE_NEW, "&New");
+    file.separator();
+    file.item(ui::ID_APP_EXIT, "&Close");
+
+    Menu& view = bar.popup("&View");
+    view.item(ID_VIEW_REFRESH, "&Refresh ");
+    view.separator();
+    view.item(ui::ID_VIEW_TOOLBAR, "&Toolbar", true);
+    view.item(ID_VIEW_LEGEND, "&Legend");
+    view.separator();
+    Menu& vd = view.popup("&Virtual Disk");
+    vd.item(ID_VIEW_LARGE_ICONS, "&Large Icons", true);
+    vd.item(ID_VIEW_SMALL_ICONS, "&Small Icons");
+    vd.item(ID_VIEW_LIST, "L&ist");
+    vd.item(ID_VIEW_DETAILS, "&Details");
+    Menu& dev = view.popup("&Device");
+    dev.item(ID_CHANGE_VIEW, "Change View...");
+    dev.separator();
+    dev.item(ID_VIEW_GRID, "&Grid", true);
+    dev.item(ID_VIEW_CABINET, "&Cabinet");
+
+    Menu& storage = bar.popup("&Storage");
+    storage.item(ID_ADD_VIRTUAL_DISK, "&Add Virtual Disk...");
+    storage.item(ID_ADD_REMOTE_COPY_SET, "Add &Remote Copy Se&t...");
+    storage.item(ID_ADD_ASSOCIATION, "Add Associatio&n...");
+    storage.item(ID_CONTROLLER_SOFTWARE, "&Update Controller Software...");
+    storage.separator();
+    Menu& config = storage.popup("&Controller Configuration");
+    config.item(ID_CONFIG_OPEN, "&Open");
+    config.item(ID_CONFIG_SAVE, "&Save");
+    config.item(ID_CONFIG_LOAD, "&Load ");
+    config.separator();
+    config.item(ID_RESTART, "&Restart ");
+    config.item(ID_RESTART_BOTH, "Restart &Both");
+    Menu& disk = storage.popup("&Virtual Disk");
+    disk.item(ID_VIRTUAL_DISK_DELETE, "&Delete");
+    disk.item(ID_REMOVE_MEMBER, "&Remove Member");
+    disk.item(ID_LOCATE, "&Locate");
+    Menu& device = storage.popup("&Device");
+    device.item(ID_DEVICE_ADD, "&Add");
+    device.item(ID_DEVICE_DELETE, "&Delete");
+    device.separator();
+    device.item(ID_MAKE_SPARE, "Make &Spare");
+    device.item(ID_REMOVE_SPARE, "&Remove Spare");
+    device.separator();
+    device.item(ID_LOCATE, "&Locate");
+    Menu& assoc = storage.popup("A&ssociation");
+    assoc.item(ID_ASSOCIATION_DELETE, "&Delete");
+
+    addSecurityMenu(bar);
+    addHelpMenu(bar);
+    Resources::addMenu(IDR_MAINFRAME, std::move(bar));
+}
+
+// Menus 4 (in place) and 5 (embedded, in its own window) differ in a few texts and items.
+Menu serverMenu(bool embedded) {
+    Menu bar;
+    if (embedded) bar.popup("&File").item(ui::ID_APP_EXIT, "&Close");
+
+    Menu& view = bar.popup("&View");
+    view.item(ID_VIEW_REFRESH, embedded ? "&Refresh" : "&Refresh\tCtrl+R");
+    view.separator();
+    view.item(ui::ID_VIEW_TOOLBAR, "&Toolbar", true);
+    view.item(ID_VIEW_LEGEND, "&Legend");
+    view.separator();
+    Menu& vd = view.popup("&Virtual Disk");
+    vd.item(ID_VIEW_LARGE_ICONS, "&Large Icons", embedded);
+    vd.item(ID_VIEW_SMALL_ICONS, "&Small Icons");
+    vd.item(ID_VIEW_LIST, "L&ist");
+    vd.item(ID_VIEW_DETAILS, "&Details");
+    Menu& dev = view.popup("&Device");
+    dev.item(ID_VIEW_GRID, "&Grid");
+    dev.item(ID_VIEW_CABINET, "&Cabinet");
+
+    Menu& storage = bar.popup("S&torage");
+    storage.item(ID_ADD_VIRTUAL_DISK, "&Add Virtual Disk...");
+    storage.item(ID_ADD_REMOTE_COPY_SET, embedded ? "Add Remote Copy Se&t" : "Add Remote Copy Set");
+    storage.item(ID_ADD_ASSOCIATION, "Add Associatio&n");
+    storage.item(ID_CONTROLLER_SOFTWARE, "&Update Controller Software...");
+    storage.separator();
+    Menu& config = storage.popup("&Controller Configuration");
+    config.item(ID_CONFIG_OPEN, "&Open");
+    config.item(ID_CONFIG_SAVE_INPLACE, "&Save");
+    config.item(ID_CONFIG_LOAD_INPLACE, "&Load");
+    config.separator();
+    config.item(ID_RESTART, "&Restart");
+    config.item(ID_RESTART_BOTH, "Restart &Both");
+    Menu& disk = storage.popup(embedded ? "&Virtual Disk" : "&Virtual disk");
+    disk.item(ID_VIRTUAL_DISK_DELETE, "&Delete");
+    disk.item(ID_REMOVE_MEMBER, "&Remove Member");
+    disk.item(ID_LOCATE, "&Locate");
+    Menu& device = storage.popup("&Device");
+    device.item(ID_DEVICE_ADD, "&Add");
+    device.item(ID_VIRTUAL_DISK_DELETE, "&Delete");
+    device.separator();
+    device.item(ID_MAKE_SPARE, "Make &Spare");
+    device.item(ID_REMOVE_SPARE, "&Remove Spare");
+    device.separator();
+    device.item(ID_LOCATE, "&Locate");
+    Menu& assoc = storage.popup("A&ssociation");
+    assoc.item(embedded ? ID_ASSOCIATION_DELETE : ID_ASSOCIATION_DELETE_INPLACE, "&Delete");
+
+    addSecurityMenu(bar);
+    addHelpMenu(bar);
+    return bar;
+}
+
+void toolBarsAndKeys() {
+    Resources::addToolBar(IDR_MAINFRAME, {ui::ID_FILE_NEW, 0, ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0,
+                                          ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS});
+    Resources::addToolBar(IDR_SRVR_INPLACE, {ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0, ID_VIEW_LARGE_ICONS,
+                                             ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS});
+    Resources::addAccelerators(IDR_MAINFRAME, {{"Ctrl+N", ui::ID_FILE_NEW},
+                                               {"F5", ID_VIEW_REFRESH},
+                                               {"F1", ui::ID_HELP},
+                                               {"Shift+F1", ui::ID_CONTEXT_HELP}});
+    Resources::addAccelerators(IDR_SRVR_INPLACE, {{"Esc", ID_CANCEL_EDIT_SRVR},
+                                                  {"F5", ID_VIEW_REFRESH},
+                                                  {"F1", ui::ID_HELP},
+                                                  {"Shift+F1", ui::ID_CONTEXT_HELP}});
+    Resources::addAccelerators(IDR_SRVR_EMBEDDED,
+                               {{"F5", ID_VIEW_REFRESH}, {"F1", ui::ID_HELP}, {"Shift+F1", ui::ID_CONTEXT_HELP}});
+}
+
+void strings() {
+    const ProgramProfile& p = programProfile();
+    Resources::addString(IDS_OLE_INIT_FAILED, "/");
+    Resources::addString(IDR_MAINFRAME, "Applet\n\nApplet\n\n\n" + p.progId + "\n" + p.typeName);
+    Resources::addString(ID_INDICATOR_CAPS, "CAP");
+    Resources::addString(ID_INDICATOR_NUM, "NUM");
+    Resources::addString(ID_INDICATOR_SCRL, "SCRL");
+    Resources::addString(ID_INDICATOR_KANA, "MMMM");
+}
+
+}  // namespace
+
+void registerAppletResources() {
+    aboutBox();
+    connectionSelection();
+    statusDialog();
+    connectNetwork();
+    securityCheck();
+    scsiSetup();
+    changeView();
+    legend();
+    connectSerial();
+    appletForm();
+    mainMenu();
+    Resources::addMenu(IDR_SRVR_INPLACE, serverMenu(false));
+    Resources::addMenu(IDR_SRVR_EMBEDDED, serverMenu(true));
+    toolBarsAndKeys();
+    strings();
+}
+
+}  // namespace kxwin

@@ -1,0 +1,75 @@
+// The window program's resources: dialog templates, menus, tool bars, accelerators and
+// strings, registered with the window system by number.
+#pragma once
+
+namespace kxwin {
+
+// Resource numbers the program's classes name.
+enum : int {
+    IDC_STATIC = -1,
+    IDR_MAINFRAME = 128,       // menu, tool bar, accelerators, icon, document string
+    IDR_SRVR_INPLACE = 4,      // in-place menu, tool bar and accelerators
+    IDR_SRVR_EMBEDDED = 5,     // embedded menu and accelerators
+    IDS_OLE_INIT_FAILED = 100,
+    IDD_ABOUTBOX = 100,
+    IDD_APPLET_FORM = 101,
+    IDD_CONNECTION_SELECTION = 132,
+    IDD_STATUS = 137,
+    IDD_CONNECT_NETWORK = 138,
+    IDD_SECURITY_CHECK = 139,
+    IDD_SCSI_SETUP = 215,
+    IDD_CHANGE_VIEW = 229,
+    IDD_LEGEND = 304,
+    IDD_CONNECT_SERIAL = 2133,
+    IDI_APPLET = 128,
+};
+
+// Menu and tool-bar commands of the frames.
+enum : int {
+    ID_CANCEL_EDIT_SRVR = 32769,
+    ID_ADD_VIRTUAL_DISK = 32784,
+    ID_VIEW_LARGE_ICONS = 32789,
+    ID_VIEW_SMALL_ICONS = 32790,
+    ID_VIEW_LIST = 32792,
+    ID_VIEW_DETAILS = 32793,
+    ID_VIEW_REFRESH = 32795,
+    ID_DEVICE_ADD = 32796,
+    ID_VIRTUAL_DISK_DELETE = 32797,
+    ID_VIEW_GRID = 32800,
+    ID_VIEW_CABINET = 32801,
+    ID_CONTROLLER_SOFTWARE = 32803,
+    ID_MAKE_SPARE = 32804,
+    ID_LOCATE = 32805,
+    ID_VIEW_LEGEND = 32810,
+    ID_CONFIG_LOAD_INPLACE = 32811,
+    ID_CONFIG_SAVE_INPLACE = 32812,
+    ID_SECURITY_VIEW_ONLY = 32815,
+    ID_SECURITY_MAKE_CHANGES = 32816,
+    ID_CONFIG_LOAD = 32830,
+    ID_CONFIG_SAVE = 32831,
+    ID_REMOVE_MEMBER = 32836,
+    ID_REMOVE_SPARE = 32840,
+    ID_CONFIG_OPEN = 32844,
+    ID_HELP_GLOSSARY = 32847,
+    ID_CHANGE_VIEW = 32850,
+    ID_RESTART = 32851,
+    ID_RESTART_BOTH = 32853,
+    ID_DEVICE_DELETE = 32854,
+    ID_ADD_REMOTE_COPY_SET = 32855,
+    ID_ADD_ASSOCIATION = 32858,
+    ID_ASSOCIATION_DELETE = 32860,
+    ID_ASSOCIATION_DELETE_INPLACE = 32862,
+};
+
+// Status-bar indicators whose panes become the four icon panes.
+enum : int {
+    ID_INDICATOR_CAPS = 59137,
+    ID_INDICATOR_NUM = 59138,
+    ID_INDICATOR_SCRL = 59139,
+    ID_INDICATOR_KANA = 59145,
+};
+
+// Registers everything once per process (again after the window system's table was cleared).
+void registerAppletResources();
+
+}  // namespace kxwin

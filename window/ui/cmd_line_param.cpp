@@ -1,0 +1,76 @@
+#include "window/ui/cmd_line_param.h"
+
+#include <cctype>
+
+#include "platform/ui/effects.h"
+#include "window/ui/program_profile.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+
+namespace {
+
+const char kUsage[] = "ERROR - Please enter parameters as follows: -n hostname subsysname or -s devicename";
+const char kUsageN[] = "ERROR - Please enter parameters as follows: -n hostname subsysname";
+const char kUsageS[] = "ERROR - Please enter parameters as follows: -s devicename";
+
+int refuse(const std::string& text) {
+    ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+    return -1;
+}
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::string trimLeft(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    return s.substr(i);
+}
+
+// The text up to its first blank (all of it when there is none).
+std::string firstWord(const std::string& s) {
+    const auto blank = s.find(' ');
+    return blank == std::string::npos ? s : s.substr(0, blank);
+}
+
+bool equalsNoCase(const std::string& a, const char* b) {
+    const std::string bs(b);
+    if (a.size() != bs.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(bs[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int CCmdLineParam::Parse(const std::string& commandLine) {
+    if (commandLine.empty() || commandLine.find("Embedding") != std::string::npos) return 0;
+    const auto blank = commandLine.find(' ');
+    if (blank == std::string::npos) return refuse(kUsage);
+    const std::string option = commandLine.substr(0, blank);
+    std::string rest = trimLeft(commandLine.substr(blank + 1));
+    if (rest.empty()) return refuse(kUsage);
+
+    if (equalsNoCase(option, "-s")) {
+        SetOperation("d");
+        const std::string device = trimLeft(firstWord(rest));
+        if (device.empty()) return refuse(kUsageS);
+        SetDevice(device);
+        return 0;
+    }
+    if (!equalsNoCase(option, "-n")) return refuse("ERROR - Unknow command line operation: " + option);
+
+    SetOperation("n");
+    const auto hostEnd = rest.find(' ');
+    if (hostEnd == std::string::npos) return refuse(kUsageN);
+    SetHost(rest.substr(0, hostEnd));
+    rest = trimLeft(rest.substr(hostEnd + 1));
+    if (rest.empty()) return refuse(kUsageN);
+    SetSubsystem(trimLeft(firstWord(rest)));
+    if (m_host.empty() || m_subsystem.empty()) return refuse(kUsageN);
+    return 0;
+}
+
+}  // namespace kxwin

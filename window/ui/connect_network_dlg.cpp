@@ -1,0 +1,168 @@
+#include "window/ui/connect_network_dlg.h"
+
+#include "platform/base/settings.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/effects.h"
+#include "window/session/error_message.h"
+#include "window/session/transport.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/applet_help.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/program_profile.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+
+std::string detectPlaceholderPassword() { return platform::setting("KX_AGENT_DETECT_PLACEHOLDER", "none"); }
+
+CConnectNetworkDlg::CConnectNetworkDlg(ui::Window* parent) : Dialog(IDD_CONNECT_NETWORK, parent) {
+    onClicked(1004, &CConnectNetworkDlg::OnDetectSubsystems);
+    onNotify(1008, ui::EN_CHANGE, &CConnectNetworkDlg::OnHostChanged);
+}
+
+CConnectNetworkDlg::~CConnectNetworkDlg() = default;
+
+void CConnectNetworkDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(1008, m_host);
+    dx.comboText(1005, m_subsystem);
+    dx.radio(1143, m_defaultView);
+}
+
+void CConnectNetworkDlg::OnHostChanged() { enableItem(ui::IDOK, false); }
+
+bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
+    using namespace platform::registry;
+    const ProgramProfile& p = programProfile();
+    constexpr std::size_t kNameRoom = 256;
+    constexpr std::size_t kDataRoom = 80;
+    Key key;
+    if (Key::open(Root::localMachine, std::string(kAppletsKey) + "\\" + p.appletModel, key) != kRegistryOk) {
+        ui::messageBox(this, "Registry does not contain key: \n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets.",
+                       "Registry Error", ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+    std::string wanted;
+    bool found = false;
+    for (std::size_t i = 0;; ++i) {
+        std::string name;
+        Value value;
+        if (key.enumValue(i, name, value) != kRegistryOk) break;
+        // A value that does not fit the reads' room ends the search as the platform's read does.
+        if (name.size() >= kNameRoom || value.text.size() + 1 > kDataRoom) break;
+        if (name == p.appletModel) {
+            wanted = value.text;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        ui::messageBox(this,
+                       "Registry does not contain any values at:\n\n HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets.",
+                       "Registry Error", ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+
+    ui::ComboBox& list = combo(1005);
+    list.resetContent();
+    int added = 0;
+    for (const std::string& entry : entries) {
+        if (entry.empty()) break;
+        const auto first = entry.find(',');
+        if (first == std::string::npos) {
+            list.addString(entry);
+            ++added;
+            continue;
+        }
+        const auto second = entry.find(',', first + 1);
+        const std::string model =
+            entry.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        if (model.find(wanted) != std::string::npos) {
+            list.addString(entry);
+            ++added;
+        }
+    }
+    list.setCurSel(0);
+    if (added > 0) enableItem(ui::IDOK, true);
+    return true;
+}
+
+void CConnectNetworkDlg::OnDetectSubsystems() {
+    auto transport = std::make_unique<CTransport>(CTransport::kAgent);
+    ui::beginWaitCursor();
+    const std::string host = itemText(1008);
+
+    [&] {
+        const int connected = transport->ConnectAgent(host, "client");
+        if (connected <= 0) {
+            std::string text;
+            switch (connected) {
+            case -2: text = "Cannot locate host.  Please verify name and try again."; break;
+            case -3: text = "No Agent running on specified host."; break;
+            case -1: text = "Access denied.  You do not have permission to access this host."; break;
+            case -4: text = CMainFrame::GetSocketErrorText(transport->GetErrorCode(), host); break;
+            default: break;
+            }
+            if (!text.empty()) ui::messageBox(this, text, "Network Connection Error", ui::MB_OK | ui::MB_ICONWARNING);
+            enableItem(ui::IDOK, false);
+            return;
+        }
+        if (transport->Authenticate(detectPlaceholderPassword(), 0) != 0) {
+            std::string error;
+            const int code = transport->GetErrorText(error);
+            const std::string text = code > 10000 ? CMainFrame::GetSocketErrorText(code, host)
+                                                  : "Cannot establish communication with '" + host + "'." + " [" +
+                                                        error + "]";
+            CErrorMessage report(text, code, 2);
+            return;
+        }
+        std::optional<std::vector<std::string>> entries;
+        if (!host.empty()) entries = transport->ListSubsystems();
+        if (host.empty() || !entries) {
+            std::string text = "Cannot establish communication with '" + host + "'.";
+            if (host.empty()) text += ": Please enter a host name.";
+            else if (!transport->GetErrorText().empty()) text += " [" + transport->GetErrorText() + "]";
+            else text += ": no subsystems found on host: " + host;
+            CErrorMessage report(text, transport->GetErrorCode(), 2);
+            return;
+        }
+        if (!OfferEntries(*entries)) return;
+
+        ui::ComboBox& physical = combo(1142);
+        ui::ComboBox& grid = combo(1285);
+        // Each detection makes a new pair of lists: their combo boxes start afresh, so that
+        // every line stays in step with its list's entry.
+        physical.resetContent();
+        grid.resetContent();
+        m_physicalList = std::make_unique<CViewFileList>(physical, CViewFileList::kPhysical);
+        m_physicalList->Fill();
+        m_gridList = std::make_unique<CViewFileList>(grid, CViewFileList::kGrid);
+        m_gridList->Fill();
+        CAppletApp* app = CAppletApp::Get();
+        checkRadioButton(1143, 1148, app && app->IsPhysicalViewSelected() ? 1143 : 1148);
+    }();
+
+    transport->Close();
+    transport.reset();
+    ui::endWaitCursor();
+}
+
+void CConnectNetworkDlg::OnOK() {
+    if (CAppletApp* app = CAppletApp::Get()) {
+        if (isDlgButtonChecked(1143)) app->SelectPhysicalView();
+        else app->SelectGridView();
+        if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
+        if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());
+    }
+    m_physicalList.reset();
+    m_gridList.reset();
+    Dialog::OnOK();
+}
+
+bool CConnectNetworkDlg::OnHelpInfo() {
+    openGeneralHelp(this, IDD_CONNECT_NETWORK);
+    return true;
+}
+
+}  // namespace kxwin

@@ -1,0 +1,49 @@
+// "Connect Network (TCP/IP)": the user names the host that runs the agent, detects the
+// subsystems it serves (request 102 on a short-lived connection of the dialog's own), picks
+// one of those whose model this program serves, and the view files and default view.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "window/ui/view_file_list.h"
+
+namespace kxwin {
+
+class CConnectNetworkDlg : public platform::ui::Dialog {
+public:
+    static constexpr const char* kAppletsKey = "SOFTWARE\\Halvorin\\Brindell\\Applets";
+
+    explicit CConnectNetworkDlg(platform::ui::Window* parent = nullptr);
+    ~CConnectNetworkDlg() override;
+
+    // After OK: the host (the connection name) and the whole chosen subsystem entry.
+    std::string m_host;
+    std::string m_subsystem;
+    // 0 physical view by default, 1 grid; -1 before.
+    int m_defaultView = -1;
+
+    // "&Detect Subsystems" (button 1004).
+    void OnDetectSubsystems();
+
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    void OnOK() override;
+    bool OnHelpInfo() override;
+
+private:
+    void OnHostChanged();
+    // Offers the entries whose model type holds the program's registry text; false after a
+    // registry error box.
+    bool OfferEntries(const std::vector<std::string>& entries);
+
+    std::unique_ptr<CViewFileList> m_physicalList;
+    std::unique_ptr<CViewFileList> m_gridList;
+};
+
+// The placeholder the detection's level-0 login passes as its password (never sent):
+// setting KX_AGENT_DETECT_PLACEHOLDER, default "none".
+std::string detectPlaceholderPassword();
+
+}  // namespace kxwin

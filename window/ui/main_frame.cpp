@@ -1,0 +1,398 @@
+#include "window/ui/main_frame.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/ui/effects.h"
+#include "platform/ui/user.h"
+#include "window/session/error_message.h"
+#include "window/session/socket_error_text.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/applet_globals.h"
+#include "window/ui/applet_process.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/cmd_line_param.h"
+#include "window/ui/connect_network_dlg.h"
+#include "window/ui/connection_dialogs.h"
+#include "window/ui/manager_dispatch.h"
+#include "window/ui/program_profile.h"
+#include "window/ui/security_check_dlg.h"
+#include "window/ui/view_updater.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The full path of the first file of the folder with this name (letter case ignored, as the
+// platform's file search does), or empty.
+std::string findFileIn(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    std::string found;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (lower(n) == lower(name) && (found.empty() || n < std::filesystem::path(found).filename().string()))
+            found = folderFile(folder, n);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string CutSubsystemText(const std::string& text) {
+    auto pos = text.find(',');
+    if (pos == 0) pos = text.find(':');
+    if (pos != std::string::npos && pos > 0) return text.substr(0, pos);
+    return text;
+}
+
+CMainFrame::CMainFrame() {
+    g_connectionType = 0;
+    onMessage(WM_SETUP_COMMUNICATIONS, &CMainFrame::OnSetupCommunications);
+    onCommand(ui::ID_FILE_NEW, &CMainFrame::OnFileNew);
+    onCommand(ui::ID_APP_EXIT, &CMainFrame::OnAppExit);
+    // The platform's frame shows and hides its tool bar and marks the menu item.
+    onCommand(ui::ID_VIEW_TOOLBAR, [this] {
+        m_toolBar.show(!m_toolBar.isVisible());
+        RecalcLayout();
+    });
+    onUpdateCommand(ui::ID_VIEW_TOOLBAR, [this](ui::CommandUpdate& u) { u.setCheck(m_toolBar.isVisible() ? 1 : 0); });
+}
+
+CMainFrame::~CMainFrame() {
+    if (ui::mainWindow() == this) ui::setMainWindow(nullptr);
+}
+
+CMainFrame* CMainFrame::Get() { return dynamic_cast<CMainFrame*>(ui::mainWindow()); }
+
+std::string CMainFrame::GetSocketErrorText(int error, const std::string& host) { return SocketErrorText(error, host); }
+
+bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
+    cs.className = windowClassName();
+    cs.style &= ~static_cast<unsigned>(ui::kAddToTitle);
+    return FrameWindow::PreCreateWindow(cs);
+}
+
+bool CMainFrame::OnCreateClient(ui::CreateContext& context) {
+    invalidate(true);
+    return FrameWindow::OnCreateClient(context);
+}
+
+bool CMainFrame::SetStatusIndicators(const std::vector<int>& ids) { return m_statusBar.SetIndicators(ids); }
+
+int CMainFrame::OnCreate() {
+    // The frame is the program's main window from its creation on: the connection dialogs
+    // and boxes of the routine below belong to it.
+    if (!ui::mainWindow()) ui::setMainWindow(this);
+    if (FrameWindow::OnCreate() == -1) return -1;
+
+    const bool byOle = CAppletApp::Get() && CAppletApp::Get()->m_startedByOle;
+    if (!m_toolBar.Create(this) || !m_toolBar.LoadToolBar(byOle ? IDR_SRVR_INPLACE : IDR_MAINFRAME)) return -1;
+    const std::vector<int> indicators = {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL,
+                                         ID_INDICATOR_KANA};
+    if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(indicators)) return -1;
+    m_toolBar.setStyleNote(" tooltips flyby dynamic docked-top");
+
+    if (!SetStatusIndicators(indicators)) return -1;
+    m_statusBar.SetMinHeight(32);
+    for (int i = 1; i <= 4; ++i) {
+        const ui::StatusBar::Pane& pane = m_statusBar.pane(i);
+        m_statusBar.SetPaneInfo(i, pane.id, pane.style, 17);
+        m_statusBar.SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
+    }
+
+    move(ui::Rect::xywh(150, 100, 640, 550), true);
+    invalidate(true);
+
+    if (byOle) return 0;
+    g_connectionType = -1;
+    ConnectAndScan(-1, m_connectionName, "", m_windowTitle, "", "0", 0, 0, 0, 0);
+    return 0;
+}
+
+std::unique_ptr<CSubsystemSession> CMainFrame::MakeSession(int type, const std::string& connectionName,
+                                                           const std::string& text) {
+    auto session = std::make_unique<CSubsystemSession>(type, connectionName, text, 10, 0, 8, 0);
+    session->SetFrame(this);
+    return session;
+}
+
+void CMainFrame::RepaintViews(CSubsystemModel& model) {
+    auto updater = std::make_unique<CViewUpdater>();
+    CAppletApp* a = CAppletApp::Get();
+    if (a) updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
+    updater->UpdateViews(&model);
+}
+
+CSubsystemSession* CMainFrame::CancelConnection() {
+    if (m_session) {
+        ShowWindow(ui::SW_SHOW);
+        return nullptr;
+    }
+    endProgram(0);
+}
+
+CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string connectionName,
+                                              std::string subsystemName, std::string windowTitle,
+                                              std::string viewFiles, std::string serialSpeed, long, long, long,
+                                              long viewFlags) {
+    (void)connectionType;
+    CAppletApp* a = CAppletApp::Get();
+    const bool byOle = a && a->m_startedByOle;
+    ShowWindow(ui::SW_HIDE);
+    if (a) a->m_viewFlags = viewFlags;
+
+    std::unique_ptr<CCmdLineParam> param;
+    if (!byOle && programProfile().connectionSwitches && a) {
+        param = std::make_unique<CCmdLineParam>();
+        if (param->Parse(a->commandLine()) == 0 && !param->m_operation.empty()) {
+            if (param->m_operation == "n") {
+                subsystemName = param->GetSubsystem();
+                connectionName = param->GetHost();
+                m_connectionName = connectionName;
+                m_titleHostName = connectionName;
+                m_subsystemName = subsystemName;
+                g_connectionType = 2;
+            } else if (param->m_operation == "d") {
+                connectionName = param->GetDevice();
+                m_connectionName = connectionName;
+                g_connectionType = 1;
+            }
+            ResolveViewFiles(viewFiles);
+        }
+    }
+
+    if (g_connectionType == -1) {
+        CConnectionSelectionDlg selection(nullptr);
+        const int answer = selection.DoModal();
+        if (answer == ui::IDOK) g_connectionType = selection.m_connectionType;
+        else if (answer == ui::IDCANCEL) return CancelConnection();
+    }
+
+    const int type = g_connectionType;
+    if (type == 2) {
+        if (connectionName.empty()) {
+            CConnectNetworkDlg network(nullptr);
+            if (network.DoModal() != ui::IDOK) return CancelConnection();
+            connectionName = network.m_host;
+            m_connectionName = connectionName;
+            m_titleHostName = connectionName;
+            subsystemName = CutSubsystemText(network.m_subsystem);
+            m_subsystemName = subsystemName;
+        } else {
+            subsystemName = CutSubsystemText(subsystemName);
+        }
+        m_session = MakeSession(2, connectionName, subsystemName);
+        if (!m_session->ValidatePassword(placeholderPassword(), 1)) {
+            std::string error;
+            const int code = m_session->GetErrorText(error);
+            CErrorMessage report(error, code, 2);
+            m_session.reset();
+            ShowWindow(ui::SW_SHOW);
+            return nullptr;
+        }
+    } else if (type == 1) {
+        if (connectionName.empty()) {
+            CScsiSetupDlg scsi(nullptr);
+            if (scsi.DoModal() != ui::IDOK) return CancelConnection();
+            connectionName = scsi.m_deviceName;
+            m_connectionName = connectionName;
+            subsystemName = scsi.m_deviceText;
+            m_subsystemName = subsystemName;
+        }
+        m_session.reset();
+        m_session = MakeSession(1, connectionName, subsystemName);
+    } else if (type == 0) {
+        if (connectionName.empty()) {
+            CConnectSerialDlg serial(nullptr);
+            serial.DoModal();  // its Cancel ends the program
+            connectionName = serial.m_portText;
+            m_connectionName = connectionName;
+            serialSpeed = serial.m_baudText;
+            m_serialSpeed = serialSpeed;
+        }
+        m_session.reset();
+        m_session = MakeSession(0, connectionName, serialSpeed);
+    }
+
+    // Nothing to scan: no connection was made and none is held.
+    if (!m_session) {
+        ShowWindow(ui::SW_SHOW);
+        return nullptr;
+    }
+
+    BeginWaitCursor();
+    CSubsystemModel* model = m_session->Scan();
+    if (!model) {
+        EndWaitCursor();
+        if (byOle) {
+            ui::messageBox(this, "Error scanning subsystem. Tessaly will now terminate.", programProfile().appTitle,
+                           ui::MB_OK | ui::MB_ICONERROR);
+            CManagerDispatch manager;
+            if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan))
+                manager.ReportStatus(m_connectionName, m_subsystemName, "10000001000");
+            endProgram(0);
+        }
+        std::string error;
+        m_session->GetErrorText(error);
+        ui::messageBox(this, "Error scanning subsystem.\n" + error, programProfile().appTitle,
+                       ui::MB_OK | ui::MB_ICONERROR);
+        endProgram(0);
+    }
+
+    std::string title;
+    if (byOle) {
+        // "Tessaly for <host>, <subsystem>": the words of the fixed prefix go first.
+        std::string rest = windowTitle;
+        for (int i = 0; i < 2; ++i) {
+            const auto blank = rest.find(' ');
+            rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+        }
+        const auto last = rest.rfind(' ');
+        if (last == std::string::npos) {
+            m_subsystemName = rest;
+            m_titleHostName.clear();
+        } else {
+            m_subsystemName = rest.substr(last + 1);
+            const std::string host = rest.substr(0, last);
+            m_titleHostName = host.empty() ? host : host.substr(0, host.size() - 1);
+        }
+        RepaintViews(*model);
+        title = windowTitle;
+    } else if (type == 0) {
+        title = "Tessaly for " + connectionName + ", " + serialSpeed;
+    } else if (type == 1) {
+        title = "Tessaly for " + connectionName + ", Direct SCSI";
+    } else {
+        title = "Tessaly for " + connectionName + ", " + subsystemName;
+    }
+    setText(title);
+    EndWaitCursor();
+    ShowWindow(ui::SW_SHOW);
+    return m_session.get();
+}
+
+ui::LParam CMainFrame::OnSetupCommunications(ui::WParam, ui::LParam) {
+    CAppletApp* a = CAppletApp::Get();
+    if (!a) return 0;
+    const ProgramProfile& p = programProfile();
+    const auto comma = m_viewFiles.find(',');
+    if (comma != std::string::npos) {
+        a->SetPhysicalViewFile(m_viewFiles.substr(0, comma));
+        a->SetGridViewFile(m_viewFiles.substr(comma + 1));
+    } else {
+        std::string program;
+        switch (readServerPath(program)) {
+        case ServerPath::noKey:
+            ui::messageBox(this, "Registry does not contain key " + p.progId, p.appTitle, ui::MB_OK | ui::MB_ICONERROR);
+            return 0;
+        case ServerPath::noValue:
+            ui::messageBox(this, "Registry does not contain entries under key " + p.progId, p.appTitle,
+                           ui::MB_OK | ui::MB_ICONERROR);
+            return 0;
+        case ServerPath::ok: break;
+        }
+        const std::string folder = cutLastElement(program);
+        const std::string physical = findFileIn(folder, "Physical.def");
+        if (physical.empty()) {
+            ui::messageBox(this, "Error - No file Physical.def found.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+            return 0;
+        }
+        a->SetPhysicalViewFile(physical);
+        const std::string grid = findFileIn(folder, "Grid.def");
+        if (grid.empty()) {
+            ui::messageBox(this, "Error - No file Grid.def found.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+            return 0;
+        }
+        a->SetGridViewFile(grid);
+    }
+    ConnectAndScan(g_connectionType, m_connectionName, m_subsystemName, m_windowTitle,
+                   a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile, m_serialSpeed, m_number7,
+                   m_number8, m_number9, a->m_viewFlags);
+    return 0;
+}
+
+bool CMainFrame::ResolveViewFiles(std::string& viewFiles) {
+    CAppletApp* a = CAppletApp::Get();
+    if (!a) return false;
+    const ProgramProfile& p = programProfile();
+    std::string program;
+    switch (readServerPath(program)) {
+    case ServerPath::noKey:
+        ui::messageBox(this, "Registry does not contain key " + p.progId, p.appTitle, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    case ServerPath::noValue:
+        ui::messageBox(this, "Registry does not contain entries under key " + p.progId, p.appTitle,
+                       ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    case ServerPath::ok: break;
+    }
+    const std::string folder = cutLastElement(program);
+    const std::string physical = findFileIn(folder, "Physical.def");
+    if (physical.empty()) {
+        ui::messageBox(this, "Error - Cannot find file Physical.def.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    const std::string grid = findFileIn(folder, "Grid.def");
+    if (grid.empty()) {
+        ui::messageBox(this, "Error - Cannot find file Grid.def.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    a->SetPhysicalViewFile(physical);
+    a->SetGridViewFile(grid);
+    viewFiles = a->IsPhysicalViewSelected() ? physical : grid;
+    return true;
+}
+
+void CMainFrame::OnFileNew() {
+    g_connectionType = -1;
+    CSubsystemSession* session = ConnectAndScan(-1, "", "", m_windowTitle, "", "0", 0, 0, 0, 0);
+    if (session) {
+        RepaintViews(session->GetModel());
+    } else {
+        m_palette.reset();
+    }
+}
+
+std::optional<std::string> CMainFrame::AskPassword() {
+    auto dialog = std::make_unique<CSecurityCheckDlg>(nullptr);
+    if (dialog->DoModal() != ui::IDOK) return std::nullopt;
+    return dialog->GetPassword();
+}
+
+void CMainFrame::DestroyMainWindow() {
+    // The connection object ends the program right after; it stays alive until then.
+    setProgramEnding(true);
+    DestroyWindow();
+}
+
+void CMainFrame::ShowToolBar() {
+    m_toolBar.invalidate(true);
+    m_toolBar.show(true);
+}
+
+void CMainFrame::OnQueryNewPalette() {
+    if (m_palette) invalidate(true);
+}
+
+void CMainFrame::ExitRoutine() {
+    m_session.reset();
+    m_palette.reset();
+    endProgram(0);
+}
+
+void CMainFrame::OnAppExit() { ExitRoutine(); }
+
+void CMainFrame::OnDestroy() {
+    FrameWindow::OnDestroy();
+    if (!programEnding()) ExitRoutine();
+}
+
+}  // namespace kxwin

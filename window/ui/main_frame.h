@@ -1,0 +1,101 @@
+// The main window of a window program and the owner of the connection to the subsystem: the
+// connection parameters, the connection object, the tool bar and the status bar, and the
+// connect-and-scan routine that starts every connection (a stand-alone start, WM_USER+1 after
+// SetupCommunications, and "&New").
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/frame.h"
+#include "window/session/subsystem_session.h"
+#include "window/ui/icon_status_bar.h"
+
+namespace kxwin {
+
+class CCmdLineParam;
+
+// The palette the view control hands out, realised by the frame.
+struct CPalette {
+    std::vector<unsigned> entries;
+};
+
+class CMainFrame : public platform::ui::FrameWindow, public CSessionFrame {
+public:
+    // WM_USER+1: the parameters of SetupCommunications are stored; connect and scan.
+    static constexpr int WM_SETUP_COMMUNICATIONS = platform::ui::WM_USER + 1;
+
+    CMainFrame();
+    ~CMainFrame() override;
+    // The program's main frame, once it exists.
+    static CMainFrame* Get();
+
+    // The explanation of a Windows Sockets error number for a host.
+    static std::string GetSocketErrorText(int error, const std::string& host);
+
+    // The connection object after a successful scan; null when the user cancelled with a
+    // connection in place, the agent refused the login or there was nothing to scan. Ends the
+    // program on the other cancels and on a failed scan.
+    CSubsystemSession* ConnectAndScan(int connectionType, std::string connectionName, std::string subsystemName,
+                                      std::string windowTitle, std::string viewFiles, std::string serialSpeed,
+                                      long number7, long number8, long number9, long viewFlags);
+    // Finds the default view-definition files for a command-line start; the argument becomes
+    // the selected view's file. false after an error box.
+    bool ResolveViewFiles(std::string& viewFiles);
+
+    void OnFileNew();
+    // "&Close" and the end of the window: the exit routine.
+    void OnAppExit();
+    bool SetStatusIndicators(const std::vector<int>& ids);
+    void ShowToolBar();
+    void RedrawFrame() { invalidate(true); }
+    void OnQueryNewPalette();
+
+    // What the connection object asks of the frame.
+    bool IsOffline() const override { return m_offline != 0; }
+    void ClearOffline() override { m_offline = 0; }
+    std::optional<std::string> AskPassword() override;
+    void DestroyMainWindow() override;
+
+    // The fields other parts of the program read and write.
+    std::string m_windowTitle;
+    std::string m_connectionName;
+    std::string m_subsystemName;
+    std::string m_viewFiles;
+    std::string m_serialSpeed = "9600";
+    long m_number7 = 0;
+    long m_number8 = 0;
+    long m_number9 = 0;
+    std::unique_ptr<CSubsystemSession> m_session;
+    CIconStatusBar m_statusBar;
+    platform::ui::ToolBar m_toolBar;
+    int m_offline = 0;
+    std::string m_titleHostName;
+    std::unique_ptr<CPalette> m_palette;
+
+protected:
+    bool PreCreateWindow(platform::ui::CreateStruct& cs) override;
+    bool OnCreateClient(platform::ui::CreateContext& context) override;
+    int OnCreate() override;
+    void OnDestroy() override;
+    platform::ui::LParam OnSetupCommunications(platform::ui::WParam, platform::ui::LParam);
+
+    // The connection object of a connection type; a variant program makes its own kind.
+    virtual std::unique_ptr<CSubsystemSession> MakeSession(int type, const std::string& connectionName,
+                                                           const std::string& text);
+    // Repaints every display from the model with the selected view's definition file.
+    void RepaintViews(CSubsystemModel& model);
+
+private:
+    // Cancel in a connection dialog: the frame shown again when a connection exists, else
+    // the program ends.
+    CSubsystemSession* CancelConnection();
+    void ExitRoutine();
+};
+
+// The subsystem name of a subsystem text: the part before its first ",", or, when that
+// position is 0, before its first ":"; the whole text when neither is found after position 0.
+std::string CutSubsystemText(const std::string& text);
+
+}  // namespace kxwin
