@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,8 @@ bool peerIsSameUser(int fd, uid_t* uid, pid_t* pid) {
 }
 
 namespace {
+std::atomic<unsigned> g_pendingNames{0};
+
 bool fillAddress(const std::string& path, sockaddr_un& a, std::string& error) {
     a = sockaddr_un{};
     a.sun_family = AF_UNIX;
@@ -114,16 +117,25 @@ bool LocalConnection::receive(std::string& frame) {
 std::unique_ptr<LocalListener> LocalListener::open(const std::string& path, std::string& error) {
     sockaddr_un a;
     if (!fillAddress(path, a, error)) return nullptr;
+    // The socket listens under a name of its own first and is then renamed into place: a
+    // client never finds the path before it listens (and never takes it for a stale one).
+    const auto slash = path.rfind('/');
+    const std::string pending = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".l" +
+                                std::to_string(::getpid()) + "." + std::to_string(g_pendingNames++);
+    sockaddr_un pa;
+    if (!fillAddress(pending, pa, error)) return nullptr;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("socket: ") + std::strerror(errno);
         return nullptr;
     }
-    ::unlink(path.c_str());
+    ::unlink(pending.c_str());
     // The runtime folder is the user's own (0700); the socket gets 0600 as well.
-    const int b = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    if (b != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+    const int b = ::bind(fd, reinterpret_cast<sockaddr*>(&pa), sizeof pa);
+    if (b != 0 || ::chmod(pending.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+        ::rename(pending.c_str(), path.c_str()) != 0) {
         error = "cannot listen at " + path + ": " + std::strerror(errno);
+        ::unlink(pending.c_str());
         ::close(fd);
         return nullptr;
     }
