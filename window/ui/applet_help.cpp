@@ -1,16 +1,26 @@
 #include "window/ui/applet_help.h"
 
-#include "platform/ui/effects.h"
 #include "platform/ui/app.h"
+#include "platform/ui/effects.h"
+#include "window/command/subsystem_helper.h"
+#include "window/ui/main_frame.h"
 
 namespace kxwin {
 
 namespace ui = platform::ui;
 
 namespace {
-// Until the look-up object finds them along the search path: the fallbacks it gives.
-std::string generalHelpPath() { return "..\\brivane.hlp"; }
-std::string windowHelpPath() { return "..\\brkxa.hlp"; }
+// The look-up object finds them along the search path; without a main frame, its fallbacks.
+std::string generalHelpPath() {
+    std::string path = "..\\" + std::string(CSubsystemHelper::kGeneralHelpName) + ".hlp";
+    if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetGeneralHelpPath(path);
+    return path;
+}
+std::string windowHelpPath() {
+    std::string path = "..\\" + std::string(CSubsystemHelper::kWindowHelpName) + ".hlp";
+    if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetWindowHelpPath(path);
+    return path;
+}
 }  // namespace
 
 void openGeneralHelp(ui::Window* owner, int context) {

@@ -1,6 +1,7 @@
 #include "window/ui/applet_resources.h"
 
 #include "platform/ui/resources.h"
+#include "platform/viewctl/physical_view_control.h"
 #include "window/ui/program_profile.h"
 
 namespace kxwin {
@@ -165,6 +166,7 @@ void appletForm() {
     t.label(1088, "", r(5, 74, 200, 8));
     t.listView(1000, r(5, 84, 390, 90));
     t.label(1090, "", r(5, 180, 200, 8));
+    t.custom(1001, platform::viewctl::classId(), r(5, 190, 390, 105));
     Resources::addDialog(std::move(t));
 }
 
@@ -323,6 +325,7 @@ void strings() {
 }  // namespace
 
 void registerAppletResources() {
+    platform::viewctl::registerControlClass();
     aboutBox();
     connectionSelection();
     statusDialog();

@@ -69,6 +69,15 @@ enum : int {
     ID_INDICATOR_KANA = 59145,
 };
 
+// The platform's control-bar styles the frames give their tool bars.
+enum : unsigned {
+    CBRS_TOOLTIPS = 0x0010,
+    CBRS_SIZE_DYNAMIC = 0x0400,
+    CBRS_FLYBY = 0x0800,
+    CBRS_ALIGN_TOP = 0x1000,
+    CBRS_ALIGN_ANY = 0xF000,
+};
+
 // Registers everything once per process (again after the window system's table was cleared).
 void registerAppletResources();
 

@@ -8,7 +8,7 @@ namespace kxwin {
 
 namespace ui = platform::ui;
 
-CInPlaceFrame::CInPlaceFrame() : m_resizeBar(ui::kResizeBarId) {
+CInPlaceFrame::CInPlaceFrame() {
     onCommand(ID_ADD_VIRTUAL_DISK, &CInPlaceFrame::OnAddVirtualDisk);
     onCommand(ID_CONTROLLER_SOFTWARE, &CInPlaceFrame::OnControllerSoftware);
     onCommand(ui::ID_HELP_FINDER, [] {
@@ -27,9 +27,8 @@ CInPlaceFrame::CInPlaceFrame() : m_resizeBar(ui::kResizeBarId) {
 
 int CInPlaceFrame::OnCreate() {
     if (InPlaceFrame::OnCreate() == -1) return -1;
-    attach(m_resizeBar);
-    if (!m_resizeBar.create()) return -1;
-    m_dropTarget = true;
+    if (!m_resizeBar.Create(this)) return -1;
+    m_dropTarget.Register(this);
     return 0;
 }
 
@@ -37,7 +36,12 @@ bool CInPlaceFrame::OnCreateControlBars(ui::FrameWindow* containerFrame, ui::Fra
     m_toolBar.setOwner(this);
     if (!m_toolBar.Create(containerFrame ? static_cast<ui::Window*>(containerFrame) : this)) return false;
     if (!m_toolBar.LoadToolBar(IDR_SRVR_INPLACE)) return false;
-    m_toolBar.setStyleNote(" tooltips flyby dynamic docked-top");
+    m_toolBar.SetBarStyle(m_toolBar.barStyle() | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_toolBar.EnableDocking(CBRS_ALIGN_ANY);
+    if (containerFrame) {
+        containerFrame->EnableDocking(CBRS_ALIGN_ANY);
+        containerFrame->DockControlBar(&m_toolBar);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The frame used while the program's document is active in place inside an OLE container:
 // a tool bar in the container's frame, a resize bar and a drop target.
 #pragma once
+#include "platform/ole/server_document.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/frame.h"
 
@@ -16,8 +17,8 @@ public:
     void OnControllerSoftware();
 
     platform::ui::ToolBar m_toolBar;
-    platform::ui::Control m_resizeBar;
-    bool m_dropTarget = false;
+    platform::ui::ResizeBar m_resizeBar;
+    platform::ole::DropTarget m_dropTarget;
 
 protected:
     int OnCreate() override;

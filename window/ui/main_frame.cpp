@@ -98,7 +98,10 @@ int CMainFrame::OnCreate() {
     const std::vector<int> indicators = {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL,
                                          ID_INDICATOR_KANA};
     if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(indicators)) return -1;
-    m_toolBar.setStyleNote(" tooltips flyby dynamic docked-top");
+    m_toolBar.SetBarStyle(m_toolBar.barStyle() | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_toolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_toolBar);
 
     if (!SetStatusIndicators(indicators)) return -1;
     m_statusBar.SetMinHeight(32);
@@ -378,11 +381,31 @@ void CMainFrame::ShowToolBar() {
     m_toolBar.show(true);
 }
 
-void CMainFrame::OnQueryNewPalette() {
-    if (m_palette) invalidate(true);
+bool CMainFrame::OnQueryNewPalette() {
+    if (!m_palette || !m_palette->isCreated()) return false;
+    if (m_palette->realize(text(), false) > 0) invalidate(true);
+    return true;
 }
 
+CCommandLink* CMainFrame::GetLink() {
+    if (!m_session) {
+        m_link.reset();
+        m_linkSession = nullptr;
+        return nullptr;
+    }
+    if (!m_link || m_linkSession != m_session.get()) {
+        m_link = std::make_unique<CSessionLink>(*m_session);
+        m_linkSession = m_session.get();
+    }
+    return m_link.get();
+}
+
+int CMainFrame::GetConnectionType() { return g_connectionType; }
+
+std::unique_ptr<CStatusDisplay> CMainFrame::OpenStatusWindow() { return std::make_unique<CStatusWindow>(); }
+
 void CMainFrame::ExitRoutine() {
+    m_link.reset();
     m_session.reset();
     m_palette.reset();
     endProgram(0);

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/frame.h"
+#include "window/command/command_context.h"
+#include "window/command/session_link.h"
+#include "window/command/subsystem_helper.h"
 #include "window/session/subsystem_session.h"
 #include "window/ui/icon_status_bar.h"
 
@@ -16,12 +20,7 @@ namespace kxwin {
 
 class CCmdLineParam;
 
-// The palette the view control hands out, realised by the frame.
-struct CPalette {
-    std::vector<unsigned> entries;
-};
-
-class CMainFrame : public platform::ui::FrameWindow, public CSessionFrame {
+class CMainFrame : public platform::ui::FrameWindow, public CSessionFrame, public CCommandContext {
 public:
     // WM_USER+1: the parameters of SetupCommunications are stored; connect and scan.
     static constexpr int WM_SETUP_COMMUNICATIONS = platform::ui::WM_USER + 1;
@@ -50,13 +49,20 @@ public:
     bool SetStatusIndicators(const std::vector<int>& ids);
     void ShowToolBar();
     void RedrawFrame() { invalidate(true); }
-    void OnQueryNewPalette();
+    // Realizes the frame's palette again (the view's picture was changed).
+    bool OnQueryNewPalette();
 
     // What the connection object asks of the frame.
     bool IsOffline() const override { return m_offline != 0; }
     void ClearOffline() override { m_offline = 0; }
     std::optional<std::string> AskPassword() override;
     void DestroyMainWindow() override;
+
+    // What the look-up object and the command composer reach through the frame.
+    CCommandLink* GetLink() override;
+    CSubsystemHelper& GetHelper() override { return m_helper; }
+    int GetConnectionType() override;
+    std::unique_ptr<CStatusDisplay> OpenStatusWindow() override;
 
     // The fields other parts of the program read and write.
     std::string m_windowTitle;
@@ -68,11 +74,12 @@ public:
     long m_number8 = 0;
     long m_number9 = 0;
     std::unique_ptr<CSubsystemSession> m_session;
+    CSubsystemHelper m_helper{*this};
     CIconStatusBar m_statusBar;
     platform::ui::ToolBar m_toolBar;
     int m_offline = 0;
     std::string m_titleHostName;
-    std::unique_ptr<CPalette> m_palette;
+    std::unique_ptr<platform::ui::Palette> m_palette;
 
 protected:
     bool PreCreateWindow(platform::ui::CreateStruct& cs) override;
@@ -92,6 +99,9 @@ private:
     // the program ends.
     CSubsystemSession* CancelConnection();
     void ExitRoutine();
+    // The composer's link over the connection object it was made for.
+    std::unique_ptr<CSessionLink> m_link;
+    const CSubsystemSession* m_linkSession = nullptr;
 };
 
 // The subsystem name of a subsystem text: the part before its first ",", or, when that

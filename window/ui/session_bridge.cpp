@@ -22,7 +22,7 @@ void AppletSessionEffects::WaitCursor(bool on) {
 
 void AppletSessionEffects::StatusWindow(int id, StatusStep step, const std::string& text) {
     switch (step) {
-    case StatusStep::Open: m_windows[id] = std::make_unique<kxwin::StatusWindow>(); break;
+    case StatusStep::Open: m_windows[id] = std::make_unique<kxwin::CStatusDlgWindow>(); break;
     case StatusStep::Title:
         if (auto it = m_windows.find(id); it != m_windows.end()) it->second->SetTitle(text);
         break;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "window/session/session_effects.h"
-#include "window/ui/status_window.h"
+#include "window/ui/status_dlg_window.h"
 
 namespace kxwin {
 
@@ -20,7 +20,7 @@ public:
     void StatusWindow(int id, StatusStep step, const std::string& text) override;
 
 private:
-    std::map<int, std::unique_ptr<kxwin::StatusWindow>> m_windows;
+    std::map<int, std::unique_ptr<kxwin::CStatusDlgWindow>> m_windows;
 };
 
 }  // namespace kxwin

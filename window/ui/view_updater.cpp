@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/viewctl/physical_view_control.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/main_frame.h"
@@ -26,11 +27,32 @@ bool equalsNoCase(const std::string& a, const char* b) {
 
 }  // namespace
 
+namespace {
+// The physical view: control 1001 of the main frame's active view.
+platform::viewctl::PhysicalViewControl* physicalView() {
+    CMainFrame* frame = CMainFrame::Get();
+    ui::View* view = frame ? frame->GetActiveView() : nullptr;
+    return view ? dynamic_cast<platform::viewctl::PhysicalViewControl*>(view->findDescendant(1001)) : nullptr;
+}
+}  // namespace
+
 void CViewUpdater::SetViewFile(const std::string& file) {
     CMainFrame* frame = CMainFrame::Get();
     if (!frame) return;
     frame->m_viewFiles = file;
+    if (auto* control = physicalView()) control->setViewFile(file);
     if (!file.empty()) UpdatePalette();
+}
+
+void CViewUpdater::UpdatePalette() {
+    CMainFrame* frame = CMainFrame::Get();
+    auto* control = physicalView();
+    if (!frame || !control) return;
+    frame->m_palette.reset();
+    auto palette = std::make_unique<ui::Palette>();
+    const std::vector<std::uint8_t> logical = control->palette();
+    palette->create(std::vector<unsigned char>(logical.begin(), logical.end()));
+    frame->m_palette = std::move(palette);
 }
 
 void CViewUpdater::UpdateViews(CSubsystemModel* model) {
@@ -50,7 +72,6 @@ void CViewUpdater::UpdateViews(CSubsystemModel* model) {
 void CViewUpdater::FillPhysicalView(CSubsystemModel*) {}
 void CViewUpdater::FillVirtualDiskList(CSubsystemModel*) {}
 void CViewUpdater::FillAssociationList(CSubsystemModel*) {}
-void CViewUpdater::UpdatePalette() {}
 
 void CViewUpdater::ReportSubsystemStatus() {
     CMainFrame* frame = CMainFrame::Get();

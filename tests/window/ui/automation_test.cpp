@@ -13,6 +13,7 @@
 #include "tests/window/ui/applet_fixture.h"
 #include "window/ui/applet_doc.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/program_profile.h"
 
 namespace ui = platform::ui;
@@ -190,6 +191,36 @@ TEST_F(Automation, SetViewStatusRescansUnlessTheWordSaysNotTo) {
     EXPECT_EQ(manager->calls().back().dispid, 1);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+}
+
+TEST_F(Automation, ChangeViewReportsTheFlagsAndBothFilesEvenWhenNothingChanged) {
+    startAgent();
+    runManager();
+    kxwin::CAppletDoc* doc = open();
+    doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "", 0, 0, 0, 2);
+    pump();
+    const std::size_t before = manager->calls().size();
+    const std::string physical = programFolder + "/Physical.def";
+    const std::string grid = programFolder + "/Grid.def";
+
+    user.dialog(229).expect(1147, "checked").ok();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
+    const auto calls = manager->calls();
+    ASSERT_EQ(calls.size(), before + 3);
+    EXPECT_EQ(calls[before].describe(), "3(\"localhost\", \"lab\", long 2)");
+    EXPECT_EQ(calls[before + 1].describe(), "2(\"localhost\", \"lab\", \"" + physical + "," + grid + "\")");
+    EXPECT_EQ(calls[before + 2].describe(), "2(\"localhost\", \"lab\", \"" + physical + "," + grid + "\")");
+    EXPECT_EQ(frame()->m_viewFiles, physical);
+}
+
+TEST_F(Automation, AnEmptyConnectionNameAsksWithTheDialogOfTheType) {
+    startAgent();
+    kxwin::CAppletDoc* doc = open();
+    doc->SetupCommunications(2, "", "", "Tessaly for localhost, lab", "p.phy,g.grd", "", 0, 0, 0, 0);
+    expectManagerMissing(2);
+    user.dialog(138).cancel();
+    pump();
+    EXPECT_EQ(exitCode, 0);  // no connection yet: Cancel ends the program
 }
 
 }  // namespace

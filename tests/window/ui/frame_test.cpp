@@ -174,7 +174,7 @@ TEST_F(MainWindow, InPlaceFrameMakesItsBarsInTheContainer) {
     CInPlaceFrame frame;
     ASSERT_TRUE(frame.create());
     EXPECT_NE(frame.item(ui::kResizeBarId), nullptr);
-    EXPECT_TRUE(frame.m_dropTarget);
+    EXPECT_EQ(frame.m_dropTarget.window(), &frame);
     ASSERT_TRUE(frame.OnCreateControlBars(&container, nullptr));
     EXPECT_EQ(frame.m_toolBar.parent(), &container);
     EXPECT_EQ(frame.m_toolBar.owner(), &frame);

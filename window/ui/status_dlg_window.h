@@ -8,10 +8,10 @@
 
 namespace kxwin {
 
-class StatusWindow : public platform::ui::Dialog {
+class CStatusDlgWindow : public platform::ui::Dialog {
 public:
-    StatusWindow();
-    ~StatusWindow() override;
+    CStatusDlgWindow();
+    ~CStatusDlgWindow() override;
     void SetTitle(const std::string& text);
     void SetStatus(const std::string& text);
 
