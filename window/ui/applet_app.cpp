@@ -47,7 +47,6 @@ CAppletApp::CAppletApp() : Application(programProfile().appTitle), m_programPath
     windowClassName() = programProfile().defaultWindowClass;
     g_classRegistered = false;
     registerAppletResources();
-    kxsession::setEffects(&m_effects);
 
     onCommand(ui::ID_APP_ABOUT, &CAppletApp::OnAppAbout);
     onCommand(ID_HELP_GLOSSARY, &CAppletApp::OnGlossary);
@@ -62,7 +61,6 @@ CAppletApp::~CAppletApp() {
     // The templates' frames go with the application object: they must not end the process
     // again on their way.
     setProgramEnding(true);
-    kxsession::setEffects(nullptr);
     if (g_applet == this) g_applet = nullptr;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/ole/server_document.h"
 #include "platform/ui/app.h"
 #include "window/ui/cmd_line_param.h"
-#include "window/ui/session_bridge.h"
 
 namespace kxwin {
 
@@ -79,7 +78,6 @@ protected:
     virtual void UpdateRegistration();
 
 private:
-    AppletSessionEffects m_effects;
     platform::ole::TemplateServer m_server;
 };
 

@@ -43,13 +43,6 @@ void connectionSelection() {
     Resources::addDialog(std::move(t));
 }
 
-void statusDialog() {
-    DialogTemplate t(IDD_STATUS, "Subsystem Status", r(0, 0, 214, 102));
-    t.label(1254, "", r(10, 10, 189, 8));
-    t.label(1255, "", r(20, 40, 180, 50));
-    Resources::addDialog(std::move(t));
-}
-
 void connectNetwork() {
     DialogTemplate t(IDD_CONNECT_NETWORK, "Connect Network (TCP/IP)", r(0, 0, 250, 170));
     t.label(IDC_STATIC, "Host &IP name or address:", r(7, 7, 120, 8));
@@ -328,7 +321,6 @@ void registerAppletResources() {
     platform::viewctl::registerControlClass();
     aboutBox();
     connectionSelection();
-    statusDialog();
     connectNetwork();
     securityCheck();
     scsiSetup();
