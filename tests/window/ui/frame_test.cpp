@@ -3,6 +3,8 @@
 // in-place frame and the server item.
 #include <gtest/gtest.h>
 
+#include "platform/ole/server_document.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/resources.h"
@@ -166,6 +168,74 @@ TEST_F(MainWindow, SocketErrorTextsNameTheHostOrAreEmpty) {
     EXPECT_EQ(refused, "TCP Error: 10061 - WSAECONNREFUSED.  \n\nConnection refused by 'srv1'.  Agent may be inactive.");
     EXPECT_EQ(CMainFrame::GetSocketErrorText(10009, "srv1"), "TCP Error: 10009 - WSAEBADF.");
     EXPECT_EQ(CMainFrame::GetSocketErrorText(10005, "srv1"), "");
+}
+
+TEST_F(MainWindow, ModifyAccessAsksForThePasswordWithTheSecurityCheck) {
+    agent.password = "secret";
+    startNamed();
+    user.dialog(139).set(1254, "secret").ok();
+    EXPECT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame()->m_session->GetAccessLevel(), 2);
+    const auto logins = agent.loginAnswers();
+    ASSERT_FALSE(logins.empty());
+    EXPECT_EQ(logins.back().rfind("2 ", 0), 0u);
+
+    // Cancel refuses the change without a login.
+    frame()->m_session->Disconnect();
+    frame()->m_session->ValidatePassword("", 1);
+    const auto before = agent.loginAnswers().size();
+    user.dialog(139).cancel();
+    EXPECT_EQ(frame()->m_session->EnsureModifyAccess(), -1);
+    EXPECT_EQ(agent.loginAnswers().size(), before);
+}
+
+TEST_F(MainWindow, LosingTheAgentEndsTheProgramAfterItsBox) {
+    startNamed();
+    agent.dropOnCommand = "sho this";
+    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
+    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ID_VIEW_REFRESH); }), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Lost Communication with Agent");
+    EXPECT_NE(boxes()[0].text.find("The Tessaly for localhost / lab, WILL NOW TERMINATE!!!"), std::string::npos);
+    EXPECT_FALSE(frame()->isCreated());
+}
+
+TEST_F(MainWindow, HelpWithoutTheServerKeySaysSoAndOpensTheBareName) {
+    startNamed();
+    platform::registry::Key root;
+    platform::registry::Key::open(platform::registry::Root::classesRoot, "", root);
+    root.deleteSubkeyTree("QuillaneWindow.KXR59V85.1");
+    user.box(ui::IDOK, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\QuillaneWindow.KXR59V85.1\\protocol\\"
+                       "StdFileEditing\\server.");
+    ASSERT_TRUE(frame()->userCommand(ui::ID_HELP_FINDER));
+    EXPECT_EQ(boxes().back().title, "Registry Error");
+    EXPECT_EQ(boxes().back().style, ui::MB_OK | ui::MB_ICONERROR);
+    EXPECT_EQ(ui::Transcript::of(ui::EffectKind::Help).back().file, "/brkxa.hlp");
+}
+
+TEST_F(MainWindow, AContainerActivatesTheDocumentInPlace) {
+    ASSERT_TRUE(start({"-Embedding"}));
+    ui::DocTemplate* t = app->docTemplate(0);
+    ASSERT_NE(t->OpenDocumentFile(false), nullptr);
+    auto* doc = dynamic_cast<CAppletDoc*>(t->document());
+    ASSERT_NE(doc, nullptr);
+    platform::ole::EmbeddingSite site(*doc);
+    ui::Size size;
+    ASSERT_TRUE(site.extent(platform::ole::DVASPECT_CONTENT, size));
+    EXPECT_EQ(size, (ui::Size{20000, 16000}));
+    EXPECT_FALSE(site.extent(platform::ole::DVASPECT_ICON, size));
+
+    ui::FrameWindow container;
+    container.setText("Manager");
+    ui::InPlaceFrame* frame = site.activateInPlace(container);
+    ASSERT_NE(frame, nullptr);
+    auto* ours = dynamic_cast<CInPlaceFrame*>(frame);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(frame->menu(), nullptr);
+    EXPECT_EQ(frame->menu()->at(0).text, "&View");
+    EXPECT_EQ(ours->m_toolBar.parent(), &container);
+    EXPECT_NE(frame->item(ui::kResizeBarId), nullptr);
+    site.deactivate();
 }
 
 TEST_F(MainWindow, InPlaceFrameMakesItsBarsInTheContainer) {
