@@ -53,7 +53,13 @@ CAppletApp::CAppletApp() : Application(programProfile().appTitle), m_programPath
     onCommand(ui::ID_APP_EXIT, &CAppletApp::OnAppExitCommand);
     onCommand(ui::ID_HELP_FINDER, [this] { OnHelpFinder(); });
     onCommand(ui::ID_FILE_NEW, [this] { OnFileNew(); });
-    onCommand(ui::ID_FILE_OPEN, [this] { OnFileNew(); });
+    // The platform's open-file command: the document stores nothing, so a chosen file makes a
+    // new one.
+    onCommand(ui::ID_FILE_OPEN, [this] {
+        ui::FileDialogRequest request;
+        request.owner = mainFrame();
+        if (ui::fileDialog(request)) OnFileNew();
+    });
     onCommand(ui::ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
 
