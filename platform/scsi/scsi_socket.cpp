@@ -327,7 +327,8 @@ void ScsiSocketServer::stop() {
     if (acceptThread_.joinable()) acceptThread_.join();
     {
         std::lock_guard lk(m_);
-        for (auto& c : connections_) ::shutdown(c.fd, SHUT_RDWR);
+        for (auto& c : connections_)
+            if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
     }
     for (auto& c : connections_)
         if (c.thread.joinable()) c.thread.join();
@@ -363,8 +364,11 @@ void ScsiSocketServer::acceptLoop() {
         c.fd = fd;
         c.thread = std::thread([this, &c] {
             serve(c.fd);
+            // Under the lock, so that stop() never shuts down a number already reused.
+            std::lock_guard done(m_);
             ::shutdown(c.fd, SHUT_RDWR);
             ::close(c.fd);
+            c.fd = -1;
             c.done = true;
         });
     }

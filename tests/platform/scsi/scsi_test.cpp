@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <scsi/sg.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,49 @@ TEST(ScsiSocket, AServerThatStopsEndsItsConnections) {
               kErrorDeviceNotConnected);
     EXPECT_EQ(backend.open(5, std::nullopt).systemError, kErrorFileNotFound);
     EXPECT_FALSE(scsiSocketAnswers(path));
+}
+
+// A connection that ended closed its descriptor; the number is free for anything else the
+// process opens, and stopping the server must leave that alone.
+TEST(ScsiSocket, StoppingLeavesDescriptorsOfEndedConnectionsAlone) {
+    std::shared_ptr<EchoUnit> a;
+    ScsiSocketServer server(twoUnitPort(a));
+    std::string path = joinPath(runtimeFolder(), "ended.scsi");
+    ASSERT_EQ(server.start(path), 0);
+    int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    ScsiSocketBackend backend(path);
+    {
+        auto d = backend.open(0, ScsiUnit{0, 3, 0});
+        ASSERT_TRUE(d.device);
+        EXPECT_EQ(inquiryVendor(*d.device), "UNITA");
+    }
+    // The client had `lowest`, the server's side of it the next number; wait until the
+    // server has closed that one too.
+    const int serverSide = lowest + 1;
+    int first = -1, second = -1;
+    for (int i = 0; i < 500; ++i) {
+        first = ::dup(0);
+        second = ::dup(0);
+        if (first == lowest && second == serverSide) break;
+        ::close(first);
+        ::close(second);
+        first = second = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(second, serverSide);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(::dup2(pair[0], serverSide), serverSide);
+    ::close(pair[0]);
+    ::close(first);
+    server.stop();
+    EXPECT_EQ(::send(serverSide, "x", 1, MSG_NOSIGNAL), 1);
+    char c = 0;
+    EXPECT_EQ(::recv(pair[1], &c, 1, 0), 1);
+    ::close(serverSide);
+    ::close(pair[1]);
 }
 
 // SG_IO: what goes into the header and how the answer is read, with a fake ioctl.
