@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "agent/scan/pelmore.h"
+#include "agent/vn_request/vn_request.h"
 #include "agent/winserv/winserv.h"
 #include "platform/base/exit.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         std::_Exit(code);
     });
     agent::UseScsiScan(agent::agentHooks());
+    agent::UseRequestProtocol(agent::agentHooks());
     agent::torvelMain(argc, argv);
 }

@@ -1,0 +1,460 @@
+#include "agent/vn_request/vn_request.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "agent/scan/model_table.h"
+#include "agent/scsi_win/scsi_cli.h"
+#include "agent/scsi_win/scsi_layer.h"
+#include "agent/vn_socket/vn_socket.h"
+#include "agent/vn_thread/vn_thread.h"
+#include "agent/vn_win/vn_win.h"
+#include "agenttools/password/vn_passwd.h"
+#include "platform/base/settings.h"
+#include "platform/net/net.h"
+
+namespace agent {
+namespace {
+
+namespace net = platform::net;
+
+constexpr const char* kTagValidate = "VN_TCP: ValidateClient";
+constexpr const char* kTagClientConnect = "VN_TCP: ClientConnect";
+constexpr const char* kTagRequest = "VN_TCP: ProcessRequest";
+
+std::string format(const char* fmt, auto... args) {
+    char buffer[kRequestMax + 256];
+    std::snprintf(buffer, sizeof buffer, fmt, args...);
+    return buffer;
+}
+
+const std::string& endMarker() {
+    static const std::string fallback = kEndMarker;
+    const std::string& m = agentState().endMarker;
+    return m.empty() ? fallback : m;
+}
+
+bool send(int socket, const std::string& text) {
+    return socketWrite(socket, text.data(), static_cast<int>(text.size())) >= 0;
+}
+bool sendReply(int socket, const std::string& text) { return send(socket, text + endMarker()); }
+
+std::optional<std::string> officialName(const std::string& name) {
+    std::optional<net::HostEntry> entry;
+    {
+        std::lock_guard g(agentState().lookupLock);
+        if (auto address = net::IpAddress::parse(name))
+            entry = net::lookUpHostByAddress(*address);
+        else
+            entry = net::lookUpHostByName(name);
+    }
+    if (!entry) return std::nullopt;
+    return entry->officialName;
+}
+
+unsigned drawChallenge() {
+    std::lock_guard g(agentState().challengeLock);
+    static std::mt19937 generator{std::random_device{}()};
+    return std::uniform_int_distribution<unsigned>(1, 32767)(generator);
+}
+
+// Compares without an early exit, so the time taken does not tell how much of a guess was right.
+bool sameKey(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// One read with the text cut at an embedded zero, as the peer's C text would be. The count,
+// 0 closed, negative failed.
+int readText(int socket, std::string& text, int capacity) {
+    std::vector<char> buffer(static_cast<std::size_t>(capacity));
+    const int n = socketRead(socket, buffer.data(), capacity);
+    if (n <= 0) return n;
+    text.assign(buffer.data(), static_cast<std::size_t>(n));
+    if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
+    return n;
+}
+
+std::string cutAtDot(const std::string& name) { return name.substr(0, name.find('.')); }
+
+// A passkey ends at a blank or a line end.
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+}  // namespace
+
+platform::Millis loginAnswerWait() { return platform::waitSetting("AGENT_LOGIN_ANSWER", kLoginAnswerMs); }
+
+RequestFields SplitRequest(std::string_view request) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (fields.size() < 3 && at < request.size()) {
+        if (request[at] == '|') {
+            ++at;
+            continue;
+        }
+        std::size_t end = request.find('|', at);
+        if (end == std::string_view::npos) end = request.size();
+        fields.emplace_back(request.substr(at, end - at));
+        at = end;
+    }
+    RequestFields r;
+    if (fields.size() > 0) r.code = fields[0];
+    if (fields.size() > 1) r.subsystem = fields[1];
+    if (fields.size() > 2) r.argument = fields[2];
+    return r;
+}
+
+int RequestCode(const std::string& code) {
+    if (code.empty() || code[0] < '0' || code[0] > '9') return -1;
+    long value = 0;
+    for (char c : code) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > 1'000'000) return 1'000'000;  // no such code; keeps the value in range
+    }
+    return static_cast<int>(value);
+}
+
+bool CliCommandAllowed(int level, std::string_view command) {
+    if (level >= 2) return true;
+    if (level < 1) return false;
+    return command.starts_with("sho") || command.starts_with("cl") || command.starts_with("loc");
+}
+
+int ReplyMessage(int socket, std::string_view severity, std::string_view message,
+                 std::string_view detail, std::string_view tag) {
+    std::string text;
+    ReportMessage(text, severity, message, detail, tag);
+    return sendReply(socket, text) ? 0 : 1;
+}
+
+int ValidateClient(const std::string& peerName, int socket) {
+    if (peerName.empty()) return -1;
+    std::optional<std::string> peer = officialName(peerName);
+    if (!peer) return -1;
+    std::string peerLower = *peer;
+    StrLower(peerLower);
+    const std::string detail = format(" Client: %s ", peer->c_str());
+
+    // Copied: the list is read-only once the agent runs, and the walk may greet more than once.
+    const ClientList clients = agentState().clients;
+    for (const ClientRecord& entry : clients) {
+        std::optional<std::string> name = officialName(entry.name);
+        if (!name) continue;
+        StrLower(*name);
+        if (name->empty() || peerLower.empty() || *name != peerLower) continue;
+
+        const unsigned challenge = drawChallenge();
+        if (!sendReply(socket, format("GENERAL: %i %i", entry.accessLevel, static_cast<int>(challenge))))
+            return -2;
+        if (net::waitReadable(socket, static_cast<long>(loginAnswerWait())) <= 0) return -2;
+        std::string answer;
+        if (readText(socket, answer, kRequestMax) <= 0) return -2;
+        if (answer.empty() || answer[0] < '0' || answer[0] > '9') return -1;
+
+        std::vector<std::string> parts;
+        {
+            std::lock_guard g(agentState().tokeniserLock);
+            parts = words(answer);
+        }
+        const int level = RequestCode(parts.empty() ? std::string() : parts[0]);
+        auto refuse = [&] {
+            std::string text;
+            ReportMessage(text, "INFORMATION", "Validation failed", detail, kTagValidate);
+            if (!sendReply(socket, text)) return -2;
+            return -1;
+        };
+        if (level <= 1) {
+            if (level > entry.accessLevel) return refuse();
+            // A view login is frequent and proves nothing; it is not logged.
+            std::string text = format("%s: %s - %s (%s)", "INFORMATION", "Validation successful",
+                                      detail.c_str(), kTagValidate);
+            if (!sendReply(socket, text)) return -2;
+            return level;
+        }
+        char expected[kxpass::kPasskeyDigits + 1] = {};
+        CreatePasskey(agentState().config.storedPassword.c_str(), challenge, expected);
+        if (level > entry.accessLevel) return refuse();
+        if ((level & 2) == 0 && (level & 4) == 0) continue;
+        if (parts.size() < 2 || !sameKey(parts[1], expected)) return refuse();
+        std::string text;
+        ReportMessage(text, "INFORMATION", "Validation successful", detail, kTagValidate);
+        if (!sendReply(socket, text)) return -2;
+        return level;
+    }
+    return -1;
+}
+
+namespace {
+
+class Connection {
+public:
+    explicit Connection(ConnectionSlot slot) : slot_(std::move(slot)) {}
+    ~Connection() {
+        socketClose(slot_.socket);
+        for (SubsystemRecord* r : held_) {
+            r->lockHolder = nullptr;
+            r->subsystemLock.unlock();
+        }
+    }
+
+    void run() {
+        for (;;) {
+            std::string request;
+            // One byte more than a request may hold tells an over-long request apart.
+            const int n = readText(slot_.socket, request, kRequestMax + 1);
+            if (n <= 0) return;
+            if (n > kRequestMax) {
+                // The rest of it would be read as further requests: the connection ends.
+                error("WARNING", "Request too long",
+                      format("%s: a request may hold at most %d bytes", peer(), kRequestMax));
+                return;
+            }
+            if (!serve(request)) return;
+        }
+    }
+
+private:
+    const char* peer() const { return slot_.peer.c_str(); }
+    int socket() const { return slot_.socket; }
+    bool holds(SubsystemRecord* r) const {
+        return std::find(held_.begin(), held_.end(), r) != held_.end();
+    }
+
+    bool error(const char* severity, const char* message, const std::string& detail) {
+        return ReplyMessage(socket(), severity, message, detail, kTagRequest) == 0;
+    }
+    bool reply(const std::string& text) { return sendReply(socket(), text); }
+
+    bool serve(const std::string& request) {
+        RequestFields f;
+        {
+            std::lock_guard g(agentState().tokeniserLock);
+            f = SplitRequest(request);
+        }
+        const int code = RequestCode(f.code);
+        SubsystemList& subsystems = agentState().subsystems;
+        SubsystemRecord* record = nullptr;
+        bool all = false;
+        if ((code >= 103 && code <= 110) || (code >= 200 && code <= 299)) {
+            if (!f.subsystem)
+                return error("WARNING", "Unknown storage subsystem",
+                             format("%s: Storage subsystem name not sent", peer()));
+            if (code == 250 && *f.subsystem == "ALL") {
+                all = true;
+            } else {
+                for (auto& r : subsystems)
+                    if (r->name == *f.subsystem) record = r.get();
+                if (!record)
+                    return error("WARNING", "Unknown storage subsystem",
+                                 format("%s: Requested subsystem: %s", peer(), f.subsystem->c_str()));
+            }
+        }
+        const int level = slot_.level;
+        switch (code) {
+            case 7: return banner();
+            case 100:
+                return reply(format("TORVEL Agent, Version %d.%s, Build %d", kAgentVersionMajor,
+                                    kAgentVersionMinor, kAgentBuild));
+            case 101: {
+                const HostIdentity& h = agentState().host;
+                return reply(format("%s %d %s %s", h.computerName.c_str(), h.processorType,
+                                    h.systemName.c_str(), h.dottedVersion().c_str()));
+            }
+            case 102: return reply(subsystemList());
+            case 103: return reply(record->statusText);
+            case 104:
+                return reply(record->cabinetMonitorType == 2 ? record->fanText : "No data available");
+            case 105:
+                return reply(record->cabinetMonitorType == 2 ? record->powerText : "No data available");
+            case 106:
+                return reply(record->cabinetMonitorType == 2 ? record->tempText : "No data available");
+            case 110: {
+                std::string text = std::to_string(record->devices.size());
+                for (const auto& d : record->devices) text += " " + d.name;
+                return reply(text);
+            }
+            case 200: return cliCommand(*record, f.argument.value_or(""));
+            case 201:
+                if ((level & 2) == 0)
+                    return error("WARNING", "Validation failed",
+                                 format("%s: Error validating client configure access", peer()));
+                // A repeated 201 counts once: one 202 frees the subsystem.
+                if (!holds(record)) {
+                    record->subsystemLock.lock();
+                    record->lockHolder = this;
+                    held_.push_back(record);
+                }
+                return reply("");
+            case 202:
+                if ((level & 2) == 0)
+                    return error("INFORMATION", "Validation failed",
+                                 format("%s: Error validating client unconfigure access", peer()));
+                if (!holds(record))
+                    return error("WARNING", "Unable to release lock",
+                                 format("%s: Error during unconfigure on system: %s", peer(),
+                                        record->name.c_str()));
+                release(record);
+                return reply("");
+            case 210:
+            case 211: {
+                if (level < 2) {
+                    std::string detail = format("%s: Unauthorized access level for subsystem: %s",
+                                                peer(), record->name.c_str());
+                    ReportMessage("WARNING", "", detail, kTagRequest);
+                    return reply(detail);
+                }
+                if (code == 211) return codeLoadUnavailable();
+                if (!record->currentDevice.empty() && record->currentDevice[0] == '!' &&
+                    record->modelType != 11)
+                    return reply(format("Error: Non-SCSI device: Device %s", record->currentDevice.c_str()));
+                return reply(format("%s,%s,%s,%s,", std::string(ModelTypeName(record->modelType)).c_str(),
+                                    record->firmware.c_str(), record->thisSerial.c_str(),
+                                    record->otherSerial.c_str()));
+            }
+            case 212:
+                if (!holds(record)) return error("WARNING", "Unable to obtain lock", format("(%s)", peer()));
+                return codeLoadUnavailable();
+            case 250:
+                if ((level & 2) == 0)
+                    return error("WARNING", "", "Error: Unauthorized access level for 250 command");
+                if (all) {
+                    for (auto& r : subsystems) r->requestFlags.fetch_or(kForcedPollFlag);
+                } else {
+                    record->requestFlags.fetch_or(kForcedPollFlag);
+                }
+                return reply("");
+            default:
+                return error("WARNING", "Unknown message type", format("(%s)", peer()));
+        }
+    }
+
+    bool banner() {
+        const std::string lines[] = {
+            "\n",
+            "Zelt Agent for KX Series Controllers\n",
+            format("TORVEL Agent, Version %d.%s, Build %d\n", kAgentVersionMajor, kAgentVersionMinor,
+                   kAgentBuild),
+            "\n",
+        };
+        for (const auto& l : lines)
+            if (!send(socket(), l)) return false;
+        return send(socket(), endMarker());
+    }
+
+    std::string subsystemList() const {
+        const SubsystemList& subsystems = agentState().subsystems;
+        std::string text = format("%d ", static_cast<int>(subsystems.size()));
+        for (const auto& r : subsystems) {
+            std::string type(ModelTypeName(r->modelType));
+            if (r->modelType == 10 && !r->releasePrefix.empty() && r->releasePrefix >= "V85")
+                type += r->releasePrefix;
+            text += r->name + "," + type + "," + r->productId + "," + r->firmware + "," +
+                    r->currentDevice + " ";
+        }
+        return text;
+    }
+
+    bool cliCommand(SubsystemRecord& record, std::string command) {
+        StrLower(command);
+        // Clients may end the command with a line end; any other control character could
+        // carry a second command past the access check.
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+        if (std::any_of(command.begin(), command.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+            return error("WARNING", "Invalid CLI command request",
+                         format("%s: control character in command", peer()));
+        if (!CliCommandAllowed(slot_.level, command))
+            return error("WARNING", "Unauthorized CLI command request", format("(%s)", peer()));
+
+        const bool held = holds(&record);
+        if (!held) record.subsystemLock.lock();
+        auto giveBack = [&] {
+            if (!held) record.subsystemLock.unlock();
+        };
+        if (ScsiDevOpen(record) == nullptr) {
+            const int err = errno;
+            std::string device = record.currentDevice;
+            giveBack();
+            return error("WARNING", "Unable to open device",
+                         format("%s: ScsiDevOpen():, Error on device %s: %s ", peer(), device.c_str(),
+                                std::strerror(err)));
+        }
+        const int s = socket();
+        const int result = ScsiExecCli(
+            [s](const char* data, int length) { return socketWrite(s, data, length); }, record, command);
+        std::string device = record.currentDevice;
+        ScsiDevClose(record);
+        giveBack();
+        if (result == -2) return false;
+        if (result < 0)
+            return error("WARNING", "Device communication error",
+                         format("%s: ScsiExecCli(): Error on device %s", peer(), device.c_str()));
+        return true;
+    }
+
+    bool codeLoadUnavailable() {
+        return error("WARNING", "Code load not supported",
+                     format("%s: this agent does not load controller software", peer()));
+    }
+
+    void release(SubsystemRecord* r) {
+        held_.erase(std::find(held_.begin(), held_.end(), r));
+        r->lockHolder = nullptr;
+        r->subsystemLock.unlock();
+    }
+
+    ConnectionSlot slot_;
+    std::vector<SubsystemRecord*> held_;
+};
+
+}  // namespace
+
+void ProcessRequest(ConnectionSlot slot) {
+    Connection connection(std::move(slot));
+    connection.run();
+}
+
+void ServeConnection(int socket, const std::string& peerName, const std::string& address) {
+    const int level = ValidateClient(peerName, socket);
+    if (level < 0) {
+        const std::string& who =
+            !peerName.empty() ? peerName : (!address.empty() ? address : std::string("Unknown Client"));
+        std::string text;
+        ReportMessage(text, "WARNING", "Validation failed",
+                      format("Unauthorized client (%s, access level: %d); connection refused\n",
+                             who.c_str(), level),
+                      kTagClientConnect);
+        if (level != -2) sendReply(socket, text);
+        socketClose(socket);
+        return;
+    }
+    ConnectionSlot slot{socket, cutAtDot(peerName), level};
+    if (vnthread_create([slot] { ProcessRequest(slot); }) != 0) {
+        ReportMessage("CRITICAL", "Thread error", "ProcessRequest", kTagClientConnect);
+        std::perror("ProcessRequest - vnthread_create()");
+        socketClose(socket);
+    }
+}
+
+void UseRequestProtocol(AgentHooks& hooks) { hooks.ServeConnection = ServeConnection; }
+
+}  // namespace agent

@@ -1,0 +1,100 @@
+// Programs of this tree run as child processes of a test: the agent, and the controller
+// emulator kxsim with the access-device names its SCSI port line gives.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/paths.h"
+#include "platform/net/net.h"
+#include "tests/support/test_support.h"
+
+namespace kxtest {
+
+// A program of this tree run as a child process with its output in a file.
+class Child {
+public:
+    Child(const std::string& relative, std::vector<std::string> args) {
+        out_ = platform::joinPath(kxtest::scratchFolder("child"),
+                                  std::to_string(++count_) + ".txt");
+        std::string program = kxtest::builtProgram(relative);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> argv{program.data()};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Child() { stop(SIGKILL); }
+    int stop(int signal = SIGTERM) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, signal);
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::string output() const {
+        std::string t;
+        platform::readFile(out_, t);
+        return t;
+    }
+
+private:
+    static inline int count_ = 0;
+    pid_t pid_ = -1;
+    std::string out_;
+};
+
+inline bool eventually(const std::function<bool()>& f) {
+    for (int i = 0; i < 1000; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A running kxsim and the names its SCSI port line gives: "SCSI port N on PATH: BLN...
+// (controller 0) BLN... (controller 1) PhysicalDriveK ...".
+struct Emulator {
+    explicit Emulator(std::vector<std::string> args) {
+        args.insert(args.end(), {"--no-serial", "--no-save"});
+        child = std::make_unique<Child>("sim/kxsim/kxsim", args);
+        ready = eventually([&] { return child->output().find("kxsim: ready") != std::string::npos; });
+        std::string out = child->output();
+        std::size_t at = out.find("SCSI port ");
+        if (at == std::string::npos) return;
+        std::istringstream line(out.substr(out.find(':', at) + 1, out.find('\n', at)));
+        std::string word;
+        while (line >> word) {
+            if (word.rfind("BLN", 0) == 0) commandLuns.push_back(word);
+            if (word.rfind("PhysicalDrive", 0) == 0) drives.push_back(word);
+        }
+    }
+    std::unique_ptr<Child> child;
+    bool ready = false;
+    std::vector<std::string> commandLuns, drives;
+};
+
+inline bool listening(int port) {
+    int s = platform::net::connectTcp("127.0.0.1", port);
+    if (s < 0) return false;
+    platform::net::closeSocket(s);
+    return true;
+}
+
+}  // namespace kxtest

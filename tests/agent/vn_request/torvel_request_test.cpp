@@ -1,0 +1,310 @@
+// torvel serving clients over TCP on loopback: admission by client.ini, the challenge login,
+// and requests run on an emulated controller pair (kxsim in a process of its own).
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "agenttools/password/vn_passwd.h"
+#include "platform/eventlog/eventlog.h"
+#include "sim/controller/state_file.h"
+#include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+
+namespace {
+
+namespace net = platform::net;
+namespace ev = platform::eventlog;
+
+constexpr const char* kEoM = "<EoM>\n";
+
+// One client connection, reading each reply up to the end marker.
+class Client {
+public:
+    explicit Client(int port) : s_(net::connectTcp("127.0.0.1", port)) {}
+    ~Client() { close(); }
+    bool connected() const { return s_ >= 0; }
+    void close() {
+        if (s_ >= 0) net::closeSocket(s_);
+        s_ = -1;
+    }
+    bool send(const std::string& text) {
+        return net::sendAll(s_, text.data(), text.size()) == static_cast<long>(text.size());
+    }
+    // The reply up to and including the end marker; nullopt when none came in time or the
+    // agent closed first.
+    std::optional<std::string> reply(long waitMs = 20'000) {
+        for (;;) {
+            if (auto at = pending_.find(kEoM); at != std::string::npos) {
+                std::string r = pending_.substr(0, at + 6);
+                pending_.erase(0, at + 6);
+                return r;
+            }
+            if (net::waitReadable(s_, waitMs) <= 0) return std::nullopt;
+            char buffer[4096];
+            long n = net::receiveSome(s_, buffer, sizeof buffer);
+            if (n <= 0) return std::nullopt;
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    std::optional<std::string> request(const std::string& text, long waitMs = 20'000) {
+        if (!send(text)) return std::nullopt;
+        return reply(waitMs);
+    }
+    // True when the agent closed the connection (nothing more to read).
+    bool closedByAgent() {
+        if (!pending_.empty()) return false;
+        if (net::waitReadable(s_, 5000) <= 0) return false;
+        // Data the agent did not read makes the close a reset.
+        char c;
+        return net::receiveSome(s_, &c, 1) <= 0;
+    }
+    // The greeting's configured level and challenge.
+    std::pair<int, unsigned> greeting() {
+        auto g = reply();
+        int level = -1;
+        unsigned challenge = 0;
+        if (g) std::sscanf(g->c_str(), "GENERAL: %d %u", &level, &challenge);
+        return {level, challenge};
+    }
+    std::optional<std::string> login(int level, const std::string& password = "") {
+        auto [configured, challenge] = greeting();
+        if (configured < 0) return std::nullopt;
+        std::string answer = std::to_string(level);
+        if (level > 1) answer += " " + kxpass::passkeyFromPassword(password, challenge);
+        return request(answer);
+    }
+
+private:
+    int s_;
+    std::string pending_;
+};
+
+bool logged(const std::string& part) {
+    for (const auto& e : ev::readEvents(ev::Log::application))
+        if (e.source == "torvel" && e.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+const kxtest::PasskeyVector& kVector = kxtest::kPasskeyVectors[2];  // "Secret12"
+
+// An emulated controller pair listed in storage.ini as "sub1", and torvel serving it.
+class TorvelRequests : public ::testing::Test {
+protected:
+    void start(const std::string& clients) {
+        setenv("KX_SCSI_SG", "off", 1);
+        install_ = kxtest::makeAgentInstall();
+        platform::writeFileAtomic(install_.config,
+                                  "Agent configuration\n" + install_.install + "\n" + kVector.stored +
+                                      "\nTest Maker\n1.3.6.1.4.1.36\n",
+                                  0600);
+        platform::writeFileAtomic(install_.etc("client.ini"), clients);
+        emulator_ = std::make_unique<kxtest::Emulator>(std::vector<std::string>{
+            "--fresh", "--state", platform::joinPath(kxtest::scratchFolder("kxsim"), "pair.state")});
+        ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
+        ASSERT_EQ(emulator_->commandLuns.size(), 2u);
+        const auto& e = *emulator_;
+        std::string row = "sub1|300|30|10|0|ZG80900183|ZG80900190|V86P|" + e.commandLuns[0] + "|" +
+                          e.commandLuns[0] + "|";
+        std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
+        devices.insert(devices.end(), e.drives.begin(), e.drives.end());
+        row += std::to_string(devices.size()) + "|";
+        for (const auto& d : devices) row += d + "|";
+        platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n");
+        agent_ = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
+        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install_.port); }))
+            << agent_->output();
+    }
+    // A connection logged in at `level` (level 2 with the right password).
+    std::unique_ptr<Client> connect(int level) {
+        auto c = std::make_unique<Client>(install_.port);
+        EXPECT_TRUE(c->connected());
+        auto r = c->login(level, kVector.password);
+        EXPECT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
+        return c;
+    }
+    void TearDown() override {
+        if (agent_) agent_->stop();
+        if (emulator_) emulator_->child->stop();
+    }
+
+    kxtest::AgentInstall install_;
+    std::unique_ptr<kxtest::Emulator> emulator_;
+    std::unique_ptr<kxtest::Child> agent_;
+};
+
+TEST_F(TorvelRequests, UnlistedHostIsRefusedWithTheWarningAndClosed) {
+    start("nosuchhost.invalid|0|2\n");
+    Client c(install_.port);
+    ASSERT_TRUE(c.connected());
+    auto r = c.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->find("GENERAL"), std::string::npos);
+    EXPECT_EQ(r->rfind("WARNING: Validation failed - Unauthorized client (", 0), 0u) << *r;
+    EXPECT_NE(r->find("access level: -1); connection refused"), std::string::npos) << *r;
+    EXPECT_TRUE(c.closedByAgent());
+    EXPECT_TRUE(logged("Validation failed - Unauthorized client ("));
+}
+
+TEST_F(TorvelRequests, LoginLevelsAndPasskeys) {
+    // The client side of the scheme agrees with the known answers.
+    ASSERT_EQ(kxpass::passkey(kVector.stored, kVector.challenge), kVector.passkey);
+    ASSERT_EQ(kxpass::passkeyFromPassword(kVector.password, kVector.challenge), kVector.passkey);
+    start("localhost|0|2\n");
+
+    {
+        Client c(install_.port);
+        auto [configured, challenge] = c.greeting();
+        EXPECT_EQ(configured, 2);
+        EXPECT_GE(challenge, 1u);
+        EXPECT_LE(challenge, 32767u);
+        auto r = c.request("1");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->rfind("INFORMATION: Validation successful -  Client: localhost  (VN_TCP: ValidateClient)", 0), 0u) << *r;
+        EXPECT_FALSE(logged("Validation successful"));
+        // The connection serves requests at once.
+        auto v = c.request("100||");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v, std::string("TORVEL Agent, Version 2.3.2, Build 85") + kEoM);
+    }
+    {
+        Client c(install_.port);
+        auto r = c.login(2, "wrong");
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->find("Validation failed -  Client: localhost "), std::string::npos) << *r;
+        auto listener = c.reply();
+        ASSERT_TRUE(listener);
+        EXPECT_NE(listener->find("Unauthorized client (localhost, access level: -1)"), std::string::npos);
+        EXPECT_TRUE(c.closedByAgent());
+    }
+    {
+        // A line end after the passkey is not part of it.
+        Client c(install_.port);
+        auto [configured, challenge] = c.greeting();
+        auto r = c.request("2 " + kxpass::passkeyFromPassword(kVector.password, challenge) + "\r\n");
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->find("INFORMATION: Validation successful"), std::string::npos) << *r;
+        EXPECT_TRUE(logged("Validation successful -  Client: localhost "));
+    }
+    {
+        Client c(install_.port);
+        auto r = c.login(2);  // no passkey at all
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->find("Validation failed"), std::string::npos);
+    }
+    for (const auto& e : ev::readEvents(ev::Log::application)) {
+        EXPECT_EQ(e.text.find(kVector.stored), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find(kVector.password), std::string::npos) << e.text;
+    }
+}
+
+TEST_F(TorvelRequests, LevelAboveTheConfiguredOneIsRefused) {
+    start("localhost|0|0\n");
+    Client c(install_.port);
+    auto r = c.login(1);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("Validation failed"), std::string::npos) << *r;
+    auto listener = c.reply();
+    ASSERT_TRUE(listener);
+    EXPECT_NE(listener->find("Unauthorized client (localhost, access level: -1)"), std::string::npos);
+    EXPECT_TRUE(c.closedByAgent());
+
+    Client d(install_.port);
+    auto ok = d.login(0);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(ok->find("Validation successful"), std::string::npos);
+    auto list = d.request("102||");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->rfind("1 sub1,", 0), 0u) << *list;
+    auto sho = d.request("200|sub1|sho this");
+    ASSERT_TRUE(sho);
+    EXPECT_NE(sho->find("Unauthorized CLI command request"), std::string::npos) << *sho;
+}
+
+TEST_F(TorvelRequests, RequestsOfAViewLevelClient) {
+    start("localhost|0|2\n");
+    auto c = connect(1);
+
+    auto list = c->request("102||");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(*list, "1 sub1,KXR59V86,KXR59,V86P," + emulator_->commandLuns[0] + " " + kEoM);
+
+    auto sho = c->request("200|sub1|SHO THIS");
+    ASSERT_TRUE(sho);
+    EXPECT_NE(sho->find("ZG80900183"), std::string::npos) << *sho;
+    EXPECT_EQ(sho->find("(VN_TCP:"), std::string::npos) << *sho;
+    EXPECT_TRUE(sho->ends_with("<EoM>\n"));
+
+    struct Case {
+        const char* request;
+        const char* start;  // the reply begins so
+    } cases[] = {
+        {"200|sub1|set this id=(4)", "WARNING: Unauthorized CLI command request - (localhost)"},
+        {"200|sub1|sho this\nset this id=(4)", "WARNING: Invalid CLI command request"},
+        {"200||sho this", "WARNING: Unknown storage subsystem - localhost: Requested subsystem: sho this"},
+        {"103|ALL", "WARNING: Unknown storage subsystem - localhost: Requested subsystem: ALL"},
+        {"103", "WARNING: Unknown storage subsystem - localhost: Storage subsystem name not sent"},
+        {"103|sub1", "99999999999<EoM>"},
+        {"104|sub1", "No data available<EoM>"},
+        {"107|sub1", "WARNING: Unknown message type - (localhost)"},
+        {"abc|sub1", "WARNING: Unknown message type - (localhost)"},
+        {"300", "WARNING: Unknown message type - (localhost)"},
+        {"201|sub1", "WARNING: Validation failed - localhost: Error validating client configure access"},
+        {"202|sub1", "INFORMATION: Validation failed - localhost: Error validating client unconfigure access"},
+        {"210|sub1", "localhost: Unauthorized access level for subsystem: sub1<EoM>"},
+        {"250|ALL", "WARNING:  - Error: Unauthorized access level for 250 command"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.request);
+        auto r = c->request(k.request);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->rfind(k.start, 0), 0u) << *r;
+    }
+
+    // Over-long requests are refused, and the connection ends as its rest cannot be framed.
+    auto tooLong = c->request("200|sub1|sho " + std::string(1100, 'x'));
+    ASSERT_TRUE(tooLong);
+    EXPECT_NE(tooLong->find("Request too long"), std::string::npos) << *tooLong;
+    EXPECT_TRUE(c->closedByAgent());
+}
+
+TEST_F(TorvelRequests, ConfigurationLockMakesOtherConnectionsWait) {
+    start("localhost|0|2\n");
+    auto a = connect(2);
+    auto b = connect(2);
+
+    EXPECT_EQ(a->request("202|sub1").value_or(""),
+              "WARNING: Unable to release lock - localhost: Error during unconfigure on system: sub1 "
+              "(VN_TCP: ProcessRequest)" + std::string(kEoM));
+    EXPECT_EQ(a->request("201|sub1").value_or("none"), kEoM);
+    EXPECT_EQ(a->request("201|sub1").value_or("none"), kEoM);  // counts once
+    // The holder's own commands run under the lock it holds.
+    auto own = a->request("200|sub1|sho this");
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->find("ZG80900183"), std::string::npos);
+
+    ASSERT_TRUE(b->send("201|sub1"));
+    EXPECT_FALSE(b->reply(500));
+    EXPECT_EQ(a->request("202|sub1").value_or("none"), kEoM);
+    EXPECT_EQ(b->reply().value_or("none"), kEoM);
+
+    // B now holds it: C's command waits until B disconnects.
+    auto c = connect(1);
+    ASSERT_TRUE(c->send("200|sub1|sho this"));
+    EXPECT_FALSE(c->reply(500));
+    b->close();
+    auto r = c->reply();
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("ZG80900183"), std::string::npos) << *r;
+
+    EXPECT_EQ(a->request("250|ALL").value_or("none"), kEoM);
+    EXPECT_EQ(a->request("250|sub1").value_or("none"), kEoM);
+    auto load = a->request("211|sub1|image.bin:4096");
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->rfind("WARNING: Code load not supported", 0), 0u) << *load;
+    auto identity = a->request("210|sub1");
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(*identity, std::string("KXR59,V86P,ZG80900183,ZG80900190,") + kEoM);
+}
+
+}  // namespace
