@@ -346,8 +346,12 @@ CliReply Run::remove(std::size_t i) {
         if (isSpecialSet(set)) return err(kErrNotAllowed, "The " + lower(set.name) + " cannot be deleted");
         if (!set.partitions.empty())
             return err(kErrSetPartitions, "Storageset " + set.name + " still has partitions");
-        if (const StorageSet* holder = s.setHolding(set.name))
+        if (const StorageSet* holder = s.setHolding(set.name)) {
+            // A member goes only with its set, which goes only with its last partition.
+            if (!holder->partitions.empty())
+                return err(kErrSetPartitions, "Storageset " + holder->name + " still has partitions");
             return err(kErrInUse, set.name + " is used by " + holder->name);
+        }
         if (!s.unitsOver(set.name).empty()) return err(kErrInUse, set.name + " is used by a unit");
         s.sets.erase(s.sets.begin() + static_cast<long>(k));
         return ok();

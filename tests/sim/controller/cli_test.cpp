@@ -179,6 +179,29 @@ TEST(Cli, ASavedConfigurationLoadsBackWithTheComposersCommands) {
     EXPECT_EQ(s.findSet("R2")->partitions[1].start, 20000000);
 }
 
+// The composer deletes a partitioned raid10 set's members after the set, tolerating 9070
+// while another partition keeps the set; the members answer as their set does.
+TEST(Cli, MembersOfAPartitionedSetRefuseWithThePartitionError) {
+    ControllerPair pair;
+    for (const char* c : {"add mirrorset M8 DISK20100 DISK50100", "add mirrorset M9 DISK60100 DISK10200",
+                          "add stripeset S8 M8 M9", "init S8", "create_partition S8 blocks=20000000",
+                          "create_partition S8 size=largest", "add unit D71 S8 partition=1",
+                          "add unit D72 S8 partition=2", "delete D71",
+                          "destroy_partition S8 partition=1"})
+        accept(pair, c);
+    EXPECT_EQ(run(pair, "delete S8").rfind("Error 9070:", 0), 0u);
+    EXPECT_EQ(run(pair, "delete M8").rfind("Error 9070:", 0), 0u);
+    EXPECT_EQ(run(pair, "delete M9").rfind("Error 9070:", 0), 0u);
+    EXPECT_FALSE(recordLine(run(pair, "sho stor full"), "M8").empty());
+    // Without partitions a set's member is simply in use.
+    accept(pair, "delete D72");
+    accept(pair, "destroy_partition S8 partition=2");
+    EXPECT_EQ(run(pair, "delete M8").rfind("Error 2030:", 0), 0u);
+    accept(pair, "delete S8");
+    accept(pair, "delete M8");
+    accept(pair, "delete M9");
+}
+
 TEST(Cli, PartitionedSetIsDeletedOnlyWithItsLastPartition) {
     ControllerPair pair;
     // The composer's order for a unit on a partition of R1: delete, destroy_partition, then
