@@ -83,7 +83,10 @@ bool CScsiLock::holdsPage(const std::vector<std::uint8_t>& page) const {
 }
 
 CScsiLock::AttemptResult CScsiLock::Attempt() {
-    if (m_page.size() < kMinPageBytes) return AttemptResult::later;
+    // The last read failed: without the page there is nothing to write, and waiting would
+    // not bring it. Read it again; a controller that still cannot give it fails the take
+    // with the read's error.
+    if (m_page.size() < kMinPageBytes && !ReadPage()) return AttemptResult::failed;
     m_page[kFlagByte] |= 1;
     std::copy(m_address.begin(), m_address.end(), m_page.begin() + kAddressByte);
     putLittle(m_page, kProcessByte, m_processId);

@@ -231,3 +231,38 @@ TEST_F(LockTest, ReleaseLeavesAnotherHoldersLockAloneAndTheDestructorGivesBack) 
     }
     EXPECT_EQ(front->lockPage(0)[2] & 1, 0);
 }
+
+// The page read that starts a take fails once: the lock is read again and taken at the
+// next attempt, not waited for until the give-up time with no page to write. A page that
+// cannot be read at all fails the take at once with the read's error.
+TEST_F(LockTest, APageThatCouldNotBeReadIsReadAgainBeforeTheWrite) {
+    int senses = 0;
+    bool always = false;
+    spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
+        if (r.cdb[0] == platform::kOpModeSense6 && r.cdb[2] == CScsiLock::kLockPage &&
+            (++senses == 2 || always))  // the first read is the constructor's
+            return platform::ScsiResult::check(platform::kSenseNotReady, 0x04, 0x01);
+        return std::nullopt;
+    };
+    platform::Millis t0 = platform::tickCount();
+    {
+        CScsiLock lock(dev);
+        ASSERT_TRUE(lock.IsPageOffered());
+        EXPECT_EQ(lock.Acquire(), 1);
+        EXPECT_EQ(platform::tickCount() - t0, 0);
+        EXPECT_TRUE(heldByUs());
+        EXPECT_EQ(lock.Release(), 1);
+    }
+    EXPECT_EQ(front->lockPage(0)[2] & 1, 0);
+
+    senses = 0;
+    CScsiLock lock(dev);
+    spy->forget();
+    always = true;
+    t0 = platform::tickCount();
+    EXPECT_EQ(lock.Acquire(), 0);
+    EXPECT_EQ(platform::tickCount() - t0, 0);
+    EXPECT_EQ(dev.GetErrorText(), "Check Condition: Sense key: 02,   ASC: 04,   ASCQ: 01\n");
+    EXPECT_TRUE(selects().empty());
+    spy->before = nullptr;
+}
