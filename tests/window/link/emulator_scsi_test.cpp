@@ -6,6 +6,7 @@
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "tests/window/link/scsi_fixture.h"
 #include "window/link/scsi_device.h"
+#include "window/session/transport.h"
 
 namespace {
 class PairOnScsi : public EmulatedPair {
@@ -102,4 +103,26 @@ TEST_F(PairOnScsi, ANotReadyPortFailsTheCommandWithTheSystemError) {
     EXPECT_EQ(dev.ExecCli("sho this\r"), "");
     EXPECT_EQ(dev.GetErrorText(), "DeviceIOControl Error:");
     EXPECT_EQ(dev.GetErrorCode(), platform::kErrorNotReady);
+}
+
+// A line of the device list names a unit by its port and address: the transport opens the
+// port, addresses the unit, starts it, and its commands reach that controller.
+TEST_F(PairOnScsi, ADeviceListNameOpensThePortAtTheUnitsAddress) {
+    const std::string p = std::to_string(port);
+    CTransport t(CTransport::kScsi);
+    spy->forget();
+    ASSERT_EQ(t.OpenScsi("SCSI" + p + ": PTL010"), 1) << t.GetErrorText();
+    auto starts = spy->seenOp(platform::kOpStartStopUnit);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].cdb, (std::vector<std::uint8_t>{0x1B, 0, 0, 0, 1, 0}));
+    const std::string expected = *pair->execute(1, "sho this", "test");
+    pair->clearCommands();
+    EXPECT_EQ(t.Execute("sho this\r").value_or("?"), expected);
+    ASSERT_EQ(pair->commands().size(), 1u);
+    EXPECT_EQ(pair->commands()[0].slot, 1);
+    EXPECT_EQ(t.Close(), 0);
+
+    EXPECT_EQ(t.OpenScsi("SCSI" + p + ": PTL0x"), -1);
+    EXPECT_EQ(t.OpenScsi("SCSI9: PTL000"), -1);
+    EXPECT_EQ(t.GetErrorText(), "SCSI Open Error:");
 }
