@@ -405,9 +405,12 @@ private:
         ScsiDevClose(record);
         giveBack();
         if (result == -2) return false;
+        // The failure text already went out with its end marker: a second reply would be
+        // read as the answer to the client's next request, so this one goes to the log only.
         if (result < 0)
-            return error("WARNING", "Device communication error",
-                         format("%s: ScsiExecCli(): Error on device %s", peer(), device.c_str()));
+            ReportMessage("WARNING", "Device communication error",
+                          format("%s: ScsiExecCli(): Error on device %s", peer(), device.c_str()),
+                          kTagRequest);
         return true;
     }
 

@@ -307,4 +307,21 @@ TEST_F(TorvelRequests, ConfigurationLockMakesOtherConnectionsWait) {
     EXPECT_EQ(*identity, std::string("KXR59,V86P,ZG80900183,ZG80900190,") + kEoM);
 }
 
+TEST_F(TorvelRequests, AControllerThatIsGoneGetsOneReplyPerRequest) {
+    start("localhost|0|2\n");
+    auto c = connect(2);
+    EXPECT_NE(c->request("200|sub1|sho this").value_or("").find("ZG80900183"), std::string::npos);
+    EXPECT_EQ(emulator_->child->stop(SIGKILL), -1);
+    for (int i = 0; i < 2; ++i) {
+        auto r = c->request("200|sub1|sho this");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->find("ZG80900183"), std::string::npos) << *r;
+        EXPECT_TRUE(r->starts_with("WARNING: Unable to open device") || r->find("rror") != std::string::npos)
+            << *r;
+    }
+    // Every request got exactly one reply: the next one answers what was asked.
+    EXPECT_EQ(c->request("100||").value_or("none"),
+              std::string("TORVEL Agent, Version 2.3.2, Build 85") + kEoM);
+}
+
 }  // namespace
