@@ -324,4 +324,19 @@ TEST_F(TorvelRequests, AControllerThatIsGoneGetsOneReplyPerRequest) {
               std::string("TORVEL Agent, Version 2.3.2, Build 85") + kEoM);
 }
 
+TEST_F(TorvelRequests, ALevelWithoutAModifyBitGoesOnToTheHostsNextEntry) {
+    start("localhost|0|9\nlocalhost|0|1\n");
+    Client c(install_.port);
+    auto [configured, challenge] = c.greeting();
+    EXPECT_EQ(configured, 9);
+    ASSERT_TRUE(c.send("8 " + kxpass::passkeyFromPassword(kVector.password, challenge)));
+    auto [next, second] = c.greeting();
+    EXPECT_EQ(next, 1);
+    auto r = c.request("1");
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("Validation successful"), std::string::npos) << *r;
+    EXPECT_NE(c.request("201|sub1").value_or("").find("Error validating client configure access"),
+              std::string::npos);
+}
+
 }  // namespace
