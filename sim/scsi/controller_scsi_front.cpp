@@ -169,6 +169,14 @@ int ControllerScsiFront::route(int presentedBy) {
     return -1;
 }
 
+// A restart this front set off may be over before the next request comes (the test clock
+// can jump over it); route() would then never see the controller away.
+void ControllerScsiFront::noteControllersAway() {
+    int count = std::min(backend_->controllerCount(), 2);
+    for (int c = 0; c < count; ++c)
+        if (backend_->runState(c) != RunState::Running) ctl_[static_cast<std::size_t>(c)].wasAway = true;
+}
+
 std::optional<ScsiResult> ControllerScsiFront::applyFaults(const PresentedLun& lun, std::uint8_t op) {
     for (auto& f : faults_) {
         if (!hits(f, lun, op)) continue;
@@ -328,6 +336,7 @@ ScsiResult ControllerScsiFront::sendDiagnostic(int a, const ScsiRequest& r) {
         cliLog_.push_back(command);
         k.cliActive = true;
         std::optional<std::string> reply = backend_->cliReply(a, command);
+        noteControllersAway();
         k.reply = reply.value_or(std::string());
         k.replyOffset = 0;
         k.lastPiece = 0;
@@ -388,6 +397,7 @@ ScsiResult ControllerScsiFront::writeBuffer(int a, const ScsiRequest& r) {
         k.firmware.clear();
         if (image.empty() || !backend_->loadFirmware(a, image))
             return illegal(kAscInvalidParameterField);
+        noteControllersAway();
         return ScsiResult::goodWith(0);
     }
     if (length > r.dataOut.size() || offset + length > kMaxFirmware)

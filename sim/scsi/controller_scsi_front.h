@@ -118,6 +118,7 @@ private:
 
     int route(int presentedBy);
     void resetController(int c);
+    void noteControllersAway();
     std::optional<platform::ScsiResult> applyFaults(const PresentedLun& lun, std::uint8_t op);
     platform::ScsiResult inquiry(const PresentedLun& lun, int a, const platform::ScsiRequest& r);
     platform::ScsiResult modeSense(int a, const platform::ScsiRequest& r);

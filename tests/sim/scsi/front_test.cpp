@@ -235,6 +235,38 @@ TEST(ScsiFront, FirmwareIsCollectedByOffsetAndActivatedByAZeroLengthWrite) {
     EXPECT_EQ(describe(kxtest::writeBuffer(*d, 0, {})), "check 5/26/00");
 }
 
+// A controller that restarts loses its lock page even when no request reaches it while it
+// is away (the test clock jumps over the whole restart).
+TEST(ScsiFront, ARestartUnseenByAnyRequestStillClearsTheLock) {
+    kxtest::ManualClockScope clock;
+    platform::overrideSetting("KX_WAIT_SimControllerRestart", "1000");
+    Pair p(1);
+    auto d = p.open(p.bln(0));
+    std::vector<std::uint8_t> page;
+    ASSERT_TRUE(kxtest::writeLock6(*d, true, 0x7F000001, 17, 0).good());
+    ASSERT_TRUE(kxtest::loadImage(*d, makeFirmwareImage("V86P", 700), 512).good());
+    clock.clock().advance(1'000);
+    ASSERT_TRUE(kxtest::modeSense6(*d, 0x20, page).good());
+    EXPECT_EQ(page[2] & 1, 0);
+    EXPECT_EQ(kxtest::inquiry(*d).revision(), "V86P");
+
+    // The same after a restart asked for over the CLI pages.
+    ASSERT_TRUE(kxtest::writeLock6(*d, true, 0x7F000001, 17, 0).good());
+    // The command page alone, as the agent sends it for a restart: no piece is read after it.
+    const std::string restart = "restart this";
+    std::vector<std::uint8_t> cmd(6 + restart.size(), 0);
+    cmd[0] = 0x80;
+    cmd[3] = static_cast<std::uint8_t>(restart.size() + 2);
+    cmd[4] = 2;
+    std::copy(restart.begin(), restart.end(), cmd.begin() + 6);
+    ASSERT_TRUE(d->execute(platform::ScsiRequest::out(
+                               {0x1D, 0x10, 0, 0, static_cast<std::uint8_t>(cmd.size()), 0}, cmd))
+                    .good());
+    clock.clock().advance(1'000);
+    ASSERT_TRUE(kxtest::modeSense6(*d, 0x20, page).good());
+    EXPECT_EQ(page[2] & 1, 0);
+}
+
 TEST(ScsiFront, WhenThisControllerGoesTheOtherAnswersItsPaths) {
     kxtest::ManualClockScope clock;
     platform::overrideSetting("KX_WAIT_SimControllerRestart", "1000");
