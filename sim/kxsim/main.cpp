@@ -4,6 +4,7 @@
 // Unix socket registered in the SCSI device map, and writes its state back when it ends.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     std::printf(")\n");
 
     std::vector<std::unique_ptr<kxsim::SerialFront>> fronts;
-    std::vector<std::string> comNames;
+    std::vector<std::pair<std::string, std::string>> comNames;  // name, our pty
     int status = 0;
     if (serial) {
         kxsim::SerialFrontOptions o;
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
             std::printf("controller %d %s: maintenance port %s%s%s\n", c,
                         subsystem.controllers[c].serial.c_str(), front->devicePath().c_str(),
                         name.empty() ? " (not in the serial device map)" : " as ", name.c_str());
-            if (!name.empty()) comNames.push_back(name);
+            if (!name.empty()) comNames.push_back({name, front->devicePath()});
             fronts.push_back(std::move(front));
         }
     }
@@ -200,8 +201,12 @@ int main(int argc, char** argv) {
     }
 
     if (server) server->stop();
+    // Only names still leading to our ptys: another emulator may have taken one over.
+    const auto map = platform::serialDeviceMap();
+    for (const auto& own : comNames)
+        if (std::find(map.begin(), map.end(), own) != map.end())
+            platform::unregisterSerialDevice(own.first);
     for (auto& f : fronts) f->stop();
-    for (const auto& n : comNames) platform::unregisterSerialDevice(n);
     if (save) {
         std::string error;
         if (pair->save(statePath, &error)) {

@@ -147,3 +147,18 @@ TEST(Kxsim, ServesThePairOnItsPtysAndSocketAndSavesItsStateOnExit) {
     EXPECT_NE(again.output().find("subsystem read from " + state), std::string::npos);
     EXPECT_EQ(again.end(SIGINT), 0);
 }
+
+// A second emulator told to use the same COM numbers takes them over; the first, ending
+// later, must not take the second one's entries out of the map.
+TEST(Kxsim, EndingLeavesComNamesThatAnotherEmulatorHasTaken) {
+    Program first({"--com", "5", "--no-scsi", "--no-save", "--single"});
+    ASSERT_TRUE(first.waitFor("kxsim: ready")) << first.output();
+    Program second({"--com", "5", "--no-scsi", "--no-save", "--single"});
+    ASSERT_TRUE(second.waitFor("kxsim: ready")) << second.output();
+    const auto taken = platform::serialDeviceMap();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(first.end(SIGTERM), 0) << first.output();
+    EXPECT_EQ(platform::serialDeviceMap(), taken);
+    EXPECT_EQ(second.end(SIGTERM), 0) << second.output();
+    EXPECT_TRUE(platform::serialDeviceMap().empty());
+}
