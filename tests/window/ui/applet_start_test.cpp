@@ -110,6 +110,38 @@ TEST_F(AppletTest, CancelInTheSerialDialogEndsTheProgram) {
     EXPECT_EQ(exitCode, 0);
 }
 
+// The SCSI Setup dialog's Cancel is the plain one: the program ends only when it holds no
+// connection yet.
+TEST_F(AppletTest, CancelInTheScsiSetupEndsTheProgramWhenNoConnectionExists) {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    user.dialog(132).click(1012).ok();
+    user.box(ui::IDOK, "Warning : Assure");
+    user.dialog(215).cancel();
+    start({});
+    EXPECT_EQ(exitCode, 0);
+    // Only the dialog's own warning: no connection was tried.
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "SCSI Setup");
+}
+
+TEST_F(AppletTest, CancelInTheScsiSetupKeepsAnEarlierConnection) {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    startAgent();
+    user.dialog(132).ok();
+    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    ASSERT_TRUE(start({}));
+    CSubsystemSession* session = frame()->m_session.get();
+    ASSERT_NE(session, nullptr);
+
+    user.dialog(132).click(1012).ok();
+    user.box(ui::IDOK, "Warning : Assure");
+    user.dialog(215).cancel();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    EXPECT_EQ(frame()->m_session.get(), session);
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    EXPECT_TRUE(frame()->isVisible());
+}
+
 TEST_F(AppletTest, NetworkDialogDetectsTheAgentsSubsystemsConnectsAndScans) {
     startAgent();
     agent.subsystems.push_back({"old"});  // model KXR59: not served by this program
