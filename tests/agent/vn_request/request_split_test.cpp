@@ -27,9 +27,13 @@ TEST(RequestSplit, EmptyFieldsAreNoFieldsAndExtraFieldsAreIgnored) {
         auto f = SplitRequest(c.request);
         EXPECT_EQ(f.code, c.code);
         EXPECT_EQ(f.subsystem.has_value(), c.subsystem != nullptr);
-        if (c.subsystem && f.subsystem) EXPECT_EQ(*f.subsystem, c.subsystem);
+        if (c.subsystem && f.subsystem) {
+            EXPECT_EQ(*f.subsystem, c.subsystem);
+        }
         EXPECT_EQ(f.argument.has_value(), c.argument != nullptr);
-        if (c.argument && f.argument) EXPECT_EQ(*f.argument, c.argument);
+        if (c.argument && f.argument) {
+            EXPECT_EQ(*f.argument, c.argument);
+        }
     }
 }
 
