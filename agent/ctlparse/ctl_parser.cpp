@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "agent/scsi_win/scsi_cli.h"
+#include "platform/base/ascii_text.h"
 
 namespace agent {
 
@@ -18,11 +19,7 @@ constexpr int kWord = kCtlLineMax + 1;
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool holds(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+using platform::trim;
 
 std::string cut(const char* s, std::size_t n) { return std::string(s, strnlen(s, n)); }
 
@@ -44,7 +41,7 @@ public:
     }
     // A section goes on while its lines are indented.
     bool indentedFollows() const {
-        return pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]));
+        return pos_ < text_.size() && platform::isAsciiSpace(text_[pos_]);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "agent/scsi_win/scsi_layer.h"
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_win/vn_win.h"
+#include "platform/base/ascii_text.h"
 
 namespace agent {
 
@@ -124,7 +125,7 @@ std::string ReleasePrefix(std::string_view reply) {
     std::size_t at = reply.find("Release");
     if (at == std::string_view::npos) return {};
     std::size_t i = at + 7;
-    auto space = [&](std::size_t k) { return std::isspace(static_cast<unsigned char>(reply[k])); };
+    auto space = [&](std::size_t k) { return platform::isAsciiSpace(reply[k]); };
     while (i < reply.size() && !space(i)) ++i;  // the rest of the word "Release..."
     while (i < reply.size() && space(i)) ++i;
     std::size_t end = i;

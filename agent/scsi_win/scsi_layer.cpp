@@ -10,6 +10,7 @@
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/settings.h"
 #include "platform/base/sync.h"
+#include "platform/base/ascii_text.h"
 
 namespace agent {
 
@@ -21,12 +22,6 @@ platform::CriticalSection& passThroughLock() {
 }
 
 constexpr int kUnitAttention = 1;  // internal: repeat the command
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 bool isUnitAttention(const std::uint8_t* sense) { return (sense[2] & 0x0F) == 6; }
 
@@ -85,7 +80,7 @@ int runCommand(SubsystemRecord& record, const std::uint8_t* cdb, std::uint8_t cd
 // The device the record's current access device name stands for; false for a name of no
 // known form.
 bool mapDeviceName(SubsystemRecord& record, std::size_t cursor, std::string& path) {
-    const std::string name = upper(record.currentDevice);
+    const std::string name = platform::asciiUppered(record.currentDevice);
     DeviceHandleBlock& block = record.deviceBlock;
     if (std::size_t at = name.find("BLN"); at != std::string::npos) {
         // BLNp:bb:tt:ll
@@ -367,7 +362,7 @@ std::vector<AccessDeviceNode> ScsiGetDeviceList() {
         }
     }
     for (const std::string& dos : scsiport::dosDeviceNames()) {
-        if (upper(dos).find("PHYSICALDRIVE") == std::string::npos) continue;
+        if (platform::asciiUppered(dos).find("PHYSICALDRIVE") == std::string::npos) continue;
         AccessDeviceNode node;
         node.name = dos;
         list.push_back(node);
@@ -378,8 +373,7 @@ std::vector<AccessDeviceNode> ScsiGetDeviceList() {
 std::string CopyTrimmed(const std::uint8_t* source, std::size_t n) {
     std::string s(reinterpret_cast<const char*>(source), n);
     s = s.substr(0, s.find('\0'));
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
+    return std::string(platform::trimRight(s));
 }
 
 }  // namespace agent

@@ -8,15 +8,16 @@
 #include <cstdlib>
 
 #include "platform/base/paths.h"
+#include "platform/base/ascii_text.h"
 
 namespace agent {
 
 namespace {
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+using platform::isAsciiSpace;
 
 std::string_view cutOneTrailingSpace(std::string_view s) {
-    if (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    if (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "agent/vn_win/event_writer.h"
 #include "platform/base/clock.h"
+#include "platform/base/ascii_text.h"
 
 namespace agent {
 
@@ -49,8 +50,7 @@ std::string FormatSysError(int error) {
 }
 
 void StrLower(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    text = platform::asciiLowered(text);
 }
 
 void SleepSeconds(int seconds) { platform::sleepMs(static_cast<platform::Millis>(seconds) * 1000); }

@@ -13,6 +13,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/service/service.h"
+#include "platform/base/ascii_text.h"
 
 namespace agent {
 
@@ -37,12 +38,7 @@ void print(const std::string& text) {
     std::fflush(stdout);
 }
 
-bool iequals(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return true;
-}
+using platform::iequals;
 
 const char* serviceErrorMessage(int error) {
     switch (error) {

@@ -14,6 +14,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/net/notifier_hooks.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::net {
 
@@ -42,14 +43,7 @@ IpAddress fromSockaddr(const sockaddr_in& sa) {
     return a;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+using platform::iequals;
 
 }  // namespace
 
@@ -239,9 +233,9 @@ std::optional<ServiceEntry> findServiceIn(std::string_view text, std::string_vie
             else port = port * 10 + (c - '0');
         }
         if (!digits || port > 65535 || proto.empty()) continue;
-        if (!protocol.empty() && !equalNoCase(proto, protocol)) continue;
-        bool match = equalNoCase(words[0], name);
-        for (size_t w = 2; w < words.size() && !match; ++w) match = equalNoCase(words[w], name);
+        if (!protocol.empty() && !iequals(proto, protocol)) continue;
+        bool match = iequals(words[0], name);
+        for (size_t w = 2; w < words.size() && !match; ++w) match = iequals(words[w], name);
         if (!match) continue;
 
         ServiceEntry e;

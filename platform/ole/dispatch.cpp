@@ -1,18 +1,11 @@
 #include "platform/ole/dispatch.h"
+#include "platform/base/ascii_text.h"
 
 #include <cctype>
 
 namespace platform::ole {
 
-namespace {
-bool sameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-}  // namespace
+using platform::iequals;
 
 DispatchMap& DispatchMap::method(int dispid, std::string name, std::vector<Type> params, Handler fn) {
     Member m;
@@ -36,7 +29,7 @@ DispatchMap& DispatchMap::property(int dispid, std::string name, Type type, std:
 
 int DispatchMap::idOfName(const std::string& name) const {
     for (const auto& [id, m] : members_)
-        if (sameNoCase(m.name, name)) return id;
+        if (iequals(m.name, name)) return id;
     return -1;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/text_escape.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::registry {
 
@@ -22,12 +23,7 @@ constexpr std::string_view kHeader = "kxregistry 1";
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
+using platform::asciiLowered;
 
 struct Node {
     std::string name;
@@ -35,13 +31,13 @@ struct Node {
     std::map<std::string, std::unique_ptr<Node>> children;  // by lower-case name
 
     Node* child(std::string_view n) const {
-        auto it = children.find(lower(n));
+        auto it = children.find(asciiLowered(n));
         return it == children.end() ? nullptr : it->second.get();
     }
     std::vector<std::pair<std::string, Value>>::iterator findValue(std::string_view n) {
-        std::string l = lower(n);
+        std::string l = asciiLowered(n);
         for (auto it = values.begin(); it != values.end(); ++it)
-            if (lower(it->first) == l) return it;
+            if (asciiLowered(it->first) == l) return it;
         return values.end();
     }
 };
@@ -204,7 +200,7 @@ bool parse(std::string_view text, Node& root) {
             for (size_t i = 1; i < f.size(); ++i) {
                 auto part = unescapeControlChars(f[i]);
                 if (!part || part->empty() || part->find('\\') != std::string::npos) return false;
-                auto& slot = current->children[lower(*part)];
+                auto& slot = current->children[asciiLowered(*part)];
                 if (!slot) {
                     slot = std::make_unique<Node>();
                     slot->name = *part;
@@ -319,7 +315,7 @@ std::string rootName(Root root) {
 }
 
 std::optional<Root> rootFromName(std::string_view name) {
-    std::string n = lower(name);
+    std::string n = asciiLowered(name);
     if (n == "hkey_local_machine" || n == "hklm") return Root::localMachine;
     if (n == "hkey_classes_root" || n == "hkcr") return Root::classesRoot;
     if (n == "hkey_current_user" || n == "hkcu") return Root::currentUser;
@@ -385,7 +381,7 @@ int Key::create(Root root, std::string_view path, Key& out, bool* created) {
     int rc = modify(root, [&](Node& tree, bool& changed) {
         Node* n = &tree;
         for (auto& p : parts) {
-            auto& slot = n->children[lower(p)];
+            auto& slot = n->children[asciiLowered(p)];
             if (!slot) {
                 slot = std::make_unique<Node>();
                 slot->name = p;
@@ -434,9 +430,9 @@ int Key::readValue(std::string_view name, Value& out) const {
     if (int rc = loadForRead(root_, tree)) return rc;
     const Node* n = find(*tree, parts_);
     if (!n) return kErrKeyDeleted;
-    std::string l = lower(name);
+    std::string l = asciiLowered(name);
     for (auto& [vn, v] : n->values)
-        if (lower(vn) == l) {
+        if (asciiLowered(vn) == l) {
             out = v;
             return kRegistryOk;
         }
@@ -557,7 +553,7 @@ int deleteBelow(Root root, const std::vector<std::string>& parent, std::string_v
         if (!n) return int(kErrKeyDeleted);
         for (size_t i = 0; i + 1 < parts.size(); ++i)
             if (!(n = n->child(parts[i]))) return int(kErrNotFound);
-        auto it = n->children.find(lower(parts.back()));
+        auto it = n->children.find(asciiLowered(parts.back()));
         if (it == n->children.end()) return int(kErrNotFound);
         if (!tree && !it->second->children.empty()) return int(kErrAccessDenied);
         n->children.erase(it);

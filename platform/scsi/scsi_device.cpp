@@ -5,22 +5,11 @@
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/scsi/scsi_sg.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform {
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 // Reads decimal digits at pos; -1 when there are none (or too many).
 int number(const std::string& s, size_t& pos) {
@@ -49,7 +38,7 @@ ScsiResult ScsiDevice::execute(const ScsiRequest& r) {
 }
 
 std::optional<ScsiNameTarget> resolveScsiName(std::string_view rawName) {
-    std::string_view n = trimmed(rawName);
+    std::string_view n = trim(rawName);
     if (n.size() >= 4 && n.substr(0, 4) == "\\\\.\\") n.remove_prefix(4);
     if (n.empty()) return std::nullopt;
     if (n.front() == '/') {
@@ -57,7 +46,7 @@ std::optional<ScsiNameTarget> resolveScsiName(std::string_view rawName) {
         t.sgPath = std::string(n);
         return t;
     }
-    std::string u = upper(n);
+    std::string u = asciiUppered(n);
     size_t pos = 0;
     if (u.rfind("SCSI", 0) == 0) {
         pos = 4;

@@ -13,6 +13,7 @@
 #include "platform/base/settings.h"
 #include "platform/scsi/scsi_sg.h"
 #include "platform/scsi/scsi_socket.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform {
 
@@ -37,15 +38,10 @@ Attached& attached() {
     return a;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool validName(const std::string& n) {
     if (n.empty() || n.size() > 64) return false;
     for (char c : n)
-        if (std::isspace(static_cast<unsigned char>(c)) || !std::isprint(static_cast<unsigned char>(c)))
+        if (isAsciiSpace(c) || !std::isprint(static_cast<unsigned char>(c)))
             return false;
     return true;
 }
@@ -65,8 +61,7 @@ MapFile readMap() {
             std::string how, path;
             ls >> n >> how >> std::ws;
             std::getline(ls, path);
-            while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back())))
-                path.pop_back();
+            path = std::string(trimRight(path));
             if (n >= 0 && n < 1000 && how == "socket" && !path.empty()) f.ports[n] = path;
         } else if (kind == "name") {
             std::string name, addr;
@@ -141,7 +136,7 @@ int lowestFree(const std::set<int>& used) {
 std::vector<ScsiNamedUnit> allocateNames(int port, const std::vector<ScsiNameRequest>& wanted,
                                          const std::vector<ScsiNamedUnit>& inUse) {
     std::set<std::string> used;
-    for (const auto& u : inUse) used.insert(upper(u.name));
+    for (const auto& u : inUse) used.insert(asciiUppered(u.name));
     std::vector<ScsiNamedUnit> out;
     int drive = 0;
     char letter = kFirstDriveLetter;
@@ -150,7 +145,7 @@ std::vector<ScsiNamedUnit> allocateNames(int port, const std::vector<ScsiNameReq
         if (w.physicalDrive) {
             while (used.count("PHYSICALDRIVE" + std::to_string(drive))) ++drive;
             std::string n = "PhysicalDrive" + std::to_string(drive++);
-            used.insert(upper(n));
+            used.insert(asciiUppered(n));
             out.push_back({n, a});
         }
         if (w.driveLetter) {
@@ -272,9 +267,9 @@ std::vector<std::string> scsiDeviceNames() {
 }
 
 std::optional<ScsiAddress> lookupScsiName(const std::string& name) {
-    std::string u = upper(name);
+    std::string u = asciiUppered(name);
     for (const auto& n : allNames(readMap()))
-        if (upper(n.name) == u) return n.address;
+        if (asciiUppered(n.name) == u) return n.address;
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_registry.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform {
 
@@ -46,11 +47,6 @@ std::string baseName(const std::string& p) {
     return s == std::string::npos ? p : p.substr(s + 1);
 }
 
-std::string trimNl(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
 // A standard inquiry image from sysfs text attributes, for kernels without "inquiry".
 std::vector<std::uint8_t> inquiryFromAttributes(const std::string& dev) {
     std::vector<std::uint8_t> inq(36, ' ');
@@ -66,7 +62,7 @@ std::vector<std::uint8_t> inquiryFromAttributes(const std::string& dev) {
     inq[4] = 31;
     inq[5] = inq[6] = inq[7] = 0;
     auto put = [&](const std::string& s, size_t off, size_t n) {
-        std::string t = trimNl(s);
+        const std::string_view t = trimRight(s);
         for (size_t i = 0; i < n; ++i) inq[off + i] = i < t.size() ? t[i] : ' ';
     };
     put(vendor, 8, 8);

@@ -7,6 +7,7 @@
 
 #include "platform/base/named_mutex.h"
 #include "platform/base/paths.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform {
 
@@ -16,19 +17,6 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Serialises read-modify-write of the map between processes.
 constexpr const char* kMapMutex = "kx serial device map";
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 // n of "COMn", or 0.
 int comNumber(const std::string& name) {
@@ -50,13 +38,13 @@ Entries readEntries() {
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
-        std::string line = trim(std::string_view(text).substr(pos, nl - pos));
+        std::string line(trim(std::string_view(text).substr(pos, nl - pos)));
         pos = nl + 1;
         if (line.empty() || line[0] == '#') continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        std::string name = normalSerialPortName(trim(line.substr(0, eq)));
-        std::string path = trim(line.substr(eq + 1));
+        std::string name = normalSerialPortName(line.substr(0, eq));
+        std::string path(trim(std::string_view(line).substr(eq + 1)));
         if (comNumber(name) == 0 || path.empty()) continue;
         out.emplace_back(std::move(name), std::move(path));
     }
@@ -85,13 +73,13 @@ bool validPath(std::string_view p) {
 std::string serialDeviceMapPath() { return joinPath(rootFolder("devices"), "serial.map"); }
 
 std::string normalSerialPortName(std::string_view portName) {
-    std::string n = trim(portName);
+    std::string n(trim(portName));
     if (n.size() >= 4 && n.compare(0, 4, "\\\\.\\") == 0) n.erase(0, 4);
-    return upper(n);
+    return asciiUppered(n);
 }
 
 std::optional<std::string> serialDevicePath(std::string_view portName) {
-    std::string t = trim(portName);
+    std::string t(trim(portName));
     if (!t.empty() && t.front() == '/') return t;
     std::string name = normalSerialPortName(portName);
     int n = comNumber(name);

@@ -13,6 +13,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/text_escape.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::service {
 
@@ -25,12 +26,7 @@ int fail(int code) {
     return code;
 }
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
+using platform::asciiLowered;
 
 bool validName(std::string_view name) {
     if (name.empty() || name.size() > 256) return false;
@@ -40,7 +36,7 @@ bool validName(std::string_view name) {
 }
 
 std::string recordPath(std::string_view name, const char* ext) {
-    return joinPath(rootFolder("services"), escapeFileName(lower(name)) + ext);
+    return joinPath(rootFolder("services"), escapeFileName(asciiLowered(name)) + ext);
 }
 
 // Both files are "key=value" lines with escaped values.
@@ -325,7 +321,7 @@ int runServiceDispatcher(std::string_view name, ServiceMain main,
 bool registerControlHandler(std::string_view name, ControlHandler handler) {
     Dispatch& d = dispatch();
     std::lock_guard lk(d.m);
-    if (!d.active || lower(d.name) != lower(name)) {
+    if (!d.active || asciiLowered(d.name) != asciiLowered(name)) {
         fail(kErrServiceDoesNotExist);
         return false;
     }

@@ -5,23 +5,19 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/user.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::ui {
 
 namespace {
 Application* g_app = nullptr;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
     CommandLineInfo info;
     for (const std::string& a : args) {
         if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
-            const std::string flag = lower(a.substr(1));
+            const std::string flag = platform::asciiLowered(a.substr(1));
             if (flag == "embedding") info.runEmbedded = true;
             else if (flag == "automation") info.runAutomated = true;
         } else if (info.fileName.empty()) {

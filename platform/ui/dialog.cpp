@@ -8,6 +8,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/user.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::ui {
 
@@ -161,10 +162,7 @@ void DataExchange::text(int id, long& value) {
         w->setText(std::to_string(value));
         return;
     }
-    std::string t = w->text();
-    const auto b = t.find_first_not_of(" \t");
-    const auto e = t.find_last_not_of(" \t");
-    t = b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+    const std::string t(platform::trim(w->text()));
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
     if (t.empty() || !end || *end != '\0') {

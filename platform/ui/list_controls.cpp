@@ -3,23 +3,13 @@
 #include <cctype>
 
 #include "platform/ui/resources.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::ui {
 
 namespace {
-int compareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool startsNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && compareNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
+using platform::icompare;
+using platform::istartsWith;
 }  // namespace
 
 // ---- ItemList ----
@@ -28,7 +18,7 @@ int ItemList::add(std::string_view text) {
     std::size_t at = items_.size();
     if (sorted_) {
         at = 0;
-        while (at < items_.size() && compareNoCase(items_[at].text, text) <= 0) ++at;
+        while (at < items_.size() && icompare(items_[at].text, text) <= 0) ++at;
     }
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), Item{std::string(text), 0, false});
     return static_cast<int>(at);
@@ -53,7 +43,7 @@ int ItemList::findPrefix(int start, std::string_view prefix) const {
     int first = (start < 0 || start >= n) ? 0 : start + 1;
     for (int k = 0; k < n; ++k) {
         const int i = (first + k) % n;
-        if (startsNoCase(items_[static_cast<std::size_t>(i)].text, prefix)) return i;
+        if (istartsWith(items_[static_cast<std::size_t>(i)].text, prefix)) return i;
     }
     return -1;
 }
@@ -64,7 +54,7 @@ int ItemList::findExact(int start, std::string_view text) const {
     int first = (start < 0 || start >= n) ? 0 : start + 1;
     for (int k = 0; k < n; ++k) {
         const int i = (first + k) % n;
-        if (compareNoCase(items_[static_cast<std::size_t>(i)].text, text) == 0) return i;
+        if (icompare(items_[static_cast<std::size_t>(i)].text, text) == 0) return i;
     }
     return -1;
 }

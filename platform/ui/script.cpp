@@ -7,6 +7,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/property_sheet.h"
+#include "platform/base/ascii_text.h"
 
 namespace platform::ui {
 
@@ -60,12 +61,10 @@ bool parseScriptLine(std::string_view text, int number, ScriptLine& out, std::st
         }
         words.push_back(std::move(w));
     }
-    const auto first = text.find_first_not_of(" \t");
-    const auto last = text.find_last_not_of(" \t\r");
-    out.source = first == std::string_view::npos ? std::string() : std::string(text.substr(first, last - first + 1));
+    out.source = std::string(platform::trim(text));
     if (words.empty()) return true;
     out.word = words[0];
-    for (char& ch : out.word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    out.word = platform::asciiLowered(out.word);
     out.args.assign(words.begin() + 1, words.end());
     return true;
 }

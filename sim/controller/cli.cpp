@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sim/controller/cli_internal.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxsim {
 
@@ -62,12 +63,7 @@ std::vector<Arg> toArgs(const std::vector<std::string>& words, std::size_t from)
 bool is(const std::string& word, const char* keyword, std::size_t minLen) {
     const std::string k = keyword;
     if (minLen == 0) minLen = k.size();
-    if (word.size() < minLen || word.size() > k.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(word[i])) !=
-            std::toupper(static_cast<unsigned char>(k[i])))
-            return false;
-    return true;
+    return word.size() >= minLen && word.size() <= k.size() && platform::istartsWith(k, word);
 }
 
 std::string canon(const std::string& key, std::initializer_list<const char*> names,
@@ -118,7 +114,7 @@ bool validConnectionName(const std::string& name) {
 }
 
 bool validUnitName(const std::string& name) {
-    if (name.size() < 2 || name.size() > 5 || std::toupper(static_cast<unsigned char>(name[0])) != 'D')
+    if (name.size() < 2 || name.size() > 5 || platform::asciiUpper(name[0]) != 'D')
         return false;
     long long n;
     return parseInt(name.substr(1), n) && n <= 4094;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/base/paths.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxsim {
 
@@ -341,12 +342,7 @@ private:
     bool known_ = false, good_ = true;
 };
 
-std::string trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
+std::string trim(std::string_view s) { return std::string(platform::trim(s)); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "sim/controller/subsystem.h"
+#include "platform/base/ascii_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,24 +26,11 @@ bool parseRedundancy(const std::string& text, Redundancy& out) {
     return true;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upper(std::string_view s) { return platform::asciiUppered(s); }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string lower(std::string_view s) { return platform::asciiLowered(s); }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return platform::iequals(a, b); }
 
 std::string Controller::release() const {
     std::string r = firmware.substr(0, firmware.find('-'));

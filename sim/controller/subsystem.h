@@ -272,9 +272,9 @@ struct Subsystem {
 };
 
 // Name compare without letter case.
-bool sameName(const std::string& a, const std::string& b);
-std::string upper(std::string s);
-std::string lower(std::string s);
+bool sameName(std::string_view a, std::string_view b);
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
 
 // The built-in subsystem: a dual-redundant KXR59 pair with twelve disks on six ports, a
 // stripeset, a mirrorset, a raidset with two partitions, a JBOD unit, a spare, four units,

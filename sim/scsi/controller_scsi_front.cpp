@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/settings.h"
+#include "platform/base/ascii_text.h"
 
 namespace sim::scsi {
 
@@ -46,8 +47,7 @@ std::string trimCommand(const std::uint8_t* p, std::size_t n) {
     // Both paddings end up here: line feeds after the carriage return of the window
     // programs, blanks of the agent; a zero byte ends the text.
     if (auto z = s.find('\0'); z != std::string::npos) s.resize(z);
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
+    return std::string(platform::trimRight(s));
 }
 
 platform::Millis lockHold() { return platform::waitSetting("SimScsiLockHold", kScsiLockHoldMs); }

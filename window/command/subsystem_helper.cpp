@@ -302,7 +302,7 @@ void CSubsystemHelper::SplitDateTime(std::string_view time, std::string& date, s
         clock = "hh:mm:ss";
         return;
     }
-    const std::string t = trimLeft(time);
+    const std::string t(trimLeft(time));
     const std::size_t blank = t.find(' ');
     if (blank == std::string::npos) {
         date = t;
@@ -316,7 +316,7 @@ void CSubsystemHelper::SplitDateTime(std::string_view time, std::string& date, s
 void CSubsystemHelper::SplitDeviceInformation(std::string_view info, std::string& vendor,
                                               std::string& product, std::string& revision) {
     if (info.empty()) return;
-    const std::string t = trimLeft(info);
+    const std::string t(trimLeft(info));
     const std::size_t blank = t.find(' ');
     if (blank == std::string::npos) {
         vendor = t;
@@ -325,7 +325,7 @@ void CSubsystemHelper::SplitDeviceInformation(std::string_view info, std::string
         return;
     }
     vendor = t.substr(0, blank);
-    const std::string rest = trimLeft(std::string_view(t).substr(blank + 1));
+    const std::string rest(trimLeft(std::string_view(t).substr(blank + 1)));
     const std::size_t second = rest.find(' ');
     if (second == std::string::npos) {
         product = rest;

@@ -5,41 +5,9 @@
 
 namespace kxwin::text {
 
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerChar(a[i]) != lowerChar(b[i])) return false;
-    return true;
-}
-
-bool icontains(std::string_view hay, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (needle.size() > hay.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i)
-        if (iequals(hay.substr(i, needle.size()), needle)) return true;
-    return false;
-}
-
-int icompare(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = static_cast<unsigned char>(lowerChar(a[i]));
-        const int cb = static_cast<unsigned char>(lowerChar(b[i]));
-        if (ca != cb) return ca - cb;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-namespace {
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-}  // namespace
-
 long long toNumber(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && platform::isAsciiSpace(s[i])) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     long long n = 0;
@@ -61,20 +29,6 @@ double toDouble(std::string_view s) {
     const std::string copy(s);
     return std::strtod(copy.c_str(), nullptr);
 }
-
-std::string trimLeft(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
-    return std::string(s.substr(i));
-}
-
-std::string trimRight(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && isSpace(s[n - 1])) --n;
-    return std::string(s.substr(0, n));
-}
-
-std::string trim(std::string_view s) { return trimLeft(trimRight(s)); }
 
 std::size_t usableCount(const CFieldRecord& record, std::string_view countKey) {
     const int group = record.GroupOf(countKey);

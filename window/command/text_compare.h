@@ -7,28 +7,27 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/ascii_text.h"
 #include "window/model/records.h"
 
 namespace kxwin::text {
 
-char lowerChar(char c);
-bool iequals(std::string_view a, std::string_view b);
-// `needle` occurs in `hay`, case as written / case ignored.
+using platform::icompare;
+using platform::icontains;
+using platform::iequals;
+using platform::trim;
+using platform::trimLeft;
+using platform::trimRight;
+
+// `needle` occurs in `hay`, case as written.
 inline bool contains(std::string_view hay, std::string_view needle) {
     return hay.find(needle) != std::string_view::npos;
 }
-bool icontains(std::string_view hay, std::string_view needle);
-// Compares like the C library's case-ignoring compare: <0, 0, >0.
-int icompare(std::string_view a, std::string_view b);
 
 // Leading blanks skipped, an optional sign, then decimal digits; no digits give 0.
 long long toNumber(std::string_view s);
 int toInt(std::string_view s);
 double toDouble(std::string_view s);
-
-std::string trimLeft(std::string_view s);
-std::string trimRight(std::string_view s);
-std::string trim(std::string_view s);
 
 // The entries of a counted list that a reader may use: the count field's value, but never
 // more than the rows the record holds (a count that does not read as a number counts 0).

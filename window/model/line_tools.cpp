@@ -4,26 +4,6 @@
 
 namespace kxwin::lines {
 
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-std::string_view trimRight(std::string_view s) {
-    std::size_t e = s.size();
-    while (e > 0 && isBlank(s[e - 1])) --e;
-    return s.substr(0, e);
-}
-
 std::string_view nextLine(std::string_view& text) {
     const char* p = text.data();
     const std::size_t n = text.size();
@@ -62,16 +42,8 @@ std::string cleaned(std::string_view value) {
     return v;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool equalsText(std::string_view line, std::string_view text) {
-    return sameIgnoringCase(trim(line), text);
+    return platform::iequals(trim(line), text);
 }
 
 Words words(std::string_view line, int maxWords) {
@@ -80,10 +52,10 @@ Words words(std::string_view line, int maxWords) {
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (w.count < maxWords) {
-        while (i < n && isBlank(line[i])) ++i;
+        while (i < n && platform::isAsciiSpace(line[i])) ++i;
         if (i >= n) break;
         std::size_t s = i;
-        while (i < n && !isBlank(line[i])) ++i;
+        while (i < n && !platform::isAsciiSpace(line[i])) ++i;
         w.word[static_cast<std::size_t>(w.count++)] = inRoom(line.substr(s, i - s));
     }
     return w;
@@ -98,18 +70,18 @@ int scan(std::string_view line, std::string_view pattern, std::span<std::string_
     const std::size_t pn = pattern.size();
     while (pi < pn) {
         char pc = pattern[pi];
-        if (isBlank(pc)) {
-            while (pi < pn && isBlank(pattern[pi])) ++pi;
-            while (li < ln && isBlank(line[li])) ++li;
+        if (platform::isAsciiSpace(pc)) {
+            while (pi < pn && platform::isAsciiSpace(pattern[pi])) ++pi;
+            while (li < ln && platform::isAsciiSpace(line[li])) ++li;
             continue;
         }
         if (pc == '%' && pi + 1 < pn && (pattern[pi + 1] == 's' || pattern[pi + 1] == 'c')) {
             if (taken >= out.size()) break;
             if (pattern[pi + 1] == 's') {
-                while (li < ln && isBlank(line[li])) ++li;
+                while (li < ln && platform::isAsciiSpace(line[li])) ++li;
                 if (li >= ln) break;
                 std::size_t s = li;
-                while (li < ln && !isBlank(line[li])) ++li;
+                while (li < ln && !platform::isAsciiSpace(line[li])) ++li;
                 out[taken++] = inRoom(line.substr(s, li - s));
             } else {
                 if (li >= ln) break;
@@ -132,18 +104,18 @@ std::string_view wordAfter(std::string_view line, std::string_view text) {
     const std::size_t ln = line.size();
     const std::size_t tn = text.size();
     while (ti < tn) {
-        if (isBlank(text[ti])) {
-            while (ti < tn && isBlank(text[ti])) ++ti;
-            while (li < ln && isBlank(line[li])) ++li;
+        if (platform::isAsciiSpace(text[ti])) {
+            while (ti < tn && platform::isAsciiSpace(text[ti])) ++ti;
+            while (li < ln && platform::isAsciiSpace(line[li])) ++li;
             continue;
         }
         if (li >= ln || line[li] != text[ti]) return {};
         ++li;
         ++ti;
     }
-    while (li < ln && isBlank(line[li])) ++li;
+    while (li < ln && platform::isAsciiSpace(line[li])) ++li;
     std::size_t s = li;
-    while (li < ln && !isBlank(line[li])) ++li;
+    while (li < ln && !platform::isAsciiSpace(line[li])) ++li;
     return inRoom(line.substr(s, li - s));
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/ascii_text.h"
+
 namespace kxwin::lines {
 
 // Room a parser gives one scanned word; a longer word is cut to this length.
@@ -21,13 +23,8 @@ inline constexpr int kEmptyLinesEndingReply = 12;
 // The most words a single scan takes from a line.
 inline constexpr int kMaxWords = 8;
 
-// White space as the C library's classification sees it in the "C" locale.
-constexpr bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view s);
-std::string_view trimRight(std::string_view s);
+using platform::trim;
+using platform::trimRight;
 
 // Cuts the first line off `text`: the line ends at the first carriage return or line feed,
 // and `text` keeps everything after that one character (so CR LF gives the line, then an
@@ -50,8 +47,6 @@ inline bool holdsPastStart(std::string_view line, std::string_view text) {
 }
 // The trimmed line and the text are the same, ignoring case.
 bool equalsText(std::string_view line, std::string_view text);
-// Case-insensitive equality of two whole texts (ASCII).
-bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // Up to kMaxWords words of a line (runs of non-blank characters), each cut to kWordRoom.
 struct Words {

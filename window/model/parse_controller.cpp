@@ -101,7 +101,7 @@ private:
 
     // True when the line ends the identity phase.
     bool redundancyLine(std::string_view line) {
-        const bool single = sameIgnoringCase(rec_.Get("Controller_Redundancy"), "single");
+        const bool single = platform::iequals(rec_.Get("Controller_Redundancy"), "single");
         if (holds(line, "SCSI")) {
             model_.controllerCount = single ? 1 : 2;
             return true;
@@ -390,7 +390,7 @@ CControllerRecord& CCliReplyParser::ParseShowController(std::string_view side,
         model_.controllers[1] = model_.NewController();
         remarks_[0] = remarks_[1] = {};
     }
-    const int slot = sameIgnoringCase(side, "this") ? 0 : 1;
+    const int slot = platform::iequals(side, "this") ? 0 : 1;
     CControllerRecord& other = *model_.controllers[1 - slot];
 
     // Take back what an earlier parse of this side wrote into the other record; the

@@ -19,7 +19,7 @@ bool keepsEmptyRun(std::string_view line) { return holds(line, "TAPE") || holds(
 std::string_view lastWordWithBlank(std::string_view line) {
     line = trimRight(line);
     std::size_t i = line.size();
-    while (i > 0 && !isBlank(line[i - 1])) --i;
+    while (i > 0 && !platform::isAsciiSpace(line[i - 1])) --i;
     return i == 0 ? std::string_view{} : line.substr(i - 1);
 }
 

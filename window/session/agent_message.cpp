@@ -1,4 +1,5 @@
 #include "window/session/agent_message.h"
+#include "platform/base/ascii_text.h"
 
 #include <cctype>
 #include <cstdint>
@@ -12,9 +13,7 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-void skipSpace(std::string_view& s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-}
+void skipSpace(std::string_view& s) { s = platform::trimLeft(s); }
 
 // A decimal number with an optional sign, as the C library reads one.
 bool readNumber(std::string_view& s, std::int64_t& value) {

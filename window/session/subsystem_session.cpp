@@ -11,6 +11,7 @@
 #include "window/session/error_message.h"
 #include "window/session/socket_error_text.h"
 #include "window/session/status_dlg.h"
+#include "platform/base/ascii_text.h"
 
 namespace {
 constexpr const char* kExecError = "Command Execution Error:";
@@ -381,9 +382,7 @@ kxwin::CSubsystemModel* CSubsystemSession::Scan() {
 
     kxwin::CSubsystemModel& model = m_parser->Model();
     const kxwin::CControllerRecord* self = model.ThisController();
-    std::string node = self ? self->Get("Controller_Remote_Copy_Node") : std::string();
-    for (char& c : node) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (node == "none") return &model;
+    if (self && platform::iequals(self->Get("Controller_Remote_Copy_Node"), "none")) return &model;
 
     status.SetStatus("Acquiring REMOTE COPY data");
     ExecuteCommand("clear_errors cli");

@@ -8,16 +8,12 @@
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
 #include "platform/ui/effects.h"
+#include "platform/base/ascii_text.h"
 
 namespace net = platform::net;
 
 namespace {
-bool equalsNoCase(const std::string& a, const char* b) {
-    std::string lower = a;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == b;
-}
+using platform::iequals;
 
 // Overwrites a secret before its memory goes back.
 void wipe(std::string& s) {
@@ -92,7 +88,7 @@ int CTransport::OpenScsi(const std::string& name) {
 
 int CTransport::ConnectAgent(const std::string& host, const std::string& mode) {
     if (m_type != kAgent) return kWrongType;
-    const bool client = !equalsNoCase(mode, "server");
+    const bool client = !iequals(mode, "server");
     if (client && m_socket != 0) Close();
 
     int result = client ? m_tcpSocket->ConnectByService(host, kAgentService)

@@ -21,6 +21,7 @@
 #include "window/ui/manager_dispatch.h"
 #include "window/ui/program_profile.h"
 #include "window/ui/small_dialogs.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxwin {
 
@@ -29,10 +30,7 @@ namespace ui = platform::ui;
 namespace {
 CAppletApp* g_applet = nullptr;
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::asciiUppered;
 
 void launchBox(const std::string& text) {
     ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
@@ -112,7 +110,7 @@ bool CAppletApp::InitInstance() {
         if (param.Parse(commandLine()) == -1) return false;
         if (profile.connectionSwitches && param.m_operation == "n") {
             windowClassName() =
-                upper(profile.windowClassPrefix + param.GetHost() + param.GetSubsystem()) + profile.windowClassSuffix;
+                asciiUppered(profile.windowClassPrefix + param.GetHost() + param.GetSubsystem()) + profile.windowClassSuffix;
             if (ActivateExistingWindow()) return false;
             if (!ProbeAgent(param.GetHost(), param.GetSubsystem())) return false;
         }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/effects.h"
 #include "window/ui/program_profile.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxwin {
 
@@ -20,13 +21,7 @@ int refuse(const std::string& text) {
     return -1;
 }
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string trimLeft(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
-    return s.substr(i);
-}
+std::string trimLeft(const std::string& s) { return std::string(platform::trimLeft(s)); }
 
 // The text up to its first blank (all of it when there is none).
 std::string firstWord(const std::string& s) {
@@ -34,14 +29,7 @@ std::string firstWord(const std::string& s) {
     return blank == std::string::npos ? s : s.substr(0, blank);
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
-    const std::string bs(b);
-    if (a.size() != bs.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(bs[i])))
-            return false;
-    return true;
-}
+using platform::iequals;
 
 }  // namespace
 
@@ -53,14 +41,14 @@ int CCmdLineParam::Parse(const std::string& commandLine) {
     std::string rest = trimLeft(commandLine.substr(blank + 1));
     if (rest.empty()) return refuse(kUsage);
 
-    if (equalsNoCase(option, "-s")) {
+    if (iequals(option, "-s")) {
         SetOperation("d");
         const std::string device = trimLeft(firstWord(rest));
         if (device.empty()) return refuse(kUsageS);
         SetDevice(device);
         return 0;
     }
-    if (!equalsNoCase(option, "-n")) return refuse("ERROR - Unknow command line operation: " + option);
+    if (!iequals(option, "-n")) return refuse("ERROR - Unknow command line operation: " + option);
 
     SetOperation("n");
     const auto hostEnd = rest.find(' ');

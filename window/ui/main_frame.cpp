@@ -18,6 +18,7 @@
 #include "window/ui/program_profile.h"
 #include "window/ui/security_check_dlg.h"
 #include "window/ui/view_updater.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxwin {
 
@@ -25,10 +26,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::asciiLowered;
 
 // The full path of the first file of the folder with this name (letter case ignored, as the
 // platform's file search does), or empty.
@@ -38,7 +36,7 @@ std::string findFileIn(const std::string& folder, const std::string& name) {
     std::string found;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (lower(n) == lower(name) && (found.empty() || n < std::filesystem::path(found).filename().string()))
+        if (asciiLowered(n) == asciiLowered(name) && (found.empty() || n < std::filesystem::path(found).filename().string()))
             found = folderFile(folder, n);
     }
     return found;

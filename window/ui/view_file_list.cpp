@@ -9,6 +9,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/program_profile.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxwin {
 
@@ -16,10 +17,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::asciiLowered;
 
 void warn(const std::string& text) {
     ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
@@ -81,13 +79,13 @@ int CViewFileList::AddFiles(const std::string& folder, const std::string& extens
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string n = it->path().filename().string();
-        const std::string l = lower(n);
-        if (!exactName.empty() ? l == lower(exactName)
+        const std::string l = asciiLowered(n);
+        if (!exactName.empty() ? l == asciiLowered(exactName)
                                : l.size() > extension.size() && l.compare(l.size() - extension.size(), extension.size(),
-                                                                          lower(extension)) == 0)
+                                                                          asciiLowered(extension)) == 0)
             names.push_back(n);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return asciiLowered(a) < asciiLowered(b); });
     for (const std::string& n : names)
         if (!AddFile(folderFile(folder, n))) return 0;
     return 1;

@@ -9,6 +9,7 @@
 #include "window/ui/applet_globals.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/manager_dispatch.h"
+#include "platform/base/ascii_text.h"
 
 namespace kxwin {
 
@@ -16,14 +17,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-bool equalsNoCase(const std::string& a, const char* b) {
-    const std::string bs(b);
-    if (a.size() != bs.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(bs[i])))
-            return false;
-    return true;
-}
+using platform::iequals;
 
 }  // namespace
 
@@ -103,7 +97,7 @@ void CViewUpdater::ReportSubsystemStatus() {
         if (!c) continue;
         const std::string& charge = c->Get("Controller_Battery_Charge");
         const std::string& warning = c->Get("Controller_Battery_Warning");
-        if (equalsNoCase(charge, "FULLY CHARGED")) {
+        if (iequals(charge, "FULLY CHARGED")) {
             if (severity == 0) g_statusIcons[3] = 3;
         } else if (charge.find("MORE THAN") != std::string::npos || charge.find("LESS THAN") != std::string::npos ||
                    warning.find("WARNING") != std::string::npos) {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/ole/running_objects.h"
+#include "platform/base/ascii_text.h"
 
 namespace ole = platform::ole;
 
@@ -51,9 +52,7 @@ int embedding() {
     f.create = [&]() -> std::shared_ptr<ole::Dispatch> {
         auto map = std::make_shared<ole::DispatchMap>();
         map->method(1, "Echo", {ole::Variant::Type::Text, ole::Variant::Type::TextRef}, [](const ole::Args& a) {
-            std::string up = a.text(0);
-            for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            a.ref(1) = up;
+            a.ref(1) = platform::asciiUppered(a.text(0));
             return ole::Variant(static_cast<std::int32_t>(getpid()));
         });
         return std::shared_ptr<ole::Dispatch>(map.get(), [map, &m, &cv, &released](ole::Dispatch*) mutable {

@@ -1,4 +1,5 @@
 #include "tests/sim/controller/reply_lines.h"
+#include "platform/base/ascii_text.h"
 
 #include <sstream>
 
@@ -10,9 +11,7 @@ std::vector<std::string> cutLines(std::string text) {
         const std::size_t end = text.find_first_of("\r\n");
         std::string line = end == std::string::npos ? text : text.substr(0, end);
         text = end == std::string::npos ? std::string() : text.substr(end + 1);
-        const std::size_t b = line.find_first_not_of(" \t");
-        const std::size_t e = line.find_last_not_of(" \t");
-        lines.push_back(b == std::string::npos ? std::string() : line.substr(b, e - b + 1));
+        lines.emplace_back(platform::trim(line));
     }
     return lines;
 }

@@ -36,7 +36,7 @@ void scan(kxsim::ControllerPair& pair, int at, CCliReplyParser& p) {
     p.ParseShowDevice(run("sho device full"));
     p.ParseShowStorage(run("sho stor full"));
     p.ParseShowUnit(run("sho unit full"));
-    if (!lines::sameIgnoringCase(p.Model().ThisController()->Get("Controller_Remote_Copy_Node"), "none")) {
+    if (!platform::iequals(p.Model().ThisController()->Get("Controller_Remote_Copy_Node"), "none")) {
         p.ParseShowRemote(run("show remote full"));
         if (!p.Model().remoteCopySets.empty()) p.ParseShowAssociation(run("show association full"));
     }

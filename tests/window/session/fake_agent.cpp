@@ -12,6 +12,7 @@
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
 #include "tests/support/test_support.h"
+#include "platform/base/ascii_text.h"
 
 namespace net = platform::net;
 
@@ -33,11 +34,7 @@ std::vector<std::string> tokens(const std::string& text, const char* separators)
     return out;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+using platform::asciiLowered;
 
 std::string receiveOnce(int socket) {
     char buf[1024];
@@ -188,7 +185,7 @@ void FakeAgent::serve(int socket, int id) {
         if (code == 103) {
             ok = sendReply(socket, found->statusWord);
         } else if (code == 200) {
-            std::string command = lower(argument);
+            std::string command = asciiLowered(argument);
             if (!dropOnCommand.empty() && command == dropOnCommand) break;
             bool allowed = level >= 2 || (level == 1 && (command.rfind("sho", 0) == 0 ||
                                                          command.rfind("cl", 0) == 0 ||
