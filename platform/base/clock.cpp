@@ -11,6 +11,15 @@ Millis realNow() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+Micros realNowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+// Stalls are short busy waits; sleeping for them would wait far longer than asked.
+void spinMicros(Micros us) {
+    const Micros end = realNowMicros() + us;
+    while (realNowMicros() < end) std::this_thread::yield();
+}
 RealClock g_real;
 std::atomic<Clock*> g_clock{&g_real};
 }  // namespace
@@ -21,9 +30,16 @@ void RealClock::sleep(Millis ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+Micros RealClock::nowMicros() const { return realNowMicros(); }
+void RealClock::stallMicros(Micros us) {
+    if (us > 0) spinMicros(us);
+}
+
 ManualClock::ManualClock(std::time_t wallStart) : wallStart_(wallStart) {}
-Millis ManualClock::now() const {
-    return nowMs_.load();
+Millis ManualClock::now() const { return nowUs_.load() / 1000; }
+Micros ManualClock::nowMicros() const { return nowUs_.load(); }
+void ManualClock::stallMicros(Micros us) {
+    if (us > 0) advanceMicros(us);
 }
 std::time_t ManualClock::wallTime() const { return wallStart_ + now() / 1000; }
 void ManualClock::sleep(Millis ms) {
@@ -31,7 +47,8 @@ void ManualClock::sleep(Millis ms) {
     std::this_thread::yield();
 }
 Millis ManualClock::realSlice(Millis) const { return 1; }
-void ManualClock::advance(Millis ms) { nowMs_.fetch_add(ms); }
+void ManualClock::advance(Millis ms) { nowUs_.fetch_add(ms * 1000); }
+void ManualClock::advanceMicros(Micros us) { nowUs_.fetch_add(us); }
 
 ScaledClock::ScaledClock(double factor)
     : factor_(factor > 0 ? factor : 1.0), startReal_(realNow()), wallStart_(std::time(nullptr)) {}
@@ -41,6 +58,12 @@ Millis ScaledClock::now() const {
 std::time_t ScaledClock::wallTime() const { return wallStart_ + now() / 1000; }
 void ScaledClock::sleep(Millis ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(realSlice(ms)));
+}
+Micros ScaledClock::nowMicros() const {
+    return static_cast<Micros>(static_cast<double>(realNowMicros() - startReal_ * 1000) * factor_);
+}
+void ScaledClock::stallMicros(Micros us) {
+    if (us > 0) spinMicros(static_cast<Micros>(static_cast<double>(us) / factor_));
 }
 Millis ScaledClock::realSlice(Millis ms) const {
     Millis r = static_cast<Millis>(static_cast<double>(ms) / factor_);

@@ -8,6 +8,7 @@
 namespace platform {
 
 using Millis = std::int64_t;
+using Micros = std::int64_t;
 constexpr Millis kInfinite = -1;
 
 class Clock {
@@ -22,6 +23,10 @@ public:
     // answers a short slice because its time only moves when someone moves it.
     virtual Millis realSlice(Millis ms) const = 0;
     virtual bool isReal() const { return false; }
+    // Monotonic microseconds, on the same time line as now().
+    virtual Micros nowMicros() const { return now() * 1000; }
+    // A busy wait of a driver (a stall): lets `us` microseconds of this clock's time pass.
+    virtual void stallMicros(Micros us) { sleep((us + 999) / 1000); }
 };
 
 class RealClock : public Clock {
@@ -31,10 +36,12 @@ public:
     void sleep(Millis ms) override;
     Millis realSlice(Millis ms) const override { return ms; }
     bool isReal() const override { return true; }
+    Micros nowMicros() const override;
+    void stallMicros(Micros us) override;
 };
 
-// Time that moves only by advance() or by a sleep(), which moves it at once: a countdown of
-// 200 one-second sleeps ends immediately. Threads waiting with a time-out wake when the
+// Time that moves only by advance() or by a sleep() or stall, which moves it at once: a
+// countdown of 200 one-second sleeps ends immediately. Threads waiting with a time-out wake when the
 // clock passes their deadline.
 class ManualClock : public Clock {
 public:
@@ -43,11 +50,14 @@ public:
     std::time_t wallTime() const override;
     void sleep(Millis ms) override;
     Millis realSlice(Millis ms) const override;
+    Micros nowMicros() const override;
+    void stallMicros(Micros us) override;
     void advance(Millis ms);
+    void advanceMicros(Micros us);
 
 private:
     std::time_t wallStart_;
-    std::atomic<std::int64_t> nowMs_{0};
+    std::atomic<std::int64_t> nowUs_{0};
 };
 
 // Real time sped up by a factor: one real millisecond is `factor` milliseconds here.
@@ -58,6 +68,8 @@ public:
     std::time_t wallTime() const override;
     void sleep(Millis ms) override;
     Millis realSlice(Millis ms) const override;
+    Micros nowMicros() const override;
+    void stallMicros(Micros us) override;
 
 private:
     double factor_;
@@ -73,5 +85,7 @@ void setClock(Clock* c);
 inline Millis tickCount() { return clock().now(); }
 inline std::time_t wallTime() { return clock().wallTime(); }
 inline void sleepMs(Millis ms) { clock().sleep(ms); }
+inline Micros tickMicros() { return clock().nowMicros(); }
+inline void stallMicros(Micros us) { clock().stallMicros(us); }
 
 }  // namespace platform
