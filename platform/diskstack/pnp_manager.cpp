@@ -1,0 +1,90 @@
+#include "platform/diskstack/pnp_manager.h"
+
+#include <algorithm>
+
+#include "platform/diskstack/disk_class.h"
+
+namespace kernel {
+
+void PnpManager::addFilterDriver(DriverObject* driver) {
+    std::lock_guard g(m_);
+    filters_.push_back(driver);
+}
+
+Status PnpManager::sendPnp(DeviceObject* physical, std::uint8_t minor, bool inPath,
+                           std::uint32_t usageType) {
+    DeviceObject* top = attachedDeviceReference(physical);
+    Irp* irp = allocateIrp(top->StackSize);
+    if (!irp) {
+        dereferenceObject(top);
+        return kStatusInsufficientResources;
+    }
+    IoStackLocation* next = nextStackLocation(irp);
+    next->MajorFunction = kMajorPnp;
+    next->MinorFunction = minor;
+    next->Parameters.UsageNotification.InPath = inPath;
+    next->Parameters.UsageNotification.Type = usageType;
+    irp->IoStatus.Status = kStatusNotSupported;
+    KernelEvent done(EventKind::Notification, false);
+    IoStatusBlock iosb;
+    irp->onDone = [&](Irp* i) {
+        iosb = i->IoStatus;
+        freeIrp(i);
+        done.set();
+    };
+    callDriver(top, irp);
+    done.wait();
+    dereferenceObject(top);
+    return iosb.Status;
+}
+
+Status PnpManager::addDevice(DeviceObject* physical) {
+    std::lock_guard g(m_);
+    for (DriverObject* f : filters_)
+        if (f->AddDevice) f->AddDevice(f, physical);  // a failed add leaves the filter out
+    DriverObject* disk = diskclass::driverObject();
+    disk->AddDevice(disk, physical);
+    Status s = sendPnp(physical, kMinorStartDevice);
+    if (std::find(added_.begin(), added_.end(), physical) == added_.end()) added_.push_back(physical);
+    return s;
+}
+
+Status PnpManager::removeDevice(DeviceObject* physical, bool surprise) {
+    std::lock_guard g(m_);
+    if (surprise) {
+        Status s = sendPnp(physical, kMinorSurpriseRemoval);
+        if (!succeeded(s)) return s;
+    }
+    Status s = sendPnp(physical, kMinorRemoveDevice);
+    if (succeeded(s) && physical->AttachedDevice == nullptr)
+        added_.erase(std::remove(added_.begin(), added_.end(), physical), added_.end());
+    return s;
+}
+
+Status PnpManager::stopDevice(DeviceObject* physical) {
+    std::lock_guard g(m_);
+    return sendPnp(physical, kMinorStopDevice);
+}
+
+Status PnpManager::startDevice(DeviceObject* physical) {
+    std::lock_guard g(m_);
+    return sendPnp(physical, kMinorStartDevice);
+}
+
+Status PnpManager::pagingNotification(DeviceObject* physical, bool inPath) {
+    std::lock_guard g(m_);
+    return sendPnp(physical, kMinorDeviceUsageNotification, inPath, kUsagePaging);
+}
+
+DeviceObject* PnpManager::diskOf(DeviceObject* physical) const {
+    for (DeviceObject* d : stackOf(physical))
+        if (d->driver == diskclass::driverObject()) return d;
+    return nullptr;
+}
+
+std::vector<DeviceObject*> PnpManager::physicalDevices() const {
+    std::lock_guard g(m_);
+    return added_;
+}
+
+}  // namespace kernel

@@ -1,0 +1,111 @@
+// kxkernel: the kernel host as a program. It loads the drivers named on its command line,
+// serves every SCSI port of the platform root's device map with a port side, builds the
+// stack of every unit, prints the stacks and the drivers' records, reads block 0 of each
+// disk every --io-every milliseconds, and removes every stack on SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/kxkernel/kernel_host.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: kxkernel [options] DRIVER...\n"
+    "Loads the drivers on the kernel stand-in, adds every unit of the SCSI device map of\n"
+    "the platform root ($KX_PLATFORM_ROOT), prints the device stacks and the drivers'\n"
+    "records, and runs until SIGINT or SIGTERM, which remove every stack.\n"
+    "\n"
+    "  --io-every MS   read block 0 of every disk every MS milliseconds (0: never; default 0)\n"
+    "  --once          print, remove everything and end at once\n"
+    "  --option K=V    an option for a driver's loader\n"
+    "  --help          this text\n"
+    "\n"
+    "Drivers:\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> drivers;
+    long ioEvery = 0;
+    bool once = false;
+    kxkernel::HostOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            for (const auto& l : kxkernel::driverLoaders()) std::cout << "  " << l.name << "  " << l.description << "\n";
+            return 0;
+        } else if (a == "--io-every" && i + 1 < argc) {
+            char* end = nullptr;
+            ioEvery = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || ioEvery < 0) {
+                std::cerr << "kxkernel: --io-every needs a number of milliseconds\n";
+                return 1;
+            }
+        } else if (a == "--once") {
+            once = true;
+        } else if (a == "--option" && i + 1 < argc) {
+            std::string kv = argv[++i];
+            auto eq = kv.find('=');
+            options.options.push_back({kv.substr(0, eq), eq == std::string::npos ? "" : kv.substr(eq + 1)});
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "kxkernel: unknown option " << a << "\n" << kUsage;
+            return 1;
+        } else {
+            drivers.push_back(a);
+        }
+    }
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    kxkernel::KernelHost host(options);
+    for (const auto& d : drivers) {
+        std::string error;
+        if (!host.loadDriver(d, error)) {
+            std::cerr << "kxkernel: " << error << "\n";
+            return 2;
+        }
+        std::cout << "kxkernel: driver " << d << " loaded\n";
+    }
+    host.addScsiPorts();
+    int units = host.addAllUnits();
+    std::cout << "kxkernel: " << units << " units added\n";
+    host.printStacks(std::cout);
+    host.printReports(std::cout);
+    std::cout << "kxkernel: ready; SIGINT or SIGTERM ends it" << std::endl;
+
+    if (!once) {
+        for (;;) {
+            int signal = 0;
+            if (ioEvery > 0) {
+                timespec t{ioEvery / 1000, (ioEvery % 1000) * 1000000};
+                signal = sigtimedwait(&stopSignals, nullptr, &t);
+                if (signal < 0) {
+                    if (errno == EAGAIN) {
+                        host.readBlockZero(std::cout);
+                        std::cout.flush();
+                    }
+                    continue;
+                }
+            } else {
+                sigwait(&stopSignals, &signal);
+            }
+            std::cout << "kxkernel: " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " received\n";
+            break;
+        }
+    }
+    host.removeAll();
+    std::cout << "kxkernel: every stack removed" << std::endl;
+    return 0;
+}
