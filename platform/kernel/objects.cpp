@@ -4,18 +4,14 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/ascii_text.h"
 #include "platform/kernel/irp.h"
 
 namespace kernel {
 
 namespace {
 
-std::string folded(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
+std::string folded(const std::string& s) { return platform::asciiLowered(s); }
 
 struct Directory {
     std::recursive_mutex m;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/ascii_text.h"
 #include "platform/base/clock.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/kernel/objects.h"
@@ -23,11 +24,8 @@ constexpr std::int64_t kUnitsPerMilli = 10'000;
 
 std::string machinePath(const std::string& name, bool& ok) {
     static const std::string prefix = "\\registry\\machine";
-    std::string lower = name;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    ok = lower.compare(0, prefix.size(), prefix) == 0 &&
-         (lower.size() == prefix.size() || lower[prefix.size()] == '\\');
+    ok = platform::istartsWith(name, prefix) &&
+         (name.size() == prefix.size() || name[prefix.size()] == '\\');
     if (!ok) return {};
     std::string rest = name.substr(prefix.size());
     while (!rest.empty() && rest.front() == '\\') rest.erase(rest.begin());

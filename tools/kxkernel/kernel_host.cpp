@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/base/ascii_text.h"
 #include "platform/diskstack/disk_class.h"
 #include "platform/diskstack/scsi_platform_backend.h"
 #include "platform/scsi/scsi_registry.h"
@@ -10,13 +11,6 @@
 namespace kxkernel {
 
 namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string deviceLabel(kernel::DeviceObject* d) {
     std::string driver = d->driver ? d->driver->name : "?";
@@ -34,7 +28,7 @@ KernelHost::~KernelHost() {
 
 bool KernelHost::loadDriver(const std::string& name, std::string& error) {
     for (const auto& l : driverLoaders())
-        if (sameName(l.name, name)) return l.load(*this, error);
+        if (platform::iequals(l.name, name)) return l.load(*this, error);
     error = "no driver named " + name;
     return false;
 }
