@@ -20,13 +20,6 @@ namespace {
 
 std::string serialOr(std::string s) { return s.empty() ? std::string("N/A") : s; }
 
-// What the scan asks of one candidate.
-struct Candidate {
-    std::string vendor, product, revision, serial;
-    bool commandLun = false;
-    int type = -1;
-};
-
 }  // namespace
 
 bool IsAcceptedVendor(std::string_view vendor) {
@@ -40,10 +33,42 @@ int CabinetMonitorType(const std::uint8_t* page) {
     return (page[23] & 1) ? 2 : 1;
 }
 
+ControllerInquiry ParseControllerInquiry(const std::uint8_t* inq) {
+    ControllerInquiry c;
+    c.vendor = CopyTrimmed(inq + 8, 8);
+    c.product = CopyTrimmed(inq + 16, 16);
+    c.revision = CopyTrimmed(inq + 32, 4);
+    c.serial = CopyTrimmed(inq + 36, 10);
+    c.commandLun = inq[248] & 1;
+    c.type = GetControllerType(c.product);
+    return c;
+}
+
+bool ReadControllerSerials(SubsystemRecord& record, std::string& thisSerial,
+                           std::string& otherSerial) {
+    ModeBuffer page;
+    const bool read = ScsiModeSense(record, 0x2C, page) == kScsiGood;
+    thisSerial = serialOr(read ? CopyTrimmed(page + 18, 10) : std::string());
+    otherSerial = serialOr(read ? CopyTrimmed(page + 46, 10) : std::string());
+    return read;
+}
+
+int ReadCabinetMonitorType(SubsystemRecord& record) {
+    ModeBuffer page;
+    return ScsiModeSense(record, 0x3D, page) == kScsiGood ? CabinetMonitorType(page) : 0;
+}
+
 SubsystemList Pelmore() {
+    ScanOutcome outcome;
+    return Pelmore(outcome);
+}
+
+SubsystemList Pelmore(ScanOutcome& outcome) {
     SubsystemList result;
+    outcome = ScanOutcome{};
     try {
         std::vector<AccessDeviceNode> candidates = ScsiGetDeviceList();
+        outcome.candidates = static_cast<int>(candidates.size());
         if (candidates.empty()) return result;
         // Without devices of its own the scratch record never fails over to another
         // candidate in place of one that cannot be opened.
@@ -54,17 +79,12 @@ SubsystemList Pelmore() {
             scratch.openDevice = nullptr;
             if (ScsiDevOpen(scratch) == nullptr) continue;
 
-            Candidate c;
+            ControllerInquiry c;
             InquiryData inq;
             ModeBuffer page;
             bool keep = ScsiInquiry(scratch, inq) == kScsiGood;
             if (keep) {
-                c.vendor = CopyTrimmed(inq + 8, 8);
-                c.product = CopyTrimmed(inq + 16, 16);
-                c.revision = CopyTrimmed(inq + 32, 4);
-                c.serial = CopyTrimmed(inq + 36, 10);
-                c.commandLun = inq[248] & 1;
-                c.type = GetControllerType(c.product);
+                c = ParseControllerInquiry(inq);
                 keep = c.type != -1 && IsAcceptedVendor(c.vendor) &&
                        ScsiModeSense(scratch, 0x2C, page) == kScsiGood;
             }
@@ -92,16 +112,10 @@ SubsystemList Pelmore() {
                     r->devices.push_back(device);
                     r->deviceCount = 1;
                 }
-                if (ScsiModeSense(scratch, 0x2C, page) == kScsiGood) {
-                    r->thisSerial = CopyTrimmed(page + 18, 10);
-                    r->otherSerial = CopyTrimmed(page + 46, 10);
-                }
-                r->thisSerial = serialOr(r->thisSerial);
-                r->otherSerial = serialOr(r->otherSerial);
+                ReadControllerSerials(scratch, r->thisSerial, r->otherSerial);
                 r->productId = c.product;
                 r->firmware = c.revision;
-                if (ScsiModeSense(scratch, 0x3D, page) == kScsiGood)
-                    r->cabinetMonitorType = CabinetMonitorType(page);
+                r->cabinetMonitorType = ReadCabinetMonitorType(scratch);
                 result.push_back(std::move(r));
             } else if (c.commandLun && !found->blnDevice) {
                 // Each subsystem's first command LUN is its command device; a further one
@@ -114,6 +128,7 @@ SubsystemList Pelmore() {
             ScsiDevClose(scratch);
         }
     } catch (const std::bad_alloc&) {
+        outcome.outOfMemory = true;
         ReportMessage("CRITICAL", "Memory allocation error",
                       std::string(" ") + std::strerror(ENOMEM), "TANDLE: Pelmore");
         return SubsystemList{};
@@ -154,7 +169,7 @@ void ReadSubsystemIdentity(SubsystemRecord& record) {
 
 void UseScsiScan(AgentHooks& hooks) {
     hooks.ScsiInitLock = ScsiInitLock;
-    hooks.Pelmore = Pelmore;
+    hooks.Pelmore = [] { return Pelmore(); };
     hooks.ReadIdentity = ReadSubsystemIdentity;
 }
 

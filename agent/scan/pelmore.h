@@ -2,6 +2,7 @@
 // devices into one subsystem per controller pair, and reads a listed subsystem's identity
 // at start-up.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,30 @@ namespace agent {
 // the other access devices. Names, intervals and reserved numbers are left for the
 // storage-list reader; the records are closed. Empty when nothing was found.
 SubsystemList Pelmore();
+
+// What the scan met besides its finds, for the tools that must tell "nothing recognised"
+// from "nothing to look at" and from exhausted memory.
+struct ScanOutcome {
+    int candidates = 0;  // the host's candidate access devices
+    bool outOfMemory = false;
+};
+SubsystemList Pelmore(ScanOutcome& outcome);
+
+// The identity a controller gives in its INQUIRY data.
+struct ControllerInquiry {
+    std::string vendor, product, revision, serial;
+    bool commandLun = false;  // the unit is the controller's command LUN
+    int type = -1;            // GetControllerType of the product
+};
+ControllerInquiry ParseControllerInquiry(const std::uint8_t* inquiry);
+
+// Both serials from mode page 0x2C of the open device, each "N/A" when the page gives none;
+// false (and both "N/A") when the page cannot be read.
+bool ReadControllerSerials(SubsystemRecord& record, std::string& thisSerial,
+                           std::string& otherSerial);
+
+// Cabinet monitor type from mode page 0x3D of the open device; 0 when it cannot be read.
+int ReadCabinetMonitorType(SubsystemRecord& record);
 
 // The vendors whose controllers the scan keeps (INQUIRY bytes 8-15, trailing blanks cut).
 bool IsAcceptedVendor(std::string_view vendor);

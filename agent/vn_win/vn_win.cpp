@@ -28,6 +28,23 @@ int ReportMessage(std::string_view severity, std::string_view message, std::stri
     return ReportMessage(text, severity, message, detail, tag);
 }
 
+int vnerror(std::string& out, std::string_view severity, std::string_view message,
+            std::string_view detail, std::string_view tag) {
+    out.clear();
+    out.append(message).append(" ");
+    if (!detail.empty()) out.append(detail).append(" (").append(tag).append(")");
+    else out.append(tag);
+    const std::string text = out;
+    if (severity == "CRITICAL")
+        return writeAgentEvent(EventKind::Error, kVnerrorCategoryCritical, kEventIdCritical, text);
+    if (severity == "WARNING")
+        return writeAgentEvent(EventKind::Warning, kVnerrorCategoryWarning, kEventIdWarning, text);
+    if (severity == "INFORMATION")
+        return writeAgentEvent(EventKind::Information, kVnerrorCategoryInformation,
+                               kEventIdInformation, text);
+    return 0;
+}
+
 int EventInfo(std::string_view text) {
     return writeAgentEvent(EventKind::Information, kCategoryInformation, kEventIdInformation,
                            std::string(text));

@@ -16,6 +16,11 @@ constexpr unsigned kEventIdCritical = 0xC0000006u;
 constexpr int kCategoryInformation = 3;
 constexpr int kCategoryWarning = 2;
 constexpr int kCategoryCritical = 1;
+// The categories of tandle's message table, by category number: "Level #3" (1),
+// "Level #2" (2), "Level #1" (3). vnerror reports with them.
+constexpr int kVnerrorCategoryInformation = 1;
+constexpr int kVnerrorCategoryWarning = 2;
+constexpr int kVnerrorCategoryCritical = 3;
 
 // Formats "%s: %s - %s (%s)" (severity, message, detail, tag), or "%s: %s (%s)" when the
 // detail is empty, into `out` and writes it with the writer of the severity ("CRITICAL",
@@ -25,6 +30,13 @@ int ReportMessage(std::string& out, std::string_view severity, std::string_view 
                   std::string_view detail, std::string_view tag);
 int ReportMessage(std::string_view severity, std::string_view message, std::string_view detail,
                   std::string_view tag);
+
+// tandle's variant for other programs: "%s %s (%s)" (message, detail, tag), or "%s %s"
+// (message, tag) when the detail is empty, without the severity word; written with the
+// event of the severity and tandle's own categories (1 information, 2 warning, 3 critical).
+// An unknown severity writes nothing. Returns the writer's result.
+int vnerror(std::string& out, std::string_view severity, std::string_view message,
+            std::string_view detail, std::string_view tag);
 
 // Write one event under the source "torvel"; 1 when it was written, 0 when not. The log
 // stores control characters escaped, so a peer's text in a report cannot forge entries.

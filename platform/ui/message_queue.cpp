@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "platform/ui/post_entry.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -239,3 +240,9 @@ void MessageQueue::bindToThisThread() {
 }
 
 }  // namespace platform::ui
+
+extern "C" __attribute__((visibility("default"))) void kx_ui_post_message(int windowHandle, int msg,
+                                                                        std::intptr_t w,
+                                                                        std::intptr_t l) {
+    platform::ui::MessageQueue::instance().post(windowHandle, msg, w, l);
+}

@@ -23,12 +23,15 @@ namespace kxtest {
 // A program of this tree run as a child process with its output in a file.
 class Child {
 public:
-    Child(const std::string& relative, std::vector<std::string> args) {
+    // `folder`: the child's current folder (empty: this process's).
+    Child(const std::string& relative, std::vector<std::string> args,
+          const std::string& folder = {}) {
         out_ = platform::joinPath(kxtest::scratchFolder("child"),
                                   std::to_string(++count_) + ".txt");
         std::string program = kxtest::builtProgram(relative);
         pid_ = fork();
         if (pid_ == 0) {
+            if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
             int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             dup2(fd, 2);
@@ -43,6 +46,14 @@ public:
     int stop(int signal = SIGTERM) {
         if (pid_ <= 0) return -1;
         kill(pid_, signal);
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    // Waits for the child to end by itself: its exit code, or -1 when a signal ended it.
+    int wait() {
+        if (pid_ <= 0) return -1;
         int st = 0;
         waitpid(pid_, &st, 0);
         pid_ = -1;

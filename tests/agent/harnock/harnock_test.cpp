@@ -10,11 +10,11 @@
 
 #include "platform/eventlog/eventlog.h"
 #include "tests/agent/agent_fixture.h"
+#include "tests/support/loaded_library.h"
 
 namespace {
 
-struct Harnock {
-    void* lib = nullptr;
+struct Harnock : kxtest::LoadedLibrary {
     int (*createByService)(const char*, const char*);
     int (*createByPort)(int*, const char*);
     int (*connectByService)(const char*, const char*);
@@ -26,14 +26,8 @@ struct Harnock {
     int (*endianLittle)(int);
     void (*endianSwap)(void*, int, int);
 
-    template <class F>
-    void get(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(lib, name));
-        ASSERT_NE(f, nullptr) << name;
-    }
     void load() {
-        lib = dlopen(kxtest::builtProgram("agent/harnock/libharnock.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(lib, nullptr) << dlerror();
+        openLibrary("agent/harnock/libharnock.so");
         get(createByService, "socketCreateByService");
         get(createByPort, "socketCreateByPort");
         get(connectByService, "socketConnectByService");

@@ -1,0 +1,105 @@
+// pelmore run as a program on a host whose controllers are kxsim processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/base/paths.h"
+#include "tests/agenttools/scan_tools.h"
+
+namespace {
+
+using kxtest::Emulator;
+using kxtest::runTool;
+
+std::string readText(const std::string& path) {
+    std::string t;
+    platform::readFile(path, t);
+    return t;
+}
+
+class PelmoreHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KX_SCSI_SG", "off", 1);
+        folder = kxtest::scratchFolder("work");
+    }
+    std::string log() { return readText(platform::joinPath(folder, "pelmore.log")); }
+    std::string folder;
+};
+
+// "type|cabinet|this|other|firmware|" and the rest as the emulator names its devices.
+std::string line(const std::string& head, const Emulator& e) {
+    std::string l = head + e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
+    const auto devices = kxtest::otherDevices(e);
+    l += std::to_string(devices.size()) + "|";
+    for (const auto& d : devices) l += d + "|";
+    return l + "\n";
+}
+
+std::string report(const std::string& head, const Emulator& e) {
+    std::string r = head + "BLN             : " + e.commandLuns[0] + "\nDevices         : ";
+    for (const auto& d : kxtest::otherDevices(e)) r += d + " ";
+    return r + "\n\n";
+}
+
+TEST_F(PelmoreHost, WritesOneLinePerSubsystemOrReportsThem) {
+    auto pair = kxtest::startEmulator(kxsim::defaultKxr59Subsystem(), "pair");
+    ASSERT_TRUE(pair && pair->ready);
+    auto single = kxtest::startEmulator(kxtest::singleController("KXM59", "ZG64100176"), "single");
+    ASSERT_TRUE(single && single->ready);
+    ASSERT_EQ(pair->commandLuns.size(), 2u);
+    ASSERT_EQ(single->commandLuns.size(), 1u);
+
+    const std::string data = platform::joinPath(folder, "scandata.tvl");
+    auto run = runTool("agenttools/pelmore/pelmore", {data}, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(readText(data), line("10|0|ZG80900183|ZG80900190|V86P|", *pair) +
+                                  line("9|0|ZG64100176|N/A|V87S|", *single));
+    EXPECT_EQ(log(), "");
+
+    run = runTool("agenttools/pelmore/pelmore", {}, folder);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, report("Controller type : KXR59\nVQMU type        : None\n"
+                                 "F/W Version     : V86P\nThis serial no. : ZG80900183\n"
+                                 "Other serial no.: ZG80900190\n",
+                                 *pair) +
+                              report("Controller type : KXM59\nVQMU type        : None\n"
+                                     "F/W Version     : V87S\nThis serial no. : ZG64100176\n"
+                                     "Other serial no.: N/A\n",
+                                     *single));
+
+    // An output path that cannot be created: exit 1, the reason in the log.
+    const std::string nowhere = platform::joinPath(folder, "no/such/folder/scandata.tvl");
+    run = runTool("agenttools/pelmore/pelmore", {nowhere}, folder);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(log(), "pelmore: file open error (" + nowhere + ").\npelmore program terminated\n");
+}
+
+TEST_F(PelmoreHost, AHostWithOnlyAnUnrecognisedControllerGivesAnEmptyFile) {
+    auto other = kxtest::startEmulator(kxtest::singleController("KXM19", "ZG00000019"), "kxm19");
+    ASSERT_TRUE(other && other->ready);
+    const std::string data = platform::joinPath(folder, "scandata.tvl");
+    platform::writeFileAtomic(data, "stale\n");
+    auto run = runTool("agenttools/pelmore/pelmore", {data}, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(platform::fileExists(data));
+    EXPECT_EQ(readText(data), "");
+}
+
+TEST_F(PelmoreHost, NoCandidateDeviceEndsWithExitCodeTwo) {
+    const std::string data = platform::joinPath(folder, "scandata.tvl");
+    auto run = runTool("agenttools/pelmore/pelmore", {data}, folder);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(log(), "pelmore: unable to obtain list of devices.\npelmore program terminated.\n");
+    EXPECT_FALSE(platform::fileExists(data));
+}
+
+TEST_F(PelmoreHost, ALogThatCannotBeCreatedEndsWithExitCodeOne) {
+    ASSERT_EQ(mkdir(platform::joinPath(folder, "pelmore.log").c_str(), 0755), 0);
+    auto run = runTool("agenttools/pelmore/pelmore", {}, folder);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "pelmore: file open error (pelmore.log).\npelmore program terminated.\n");
+}
+
+}  // namespace
