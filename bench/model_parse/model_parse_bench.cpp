@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "sim/controller/controller_pair.h"
+#include "window/kxr59/kxr59_profile.h"
 #include "window/model/cli_reply_parser.h"
+#include "window/model/scan_series.h"
 
 namespace {
 
@@ -123,22 +125,12 @@ kxsim::Subsystem largeSubsystem() {
 
 struct Reply {
     std::string command;
+    kxwin::ScanSection section;
     std::string text;
     double seconds = 0;
 };
 
-void parse(kxwin::CCliReplyParser& p, const Reply& r) {
-    const std::string& c = r.command;
-    if (c == "sho this") p.ParseShowController("this", r.text);
-    else if (c == "sho other") p.ParseShowController("other", r.text);
-    else if (c == "show release_version") p.ParseReleaseVersion(r.text);
-    else if (c == "sho connection full") p.ParseShowConnection(r.text);
-    else if (c == "sho device full") p.ParseShowDevice(r.text);
-    else if (c == "sho stor full") p.ParseShowStorage(r.text);
-    else if (c == "sho unit full") p.ParseShowUnit(r.text);
-    else if (c == "show remote full") p.ParseShowRemote(r.text);
-    else if (c == "show association full") p.ParseShowAssociation(r.text);
-}
+void parse(kxwin::CCliReplyParser& p, const Reply& r) { kxwin::ParseScanSection(p, r.section, r.text); }
 
 }  // namespace
 
@@ -147,21 +139,22 @@ int main(int argc, char** argv) {
     kxsim::ControllerPair pair(largeSubsystem());
     std::vector<Reply> replies;
     std::size_t bytes = 0;
-    for (const char* command : {"sho this", "sho other", "show release_version", "sho connection full",
-                                "sho device full", "sho stor full", "sho unit full", "show remote full",
-                                "show association full"}) {
+    // Every parsed step of the scan, whatever its condition.
+    for (const kxwin::ScanStep& step : kxwin::kxr59ScanSeries()) {
+        if (step.section == kxwin::ScanSection::None) continue;
+        const std::string command(step.command);
         auto text = pair.execute(0, command);
         if (!text) {
-            std::fprintf(stderr, "no reply to \"%s\"\n", command);
+            std::fprintf(stderr, "no reply to \"%s\"\n", command.c_str());
             return 1;
         }
-        replies.push_back({command, *text});
+        replies.push_back({command, step.section, *text});
         bytes += text->size();
     }
 
     // The replies must give the subsystem in full before their speed means anything.
     {
-        kxwin::CCliReplyParser p;
+        kxwin::CCliReplyParser p(kxwin::kxr59Layouts());
         for (const Reply& r : replies) parse(p, r);
         const auto& m = p.Model();
         if (m.controllerCount != 2 || m.devices.size() != 96 || m.storageSets.size() != 64 ||
@@ -176,7 +169,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     double elapsed = 0;
     while (elapsed < wanted) {
-        kxwin::CCliReplyParser p;  // a scan starts with a fresh parser as often as not
+        kxwin::CCliReplyParser p(kxwin::kxr59Layouts());  // a scan starts with a fresh parser as often as not
         for (Reply& r : replies) {
             const auto t0 = Clock::now();
             parse(p, r);

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "window/model/subsystem_model.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 
 class CSubsystemHelper;
+class CCliCommand;
 
 // The connection object as the composer uses it.
 class CCommandLink {
@@ -63,6 +65,8 @@ public:
     virtual CCommandLink* GetLink() = 0;
     virtual CSubsystemHelper& GetHelper() = 0;
     virtual int GetConnectionType() = 0;
+    // The running program's profile (layouts, texts, help files); it outlives the context.
+    virtual const ProgramProfile& Profile() = 0;
     // Opens a "Subsystem Status" window without a parent.
     virtual std::unique_ptr<CStatusDisplay> OpenStatusWindow() = 0;
 };

@@ -14,19 +14,17 @@ using namespace text;
 
 namespace {
 
-// Shared by every helper whose frame has no connection object.
-CSubsystemModel& emptyModel() {
-    static CSubsystemModel model;
-    return model;
-}
-
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 CSubsystemHelper::CSubsystemHelper(CCommandContext& frame)
-    : m_frame(frame), m_pendingSet(), m_pendingUnit() {}
+    : m_frame(frame),
+      m_profile(frame.Profile()),
+      m_pendingSet(*m_profile.layouts->storageSet),
+      m_pendingUnit(*m_profile.layouts->unit),
+      m_emptyModel(*m_profile.layouts) {}
 
 CSubsystemHelper::~CSubsystemHelper() = default;
 
@@ -34,8 +32,8 @@ CSubsystemModel& CSubsystemHelper::CurrentModel() const {
     CCommandLink* link = m_frame.GetLink();
     if (!link) {
         // Nothing may be left over from an earlier caller.
-        emptyModel() = CSubsystemModel();
-        return emptyModel();
+        m_emptyModel = CSubsystemModel(*m_profile.layouts);
+        return m_emptyModel;
     }
     return link->GetModel();
 }
@@ -418,7 +416,7 @@ int CSubsystemHelper::CheckCommandReply(const std::optional<std::string>& reply,
 // ---------------------------------------------------------------- help files
 
 int CSubsystemHelper::FindHelpFile(std::string_view name, std::string& path) const {
-    const std::string file = std::string(name) + ".hlp";
+    const std::string file(name);
     std::vector<std::string> folders{platform::installFolder(), platform::moduleFolder()};
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd)) folders.emplace_back(cwd);
@@ -446,11 +444,11 @@ int CSubsystemHelper::FindHelpFile(std::string_view name, std::string& path) con
 }
 
 int CSubsystemHelper::GetWindowHelpPath(std::string& path) const {
-    return FindHelpFile(kWindowHelpName, path);
+    return FindHelpFile(m_profile.windowHelpFile, path);
 }
 
 int CSubsystemHelper::GetGeneralHelpPath(std::string& path) const {
-    return FindHelpFile(kGeneralHelpName, path);
+    return FindHelpFile(m_profile.generalHelpFile, path);
 }
 
 }  // namespace kxwin

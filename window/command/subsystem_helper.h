@@ -11,7 +11,7 @@
 // calling dialog simply stays open.
 //
 // A variant program derives from this class and overrides the look-ups its model answers
-// differently (the virtual ones) and the help-file names.
+// differently (the virtual ones); the help files come from the profile.
 #pragma once
 
 #include <optional>
@@ -55,11 +55,9 @@ enum SetStateCode : int {
 
 class CSubsystemHelper {
 public:
-    // The window help file and the general help file, without extension.
-    static constexpr std::string_view kWindowHelpName = "brkxa";
-    static constexpr std::string_view kGeneralHelpName = "brivane";
     static constexpr std::size_t kHelpPathRoom = 260;
 
+    // The frame's profile gives the record layouts and the help files.
     explicit CSubsystemHelper(CCommandContext& frame);
     virtual ~CSubsystemHelper();
     CSubsystemHelper(const CSubsystemHelper&) = delete;
@@ -80,6 +78,7 @@ public:
     // The model of the main frame's connection object; an empty model while there is none.
     CSubsystemModel& CurrentModel() const;
     CCommandContext& Frame() const { return m_frame; }
+    const ProgramProfile& Profile() const { return m_profile; }
 
     // ------------------------------------------------------------ look-ups
     // The device whose "Device_Name_Start" equals the name; a name that holds "partition"
@@ -186,13 +185,17 @@ protected:
     void Warn(const std::string& text, const std::string& title) const;
     // The set-type code of a "Set_Type" value; `keep` when the type has none.
     virtual int SetTypeCodeOf(std::string_view setType, int keep) const;
+    // `name` is the file name with its extension.
     int FindHelpFile(std::string_view name, std::string& path) const;
 
 private:
     CCommandContext& m_frame;
+    const ProgramProfile& m_profile;
     std::string m_initializeSwitches;
     CStorageSetRecord m_pendingSet;
     CUnitRecord m_pendingUnit;
+    // The model of a frame without a connection object.
+    mutable CSubsystemModel m_emptyModel;
 };
 
 }  // namespace kxwin

@@ -1,8 +1,8 @@
 // Kxr59Window: the reference window program for KXR59 controllers at firmware level V85 and
-// above. Its profile is the shared user interface's default.
-#include "window/ui/applet_app.h"
+// above.
+#include "window/kxr59/kxr59_app.h"
 
 int main(int argc, char** argv) {
-    kxwin::CAppletApp app;
+    kxwin::CKxr59App app;
     return platform::ui::runApplication(app, argc, argv);
 }

@@ -22,7 +22,7 @@ public:
         "Invalid fields in Controller CLI Info";
 
     // The parser makes the (empty) model over the given layouts and owns it.
-    explicit CCliReplyParser(const ModelLayouts& layouts = referenceLayouts());
+    explicit CCliReplyParser(const ModelLayouts& layouts);
     virtual ~CCliReplyParser() = default;
     CCliReplyParser(const CCliReplyParser&) = delete;
     CCliReplyParser& operator=(const CCliReplyParser&) = delete;

@@ -1,5 +1,6 @@
-// The field tables of the reference program's records (the KXR59 family), and the set of
-// layouts a model is made of. Other families supply their own ModelLayouts.
+// The set of layouts a model is made of, and the keys of the fields that carry no name in the
+// reference family's records (the reference parse reaches them by these keys). Each program
+// supplies its own ModelLayouts through its profile (window/kxr59/ for the reference).
 #pragma once
 
 #include "window/model/field_layout.h"
@@ -43,8 +44,5 @@ struct ModelLayouts {
     const RecordLayout* remoteCopySet;
     const RecordLayout* association;
 };
-
-// The reference program's layouts.
-const ModelLayouts& referenceLayouts();
 
 }  // namespace kxwin

@@ -1,11 +1,42 @@
 #include "window/model/records.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kxwin {
 
 namespace {
 const std::string kEmpty;
+
+void reportMissing(std::string_view kind, std::string_view key) {
+#ifdef KX_FIELD_CHECKS
+    std::fprintf(stderr, "field record: the %.*s layout has no field or list \"%.*s\"\n",
+                 static_cast<int>(kind.size()), kind.data(), static_cast<int>(key.size()),
+                 key.data());
+    std::abort();
+#endif
+}
+
+CFieldRecord::MissingFieldHandler g_missingField = reportMissing;
+}  // namespace
+
+CFieldRecord::MissingFieldHandler CFieldRecord::SetMissingFieldHandler(MissingFieldHandler handler) {
+    MissingFieldHandler old = g_missingField;
+    g_missingField = handler ? handler : reportMissing;
+    return old;
+}
+
+int CFieldRecord::indexOrReport(std::string_view key) const {
+    const int i = layout_->indexOf(key);
+    if (i < 0) g_missingField(layout_->kind(), key);
+    return i;
+}
+
+std::pair<int, int> CFieldRecord::listOrReport(std::string_view listKey) const {
+    const std::pair<int, int> at = layout_->listOf(listKey);
+    if (at.first < 0) g_missingField(layout_->kind(), listKey);
+    return at;
 }
 
 CFieldRecord::CFieldRecord(const RecordLayout& layout) : layout_(&layout) {
@@ -35,19 +66,19 @@ CNameValuePair CFieldRecord::Pair(std::size_t i) const {
 }
 
 const std::string& CFieldRecord::Get(std::string_view key) const {
-    int i = layout_->indexOf(key);
+    int i = indexOrReport(key);
     return i < 0 ? kEmpty : values_[static_cast<std::size_t>(i)];
 }
 
 bool CFieldRecord::Set(std::string_view key, std::string_view value) {
-    int i = layout_->indexOf(key);
+    int i = indexOrReport(key);
     if (i < 0) return false;
     values_[static_cast<std::size_t>(i)].assign(value);
     return true;
 }
 
 void CFieldRecord::Append(std::string_view key, std::string_view text) {
-    int i = layout_->indexOf(key);
+    int i = indexOrReport(key);
     if (i >= 0) values_[static_cast<std::size_t>(i)].append(text);
 }
 
@@ -86,16 +117,16 @@ void CFieldRecord::ClearRows(int group) {
 }
 
 std::size_t CFieldRecord::ListLength(std::string_view listKey) const {
-    return Rows(layout_->listOf(listKey).first);
+    return Rows(listOrReport(listKey).first);
 }
 
 const std::string& CFieldRecord::Entry(std::string_view listKey, std::size_t i) const {
-    auto [g, l] = layout_->listOf(listKey);
+    auto [g, l] = listOrReport(listKey);
     return Cell(g, i, l);
 }
 
 std::vector<std::string> CFieldRecord::List(std::string_view listKey) const {
-    auto [g, l] = layout_->listOf(listKey);
+    auto [g, l] = listOrReport(listKey);
     std::vector<std::string> out;
     for (std::size_t r = 0; r < Rows(g); ++r) out.push_back(Cell(g, r, l));
     return out;

@@ -32,6 +32,12 @@ struct CNameValuePair {
 // reference layouts live for the process.
 class CFieldRecord {
 public:
+    // Called with the layout's kind and the key when code reaches for a field or list the
+    // layout does not have. In debug and test builds the default stops the program; in
+    // others it does nothing. Returns the handler it replaces.
+    using MissingFieldHandler = void (*)(std::string_view kind, std::string_view key);
+    static MissingFieldHandler SetMissingFieldHandler(MissingFieldHandler handler);
+
     explicit CFieldRecord(const RecordLayout& layout);
 
     const RecordLayout& Layout() const { return *layout_; }
@@ -44,7 +50,9 @@ public:
     CNameValuePair Pair(std::size_t i) const;
 
     // Fields by key (the field name; unnamed fields by their keys::). An unknown key reads as
-    // empty and is not written; Set tells whether the field exists.
+    // empty and is not written; Set tells whether the field exists. Reaching for a field or
+    // list the layout does not have is reported (see MissingFieldHandler): a family whose
+    // table names a field otherwise must not read "" unnoticed. Has() asks without a report.
     bool Has(std::string_view key) const { return layout_->indexOf(key) >= 0; }
     const std::string& Get(std::string_view key) const;
     bool Set(std::string_view key, std::string_view value);
@@ -65,6 +73,7 @@ public:
     std::size_t ListLength(std::string_view listKey) const;
     const std::string& Entry(std::string_view listKey, std::size_t i) const;
     std::vector<std::string> List(std::string_view listKey) const;
+    bool HasList(std::string_view listKey) const { return layout_->listOf(listKey).first >= 0; }
 
     // The count field of a group read as a number (empty or not a number: 0).
     int CountValue(int group) const;
@@ -72,6 +81,8 @@ public:
     bool operator==(const CFieldRecord& o) const;
 
 private:
+    int indexOrReport(std::string_view key) const;
+    std::pair<int, int> listOrReport(std::string_view listKey) const;
     struct Group {
         std::size_t width = 0;
         std::vector<std::string> cells;  // row-major
@@ -84,32 +95,31 @@ private:
 
 class CControllerRecord : public CFieldRecord {
 public:
-    explicit CControllerRecord(const RecordLayout& layout = *referenceLayouts().controller)
+    explicit CControllerRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 };
 
 class CDeviceRecord : public CFieldRecord {
 public:
-    explicit CDeviceRecord(const RecordLayout& layout = *referenceLayouts().device)
+    explicit CDeviceRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 };
 
 class CStorageSetRecord : public CFieldRecord {
 public:
-    explicit CStorageSetRecord(const RecordLayout& layout = *referenceLayouts().storageSet)
+    explicit CStorageSetRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 };
 
 class CUnitRecord : public CFieldRecord {
 public:
-    explicit CUnitRecord(const RecordLayout& layout = *referenceLayouts().unit)
+    explicit CUnitRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 };
 
 class CHostConnectionRecord : public CFieldRecord {
 public:
-    explicit CHostConnectionRecord(
-        const RecordLayout& layout = *referenceLayouts().hostConnection)
+    explicit CHostConnectionRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 };
 
@@ -124,8 +134,7 @@ struct CRemoteCopyTarget {
 // only changed through SetTargets / ClearTargets, which write the count with them.
 class CRemoteCopySetRecord : public CFieldRecord {
 public:
-    explicit CRemoteCopySetRecord(
-        const RecordLayout& layout = *referenceLayouts().remoteCopySet)
+    explicit CRemoteCopySetRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 
     std::size_t TargetCount() const;
@@ -139,7 +148,7 @@ public:
 // members are counted by the list.
 class CAssociationRecord : public CFieldRecord {
 public:
-    explicit CAssociationRecord(const RecordLayout& layout = *referenceLayouts().association)
+    explicit CAssociationRecord(const RecordLayout& layout)
         : CFieldRecord(layout) {}
 
     const std::string& Name() const { return Get(keys::kAssocName); }

@@ -15,7 +15,7 @@ namespace kxwin {
 
 class CSubsystemModel {
 public:
-    explicit CSubsystemModel(const ModelLayouts& layouts = referenceLayouts());
+    explicit CSubsystemModel(const ModelLayouts& layouts);
 
     const ModelLayouts& Layouts() const { return layouts_; }
 

@@ -9,21 +9,15 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/user.h"
 #include "window/session/error_message.h"
-#include "window/session/socket_error_text.h"
 #include "window/session/status_dlg.h"
 #include "platform/base/ascii_text.h"
 
 namespace {
 constexpr const char* kExecError = "Command Execution Error:";
-constexpr const char* kAppTitle = "Tessaly";
 constexpr int kFirstSocketError = 10000;
 
 bool holds(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
-}
-
-bool isRefusal(const std::string& reply) {
-    return holds(reply, "Error") || holds(reply, "Unauthorized") || holds(reply, "WARNING");
 }
 
 // Overwrites a secret before its memory goes back.
@@ -54,10 +48,11 @@ void destroyMainWindow() {
 
 void CSessionFrame::DestroyMainWindow() { destroyMainWindow(); }
 
-CSubsystemSession::CSubsystemSession(int type, const std::string& connectionName,
-                                     const std::string& text, int replyWait, int parity,
-                                     int dataBits, int stopBits)
-    : m_connectionName(connectionName),
+CSubsystemSession::CSubsystemSession(const kxwin::ProgramProfile& profile, int type,
+                                     const std::string& connectionName, const std::string& text,
+                                     int replyWait, int parity, int dataBits, int stopBits)
+    : m_profile(profile),
+      m_connectionName(connectionName),
       m_type(type),
       m_accessLevel(type == kAgent ? kView : kModify),
       m_replyWait(replyWait),
@@ -68,29 +63,54 @@ CSubsystemSession::CSubsystemSession(int type, const std::string& connectionName
     if (type == kSerial) m_baudRate = std::atoi(text.c_str());
     if (type == kAgent) m_subsystemName = text;
     m_mutex = std::make_unique<CNamedMutex>(CNamedMutex::NameForConnection(connectionName));
-    m_transport = std::make_unique<CTransport>(type);
-    m_parser = std::make_unique<kxwin::CCliReplyParser>();
-    m_parser->SetWarningHandler([](const std::string& text) {
-        platform::ui::messageBox(nullptr, text, kAppTitle, platform::ui::MB_ICONWARNING);
-    });
 }
 
 CSubsystemSession::~CSubsystemSession() = default;
 
+std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
+    return std::make_unique<kxwin::CCliReplyParser>(*m_profile.layouts);
+}
+
+std::unique_ptr<CTransport> CSubsystemSession::MakeTransport() {
+    return std::make_unique<CTransport>(m_type);
+}
+
+kxwin::CCliReplyParser& CSubsystemSession::GetParser() {
+    if (!m_parser) {
+        m_parser = MakeParser();
+        m_parser->SetWarningHandler([this](const std::string& text) { ShowParserWarning(text); });
+    }
+    return *m_parser;
+}
+
+CTransport& CSubsystemSession::transport() {
+    if (!m_transport) m_transport = MakeTransport();
+    return *m_transport;
+}
+
+void CSubsystemSession::ShowParserWarning(const std::string& text) {
+    platform::ui::messageBox(nullptr, text, m_profile.appTitle, platform::ui::MB_ICONWARNING);
+}
+
+bool CSubsystemSession::IsRefusal(const std::string& reply) const {
+    return holds(reply, "Error") || holds(reply, "Unauthorized") || holds(reply, "WARNING");
+}
+
 void CSubsystemSession::setTransportError(const char* prefix) {
-    m_errorText = std::string(prefix) + " [" + m_transport->GetErrorText() + "]";
-    m_errorCode = m_transport->GetErrorCode();
+    m_errorText = std::string(prefix) + " [" + transport().GetErrorText() + "]";
+    m_errorCode = transport().GetErrorCode();
 }
 
 void CSubsystemSession::copyTransportError() {
-    m_errorText = m_transport->GetErrorText();
-    m_errorCode = m_transport->GetErrorCode();
+    m_errorText = transport().GetErrorText();
+    m_errorCode = transport().GetErrorCode();
 }
 
 void CSubsystemSession::lostCommunication() {
     m_lostAgent = true;
-    const std::string message = SocketErrorText(m_errorCode, m_connectionName) +
-                                "\n\n\nThe Tessaly for " + m_connectionName + " / " +
+    const std::string message = kxwin::SocketErrorText(m_profile.socketErrors, m_errorCode,
+                                                       m_connectionName) +
+                                "\n\n\nThe " + m_profile.appTitle + " for " + m_connectionName + " / " +
                                 m_subsystemName + ", WILL NOW TERMINATE!!!";
     platform::ui::beep(CErrorMessage::kBeepFrequency, CErrorMessage::kBeepMs);
     platform::ui::messageBox(nullptr, message, "Lost Communication with Agent", platform::ui::MB_ICONERROR);
@@ -111,12 +131,12 @@ bool CSubsystemSession::openLine() {
         settings.dataBits = 8;
         settings.stopBits = 0;
         settings.replyWait = 10;
-        if (m_transport->OpenSerial(settings) == 1) return true;
+        if (transport().OpenSerial(settings) == 1) return true;
         setTransportError("Serial Port Open Error:");
-        m_transport->Close();
+        transport().Close();
         return false;
     }
-    if (m_transport->OpenScsi(m_connectionName) == 1) return true;
+    if (transport().OpenScsi(m_connectionName) == 1) return true;
     setTransportError("SCSI Device Open Error:");
     return false;
 }
@@ -135,12 +155,12 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
         if (!openLine()) return std::nullopt;
         std::string line = command;
         if (line.find('\r') == std::string::npos) line += '\r';
-        reply = m_transport->Execute(line);
-        m_transport->Close();
+        reply = transport().Execute(line);
+        transport().Close();
     } else if (m_type == kAgent) {
         {
             MutexHold hold(*m_mutex);
-            reply = m_transport->SendAgentCommand(command, m_subsystemName);
+            reply = transport().SendAgentCommand(command, m_subsystemName);
         }
         if (!reply) {
             copyTransportError();
@@ -156,21 +176,21 @@ std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
     if (m_type != kAgent) return std::string(kLocksNotNeeded);
     platform::ui::WaitCursor wait;
     // Without the connection mutex: a 201 may wait at the agent for another client's 202.
-    auto reply = obtain ? m_transport->AgentLock(m_subsystemName)
-                        : m_transport->AgentUnlock(m_subsystemName);
+    auto reply = obtain ? transport().AgentLock(m_subsystemName)
+                        : transport().AgentUnlock(m_subsystemName);
     if (!reply) {
         copyTransportError();
         if (m_errorCode >= kFirstSocketError) lostCommunication();
         return std::nullopt;
     }
-    if (isRefusal(*reply)) {
-        m_transport->SetError(*reply, 0);
+    if (IsRefusal(*reply)) {
+        transport().SetError(*reply, 0);
         reply->clear();
     }
     if (reply->empty()) {
-        m_errorText = std::string(kExecError) + " [" + m_transport->GetErrorText() +
+        m_errorText = std::string(kExecError) + " [" + transport().GetErrorText() +
                       (obtain ? ": Subsystem currently locked by another client]" : "]");
-        m_errorCode = m_transport->GetErrorCode();
+        m_errorCode = transport().GetErrorCode();
         m_errorText = StripEndMarker(m_errorText);
         platform::ui::messageBox(nullptr, m_errorText,
                               obtain ? "Cannot Obtain Agent Configuraton Lock"
@@ -211,27 +231,27 @@ CSubsystemSession::ConfigLock::~ConfigLock() noexcept(false) {
 
 int CSubsystemSession::ValidatePassword(const std::string& password, int level) {
     const int keepCode = m_errorCode;
-    m_transport->Close();
+    transport().Close();
     m_accessLevel = kView;
     const std::string prefix = "Password Validation Error to Agent: " + m_connectionName + " :";
-    int socket = m_transport->ConnectAgent(m_connectionName, "client");
+    int socket = transport().ConnectAgent(m_connectionName, "client");
     if (socket <= 0 || socket >= kFirstSocketError) {
-        m_errorText = prefix + " [" + m_transport->GetErrorText() + "]";
+        m_errorText = prefix + " [" + transport().GetErrorText() + "]";
         m_errorCode = keepCode;
         return 0;
     }
-    if (m_transport->Authenticate(password, level) == 0) {
+    if (transport().Authenticate(password, level) == 0) {
         m_accessLevel = level;
         return 1;
     }
-    m_transport->Close();
-    m_errorText = prefix + " [" + m_transport->GetErrorText() + "]";
+    transport().Close();
+    m_errorText = prefix + " [" + transport().GetErrorText() + "]";
     m_errorCode = keepCode;
     return 0;
 }
 
 int CSubsystemSession::Disconnect() {
-    m_transport->Close();
+    transport().Close();
     m_accessLevel = kView;
     return 1;
 }
@@ -263,15 +283,15 @@ std::optional<std::string> CSubsystemSession::GetSubsystemStatus(const std::stri
     {
         MutexHold hold(*m_mutex);
         // Always this connection's own subsystem, whatever the caller names.
-        reply = m_transport->AgentStatus(m_subsystemName);
+        reply = transport().AgentStatus(m_subsystemName);
     }
     if (!reply) {
         copyTransportError();
         if (m_errorCode >= kFirstSocketError) lostCommunication();
         return std::nullopt;
     }
-    if (isRefusal(*reply)) {
-        m_transport->SetError(*reply, 0);
+    if (IsRefusal(*reply)) {
+        transport().SetError(*reply, 0);
         reply->clear();
     }
     if (reply->empty()) setTransportError(kExecError);
@@ -299,8 +319,8 @@ int CSubsystemSession::Locate(const std::string& device) {
 template <class F>
 kxwin::CSubsystemModel& CSubsystemSession::parseLocked(F&& parse) {
     MutexHold hold(*m_mutex);
-    parse(*m_parser);
-    return m_parser->Model();
+    parse(GetParser());
+    return GetParser().Model();
 }
 
 kxwin::CSubsystemModel& CSubsystemSession::ParseController(const std::string& reply,
@@ -336,64 +356,39 @@ kxwin::CSubsystemModel& CSubsystemSession::ParseAssociations(const std::string& 
     return parseLocked([&](kxwin::CCliReplyParser& p) { p.ParseShowAssociation(reply); });
 }
 
+// The scan's steps run through this connection: each command as ExecuteCommand runs it,
+// each reply parsed under the connection mutex, the step's text in the status window.
+class CSubsystemSession::ScanTarget : public kxwin::CScanTarget {
+public:
+    ScanTarget(CSubsystemSession& session, CStatusDlg& status)
+        : m_session(session), m_status(status) {}
+    std::optional<std::string> Execute(const std::string& command) override {
+        return m_session.ExecuteCommand(command);
+    }
+    void Parse(kxwin::ScanSection section, const std::string& reply) override {
+        m_session.ParseScanReply(section, reply);
+    }
+    const kxwin::CSubsystemModel& Model() const override { return m_session.GetModel(); }
+    void ShowStatus(std::string_view text) override { m_status.SetStatus(std::string(text)); }
+    void RetryPause() override { platform::sleepMs(m_session.m_profile.waits.scanRetryPause.ms()); }
+
+private:
+    CSubsystemSession& m_session;
+    CStatusDlg& m_status;
+};
+
+void CSubsystemSession::ParseScanReply(kxwin::ScanSection section, const std::string& reply) {
+    parseLocked([&](kxwin::CCliReplyParser& p) { kxwin::ParseScanSection(p, section, reply); });
+}
+
 kxwin::CSubsystemModel* CSubsystemSession::Scan() {
     if (m_frame) m_frame->ClearOffline();
     MutexHold hold(*m_mutex);
     CStatusDlg status;
     status.SetTitle("Scanning...");
-    status.SetStatus("Acquiring CONTROLLER data");
-
-    auto thisReply = ExecuteCommand("sho this");
-    if (!thisReply) {
-        platform::sleepMs(kScanRetryPause.ms());
-        thisReply = ExecuteCommand("sho this");
-        if (!thisReply) return nullptr;
-    }
-    if (thisReply->empty() || !holds(*thisReply, "Controller")) return nullptr;
-    const bool dual = !holds(*thisReply, "Not configured for dual-redundancy");
-    ParseController(*thisReply, "this");
-
-    if (dual) {
-        // A missing reply is read like an empty one: the other side stays as parsed from it.
-        auto otherReply = ExecuteCommand("sho other");
-        ParseController(otherReply.value_or(std::string()), "other");
-    }
-
-    auto release = ExecuteCommand("show release_version");
-    if (release && !release->empty()) ParseReleaseVersion(*release);
-
-    // Each step must bring a non-empty reply, else the scan fails here.
-    auto step = [&](const char* statusText, const char* command,
-                    kxwin::CSubsystemModel& (CSubsystemSession::*parse)(const std::string&)) {
-        if (statusText) status.SetStatus(statusText);
-        auto reply = ExecuteCommand(command);
-        if (!reply || reply->empty()) return false;
-        (this->*parse)(*reply);
-        return true;
-    };
-    if (!step("Acquiring HOST data", "sho connection full", &CSubsystemSession::ParseConnections))
-        return nullptr;
-    if (!step("Acquiring DEVICE data", "sho device full", &CSubsystemSession::ParseDevices))
-        return nullptr;
-    if (!step("Acquiring STORAGESET data", "sho stor full", &CSubsystemSession::ParseStoragesets))
-        return nullptr;
-    if (!step("Acquiring UNIT data", "sho unit full", &CSubsystemSession::ParseUnits))
-        return nullptr;
-
-    kxwin::CSubsystemModel& model = m_parser->Model();
-    const kxwin::CControllerRecord* self = model.ThisController();
-    if (self && platform::iequals(self->Get("Controller_Remote_Copy_Node"), "none")) return &model;
-
-    status.SetStatus("Acquiring REMOTE COPY data");
-    ExecuteCommand("clear_errors cli");
-    if (!step(nullptr, "show remote full", &CSubsystemSession::ParseRemoteCopySets))
-        return nullptr;
-    if (model.remoteCopySets.empty()) return &model;
-
-    if (!step("Acquiring ASSOCIATION data", "show association full",
-              &CSubsystemSession::ParseAssociations))
-        return nullptr;
-    return &model;
+    ScanTarget target(*this, status);
+    if (!kxwin::RunScanSeries(GetScanSeries(), target)) return nullptr;
+    return &GetModel();
 }
 
 int CSubsystemSession::GetErrorText(std::string& text) {

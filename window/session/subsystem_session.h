@@ -16,6 +16,8 @@
 
 #include "window/link/named_mutex.h"
 #include "window/model/cli_reply_parser.h"
+#include "window/model/scan_series.h"
+#include "window/profile/program_profile.h"
 #include "window/session/transport.h"
 
 // What the connection object needs of the main frame.
@@ -32,22 +34,26 @@ public:
     virtual void DestroyMainWindow();
 };
 
+// A variant program derives from this class and overrides what its family does otherwise:
+// the parser (and with it the model), the transport, the scan's command series and how a
+// reply of its section is parsed, and the judgement of a refusal. The profile gives the
+// texts, waits and layouts.
 class CSubsystemSession {
 public:
     enum Type : int { kSerial = 0, kScsi = 1, kAgent = 2 };
     enum Level : int { kView = 1, kModify = 2 };
     // A modify login counts for this long; then the password is asked again.
     static constexpr std::time_t kModifyWindowMinutes = 60;
-    // The time between the two tries of "sho this" at the start of a scan.
-    static constexpr LinkWait kScanRetryPause{"ScanRetryPause", 1000};
     static constexpr const char* kLocksNotNeeded = "Locks Not Needed";
 
     // type 0: `text` is the baud rate ("9600"), the numbers reply wait, parity, data bits and
     // stop bits (kept; commands use the fixed line settings). type 1: `text` unused. type 2:
     // `text` is the subsystem name as the agent knows it.
-    CSubsystemSession(int type, const std::string& connectionName, const std::string& text,
+    // The profile must outlive the session.
+    CSubsystemSession(const kxwin::ProgramProfile& profile, int type,
+                      const std::string& connectionName, const std::string& text,
                       int replyWait = 10, int parity = 0, int dataBits = 8, int stopBits = 0);
-    ~CSubsystemSession();
+    virtual ~CSubsystemSession();
     CSubsystemSession(const CSubsystemSession&) = delete;
     CSubsystemSession& operator=(const CSubsystemSession&) = delete;
 
@@ -113,9 +119,10 @@ public:
     // The text without its first end marker and the one character behind it.
     static std::string StripEndMarker(const std::string& text);
 
-    CTransport* GetTransport() { return m_transport.get(); }
-    kxwin::CSubsystemModel& GetModel() { return m_parser->Model(); }
-    kxwin::CCliReplyParser& GetParser() { return *m_parser; }
+    CTransport* GetTransport() { return &transport(); }
+    kxwin::CSubsystemModel& GetModel() { return GetParser().Model(); }
+    kxwin::CCliReplyParser& GetParser();
+    const kxwin::ProgramProfile& GetProfile() const { return m_profile; }
 
     int GetType() const { return m_type; }
     int GetAccessLevel() const { return m_accessLevel; }
@@ -125,7 +132,23 @@ public:
     std::time_t GetLastModifyValidation() const { return m_lastModifyValidation; }
     CNamedMutex& GetMutex() { return *m_mutex; }
 
+protected:
+    // What a variant makes or judges otherwise. The parser and the transport are made on
+    // first use (not in the constructor), so the variant's own kinds are made.
+    virtual std::unique_ptr<kxwin::CCliReplyParser> MakeParser();
+    virtual std::unique_ptr<CTransport> MakeTransport();
+    // The show commands of a scan; the profile's series by default.
+    virtual kxwin::ScanSeries GetScanSeries() const { return m_profile.scanSeries; }
+    // Parses one scan reply into its section (under the connection mutex).
+    virtual void ParseScanReply(kxwin::ScanSection section, const std::string& reply);
+    // Whether an agent reply to a lock or status request is a refusal.
+    virtual bool IsRefusal(const std::string& reply) const;
+    // Shows a warning of the parser (warning icon, the program's title).
+    virtual void ShowParserWarning(const std::string& text);
+
 private:
+    CTransport& transport();
+    class ScanTarget;
     // "prefix [transport text]" with the transport's code.
     void setTransportError(const char* prefix);
     void copyTransportError();
@@ -136,6 +159,7 @@ private:
     template <class F>
     kxwin::CSubsystemModel& parseLocked(F&& parse);
 
+    const kxwin::ProgramProfile& m_profile;
     std::string m_connectionName;
     std::string m_subsystemName;
     int m_type;

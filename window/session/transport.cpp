@@ -291,9 +291,9 @@ bool CTransport::receiveMessage(std::string& message) {
     }
 }
 
-std::optional<std::vector<std::string>> CTransport::ListSubsystems() {
+std::optional<std::vector<std::string>> CTransport::ListSubsystems(const std::string& boxTitle) {
     if (m_type != kAgent) {
-        platform::ui::messageBox(nullptr, "No Net Connection", "Tessaly", platform::ui::MB_ICONWARNING);
+        platform::ui::messageBox(nullptr, "No Net Connection", boxTitle, platform::ui::MB_ICONWARNING);
         return std::nullopt;
     }
     std::string why;

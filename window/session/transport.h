@@ -70,8 +70,8 @@ public:
     std::optional<std::string> AgentLock(const std::string& subsystem);
     std::optional<std::string> AgentUnlock(const std::string& subsystem);
     // Request 102: one "name,model,product,firmware,device" text per subsystem. Another
-    // channel shows "No Net Connection" and gives nothing.
-    std::optional<std::vector<std::string>> ListSubsystems();
+    // channel shows "No Net Connection" (titled `boxTitle`) and gives nothing.
+    std::optional<std::vector<std::string>> ListSubsystems(const std::string& boxTitle);
 
     // The login on a freshly connected agent channel: 0 accepted, -1 not. The password is
     // used only to make the passkey for level 2 and is not kept.

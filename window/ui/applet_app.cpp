@@ -19,7 +19,7 @@
 #include "window/ui/inplace_frame.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/manager_dispatch.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 #include "window/ui/small_dialogs.h"
 #include "platform/base/ascii_text.h"
 
@@ -37,14 +37,15 @@ void launchBox(const std::string& text) {
 }
 }  // namespace
 
-CAppletApp::CAppletApp() : Application(programProfile().appTitle), m_programPath(platform::modulePath()) {
+CAppletApp::CAppletApp(const ProgramProfile& profile)
+    : Application(profile.appTitle), m_programPath(platform::modulePath()), m_profile(profile) {
+    setProgramProfile(profile);
     g_applet = this;
     setProgramEnding(false);
     g_connectionType = 0;
     for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
     windowClassName() = programProfile().defaultWindowClass;
     g_classRegistered = false;
-    registerAppletResources();
 
     onCommand(ui::ID_APP_ABOUT, &CAppletApp::OnAppAbout);
     onCommand(ID_HELP_GLOSSARY, &CAppletApp::OnGlossary);
@@ -83,9 +84,10 @@ bool CAppletApp::ActivateExistingWindow() {
 }
 
 bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsystem) {
-    auto probe = std::make_unique<CSubsystemSession>(CSubsystemSession::kAgent, host, subsystem, 10, 0, 8, 0);
+    auto probe =
+        std::make_unique<CSubsystemSession>(m_profile, CSubsystemSession::kAgent, host, subsystem, 10, 0, 8, 0);
     if (!probe->ValidatePassword("", 1)) {
-        launchBox("ERROR - Can't launch Tessaly,  Either host " + host +
+        launchBox("ERROR - Can't launch " + m_profile.appTitle + ",  Either host " + host +
                   " is not valid or there is not an agent running on this host");
         return false;
     }
@@ -93,7 +95,7 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
     if (!status || status->empty()) {
         std::string error;
         probe->GetErrorText(error);
-        launchBox("ERROR - Can't launch Tessaly. " + error);
+        launchBox("ERROR - Can't launch " + m_profile.appTitle + ". " + error);
         return false;
     }
     if (probe->Disconnect() != 1) {
@@ -185,11 +187,11 @@ std::string CAppletApp::GetInstallFolder() {
 }
 
 void CAppletApp::WinHelp(unsigned long, unsigned) {
-    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + programProfile().helpFile, ui::HELP_FINDER, 0);
+    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + m_profile.windowHelpFile, ui::HELP_FINDER, 0);
 }
 
 void CAppletApp::OnGlossary() {
-    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + programProfile().glossaryFile, ui::HELP_FORCEFILE, 0);
+    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + m_profile.glossaryFile, ui::HELP_FORCEFILE, 0);
 }
 
 void CAppletApp::OnAppAbout() {

@@ -17,9 +17,14 @@ class CAppletDoc;
 class CMainFrame;
 class CInPlaceFrame;
 
+struct ProgramProfile;
+
+// A program derives from this class, hands its profile to the constructor and registers its
+// resources (RegisterResources) from its own constructor.
 class CAppletApp : public platform::ui::Application {
 public:
-    CAppletApp();
+    // The profile must outlive the application; it becomes the running program's profile.
+    explicit CAppletApp(const ProgramProfile& profile);
     ~CAppletApp() override;
     // The running application, or null.
     static CAppletApp* Get();
@@ -48,6 +53,7 @@ public:
 
     // The main frame, once it exists.
     CMainFrame* MainFrame() const;
+    const ProgramProfile& Profile() const { return m_profile; }
 
     // Fields that other parts of the program read and write.
     int m_serialPortIndex = 0;
@@ -63,6 +69,8 @@ public:
     std::string m_programPath;
 
 protected:
+    // The program's dialog templates, menus, tool bars, accelerators and strings.
+    virtual void RegisterResources() = 0;
     // What a variant program makes differently.
     virtual std::unique_ptr<CAppletDoc> MakeDocument();
     virtual std::unique_ptr<CMainFrame> MakeMainFrame();
@@ -78,6 +86,7 @@ protected:
     virtual void UpdateRegistration();
 
 private:
+    const ProgramProfile& m_profile;
     platform::ole::TemplateServer m_server;
 };
 

@@ -1,7 +1,8 @@
 #include "window/ui/applet_globals.h"
 
+#include "platform/base/settings.h"
 #include "platform/registry/registry.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 
@@ -29,6 +30,10 @@ ServerPath readServerPath(std::string& path) {
     if (value.type != ValueType::string && value.type != ValueType::expandString) return ServerPath::noValue;
     path = value.text;
     return ServerPath::ok;
+}
+
+std::string placeholderPassword() {
+    return platform::setting("KX_AGENT_PLACEHOLDER_PASSWORD", "quoxtail");
 }
 
 std::string cutLastElement(const std::string& path) {

@@ -25,6 +25,10 @@ enum class ServerPath { ok, noKey, noValue };
 ServerPath readServerPath(std::string& path);
 // The text before its last path separator ("\" or "/"); empty when it has none.
 std::string cutLastElement(const std::string& path);
+// The placeholder password of the view-level agent login (a level-1 login never sends it):
+// setting KX_AGENT_PLACEHOLDER_PASSWORD, default "quoxtail".
+std::string placeholderPassword();
+
 // A file name in a folder.
 std::string folderFile(const std::string& folder, const std::string& name);
 

@@ -3,6 +3,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/effects.h"
 #include "window/command/subsystem_helper.h"
+#include "window/profile/program_profile.h"
 #include "window/ui/main_frame.h"
 
 namespace kxwin {
@@ -12,12 +13,12 @@ namespace ui = platform::ui;
 namespace {
 // The look-up object finds them along the search path; without a main frame, its fallbacks.
 std::string generalHelpPath() {
-    std::string path = "..\\" + std::string(CSubsystemHelper::kGeneralHelpName) + ".hlp";
+    std::string path = "..\\" + programProfile().generalHelpFile;
     if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetGeneralHelpPath(path);
     return path;
 }
 std::string windowHelpPath() {
-    std::string path = "..\\" + std::string(CSubsystemHelper::kWindowHelpName) + ".hlp";
+    std::string path = "..\\" + programProfile().windowHelpFile;
     if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetWindowHelpPath(path);
     return path;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 
@@ -18,8 +18,7 @@ namespace {
 
 Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
 
-void aboutBox() {
-    const ProgramProfile& p = programProfile();
+void aboutBox(const ProgramProfile& p) {
     DialogTemplate t(IDD_ABOUTBOX, p.aboutCaption, r(0, 0, 310, 122));
     t.icon(IDC_STATIC, r(11, 17, 20, 20));
     t.label(IDC_STATIC, p.aboutLine, r(40, 10, 250, 8));
@@ -163,150 +162,7 @@ void appletForm() {
     Resources::addDialog(std::move(t));
 }
 
-void addHelpMenu(Menu& bar) {
-    Menu& help = bar.popup("&Help");
-    help.item(ui::ID_HELP_FINDER, "&Help Topics");
-    help.item(ID_HELP_GLOSSARY, "&Glossary");
-    help.separator();
-    help.item(ui::ID_APP_ABOUT, programProfile().aboutMenuText);
-}
-
-void addSecurityMenu(Menu& bar) {
-    Menu& options = bar.popup("&Options");
-    Menu& security = options.popup("&Security");
-    security.item(ID_SECURITY_VIEW_ONLY, "&View Only");
-    security.item(ID_SECURITY_MAKE_CHANGES, "&Make Changes");
-}
-
-void mainMenu() {
-    Menu bar;
-    Menu& file = bar.popup("&File");
-    file.item(ui::ID_FILE_NEW, "&New");
-    file.separator();
-    file.item(ui::ID_APP_EXIT, "&Close");
-
-    Menu& view = bar.popup("&View");
-    view.item(ID_VIEW_REFRESH, "&Refresh ");
-    view.separator();
-    view.item(ui::ID_VIEW_TOOLBAR, "&Toolbar", true);
-    view.item(ID_VIEW_LEGEND, "&Legend");
-    view.separator();
-    Menu& vd = view.popup("&Virtual Disk");
-    vd.item(ID_VIEW_LARGE_ICONS, "&Large Icons", true);
-    vd.item(ID_VIEW_SMALL_ICONS, "&Small Icons");
-    vd.item(ID_VIEW_LIST, "L&ist");
-    vd.item(ID_VIEW_DETAILS, "&Details");
-    Menu& dev = view.popup("&Device");
-    dev.item(ID_CHANGE_VIEW, "Change View...");
-    dev.separator();
-    dev.item(ID_VIEW_GRID, "&Grid", true);
-    dev.item(ID_VIEW_CABINET, "&Cabinet");
-
-    Menu& storage = bar.popup("&Storage");
-    storage.item(ID_ADD_VIRTUAL_DISK, "&Add Virtual Disk...");
-    storage.item(ID_ADD_REMOTE_COPY_SET, "Add &Remote Copy Se&t...");
-    storage.item(ID_ADD_ASSOCIATION, "Add Associatio&n...");
-    storage.item(ID_CONTROLLER_SOFTWARE, "&Update Controller Software...");
-    storage.separator();
-    Menu& config = storage.popup("&Controller Configuration");
-    config.item(ID_CONFIG_OPEN, "&Open");
-    config.item(ID_CONFIG_SAVE, "&Save");
-    config.item(ID_CONFIG_LOAD, "&Load ");
-    config.separator();
-    config.item(ID_RESTART, "&Restart ");
-    config.item(ID_RESTART_BOTH, "Restart &Both");
-    Menu& disk = storage.popup("&Virtual Disk");
-    disk.item(ID_VIRTUAL_DISK_DELETE, "&Delete");
-    disk.item(ID_REMOVE_MEMBER, "&Remove Member");
-    disk.item(ID_LOCATE, "&Locate");
-    Menu& device = storage.popup("&Device");
-    device.item(ID_DEVICE_ADD, "&Add");
-    device.item(ID_DEVICE_DELETE, "&Delete");
-    device.separator();
-    device.item(ID_MAKE_SPARE, "Make &Spare");
-    device.item(ID_REMOVE_SPARE, "&Remove Spare");
-    device.separator();
-    device.item(ID_LOCATE, "&Locate");
-    Menu& assoc = storage.popup("A&ssociation");
-    assoc.item(ID_ASSOCIATION_DELETE, "&Delete");
-
-    addSecurityMenu(bar);
-    addHelpMenu(bar);
-    Resources::addMenu(IDR_MAINFRAME, std::move(bar));
-}
-
-// Menus 4 (in place) and 5 (embedded, in its own window) differ in a few texts and items.
-Menu serverMenu(bool embedded) {
-    Menu bar;
-    if (embedded) bar.popup("&File").item(ui::ID_APP_EXIT, "&Close");
-
-    Menu& view = bar.popup("&View");
-    view.item(ID_VIEW_REFRESH, embedded ? "&Refresh" : "&Refresh\tCtrl+R");
-    view.separator();
-    view.item(ui::ID_VIEW_TOOLBAR, "&Toolbar", true);
-    view.item(ID_VIEW_LEGEND, "&Legend");
-    view.separator();
-    Menu& vd = view.popup("&Virtual Disk");
-    vd.item(ID_VIEW_LARGE_ICONS, "&Large Icons", embedded);
-    vd.item(ID_VIEW_SMALL_ICONS, "&Small Icons");
-    vd.item(ID_VIEW_LIST, "L&ist");
-    vd.item(ID_VIEW_DETAILS, "&Details");
-    Menu& dev = view.popup("&Device");
-    dev.item(ID_VIEW_GRID, "&Grid");
-    dev.item(ID_VIEW_CABINET, "&Cabinet");
-
-    Menu& storage = bar.popup("S&torage");
-    storage.item(ID_ADD_VIRTUAL_DISK, "&Add Virtual Disk...");
-    storage.item(ID_ADD_REMOTE_COPY_SET, embedded ? "Add Remote Copy Se&t" : "Add Remote Copy Set");
-    storage.item(ID_ADD_ASSOCIATION, "Add Associatio&n");
-    storage.item(ID_CONTROLLER_SOFTWARE, "&Update Controller Software...");
-    storage.separator();
-    Menu& config = storage.popup("&Controller Configuration");
-    config.item(ID_CONFIG_OPEN, "&Open");
-    config.item(ID_CONFIG_SAVE_INPLACE, "&Save");
-    config.item(ID_CONFIG_LOAD_INPLACE, "&Load");
-    config.separator();
-    config.item(ID_RESTART, "&Restart");
-    config.item(ID_RESTART_BOTH, "Restart &Both");
-    Menu& disk = storage.popup(embedded ? "&Virtual Disk" : "&Virtual disk");
-    disk.item(ID_VIRTUAL_DISK_DELETE, "&Delete");
-    disk.item(ID_REMOVE_MEMBER, "&Remove Member");
-    disk.item(ID_LOCATE, "&Locate");
-    Menu& device = storage.popup("&Device");
-    device.item(ID_DEVICE_ADD, "&Add");
-    device.item(ID_VIRTUAL_DISK_DELETE, "&Delete");
-    device.separator();
-    device.item(ID_MAKE_SPARE, "Make &Spare");
-    device.item(ID_REMOVE_SPARE, "&Remove Spare");
-    device.separator();
-    device.item(ID_LOCATE, "&Locate");
-    Menu& assoc = storage.popup("A&ssociation");
-    assoc.item(embedded ? ID_ASSOCIATION_DELETE : ID_ASSOCIATION_DELETE_INPLACE, "&Delete");
-
-    addSecurityMenu(bar);
-    addHelpMenu(bar);
-    return bar;
-}
-
-void toolBarsAndKeys() {
-    Resources::addToolBar(IDR_MAINFRAME, {ui::ID_FILE_NEW, 0, ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0,
-                                          ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS});
-    Resources::addToolBar(IDR_SRVR_INPLACE, {ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0, ID_VIEW_LARGE_ICONS,
-                                             ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS});
-    Resources::addAccelerators(IDR_MAINFRAME, {{"Ctrl+N", ui::ID_FILE_NEW},
-                                               {"F5", ID_VIEW_REFRESH},
-                                               {"F1", ui::ID_HELP},
-                                               {"Shift+F1", ui::ID_CONTEXT_HELP}});
-    Resources::addAccelerators(IDR_SRVR_INPLACE, {{"Esc", ID_CANCEL_EDIT_SRVR},
-                                                  {"F5", ID_VIEW_REFRESH},
-                                                  {"F1", ui::ID_HELP},
-                                                  {"Shift+F1", ui::ID_CONTEXT_HELP}});
-    Resources::addAccelerators(IDR_SRVR_EMBEDDED,
-                               {{"F5", ID_VIEW_REFRESH}, {"F1", ui::ID_HELP}, {"Shift+F1", ui::ID_CONTEXT_HELP}});
-}
-
-void strings() {
-    const ProgramProfile& p = programProfile();
+void strings(const ProgramProfile& p) {
     Resources::addString(IDS_OLE_INIT_FAILED, "/");
     Resources::addString(IDR_MAINFRAME, "Applet\n\nApplet\n\n\n" + p.progId + "\n" + p.typeName);
     Resources::addString(ID_INDICATOR_CAPS, "CAP");
@@ -317,9 +173,9 @@ void strings() {
 
 }  // namespace
 
-void registerAppletResources() {
+void registerSharedResources(const ProgramProfile& profile) {
     platform::viewctl::registerControlClass();
-    aboutBox();
+    aboutBox(profile);
     connectionSelection();
     connectNetwork();
     securityCheck();
@@ -328,11 +184,7 @@ void registerAppletResources() {
     legend();
     connectSerial();
     appletForm();
-    mainMenu();
-    Resources::addMenu(IDR_SRVR_INPLACE, serverMenu(false));
-    Resources::addMenu(IDR_SRVR_EMBEDDED, serverMenu(true));
-    toolBarsAndKeys();
-    strings();
+    strings(profile);
 }
 
 }  // namespace kxwin

@@ -1,5 +1,5 @@
-// The window program's resources: dialog templates, menus, tool bars, accelerators and
-// strings, registered with the window system by number.
+// The resource numbers of the window programs, and the dialog templates and strings they
+// share, registered with the window system by number.
 #pragma once
 
 namespace kxwin {
@@ -77,7 +77,11 @@ enum : unsigned {
     CBRS_ALIGN_ANY = 0xF000,
 };
 
-// Registers everything once per process (again after the window system's table was cleared).
-void registerAppletResources();
+struct ProgramProfile;
+
+// Registers the dialog templates and strings that every window program shares (the about box
+// and the document string from the profile). A program registers its menus, tool bars and
+// accelerators itself (CAppletApp::RegisterResources).
+void registerSharedResources(const ProgramProfile& profile);
 
 }  // namespace kxwin

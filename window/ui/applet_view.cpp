@@ -51,12 +51,10 @@ void CAppletView::OnRefresh() {
     if (!frame || !frame->m_session) return;
     CSubsystemModel* model = frame->m_session->Scan();
     if (!model) return;
-    if (g_connectionType == 0)
-        frame->setText("Tessaly for " + frame->m_connectionName + ", " + frame->m_serialSpeed);
-    else if (g_connectionType == 1)
-        frame->setText("Tessaly for " + frame->m_connectionName + ", Direct SCSI");
+    if (g_connectionType == 0 || g_connectionType == 1)
+        frame->setText(CMainFrame::TitleFor(g_connectionType, frame->m_connectionName, frame->m_serialSpeed));
     else
-        frame->setText("Tessaly for " + frame->m_titleHostName + ", " + frame->m_subsystemName);
+        frame->setText(CMainFrame::TitleFor(g_connectionType, frame->m_titleHostName, frame->m_subsystemName));
     auto updater = std::make_unique<CViewUpdater>();
     updater->UpdateViews(model);
 }

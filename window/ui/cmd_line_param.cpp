@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/ui/effects.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 #include "platform/base/ascii_text.h"
 
 namespace kxwin {

@@ -9,7 +9,7 @@
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/main_frame.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 
@@ -118,7 +118,7 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
             return;
         }
         std::optional<std::vector<std::string>> entries;
-        if (!host.empty()) entries = transport->ListSubsystems();
+        if (!host.empty()) entries = transport->ListSubsystems(programProfile().appTitle);
         if (host.empty() || !entries) {
             std::string text = "Cannot establish communication with '" + host + "'.";
             if (host.empty()) text += ": Please enter a host name.";

@@ -6,7 +6,6 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/user.h"
 #include "window/session/error_message.h"
-#include "window/session/socket_error_text.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_process.h"
@@ -15,7 +14,7 @@
 #include "window/ui/connect_network_dlg.h"
 #include "window/ui/connection_dialogs.h"
 #include "window/ui/manager_dispatch.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 #include "window/ui/security_check_dlg.h"
 #include "window/ui/view_updater.h"
 #include "platform/base/ascii_text.h"
@@ -70,7 +69,13 @@ CMainFrame::~CMainFrame() {
 
 CMainFrame* CMainFrame::Get() { return dynamic_cast<CMainFrame*>(ui::mainWindow()); }
 
-std::string CMainFrame::GetSocketErrorText(int error, const std::string& host) { return SocketErrorText(error, host); }
+std::string CMainFrame::GetSocketErrorText(int error, const std::string& host) {
+    return SocketErrorText(programProfile().socketErrors, error, host);
+}
+
+std::string CMainFrame::TitleFor(int type, const std::string& connection, const std::string& detail) {
+    return WindowTitle(programProfile(), connection, type == 1 ? std::string("Direct SCSI") : detail);
+}
 
 bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
     cs.className = windowClassName();
@@ -120,7 +125,7 @@ int CMainFrame::OnCreate() {
 
 std::unique_ptr<CSubsystemSession> CMainFrame::MakeSession(int type, const std::string& connectionName,
                                                            const std::string& text) {
-    auto session = std::make_unique<CSubsystemSession>(type, connectionName, text, 10, 0, 8, 0);
+    auto session = std::make_unique<CSubsystemSession>(programProfile(), type, connectionName, text, 10, 0, 8, 0);
     session->SetFrame(this);
     return session;
 }
@@ -234,7 +239,8 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
     if (!model) {
         EndWaitCursor();
         if (byOle) {
-            ui::messageBox(this, "Error scanning subsystem. Tessaly will now terminate.", programProfile().appTitle,
+            ui::messageBox(this, "Error scanning subsystem. " + programProfile().appTitle + " will now terminate.",
+                           programProfile().appTitle,
                            ui::MB_OK | ui::MB_ICONERROR);
             CManagerDispatch manager;
             if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan))
@@ -250,7 +256,7 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
 
     std::string title;
     if (byOle) {
-        // "Tessaly for <host>, <subsystem>": the words of the fixed prefix go first.
+        // "<program> for <host>, <subsystem>": the words of the fixed prefix go first.
         std::string rest = windowTitle;
         for (int i = 0; i < 2; ++i) {
             const auto blank = rest.find(' ');
@@ -267,12 +273,8 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
         }
         RepaintViews(*model);
         title = windowTitle;
-    } else if (type == 0) {
-        title = "Tessaly for " + connectionName + ", " + serialSpeed;
-    } else if (type == 1) {
-        title = "Tessaly for " + connectionName + ", Direct SCSI";
     } else {
-        title = "Tessaly for " + connectionName + ", " + subsystemName;
+        title = TitleFor(type, connectionName, type == 0 ? serialSpeed : subsystemName);
     }
     setText(title);
     EndWaitCursor();

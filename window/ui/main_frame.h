@@ -13,6 +13,7 @@
 #include "window/command/command_context.h"
 #include "window/command/session_link.h"
 #include "window/command/subsystem_helper.h"
+#include "window/profile/program_profile.h"
 #include "window/session/subsystem_session.h"
 #include "window/ui/icon_status_bar.h"
 
@@ -32,6 +33,9 @@ public:
 
     // The explanation of a Windows Sockets error number for a host.
     static std::string GetSocketErrorText(int error, const std::string& host);
+    // The window title of a live connection of the type: the serial speed or the subsystem
+    // name as `detail`, "Direct SCSI" for direct SCSI.
+    static std::string TitleFor(int type, const std::string& connection, const std::string& detail);
 
     // The connection object after a successful scan; null when the user cancelled with a
     // connection in place, the agent refused the login or there was nothing to scan. Ends the
@@ -62,6 +66,7 @@ public:
     CCommandLink* GetLink() override;
     CSubsystemHelper& GetHelper() override { return m_helper; }
     int GetConnectionType() override;
+    const ProgramProfile& Profile() override { return programProfile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override;
 
     // The fields other parts of the program read and write.

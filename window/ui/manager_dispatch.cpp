@@ -5,7 +5,7 @@
 #include "platform/ole/dispatch.h"
 #include "platform/ole/running_objects.h"
 #include "platform/ui/effects.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 

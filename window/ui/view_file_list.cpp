@@ -8,7 +8,7 @@
 #include "platform/ui/effects.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_globals.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 #include "platform/base/ascii_text.h"
 
 namespace kxwin {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "sim/controller/controller_pair.h"
+#include "window/kxr59/kxr59_profile.h"
 #include "window/model/cli_reply_parser.h"
+#include "window/model/scan_series.h"
 
 using namespace kxsim;
 
@@ -20,17 +22,8 @@ void scan(ControllerPair& pair, kxwin::CCliReplyParser& parser, int slot = 0) {
     auto reply = [&](const std::string& c) { return c + "\r\n" + run(pair, c, slot); };
     std::vector<std::string> warnings;
     parser.SetWarningHandler([&](const std::string& w) { warnings.push_back(w); });
-    const std::string self = reply("sho this");
-    parser.ParseShowController("this", self);
-    if (self.find("Not configured for dual-redundancy") == std::string::npos)
-        parser.ParseShowController("other", reply("sho other"));
-    parser.ParseReleaseVersion(reply("show release_version"));
-    parser.ParseShowConnection(reply("sho connection full"));
-    parser.ParseShowDevice(reply("sho device full"));
-    parser.ParseShowStorage(reply("sho stor full"));
-    parser.ParseShowUnit(reply("sho unit full"));
-    parser.ParseShowRemote(reply("show remote full"));
-    parser.ParseShowAssociation(reply("show association full"));
+    kxwin::CParserScanTarget target(parser, reply);
+    EXPECT_TRUE(kxwin::RunScanSeries(kxwin::kxr59ScanSeries(), target));
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -45,7 +38,7 @@ const R* named(const std::vector<R>& records, const char* key, const std::string
 
 TEST(WindowScan, TheModelIsTheEmulatedSubsystem) {
     ControllerPair pair;
-    kxwin::CCliReplyParser parser;
+    kxwin::CCliReplyParser parser{kxwin::kxr59Layouts()};
     scan(pair, parser);
     const kxwin::CSubsystemModel& m = parser.Model();
 
@@ -189,12 +182,12 @@ TEST(WindowScan, ChangesAndStatesReachTheModel) {
         ASSERT_EQ(r.find("Error"), std::string::npos) << c << "\n" << r;
     }
     pair.shutdown(1);
-    kxwin::CCliReplyParser parser;
+    kxwin::CCliReplyParser parser{kxwin::kxr59Layouts()};
     scan(pair, parser);
     const auto& m = parser.Model();
     // The survivor's "sho this" marks the other controller bad (the scan's "sho other",
     // refused, then leaves a fresh record in its slot).
-    kxwin::CCliReplyParser thisOnly;
+    kxwin::CCliReplyParser thisOnly{kxwin::kxr59Layouts()};
     thisOnly.ParseShowController("this", run(pair, "sho this"));
     EXPECT_EQ(thisOnly.Model().OtherController()->Get("Controller_Status"), "bad");
     EXPECT_EQ(named(m.storageSets, "Set_Name_Start", "S10")->Get("Set_Type"), "raid10");
@@ -213,7 +206,7 @@ TEST(WindowScan, ChangesAndStatesReachTheModel) {
     s.remoteCopySets.clear();
     s.associations.clear();
     ControllerPair one(s);
-    kxwin::CCliReplyParser p1;
+    kxwin::CCliReplyParser p1{kxwin::kxr59Layouts()};
     scan(one, p1);
     EXPECT_EQ(p1.Model().controllerCount, 1);
     EXPECT_EQ(p1.Model().ThisController()->Get("Controller_Redundancy"), "single");

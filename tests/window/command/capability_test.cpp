@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/effects.h"
+#include "window/kxr59/kxr59_profile.h"
 #include "tests/support/ui_test_user.h"
 #include "tests/window/command/emulator_frame.h"
 #include "window/command/source_unit_info.h"
@@ -26,7 +27,7 @@ public:
     void ParseDevices(const std::string&) override {}
     void ParseStoragesets(const std::string&) override {}
     bool Scan() override { return false; }
-    CSubsystemModel model;
+    CSubsystemModel model{kxwin::kxr59Layouts()};
 };
 
 class ModelFrame : public CCommandContext {
@@ -34,12 +35,13 @@ public:
     CCommandLink* GetLink() override { return &link; }
     CSubsystemHelper& GetHelper() override { return helper; }
     int GetConnectionType() override { return kConnectSerial; }
+    const ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override { return nullptr; }
 
     CSubsystemModel& model() { return link.model; }
     CDeviceRecord& device(const std::string& name, long long blocks, bool free = true,
                           const std::string& status = "good") {
-        CDeviceRecord& d = model().devices.emplace_back();
+        CDeviceRecord& d = model().devices.emplace_back(model().NewDevice());
         d.Set("Device_Name_Start", name);
         d.Set("Device_Size", std::to_string(blocks));
         d.Set("Device_Status", status);
@@ -50,7 +52,7 @@ public:
     }
     CStorageSetRecord& set(const std::string& name, const std::string& type,
                            std::vector<std::string> members, const std::string& usedBy = "0") {
-        CStorageSetRecord& s = model().storageSets.emplace_back();
+        CStorageSetRecord& s = model().storageSets.emplace_back(model().NewStorageSet());
         s.Set("Set_Name_Start", name);
         s.Set("Set_Type", type);
         s.Set("Set_State", "NORMAL");
@@ -60,7 +62,7 @@ public:
         return s;
     }
     CUnitRecord& unit(const std::string& name, const std::string& uses, long long blocks = 1000) {
-        CUnitRecord& u = model().units.emplace_back();
+        CUnitRecord& u = model().units.emplace_back(model().NewUnit());
         u.Set("Unit_Name_Start", name);
         u.Set("Unit_Uses", uses);
         u.Set("Unit_Size", std::to_string(blocks));

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ui/effects.h"
+#include "window/kxr59/kxr59_tables.h"
 #include "tests/support/test_support.h"
 #include "tests/support/ui_test_user.h"
 #include "tests/window/command/emulator_frame.h"
@@ -67,7 +68,7 @@ struct WizardResult {
     std::string unitPartition = {};
 
     void writeInto(CSubsystemHelper& helper) const {
-        CStorageSetRecord set;
+        CStorageSetRecord set{*kxwin::kxr59Layouts().storageSet};
         set.Set("Set_Name_Start", name);
         set.Set("Set_Type", type);
         set.Set("Set_State", setState);
@@ -397,7 +398,7 @@ TEST(Controller, UpsChangeRestartsBothControllersUnderOneCountdown) {
         kxtest::TestUser user;
         kxtest::EmulatorFrame frame;
         frame.connectionType = type;
-        CControllerRecord self, other;
+        CControllerRecord self{*kxwin::kxr59Layouts().controller}, other{*kxwin::kxr59Layouts().controller};
         self.Set("Controller_Cache_Ups", "DATACENTER_WIDE");
         self.Set("Controller_Redundancy", "dual");
         frame.link->clear();
@@ -437,18 +438,18 @@ TEST(Controller, SettingsCollectIntoFewCommands) {
     kxtest::TestUser user;
     kxtest::EmulatorFrame frame;
     CCliCommand cli(frame);
-    CControllerRecord self, other;
+    CControllerRecord self{*kxwin::kxr59Layouts().controller}, other{*kxwin::kxr59Layouts().controller};
     other.Set("Controller_Cache_Timer", "30");
     frame.link->clear();
     EXPECT_EQ(cli.ApplyControllerSettings({&self, &other}, "", nullptr), 1);
     EXPECT_EQ(frame.link->sent, (Commands{"set other cache_flush_timer= 30 "}));
     EXPECT_EQ(frame.state().controllers[1].cacheFlushTimer, "30");
 
-    CControllerRecord self2, other2;
+    CControllerRecord self2{*kxwin::kxr59Layouts().controller}, other2{*kxwin::kxr59Layouts().controller};
     self2.Set("Controller_Time", "NOT SET");
     self2.Set("Controller_Identifier", "NONE");
     self2.Set("Controller_Allocation_Class", "2");
-    CCliCommand::ConnectionChanges changes(128);
+    CCliCommand::ConnectionChanges changes(128, CHostConnectionRecord(*kxwin::kxr59Layouts().hostConnection));
     changes[0].Set("Host_Name", "delete");
     changes[3].Set("Host_Name", "HOSTB");
     changes[3].Set("Old_Host_Name", "!NEWCON02");
@@ -466,7 +467,7 @@ TEST(Controller, SettingsCollectIntoFewCommands) {
     EXPECT_EQ(s.controllers[0].commandLunIdentifier, "");
 
     // A refused "set this" stops "set other" and gives -1.
-    CControllerRecord self3, other3;
+    CControllerRecord self3{*kxwin::kxr59Layouts().controller}, other3{*kxwin::kxr59Layouts().controller};
     self3.Set("Controller_Cache_Timer", "0");
     other3.Set("Controller_Cache_Timer", "40");
     frame.link->clear();
@@ -480,7 +481,7 @@ TEST(Controller, DeclinedMirroredCacheLeavesTheRemoteCopyChange) {
     kxtest::ManualClockScope clock;
     kxtest::TestUser user;
     kxtest::EmulatorFrame frame;
-    CControllerRecord self, other;
+    CControllerRecord self{*kxwin::kxr59Layouts().controller}, other{*kxwin::kxr59Layouts().controller};
     self.Set("Controller_Mirror_Cache", "disable");
     self.Set("Controller_Remote_Copy_Node", "BUILDNG9");
     user.box(IDNO, "WARNING: Automatic controller restart will take place. Are you sure you wish to restart your controller?");
@@ -500,7 +501,7 @@ TEST(Devices, TransferRateAndTransportable) {
     kxtest::TestUser user;
     kxtest::EmulatorFrame frame;
     CCliCommand cli(frame);
-    CDeviceRecord d;
+    CDeviceRecord d{*kxwin::kxr59Layouts().device};
     d.Set("Device_Name_Start", "DISK20100");
     d.Set("Device_Transportable", "enable");
     EXPECT_EQ(cli.ApplyDeviceSettings(d), 1);
@@ -522,14 +523,14 @@ TEST(Devices, TransferRateAndTransportable) {
 // ---------------------------------------------------------------- virtual disk settings
 
 CStorageSetRecord setEdit(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> values = {}) {
-    CStorageSetRecord r;
+    CStorageSetRecord r{*kxwin::kxr59Layouts().storageSet};
     r.Set("Set_Name_Start", name);
     for (auto [k, v] : values) r.Set(k, v);
     return r;
 }
 
 CUnitRecord unitEdit(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> values = {}) {
-    CUnitRecord r;
+    CUnitRecord r{*kxwin::kxr59Layouts().unit};
     r.Set("Unit_Name_Start", name);
     for (auto [k, v] : values) r.Set(k, v);
     return r;
@@ -705,7 +706,7 @@ TEST(UnsafeInput, RefusedBeforeAnyCommand) {
                                                  unitEdit("D2", {{"Identifier", "5\ndelete D2"}}));
          }, -1},
         {"controller time", [](CCliCommand& cli, kxtest::EmulatorFrame&) {
-             CControllerRecord self, other;
+             CControllerRecord self{*kxwin::kxr59Layouts().controller}, other{*kxwin::kxr59Layouts().controller};
              self.Set("Controller_Cache_Timer", "30");
              self.Set("Controller_Time", "01-JAN-2000:00:00:00\rrestart this");
              return cli.ApplyControllerSettings({&self, &other}, "", nullptr);
@@ -727,7 +728,7 @@ TEST(UnsafeInput, RefusedBeforeAnyCommand) {
         EXPECT_EQ(c.call(cli, frame), c.refused) << c.what;
         EXPECT_TRUE(frame.link->sent.empty()) << c.what << ": " << frame.link->sent.front();
     }
-    CSubsystemModel clean;
+    CSubsystemModel clean{kxwin::kxr59Layouts()};
     EXPECT_FALSE(CCliCommand::FindUnsafeValue(clean));
 }
 
@@ -796,7 +797,7 @@ TEST(SavedConfiguration, NoPolicyIsSentAsAPolicyValue) {
     kxtest::TestUser user;  // no refusal may come
     kxtest::EmulatorFrame frame;
     auto saved = [](const std::string& name, const std::string& type, const Commands& members) {
-        CStorageSetRecord set;
+        CStorageSetRecord set{*kxwin::kxr59Layouts().storageSet};
         set.Set("Set_Name_Start", name);
         set.Set("Set_Type", type);
         set.Set("Set_Member_Num", std::to_string(members.size()));
@@ -830,7 +831,7 @@ TEST(SavedConfiguration, WithoutInitialisingOnlyTheAddCommands) {
     for (const std::string& c : target.link->changes())
         EXPECT_TRUE(c.rfind("add ", 0) == 0) << c;
     // A spare set without a count sends nothing and gives 0; one of count 0 gives 1.
-    CStorageSetRecord spares;
+    CStorageSetRecord spares{*kxwin::kxr59Layouts().storageSet};
     EXPECT_EQ(cli.AddSparesFromSet(spares), 0);
     spares.Set("Set_Member_Num", "0");
     EXPECT_EQ(cli.AddSparesFromSet(spares), 1);

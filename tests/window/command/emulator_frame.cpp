@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "window/kxr59/kxr59_profile.h"
+#include "window/model/scan_series.h"
+
 namespace kxtest {
 
 std::optional<std::string> EmulatorLink::run(const std::string& command) {
@@ -36,40 +39,10 @@ bool EmulatorLink::Scan() {
         bool& flag;
         ~Done() { flag = false; }
     } done{scanning_};
-    auto must = [&](const std::string& command) -> std::optional<std::string> {
-        std::optional<std::string> r = pair_.execute(0, command, "scan");
-        if (!r || r->empty()) return std::nullopt;
-        return r;
-    };
-    std::optional<std::string> self = must("sho this");
-    if (!self || self->find("Controller") == std::string::npos) return false;
-    parser_.ParseShowController("this", *self);
-    if (self->find("Not configured for dual-redundancy") == std::string::npos) {
-        if (std::optional<std::string> other = pair_.execute(0, "sho other", "scan"))
-            parser_.ParseShowController("other", *other);
-    }
-    if (std::optional<std::string> release = must("show release_version"))
-        parser_.ParseReleaseVersion(*release);
-    std::optional<std::string> r;
-    if (!(r = must("sho connection full"))) return false;
-    parser_.ParseShowConnection(*r);
-    if (!(r = must("sho device full"))) return false;
-    parser_.ParseShowDevice(*r);
-    if (!(r = must("sho stor full"))) return false;
-    parser_.ParseShowStorage(*r);
-    if (!(r = must("sho unit full"))) return false;
-    parser_.ParseShowUnit(*r);
-    const kxwin::CControllerRecord* c = parser_.Model().ThisController();
-    if (c && c->Get("Controller_Remote_Copy_Node") != "none" && c->Get("Controller_Remote_Copy_Node") != "NONE") {
-        pair_.execute(0, "clear_errors cli", "scan");
-        if (!(r = must("show remote full"))) return false;
-        parser_.ParseShowRemote(*r);
-        if (!parser_.Model().remoteCopySets.empty()) {
-            if (!(r = must("show association full"))) return false;
-            parser_.ParseShowAssociation(*r);
-        }
-    }
-    return true;
+    kxwin::CParserScanTarget target(parser_, [&](const std::string& command) {
+        return pair_.execute(0, command, "scan");
+    });
+    return kxwin::RunScanSeries(kxwin::kxr59ScanSeries(), target);
 }
 
 std::vector<std::string> EmulatorLink::changes() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "window/kxr59/kxr59_profile.h"
 #include "sim/controller/controller_pair.h"
 #include "window/command/cli_command.h"
 #include "window/command/command_context.h"
@@ -51,7 +52,7 @@ public:
 private:
     std::optional<std::string> run(const std::string& command);
     kxsim::ControllerPair& pair_;
-    kxwin::CCliReplyParser parser_;
+    kxwin::CCliReplyParser parser_{kxwin::kxr59Layouts()};
     std::string error_;
     bool scanning_ = false;
 };
@@ -71,6 +72,7 @@ public:
     kxwin::CCommandLink* GetLink() override { return link.get(); }
     kxwin::CSubsystemHelper& GetHelper() override { return helper; }
     int GetConnectionType() override { return connectionType; }
+    const kxwin::ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override;
 
     // Rescans, failing the test when the scan fails.

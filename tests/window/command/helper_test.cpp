@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_controls.h"
+#include "window/kxr59/kxr59_tables.h"
 #include "tests/support/test_support.h"
 #include "tests/support/ui_test_user.h"
 #include "tests/window/command/emulator_frame.h"
@@ -66,7 +67,7 @@ TEST_F(Helper, FindsRecordsByNameAndAddress) {
     EXPECT_EQ(helper.GetFirstMemberOfSet("m1"), "DISK30000");
     EXPECT_EQ(helper.GetFirstMemberOfSet("NOSUCH"), "");
     EXPECT_EQ(helper.GetFailedsetAutospare(m), "disable");
-    CSubsystemModel empty;
+    CSubsystemModel empty{kxwin::kxr59Layouts()};
     EXPECT_EQ(helper.GetFailedsetAutospare(empty), " ");
 }
 
@@ -140,7 +141,7 @@ TEST_F(Helper, ControllersAndFirmware) {
     frame.model().ThisController()->Set("Controller_Family", "26");
     EXPECT_EQ(helper.IsTopController("this"), 1);
 
-    CUnitRecord unit;
+    CUnitRecord unit{*kxwin::kxr59Layouts().unit};
     unit.Set("Unit_Name_Start", "DISK30100");
     EXPECT_EQ(helper.IsDeviceTransportable(unit), 0);
     frame.model().devices[helper.FindDevice("DISK30100")].Set("Device_Transportable", "ENABLE");

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/serial/serial_map.h"
@@ -29,6 +30,7 @@ public:
     CCommandLink* GetLink() override { return &link; }
     CSubsystemHelper& GetHelper() override { return helper; }
     int GetConnectionType() override { return type; }
+    const ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override {
         ++statusWindows;
         return std::make_unique<CStatusWindow>();
@@ -63,14 +65,14 @@ protected:
             serial = std::make_unique<kxsim::SerialFront>(pair, 0, fast);
             EXPECT_EQ(serial->start(), 0);
             EXPECT_TRUE(platform::registerSerialDevice("COM7", serial->devicePath()));
-            s = std::make_unique<CSubsystemSession>(0, "COM7", "9600");
+            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 0, "COM7", "9600");
         } else {
             auto front = kxsim::makePairScsiFront(pair);
             auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}});
             scsiPort = reg.port;
             scsiFront = front;
             EXPECT_FALSE(reg.names.empty());
-            s = std::make_unique<CSubsystemSession>(1, reg.names.empty() ? "" : reg.names[0].name, "");
+            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 1, reg.names.empty() ? "" : reg.names[0].name, "");
         }
         auto f = std::make_unique<SessionFrame>(std::move(s));
         EXPECT_NE(f->session->Scan(), nullptr) << f->session->GetErrorTextRaw();
@@ -95,7 +97,7 @@ TEST_F(ThroughTheSession, SpareAndRaidsetOnAPartitionOverTheSerialLine) {
     CCliCommand cli(*f);
     EXPECT_EQ(cli.MakeSpare("DISK20100"), 1);
 
-    CStorageSetRecord set;
+    CStorageSetRecord set{*kxwin::kxr59Layouts().storageSet};
     set.Set("Set_Name_Start", "R2");
     set.Set("Set_Type", "raidset");
     set.Set("Set_Member_Num", "3");

@@ -9,37 +9,22 @@
 #include "sim/controller/render.h"
 #include "tests/window/model/model_test_support.h"
 #include "window/model/fuzz/fuzz_entries.h"
+#include "window/kxr59/kxr59_profile.h"
 #include "window/model/line_tools.h"
+#include "window/model/scan_series.h"
 
 using namespace kxwin;
 
 namespace {
 
-const std::vector<std::string> kScanCommands = {
-    "sho this", "sho other", "show release_version", "sho connection full", "sho device full",
-    "sho stor full", "sho unit full", "show remote full", "show association full"};
-
 // Runs the scan's commands on the controller in slot `at` and parses the replies.
 void scan(kxsim::ControllerPair& pair, int at, CCliReplyParser& p) {
-    auto run = [&](const std::string& command) {
+    CParserScanTarget target(p, [&](const std::string& command) {
         auto reply = pair.execute(at, command);
         EXPECT_TRUE(reply.has_value()) << command;
-        return reply.value_or("");
-    };
-    const std::string self = run("sho this");
-    p.ParseShowController("this", self);
-    if (self.find("Not configured for dual-redundancy") == std::string::npos) {
-        p.ParseShowController("other", run("sho other"));
-    }
-    p.ParseReleaseVersion(run("show release_version"));
-    p.ParseShowConnection(run("sho connection full"));
-    p.ParseShowDevice(run("sho device full"));
-    p.ParseShowStorage(run("sho stor full"));
-    p.ParseShowUnit(run("sho unit full"));
-    if (!platform::iequals(p.Model().ThisController()->Get("Controller_Remote_Copy_Node"), "none")) {
-        p.ParseShowRemote(run("show remote full"));
-        if (!p.Model().remoteCopySets.empty()) p.ParseShowAssociation(run("show association full"));
-    }
+        return reply;
+    });
+    EXPECT_TRUE(RunScanSeries(kxr59ScanSeries(), target));
 }
 
 // Expected values with owned texts.
@@ -447,7 +432,7 @@ kxsim::Subsystem richerSubsystem() {
 TEST(EmulatorReplies, TheDefaultSubsystemParsesToTheEmulatorsState) {
     for (int at = 0; at < 2; ++at) {
         kxsim::ControllerPair pair;
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         std::vector<std::string> warnings;
         p.SetWarningHandler([&](const std::string& w) { warnings.push_back(w); });
         scan(pair, at, p);
@@ -460,7 +445,7 @@ TEST(EmulatorReplies, TheDefaultSubsystemParsesToTheEmulatorsState) {
 TEST(EmulatorReplies, ARicherSubsystemParsesToTheEmulatorsState) {
     for (int at = 0; at < 2; ++at) {
         kxsim::ControllerPair pair(richerSubsystem());
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         scan(pair, at, p);
         checkModelAgainst(pair.snapshot(), at, p.Model());
     }
@@ -471,13 +456,13 @@ TEST(EmulatorReplies, ASingleControllerIsScannedWithoutTheOther) {
     s.redundancy = kxsim::Redundancy::Single;
     s.controllers[0].remoteCopyNode.clear();
     kxsim::ControllerPair pair(s);
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     scan(pair, 0, p);
     const CSubsystemModel& m = p.Model();
     EXPECT_EQ(m.controllerCount, 1);
     EXPECT_EQ(m.ThisController()->Get("Controller_Redundancy"), "single");
     EXPECT_EQ(m.ThisController()->Get("Controller_Remote_Copy_Node"), "none");
-    EXPECT_TRUE(*m.OtherController() == CControllerRecord());
+    EXPECT_TRUE(*m.OtherController() == CControllerRecord(*kxwin::kxr59Layouts().controller));
     EXPECT_EQ(m.units.size(), s.units.size());
     EXPECT_TRUE(m.remoteCopySets.empty());
 }

@@ -1,6 +1,7 @@
 // Every seed of the fuzz corpus (the fixtures) goes once through the fuzzers' entry points.
 #include <gtest/gtest.h>
 
+#include "window/kxr59/kxr59_tables.h"
 #include "tests/window/model/model_test_support.h"
 #include "window/model/fuzz/fuzz_entries.h"
 
@@ -23,14 +24,14 @@ TEST(FuzzSeeds, EverySeedPassesItsOperationsChecks) {
 }
 
 TEST(FuzzSeeds, TheModelCheckFindsABrokenCount) {
-    kxwin::CCliReplyParser p;
+    kxwin::CCliReplyParser p{kxwin::kxr59Layouts()};
     p.ParseShowDevice(kxtest::fixture("sho_device", "dual"));
     EXPECT_EQ(kxwin::fuzz::checkModel(p.Model()), "");
     kxwin::CSubsystemModel broken = p.Model();
     broken.devices[0].Set("Device_UsedBy_Num", "3");
     EXPECT_NE(kxwin::fuzz::checkModel(broken), "");
     broken = p.Model();
-    kxwin::CRemoteCopySetRecord rc;
+    kxwin::CRemoteCopySetRecord rc{*kxwin::kxr59Layouts().remoteCopySet};
     rc.SetTargets({{{"", "N\\D1"}, {"", "NORMAL"}}});
     rc.Set("RC_Target_Num", "0");
     broken.remoteCopySets.push_back(rc);

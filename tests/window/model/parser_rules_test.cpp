@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "window/kxr59/kxr59_tables.h"
 #include "tests/window/model/model_test_support.h"
 
 using namespace kxwin;
@@ -28,7 +29,7 @@ std::string thisReply(std::string_view redundancy, std::string_view address, std
 const std::string kDual = "Configured for dual-redundancy with AB12345679";
 
 TEST(ControllerParse, IdentityLineWithoutVendor) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const CControllerRecord& c = p.ParseShowController("this", thisReply(kDual, "7"));
     EXPECT_EQ(c.Get("Controller_Name_Start"), "KXR59");
     EXPECT_EQ(c.Get("Controller_Serial_Number"), "AB12345678");
@@ -41,7 +42,7 @@ TEST(ControllerParse, IdentityLineWithoutVendor) {
 }
 
 TEST(ControllerParse, AnIdentityLineThatDoesNotScanIsReportedAndEndsTheParse) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     std::vector<std::string> warnings;
     p.SetWarningHandler([&](const std::string& w) { warnings.push_back(w); });
     const CControllerRecord& c = p.ParseShowController(
@@ -54,7 +55,7 @@ TEST(ControllerParse, AnIdentityLineThatDoesNotScanIsReportedAndEndsTheParse) {
 }
 
 TEST(ControllerParse, AddressLineDecidesTheFamilyOfOtherControllers) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& a = p.ParseShowController("this", "Controller:\n  HSX 1\n  x\n  y\n  SCSI address 5\n");
     EXPECT_EQ(a.Get("Controller_Family"), "26");
     EXPECT_EQ(a.Get("Controller_Scsi_Id"), "5");
@@ -64,7 +65,7 @@ TEST(ControllerParse, AddressLineDecidesTheFamilyOfOtherControllers) {
 }
 
 TEST(ControllerParse, AReplyWithoutAControllerLineLeavesAFreshRecord) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& c = p.ParseShowController("other", "Host PORT_1:\n  Reported PORT_ID = 1\n");
     EXPECT_EQ(c.Get("Controller_Object"), "other");
     EXPECT_EQ(c.Get("Controller_Status"), "good");
@@ -87,7 +88,7 @@ TEST(ControllerParse, TargetLists) {
         {"SCSI target(s) ()", {}, {}},
     };
     for (const Case& c : cases) {
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         const auto& r = p.ParseShowController("this", "Controller:\nHost port:\n" + c.line + "\n");
         EXPECT_EQ(r.Get("Controller_Scsi_Target_Num"), std::to_string(c.targets.size())) << c.line;
         EXPECT_EQ(r.List("Controller_Scsi_Target"), c.targets) << c.line;
@@ -95,14 +96,14 @@ TEST(ControllerParse, TargetLists) {
         EXPECT_EQ(r.List("Controller_Pref_Target"), c.preferred) << c.line;
     }
     // A preferred line of its own fills only the preferred list.
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& r = p.ParseShowController("this", "Controller:\nHost port:\nPreferred target(s) (4, 5)\n");
     EXPECT_EQ(r.Get("Controller_Scsi_Target_Num"), "");
     EXPECT_EQ(r.List("Controller_Pref_Target"), (std::vector<std::string>{"4", "5"}));
 }
 
 TEST(ControllerParse, HostPortSectionLines) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& r = p.ParseShowController(
         "this",
         "Controller:\nHost port:\n"
@@ -145,7 +146,7 @@ TEST(ControllerParse, ArbitratedLoopAddressState) {
         {"LOOP_HARD", "PORT_1_AL_PA = 71 (negotiated)", "ne"},
     };
     for (const Case& c : cases) {
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         const auto& r = p.ParseShowController(
             "this", "Controller:\nHost PORT_1:\n  PORT_1_TOPOLOGY = " + c.topology + " (up)\n  " + c.alpa + "\n");
         EXPECT_EQ(r.Get("Controller_Port_1_AL_PA"), "71") << c.topology;
@@ -154,7 +155,7 @@ TEST(ControllerParse, ArbitratedLoopAddressState) {
 }
 
 TEST(ControllerParse, HostPortHeadersNeedTheirExactCase) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& r = p.ParseShowController(
         "this", "Controller:\nhost port_1:\n  Reported PORT_ID = 9\nHost PORT_2:\n  Reported PORT_ID = 8\n");
     EXPECT_EQ(r.Get("Controller_Port_1_PORT_ID"), "");
@@ -163,7 +164,7 @@ TEST(ControllerParse, HostPortHeadersNeedTheirExactCase) {
 
 TEST(ControllerParse, TheLastLineOfThePort2SectionDecidesTheRemoteCopyNode) {
     auto node = [](std::string_view lines) {
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         return p.ParseShowController("this", "Controller:\nHost PORT_2:\n" + std::string(lines))
             .Get("Controller_Remote_Copy_Node");
     };
@@ -174,7 +175,7 @@ TEST(ControllerParse, TheLastLineOfThePort2SectionDecidesTheRemoteCopyNode) {
 }
 
 TEST(ControllerParse, TroubleWithTheOtherControllerMarksItBad) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     p.ParseShowController("other", thisReply(kDual + "\n      In dual-redundant configuration", "6"));
     p.ParseShowController(
         "this",
@@ -188,7 +189,7 @@ TEST(ControllerParse, TroubleWithTheOtherControllerMarksItBad) {
 }
 
 TEST(ControllerParse, ASingleControllerKeepsItsRemarksAndMarksTheOtherBad) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& c = p.ParseShowController(
         "this", thisReply("Not configured for dual-redundancy\n      Other controller present", "7"));
     EXPECT_EQ(c.Get("Controller_String"), "Other controller present");
@@ -198,7 +199,7 @@ TEST(ControllerParse, ASingleControllerKeepsItsRemarksAndMarksTheOtherBad) {
 }
 
 TEST(ControllerParse, ParsingOneSideLeavesTheOtherUntouched) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     kxtest::scanFixtures(p, "dual");
     const CControllerRecord before = *p.Model().ThisController();
     p.ParseShowController("other", kxtest::fixture("sho_other", "dual"));
@@ -209,7 +210,7 @@ TEST(ControllerParse, ParsingOneSideLeavesTheOtherUntouched) {
 }
 
 TEST(ControllerParse, AMirroredCacheSectionAtTheEndIsDisabled) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& r = p.ParseShowController("this", "Controller:\nMirrored Cache:\n  Cache is GOOD\n");
     EXPECT_EQ(r.Get("Controller_Mirror_Cache"), "disable");
     EXPECT_EQ(r.Get("Controller_Mirror_Cache_State"), "GOOD");
@@ -221,14 +222,14 @@ TEST(ControllerParse, AMirroredCacheSectionAtTheEndIsDisabled) {
 TEST(ReleaseVersion, OnlyADualPairSharesTheRelease) {
     for (auto [redundancy, other] : {std::pair{"Configured for MULTIBUS_FAILOVER with X", ""},
                                      std::pair{kDual.c_str(), "V87"}}) {
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         p.ParseShowController("other", thisReply(redundancy, "6"));
         p.ParseShowController("this", thisReply(redundancy, "7"));
         p.ParseReleaseVersion("x\n  Release V87  \r\nRelease V99\n");
         EXPECT_EQ(p.Model().ThisController()->Get("Controller_Release_Version"), "V87");
         EXPECT_EQ(p.Model().OtherController()->Get("Controller_Release_Version"), other);
     }
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     p.ParseShowController("this", thisReply(kDual, "7"));
     p.ParseReleaseVersion("Release V87\n");
     p.ParseReleaseVersion("Release V88");  // the unterminated tail is not looked at
@@ -236,7 +237,7 @@ TEST(ReleaseVersion, OnlyADualPairSharesTheRelease) {
 }
 
 TEST(DeviceParse, UsersInformationAndSavedConfiguration) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& d = p.ParseShowDevice(
         "DISK10000 disk 1 0 0\n"
         "D12\n"
@@ -268,7 +269,7 @@ TEST(DeviceParse, UsersInformationAndSavedConfiguration) {
 }
 
 TEST(DeviceParse, ADeviceWithoutUsersHoldsNoLists) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& d = p.ParseShowDevice("DISK10000 disk 1 0 0\nSwitches:\n");
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].Get("Device_UsedBy_Num"), "0");
@@ -276,7 +277,7 @@ TEST(DeviceParse, ADeviceWithoutUsersHoldsNoLists) {
 }
 
 TEST(StorageParse, DerivedSetTypes) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& s = p.ParseShowStorage(
         "S1 stripeset M1 D1\nM2\n"
         "M1 mirrorset DISK1\nDISK2\n"
@@ -304,7 +305,7 @@ TEST(StorageParse, DerivedSetTypes) {
 }
 
 TEST(StorageParse, SetPartitions) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& s = p.ParseShowStorage(
         "R1 raidset DISK1 D1\nDISK2 D2\nSwitches:\nState:\nNORMAL\nSize: 300 blocks\nPartitions:\n"
         "1 100 ( 0.05 MB) 0 D1\n2 100 ( 0.05 MB) 100 D2\n3 50 ( 0.02 MB) 200\n50 ( 0.02 MB) 250 free\n");
@@ -321,7 +322,7 @@ struct Family59 {
     explicit Family59(std::string_view address = "7") {
         p.ParseShowController("this", thisReply(kDual, address));
     }
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
 };
 
 TEST(UnitParse, HeadingSwitchesAccessAndSnapshots) {
@@ -379,11 +380,11 @@ TEST(UnitParse, IdentifierLinesAndState) {
 }
 
 TEST(UnitParse, UnitsOnlyForFamily59) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     p.ParseShowController("this", "Controller:\n  a\n  b\n  SCSI address 7\n");
     ASSERT_EQ(p.Model().ThisController()->Get("Controller_Family"), "26");
     EXPECT_TRUE(p.ParseShowUnit(kxtest::fixture("sho_unit", "dual")).empty());
-    CCliReplyParser none;
+    CCliReplyParser none{kxwin::kxr59Layouts()};
     EXPECT_TRUE(none.ParseShowUnit(kxtest::fixture("sho_unit", "dual")).empty());
 }
 
@@ -415,7 +416,7 @@ TEST(ConnectionParse, IdentifiersAreCutToNineteenCharacters) {
 }
 
 TEST(RemoteParse, HeadingsModesAndTargets) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& r = p.ParseShowRemote(
         "RC1 remote copy D1\n"
         "  OPERATION_MODE = SYNCHRONOUS\n"
@@ -446,7 +447,7 @@ TEST(RemoteParse, HeadingsModesAndTargets) {
 }
 
 TEST(RemoteParse, TargetCountAndEntriesAgree) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& r = p.ParseShowRemote(
         "RC1 remote copy D1\n  Target state:\n    N\\D1 is NORMAL\n  <EoM>\n  No targets\n"
         "RC2 remote copy D2\n");
@@ -458,17 +459,17 @@ TEST(RemoteParse, TargetCountAndEntriesAgree) {
 }
 
 TEST(RemoteParse, NoSets) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     EXPECT_TRUE(p.ParseShowRemote("No REMOTE_COPY sets (remote copy)\n").empty());
     EXPECT_EQ(CCliReplyParser::CountRemoteCopySets("remote copy remote copy\nRC1 remote copy"), 3);
     // More mentions than headings: the last records stay empty.
     const auto& r = p.ParseShowRemote("RC1 remote copy D1 (remote copy)\n");
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[1], CRemoteCopySetRecord());
+    EXPECT_EQ(r[1], CRemoteCopySetRecord(*kxwin::kxr59Layouts().remoteCopySet));
 }
 
 TEST(AssociationParse, HeadingMembersAndSwitches) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& a = p.ParseShowAssociation(
         "show association full\n"
         "AS1 association RC1\n"
@@ -502,7 +503,7 @@ TEST(AssociationParse, HeadingMembersAndSwitches) {
 
 TEST(Parsers, LongWordsAreCutToTheirRoom) {
     const std::string word(500, 'W');
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     const auto& d = p.ParseShowDevice(word + " disk 1 0 0 D" + word + "\n");
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].Get("Device_Name_Start"), word.substr(0, 127));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "window/kxr59/kxr59_tables.h"
 #include "window/model/cli_reply_parser.h"
 
 using namespace kxwin;
@@ -47,19 +48,19 @@ TEST(Records, FieldNamesInRecordOrder) {
           "Controller_Battery_Expiration", "Controller_Battery_Warning"}) {
         controller.emplace_back(n);
     }
-    EXPECT_EQ(names(CControllerRecord()), controller);
-    EXPECT_EQ(names(CDeviceRecord()),
+    EXPECT_EQ(names(CControllerRecord(*kxwin::kxr59Layouts().controller)), controller);
+    EXPECT_EQ(names(CDeviceRecord(*kxwin::kxr59Layouts().device)),
               (std::vector<std::string>{"Device_Status", "Device_Type", "Device_Name_Start",
                                         "Device_Port", "Device_Target", "Device_Lun",
                                         "Device_UsedBy_Num", "Device_Information",
                                         "Device_Transportable", "Device_Transfer",
                                         "Device_Negotiate", "Device_Size", "Device_Save_Config"}));
-    EXPECT_EQ(names(CStorageSetRecord()),
+    EXPECT_EQ(names(CStorageSetRecord(*kxwin::kxr59Layouts().storageSet)),
               (std::vector<std::string>{"Set_Status", "Set_Name_Start", "Set_Type", "Set_UsedBy_Num",
                                         "Set_Member_Num", "Set_State", "Set_Size", "Set_Policy",
                                         "Set_Reconstruct", "Set_Chunksize", "Set_Autospare",
                                         "Set_ReadSource", "Set_Copy", "Set_Members_Present"}));
-    EXPECT_EQ(names(CUnitRecord()),
+    EXPECT_EQ(names(CUnitRecord(*kxwin::kxr59Layouts().unit)),
               (std::vector<std::string>{
                   "Unit_Status", "Unit_Name_Start", "Unit_Uses", "Unit_UsedBy", "Unit_Partition",
                   "Unit_Run_State", "Unit_Write_Protect", "Unit_Read_Cache", "Unit_Writeback_Cache",
@@ -68,16 +69,16 @@ TEST(Records, FieldNamesInRecordOrder) {
                   "Unit_Preferred_Path", "Unit_Size", "Unit_Lun_ID", "Unit_Readahead_Cache",
                   "Unit_Num_Heads", "Unit_Num_Cyl", "Unit_Num_Sectors_Track", "Identifier",
                   "Host_Access", "", "", ""}));
-    EXPECT_EQ(names(CHostConnectionRecord()),
+    EXPECT_EQ(names(CHostConnectionRecord(*kxwin::kxr59Layouts().hostConnection)),
               (std::vector<std::string>{"Host_Name", "Old_Host_Name", "Host_Operating_System",
                                         "Host_Controller", "Host_Port", "Host_Address",
                                         "Host_Status", "Unit_Offset", "Host_ID", "Port_ID"}));
-    EXPECT_EQ(names(CRemoteCopySetRecord()),
+    EXPECT_EQ(names(CRemoteCopySetRecord(*kxwin::kxr59Layouts().remoteCopySet)),
               (std::vector<std::string>{"RC_Status", "RC_Name", "RC_Uses", "RC_UsedBy", "",
                                         "RC_Run_State", "RC_State", "RC_Initiator",
                                         "RC_Operation_Mode", "RC_Error_Mode", "RC_Failover_Mode",
                                         "RC_Target_Num", "RC_Lun_Id", "RC_Outstanding_IO"}));
-    EXPECT_EQ(names(CAssociationRecord()),
+    EXPECT_EQ(names(CAssociationRecord(*kxwin::kxr59Layouts().association)),
               (std::vector<std::string>{"", "", "Assoc_Fail_All", "Assoc_Log", "Assoc_Order_All",
                                         "Assoc_Member_Num"}));
 }
@@ -89,24 +90,24 @@ TEST(Records, FreshRecordsHoldTheirDefaultsAndNoLists) {
     };
     std::vector<std::string> controller(65);
     controller[0] = "good";
-    expectFresh(CControllerRecord(), controller);
+    expectFresh(CControllerRecord(*kxwin::kxr59Layouts().controller), controller);
     std::vector<std::string> device(13);
     device[0] = "good";
-    expectFresh(CDeviceRecord(), device);
+    expectFresh(CDeviceRecord(*kxwin::kxr59Layouts().device), device);
     std::vector<std::string> set(14);
     set[0] = "good";
-    expectFresh(CStorageSetRecord(), set);
+    expectFresh(CStorageSetRecord(*kxwin::kxr59Layouts().storageSet), set);
     std::vector<std::string> unit(28);
     unit[0] = "good";
     unit[25] = unit[26] = unit[27] = "disable";
-    expectFresh(CUnitRecord(), unit);
-    expectFresh(CHostConnectionRecord(), std::vector<std::string>(10));
-    expectFresh(CRemoteCopySetRecord(), std::vector<std::string>(14));
-    expectFresh(CAssociationRecord(), std::vector<std::string>(6));
+    expectFresh(CUnitRecord(*kxwin::kxr59Layouts().unit), unit);
+    expectFresh(CHostConnectionRecord(*kxwin::kxr59Layouts().hostConnection), std::vector<std::string>(10));
+    expectFresh(CRemoteCopySetRecord(*kxwin::kxr59Layouts().remoteCopySet), std::vector<std::string>(14));
+    expectFresh(CAssociationRecord(*kxwin::kxr59Layouts().association), std::vector<std::string>(6));
 }
 
 TEST(Records, AFreshModelIsEmpty) {
-    CCliReplyParser parser;
+    CCliReplyParser parser{kxwin::kxr59Layouts()};
     const CSubsystemModel& m = parser.Model();
     EXPECT_EQ(m.status.name, "status");
     EXPECT_EQ(m.status.value, "good");
@@ -119,7 +120,7 @@ TEST(Records, AFreshModelIsEmpty) {
 }
 
 TEST(Records, ListsOfAGroupGrowTogether) {
-    CDeviceRecord d;
+    CDeviceRecord d{*kxwin::kxr59Layouts().device};
     const int g = d.GroupOf("Device_UsedBy_Num");
     d.AppendRow(g, {"D1"});
     d.AppendRow(g, {"free", "", "100"});
@@ -129,12 +130,18 @@ TEST(Records, ListsOfAGroupGrowTogether) {
     EXPECT_EQ(d.Entry("Device_UsedBy", 5), "");  // outside the list reads as empty
     d.SetCell(g, 7, 0, "x");                      // and is not written
     EXPECT_EQ(d.Rows(g), 2u);
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto before = CFieldRecord::SetMissingFieldHandler(
+        [](std::string_view kind, std::string_view key) { reported.push_back(std::string(kind) + ":" + std::string(key)); });
     EXPECT_FALSE(d.Set("No_Such_Field", "x"));
     EXPECT_EQ(d.Get("No_Such_Field"), "");
+    CFieldRecord::SetMissingFieldHandler(before);
+    EXPECT_EQ(reported, (std::vector<std::string>{"device:No_Such_Field", "device:No_Such_Field"}));
 }
 
 TEST(Records, RemoteCopyTargetsAndTheirCountStayTogether) {
-    CRemoteCopySetRecord rc;
+    CRemoteCopySetRecord rc{*kxwin::kxr59Layouts().remoteCopySet};
     rc.SetTargets({{{"", "NODEB\\D1"}, {"", "COPYING"}}, {{"", "NODEC\\D1"}, {"", "NORMAL"}}});
     EXPECT_EQ(rc.Get("RC_Target_Num"), "2");
     ASSERT_EQ(rc.TargetCount(), 2u);
@@ -161,7 +168,7 @@ constexpr ListGroupDef kFamilySetGroups[] = {
 
 TEST(Records, AFamilyAddsATableNotAClass) {
     static const RecordLayout familySet("storage set", kFamilySetFields, kFamilySetGroups);
-    ModelLayouts layouts = referenceLayouts();
+    ModelLayouts layouts = kxr59Layouts();
     layouts.storageSet = &familySet;
     CCliReplyParser parser(layouts);
     parser.ParseShowStorage("S1 stripeset DISK100 D1\nDISK200\nSwitches:\nPOLICY = BEST_FIT\n");

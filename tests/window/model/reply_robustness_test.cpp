@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "window/kxr59/kxr59_tables.h"
 #include "tests/window/model/model_test_support.h"
 #include "window/model/fuzz/fuzz_entries.h"
 
@@ -18,7 +19,7 @@ using Rewrite = std::string (*)(std::string_view op, std::string_view text);
 
 // Runs a full scan over the fixtures named `name`, each reply rewritten first.
 CSubsystemModel scanRewritten(std::string_view name, Rewrite rewrite) {
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     for (const auto& op : fuzz::operations()) {
         for (const auto& [file, text] : kxtest::fixturesOf(op.name)) {
             if (file != std::string(name) + ".txt") continue;
@@ -116,7 +117,7 @@ TEST(ReplyRobustness, AReplyCutShortKeepsTheRecordsItHoldsInFull) {
          [](const CSubsystemModel& m, std::size_t i) -> const CFieldRecord& { return m.remoteCopySets[i]; }},
     };
     auto parse = [](std::string_view op, std::string_view reply) {
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         p.ParseShowController("this", kxtest::fixture("sho_this", "dual"));
         if (op == "sho_device") p.ParseShowDevice(reply);
         if (op == "sho_unit") p.ParseShowUnit(reply);
@@ -147,7 +148,7 @@ TEST(ReplyRobustness, AnIdentityLineCutShortIsReported) {
     const std::size_t start = text.find(identity);
     ASSERT_NE(start, std::string::npos);
     for (std::size_t len = 0; len <= identity.size(); ++len) {
-        CCliReplyParser p;
+        CCliReplyParser p{kxwin::kxr59Layouts()};
         int warnings = 0;
         p.SetWarningHandler([&](const std::string& w) {
             EXPECT_EQ(w, "Invalid fields in Controller CLI Info");
@@ -168,9 +169,9 @@ TEST(ReplyRobustness, AnIdentityLineCutShortIsReported) {
 }
 
 TEST(ReplyRobustness, ParsingAgainGivesTheSameModel) {
-    CCliReplyParser fresh;
+    CCliReplyParser fresh{kxwin::kxr59Layouts()};
     kxtest::scanFixtures(fresh, "dual");
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     kxtest::scanFixtures(p, "dual");
     kxtest::scanFixtures(p, "single");
     kxtest::scanFixtures(p, "dual");
@@ -181,7 +182,7 @@ TEST(ReplyRobustness, RemarksAboutTheOtherControllerDoNotPileUp) {
     const std::string reply =
         "Controller:\n  KXR59 A Firmware V1, Hardware E1\n  x\n  y\n  z\n"
         "  Not configured for dual-redundancy\n  other controller missing\n  SCSI address 7\n";
-    CCliReplyParser p;
+    CCliReplyParser p{kxwin::kxr59Layouts()};
     p.ParseShowController("this", reply);
     const CSubsystemModel once = p.Model();
     EXPECT_EQ(once.OtherController()->Get("Controller_Status"), "bad");

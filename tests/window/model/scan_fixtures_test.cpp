@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "window/kxr59/kxr59_tables.h"
 #include "tests/window/model/model_test_support.h"
 
 using kxtest::RecordExpectation;
@@ -467,7 +468,7 @@ std::vector<RecordCase> dualCases() {
 }
 
 TEST(ScanFixtures, DualControllerSubsystemFillsEveryRecord) {
-    CCliReplyParser parser;
+    CCliReplyParser parser{kxwin::kxr59Layouts()};
     std::vector<std::string> warnings;
     parser.SetWarningHandler([&](const std::string& w) { warnings.push_back(w); });
     kxtest::scanFixtures(parser, "dual");
@@ -488,7 +489,7 @@ TEST(ScanFixtures, DualControllerSubsystemFillsEveryRecord) {
 }
 
 TEST(ScanFixtures, SingleControllerLeavesTheOtherSlotFresh) {
-    CCliReplyParser parser;
+    CCliReplyParser parser{kxwin::kxr59Layouts()};
     kxtest::scanFixtures(parser, "single");
     const CSubsystemModel& m = parser.Model();
     SCOPED_TRACE(kxtest::modelText(m));

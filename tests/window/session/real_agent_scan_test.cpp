@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
 #include "platform/serial/serial_map.h"
 #include "sim/controller/controller_pair.h"
@@ -44,7 +45,7 @@ TEST(RealAgentScan, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
 
     std::unique_ptr<kxwin::CSubsystemModel> viaAgent;
     {
-        CSubsystemSession s(2, "127.0.0.1", "lab");
+        CSubsystemSession s(kxwin::kxr59Profile(), 2, "127.0.0.1", "lab");
         ASSERT_EQ(s.ValidatePassword("", 1), 1) << s.GetErrorTextRaw();
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw() << agent.output();
@@ -60,7 +61,7 @@ TEST(RealAgentScan, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
     ASSERT_EQ(serial.start(), 0);
     ASSERT_TRUE(platform::registerSerialDevice("COM9", serial.devicePath()));
     {
-        CSubsystemSession s(0, "COM9", "9600");
+        CSubsystemSession s(kxwin::kxr59Profile(), 0, "COM9", "9600");
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw();
         EXPECT_TRUE(*model == *viaAgent) << "the agent's scan differs from the serial scan";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/serial/serial_map.h"
@@ -92,11 +93,11 @@ protected:
     std::unique_ptr<CSubsystemSession> session(int type) {
         std::unique_ptr<CSubsystemSession> s;
         switch (type) {
-            case 0: s = std::make_unique<CSubsystemSession>(0, serialConnection(), "9600"); break;
-            case 1: s = std::make_unique<CSubsystemSession>(1, scsiConnection(), ""); break;
+            case 0: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 0, serialConnection(), "9600"); break;
+            case 1: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 1, scsiConnection(), ""); break;
             default:
                 startAgent();
-                s = std::make_unique<CSubsystemSession>(2, "127.0.0.1", "SUB1");
+                s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 2, "127.0.0.1", "SUB1");
                 EXPECT_EQ(s->ValidatePassword("", 1), 1);
                 break;
         }
@@ -192,7 +193,7 @@ TEST_F(EmulatedSubsystem, RemoteCopyCommandsOnlyWhenConfigured) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makePair(c.change);
-        CSubsystemSession s(1, scsiConnection(), "");
+        CSubsystemSession s(kxwin::kxr59Profile(), 1, scsiConnection(), "");
         pair->clearCommands();
         ASSERT_NE(s.Scan(), nullptr) << s.GetErrorTextRaw();
         std::vector<std::string> expected(kDualRemoteCopySeries.begin(),
@@ -216,7 +217,7 @@ TEST_F(EmulatedSubsystem, ShoThisIsTriedTwiceASecondApart) {
         return pair->execute(0, command, "agent").value_or(std::string());
     };
     agent.start();
-    CSubsystemSession s(2, "127.0.0.1", "SUB1");
+    CSubsystemSession s(kxwin::kxr59Profile(), 2, "127.0.0.1", "SUB1");
     ASSERT_EQ(s.ValidatePassword("", 1), 1);
     const platform::Millis t0 = clock.clock().now();
     ASSERT_NE(s.Scan(), nullptr) << s.GetErrorTextRaw();
@@ -245,7 +246,7 @@ TEST_F(EmulatedSubsystem, AFailedScanLeavesNoWindowAndFreesTheMutex) {
             return c.answer(command);
         };
         a.start();
-        CSubsystemSession s(2, "127.0.0.1", "SUB1");
+        CSubsystemSession s(kxwin::kxr59Profile(), 2, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
         EXPECT_EQ(s.Scan(), nullptr);
         EXPECT_TRUE(statusWindows().empty());

@@ -4,13 +4,13 @@
 #include <string>
 #include <thread>
 
+#include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
 #include "platform/serial/pseudo_terminal.h"
 #include "platform/serial/serial_map.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
-#include "window/session/socket_error_text.h"
 #include "window/session/subsystem_session.h"
 
 using kxtest::FakeAgent;
@@ -67,7 +67,7 @@ protected:
     SessionUser user;
     FakeAgent agent;
     TestFrame frame;
-    CSubsystemSession session{CSubsystemSession::kAgent, "127.0.0.1", "SUB1"};
+    CSubsystemSession session{kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "SUB1"};
     std::atomic<bool> heldDuringCommand{false};
 };
 }  // namespace
@@ -114,7 +114,7 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         SessionUser fx;
         fx.box(ui::IDOK, "WILL NOW TERMINATE!!!");
         TestFrame f;
-        CSubsystemSession s(CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
+        CSubsystemSession s(kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
         s.SetFrame(&f);
         ASSERT_EQ(s.ValidatePassword("test", 2), 1);
         if (std::string(c.what) != "200") a.stop();  // the agent goes away between requests
@@ -130,10 +130,10 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         EXPECT_EQ(boxes[0].style & ui::kMessageBoxIconMask, ui::MB_ICONERROR);
         EXPECT_EQ(boxes[0].ownerId, 0);
         EXPECT_EQ(boxes[0].text,
-                  SocketErrorText(s.GetErrorCode(), "127.0.0.1") +
+                  kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, s.GetErrorCode(), "127.0.0.1") +
                       "\n\n\nThe Tessaly for 127.0.0.1 / SUB1, WILL NOW TERMINATE!!!");
         EXPECT_GE(s.GetErrorCode(), 10000);
-        EXPECT_FALSE(SocketErrorText(s.GetErrorCode(), "127.0.0.1").empty());
+        EXPECT_FALSE(kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, s.GetErrorCode(), "127.0.0.1").empty());
         EXPECT_EQ(f.destroyed, 1);
         EXPECT_TRUE(mutexFree("127.0.0.1"));
     }
@@ -269,7 +269,7 @@ TEST_F(AgentSession, StatusWordAndItsRefusal) {
     EXPECT_EQ(session.GetSubsystemStatus("SUB1").value_or("?"), "10000000001<EoM>\n");
     EXPECT_EQ(agent.requests().back(), "103|SUB1|");
 
-    CSubsystemSession other(CSubsystemSession::kAgent, "127.0.0.1", "NOSUCH");
+    CSubsystemSession other(kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "NOSUCH");
     ASSERT_EQ(other.ValidatePassword("", 1), 1);
     auto reply = other.GetSubsystemStatus("NOSUCH");
     ASSERT_TRUE(reply);
@@ -316,17 +316,17 @@ TEST(SessionTexts, StripEndMarker) {
 }
 
 TEST(SessionTexts, SocketErrorTexts) {
-    EXPECT_EQ(SocketErrorText(10005, "h"), "");
-    const std::string refused = SocketErrorText(10061, "agenthost");
+    EXPECT_EQ(kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, 10005, "h"), "");
+    const std::string refused = kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, 10061, "agenthost");
     EXPECT_EQ(refused,
               "TCP Error: 10061 - WSAECONNREFUSED.  \n\nConnection refused by 'agenthost'.  "
               "Agent may be inactive.");
-    EXPECT_EQ(SocketErrorText(10009, "h"), "TCP Error: 10009 - WSAEBADF.");
-    EXPECT_EQ(SocketErrorText(10054, "h").rfind("TCP Error: 10054 - WSAECONNRESET. Connection "
+    EXPECT_EQ(kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, 10009, "h"), "TCP Error: 10009 - WSAEBADF.");
+    EXPECT_EQ(kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, 10054, "h").rfind("TCP Error: 10054 - WSAECONNRESET. Connection "
                                                 "reset by peer. \n\n", 0),
               0u);
     // The host is text, never a format.
-    EXPECT_NE(SocketErrorText(11001, "%s%n").find("\n\nHost '%s%n' is not"), std::string::npos);
+    EXPECT_NE(kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, 11001, "%s%n").find("\n\nHost '%s%n' is not"), std::string::npos);
 }
 
 namespace {
@@ -339,7 +339,7 @@ TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     SessionUser user;
     TestFrame frame;
-    CSubsystemSession session(GetParam(), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
+    CSubsystemSession session(kxwin::kxr59Profile(), GetParam(), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
     session.SetFrame(&frame);
     EXPECT_EQ(session.GetAccessLevel(), 2);
     EXPECT_EQ(session.ObtainAgentConfigLock().value_or("?"), "Locks Not Needed");
@@ -364,7 +364,7 @@ TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
     ASSERT_EQ(pty.open(), 0);
     ASSERT_TRUE(platform::registerSerialDevice("COM7", pty.slavePath()));
     platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-    CSubsystemSession session(CSubsystemSession::kSerial, "COM7", "19200");
+    CSubsystemSession session(kxwin::kxr59Profile(), CSubsystemSession::kSerial, "COM7", "19200");
     EXPECT_EQ(session.GetBaudRate(), 19200);
     std::string heard;
     std::thread controller([&] {
@@ -398,7 +398,7 @@ TEST(AgentSessionLoss, WhileTheConfigurationLockIsHeld) {
     SessionUser user;
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
     TestFrame frame;
-    CSubsystemSession session(CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
+    CSubsystemSession session(kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
     session.SetFrame(&frame);
     ASSERT_EQ(session.ValidatePassword("test", 2), 1);
     EXPECT_EQ(kxtest::exitCodeOf([&] {

@@ -58,7 +58,7 @@ TEST_F(AgentChannel, ViewLoginSendsTheLevelAndFiveBlanksThenServesRequests) {
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("Unauthorized CLI command request"), std::string::npos);
 
-    auto list = transport.ListSubsystems();
+    auto list = transport.ListSubsystems("Tessaly");
     ASSERT_TRUE(list);
     EXPECT_EQ(*list, (std::vector<std::string>{"SUB1,KXR59,KXR59,V85Z-0,\\\\.\\Scsi2:",
                                                 "SUB2,KXR59V85,KXR59,V85Z-0,\\\\.\\Scsi2:"}));
@@ -208,14 +208,14 @@ TEST_F(AgentChannel, EmptySubsystemListAndWrongChannel) {
     agent.subsystems.clear();
     agent.start();
     connect(0);
-    auto list = transport.ListSubsystems();
+    auto list = transport.ListSubsystems("Tessaly");
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->empty());
 
     kxtest::SessionUser user;
     user.box(platform::ui::IDOK, "No Net Connection");
     CTransport serial(CTransport::kSerial);
-    EXPECT_FALSE(serial.ListSubsystems());
+    EXPECT_FALSE(serial.ListSubsystems("Tessaly"));
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].text, "No Net Connection");
     EXPECT_EQ(user.boxes()[0].title, "Tessaly");

@@ -23,6 +23,9 @@ void writeViewFile(const std::string& path, const std::string& name) {
 }
 
 void AppletTest::SetUp() {
+    // The program's profile, as its application object installs it, before the server key is
+    // written.
+    kxwin::setProgramProfile(kxwin::kxr59Profile());
     platform::ui::Transcript::clear();
     makeInstallFolder();
     agent.subsystems = {{"lab"}};
@@ -74,7 +77,7 @@ std::vector<std::string> AppletTest::attachScsi() {
 }
 
 bool AppletTest::start(const std::vector<std::string>& args) {
-    app = std::make_unique<kxwin::CAppletApp>();
+    app = std::make_unique<kxwin::CKxr59App>();
     app->m_programPath = programPath;
     app->setCommandLine(args);
     bool result = false;

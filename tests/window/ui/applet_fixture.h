@@ -15,6 +15,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/ui_test_user.h"
 #include "tests/window/session/fake_agent.h"
+#include "window/kxr59/kxr59_app.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/main_frame.h"
 

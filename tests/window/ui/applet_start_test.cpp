@@ -54,7 +54,7 @@ TEST_F(AppletTest, SecondNamedStartBringsTheFirstWindowToTheFrontAndEnds) {
     const int connections = agent.connections();
     ui::Transcript::clear();
 
-    kxwin::CAppletApp second;
+    kxwin::CKxr59App second;
     second.m_programPath = programPath;
     second.setCommandLine({"-n", "LocalHost", "Lab"});
     EXPECT_FALSE(second.InitInstance());

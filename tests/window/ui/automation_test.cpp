@@ -14,7 +14,7 @@
 #include "window/ui/applet_doc.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_resources.h"
-#include "window/ui/program_profile.h"
+#include "window/profile/program_profile.h"
 
 namespace ui = platform::ui;
 

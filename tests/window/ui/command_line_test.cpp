@@ -4,6 +4,7 @@
 
 #include "platform/ui/effects.h"
 #include "tests/support/ui_test_user.h"
+#include "window/kxr59/kxr59_profile.h"
 #include "window/ui/cmd_line_param.h"
 
 using kxwin::CCmdLineParam;
@@ -38,6 +39,7 @@ const Case kCases[] = {
 };
 
 TEST(CommandLine, ParsesTheTwoOptionsAndRefusesTheRestWithItsBox) {
+    kxwin::setProgramProfile(kxwin::kxr59Profile());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         ui::Transcript::clear();

@@ -24,7 +24,7 @@ class Dialogs : public kxtest::AppletTest {
 protected:
     void SetUp() override {
         AppletTest::SetUp();
-        app = std::make_unique<CAppletApp>();
+        app = std::make_unique<kxwin::CKxr59App>();
         app->m_programPath = programPath;
     }
     std::vector<ui::Effect> helps() const { return ui::Transcript::of(ui::EffectKind::Help); }

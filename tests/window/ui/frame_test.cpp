@@ -239,7 +239,7 @@ TEST_F(MainWindow, AContainerActivatesTheDocumentInPlace) {
 }
 
 TEST_F(MainWindow, InPlaceFrameMakesItsBarsInTheContainer) {
-    app = std::make_unique<CAppletApp>();
+    app = std::make_unique<kxwin::CKxr59App>();
     ui::FrameWindow container;
     CInPlaceFrame frame;
     ASSERT_TRUE(frame.create());
@@ -252,7 +252,7 @@ TEST_F(MainWindow, InPlaceFrameMakesItsBarsInTheContainer) {
 }
 
 TEST_F(MainWindow, InPlaceAndEmbeddedMenusDifferFromTheMainMenuAsGiven) {
-    app = std::make_unique<CAppletApp>();
+    app = std::make_unique<kxwin::CKxr59App>();
     const auto inPlace = ui::Resources::menu(IDR_SRVR_INPLACE);
     const auto embedded = ui::Resources::menu(IDR_SRVR_EMBEDDED);
     ASSERT_TRUE(inPlace && embedded);

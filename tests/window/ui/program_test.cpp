@@ -19,7 +19,7 @@
 #include "sim/controller/controller_pair.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
-#include "window/ui/program_profile.h"
+#include "window/kxr59/kxr59_profile.h"
 
 namespace ole = platform::ole;
 
@@ -64,7 +64,7 @@ protected:
         setenv("KX_WAIT_AgentRequestPause", "0", 1);
         setenv("KX_WAIT_AgentClosePause", "0", 1);
 
-        const kxwin::ProgramProfile& p = kxwin::programProfile();
+        const kxwin::ProgramProfile& p = kxwin::kxr59Profile();
         ole::ServerRegistration server;
         server.progId = p.progId;
         server.clsid = p.serverClassId;
@@ -90,7 +90,7 @@ protected:
     // Creates the program's object as the manager does: a new server process.
     ole::DispatchDriver create() {
         std::shared_ptr<ole::Dispatch> object;
-        EXPECT_EQ(ole::createInstanceByProgId(kxwin::programProfile().progId, object), ole::S_OK);
+        EXPECT_EQ(ole::createInstanceByProgId(kxwin::kxr59Profile().progId, object), ole::S_OK);
         if (auto* remote = dynamic_cast<ole::RemoteDispatch*>(object.get())) serverPid = remote->serverPid();
         return ole::DispatchDriver(object);
     }

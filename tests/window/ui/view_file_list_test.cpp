@@ -19,7 +19,7 @@ class ViewFiles : public kxtest::AppletTest {
 protected:
     void SetUp() override {
         AppletTest::SetUp();
-        app = std::make_unique<kxwin::CAppletApp>();
+        app = std::make_unique<kxwin::CKxr59App>();
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> r;

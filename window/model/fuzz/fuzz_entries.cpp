@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "window/kxr59/kxr59_tables.h"
 #include "window/model/cli_reply_parser.h"
 
 namespace kxwin::fuzz {
@@ -135,7 +136,7 @@ std::string checkModel(const CSubsystemModel& m) {
 }
 
 std::string checkReply(const Operation& op, std::string_view reply) {
-    CCliReplyParser parser;
+    CCliReplyParser parser(kxr59Layouts());
     parser.ParseShowController("this", kThis);
     parser.ParseShowController("other", kOther);
     parse(parser, op, reply);

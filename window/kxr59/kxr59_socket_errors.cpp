@@ -1,12 +1,11 @@
-#include "window/session/socket_error_text.h"
+// The explanations of the socket error numbers that Kxr59Window shows when it loses the
+// host agent or cannot reach it.
+#include "window/kxr59/kxr59_profile.h"
 
+namespace kxwin {
 
 namespace {
-struct Row {
-    int error;
-    const char* headline;     // follows "TCP Error: %i - "
-    const char* explanation;  // after a blank line; null for none
-};
+using Row = SocketErrorRow;
 
 // Rows that do not name the host.
 constexpr Row kRows[] = {
@@ -90,11 +89,7 @@ constexpr Row kRows[] = {
 };
 
 // Rows that name the host: the first placeholder is the number, the second the host.
-struct HostRow {
-    int error;
-    const char* format;
-};
-constexpr HostRow kHostRows[] = {
+constexpr SocketHostErrorRow kHostRows[] = {
     {10057, "TCP Error: %i - WSAENOTCONN.  Socket is not connected to Host '%s'. \n\nA request "
             "to send or receive data was disallowed because the socket is not connected "},
     {10060, "TCP Error: %i - WSAETIMEDOUT. Connection timed out.  \n\nA connection attempt "
@@ -113,32 +108,9 @@ constexpr HostRow kHostRows[] = {
 };
 }  // namespace
 
-std::string SocketErrorText(int error, const std::string& host) {
-    const std::string number = std::to_string(error);
-    for (const auto& r : kHostRows) {
-        if (r.error != error) continue;
-        // Filled by hand: the host is outside text and may hold anything, "%" included.
-        std::string out;
-        bool numberDone = false;
-        for (const char* p = r.format; *p; ++p) {
-            if (p[0] == '%' && (p[1] == 'i' || p[1] == 's')) {
-                out += p[1] == 'i' && !numberDone ? number : host;
-                if (p[1] == 'i') numberDone = true;
-                ++p;
-            } else {
-                out += *p;
-            }
-        }
-        return out;
-    }
-    for (const auto& r : kRows) {
-        if (r.error != error) continue;
-        std::string out = "TCP Error: " + number + " - " + r.headline;
-        if (r.explanation) {
-            out += "\n\n";
-            out += r.explanation;
-        }
-        return out;
-    }
-    return std::string();
+const SocketErrorTexts& kxr59SocketErrors() {
+    static const SocketErrorTexts texts{kRows, kHostRows};
+    return texts;
 }
+
+}  // namespace kxwin

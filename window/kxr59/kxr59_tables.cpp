@@ -1,4 +1,4 @@
-#include "window/model/field_tables.h"
+#include "window/kxr59/kxr59_tables.h"
 
 namespace kxwin {
 
@@ -216,7 +216,7 @@ constexpr ListGroupDef kAssociationGroups[] = {
 
 }  // namespace
 
-const ModelLayouts& referenceLayouts() {
+const ModelLayouts& kxr59Layouts() {
     static const RecordLayout controller("controller", kControllerFields, kControllerGroups);
     static const RecordLayout device("device", kDeviceFields, kDeviceGroups);
     static const RecordLayout storageSet("storage set", kStorageSetFields, kStorageSetGroups);

@@ -1,0 +1,87 @@
+#include "window/kxr59/kxr59_profile.h"
+
+namespace kxwin {
+
+namespace {
+
+constexpr ScanStep kScan[] = {
+    {.command = "sho this", .section = ScanSection::ThisController,
+     .status = "Acquiring CONTROLLER data", .need = ScanNeed::Required, .when = ScanWhen::Always,
+     .mustHold = "Controller", .retryOnce = true},
+    // A missing reply is read like an empty one: the other side stays as parsed from it.
+    {.command = "sho other", .section = ScanSection::OtherController, .need = ScanNeed::Lenient,
+     .when = ScanWhen::FirstReplyLacks, .whenText = "Not configured for dual-redundancy"},
+    {.command = "show release_version", .section = ScanSection::ReleaseVersion,
+     .need = ScanNeed::Optional, .when = ScanWhen::Always},
+    {.command = "sho connection full", .section = ScanSection::Connections,
+     .status = "Acquiring HOST data", .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho device full", .section = ScanSection::Devices,
+     .status = "Acquiring DEVICE data", .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho stor full", .section = ScanSection::StorageSets,
+     .status = "Acquiring STORAGESET data", .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho unit full", .section = ScanSection::Units, .status = "Acquiring UNIT data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+    // Remote copy only on a controller that names a remote copy node.
+    {.command = "clear_errors cli", .section = ScanSection::None,
+     .status = "Acquiring REMOTE COPY data", .need = ScanNeed::Unjudged,
+     .when = ScanWhen::ThisFieldIsNot, .whenField = "Controller_Remote_Copy_Node",
+     .whenText = "none", .endsWhenSkipped = true},
+    {.command = "show remote full", .section = ScanSection::RemoteCopySets,
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "show association full", .section = ScanSection::Associations,
+     .status = "Acquiring ASSOCIATION data", .need = ScanNeed::Required,
+     .when = ScanWhen::AnyRemoteCopySets, .endsWhenSkipped = true},
+};
+
+// The SCSI Setup dialog offers every device the host lists.
+bool everyDevice(const ScsiDeviceEntry&) { return true; }
+
+}  // namespace
+
+ScanSeries kxr59ScanSeries() { return kScan; }
+
+const ProgramProfile& kxr59Profile() {
+    static const ProgramProfile profile{
+        .progId = "QuillaneWindow.KXR59V85.1",
+        .typeName = "Quillane KXR Window",
+        .serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510001}",
+        .interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510002}",
+        .managerProgId = "Zelt.MGR.1",
+        .appletModel = "KXR59V85",
+        .appletModelText = "KXR59V",
+        .appTitle = "Tessaly",
+        .defaultWindowClass = "CXOKXRTessalyClass",
+        .windowClassPrefix = "KXR",
+        .windowClassSuffix = "TESSALY",
+        .connectionSwitches = true,
+        .windowHelpFile = "brkxa.hlp",
+        .generalHelpFile = "brivane.hlp",
+        .glossaryFile = "brgloss.hlp",
+        .aboutCaption = "About KXR Tessaly",
+        .aboutLine = "Quillane KXR59 Tessaly  V2.4.0.25",
+        .aboutMenuText = "&About KXR Controller Tessaly...",
+        .waits = {.serialFirstText = {"SerialFirstText", 300000},
+                  .serialNextText = {"SerialNextText", 7000},
+                  .serialReplySeconds = 10,
+                  .scanRetryPause = {"ScanRetryPause", 1000}},
+        .buffers = {.agentCommandReply = 175000,
+                    .agentSmallReply = 30000,
+                    .serialText = 100000,
+                    .scsiReply = 100000,
+                    .scsiDeviceNames = 1028},
+        .listsScsiDevice = everyDevice,
+        .socketErrors = kxr59SocketErrors(),
+        .layouts = &kxr59Layouts(),
+        .scanSeries = kScan,
+        .fields = {.deviceName = "Device_Name_Start",
+                   .setName = "Set_Name_Start",
+                   .unitName = "Unit_Name_Start",
+                   .unitUses = "Unit_Uses",
+                   .unitUsedBy = "Unit_UsedBy",
+                   .batteryCharge = "Controller_Battery_Charge",
+                   .batteryWarning = "Controller_Battery_Warning"},
+    };
+    return profile;
+}
+
+}  // namespace kxwin

@@ -1,0 +1,137 @@
+// What differs between the window programs that share the engine, held as data: identity,
+// texts, help files, waits, starting buffer sizes, the device list's filter, the socket error
+// texts, the record layouts, the scan's command series and the names of the fields that
+// shared code reads. The type has no values of its own: each program fills one instance
+// (window/kxr59/ for the reference program) and hands it to the application at start.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "window/link/named_wait.h"
+#include "window/model/field_tables.h"
+#include "window/model/scan_series.h"
+
+struct ScsiDeviceEntry;
+
+namespace kxwin {
+
+// One explanation of a Windows Sockets error number: "TCP Error: <n> - " + headline, then a
+// blank line and the explanation when there is one.
+struct SocketErrorRow {
+    int error;
+    const char* headline;
+    const char* explanation;
+};
+// One explanation that names the host: a format with "%i" (the number) and "%s" (the host).
+struct SocketHostErrorRow {
+    int error;
+    const char* format;
+};
+struct SocketErrorTexts {
+    std::span<const SocketErrorRow> rows;
+    std::span<const SocketHostErrorRow> hostRows;
+};
+
+// Fields that shared code (the connection object, the look-up object, the view updater)
+// reads by name; a family that names them otherwise gives its names here.
+struct ProfileFieldNames {
+    std::string_view deviceName;   // "Device_Name_Start"
+    std::string_view setName;      // "Set_Name_Start"
+    std::string_view unitName;     // "Unit_Name_Start"
+    // The unit's container (storage set or device), and what uses the unit.
+    std::string_view unitUses;     // "Unit_Uses"
+    std::string_view unitUsedBy;   // "Unit_UsedBy"
+    std::string_view batteryCharge;
+    std::string_view batteryWarning;
+};
+
+// The starting sizes of the reply buffers (a reply is never cut at them) and of the queries
+// whose size the program gives.
+struct ProfileBuffers {
+    std::size_t agentCommandReply;  // request 200
+    std::size_t agentSmallReply;    // requests 102, 103, 201, 202
+    std::size_t serialText;         // one text of the serial reader
+    std::size_t scsiReply;          // a CLI reply over diagnostic page 0x80
+    std::size_t scsiDeviceNames;    // the device-name query of the SCSI device list
+};
+
+struct ProfileWaits {
+    // The wait for the first text of a serial reply, and for each further one.
+    LinkWait serialFirstText;
+    LinkWait serialNextText;
+    // The seconds the serial line waits for a reply when collecting without a command.
+    int serialReplySeconds;
+    // The pause between the two tries of the scan's first command.
+    LinkWait scanRetryPause;
+};
+
+struct ProgramProfile {
+    // OLE server: ProgID (also the key whose "protocol\StdFileEditing\server" value names the
+    // program file), type name, class and interface ids, and the manager program reported to.
+    std::string progId;
+    std::string typeName;
+    std::string serverClassId;
+    std::string interfaceId;
+    std::string managerProgId;
+    // The model's subkey and value under HKLM\SOFTWARE\Halvorin\Brindell\Applets, and the
+    // text an agent's model type must hold for the network dialog to offer the subsystem.
+    std::string appletModel;
+    std::string appletModelText;
+
+    // The program's name: message-box titles and the texts that name the program.
+    std::string appTitle;
+    // The main window class, and the parts of the per-subsystem class of a "-n" start.
+    std::string defaultWindowClass;
+    std::string windowClassPrefix;
+    std::string windowClassSuffix;
+    // Whether the program takes "-n hostname subsysname" and "-s devicename".
+    bool connectionSwitches;
+
+    // Help files: the window help file (help command and context help), the general help
+    // file of the connection dialogs, the glossary.
+    std::string windowHelpFile;
+    std::string generalHelpFile;
+    std::string glossaryFile;
+
+    // About box and its menu item.
+    std::string aboutCaption;
+    std::string aboutLine;
+    std::string aboutMenuText;
+
+    ProfileWaits waits;
+    ProfileBuffers buffers;
+    // Which devices the SCSI Setup dialog offers.
+    bool (*listsScsiDevice)(const ScsiDeviceEntry& entry);
+    SocketErrorTexts socketErrors;
+
+    const ModelLayouts* layouts;
+    ScanSeries scanSeries;
+    ProfileFieldNames fields;
+};
+
+// "<appTitle> for <connection>, <detail>": the main window's title of a live connection.
+std::string WindowTitle(const ProgramProfile& profile, const std::string& connection,
+                        const std::string& detail);
+
+// The explanation of a socket error number for a host from the profile's table: empty for a
+// number the table does not list. The host is outside text and is copied as it is.
+std::string SocketErrorText(const SocketErrorTexts& texts, int error, const std::string& host);
+
+// False (with the first missing item in `why`) when the profile leaves out something the
+// engine cannot do without.
+bool IsCompleteProfile(const ProgramProfile& profile, std::string* why = nullptr);
+
+}  // namespace kxwin
+
+namespace kxwin {
+
+// The profile of the running program, installed by the application at start; a program
+// that has installed none stops here.
+const ProgramProfile& programProfile();
+void setProgramProfile(const ProgramProfile& profile);
+bool hasProgramProfile();
+
+}  // namespace kxwin
