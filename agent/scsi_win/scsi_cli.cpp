@@ -3,23 +3,33 @@
 #include <cstring>
 #include <new>
 
+#include "agent/protocol/agent_protocol.h"
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/settings.h"
+#include "platform/scsi/scsi_layouts.h"
 
 namespace agent {
 
 namespace {
 
 constexpr const char* kTag = "VN_SCSI: ScsiExecCli";
-constexpr const char* kEoM = "<EoM>\n";
+constexpr std::string_view kEoM = protocol::kEndMarkerLine;
 
-// Lock page 0x20 as read with header and block descriptor.
-constexpr std::size_t kLockFlag = 18;
-constexpr std::size_t kLockOwner = 19;     // 8 bytes: address, process id
-constexpr std::size_t kLockTime = 27;      // 4 bytes
-constexpr std::size_t kLockCounter = 36;   // 4 bytes
-constexpr std::size_t kWatchedFrom = 16;   // bytes 16-49 tell whether the owner lives
-constexpr std::size_t kWatchedBytes = 34;
+using platform::LockPage;
+
+// Lock page 0x20 as MODE SENSE(10) reads it: after the header and the block descriptor. Its
+// first kLockPageBytes tell whether the owner lives.
+constexpr std::size_t kLockPageAt = sizeof(platform::ModeHeader10) + sizeof(platform::BlockDescriptor);
+constexpr std::size_t kWatchedBytes = platform::kLockPageBytes;
+
+LockPage lockPageIn(const ModeBuffer& buffer) {
+    return platform::readWire<LockPage>(std::span<const std::uint8_t>(buffer).subspan(kLockPageAt));
+}
+void putLockPage(ModeBuffer& buffer, const LockPage& page) {
+    platform::writeWire(std::span<std::uint8_t>(buffer).subspan(kLockPageAt), page);
+}
+// The mode data length is reserved in MODE SELECT.
+void clearModeDataLength(ModeBuffer& buffer) { buffer[0] = buffer[1] = 0; }
 
 bool isUnitAttention(const std::uint8_t* sense) { return (sense[2] & 0x0F) == 6; }
 
@@ -39,8 +49,6 @@ bool needsSettling(std::string_view c) {
         if (startsWith(c, p)) return true;
     return false;
 }
-
-void put32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
 int passThrough(SubsystemRecord& record, ScsiRequest& req) {
     if (record.openDevice == nullptr) return -1;
@@ -125,26 +133,28 @@ platform::Millis lockStaleAfter() {
 
 int ScsiSendDiag(SubsystemRecord& record, int kind, std::string_view text, ScsiRequest& request) {
     std::uint8_t page[kCliSendBuffer] = {};
+    constexpr std::size_t kTextAt = sizeof(platform::DiagPageHeader);
     std::size_t pageLength = 2;
     if (kind == kCliCommand) {
         if (text.size() > kCliCommandMax) return -1;
         pageLength = (text.size() + 2 + 7) / 8 * 8;
-        std::memcpy(page + 6, text.data(), text.size());
-        std::memset(page + 6 + text.size(), ' ', pageLength - 2 - text.size());
+        std::memcpy(page + kTextAt, text.data(), text.size());
+        std::memset(page + kTextAt + text.size(), ' ', pageLength - 2 - text.size());
     }
-    page[0] = 0x80;
-    page[2] = static_cast<std::uint8_t>(pageLength >> 8);
-    page[3] = static_cast<std::uint8_t>(pageLength);
-    page[4] = static_cast<std::uint8_t>(kind);
+    platform::DiagPageHeader header;
+    header.pageLength.set(static_cast<std::uint32_t>(pageLength));
+    header.kind = static_cast<std::uint8_t>(kind);
+    platform::writeWire(page, header);
     const std::size_t parameterLength = pageLength + 4;
-    const std::uint8_t cdb[6] = {0x1D, 0x10, 0, static_cast<std::uint8_t>(parameterLength >> 8),
-                                 static_cast<std::uint8_t>(parameterLength), 0};
+    platform::SendDiagnosticCdb send;
+    send.parameterLength.set(static_cast<std::uint32_t>(parameterLength));
+    const auto cdb = platform::wireBytes(send);
     std::uint8_t sense[kSenseLength];
     int tries = 0, attentions = 0;
     while (tries < kSendDiagTries) {
         request = ScsiRequest{};
-        request.cdb = cdb;
-        request.cdbLength = 6;
+        request.cdb = cdb.data();
+        request.cdbLength = static_cast<std::uint8_t>(cdb.size());
         request.direction = kScsiDataOut;
         request.data = page;
         request.transferLength = static_cast<std::uint16_t>(parameterLength);
@@ -166,14 +176,15 @@ int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequ
     if (size == 0) return -1;
     std::memset(text, 0, size);
     std::uint8_t page[kModeBufferLength] = {};
-    static const std::uint8_t cdb[6] = {0x1C, 0, 0, kCliReceiveAllocation >> 8,
-                                        kCliReceiveAllocation & 0xFF, 0};
+    platform::ReceiveDiagnosticCdb receive;
+    receive.allocation.set(kCliReceiveAllocation);
+    const auto cdb = platform::wireBytes(receive);
     std::uint8_t sense[kSenseLength];
     int tries = 0, attentions = 0;
     while (tries < kRecvDiagTries) {
         request = ScsiRequest{};
-        request.cdb = cdb;
-        request.cdbLength = 6;
+        request.cdb = cdb.data();
+        request.cdbLength = static_cast<std::uint8_t>(cdb.size());
         request.direction = kScsiDataIn;
         request.data = page;
         request.transferLength = kCliReceiveAllocation;
@@ -186,15 +197,16 @@ int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequ
             continue;
         }
         if (request.scsiStatus == 0x00) {
-            const std::size_t length = (std::size_t{page[2]} << 8) | page[3];
+            const auto header = platform::readWire<platform::DiagPageHeader>(page);
+            const std::size_t length = header.pageLength.get();
             if (length > 2) {
                 // Bounded by what can have arrived and by the caller's buffer.
-                std::size_t n = std::min({length - 2, std::size_t{kCliReceiveAllocation} - 6,
+                std::size_t n = std::min({length - 2, std::size_t{kCliReceiveAllocation} - sizeof header,
                                           size - 1});
-                std::memcpy(text, page + 6, n);
+                std::memcpy(text, page + sizeof header, n);
                 text[n] = '\0';
             }
-            if (page[4] == 2) return 0;
+            if (header.kind == platform::kCliKindLast) return 0;
             ScsiRequest next;
             return ScsiSendDiag(record, kCliContinue, {}, next) == 0 ? 1 : -1;
         }
@@ -209,7 +221,7 @@ int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequ
 
 int ScsiExecCli(const CliReplyWriter& connection, SubsystemRecord& record,
                 std::string_view command) {
-    auto write = [&](const std::string& s) {
+    auto write = [&](std::string_view s) {
         return connection(s.data(), static_cast<int>(s.size())) >= 0;
     };
     Outcome o = runCli(record, command, false, [&](const char* d, std::size_t n) {
@@ -276,7 +288,7 @@ std::array<std::uint8_t, 8> MakeLockIdentity(const std::array<std::uint8_t, 4>& 
 int setAgentLock(SubsystemRecord& record, std::uint32_t lockTime, std::uint32_t count, int take) {
     if (!record.controllerLockEnabled) return 0;
     ModeBuffer page;
-    int r = ScsiModeSense(record, 0x20, page);
+    int r = ScsiModeSense(record, platform::kLockPageCode, page);
     if (r != kScsiGood) {
         // ILLEGAL REQUEST, 0x18/0x00: the controller has no lock page; never ask again.
         if (r == kScsiCheckCondition && (page[2] & 0x0F) == 5 && page[12] == 0x18 &&
@@ -288,30 +300,33 @@ int setAgentLock(SubsystemRecord& record, std::uint32_t lockTime, std::uint32_t 
     ControllerLockArea& area = record.controllerLock;
     ModeBuffer copy;
     std::memcpy(copy, page, sizeof copy);
+    LockPage mine = lockPageIn(copy);
     if (take)
-        copy[kLockFlag] |= 1;
+        mine.flags |= platform::kLockHeld;
     else
-        copy[kLockFlag] &= static_cast<std::uint8_t>(~1u);
-    std::memcpy(copy + kLockOwner, area.identity.data(), 8);
-    copy[0] = copy[1] = 0;
+        mine.flags &= static_cast<std::uint8_t>(~platform::kLockHeld);
+    std::memcpy(&mine.owner, area.identity.data(), sizeof mine.owner);
+    clearModeDataLength(copy);
 
     if (!take) {
-        put32(copy + kLockTime, area.lockTime);
+        mine.lockTime.set(area.lockTime);
+        putLockPage(copy, mine);
         if (ScsiModeSelect(record, copy) == kScsiGood) {
             area.held = false;
             return 0;
         }
-        if (ScsiModeSense(record, 0x20, page) != kScsiGood) return 0;
-        std::uint8_t mine[12];
-        std::memcpy(mine, area.identity.data(), 8);
-        put32(mine + 8, area.lockTime);
-        if (std::memcmp(page + kLockOwner, mine, sizeof mine) == 0) return -1;
+        if (ScsiModeSense(record, platform::kLockPageCode, page) != kScsiGood) return 0;
+        const LockPage now = lockPageIn(page);
+        if (platform::wireBytes(now.owner) == platform::wireBytes(mine.owner) &&
+            now.lockTime.get() == area.lockTime)
+            return -1;
         area.held = false;  // someone else has the page now
         return 0;
     }
 
-    put32(copy + kLockTime, lockTime);
-    put32(copy + kLockCounter, count);
+    mine.lockTime.set(lockTime);
+    mine.refreshCount.set(count);
+    putLockPage(copy, mine);
     std::uint8_t snapshot[kWatchedBytes] = {};
     platform::Millis lastChange = platform::tickCount();
     for (;;) {
@@ -326,16 +341,18 @@ int setAgentLock(SubsystemRecord& record, std::uint32_t lockTime, std::uint32_t 
         }
         if (r != kScsiFailed && r != kScsiReservationConflict) return r;
         // Refused: another owner holds the lock. Watch its page.
-        r = ScsiModeSense(record, 0x20, page);
+        r = ScsiModeSense(record, platform::kLockPageCode, page);
         if (r != kScsiGood) return r;
-        if (std::memcmp(page + kWatchedFrom, snapshot, kWatchedBytes) != 0) {
-            std::memcpy(snapshot, page + kWatchedFrom, kWatchedBytes);
+        if (std::memcmp(page + kLockPageAt, snapshot, kWatchedBytes) != 0) {
+            std::memcpy(snapshot, page + kLockPageAt, kWatchedBytes);
             lastChange = platform::tickCount();
             platform::sleepMs(lockRetryWait());
         } else if (LockIsStale(lastChange)) {
-            page[kLockFlag] &= static_cast<std::uint8_t>(~1u);
-            page[0] = page[1] = 0;
-            put32(page + kLockCounter, 0);
+            LockPage stale = lockPageIn(page);
+            stale.flags &= static_cast<std::uint8_t>(~platform::kLockHeld);
+            stale.refreshCount.set(0);
+            putLockPage(page, stale);
+            clearModeDataLength(page);
             r = ScsiModeSelect(record, page);
             if (r != kScsiGood) return r;
             lastChange = platform::tickCount();

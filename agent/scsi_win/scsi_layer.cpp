@@ -11,6 +11,7 @@
 #include "platform/base/settings.h"
 #include "platform/base/sync.h"
 #include "platform/base/ascii_text.h"
+#include "platform/scsi/scsi_layouts.h"
 
 namespace agent {
 
@@ -209,63 +210,65 @@ int ScsiDevClose(SubsystemRecord& record) {
 }
 
 int ScsiInquiry(SubsystemRecord& record, InquiryData& buffer) {
-    static const std::uint8_t cdb[6] = {0x12, 0, 0, 0, 0xFC, 0};
+    platform::InquiryCdb inquiry;
+    inquiry.allocation.set(kInquiryLength);
+    const auto cdb = platform::wireBytes(inquiry);
     std::uint8_t data[256] = {};
     std::uint8_t sense[kSenseLength];
     std::memset(buffer, 0, kInquiryLength);
-    int r = runCommand(record, cdb, 6, kScsiDataIn, data, sizeof data, sense, "ScsiInquiry()");
+    int r = runCommand(record, cdb.data(), cdb.size(), kScsiDataIn, data, sizeof data, sense, "ScsiInquiry()");
     if (r == kScsiGood) std::memcpy(buffer, data, kInquiryLength);
     return r;
 }
 
 int ScsiModeSense(SubsystemRecord& record, int page, ModeBuffer& buffer) {
-    const std::uint8_t cdb[10] = {0x5A, 0, static_cast<std::uint8_t>(page & 0x3F), 0, 0, 0, 0,
-                                  0x02, 0x00, 0};
+    platform::ModeSense10Cdb sense10;
+    sense10.pageCode = static_cast<std::uint8_t>(page & 0x3F);
+    sense10.allocation.set(kModeBufferLength);
+    const auto cdb = platform::wireBytes(sense10);
     std::uint8_t sense[kSenseLength];
     std::memset(buffer, 0, kModeBufferLength);
-    int r = runCommand(record, cdb, 10, kScsiDataIn, buffer, kModeBufferLength, sense,
+    int r = runCommand(record, cdb.data(), cdb.size(), kScsiDataIn, buffer, kModeBufferLength, sense,
                        "ScsiModeSense()", true, true);
     if (r == kScsiCheckCondition) std::memcpy(buffer, sense, kSenseLength);
     return r;
 }
 
 int ScsiModeSelect(SubsystemRecord& record, ModeBuffer& buffer) {
-    const unsigned n = buffer[17] + 18u;
-    const std::uint8_t cdb[10] = {0x55, 0x10, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(n >> 8),
-                                  static_cast<std::uint8_t>(n & 0xFF), 0};
+    // Header and block descriptor, then the page: its code, its length and that many bytes.
+    constexpr unsigned kPageAt = sizeof(platform::ModeHeader10) + sizeof(platform::BlockDescriptor);
+    const unsigned n = buffer[kPageAt + 1] + kPageAt + 2u;
+    platform::ModeSelect10Cdb select10;
+    select10.parameterLength.set(n);
+    const auto cdb = platform::wireBytes(select10);
     std::uint8_t sense[kSenseLength];
     // A refusal here is how the controller keeps its lock page for another owner; it says
     // nothing about the access device, so it neither marks the record reserved nor reports.
-    int r = runCommand(record, cdb, 10, kScsiDataOut, buffer, static_cast<std::uint16_t>(n), sense,
+    int r = runCommand(record, cdb.data(), cdb.size(), kScsiDataOut, buffer, static_cast<std::uint16_t>(n), sense,
                        nullptr, false);
     if (r == kScsiCheckCondition) std::memcpy(buffer, sense, kSenseLength);
     return r;
 }
 
 int ScsiTUR(SubsystemRecord& record) {
-    static const std::uint8_t cdb[6] = {0, 0, 0, 0, 0, 0};
+    const auto cdb = platform::wireBytes(platform::TestUnitReadyCdb{});
     std::uint8_t sense[kSenseLength];
-    return runCommand(record, cdb, 6, kScsiNoData, nullptr, 0, sense, "ScsiTUR()");
+    return runCommand(record, cdb.data(), cdb.size(), kScsiNoData, nullptr, 0, sense, "ScsiTUR()");
 }
 
 namespace {
 int writeBufferChunk(SubsystemRecord& record, std::uint32_t offset, std::uint8_t* data,
                      std::uint32_t length, std::uint8_t* sense, bool& unitAttention) {
-    const std::uint8_t cdb[10] = {0x3B,
-                                  0x05,
-                                  static_cast<std::uint8_t>(offset >> 24),
-                                  static_cast<std::uint8_t>(offset >> 16),
-                                  static_cast<std::uint8_t>(offset >> 8),
-                                  static_cast<std::uint8_t>(offset),
-                                  static_cast<std::uint8_t>(length >> 16),
-                                  static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(length),
-                                  0};
+    platform::WriteBufferCdb writeBuffer;
+    writeBuffer.bufferId = static_cast<std::uint8_t>(offset >> 24);
+    writeBuffer.offset.set(offset);
+    writeBuffer.length.set(length);
+    const auto cdb = platform::wireBytes(writeBuffer);
     unitAttention = false;
     if (record.openDevice == nullptr) return kScsiFailed;
     ScsiRequest req;
-    req.cdb = cdb;
-    req.cdbLength = 10;
+    req.cdb = cdb.data();
+    req.cdbLength = static_cast<std::uint8_t>(cdb.size());
     req.direction = length ? kScsiDataOut : kScsiNoData;
     req.data = data;
     req.transferLength = static_cast<std::uint16_t>(length);

@@ -254,11 +254,11 @@ private:
         SubsystemList& subsystems = agentState().subsystems;
         SubsystemRecord* record = nullptr;
         bool all = false;
-        if ((code >= 103 && code <= 110) || (code >= 200 && code <= 299)) {
+        if (protocol::NamesSubsystem(code)) {
             if (!f.subsystem)
                 return error("WARNING", "Unknown storage subsystem",
                              format("%s: Storage subsystem name not sent", peer()));
-            if (code == 250 && *f.subsystem == "ALL") {
+            if (code == protocol::kForcePoll && *f.subsystem == "ALL") {
                 all = true;
             } else {
                 for (auto& r : subsystems)
@@ -270,30 +270,30 @@ private:
         }
         const int level = slot_.level;
         switch (code) {
-            case 7: return banner();
-            case 100:
+            case protocol::kBanner: return banner();
+            case protocol::kVersion:
                 return reply(format("TORVEL Agent, Version %d.%s, Build %d", kAgentVersionMajor,
                                     kAgentVersionMinor, kAgentBuild));
-            case 101: {
+            case protocol::kHostIdentity: {
                 const HostIdentity& h = agentState().host;
                 return reply(format("%s %d %s %s", h.computerName.c_str(), h.processorType,
                                     h.systemName.c_str(), h.dottedVersion().c_str()));
             }
-            case 102: return reply(subsystemList());
-            case 103: return reply(record->statusText);
-            case 104:
+            case protocol::kListSubsystems: return reply(subsystemList());
+            case protocol::kStatusWord: return reply(record->statusText);
+            case protocol::kFanText:
                 return reply(record->cabinetMonitorType == 2 ? record->fanText : "No data available");
-            case 105:
+            case protocol::kPowerText:
                 return reply(record->cabinetMonitorType == 2 ? record->powerText : "No data available");
-            case 106:
+            case protocol::kTemperatureText:
                 return reply(record->cabinetMonitorType == 2 ? record->tempText : "No data available");
-            case 110: {
+            case protocol::kDeviceList: {
                 std::string text = std::to_string(record->devices.size());
                 for (const auto& d : record->devices) text += " " + d.name;
                 return reply(text);
             }
-            case 200: return cliCommand(*record, f.argument.value_or(""));
-            case 201:
+            case protocol::kCliCommand: return cliCommand(*record, f.argument.value_or(""));
+            case protocol::kObtainLock:
                 if ((level & 2) == 0)
                     return error("WARNING", "Validation failed",
                                  format("%s: Error validating client configure access", peer()));
@@ -304,7 +304,7 @@ private:
                     held_.push_back(record);
                 }
                 return reply("");
-            case 202:
+            case protocol::kReleaseLock:
                 if ((level & 2) == 0)
                     return error("INFORMATION", "Validation failed",
                                  format("%s: Error validating client unconfigure access", peer()));
@@ -314,15 +314,15 @@ private:
                                         record->name.c_str()));
                 release(record);
                 return reply("");
-            case 210:
-            case 211: {
+            case protocol::kCodeLoadIdentity:
+            case protocol::kCodeLoad: {
                 if (level < 2) {
                     std::string detail = format("%s: Unauthorized access level for subsystem: %s",
                                                 peer(), record->name.c_str());
                     ReportMessage("WARNING", "", detail, kTagRequest);
                     return reply(detail);
                 }
-                if (code == 211) return codeLoadUnavailable();
+                if (code == protocol::kCodeLoad) return codeLoadUnavailable();
                 if (!record->currentDevice.empty() && record->currentDevice[0] == '!' &&
                     record->modelType != 11)
                     return reply(format("Error: Non-SCSI device: Device %s", record->currentDevice.c_str()));
@@ -330,10 +330,10 @@ private:
                                     record->firmware.c_str(), record->thisSerial.c_str(),
                                     record->otherSerial.c_str()));
             }
-            case 212:
+            case protocol::kCodeLoadLocked:
                 if (!holds(record)) return error("WARNING", "Unable to obtain lock", format("(%s)", peer()));
                 return codeLoadUnavailable();
-            case 250:
+            case protocol::kForcePoll:
                 if ((level & 2) == 0)
                     return error("WARNING", "", "Error: Unauthorized access level for 250 command");
                 if (all) {

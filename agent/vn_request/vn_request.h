@@ -11,7 +11,7 @@
 
 namespace agent {
 
-constexpr int kRequestMax = 1024;
+constexpr int kRequestMax = protocol::kRequestMax;
 
 // How long the listener waits for the answer to a greeting (AGENT_LOGIN_ANSWER); a silent
 // peer would otherwise hold up every other login.

@@ -5,6 +5,7 @@
 
 #include "platform/base/settings.h"
 #include "platform/base/ascii_text.h"
+#include "platform/scsi/scsi_layouts.h"
 
 namespace sim::scsi {
 
@@ -15,8 +16,9 @@ namespace {
 
 constexpr std::size_t kInquiryLength = 256;
 constexpr std::size_t kMaxFirmware = 16u << 20;
-constexpr std::uint8_t kLockPageCode = 0x20;
-constexpr std::uint8_t kCliPageCode = 0x80;
+using platform::kCliPageCode;
+using platform::kLockPageCode;
+using platform::readWire;
 
 // Sense codes of the answers.
 ScsiResult illegal(std::uint8_t asc) {
@@ -32,10 +34,6 @@ ScsiResult dataIn(const ScsiRequest& r, const std::vector<std::uint8_t>& bytes, 
     std::size_t n = std::min({bytes.size(), alloc, r.dataIn.size()});
     std::copy_n(bytes.begin(), n, r.dataIn.begin());
     return ScsiResult::goodWith(n);
-}
-
-std::size_t u16(const ScsiRequest& r, int at) {
-    return (std::size_t(r.cdb[at]) << 8) | r.cdb[at + 1];
 }
 
 void putText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t width, const std::string& t) {
@@ -148,8 +146,9 @@ bool ControllerScsiFront::isPresent(const PresentedLun& lun) const {
 void ControllerScsiFront::resetController(int c) {
     Controller& k = ctl_[static_cast<std::size_t>(c)];
     k = Controller{};
-    k.lock[0] = kLockPageCode;
-    k.lock[1] = static_cast<std::uint8_t>(k.lock.size() - 2);
+    platform::LockPage page;
+    page.pageLength = static_cast<std::uint8_t>(k.lock.size() - 2);
+    platform::writeWire(k.lock, page);
 }
 
 int ControllerScsiFront::route(int presentedBy) {
@@ -245,7 +244,8 @@ std::vector<std::uint8_t> ControllerScsiFront::inquiryData(const PresentedLun& l
 }
 
 ScsiResult ControllerScsiFront::inquiry(const PresentedLun& lun, int a, const ScsiRequest& r) {
-    if (r.cdb[1] & 0x01) return illegal(kAscInvalidCdbField);  // no vital product data pages
+    if (readWire<platform::InquiryCdb>(r.cdb).evpd & 0x01)
+        return illegal(kAscInvalidCdbField);  // no vital product data pages
     std::vector<std::uint8_t> d = inquiryData(lun, a);
     Controller& k = ctl_[static_cast<std::size_t>(a)];
     for (auto& f : faults_) {
@@ -258,14 +258,16 @@ ScsiResult ControllerScsiFront::inquiry(const PresentedLun& lun, int a, const Sc
         if (f.count > 0) --f.count;
         break;
     }
-    return dataIn(r, d, u16(r, 3));
+    return dataIn(r, d, readWire<platform::InquiryCdb>(r.cdb).allocation.get());
 }
 
 ScsiResult ControllerScsiFront::modeSense(int a, const ScsiRequest& r) {
     const bool ten = r.cdb[0] == platform::kOpModeSense10;
-    const bool noBlockDescriptors = r.cdb[1] & 0x08;
-    const std::uint8_t code = r.cdb[2] & 0x3F;
-    const std::size_t alloc = ten ? u16(r, 7) : r.cdb[4];
+    const auto six = readWire<platform::ModeSense6Cdb>(r.cdb);
+    const auto ten10 = readWire<platform::ModeSense10Cdb>(r.cdb);
+    const bool noBlockDescriptors = (ten ? ten10.flags : six.flags) & platform::kModeSenseNoBlockDescriptors;
+    const std::uint8_t code = (ten ? ten10.pageCode : six.pageCode) & 0x3F;
+    const std::size_t alloc = ten ? ten10.allocation.get() : six.allocation;
     std::vector<std::uint8_t> page;
     if (code == kLockPageCode) {
         if (!options_.offerLockPage) return illegal(kAscNoLockPage);
@@ -276,41 +278,51 @@ ScsiResult ControllerScsiFront::modeSense(int a, const ScsiRequest& r) {
         if (!p || p->size() < 2) return illegal(kAscInvalidCdbField);
         page = *p;
     }
-    std::vector<std::uint8_t> d(ten ? 8 : 4, 0);
-    if (!noBlockDescriptors) {
-        if (ten) d[7] = 8;
-        else d[3] = 8;
-        std::uint8_t bd[8] = {0, 0, 0, 0, 0, 0, 2, 0};  // block length 512
-        d.insert(d.end(), bd, bd + 8);
+    const std::size_t headerBytes = ten ? sizeof(platform::ModeHeader10) : sizeof(platform::ModeHeader6);
+    const std::size_t bdBytes = noBlockDescriptors ? 0 : sizeof(platform::BlockDescriptor);
+    std::vector<std::uint8_t> d(headerBytes + bdBytes, 0);
+    if (bdBytes) {
+        platform::BlockDescriptor bd;
+        bd.blockLength.set(512);
+        platform::writeWire(std::span(d).subspan(headerBytes), bd);
     }
     d.insert(d.end(), page.begin(), page.end());
     if (ten) {
-        std::size_t n = d.size() - 2;
-        d[0] = static_cast<std::uint8_t>(n >> 8);
-        d[1] = static_cast<std::uint8_t>(n);
+        platform::ModeHeader10 h;
+        h.dataLength.set(static_cast<std::uint32_t>(d.size() - 2));
+        h.blockDescriptorLength.set(static_cast<std::uint32_t>(bdBytes));
+        platform::writeWire(d, h);
     } else {
-        d[0] = static_cast<std::uint8_t>(d.size() - 1);
+        platform::ModeHeader6 h;
+        h.dataLength = static_cast<std::uint8_t>(d.size() - 1);
+        h.blockDescriptorLength = static_cast<std::uint8_t>(bdBytes);
+        platform::writeWire(d, h);
     }
     return dataIn(r, d, alloc);
 }
 
 ScsiResult ControllerScsiFront::modeSelect(int a, const ScsiRequest& r) {
     const bool ten = r.cdb[0] == platform::kOpModeSelect10;
-    std::size_t len = std::min<std::size_t>(ten ? u16(r, 7) : r.cdb[4], r.dataOut.size());
+    const std::size_t listed = ten ? readWire<platform::ModeSelect10Cdb>(r.cdb).parameterLength.get()
+                                   : readWire<platform::ModeSelect6Cdb>(r.cdb).parameterLength;
+    std::size_t len = std::min<std::size_t>(listed, r.dataOut.size());
     const std::uint8_t* d = r.dataOut.data();
-    std::size_t header = ten ? 8 : 4;
+    std::size_t header = ten ? sizeof(platform::ModeHeader10) : sizeof(platform::ModeHeader6);
     if (len < header) return illegal(kAscInvalidParameterField);
-    std::size_t bd = ten ? ((std::size_t(d[6]) << 8) | d[7]) : d[3];
+    std::size_t bd = ten ? readWire<platform::ModeHeader10>(r.dataOut).blockDescriptorLength.get()
+                         : readWire<platform::ModeHeader6>(r.dataOut).blockDescriptorLength;
     std::size_t at = header + bd;
     if (at + 2 > len) return illegal(kAscInvalidParameterField);
     if ((d[at] & 0x3F) != kLockPageCode || !options_.offerLockPage)
         return illegal(kAscInvalidParameterField);
     std::size_t pageBytes = std::min<std::size_t>(len - at, std::size_t(d[at + 1]) + 2);
-    if (pageBytes < 11) return illegal(kAscInvalidParameterField);
+    if (pageBytes < offsetof(platform::LockPage, lockTime)) return illegal(kAscInvalidParameterField);
 
     Controller& k = ctl_[static_cast<std::size_t>(a)];
-    const bool locked = k.lock[2] & 0x01;
-    const bool sameOwner = std::memcmp(&k.lock[3], d + at + 3, 8) == 0;
+    const auto held = readWire<platform::LockPage>(k.lock);
+    const auto offered = readWire<platform::LockPage>(std::span(d + at, pageBytes));
+    const bool locked = held.flags & platform::kLockHeld;
+    const bool sameOwner = platform::wireBytes(held.owner) == platform::wireBytes(offered.owner);
     const bool abandoned = platform::tickCount() - k.lockWritten > lockHold();
     if (locked && !sameOwner && !abandoned) {
         return options_.lockRefusal == LockRefusal::PortRefuses
@@ -323,16 +335,19 @@ ScsiResult ControllerScsiFront::modeSelect(int a, const ScsiRequest& r) {
 }
 
 ScsiResult ControllerScsiFront::sendDiagnostic(int a, const ScsiRequest& r) {
-    std::size_t len = std::min<std::size_t>(u16(r, 3), r.dataOut.size());
+    const auto cdb = readWire<platform::SendDiagnosticCdb>(r.cdb);
+    std::size_t len = std::min<std::size_t>(cdb.parameterLength.get(), r.dataOut.size());
     if (len == 0) return ScsiResult::goodWith(0);  // a self-test passes
-    if (!(r.cdb[1] & 0x10) || len < 6) return illegal(kAscInvalidCdbField);
+    constexpr std::size_t kTextAt = sizeof(platform::DiagPageHeader);
+    if (!(cdb.flags & platform::kPageFormat) || len < kTextAt) return illegal(kAscInvalidCdbField);
     const std::uint8_t* p = r.dataOut.data();
-    if (p[0] != kCliPageCode) return illegal(kAscInvalidParameterField);
-    std::size_t pageLength = (std::size_t(p[2]) << 8) | p[3];
-    std::size_t textLength = pageLength >= 2 ? std::min(pageLength - 2, len - 6) : 0;
+    const auto header = readWire<platform::DiagPageHeader>(r.dataOut);
+    if (header.pageCode != kCliPageCode) return illegal(kAscInvalidParameterField);
+    std::size_t pageLength = header.pageLength.get();
+    std::size_t textLength = pageLength >= 2 ? std::min(pageLength - 2, len - kTextAt) : 0;
     Controller& k = ctl_[static_cast<std::size_t>(a)];
-    if (p[4] == 2) {
-        std::string command = trimCommand(p + 6, textLength);
+    if (header.kind == platform::kCliKindCommand) {
+        std::string command = trimCommand(p + kTextAt, textLength);
         cliLog_.push_back(command);
         k.cliActive = true;
         std::optional<std::string> reply = backend_->cliReply(a, command);
@@ -348,7 +363,7 @@ ScsiResult ControllerScsiFront::sendDiagnostic(int a, const ScsiRequest& r) {
         k.readyAt = silent ? platform::kInfinite : platform::tickCount() + options_.replyDelay;
         return ScsiResult::goodWith(len);
     }
-    if (p[4] == 1) {
+    if (header.kind == platform::kCliKindContinue) {
         if (k.pieceServed) {
             k.replyOffset += k.lastPiece;
             k.pieceServed = false;
@@ -359,38 +374,40 @@ ScsiResult ControllerScsiFront::sendDiagnostic(int a, const ScsiRequest& r) {
 }
 
 ScsiResult ControllerScsiFront::receiveDiagnostic(int a, const ScsiRequest& r) {
-    if ((r.cdb[1] & 0x01) && r.cdb[2] != kCliPageCode) return illegal(kAscInvalidCdbField);
-    std::size_t alloc = u16(r, 3);
+    const auto cdb = readWire<platform::ReceiveDiagnosticCdb>(r.cdb);
+    if ((cdb.pageCodeValid & 0x01) && cdb.pageCode != kCliPageCode) return illegal(kAscInvalidCdbField);
+    std::size_t alloc = cdb.allocation.get();
     Controller& k = ctl_[static_cast<std::size_t>(a)];
-    std::vector<std::uint8_t> page(6, 0);
-    page[0] = kCliPageCode;
+    platform::DiagPageHeader header;
+    std::vector<std::uint8_t> page(sizeof header, 0);
     bool ready = k.readyAt != platform::kInfinite && platform::tickCount() >= k.readyAt;
     if (k.cliActive && !ready) {
-        page[4] = 0;
-        page[5] = options_.emptyPause;
+        header.kind = platform::kCliKindMore;
+        header.pause = options_.emptyPause;
     } else {
-        std::size_t room = alloc > 6 ? alloc - 6 : 0;
+        std::size_t room = alloc > sizeof header ? alloc - sizeof header : 0;
         std::size_t left = k.cliActive && k.replyOffset < k.reply.size() ? k.reply.size() - k.replyOffset : 0;
         std::size_t n = std::min({options_.pieceText, room, left});
         page.insert(page.end(), k.reply.begin() + static_cast<long>(k.replyOffset),
                     k.reply.begin() + static_cast<long>(k.replyOffset + n));
-        page[4] = n == left ? 2 : 0;
-        page[5] = options_.piecePause;
+        header.kind = n == left ? platform::kCliKindLast : platform::kCliKindMore;
+        header.pause = options_.piecePause;
         k.lastPiece = n;
         k.pieceServed = true;
         if (k.cliActive) ++k.piecesServed;
     }
-    std::size_t pageLength = page.size() - 4;
-    page[2] = static_cast<std::uint8_t>(pageLength >> 8);
-    page[3] = static_cast<std::uint8_t>(pageLength);
+    header.pageLength.set(static_cast<std::uint32_t>(page.size() - 4));
+    platform::writeWire(page, header);
     return dataIn(r, page, alloc);
 }
 
 ScsiResult ControllerScsiFront::writeBuffer(int a, const ScsiRequest& r) {
-    if (r.cdbLength != 10 || (r.cdb[1] & 0x1F) != 5) return illegal(kAscInvalidCdbField);
-    std::size_t offset = (std::size_t(r.cdb[2]) << 24) | (std::size_t(r.cdb[3]) << 16) |
-                         (std::size_t(r.cdb[4]) << 8) | r.cdb[5];
-    std::size_t length = (std::size_t(r.cdb[6]) << 16) | (std::size_t(r.cdb[7]) << 8) | r.cdb[8];
+    const auto cdb = readWire<platform::WriteBufferCdb>(r.cdb);
+    if (r.cdbLength != sizeof cdb || (cdb.mode & 0x1F) != platform::kWriteBufferDownloadAndSave)
+        return illegal(kAscInvalidCdbField);
+    // The byte of the buffer id is taken as the offset's highest, as the agent sends it.
+    std::size_t offset = (std::size_t(cdb.bufferId) << 24) | cdb.offset.get();
+    std::size_t length = cdb.length.get();
     Controller& k = ctl_[static_cast<std::size_t>(a)];
     if (length == 0) {
         std::vector<std::uint8_t> image = std::move(k.firmware);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/scsi/scsi_layouts.h"
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_virtual_port.h"
 #include "sim/scsi/controller_backend.h"
@@ -103,7 +104,7 @@ public:
 
 private:
     struct Controller {
-        std::array<std::uint8_t, 34> lock{};
+        std::array<std::uint8_t, platform::kLockPageBytes> lock{};
         platform::Millis lockWritten = 0;
         bool cliActive = false;
         std::string reply;

@@ -6,14 +6,11 @@
 #include <span>
 
 #include "platform/base/system_error.h"
+#include "platform/scsi/scsi_layouts.h"
 #include "platform/scsi/scsi_registry.h"
 #include "window/link/scsi_lock.h"
 
 namespace {
-constexpr std::uint8_t kDiagPage = 0x80;
-constexpr std::uint8_t kKindCommand = 2;
-constexpr std::uint8_t kKindContinue = 1;
-constexpr std::uint8_t kLastPiece = 2;
 constexpr size_t kInquiryBuffer = 266;
 constexpr std::uint8_t kInquiryLength = 0xFF;
 constexpr std::uint8_t kModeSenseLength = 0xFF;
@@ -153,25 +150,24 @@ int CScsiDevice::ExecutePassThrough(bool conflictEnds) {
 }
 
 int CScsiDevice::testUnitReady() {
-    m_cdb.fill(0);
-    m_cdb[0] = platform::kOpTestUnitReady;
+    putCdb(platform::TestUnitReadyCdb{});
     SetupCommand(6, kDataNone, nullptr, 0);
     return ExecutePassThrough();
 }
 
 int CScsiDevice::StartUnit() {
-    m_cdb.fill(0);
-    m_cdb[0] = platform::kOpStartStopUnit;
-    m_cdb[4] = 1;
+    platform::StartStopUnitCdb cdb;
+    cdb.start = 1;
+    putCdb(cdb);
     SetupCommand(6, kDataNone, nullptr, 0);
     return ExecutePassThrough();
 }
 
 int CScsiDevice::inquiryRaw(std::vector<std::uint8_t>& data) {
     data.assign(kInquiryBuffer, 0);
-    m_cdb.fill(0);
-    m_cdb[0] = platform::kOpInquiry;
-    m_cdb[4] = kInquiryLength;
+    platform::InquiryCdb cdb;
+    cdb.allocation.set(kInquiryLength);
+    putCdb(cdb);
     SetupCommand(6, kDataIn, data.data(), kInquiryLength);
     return ExecutePassThrough();
 }
@@ -195,17 +191,18 @@ bool CScsiDevice::readSerialNumber(std::string& serial) {
 
 int CScsiDevice::ModeSense(std::uint8_t pageCode, std::vector<std::uint8_t>& page) {
     std::array<std::uint8_t, 255> data{};
-    m_cdb.fill(0);
-    m_cdb[0] = platform::kOpModeSense6;
-    m_cdb[1] = 0x08;  // no block descriptors
-    m_cdb[2] = pageCode;
-    m_cdb[4] = kModeSenseLength;
+    platform::ModeSense6Cdb cdb;
+    cdb.flags = platform::kModeSenseNoBlockDescriptors;
+    cdb.pageCode = pageCode;
+    cdb.allocation = kModeSenseLength;
+    putCdb(cdb);
     SetupCommand(6, kDataIn, data.data(), kModeSenseLength);
     int rc = ExecutePassThrough();
     if (rc != kOk || m_scsiStatus != platform::kScsiGood) return rc;
     // The page follows the 4-byte header and any block descriptors; what the controller
     // says about lengths is held to the bytes actually there.
-    size_t at = 4 + data[3];
+    size_t at = sizeof(platform::ModeHeader6) +
+                platform::readWire<platform::ModeHeader6>(data).blockDescriptorLength;
     page.clear();
     if (at + 2 > data.size()) return rc;
     size_t n = std::min<size_t>(data[at + 1] + 2u, data.size() - at);
@@ -213,31 +210,28 @@ int CScsiDevice::ModeSense(std::uint8_t pageCode, std::vector<std::uint8_t>& pag
     return rc;
 }
 
-int CScsiDevice::ModeSelect(const std::uint8_t* params, const std::uint8_t cdb[6], bool conflictEnds) {
-    m_cdb.fill(0);
-    std::copy_n(cdb, 6, m_cdb.begin());
-    SetupCommand(6, kDataOut, const_cast<std::uint8_t*>(params), cdb[4]);
+int CScsiDevice::ModeSelect(const std::uint8_t* params, const platform::ModeSelect6Cdb& cdb,
+                            bool conflictEnds) {
+    putCdb(cdb);
+    SetupCommand(6, kDataOut, const_cast<std::uint8_t*>(params), cdb.parameterLength);
     return ExecutePassThrough(conflictEnds);
 }
 
 int CScsiDevice::SendDiag(const std::uint8_t* params, std::uint16_t length) {
-    m_cdb.fill(0);
-    m_cdb[0] = platform::kOpSendDiagnostic;
-    m_cdb[1] = 0x10;  // page format
-    m_cdb[3] = static_cast<std::uint8_t>(length >> 8);
-    m_cdb[4] = static_cast<std::uint8_t>(length & 0xFF);
+    platform::SendDiagnosticCdb cdb;
+    cdb.parameterLength.set(length);
+    putCdb(cdb);
     SetupCommand(6, kDataOut, const_cast<std::uint8_t*>(params), length);
     return ExecutePassThrough();
 }
 
 int CScsiDevice::RecvDiag(std::uint8_t* buffer, int pageCodeValid, std::uint8_t pageCode) {
     std::memset(buffer, 0, kDiagPageSize);
-    m_cdb.fill(0);
-    m_cdb[0] = platform::kOpReceiveDiagnostic;
-    m_cdb[1] = static_cast<std::uint8_t>(pageCodeValid ? 1 : 0);
-    m_cdb[2] = pageCode;
-    m_cdb[3] = static_cast<std::uint8_t>(kDiagPageSize >> 8);
-    m_cdb[4] = static_cast<std::uint8_t>(kDiagPageSize & 0xFF);
+    platform::ReceiveDiagnosticCdb cdb;
+    cdb.pageCodeValid = static_cast<std::uint8_t>(pageCodeValid ? 1 : 0);
+    cdb.pageCode = pageCode;
+    cdb.allocation.set(kDiagPageSize);
+    putCdb(cdb);
     SetupCommand(6, kDataIn, buffer, kDiagPageSize);
     return ExecutePassThrough();
 }
@@ -248,13 +242,12 @@ bool CScsiDevice::PadCommand(std::string& text) {
 }
 
 std::vector<std::uint8_t> CScsiDevice::commandPage(const std::string& padded) const {
-    const size_t pageLength = padded.size() + 2;
-    std::vector<std::uint8_t> page(padded.size() + 6, 0);
-    page[0] = kDiagPage;
-    page[2] = static_cast<std::uint8_t>(pageLength >> 8);
-    page[3] = static_cast<std::uint8_t>(pageLength & 0xFF);
-    page[4] = kKindCommand;
-    std::memcpy(page.data() + 6, padded.data(), padded.size());
+    platform::DiagPageHeader header;
+    header.pageLength.set(static_cast<std::uint32_t>(padded.size() + 2));
+    header.kind = platform::kCliKindCommand;
+    std::vector<std::uint8_t> page(sizeof header + padded.size(), 0);
+    platform::writeWire(page, header);
+    std::memcpy(page.data() + sizeof header, padded.data(), padded.size());
     return page;
 }
 
@@ -266,7 +259,13 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
         return {};
     }
     const std::vector<std::uint8_t> commandPiece = commandPage(padded);
-    static const std::uint8_t continuePiece[8] = {kDiagPage, 0, 0, 2, kKindContinue, 0, 0, 0};
+    std::array<std::uint8_t, sizeof(platform::DiagPageHeader) + 2> continuePiece{};
+    {
+        platform::DiagPageHeader header;
+        header.pageLength.set(2);
+        header.kind = platform::kCliKindContinue;
+        platform::writeWire(continuePiece, header);
+    }
 
     std::vector<char> reply(kReplyBufferSize, 0);
     size_t offset = 0;
@@ -294,14 +293,15 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
             lastRefresh = platform::tickCount();
         }
         int rc = first ? SendDiag(commandPiece.data(), static_cast<std::uint16_t>(commandPiece.size()))
-                       : SendDiag(continuePiece, sizeof continuePiece);
+                       : SendDiag(continuePiece.data(), continuePiece.size());
         first = false;
         if (rc != kOk || m_scsiStatus != platform::kScsiGood) return fail();
         rc = RecvDiag(page.data(), 0, 0);
         if (rc != kOk || m_scsiStatus != platform::kScsiGood) return fail();
 
-        platform::sleepMs(static_cast<platform::Millis>(page[5]) * 100);
-        const size_t pageLength = (static_cast<size_t>(page[2]) << 8) | page[3];
+        const auto header = platform::readWire<platform::DiagPageHeader>(page);
+        platform::sleepMs(static_cast<platform::Millis>(header.pause) * 100);
+        const size_t pageLength = header.pageLength.get();
         if (pageLength > 2) {
             // Held to the bytes the page can carry and to the room left in the reply.
             size_t n = std::min(pageLength - 2, kDiagPageSize - 6);
@@ -312,7 +312,7 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
                       reply.begin() + static_cast<long>(offset + n), 0);
             offset += n;
         }
-        if (page[4] == kLastPiece) break;
+        if (header.kind == platform::kCliKindLast) break;
         if (checkSerial) {
             std::string now;
             if (!readSerialNumber(now)) return fail();
@@ -346,16 +346,11 @@ void CScsiDevice::SendCli(const std::string& command) {
 
 int CScsiDevice::WriteBuffer(std::istream& image, std::uint8_t bufferId) {
     auto writeBuffer = [&](std::uint32_t offset, std::uint8_t* data, std::uint32_t length) {
-        m_cdb.fill(0);
-        m_cdb[0] = platform::kOpWriteBuffer;
-        m_cdb[1] = 0x05;  // download and save
-        m_cdb[2] = bufferId;
-        m_cdb[3] = static_cast<std::uint8_t>(offset >> 16);
-        m_cdb[4] = static_cast<std::uint8_t>(offset >> 8);
-        m_cdb[5] = static_cast<std::uint8_t>(offset);
-        m_cdb[6] = static_cast<std::uint8_t>(length >> 16);
-        m_cdb[7] = static_cast<std::uint8_t>(length >> 8);
-        m_cdb[8] = static_cast<std::uint8_t>(length);
+        platform::WriteBufferCdb cdb;
+        cdb.bufferId = bufferId;
+        cdb.offset.set(offset);
+        cdb.length.set(length);
+        putCdb(cdb);
         SetupCommand(10, length ? kDataOut : kDataNone, data, static_cast<std::uint16_t>(length));
         int rc = ExecutePassThrough();
         if (rc != kOk) return rc;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/scsi/scsi_device.h"
+#include "platform/scsi/scsi_layouts.h"
 #include "window/link/named_wait.h"
 
 // One device of the host's list.
@@ -85,7 +86,8 @@ public:
     // The page's bytes from its page-code byte on (page length + 2 of them).
     int ModeSense(std::uint8_t pageCode, std::vector<std::uint8_t>& page);
     // `conflictEnds`: a RESERVATION CONFLICT answers -4 at once instead of being retried.
-    int ModeSelect(const std::uint8_t* params, const std::uint8_t cdb[6], bool conflictEnds = false);
+    int ModeSelect(const std::uint8_t* params, const platform::ModeSelect6Cdb& cdb,
+                   bool conflictEnds = false);
     int SendDiag(const std::uint8_t* params, std::uint16_t length);
     // `buffer` takes the 272 bytes of the result page.
     int RecvDiag(std::uint8_t* buffer, int pageCodeValid, std::uint8_t pageCode);
@@ -115,6 +117,11 @@ public:
     static bool PadCommand(std::string& text);
 
 private:
+    template <class Cdb>
+    void putCdb(const Cdb& cdb) {
+        m_cdb.fill(0);
+        platform::writeWire(m_cdb, cdb);
+    }
     int inquiryRaw(std::vector<std::uint8_t>& data);
     bool readSerialNumber(std::string& serial);
     std::vector<std::uint8_t> commandPage(const std::string& padded) const;

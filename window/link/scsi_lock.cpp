@@ -8,15 +8,11 @@
 #include "window/link/scsi_device.h"
 
 namespace {
-constexpr size_t kFlagByte = 2;
-constexpr size_t kAddressByte = 3;
-constexpr size_t kProcessByte = 7;
-constexpr size_t kTimeByte = 11;
-constexpr size_t kCounterByte = 20;
-constexpr size_t kHeaderBytes = 4;
+using platform::LockPage;
 
-void putLittle(std::vector<std::uint8_t>& p, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+LockPage lockPageOf(const std::vector<std::uint8_t>& page) { return platform::readWire<LockPage>(page); }
+bool heldIn(const std::vector<std::uint8_t>& page) {
+    return !page.empty() && (lockPageOf(page).flags & platform::kLockHeld);
 }
 
 // The first address of the local host's name, looked up once per process: every command
@@ -65,21 +61,40 @@ bool CScsiLock::ReadPage() {
 
 int CScsiLock::WritePage() {
     // The parameter list: a mode parameter header of zeros, then the page.
-    std::vector<std::uint8_t> params(kHeaderBytes, 0);
+    std::vector<std::uint8_t> params(sizeof(platform::ModeHeader6), 0);
     params.insert(params.end(), m_page.begin(), m_page.end());
-    const std::uint8_t cdb[6] = {0x15, 0x10, 0, 0, static_cast<std::uint8_t>(params.size()), 0};
+    platform::ModeSelect6Cdb cdb;
+    cdb.parameterLength = static_cast<std::uint8_t>(params.size());
     // A controller whose lock another program holds answers RESERVATION CONFLICT: that is a
     // reason to wait and try again, not to resend the write 49 times.
     return m_device.ModeSelect(params.data(), cdb, true);
 }
 
+platform::LockOwner CScsiLock::owner() const {
+    platform::LockOwner o;
+    std::copy(m_address.begin(), m_address.end(), o.address);
+    o.processId.set(m_processId);
+    return o;
+}
+
 bool CScsiLock::holdsPage(const std::vector<std::uint8_t>& page) const {
-    if (page.size() < kMinPageBytes || !(page[kFlagByte] & 1)) return false;
-    std::vector<std::uint8_t> mine(kTimeByte + 4, 0);
-    std::copy(m_address.begin(), m_address.end(), mine.begin() + kAddressByte);
-    putLittle(mine, kProcessByte, m_processId);
-    putLittle(mine, kTimeByte, static_cast<std::uint32_t>(m_creationTime));
-    return std::equal(mine.begin() + kAddressByte, mine.end(), page.begin() + kAddressByte);
+    if (page.size() < kMinPageBytes || !heldIn(page)) return false;
+    const LockPage p = lockPageOf(page);
+    return platform::wireBytes(p.owner) == platform::wireBytes(owner()) &&
+           p.lockTime.get() == static_cast<std::uint32_t>(m_creationTime);
+}
+
+void CScsiLock::editPage(bool held, std::uint32_t count) {
+    LockPage p = lockPageOf(m_page);
+    if (held) {
+        p.flags |= platform::kLockHeld;
+        p.owner = owner();
+        p.lockTime.set(static_cast<std::uint32_t>(m_creationTime));
+    } else {
+        p.flags &= static_cast<std::uint8_t>(~platform::kLockHeld);
+    }
+    p.refreshCount.set(count);
+    platform::writeWire(m_page, p);
 }
 
 CScsiLock::AttemptResult CScsiLock::Attempt() {
@@ -87,11 +102,7 @@ CScsiLock::AttemptResult CScsiLock::Attempt() {
     // not bring it. Read it again; a controller that still cannot give it fails the take
     // with the read's error.
     if (m_page.size() < kMinPageBytes && !ReadPage()) return AttemptResult::failed;
-    m_page[kFlagByte] |= 1;
-    std::copy(m_address.begin(), m_address.end(), m_page.begin() + kAddressByte);
-    putLittle(m_page, kProcessByte, m_processId);
-    putLittle(m_page, kTimeByte, static_cast<std::uint32_t>(m_creationTime));
-    putLittle(m_page, kCounterByte, m_refreshCount);
+    editPage(true, m_refreshCount);
     switch (WritePage()) {
         case CScsiDevice::kOk:
             m_held = true;
@@ -133,7 +144,7 @@ int CScsiLock::Acquire() {
 bool CScsiLock::IsStale() {
     std::vector<std::uint8_t> fresh;
     if (m_device.ModeSense(kLockPage, fresh) != 0) fresh.clear();
-    if (fresh.size() <= kFlagByte || !(fresh[kFlagByte] & 1)) {
+    if (!heldIn(fresh)) {
         m_otherHolderSeen = false;
         return false;
     }
@@ -149,8 +160,7 @@ bool CScsiLock::IsStale() {
 // takes a write that clears the flag from anyone), then taken as a fresh attempt.
 bool CScsiLock::ForceTake() {
     if (m_page.size() < kMinPageBytes) return false;
-    m_page[kFlagByte] &= static_cast<std::uint8_t>(~1u);
-    putLittle(m_page, kCounterByte, 0);
+    editPage(false, 0);
     if (WritePage() != CScsiDevice::kOk) return false;
     m_otherHolderSeen = false;
     return Attempt() == AttemptResult::taken;
@@ -171,8 +181,7 @@ int CScsiLock::Release() {
         m_otherHolderSeen = false;
         return 1;
     }
-    m_page[kFlagByte] &= static_cast<std::uint8_t>(~1u);
-    putLittle(m_page, kCounterByte, 0);
+    editPage(false, 0);
     if (WritePage() != CScsiDevice::kOk) return 0;
     m_held = false;
     m_otherHolderSeen = false;

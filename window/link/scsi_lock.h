@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/scsi/scsi_layouts.h"
 #include "window/link/named_wait.h"
 
 class CScsiDevice;
 
 class CScsiLock {
 public:
-    static constexpr std::uint8_t kLockPage = 0x20;
+    static constexpr std::uint8_t kLockPage = platform::kLockPageCode;
     // Page bytes compared to see whether the holder is alive; bytes the lock needs.
-    static constexpr size_t kComparedBytes = 34;
-    static constexpr size_t kMinPageBytes = 24;
+    static constexpr size_t kComparedBytes = platform::kLockPageBytes;
+    static constexpr size_t kMinPageBytes = platform::kLockPageMinBytes;
     static constexpr LinkWait kRetryWait{"ScsiLockRetry", 1000};
     static constexpr LinkWait kGiveUpWait{"ScsiLockGiveUp", 300000};
     static constexpr LinkWait kStaleWait{"ScsiLockStale", 120000};
@@ -50,6 +51,9 @@ private:
     bool ForceTake();
     bool IsStale();
     bool holdsPage(const std::vector<std::uint8_t>& page) const;
+    platform::LockOwner owner() const;
+    // Sets or clears the held flag (with this holder's identity when set) and the counter.
+    void editPage(bool held, std::uint32_t count);
 
     bool m_pageOffered = false;
     std::vector<std::uint8_t> m_page;  // the page as last read, edited before each write

@@ -7,18 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/protocol/agent_protocol.h"
+
 struct AgentMessage {
-    static constexpr std::string_view kEndMarker = "<EoM>";
+    static constexpr std::string_view kEndMarker = agent::protocol::kEndMarker;
     // The agent reads each request with one receive of this size; anything past it would be
     // read as a request of its own.
-    static constexpr size_t kMaxRequest = 1024;
+    static constexpr size_t kMaxRequest = agent::protocol::kRequestMax;
 
     enum Code : int {
-        kListSubsystems = 102,
-        kStatusWord = 103,
-        kCliCommand = 200,
-        kObtainLock = 201,
-        kReleaseLock = 202,
+        kListSubsystems = agent::protocol::kListSubsystems,
+        kStatusWord = agent::protocol::kStatusWord,
+        kCliCommand = agent::protocol::kCliCommand,
+        kObtainLock = agent::protocol::kObtainLock,
+        kReleaseLock = agent::protocol::kReleaseLock,
     };
 
     // The reply buffers of each request (the terminating zero takes one byte of each).
