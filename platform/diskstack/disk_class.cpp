@@ -108,6 +108,7 @@ Status dispatchPnp(DeviceObject* self, Irp* irp) {
             e->claimed = nullptr;
             detachDevice(e->lower);
             completeWith(irp, kStatusSuccess);
+            dereferenceObject(e->lower);
             deleteDevice(self);
             return kStatusSuccess;
         }
@@ -156,6 +157,8 @@ Status addDevice(DriverObject* driver, DeviceObject* physical) {
         deleteDevice(self);
         return kStatusNoSuchDevice;
     }
+    // Held until this device goes: a filter below may leave the stack before it.
+    referenceObject(e->lower);
     self->Flags |= kDoDirectIo;
     self->Flags &= ~kDoDeviceInitializing;
     return kStatusSuccess;

@@ -11,9 +11,25 @@ void PnpManager::addFilterDriver(DriverObject* driver) {
     filters_.push_back(driver);
 }
 
-Status PnpManager::sendPnp(DeviceObject* physical, std::uint8_t minor, bool inPath,
+Status PnpManager::toTop(DeviceObject* physical, std::uint8_t minor, bool inPath, std::uint32_t usageType) {
+    auto it = tops_.find(physical);
+    if (it == tops_.end()) {
+        DeviceObject* top = attachedDeviceReference(physical);
+        Status s = sendPnp(top, minor, inPath, usageType);
+        dereferenceObject(top);
+        return s;
+    }
+    Status s = sendPnp(it->second, minor, inPath, usageType);
+    if (minor == kMinorRemoveDevice && succeeded(s) && (it->second->deleted || it->second == physical)) {
+        dereferenceObject(it->second);
+        tops_.erase(it);
+    }
+    return s;
+}
+
+Status PnpManager::sendPnp(DeviceObject* top, std::uint8_t minor, bool inPath,
                            std::uint32_t usageType) {
-    DeviceObject* top = attachedDeviceReference(physical);
+    referenceObject(top);
     Irp* irp = allocateIrp(top->StackSize);
     if (!irp) {
         dereferenceObject(top);
@@ -44,7 +60,8 @@ Status PnpManager::addDevice(DeviceObject* physical) {
         if (f->AddDevice) f->AddDevice(f, physical);  // a failed add leaves the filter out
     DriverObject* disk = diskclass::driverObject();
     disk->AddDevice(disk, physical);
-    Status s = sendPnp(physical, kMinorStartDevice);
+    if (!tops_.count(physical)) tops_[physical] = attachedDeviceReference(physical);
+    Status s = toTop(physical, kMinorStartDevice);
     if (std::find(added_.begin(), added_.end(), physical) == added_.end()) added_.push_back(physical);
     return s;
 }
@@ -52,28 +69,28 @@ Status PnpManager::addDevice(DeviceObject* physical) {
 Status PnpManager::removeDevice(DeviceObject* physical, bool surprise) {
     std::lock_guard g(m_);
     if (surprise) {
-        Status s = sendPnp(physical, kMinorSurpriseRemoval);
+        Status s = toTop(physical, kMinorSurpriseRemoval);
         if (!succeeded(s)) return s;
     }
-    Status s = sendPnp(physical, kMinorRemoveDevice);
-    if (succeeded(s) && physical->AttachedDevice == nullptr)
+    Status s = toTop(physical, kMinorRemoveDevice);
+    if (succeeded(s) && !tops_.count(physical))
         added_.erase(std::remove(added_.begin(), added_.end(), physical), added_.end());
     return s;
 }
 
 Status PnpManager::stopDevice(DeviceObject* physical) {
     std::lock_guard g(m_);
-    return sendPnp(physical, kMinorStopDevice);
+    return toTop(physical, kMinorStopDevice);
 }
 
 Status PnpManager::startDevice(DeviceObject* physical) {
     std::lock_guard g(m_);
-    return sendPnp(physical, kMinorStartDevice);
+    return toTop(physical, kMinorStartDevice);
 }
 
 Status PnpManager::pagingNotification(DeviceObject* physical, bool inPath) {
     std::lock_guard g(m_);
-    return sendPnp(physical, kMinorDeviceUsageNotification, inPath, kUsagePaging);
+    return toTop(physical, kMinorDeviceUsageNotification, inPath, kUsagePaging);
 }
 
 DeviceObject* PnpManager::diskOf(DeviceObject* physical) const {

@@ -28,10 +28,14 @@ public:
     std::vector<DeviceObject*> physicalDevices() const;
 
     // One request of the minor function to the top of the stack, waited for.
-    static Status sendPnp(DeviceObject* physical, std::uint8_t minor, bool inPath = false,
+    static Status sendPnp(DeviceObject* top, std::uint8_t minor, bool inPath = false,
                           std::uint32_t usageType = 0);
 
 private:
+    Status toTop(DeviceObject* physical, std::uint8_t minor, bool inPath = false, std::uint32_t usageType = 0);
+    // The top of each stack as built: a removal that takes a middle device off early
+    // (surprise removal) still reaches the devices above it.
+    std::map<DeviceObject*, DeviceObject*> tops_;
     mutable std::recursive_mutex m_;
     std::vector<DriverObject*> filters_;
     std::vector<DeviceObject*> added_;

@@ -18,6 +18,7 @@
 #include "platform/serial/serial_map.h"
 #include "sim/controller/serial_front.h"
 #include "sim/controller/state_file.h"
+#include "sim/multipath/multipath_disks.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "sim/scsi/controller_scsi_server.h"
 
@@ -39,6 +40,8 @@ const char* kUsage =
     "                      (default: the lowest free COM numbers)\n"
     "  --no-serial         no maintenance ports\n"
     "  --no-scsi           no SCSI port\n"
+    "  --host-ports        serve each host port of the pair as a SCSI port of its own,\n"
+    "                      every unit a disk behind both controllers (multipath disks)\n"
     "  --no-echo           the maintenance ports do not echo commands\n"
     "  --burst BYTES       maintenance port replies go out in bursts of BYTES (64)\n"
     "  --gap MS            with MS milliseconds between bursts (20)\n"
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     std::string statePath;
     std::string logPath;
     bool fresh = false, single = false, save = true, serial = true, scsi = true, echo = true;
+    bool hostPorts = false;
     long com = 0, burst = 64, gap = 20, restartDelay = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
         else if (a == "--no-save") save = false;
         else if (a == "--no-serial") serial = false;
         else if (a == "--no-scsi") scsi = false;
+        else if (a == "--host-ports") hostPorts = true;
         else if (a == "--no-echo") echo = false;
         else if (a == "--com") value(com);
         else if (a == "--burst") value(burst);
@@ -171,7 +176,19 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<sim::scsi::ControllerScsiServer> server;
-    if (scsi && status == 0) {
+    kxsim::HostPortServers hostPortServers;
+    if (scsi && hostPorts && status == 0) {
+        int e = 0;
+        hostPortServers = kxsim::serveHostPorts(pair, e);
+        if (e != 0) {
+            std::fprintf(stderr, "kxsim: cannot serve the host ports (error %d)\n", e);
+            status = 2;
+        }
+        for (std::size_t p = 0; p < hostPortServers.servers.size(); ++p)
+            std::printf("host port %zu: SCSI port %d on %s, %zu units behind both controllers\n", p + 1,
+                        hostPortServers.servers[p]->registration().port,
+                        hostPortServers.servers[p]->socketPath().c_str(), subsystem.units.size());
+    } else if (scsi && status == 0) {
         auto front = kxsim::makePairScsiFront(pair);
         // The units present at start show as disks on their controller's port.
         int nextLun[2] = {1, 1};
@@ -201,6 +218,7 @@ int main(int argc, char** argv) {
     }
 
     if (server) server->stop();
+    for (auto& s : hostPortServers.servers) s->stop();
     // Only names still leading to our ptys: another emulator may have taken one over.
     const auto map = platform::serialDeviceMap();
     for (const auto& own : comNames)

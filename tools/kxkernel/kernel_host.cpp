@@ -77,8 +77,7 @@ int KernelHost::addAllUnits() {
 }
 
 void KernelHost::removeAll() {
-    for (kernel::DeviceObject* d : pnp_.physicalDevices())
-        if (d->AttachedDevice) pnp_.removeDevice(d);
+    for (kernel::DeviceObject* d : pnp_.physicalDevices()) pnp_.removeDevice(d);
 }
 
 std::vector<kernel::PortSide*> KernelHost::ports() {

@@ -1,0 +1,195 @@
+// Kxxdisk, the multipath disk filter driver: one filter device above each disk of a
+// recognised array controller, the per-LUN path records that tie a disk's paths (port,
+// bus, target through one controller) together, the access and service devices, and its
+// system event-log messages.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/kernel/irp.h"
+#include "platform/kernel/pool.h"
+
+namespace kxxdisk {
+
+using kernel::DeviceObject;
+using kernel::DriverObject;
+using kernel::Irp;
+using kernel::Status;
+
+constexpr const char* kServiceName = "Kxxdisk";
+constexpr std::uint32_t kPoolTag = kernel::poolTag("KxxD");
+constexpr std::uint32_t kSenseRecordTag = kernel::poolTag("ScsH");
+constexpr int kAllocationAttempts = 5;
+
+constexpr int kMaxPaths = 8;
+constexpr int kMaxSubsystems = 16;
+constexpr int kLunsPerSubsystem = 64;
+constexpr int kPathIds = 8;
+constexpr int kTargetIds = 128;
+constexpr int kLunIds = 64;
+
+constexpr const char* kAccessDeviceName = "\\Device\\QZIoctls";
+constexpr const char* kAccessLinkName = "\\DosDevices\\TavrelIoctlAccess";
+constexpr const char* kServiceDeviceName = "\\Device\\KXMDiskService";
+constexpr const char* kServiceLinkName = "\\DosDevices\\KXMDiskService";
+constexpr std::uint32_t kServiceDeviceType = 0x8000;
+
+// Device states of a filter.
+constexpr std::uint32_t kDeviceStarted = 0;
+constexpr std::uint32_t kDeviceStopped = 4;
+
+// Answers of ConfigureLun.
+constexpr Status kConfigureFailed = 0;
+constexpr Status kConfigureNotRecognised = 1;
+constexpr Status kConfigureSinglePath = 2;
+constexpr Status kConfigureMultipath = 3;
+
+struct LUN_INFO;
+
+struct FILTER_EXTENSION {
+    kernel::DeviceObject* OwnDevice = nullptr;
+    kernel::DeviceObject* LowerDevice = nullptr;
+    kernel::DeviceObject* PhysicalDevice = nullptr;
+    std::uint32_t AddressLength = 0;
+    std::uint8_t PortNumber = 0;
+    std::uint8_t PathId = 0;
+    std::uint8_t TargetId = 0;
+    std::uint8_t Lun = 0;
+    kernel::KernelEvent PagingPathCountEvent;
+    std::uint32_t PagingCount = 0;
+    LUN_INFO* LunInfo = nullptr;
+    std::uint32_t DeviceState = kDeviceStarted;
+    bool Claimed = false;
+    std::array<std::uint8_t, 20> DeviceIdentity{};
+};
+
+struct PATH_INFO {
+    std::uint32_t PhysicalPath = 0xFF000000u;  // port 0xFF: empty
+    std::array<char, 24> SerialNumber{};
+    FILTER_EXTENSION* Filter = nullptr;
+    std::uint32_t History = 0;
+
+    bool empty() const { return (PhysicalPath >> 24) == 0xFF; }
+    // A slot whose filter went away while other paths remained: it keeps its place.
+    bool retired() const { return !empty() && Filter == nullptr; }
+};
+
+struct SUBSYSTEM_INFO;
+
+struct LUN_INFO {
+    std::uint8_t State = 1;  // 1 free, 0 in use
+    std::uint32_t Marker = 0xFECEFACEu;
+    kernel::ListEntry HeldRequests;
+    kernel::SpinLock Lock;
+    kernel::Irql SavedIrql = 0;
+    std::array<std::uint8_t, 16> LunIdentity{};
+    std::array<char16_t, 33> LunIdentityText{};
+    std::uint32_t ReservationState = 0;
+    std::uint8_t PrimaryLun = 0, PrimaryTarget = 0, PrimaryPath = 0, PrimaryPort = 0;
+    std::uint8_t FirstLun = 0, FirstTarget = 0, FirstPath = 0, FirstPort = 0;
+    FILTER_EXTENSION* PrimaryFilter = nullptr;
+    SUBSYSTEM_INFO* Subsystem = nullptr;
+    bool ChangeFlag = false;
+    std::uint32_t RetryBudget = 0;
+    std::uint32_t TransitionCount = 0;
+    std::uint32_t TransitionFailureCount = 0;
+    std::uint8_t A = 0, B = 0, C = 0, D = 0, E = 0, F = 0;
+    std::uint8_t NewA = 0, NewB = 0, NewC = 0, NewD = 0, NewE = 0, NewF = 0;
+    std::uint32_t ChosenPhysicalPath = 0;
+    kernel::DeviceObject* ChosenLowerDevice = nullptr;
+    std::int32_t ChosenSlot = -1;
+    std::int32_t CurrentPath = -1;
+    std::array<PATH_INFO, kMaxPaths> Paths{};
+    // Ours: the record serves a multipath disk (inquiry byte 96 bit 5), so another path
+    // of the same identity may join it.
+    bool Multipath = false;
+};
+
+using PathChangeRoutine = void (*)(std::uint32_t tag, LUN_INFO* lun, Irp* request,
+                                   const std::uint8_t* target, std::uint32_t* statusWord);
+
+struct SUBSYSTEM_INFO {
+    bool InUse = false;
+    std::uint16_t ModelClass = 0;
+    std::uint16_t IdentityKind = 0;
+    std::uint32_t IdentityWord1 = 0, IdentityWord2 = 0;
+    std::array<char16_t, 17> IdentityText{};
+    std::uint8_t LoadDistribution = 0, AutoFailback = 0, PathVerification = 0;
+    PathChangeRoutine PathChange = nullptr;
+    std::array<LUN_INFO*, kLunsPerSubsystem> Luns{};
+};
+
+struct PORT_INFO {
+    std::uint32_t PortNumber = 0;
+    LUN_INFO* LunTable[kPathIds * kTargetIds * kLunIds];
+    PORT_INFO* Next = nullptr;
+};
+inline std::size_t lunTableIndex(int path, int target, int lun) {
+    return (std::size_t(path) * kTargetIds + std::size_t(target)) * kLunIds + std::size_t(lun);
+}
+
+// Driver-wide settings and state.
+struct Settings {
+    std::uint32_t SenseBufferSize = 240;
+    std::uint32_t LoadDistributionDefault = 0;
+    std::uint32_t AutoFailbackDefault = 0;
+    std::uint32_t PathVerificationDefault = 1;
+    std::uint32_t TimeInterval = 1;
+    std::uint32_t TimeQuantum = 60;
+    std::uint32_t RetryDefault = 32;
+    std::uint32_t ThrashThreshold = 4;
+    std::uint32_t VerboseEventLogging = 0;
+    std::uint32_t MaximumLuns = 8;
+    std::uint32_t SelectionTimeout = 300'000'000;
+    std::uint32_t CommandTimeout = 100'000'000;
+};
+
+struct DriverState {
+    DriverObject* Driver = nullptr;
+    bool Ready = false;
+    Settings settings;
+    PORT_INFO* Ports = nullptr;
+    std::array<SUBSYSTEM_INFO, kMaxSubsystems> Subsystems{};
+    DeviceObject* AccessDevice = nullptr;
+    DeviceObject* ServiceDevice = nullptr;
+};
+DriverState& driverState();
+
+// ---- entry, devices and dispatch ----
+Status DriverEntry(DriverObject* driver, const std::string& registryPath);
+Status AddFilterDevice(DriverObject* driver, DeviceObject* physical);
+Status DispatchCreateClose(DeviceObject* device, Irp* irp);
+Status DispatchDeviceControl(DeviceObject* device, Irp* irp);
+Status DispatchScsi(DeviceObject* device, Irp* irp);
+Status DispatchPnp(DeviceObject* device, Irp* irp);
+// The filter extension of a device, or nullptr for the access and service devices.
+FILTER_EXTENSION* filterOf(DeviceObject* device);
+
+// ---- disk event interface (its service device) ----
+Status CreateServiceDevice(DriverObject* driver);
+Status ServiceControl(DeviceObject* device, Irp* irp);
+
+// ---- LUN configuration ----
+struct Recognition {
+    std::uint16_t modelClass = 0;
+    std::uint16_t identityKind = 0;
+};
+Recognition RecognizeController(const std::uint8_t* inquiry, std::size_t length);
+Status ConfigureLun(FILTER_EXTENSION* filter);
+Status SendScsiCommand(FILTER_EXTENSION* filter, kernel::ScsiRequestBlock* srb, void* data);
+SUBSYSTEM_INFO* LookupSubsystem(std::uint32_t word1, std::uint32_t word2);
+bool AddLunToSubsystem(SUBSYSTEM_INFO* subsystem, LUN_INFO* lun);
+int AddPathSlot(LUN_INFO* lun, const PATH_INFO& path);
+constexpr std::uint32_t kLockHeldBit = 0x80000000u;
+void SetPathPreference(LUN_INFO* lun, std::uint32_t slot, bool preferred);
+// Takes a removed filter's path out of its LUN (or frees the LUN with its last path).
+void RemoveFilterPath(FILTER_EXTENSION* filter);
+std::uint32_t physicalPathWord(const FILTER_EXTENSION* filter);
+std::uint32_t lunAddressWord(const FILTER_EXTENSION* filter);
+
+// ---- records for people ----
+// Every port record's LUNs with their subsystem, slots and masks, as text.
+std::string describeRecords();
+
+}  // namespace kxxdisk
