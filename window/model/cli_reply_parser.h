@@ -61,6 +61,57 @@ public:
     static void CleanLine(std::string& value);
 
 protected:
+    // ---------------------------------------------------------------- controller sections
+    // A controller reply is read section by section ("Controller:", "Host port:", ...); each
+    // section's lines go to its own handler, so a family overrides the section it reads
+    // otherwise and keeps the rest. A family with sections of its own numbers them from
+    // kFirstFamilySection and recognises their headers in ControllerSectionHeader.
+    enum ControllerSection : int {
+        kSectionController,
+        kSectionHostPort,
+        kSectionPort1,
+        kSectionPort2,
+        kSectionCache,
+        kSectionMirroredCache,
+        kSectionBattery,
+        kFirstFamilySection = 100,
+    };
+    // What the handlers of one controller parse share.
+    struct ControllerParseState {
+        CControllerRecord& rec;    // the side being parsed
+        CControllerRecord& other;  // the other side, which may get remarks
+        // What this parse wrote into the other side (taken back when the side is parsed again).
+        std::string& appendedToOther;
+        bool& markedOtherBad;
+        // The identity lines are over; the lines now give addresses and times.
+        bool addressPhase = false;
+    };
+    // The section a whole line opens; false when it opens none.
+    virtual bool ControllerSectionHeader(std::string_view line, int& section) const;
+    // One line of a section: hands it to the section's handler. False ends the parse (an
+    // identity line that does not scan). `lineNumber` counts from 1 in each section.
+    virtual bool ParseControllerSectionLine(ControllerParseState& s, int section,
+                                            std::string_view line, int& lineNumber);
+    // "Controller:": identity lines, then (from the redundancy line on) address lines.
+    virtual bool ParseControllerLine(ControllerParseState& s, std::string_view line,
+                                     int& lineNumber);
+    // The name, vendor, serial number, firmware and hardware line; false when it does not scan.
+    virtual bool ParseIdentityLine(ControllerParseState& s, std::string_view line);
+    // True when the line ends the identity phase.
+    virtual bool ParseRedundancyLine(ControllerParseState& s, std::string_view line);
+    virtual void ParseAddressLine(ControllerParseState& s, std::string_view line);
+    virtual void ParseHostPortLine(ControllerParseState& s, std::string_view line);
+    // "Host PORT_1:" and "Host PORT_2:" (port 1 or 2).
+    virtual void ParsePortLine(ControllerParseState& s, int port, std::string_view line);
+    // The remote copy node, read from the lines of "Host PORT_2:".
+    virtual void ParseRemoteCopyNodeLine(ControllerParseState& s, std::string_view line);
+    virtual void ParseCacheLine(ControllerParseState& s, std::string_view line);
+    virtual void ParseMirroredCacheLine(ControllerParseState& s, std::string_view line);
+    virtual void ParseBatteryLine(ControllerParseState& s, std::string_view line);
+    // Remarks about the other side.
+    void MarkOther(ControllerParseState& s, std::string_view line);
+    void MarkOtherBad(ControllerParseState& s);
+
     void Warn(const std::string& text) const {
         if (warn_) warn_(text);
     }
