@@ -9,6 +9,8 @@
 
 namespace kxwin {
 
+std::unique_ptr<CCliCommand> CCommandContext::MakeComposer() { return std::make_unique<CCliCommand>(*this); }
+
 using namespace text;
 using platform::ui::MB_ICONWARNING;
 using platform::ui::MB_OK;
@@ -191,7 +193,7 @@ void CCliCommand::SendUnjudged(const std::string& command) {
 std::optional<std::string> CCliCommand::SendRestartCommand(const std::string& command) {
     CCommandLink* link = Link();
     if (!link) return std::nullopt;
-    if (m_frame.GetConnectionType() == kConnectScsi) {
+    if (m_frame.GetConnectionType() == ConnectionType::Scsi) {
         link->ExecuteNoWait(command);
         return std::nullopt;
     }

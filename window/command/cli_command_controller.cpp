@@ -157,7 +157,7 @@ int CCliCommand::ApplyMirroredCacheAndRemoteCopy(CControllerRecord& c) {
                 iequals(mirror, "enable") ? "set this mirrored_cache" : "set this nomirrored_cache";
             std::optional<std::string> reply = SendRestartCommand(command);
             // A missing reply is no refusal: the controller restarts.
-            if (Frame().GetConnectionType() != kConnectScsi && reply && HasErrorText(*reply)) {
+            if (Frame().GetConnectionType() != ConnectionType::Scsi && reply && HasErrorText(*reply)) {
                 ShowWarning("CLI command: " + command + " error: " + *reply, kTitleSetMirroredCache);
                 if (m_overallResult == 0) m_overallResult = -1;
                 return -1;

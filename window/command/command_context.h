@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "window/link/connection_type.h"
 #include "window/model/subsystem_model.h"
 #include "window/profile/program_profile.h"
 
@@ -50,13 +51,7 @@ public:
     virtual void SetStatus(const std::string& text) = 0;
 };
 
-// The program-wide connection types.
-enum ConnectionType : int {
-    kConnectAsk = -1,
-    kConnectSerial = 0,
-    kConnectScsi = 1,
-    kConnectAgent = 2,
-};
+using ::ConnectionType;
 
 class CCommandContext {
 public:
@@ -64,11 +59,13 @@ public:
     // The connection object; null while there is none (after a refused login).
     virtual CCommandLink* GetLink() = 0;
     virtual CSubsystemHelper& GetHelper() = 0;
-    virtual int GetConnectionType() = 0;
+    virtual ConnectionType GetConnectionType() = 0;
     // The running program's profile (layouts, texts, help files); it outlives the context.
     virtual const ProgramProfile& Profile() = 0;
     // Opens a "Subsystem Status" window without a parent.
     virtual std::unique_ptr<CStatusDisplay> OpenStatusWindow() = 0;
+    // A command composer for one action; a variant makes its own kind.
+    virtual std::unique_ptr<CCliCommand> MakeComposer();
 };
 
 }  // namespace kxwin

@@ -48,20 +48,20 @@ void destroyMainWindow() {
 
 void CSessionFrame::DestroyMainWindow() { destroyMainWindow(); }
 
-CSubsystemSession::CSubsystemSession(const kxwin::ProgramProfile& profile, int type,
+CSubsystemSession::CSubsystemSession(const kxwin::ProgramProfile& profile, ConnectionType type,
                                      const std::string& connectionName, const std::string& text,
                                      int replyWait, int parity, int dataBits, int stopBits)
     : m_profile(profile),
       m_connectionName(connectionName),
       m_type(type),
-      m_accessLevel(type == kAgent ? kView : kModify),
+      m_accessLevel(type == ConnectionType::Agent ? kView : kModify),
       m_replyWait(replyWait),
       m_parity(parity),
       m_dataBits(dataBits),
       m_stopBits(stopBits),
       m_lastModifyValidation(0) {  // long past: never recent
-    if (type == kSerial) m_baudRate = std::atoi(text.c_str());
-    if (type == kAgent) m_subsystemName = text;
+    if (type == ConnectionType::Serial) m_baudRate = std::atoi(text.c_str());
+    if (type == ConnectionType::Agent) m_subsystemName = text;
     m_mutex = std::make_unique<CNamedMutex>(CNamedMutex::NameForConnection(connectionName));
 }
 
@@ -123,7 +123,7 @@ void CSubsystemSession::lostCommunication() {
 }
 
 bool CSubsystemSession::openLine() {
-    if (m_type == kSerial) {
+    if (m_type == ConnectionType::Serial) {
         SerialSettings settings;
         settings.portName = m_connectionName;
         settings.baudRate = m_baudRate;
@@ -151,13 +151,13 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
         return std::nullopt;
     }
     std::optional<std::string> reply;
-    if (m_type == kSerial || m_type == kScsi) {
+    if (m_type == ConnectionType::Serial || m_type == ConnectionType::Scsi) {
         if (!openLine()) return std::nullopt;
         std::string line = command;
         if (line.find('\r') == std::string::npos) line += '\r';
         reply = transport().Execute(line);
         transport().Close();
-    } else if (m_type == kAgent) {
+    } else if (m_type == ConnectionType::Agent) {
         {
             MutexHold hold(*m_mutex);
             reply = transport().SendAgentCommand(command, m_subsystemName);
@@ -173,7 +173,7 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
 }
 
 std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
-    if (m_type != kAgent) return std::string(kLocksNotNeeded);
+    if (m_type != ConnectionType::Agent) return std::string(kLocksNotNeeded);
     platform::ui::WaitCursor wait;
     // Without the connection mutex: a 201 may wait at the agent for another client's 202.
     auto reply = obtain ? transport().AgentLock(m_subsystemName)
@@ -257,7 +257,7 @@ int CSubsystemSession::Disconnect() {
 }
 
 int CSubsystemSession::EnsureModifyAccess() {
-    if (m_type != kAgent) return 0;
+    if (m_type != ConnectionType::Agent) return 0;
     if (m_frame && m_frame->IsOffline()) return 0;
     if (m_accessLevel == kModify) {
         const std::time_t minutes = (platform::wallTime() - m_lastModifyValidation) / 60;

@@ -40,7 +40,6 @@ public:
 // texts, waits and layouts.
 class CSubsystemSession {
 public:
-    enum Type : int { kSerial = 0, kScsi = 1, kAgent = 2 };
     enum Level : int { kView = 1, kModify = 2 };
     // A modify login counts for this long; then the password is asked again.
     static constexpr std::time_t kModifyWindowMinutes = 60;
@@ -50,7 +49,7 @@ public:
     // stop bits (kept; commands use the fixed line settings). type 1: `text` unused. type 2:
     // `text` is the subsystem name as the agent knows it.
     // The profile must outlive the session.
-    CSubsystemSession(const kxwin::ProgramProfile& profile, int type,
+    CSubsystemSession(const kxwin::ProgramProfile& profile, ConnectionType type,
                       const std::string& connectionName, const std::string& text,
                       int replyWait = 10, int parity = 0, int dataBits = 8, int stopBits = 0);
     virtual ~CSubsystemSession();
@@ -124,7 +123,7 @@ public:
     kxwin::CCliReplyParser& GetParser();
     const kxwin::ProgramProfile& GetProfile() const { return m_profile; }
 
-    int GetType() const { return m_type; }
+    ConnectionType GetType() const { return m_type; }
     int GetAccessLevel() const { return m_accessLevel; }
     const std::string& GetConnectionName() const { return m_connectionName; }
     const std::string& GetSubsystemName() const { return m_subsystemName; }
@@ -162,7 +161,7 @@ private:
     const kxwin::ProgramProfile& m_profile;
     std::string m_connectionName;
     std::string m_subsystemName;
-    int m_type;
+    ConnectionType m_type;
     int m_accessLevel;
     std::unique_ptr<CTransport> m_transport;
     std::unique_ptr<kxwin::CCliReplyParser> m_parser;

@@ -31,21 +31,21 @@ int CTransport::GuiFallbackPort() {
     return static_cast<int>(platform::settingNumber("KX_GUI_PORT", 4998));
 }
 
-CTransport::CTransport(int type) : m_type(type) {
+CTransport::CTransport(ConnectionType type) : m_type(type) {
     switch (type) {
-        case kSerial: m_serialPort = std::make_unique<CSerialPort>(); break;
-        case kScsi: m_scsiDevice = std::make_unique<CScsiDevice>(); break;
-        case kAgent: m_tcpSocket = std::make_unique<CTcpSocket>(); break;
+        case ConnectionType::Serial: m_serialPort = std::make_unique<CSerialPort>(); break;
+        case ConnectionType::Scsi: m_scsiDevice = std::make_unique<CScsiDevice>(); break;
+        case ConnectionType::Agent: m_tcpSocket = std::make_unique<CTcpSocket>(); break;
         default: break;
     }
 }
 
 CTransport::~CTransport() {
-    if (m_type == kAgent && m_socket != 0) Close();
+    if (m_type == ConnectionType::Agent && m_socket != 0) Close();
 }
 
 int CTransport::OpenSerial(SerialSettings settings) {
-    if (m_type != kSerial) return kWrongType;
+    if (m_type != ConnectionType::Serial) return kWrongType;
     m_serialReplyWait = settings.replyWait;
     m_serialPort->Configure(settings);
     int err = m_serialPort->Open();
@@ -57,7 +57,7 @@ int CTransport::OpenSerial(SerialSettings settings) {
 }
 
 int CTransport::OpenScsi(const std::string& name) {
-    if (m_type != kScsi) return kWrongType;
+    if (m_type != ConnectionType::Scsi) return kWrongType;
     int result;
     const size_t ptl = name.find("PTL");
     if (ptl == std::string::npos) {
@@ -87,7 +87,7 @@ int CTransport::OpenScsi(const std::string& name) {
 }
 
 int CTransport::ConnectAgent(const std::string& host, const std::string& mode) {
-    if (m_type != kAgent) return kWrongType;
+    if (m_type != ConnectionType::Agent) return kWrongType;
     const bool client = !iequals(mode, "server");
     if (client && m_socket != 0) Close();
 
@@ -120,11 +120,11 @@ int CTransport::ConnectAgent(const std::string& host, const std::string& mode) {
 
 int CTransport::Close() {
     switch (m_type) {
-        case kSerial: m_serialPort->Close(); break;
-        case kScsi:
+        case ConnectionType::Serial: m_serialPort->Close(); break;
+        case ConnectionType::Scsi:
             if (m_scsiDevice->IsOpen()) m_scsiDevice->Close();
             break;
-        case kAgent:
+        case ConnectionType::Agent:
             if (m_socket != 0) m_tcpSocket->Close(m_socket);
             m_socket = 0;
             m_lineFeedPending = false;
@@ -136,7 +136,7 @@ int CTransport::Close() {
 }
 
 std::optional<std::string> CTransport::Execute(const std::string& command) {
-    if (m_type == kSerial) {
+    if (m_type == ConnectionType::Serial) {
         int err = m_serialPort->Write(command);
         if (err != 0) {
             m_errorCode = err;
@@ -145,7 +145,7 @@ std::optional<std::string> CTransport::Execute(const std::string& command) {
         return m_serialPort->ReadReply(CSerialPort::kFirstTextWait.ms(),
                                        CSerialPort::kNextTextWait.ms());
     }
-    if (m_type == kScsi) {
+    if (m_type == ConnectionType::Scsi) {
         std::string reply = m_scsiDevice->ExecCli(command);
         if (reply.empty()) {
             m_errorText = m_scsiDevice->GetErrorText();
@@ -157,7 +157,7 @@ std::optional<std::string> CTransport::Execute(const std::string& command) {
 }
 
 std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command) {
-    if (m_type == kSerial) {
+    if (m_type == ConnectionType::Serial) {
         int err = m_serialPort->Write(command);
         if (err != 0) {
             m_errorCode = err;
@@ -167,7 +167,7 @@ std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command)
             platform::waitSetting("SerialReplyWait", platform::Millis{m_serialReplyWait} * 1000);
         return m_serialPort->ReadReply(wait, wait);
     }
-    if (m_type == kScsi) m_scsiDevice->SendCli(command);
+    if (m_type == ConnectionType::Scsi) m_scsiDevice->SendCli(command);
     return std::nullopt;
 }
 
@@ -191,7 +191,7 @@ std::optional<std::string> CTransport::AgentUnlock(const std::string& subsystem)
 
 std::optional<std::string> CTransport::request(int code, const std::string& subsystem,
                                                const std::string& argument, size_t bufferSize) {
-    if (m_type != kAgent) {
+    if (m_type != ConnectionType::Agent) {
         platform::sleepMs(kRequestPause.ms());
         return std::nullopt;
     }
@@ -292,7 +292,7 @@ bool CTransport::receiveMessage(std::string& message) {
 }
 
 std::optional<std::vector<std::string>> CTransport::ListSubsystems(const std::string& boxTitle) {
-    if (m_type != kAgent) {
+    if (m_type != ConnectionType::Agent) {
         platform::ui::messageBox(nullptr, "No Net Connection", boxTitle, platform::ui::MB_ICONWARNING);
         return std::nullopt;
     }
@@ -305,7 +305,7 @@ std::optional<std::vector<std::string>> CTransport::ListSubsystems(const std::st
 }
 
 int CTransport::Authenticate(const std::string& password, int level) {
-    if (m_type != kAgent) return -1;
+    if (m_type != ConnectionType::Agent) return -1;
     std::string greeting;
     if (!receiveMessage(greeting)) return -1;
 

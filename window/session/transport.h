@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "window/link/connection_type.h"
 #include "window/link/named_wait.h"
 #include "window/link/scsi_device.h"
 #include "window/link/serial_port.h"
@@ -20,7 +21,6 @@
 
 class CTransport {
 public:
-    enum Type : int { kSerial = 0, kScsi = 1, kAgent = 2 };
     // Result of an operation of another channel type.
     static constexpr int kWrongType = -10;
 
@@ -34,12 +34,12 @@ public:
     static int AgentFallbackPort();
     static int GuiFallbackPort();
 
-    explicit CTransport(int type);
+    explicit CTransport(ConnectionType type);
     ~CTransport();  // an open agent connection is closed first
     CTransport(const CTransport&) = delete;
     CTransport& operator=(const CTransport&) = delete;
 
-    int GetType() const { return m_type; }
+    ConnectionType GetType() const { return m_type; }
 
     // 1 opened, -1 failed (the system error number becomes the error code), -10.
     int OpenSerial(SerialSettings settings);
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<CTcpSocket> m_tcpSocket;
     std::unique_ptr<CSerialPort> m_serialPort;
     std::unique_ptr<CScsiDevice> m_scsiDevice;
-    int m_type;
+    ConnectionType m_type;
     std::string m_errorText;
     int m_errorCode = 0;
     int m_serialReplyWait = 10;

@@ -42,7 +42,6 @@ CAppletApp::CAppletApp(const ProgramProfile& profile)
     setProgramProfile(profile);
     g_applet = this;
     setProgramEnding(false);
-    g_connectionType = 0;
     for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
     windowClassName() = programProfile().defaultWindowClass;
     g_classRegistered = false;
@@ -85,7 +84,7 @@ bool CAppletApp::ActivateExistingWindow() {
 
 bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsystem) {
     auto probe =
-        std::make_unique<CSubsystemSession>(m_profile, CSubsystemSession::kAgent, host, subsystem, 10, 0, 8, 0);
+        std::make_unique<CSubsystemSession>(m_profile, ConnectionType::Agent, host, subsystem, 10, 0, 8, 0);
     if (!probe->ValidatePassword("", 1)) {
         launchBox("ERROR - Can't launch " + m_profile.appTitle + ",  Either host " + host +
                   " is not valid or there is not an agent running on this host");

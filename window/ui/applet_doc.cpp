@@ -34,7 +34,7 @@ bool CAppletDoc::SetupCommunications(long connectionType, const std::string& con
                                      long number8, long number9, long viewFlags) {
     CMainFrame* frame = CMainFrame::Get();
     if (frame) frame->m_windowTitle = windowTitle;
-    g_connectionType = static_cast<int>(connectionType);
+    if (frame) frame->m_connectionType = ConnectionTypeOf(connectionType);
     if (CAppletApp* app = CAppletApp::Get()) app->m_viewFlags = viewFlags;
     if (frame) {
         frame->m_connectionName = connectionName;

@@ -2,11 +2,11 @@
 
 #include "platform/base/settings.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/effects.h"
 #include "window/profile/program_profile.h"
 
 namespace kxwin {
 
-int g_connectionType = 0;
 int g_statusIcons[4] = {0, 1, 2, 3};
 bool g_classRegistered = false;
 
@@ -30,6 +30,21 @@ ServerPath readServerPath(std::string& path) {
     if (value.type != ValueType::string && value.type != ValueType::expandString) return ServerPath::noValue;
     path = value.text;
     return ServerPath::ok;
+}
+
+bool readServerPathOrSay(platform::ui::Window* owner, std::string& path, unsigned icon) {
+    namespace ui = platform::ui;
+    const ProgramProfile& p = programProfile();
+    switch (readServerPath(path)) {
+    case ServerPath::noKey:
+        ui::messageBox(owner, "Registry does not contain key " + p.progId, p.appTitle, ui::MB_OK | icon);
+        return false;
+    case ServerPath::noValue:
+        ui::messageBox(owner, "Registry does not contain entries under key " + p.progId, p.appTitle, ui::MB_OK | icon);
+        return false;
+    case ServerPath::ok: break;
+    }
+    return true;
 }
 
 std::string placeholderPassword() {

@@ -1,12 +1,14 @@
-// The program-wide values of a window program: the connection type, the status bar's pane
+// The program-wide values of a window program: the status bar's pane
 // images, the main window class, and the OLE server key that names the program file.
 #pragma once
 #include <string>
 
+namespace platform::ui {
+class Window;
+}
+
 namespace kxwin {
 
-// -1 ask the user, 0 serial port, 1 direct SCSI, 2 host agent.
-extern int g_connectionType;
 // The image each icon pane 1 to 4 of the status bar shows (power supply, fan, temperature,
 // cache battery); 0, 1, 2, 3 (all good) at start.
 extern int g_statusIcons[4];
@@ -23,6 +25,9 @@ enum class ServerPath { ok, noKey, noValue };
 // with room for 256 characters and its data with room for 80 bytes (terminating zero
 // included); a longer one counts as missing.
 ServerPath readServerPath(std::string& path);
+// readServerPath with its box (owner `owner`, the program's title, OK and `icon`): "Registry
+// does not contain key <ProgID>" or "Registry does not contain entries under key <ProgID>".
+bool readServerPathOrSay(platform::ui::Window* owner, std::string& path, unsigned icon);
 // The text before its last path separator ("\" or "/"); empty when it has none.
 std::string cutLastElement(const std::string& path);
 // The placeholder password of the view-level agent login (a level-1 login never sends it):

@@ -36,7 +36,7 @@ void CAppletView::OnInitialUpdate() {
     CMainFrame* frame = CMainFrame::Get();
     CAppletApp* app = CAppletApp::Get();
     if (!frame || !frame->m_session || !app) return;
-    auto updater = std::make_unique<CViewUpdater>();
+    auto updater = frame->MakeViewUpdater();
     updater->SetViewFile(app->IsPhysicalViewSelected() ? app->m_physicalViewFile : app->m_gridViewFile);
     updater->UpdateViews(&frame->m_session->GetModel());
 }
@@ -51,11 +51,12 @@ void CAppletView::OnRefresh() {
     if (!frame || !frame->m_session) return;
     CSubsystemModel* model = frame->m_session->Scan();
     if (!model) return;
-    if (g_connectionType == 0 || g_connectionType == 1)
-        frame->setText(CMainFrame::TitleFor(g_connectionType, frame->m_connectionName, frame->m_serialSpeed));
+    const ConnectionType type = frame->m_connectionType;
+    if (type == ConnectionType::Serial || type == ConnectionType::Scsi)
+        frame->setText(CMainFrame::TitleFor(type, frame->m_connectionName, frame->m_serialSpeed));
     else
-        frame->setText(CMainFrame::TitleFor(g_connectionType, frame->m_titleHostName, frame->m_subsystemName));
-    auto updater = std::make_unique<CViewUpdater>();
+        frame->setText(CMainFrame::TitleFor(type, frame->m_titleHostName, frame->m_subsystemName));
+    auto updater = frame->MakeViewUpdater();
     updater->UpdateViews(model);
 }
 

@@ -89,7 +89,7 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
 }
 
 void CConnectNetworkDlg::OnDetectSubsystems() {
-    auto transport = std::make_unique<CTransport>(CTransport::kAgent);
+    auto transport = std::make_unique<CTransport>(ConnectionType::Agent);
     ui::beginWaitCursor();
     const std::string host = itemText(1008);
 

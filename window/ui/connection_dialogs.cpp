@@ -4,6 +4,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_process.h"
+#include "window/profile/program_profile.h"
 #include "window/ui/applet_resources.h"
 
 namespace kxwin {
@@ -40,8 +41,14 @@ bool CScsiSetupDlg::OnInitDialog() {
                    "SCSI Setup", ui::MB_OK | ui::MB_ICONWARNING);
 
     {
+        // The program's starting room for the device-name query, and only the devices it
+        // serves.
+        const ProgramProfile& profile = programProfile();
         CScsiDevice device;
-        device.EnumerateDevices(m_devices);
+        std::vector<ScsiDeviceEntry> found;
+        device.EnumerateDevices(found, profile.buffers.scsiDeviceNames);
+        for (ScsiDeviceEntry& e : found)
+            if (profile.listsScsiDevice(e)) m_devices.push_back(std::move(e));
     }
     ui::ComboBox& devices = combo(1000);
     for (std::size_t i = 0; i < m_devices.size(); ++i) {

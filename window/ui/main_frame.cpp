@@ -51,7 +51,6 @@ std::string CutSubsystemText(const std::string& text) {
 }
 
 CMainFrame::CMainFrame() {
-    g_connectionType = 0;
     onMessage(WM_SETUP_COMMUNICATIONS, &CMainFrame::OnSetupCommunications);
     onCommand(ui::ID_FILE_NEW, &CMainFrame::OnFileNew);
     onCommand(ui::ID_APP_EXIT, &CMainFrame::OnAppExit);
@@ -73,8 +72,8 @@ std::string CMainFrame::GetSocketErrorText(int error, const std::string& host) {
     return SocketErrorText(programProfile().socketErrors, error, host);
 }
 
-std::string CMainFrame::TitleFor(int type, const std::string& connection, const std::string& detail) {
-    return WindowTitle(programProfile(), connection, type == 1 ? std::string("Direct SCSI") : detail);
+std::string CMainFrame::TitleFor(ConnectionType type, const std::string& connection, const std::string& detail) {
+    return WindowTitle(programProfile(), connection, type == ConnectionType::Scsi ? std::string("Direct SCSI") : detail);
 }
 
 bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
@@ -118,20 +117,40 @@ int CMainFrame::OnCreate() {
     invalidate(true);
 
     if (byOle) return 0;
-    g_connectionType = -1;
-    ConnectAndScan(-1, m_connectionName, "", m_windowTitle, "", "0", 0, 0, 0, 0);
+    ConnectRequest request;
+    request.connectionName = m_connectionName;
+    request.windowTitle = m_windowTitle;
+    request.serialSpeed = "0";
+    ConnectAndScan(request);
     return 0;
 }
 
-std::unique_ptr<CSubsystemSession> CMainFrame::MakeSession(int type, const std::string& connectionName,
+std::unique_ptr<CSubsystemSession> CMainFrame::MakeSession(ConnectionType type, const std::string& connectionName,
                                                            const std::string& text) {
-    auto session = std::make_unique<CSubsystemSession>(programProfile(), type, connectionName, text, 10, 0, 8, 0);
+    auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
+                                                       Profile().waits.serialReplySeconds, 0, 8, 0);
     session->SetFrame(this);
     return session;
 }
 
+std::unique_ptr<CSubsystemHelper> CMainFrame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+
+CSubsystemHelper& CMainFrame::GetHelper() {
+    if (!m_helper) m_helper = MakeHelper();
+    return *m_helper;
+}
+
+std::unique_ptr<CViewUpdater> CMainFrame::MakeViewUpdater() { return std::make_unique<CViewUpdater>(); }
+
+std::unique_ptr<CConnectionSelectionDlg> CMainFrame::MakeSelectionDialog() {
+    return std::make_unique<CConnectionSelectionDlg>(nullptr);
+}
+std::unique_ptr<CConnectNetworkDlg> CMainFrame::MakeNetworkDialog() { return std::make_unique<CConnectNetworkDlg>(nullptr); }
+std::unique_ptr<CScsiSetupDlg> CMainFrame::MakeScsiDialog() { return std::make_unique<CScsiSetupDlg>(nullptr); }
+std::unique_ptr<CConnectSerialDlg> CMainFrame::MakeSerialDialog() { return std::make_unique<CConnectSerialDlg>(nullptr); }
+
 void CMainFrame::RepaintViews(CSubsystemModel& model) {
-    auto updater = std::make_unique<CViewUpdater>();
+    auto updater = MakeViewUpdater();
     CAppletApp* a = CAppletApp::Get();
     if (a) updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
     updater->UpdateViews(&model);
@@ -145,18 +164,18 @@ CSubsystemSession* CMainFrame::CancelConnection() {
     endProgram(0);
 }
 
-CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string connectionName,
-                                              std::string subsystemName, std::string windowTitle,
-                                              std::string viewFiles, std::string serialSpeed, long, long, long,
-                                              long viewFlags) {
-    (void)connectionType;
+CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
     CAppletApp* a = CAppletApp::Get();
     const bool byOle = a && a->m_startedByOle;
     ShowWindow(ui::SW_HIDE);
-    if (a) a->m_viewFlags = viewFlags;
+    m_connectionType = request.type;
+    if (a) a->m_viewFlags = request.viewFlags;
+    std::string& connectionName = request.connectionName;
+    std::string& subsystemName = request.subsystemName;
+    std::string& serialSpeed = request.serialSpeed;
 
     std::unique_ptr<CCmdLineParam> param;
-    if (!byOle && programProfile().connectionSwitches && a) {
+    if (!byOle && Profile().connectionSwitches && a) {
         param = std::make_unique<CCmdLineParam>();
         if (param->Parse(a->commandLine()) == 0 && !param->m_operation.empty()) {
             if (param->m_operation == "n") {
@@ -165,37 +184,37 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
                 m_connectionName = connectionName;
                 m_titleHostName = connectionName;
                 m_subsystemName = subsystemName;
-                g_connectionType = 2;
+                m_connectionType = ConnectionType::Agent;
             } else if (param->m_operation == "d") {
                 connectionName = param->GetDevice();
                 m_connectionName = connectionName;
-                g_connectionType = 1;
+                m_connectionType = ConnectionType::Scsi;
             }
-            ResolveViewFiles(viewFiles);
+            ResolveViewFiles(request.viewFiles);
         }
     }
 
-    if (g_connectionType == -1) {
-        CConnectionSelectionDlg selection(nullptr);
-        const int answer = selection.DoModal();
-        if (answer == ui::IDOK) g_connectionType = selection.m_connectionType;
+    if (m_connectionType == ConnectionType::Ask) {
+        auto selection = MakeSelectionDialog();
+        const int answer = selection->DoModal();
+        if (answer == ui::IDOK) m_connectionType = ConnectionTypeOf(selection->m_connectionType);
         else if (answer == ui::IDCANCEL) return CancelConnection();
     }
 
-    const int type = g_connectionType;
-    if (type == 2) {
+    const ConnectionType type = m_connectionType;
+    if (type == ConnectionType::Agent) {
         if (connectionName.empty()) {
-            CConnectNetworkDlg network(nullptr);
-            if (network.DoModal() != ui::IDOK) return CancelConnection();
-            connectionName = network.m_host;
+            auto network = MakeNetworkDialog();
+            if (network->DoModal() != ui::IDOK) return CancelConnection();
+            connectionName = network->m_host;
             m_connectionName = connectionName;
             m_titleHostName = connectionName;
-            subsystemName = CutSubsystemText(network.m_subsystem);
+            subsystemName = CutSubsystemText(network->m_subsystem);
             m_subsystemName = subsystemName;
         } else {
             subsystemName = CutSubsystemText(subsystemName);
         }
-        m_session = MakeSession(2, connectionName, subsystemName);
+        m_session = MakeSession(type, connectionName, subsystemName);
         if (!m_session->ValidatePassword(placeholderPassword(), 1)) {
             std::string error;
             const int code = m_session->GetErrorText(error);
@@ -204,28 +223,28 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
             ShowWindow(ui::SW_SHOW);
             return nullptr;
         }
-    } else if (type == 1) {
+    } else if (type == ConnectionType::Scsi) {
         if (connectionName.empty()) {
-            CScsiSetupDlg scsi(nullptr);
-            if (scsi.DoModal() != ui::IDOK) return CancelConnection();
-            connectionName = scsi.m_deviceName;
+            auto scsi = MakeScsiDialog();
+            if (scsi->DoModal() != ui::IDOK) return CancelConnection();
+            connectionName = scsi->m_deviceName;
             m_connectionName = connectionName;
-            subsystemName = scsi.m_deviceText;
+            subsystemName = scsi->m_deviceText;
             m_subsystemName = subsystemName;
         }
         m_session.reset();
-        m_session = MakeSession(1, connectionName, subsystemName);
-    } else if (type == 0) {
+        m_session = MakeSession(type, connectionName, subsystemName);
+    } else if (type == ConnectionType::Serial) {
         if (connectionName.empty()) {
-            CConnectSerialDlg serial(nullptr);
-            serial.DoModal();  // its Cancel ends the program
-            connectionName = serial.m_portText;
+            auto serial = MakeSerialDialog();
+            serial->DoModal();  // its Cancel ends the program
+            connectionName = serial->m_portText;
             m_connectionName = connectionName;
-            serialSpeed = serial.m_baudText;
+            serialSpeed = serial->m_baudText;
             m_serialSpeed = serialSpeed;
         }
         m_session.reset();
-        m_session = MakeSession(0, connectionName, serialSpeed);
+        m_session = MakeSession(type, connectionName, serialSpeed);
     }
 
     // Nothing to scan: no connection was made and none is held.
@@ -257,7 +276,7 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
     std::string title;
     if (byOle) {
         // "<program> for <host>, <subsystem>": the words of the fixed prefix go first.
-        std::string rest = windowTitle;
+        std::string rest = request.windowTitle;
         for (int i = 0; i < 2; ++i) {
             const auto blank = rest.find(' ');
             rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
@@ -272,9 +291,9 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
             m_titleHostName = host.empty() ? host : host.substr(0, host.size() - 1);
         }
         RepaintViews(*model);
-        title = windowTitle;
+        title = request.windowTitle;
     } else {
-        title = TitleFor(type, connectionName, type == 0 ? serialSpeed : subsystemName);
+        title = TitleFor(type, connectionName, type == ConnectionType::Serial ? serialSpeed : subsystemName);
     }
     setText(title);
     EndWaitCursor();
@@ -282,72 +301,61 @@ CSubsystemSession* CMainFrame::ConnectAndScan(int connectionType, std::string co
     return m_session.get();
 }
 
+std::string CMainFrame::FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat) {
+    std::string found = findFileIn(folder, name);
+    if (found.empty()) {
+        std::string text = missingFormat;
+        text.replace(text.find("%s"), 2, name);
+        ui::messageBox(this, text, Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+    }
+    return found;
+}
+
 ui::LParam CMainFrame::OnSetupCommunications(ui::WParam, ui::LParam) {
     CAppletApp* a = CAppletApp::Get();
     if (!a) return 0;
-    const ProgramProfile& p = programProfile();
     const auto comma = m_viewFiles.find(',');
     if (comma != std::string::npos) {
         a->SetPhysicalViewFile(m_viewFiles.substr(0, comma));
         a->SetGridViewFile(m_viewFiles.substr(comma + 1));
     } else {
         std::string program;
-        switch (readServerPath(program)) {
-        case ServerPath::noKey:
-            ui::messageBox(this, "Registry does not contain key " + p.progId, p.appTitle, ui::MB_OK | ui::MB_ICONERROR);
-            return 0;
-        case ServerPath::noValue:
-            ui::messageBox(this, "Registry does not contain entries under key " + p.progId, p.appTitle,
-                           ui::MB_OK | ui::MB_ICONERROR);
-            return 0;
-        case ServerPath::ok: break;
-        }
+        if (!readServerPathOrSay(this, program, ui::MB_ICONERROR)) return 0;
         const std::string folder = cutLastElement(program);
-        const std::string physical = findFileIn(folder, "Physical.def");
-        if (physical.empty()) {
-            ui::messageBox(this, "Error - No file Physical.def found.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
-            return 0;
-        }
+        const char* missing = "Error - No file %s found.";
+        const std::string physical = FindDefaultViewFile(folder, "Physical.def", missing);
+        if (physical.empty()) return 0;
         a->SetPhysicalViewFile(physical);
-        const std::string grid = findFileIn(folder, "Grid.def");
-        if (grid.empty()) {
-            ui::messageBox(this, "Error - No file Grid.def found.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
-            return 0;
-        }
+        const std::string grid = FindDefaultViewFile(folder, "Grid.def", missing);
+        if (grid.empty()) return 0;
         a->SetGridViewFile(grid);
     }
-    ConnectAndScan(g_connectionType, m_connectionName, m_subsystemName, m_windowTitle,
-                   a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile, m_serialSpeed, m_number7,
-                   m_number8, m_number9, a->m_viewFlags);
+    ConnectRequest request;
+    request.type = m_connectionType;
+    request.connectionName = m_connectionName;
+    request.subsystemName = m_subsystemName;
+    request.windowTitle = m_windowTitle;
+    request.viewFiles = a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile;
+    request.serialSpeed = m_serialSpeed;
+    request.number7 = m_number7;
+    request.number8 = m_number8;
+    request.number9 = m_number9;
+    request.viewFlags = a->m_viewFlags;
+    ConnectAndScan(request);
     return 0;
 }
 
 bool CMainFrame::ResolveViewFiles(std::string& viewFiles) {
     CAppletApp* a = CAppletApp::Get();
     if (!a) return false;
-    const ProgramProfile& p = programProfile();
     std::string program;
-    switch (readServerPath(program)) {
-    case ServerPath::noKey:
-        ui::messageBox(this, "Registry does not contain key " + p.progId, p.appTitle, ui::MB_OK | ui::MB_ICONERROR);
-        return false;
-    case ServerPath::noValue:
-        ui::messageBox(this, "Registry does not contain entries under key " + p.progId, p.appTitle,
-                       ui::MB_OK | ui::MB_ICONERROR);
-        return false;
-    case ServerPath::ok: break;
-    }
+    if (!readServerPathOrSay(this, program, ui::MB_ICONERROR)) return false;
     const std::string folder = cutLastElement(program);
-    const std::string physical = findFileIn(folder, "Physical.def");
-    if (physical.empty()) {
-        ui::messageBox(this, "Error - Cannot find file Physical.def.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
-        return false;
-    }
-    const std::string grid = findFileIn(folder, "Grid.def");
-    if (grid.empty()) {
-        ui::messageBox(this, "Error - Cannot find file Grid.def.", p.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
-        return false;
-    }
+    const char* missing = "Error - Cannot find file %s.";
+    const std::string physical = FindDefaultViewFile(folder, "Physical.def", missing);
+    if (physical.empty()) return false;
+    const std::string grid = FindDefaultViewFile(folder, "Grid.def", missing);
+    if (grid.empty()) return false;
     a->SetPhysicalViewFile(physical);
     a->SetGridViewFile(grid);
     viewFiles = a->IsPhysicalViewSelected() ? physical : grid;
@@ -355,8 +363,10 @@ bool CMainFrame::ResolveViewFiles(std::string& viewFiles) {
 }
 
 void CMainFrame::OnFileNew() {
-    g_connectionType = -1;
-    CSubsystemSession* session = ConnectAndScan(-1, "", "", m_windowTitle, "", "0", 0, 0, 0, 0);
+    ConnectRequest request;
+    request.windowTitle = m_windowTitle;
+    request.serialSpeed = "0";
+    CSubsystemSession* session = ConnectAndScan(request);
     if (session) {
         RepaintViews(session->GetModel());
     } else {
@@ -399,8 +409,6 @@ CCommandLink* CMainFrame::GetLink() {
     }
     return m_link.get();
 }
-
-int CMainFrame::GetConnectionType() { return g_connectionType; }
 
 std::unique_ptr<CStatusDisplay> CMainFrame::OpenStatusWindow() { return std::make_unique<CStatusWindow>(); }
 

@@ -20,6 +20,27 @@
 namespace kxwin {
 
 class CCmdLineParam;
+class CConnectionSelectionDlg;
+class CConnectNetworkDlg;
+class CScsiSetupDlg;
+class CConnectSerialDlg;
+class CViewUpdater;
+
+// What a connect-and-scan starts from: what the manager program, the command line or the
+// "&New" command knows; what is missing the connection dialogs ask for.
+struct ConnectRequest {
+    ConnectionType type = ConnectionType::Ask;
+    std::string connectionName;
+    std::string subsystemName;
+    // The window title the manager program gives (automation starts only).
+    std::string windowTitle;
+    std::string viewFiles;
+    std::string serialSpeed;
+    long number7 = 0;
+    long number8 = 0;
+    long number9 = 0;
+    long viewFlags = 0;
+};
 
 class CMainFrame : public platform::ui::FrameWindow, public CSessionFrame, public CCommandContext {
 public:
@@ -35,14 +56,12 @@ public:
     static std::string GetSocketErrorText(int error, const std::string& host);
     // The window title of a live connection of the type: the serial speed or the subsystem
     // name as `detail`, "Direct SCSI" for direct SCSI.
-    static std::string TitleFor(int type, const std::string& connection, const std::string& detail);
+    static std::string TitleFor(ConnectionType type, const std::string& connection, const std::string& detail);
 
     // The connection object after a successful scan; null when the user cancelled with a
     // connection in place, the agent refused the login or there was nothing to scan. Ends the
     // program on the other cancels and on a failed scan.
-    CSubsystemSession* ConnectAndScan(int connectionType, std::string connectionName, std::string subsystemName,
-                                      std::string windowTitle, std::string viewFiles, std::string serialSpeed,
-                                      long number7, long number8, long number9, long viewFlags);
+    CSubsystemSession* ConnectAndScan(ConnectRequest request);
     // Finds the default view-definition files for a command-line start; the argument becomes
     // the selected view's file. false after an error box.
     bool ResolveViewFiles(std::string& viewFiles);
@@ -64,10 +83,13 @@ public:
 
     // What the look-up object and the command composer reach through the frame.
     CCommandLink* GetLink() override;
-    CSubsystemHelper& GetHelper() override { return m_helper; }
-    int GetConnectionType() override;
+    CSubsystemHelper& GetHelper() override;
+    ConnectionType GetConnectionType() override { return m_connectionType; }
     const ProgramProfile& Profile() override { return programProfile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override;
+
+    // The view updater of one repaint; a variant makes its own kind.
+    virtual std::unique_ptr<CViewUpdater> MakeViewUpdater();
 
     // The fields other parts of the program read and write.
     std::string m_windowTitle;
@@ -79,7 +101,9 @@ public:
     long m_number8 = 0;
     long m_number9 = 0;
     std::unique_ptr<CSubsystemSession> m_session;
-    CSubsystemHelper m_helper{*this};
+    // How the program reaches its subsystem (set by the automation call, the command line,
+    // the selection dialog; "&New" and the stand-alone start ask again).
+    ConnectionType m_connectionType = ConnectionType::Serial;
     CIconStatusBar m_statusBar;
     platform::ui::ToolBar m_toolBar;
     int m_offline = 0;
@@ -93,9 +117,16 @@ protected:
     void OnDestroy() override;
     platform::ui::LParam OnSetupCommunications(platform::ui::WParam, platform::ui::LParam);
 
-    // The connection object of a connection type; a variant program makes its own kind.
-    virtual std::unique_ptr<CSubsystemSession> MakeSession(int type, const std::string& connectionName,
+    // What a variant program makes of its own kind: the connection object of a connection
+    // type, the look-up object, and the connection dialogs.
+    virtual std::unique_ptr<CSubsystemSession> MakeSession(ConnectionType type,
+                                                           const std::string& connectionName,
                                                            const std::string& text);
+    virtual std::unique_ptr<CSubsystemHelper> MakeHelper();
+    virtual std::unique_ptr<CConnectionSelectionDlg> MakeSelectionDialog();
+    virtual std::unique_ptr<CConnectNetworkDlg> MakeNetworkDialog();
+    virtual std::unique_ptr<CScsiSetupDlg> MakeScsiDialog();
+    virtual std::unique_ptr<CConnectSerialDlg> MakeSerialDialog();
     // Repaints every display from the model with the selected view's definition file.
     void RepaintViews(CSubsystemModel& model);
 
@@ -104,6 +135,10 @@ private:
     // the program ends.
     CSubsystemSession* CancelConnection();
     void ExitRoutine();
+    // The default view-definition file `name` in the program's folder; empty after a box
+    // whose text is `missingFormat` with the name for "%s".
+    std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
+    std::unique_ptr<CSubsystemHelper> m_helper;
     // The composer's link over the connection object it was made for.
     std::unique_ptr<CSessionLink> m_link;
     const CSubsystemSession* m_linkSession = nullptr;

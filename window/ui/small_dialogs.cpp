@@ -69,9 +69,10 @@ void CChangeViewDlg::OnOK() {
         app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
         app->SetGridViewFile(m_gridList->GetSelectedFile());
 
-        auto updater = std::make_unique<CViewUpdater>();
+        CMainFrame* frame = CMainFrame::Get();
+        auto updater = frame ? frame->MakeViewUpdater() : std::make_unique<CViewUpdater>();
         updater->SetViewFile(app->IsPhysicalViewSelected() ? app->m_physicalViewFile : app->m_gridViewFile);
-        if (CMainFrame* frame = CMainFrame::Get(); frame && frame->m_session) {
+        if (frame && frame->m_session) {
             updater->FillPhysicalView(&frame->m_session->GetModel());
             updater->FillVirtualDiskList(&frame->m_session->GetModel());
         }

@@ -103,13 +103,8 @@ void CViewFileList::SelectCurrent() {
 }
 
 int CViewFileList::Fill() {
-    const ProgramProfile& p = programProfile();
     std::string program;
-    switch (readServerPath(program)) {
-    case ServerPath::noKey: warn("Registry does not contain key " + p.progId); return 0;
-    case ServerPath::noValue: warn("Registry does not contain entries under key " + p.progId); return 0;
-    case ServerPath::ok: break;
-    }
+    if (!readServerPathOrSay(nullptr, program, ui::MB_ICONWARNING)) return 0;
     const std::string folder = cutLastElement(program);
     if (!AddFiles(folder, m_kind == kPhysical ? ".phy" : ".grd", {})) return 0;
     if (!AddFiles(folder, {}, m_kind == kPhysical ? "Physical.def" : "Grid.def")) return 0;

@@ -69,7 +69,7 @@ void CViewUpdater::FillAssociationList(CSubsystemModel*) {}
 
 void CViewUpdater::ReportSubsystemStatus() {
     CMainFrame* frame = CMainFrame::Get();
-    if (g_connectionType != 2 || !frame || !frame->m_session) return;
+    if (!frame || frame->m_connectionType != ConnectionType::Agent || !frame->m_session) return;
     CSubsystemSession& session = *frame->m_session;
     CSubsystemModel& model = session.GetModel();
     const std::string host = session.GetConnectionName();

@@ -393,7 +393,7 @@ TEST(Replies, ErrorTextsAreFailuresExceptTheToleratedNumbers) {
 // ---------------------------------------------------------------- controller settings
 
 TEST(Controller, UpsChangeRestartsBothControllersUnderOneCountdown) {
-    for (int type : {kConnectSerial, kConnectScsi}) {
+    for (ConnectionType type : {ConnectionType::Serial, ConnectionType::Scsi}) {
         kxtest::ManualClockScope clock;
         kxtest::TestUser user;
         kxtest::EmulatorFrame frame;
@@ -411,7 +411,7 @@ TEST(Controller, UpsChangeRestartsBothControllersUnderOneCountdown) {
         EXPECT_EQ(Transcript::lastBox()->style, platform::ui::MB_YESNO | platform::ui::MB_ICONWARNING);
 
         const Commands restarts = {"restart other", "restart this", "clear_errors cli"};
-        if (type == kConnectScsi) {
+        if (type == ConnectionType::Scsi) {
             EXPECT_EQ(frame.link->sent, (Commands{"set this UPS = DATACENTER_WIDE "}));
             EXPECT_EQ(frame.link->sentNoWait, restarts);
         } else {

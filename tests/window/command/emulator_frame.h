@@ -71,7 +71,7 @@ public:
 
     kxwin::CCommandLink* GetLink() override { return link.get(); }
     kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    int GetConnectionType() override { return connectionType; }
+    ConnectionType GetConnectionType() override { return connectionType; }
     const kxwin::ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override;
 
@@ -83,7 +83,7 @@ public:
     kxsim::ControllerPair pair;
     std::unique_ptr<EmulatorLink> link;
     kxwin::CSubsystemHelper helper{*this};
-    int connectionType = kxwin::kConnectSerial;
+    ConnectionType connectionType = ConnectionType::Serial;
     StatusRecord status;
 };
 

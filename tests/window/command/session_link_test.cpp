@@ -29,7 +29,7 @@ public:
         : session(std::move(s)), link(*session), type(session->GetType()) {}
     CCommandLink* GetLink() override { return &link; }
     CSubsystemHelper& GetHelper() override { return helper; }
-    int GetConnectionType() override { return type; }
+    ConnectionType GetConnectionType() override { return type; }
     const ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override {
         ++statusWindows;
@@ -38,7 +38,7 @@ public:
 
     std::unique_ptr<CSubsystemSession> session;
     CSessionLink link;
-    int type;
+    ConnectionType type;
     CSubsystemHelper helper{*this};
     int statusWindows = 0;
 };
@@ -56,23 +56,23 @@ protected:
         if (serial) serial->stop();
         if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
     }
-    std::unique_ptr<SessionFrame> frame(int type) {
+    std::unique_ptr<SessionFrame> frame(ConnectionType type) {
         std::unique_ptr<CSubsystemSession> s;
-        if (type == kConnectSerial) {
+        if (type == ConnectionType::Serial) {
             kxsim::SerialFrontOptions fast;
             fast.burstBytes = 4096;
             fast.burstGap = 1;
             serial = std::make_unique<kxsim::SerialFront>(pair, 0, fast);
             EXPECT_EQ(serial->start(), 0);
             EXPECT_TRUE(platform::registerSerialDevice("COM7", serial->devicePath()));
-            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 0, "COM7", "9600");
+            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "9600");
         } else {
             auto front = kxsim::makePairScsiFront(pair);
             auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}});
             scsiPort = reg.port;
             scsiFront = front;
             EXPECT_FALSE(reg.names.empty());
-            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 1, reg.names.empty() ? "" : reg.names[0].name, "");
+            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Scsi, reg.names.empty() ? "" : reg.names[0].name, "");
         }
         auto f = std::make_unique<SessionFrame>(std::move(s));
         EXPECT_NE(f->session->Scan(), nullptr) << f->session->GetErrorTextRaw();
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(ThroughTheSession, SpareAndRaidsetOnAPartitionOverTheSerialLine) {
     kxtest::TestUser user;
-    auto f = frame(kConnectSerial);
+    auto f = frame(ConnectionType::Serial);
     CCliCommand cli(*f);
     EXPECT_EQ(cli.MakeSpare("DISK20100"), 1);
 
@@ -135,7 +135,7 @@ TEST_F(ThroughTheSession, SpareAndRaidsetOnAPartitionOverTheSerialLine) {
 TEST_F(ThroughTheSession, RestartOverDirectScsiReadsNoAnswer) {
     kxtest::ManualClockScope clock;
     kxtest::TestUser user;
-    auto f = frame(kConnectScsi);
+    auto f = frame(ConnectionType::Scsi);
     CCliCommand cli(*f);
     EXPECT_EQ(cli.RestartThis(), 1);
     EXPECT_EQ(f->statusWindows, 1);

@@ -109,7 +109,7 @@ TEST_F(PairOnScsi, ANotReadyPortFailsTheCommandWithTheSystemError) {
 // port, addresses the unit, starts it, and its commands reach that controller.
 TEST_F(PairOnScsi, ADeviceListNameOpensThePortAtTheUnitsAddress) {
     const std::string p = std::to_string(port);
-    CTransport t(CTransport::kScsi);
+    CTransport t(ConnectionType::Scsi);
     spy->forget();
     ASSERT_EQ(t.OpenScsi("SCSI" + p + ": PTL010"), 1) << t.GetErrorText();
     auto starts = spy->seenOp(platform::kOpStartStopUnit);

@@ -112,7 +112,7 @@ TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorT
     pair->setFaults(0, f);
     ScaledClockScope fast(2000);
     {
-        CSubsystemSession session(kxwin::kxr59Profile(), CSubsystemSession::kSerial, "COM3", "9600");
+        CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM3", "9600");
         const platform::Millis t0 = platform::tickCount();
         auto reply = session.ExecuteCommand("sho this");
         EXPECT_GE(platform::tickCount() - t0, 300000);

@@ -45,7 +45,7 @@ TEST(RealAgentScan, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
 
     std::unique_ptr<kxwin::CSubsystemModel> viaAgent;
     {
-        CSubsystemSession s(kxwin::kxr59Profile(), 2, "127.0.0.1", "lab");
+        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_EQ(s.ValidatePassword("", 1), 1) << s.GetErrorTextRaw();
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw() << agent.output();
@@ -61,7 +61,7 @@ TEST(RealAgentScan, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
     ASSERT_EQ(serial.start(), 0);
     ASSERT_TRUE(platform::registerSerialDevice("COM9", serial.devicePath()));
     {
-        CSubsystemSession s(kxwin::kxr59Profile(), 0, "COM9", "9600");
+        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Serial, "COM9", "9600");
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw();
         EXPECT_TRUE(*model == *viaAgent) << "the agent's scan differs from the serial scan";

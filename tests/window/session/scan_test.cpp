@@ -93,11 +93,11 @@ protected:
     std::unique_ptr<CSubsystemSession> session(int type) {
         std::unique_ptr<CSubsystemSession> s;
         switch (type) {
-            case 0: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 0, serialConnection(), "9600"); break;
-            case 1: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 1, scsiConnection(), ""); break;
+            case 0: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Serial, serialConnection(), "9600"); break;
+            case 1: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Scsi, scsiConnection(), ""); break;
             default:
                 startAgent();
-                s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), 2, "127.0.0.1", "SUB1");
+                s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
                 EXPECT_EQ(s->ValidatePassword("", 1), 1);
                 break;
         }
@@ -193,7 +193,7 @@ TEST_F(EmulatedSubsystem, RemoteCopyCommandsOnlyWhenConfigured) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makePair(c.change);
-        CSubsystemSession s(kxwin::kxr59Profile(), 1, scsiConnection(), "");
+        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Scsi, scsiConnection(), "");
         pair->clearCommands();
         ASSERT_NE(s.Scan(), nullptr) << s.GetErrorTextRaw();
         std::vector<std::string> expected(kDualRemoteCopySeries.begin(),
@@ -217,7 +217,7 @@ TEST_F(EmulatedSubsystem, ShoThisIsTriedTwiceASecondApart) {
         return pair->execute(0, command, "agent").value_or(std::string());
     };
     agent.start();
-    CSubsystemSession s(kxwin::kxr59Profile(), 2, "127.0.0.1", "SUB1");
+    CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
     ASSERT_EQ(s.ValidatePassword("", 1), 1);
     const platform::Millis t0 = clock.clock().now();
     ASSERT_NE(s.Scan(), nullptr) << s.GetErrorTextRaw();
@@ -246,7 +246,7 @@ TEST_F(EmulatedSubsystem, AFailedScanLeavesNoWindowAndFreesTheMutex) {
             return c.answer(command);
         };
         a.start();
-        CSubsystemSession s(kxwin::kxr59Profile(), 2, "127.0.0.1", "SUB1");
+        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
         EXPECT_EQ(s.Scan(), nullptr);
         EXPECT_TRUE(statusWindows().empty());

@@ -67,7 +67,7 @@ protected:
     SessionUser user;
     FakeAgent agent;
     TestFrame frame;
-    CSubsystemSession session{kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "SUB1"};
+    CSubsystemSession session{kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1"};
     std::atomic<bool> heldDuringCommand{false};
 };
 }  // namespace
@@ -114,7 +114,7 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         SessionUser fx;
         fx.box(ui::IDOK, "WILL NOW TERMINATE!!!");
         TestFrame f;
-        CSubsystemSession s(kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
+        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
         s.SetFrame(&f);
         ASSERT_EQ(s.ValidatePassword("test", 2), 1);
         if (std::string(c.what) != "200") a.stop();  // the agent goes away between requests
@@ -269,7 +269,7 @@ TEST_F(AgentSession, StatusWordAndItsRefusal) {
     EXPECT_EQ(session.GetSubsystemStatus("SUB1").value_or("?"), "10000000001<EoM>\n");
     EXPECT_EQ(agent.requests().back(), "103|SUB1|");
 
-    CSubsystemSession other(kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "NOSUCH");
+    CSubsystemSession other(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "NOSUCH");
     ASSERT_EQ(other.ValidatePassword("", 1), 1);
     auto reply = other.GetSubsystemStatus("NOSUCH");
     ASSERT_TRUE(reply);
@@ -339,7 +339,7 @@ TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     SessionUser user;
     TestFrame frame;
-    CSubsystemSession session(kxwin::kxr59Profile(), GetParam(), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
+    CSubsystemSession session(kxwin::kxr59Profile(), ConnectionTypeOf(GetParam()), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
     session.SetFrame(&frame);
     EXPECT_EQ(session.GetAccessLevel(), 2);
     EXPECT_EQ(session.ObtainAgentConfigLock().value_or("?"), "Locks Not Needed");
@@ -364,7 +364,7 @@ TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
     ASSERT_EQ(pty.open(), 0);
     ASSERT_TRUE(platform::registerSerialDevice("COM7", pty.slavePath()));
     platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-    CSubsystemSession session(kxwin::kxr59Profile(), CSubsystemSession::kSerial, "COM7", "19200");
+    CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "19200");
     EXPECT_EQ(session.GetBaudRate(), 19200);
     std::string heard;
     std::thread controller([&] {
@@ -398,7 +398,7 @@ TEST(AgentSessionLoss, WhileTheConfigurationLockIsHeld) {
     SessionUser user;
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
     TestFrame frame;
-    CSubsystemSession session(kxwin::kxr59Profile(), CSubsystemSession::kAgent, "127.0.0.1", "SUB1");
+    CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
     session.SetFrame(&frame);
     ASSERT_EQ(session.ValidatePassword("test", 2), 1);
     EXPECT_EQ(kxtest::exitCodeOf([&] {

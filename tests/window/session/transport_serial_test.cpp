@@ -44,7 +44,7 @@ protected:
 
     platform::PseudoTerminal pty;
     SerialSettings settings;
-    CTransport transport{CTransport::kSerial};
+    CTransport transport{ConnectionType::Serial};
     std::thread controller;
     std::string heard;
 };

@@ -34,7 +34,7 @@ protected:
 
     kxtest::ManualClockScope clock;
     FakeAgent agent;
-    CTransport transport{CTransport::kAgent};
+    CTransport transport{ConnectionType::Agent};
 };
 }  // namespace
 
@@ -74,7 +74,7 @@ TEST_F(AgentChannel, ModifyLoginSendsThePasskeyOfTheKnownVectors) {
         vectorAgent.password = password;
         vectorAgent.challenge = v.challenge;
         vectorAgent.start();
-        CTransport t(CTransport::kAgent);
+        CTransport t(ConnectionType::Agent);
         ASSERT_GT(t.ConnectAgent("127.0.0.1", "client"), 0);
         EXPECT_EQ(t.Authenticate(password, 2), 0) << t.GetErrorText();
         ASSERT_EQ(vectorAgent.loginAnswers().size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(AgentChannel, GreetingsNotInTheExpectedForm) {
         a.listed = c.listed;
         a.greeting = c.greeting;
         a.start();
-        CTransport t(CTransport::kAgent);
+        CTransport t(ConnectionType::Agent);
         ASSERT_GT(t.ConnectAgent("127.0.0.1", "client"), 0);
         EXPECT_EQ(t.Authenticate("", 1), -1);
         EXPECT_EQ(t.GetErrorText(), c.error);
@@ -214,7 +214,7 @@ TEST_F(AgentChannel, EmptySubsystemListAndWrongChannel) {
 
     kxtest::SessionUser user;
     user.box(platform::ui::IDOK, "No Net Connection");
-    CTransport serial(CTransport::kSerial);
+    CTransport serial(ConnectionType::Serial);
     EXPECT_FALSE(serial.ListSubsystems("Tessaly"));
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].text, "No Net Connection");

@@ -29,7 +29,7 @@ TEST_F(AppletTest, NamedStartProbesTheAgentScansAndTitlesTheWindow) {
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
     EXPECT_TRUE(frame()->isVisible());
     EXPECT_EQ(frame()->windowClass(), "KXRLOCALHOSTLABTESSALY");
-    EXPECT_EQ(kxwin::g_connectionType, 2);
+    EXPECT_EQ(frame()->m_connectionType, ConnectionType::Agent);
     ASSERT_NE(frame()->m_session, nullptr);
     EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
 
