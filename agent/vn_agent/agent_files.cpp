@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,17 @@ using platform::isAsciiSpace;
 std::string_view cutOneTrailingSpace(std::string_view s) {
     if (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// The number at the front of a field, read as the file has always been read ("12abc" is
+// 12, "abc" is 0); none when it does not fit an int, which no writer can have meant.
+std::optional<int> leadingNumber(std::string_view field) {
+    const std::string text(field);
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
 }
 
 }  // namespace
@@ -118,10 +131,13 @@ ClientLine parseClientLine(std::string_view line, ClientRecord& out) {
         return !s.empty() && std::isdigit(static_cast<unsigned char>(s[0]));
     };
     if (f[0].empty() || !digitFirst(f[1]) || !digitFirst(f[2])) return ClientLine::Malformed;
+    auto kind = leadingNumber(f[1]), level = leadingNumber(f[2]);
+    auto port = f.size() > 3 ? leadingNumber(f[3]) : std::optional<int>(0);
+    if (!kind || !level || !port) return ClientLine::Malformed;
     out.name = std::string(f[0]);
-    out.notificationKind = std::atoi(std::string(f[1]).c_str());
-    out.accessLevel = std::atoi(std::string(f[2]).c_str());
-    out.notificationPort = f.size() > 3 ? std::atoi(std::string(f[3]).c_str()) : 0;
+    out.notificationKind = *kind;
+    out.accessLevel = *level;
+    out.notificationPort = *port;
     return ClientLine::Record;
 }
 

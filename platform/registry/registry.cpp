@@ -134,7 +134,7 @@ std::string serialize(const Node& root) {
 bool parseValue(const std::vector<std::string_view>& f, std::string& name, Value& v) {
     if (f.size() < 3) return false;
     auto n = unescapeControlChars(f[1]);
-    if (!n) return false;
+    if (!n || n->size() > kMaxValueName) return false;
     name = *n;
     std::string_view type = f[2];
     if (type == "sz" || type == "expand_sz") {
@@ -199,7 +199,10 @@ bool parse(std::string_view text, Node& root) {
             current = &root;
             for (size_t i = 1; i < f.size(); ++i) {
                 auto part = unescapeControlChars(f[i]);
-                if (!part || part->empty() || part->find('\\') != std::string::npos) return false;
+                // A key no caller could name (see splitPath) is no key of this store.
+                if (!part || part->empty() || part->size() > kMaxKeyName ||
+                    part->find('\\') != std::string::npos)
+                    return false;
                 auto& slot = current->children[asciiLowered(*part)];
                 if (!slot) {
                     slot = std::make_unique<Node>();

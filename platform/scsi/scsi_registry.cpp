@@ -43,7 +43,16 @@ bool validName(const std::string& n) {
     for (char c : n)
         if (isAsciiSpace(c) || !std::isprint(static_cast<unsigned char>(c)))
             return false;
-    return true;
+    // A name that opening would read as a device path, a port or an address can never
+    // reach the unit it is listed for.
+    const std::string u = asciiUppered(n);
+    return n[0] != '/' && n[0] != '\\' && u.rfind("SCSI", 0) != 0 && u.rfind("BLN", 0) != 0;
+}
+
+bool validAddress(const ScsiAddress& a) {
+    auto unitPart = [](int v) { return v >= 0 && v <= 255; };
+    return a.port >= 0 && a.port < 1000 && unitPart(a.path) && unitPart(a.target) &&
+           unitPart(a.lun);
 }
 
 MapFile readMap() {
@@ -70,7 +79,7 @@ MapFile readMap() {
             char c1, c2, c3;
             std::istringstream as(addr);
             if (validName(name) && (as >> a.port >> c1 >> a.path >> c2 >> a.target >> c3 >> a.lun) &&
-                c1 == ':' && c2 == ':' && c3 == ':')
+                c1 == ':' && c2 == ':' && c3 == ':' && validAddress(a))
                 f.names.push_back({name, a});
         }
     }

@@ -75,7 +75,10 @@ std::string serialDeviceMapPath() { return joinPath(rootFolder("devices"), "seri
 std::string normalSerialPortName(std::string_view portName) {
     std::string n(trim(portName));
     if (n.size() >= 4 && n.compare(0, 4, "\\\\.\\") == 0) n.erase(0, 4);
-    return asciiUppered(n);
+    n = asciiUppered(n);
+    // "COM02" is COM2: one entry per port, whichever way a person wrote its number.
+    if (int number = comNumber(n); number != 0) n = "COM" + std::to_string(number);
+    return n;
 }
 
 std::optional<std::string> serialDevicePath(std::string_view portName) {

@@ -14,7 +14,8 @@ namespace platform {
 // "<root>/devices/serial.map".
 std::string serialDeviceMapPath();
 
-// The map's name for a port: "\\.\" dropped, upper case ("com3" and "\\.\COM3" are "COM3").
+// The map's name for a port: "\\.\" dropped, upper case, no leading zeros in the number
+// ("com3", "\\.\COM3" and "COM03" are "COM3").
 std::string normalSerialPortName(std::string_view portName);
 
 // The device path for a port name: the map's entry, else /dev/ttyS<n-1> for "COMn"; an

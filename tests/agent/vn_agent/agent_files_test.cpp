@@ -71,6 +71,20 @@ TEST(ClientIni, LinesByTheRules) {
     EXPECT_EQ(back.accessLevel, 2);
 }
 
+TEST(ClientIni, ANumberOutOfRangeIsMalformedNotAnotherNumber) {
+    // Found by fuzzing: an overlong number came out as some other number, which the line
+    // then wrote back as a line that reads as malformed.
+    for (const char* line : {"hostA|99999999999|2", "hostA|1|4294967298", "hostA|1|2|-99999999999"}) {
+        ClientRecord r;
+        EXPECT_EQ(parseClientLine(line, r), ClientLine::Malformed) << line;
+    }
+    ClientRecord r;
+    ASSERT_EQ(parseClientLine("hostA|3x|2 |4998y", r), ClientLine::Record);
+    EXPECT_EQ(r.notificationKind, 3);
+    EXPECT_EQ(r.accessLevel, 2);
+    EXPECT_EQ(r.notificationPort, 4998);
+}
+
 TEST(StorageIni, RowParsesAndWritesBackTheSame) {
     const std::string row =
         "sub1|300|30|10|2|ZG12345678|ZG87654321|V85P|BLN2:00:01:00|BLN2:00:00:00|2|BLN2:00:01:00|"

@@ -245,3 +245,30 @@ TEST(Registry, AStoreThatCannotBeUnderstoodIsReportedAndLeftAlone) {
     // Other roots are not affected.
     EXPECT_EQ(Key::create(Root::localMachine, "SOFTWARE", r), 0);
 }
+
+TEST(Registry, AStoreWithANameNoCallerCouldGiveIsCorrupt) {
+    // Found by fuzzing: a key listed in the store but refused by every open of its name.
+    const std::string longKey(256, 'K'), longValue(16384, 'V');
+    const std::string stores[] = {
+        "kxregistry 1\nkey\tSOFTWARE\t" + longKey + "\n",
+        "kxregistry 1\nkey\tSOFTWARE\nvalue\t" + longValue + "\tdword\t1\n",
+    };
+    const std::string path = storeFilePath(Root::localMachine);
+    for (const std::string& store : stores) {
+        ASSERT_TRUE(platform::writeFileAtomic(path, store));
+        Key k;
+        EXPECT_EQ(Key::open(Root::localMachine, "", k), kErrStoreCorrupt);
+        EXPECT_EQ(Key::create(Root::localMachine, "Other", k), kErrStoreCorrupt);
+        std::string text;
+        ASSERT_TRUE(platform::readFile(path, text));
+        EXPECT_EQ(text, store);
+    }
+    // The longest names a caller can give still make a store that reads back.
+    Key k;
+    ASSERT_TRUE(platform::writeFileAtomic(path, ""));
+    ASSERT_EQ(Key::create(Root::localMachine, std::string(255, 'K'), k), 0);
+    EXPECT_EQ(k.writeNumber(std::string(16383, 'V'), 7), 0);
+    std::uint32_t n = 0;
+    EXPECT_EQ(k.readNumber(std::string(16383, 'V'), n), 0);
+    EXPECT_EQ(n, 7u);
+}

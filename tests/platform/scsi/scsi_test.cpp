@@ -94,6 +94,28 @@ TEST(ScsiNames, PlatformNamesResolveToPortsAndUnits) {
     EXPECT_EQ(resolveScsiName("/dev/sg3")->sgPath, "/dev/sg3");
 }
 
+TEST(ScsiNames, MapEntriesThatCouldNeverReachTheirUnitAreSkipped) {
+    // Found by fuzzing: names listed by the map that opening reads as something else, and
+    // addresses out of every unit's range.
+    setenv("KX_SCSI_SG", "off", 1);
+    ASSERT_TRUE(writeFileAtomic(scsiDeviceMapPath(),
+                                "name PhysicalDrive0 0:0:5:1\n"
+                                "name \\\\.\\PhysicalDrive1 0:0:5:1\n"
+                                "name /dev/sg9 0:0:5:1\n"
+                                "name Scsi7 0:0:5:1\n"
+                                "name bln1 0:0:5:1\n"
+                                "name PhysicalDrive2 -1:0:5:1\n"
+                                "name PhysicalDrive3 0:0:256:1\n"
+                                "name PhysicalDrive4 0:0:5:-2\n"
+                                "name E: 999:255:255:255\n"));
+    EXPECT_EQ(scsiDeviceNames(), (std::vector<std::string>{"PhysicalDrive0", "E:"}));
+    EXPECT_EQ(lookupScsiName("PhysicalDrive2"), std::nullopt);
+    auto e = resolveScsiName("e:");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->port, 999);
+    EXPECT_EQ(e->unit, (ScsiUnit{255, 255, 255}));
+}
+
 TEST(ScsiDevice, RequestsAreCheckedBeforeTheyReachTheDevice) {
     std::shared_ptr<EchoUnit> a;
     auto reg = attachScsiPort(twoUnitPort(a));

@@ -79,6 +79,27 @@ TEST(SerialMap, NamesResolveThroughTheMapOrToTheDefaultDevice) {
     EXPECT_EQ(serialDeviceMap().size(), 1u);
 }
 
+TEST(SerialMap, ANumberWrittenWithLeadingZerosIsThePortOfThatNumber) {
+    // Found by fuzzing: "COM02=..." was listed but reached by no name, not even COM2.
+    std::string dev = joinPath(platformRoot(), "fake-tty");
+    ASSERT_TRUE(writeFileAtomic(dev, ""));
+    const std::string gone = joinPath(platformRoot(), "gone-tty");
+    ASSERT_TRUE(writeFileAtomic(serialDeviceMapPath(),
+                                "COM02=" + dev + "\nCOM0003=" + gone + "\n"));
+    EXPECT_EQ(serialDevicePath("COM2"), dev);
+    EXPECT_EQ(serialDevicePath("\\\\.\\com002"), dev);
+    EXPECT_EQ(serialDevicePath("COM3"), gone);
+    const auto entries = serialDeviceMap();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].first, "COM2");
+    EXPECT_EQ(entries[1].first, "COM3");
+    // Registering COM2 again replaces that entry instead of adding a second one (and drops
+    // COM3, whose device does not exist).
+    ASSERT_TRUE(registerSerialDevice("COM2", dev));
+    EXPECT_EQ(serialDeviceMap().size(), 1u);
+    EXPECT_EQ(registerSerialDeviceAnyName(dev, 1), "COM1");
+}
+
 TEST(SerialSettings, EveryCombinationMapsOntoTheLine) {
     struct Case {
         SerialSettings s;
