@@ -1,9 +1,9 @@
-// One libFuzzer target per parse operation; KX_FUZZ_OPERATION names it.
-#include <cstddef>
-#include <cstdint>
-
+// One fuzz target per parse operation; KX_FUZZ_OPERATION names it.
+#include "tools/fuzzing/fuzz_target.h"
 #include "window/model/fuzz/fuzz_entries.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return kxwin::fuzz::runOne(KX_FUZZ_OPERATION, data, size);
-}
+const kxfuzz::Target kxfuzz::kTarget{
+    "model_" KX_FUZZ_OPERATION, [](kxfuzz::Input input) {
+        return kxwin::fuzz::checkReply(*kxwin::fuzz::findOperation(KX_FUZZ_OPERATION),
+                                       kxfuzz::asText(input));
+    }};

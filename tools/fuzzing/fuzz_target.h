@@ -1,0 +1,32 @@
+// One fuzz target: a parser of what another party wrote, and the checks its result must
+// pass. Each target defines kxfuzz::kTarget once; the libFuzzer program (fuzz_main.cpp)
+// and the seed test (seed_test.cpp) both run inputs through it.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kxfuzz {
+
+using Input = std::span<const std::uint8_t>;
+
+struct Target {
+    std::string_view name;
+    // Parses one input; "" when everything held, else what went wrong.
+    std::string (*check)(Input input);
+    // Once per process before the first input (in the platform root the process runs in).
+    void (*setUp)() = nullptr;
+};
+
+extern const Target kTarget;
+
+inline std::string_view asText(Input input) {
+    return {reinterpret_cast<const char*>(input.data()), input.size()};
+}
+
+// The fuzz program's own platform root, a fresh temporary folder removed at exit, so that
+// targets that read files there touch no user's installation and parallel runs stay apart.
+void usePrivatePlatformRoot();
+
+}  // namespace kxfuzz
