@@ -15,8 +15,13 @@ Micros realNowMicros() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
-// Stalls are short busy waits; sleeping for them would wait far longer than asked.
+// A stall of a few microseconds spins, since a sleep would wait far longer than asked; a
+// longer one sleeps, so that a driver polling for seconds does not hold a processor.
 void spinMicros(Micros us) {
+    if (us >= 200) {
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+        return;
+    }
     const Micros end = realNowMicros() + us;
     while (realNowMicros() < end) std::this_thread::yield();
 }

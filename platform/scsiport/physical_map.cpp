@@ -1,0 +1,117 @@
+#include "platform/scsiport/physical_map.h"
+
+#include <cstring>
+
+namespace platform::scsiport {
+
+namespace {
+constexpr PhysicalAddress kFirst = 0x0010'0000;  // the low megabyte stays unused
+constexpr PhysicalAddress kEnd = 0x1'0000'0000;
+constexpr PhysicalAddress kPage = 4096;
+}  // namespace
+
+std::optional<PhysicalAddress> PhysicalMap::add(void* host, std::size_t length, std::string what) {
+    if (!host || length == 0) return std::nullopt;
+    const PhysicalAddress need = (length + kPage - 1) / kPage * kPage;
+    std::lock_guard lk(m_);
+    // First fit between the ranges, with a free page between neighbours so that a transfer
+    // running over one range's end never lands in the next.
+    PhysicalAddress at = kFirst;
+    for (const auto& [start, r] : ranges_) {
+        if (at + need + kPage <= start) break;
+        const PhysicalAddress end = start + (r.length + kPage - 1) / kPage * kPage;
+        if (end + kPage > at) at = end + kPage;
+    }
+    if (at + need > kEnd) return std::nullopt;
+    ranges_[at] = Range{static_cast<std::uint8_t*>(host), length, std::move(what)};
+    return at;
+}
+
+void PhysicalMap::removeHost(const void* host) {
+    std::lock_guard lk(m_);
+    for (auto it = ranges_.begin(); it != ranges_.end(); ++it)
+        if (it->second.host == host) {
+            ranges_.erase(it);
+            return;
+        }
+}
+
+std::optional<PhysicalAddress> PhysicalMap::physicalOf(const void* host, std::size_t* left) const {
+    const auto* p = static_cast<const std::uint8_t*>(host);
+    std::lock_guard lk(m_);
+    for (const auto& [start, r] : ranges_)
+        if (p >= r.host && p < r.host + r.length) {
+            if (left) *left = r.length - static_cast<std::size_t>(p - r.host);
+            return start + static_cast<PhysicalAddress>(p - r.host);
+        }
+    return std::nullopt;
+}
+
+std::uint8_t* PhysicalMap::locate(PhysicalAddress at, std::size_t size) const {
+    auto it = ranges_.upper_bound(at);
+    if (it == ranges_.begin()) return nullptr;
+    --it;
+    const PhysicalAddress off = at - it->first;
+    if (off > it->second.length || size > it->second.length - off) return nullptr;
+    return it->second.host + off;
+}
+
+bool PhysicalMap::read(PhysicalAddress at, std::span<std::uint8_t> out) const {
+    std::lock_guard lk(m_);
+    const std::uint8_t* p = locate(at, out.size());
+    if (!p) {
+        ++refused_;
+        return false;
+    }
+    std::memcpy(out.data(), p, out.size());
+    return true;
+}
+
+bool PhysicalMap::write(PhysicalAddress at, std::span<const std::uint8_t> in) {
+    std::lock_guard lk(m_);
+    std::uint8_t* p = locate(at, in.size());
+    if (!p) {
+        ++refused_;
+        return false;
+    }
+    std::memcpy(p, in.data(), in.size());
+    return true;
+}
+
+std::optional<std::uint32_t> PhysicalMap::read32(PhysicalAddress at) const {
+    std::uint8_t b[4];
+    if (!read(at, b)) return std::nullopt;
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+bool PhysicalMap::write32(PhysicalAddress at, std::uint32_t v) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    return write(at, b);
+}
+
+std::size_t PhysicalMap::refusedTransfers() const {
+    std::lock_guard lk(m_);
+    return refused_;
+}
+
+std::size_t PhysicalMap::rangeCount() const {
+    std::lock_guard lk(m_);
+    return ranges_.size();
+}
+
+std::string PhysicalMap::describe(PhysicalAddress at) const {
+    std::lock_guard lk(m_);
+    auto it = ranges_.upper_bound(at);
+    if (it == ranges_.begin()) return {};
+    --it;
+    return at - it->first < it->second.length ? it->second.what : std::string();
+}
+
+PhysicalMap& physicalMemory() {
+    static PhysicalMap m;
+    return m;
+}
+
+}  // namespace platform::scsiport

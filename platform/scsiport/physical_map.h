@@ -1,0 +1,58 @@
+// The bus addresses of host memory that a device may reach by DMA. A driver's memory gets a
+// bus address only while it is registered here (the uncached block for the adapter's life,
+// a request's data, sense buffer and extension while the request is out), and an emulated
+// device reads and writes host memory only through this map: a transfer that does not lie
+// wholly inside one registered range moves nothing and is counted as refused.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform::scsiport {
+
+using PhysicalAddress = std::uint64_t;
+
+class PhysicalMap {
+public:
+    // Gives the memory a bus address below 4 GB (4 KB aligned, never shared with another
+    // range); nullopt when the length is 0 or no room is left.
+    std::optional<PhysicalAddress> add(void* host, std::size_t length, std::string what);
+    // Takes the range holding `host` (its start) out of the map.
+    void removeHost(const void* host);
+
+    // The bus address of a host address inside a registered range, and the bytes from there
+    // to the end of the range.
+    std::optional<PhysicalAddress> physicalOf(const void* host, std::size_t* left = nullptr) const;
+
+    // DMA. false (and nothing moved) unless [at, at + size) lies in one range.
+    bool read(PhysicalAddress at, std::span<std::uint8_t> out) const;
+    bool write(PhysicalAddress at, std::span<const std::uint8_t> in);
+    std::optional<std::uint32_t> read32(PhysicalAddress at) const;  // little-endian
+    bool write32(PhysicalAddress at, std::uint32_t value);
+
+    std::size_t refusedTransfers() const;
+    std::size_t rangeCount() const;
+    // What the range at a bus address was registered as ("" when none).
+    std::string describe(PhysicalAddress at) const;
+
+private:
+    struct Range {
+        std::uint8_t* host;
+        std::size_t length;
+        std::string what;
+    };
+    std::uint8_t* locate(PhysicalAddress at, std::size_t size) const;
+
+    mutable std::mutex m_;
+    std::map<PhysicalAddress, Range> ranges_;  // by bus address
+    mutable std::size_t refused_ = 0;
+};
+
+// The machine's map, which the port stand-in and the emulated adapters share.
+PhysicalMap& physicalMemory();
+
+}  // namespace platform::scsiport

@@ -1,0 +1,117 @@
+// The emulated Fibre Channel adapter: a PCI function with its shared memory (SLIM), register
+// and I/O windows, the mailbox its firmware answers (through SLIM, and after CONFIG_PORT
+// through the host memory the port control block names), its ready and link timing on the
+// platform clock, and faults to inject. Every transfer to or from host memory goes through
+// the physical-address map, so the adapter reaches only what the driver registered.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fcminiport/adapter/adapter_settings.h"
+#include "platform/base/clock.h"
+#include "platform/scsiport/pci_bus.h"
+#include "platform/scsiport/physical_map.h"
+
+namespace fcsim {
+
+struct FcAdapterOptions {
+    std::uint16_t deviceId = 0xF800;
+    char modelLetter = 'D';
+    std::string firmwareVersion = "3.92A2";
+    bool offers2Gb = true;  // READ_REV feature level 2 and READ_CONFIG's 2 Gb/s bit
+    bool link = true;       // a link attention follows INIT_LINK
+    bool refuseForcedSpeed = false;  // INIT_LINK with a forced speed is refused (0x11)
+    platform::Micros readyDelay = 2'000;  // firmware ready this long after a reset ends
+    platform::Micros linkDelay = 0;       // link attention this long after INIT_LINK
+    std::optional<std::uint8_t> biosHint;  // "BIOS" and this byte at SLIM 0xC00
+    std::uint64_t portName = 0x20000000C9A10001ull;
+    std::uint32_t nvWord5 = 0x1A2B3C4D;
+    std::uint32_t nvWord6 = 0x00C9A100;
+    std::uint32_t revCheckWord = 0x07131A29;  // the SLI-2 firmware revision
+    std::uint32_t interfaceRevision = 0x10021071;
+
+    // Faults.
+    bool neverReady = false;       // the firmware never comes back from a reset
+    bool noSli2 = false;           // READ_REV does not offer SLI-2
+    bool barHighAllOnes = false;   // the upper BAR halves read 0xFFFFFFFF until written
+    std::optional<std::uint8_t> hangOnCommand;   // this mailbox command never completes (0xFF: any)
+    std::optional<std::uint8_t> errorOnCommand;  // this command raises an error attention
+};
+
+// One mailbox command as the adapter took it.
+struct MailboxRecord {
+    std::uint8_t command = 0;
+    std::uint16_t status = 0;
+    bool completed = false;
+    bool fromHostMemory = false;  // read from the host interface area, not SLIM
+    std::array<std::uint8_t, 128> request{};
+    std::uint32_t word(std::size_t i) const;
+};
+
+class FcAdapter : public platform::scsiport::PciFunction {
+public:
+    explicit FcAdapter(FcAdapterOptions options = {},
+                       platform::scsiport::PhysicalMap& memory = platform::scsiport::physicalMemory());
+
+    std::vector<platform::scsiport::PciBar> bars() const override;
+    void readConfig(std::size_t offset, std::span<std::uint8_t> out) override;
+    void writeConfig(std::size_t offset, std::span<const std::uint8_t> in) override;
+    std::uint32_t read32(int bar, std::uint32_t offset) override;
+    void write32(int bar, std::uint32_t offset, std::uint32_t value) override;
+    bool interruptAsserted() override;
+
+    // Raises an error attention now (the firmware has failed).
+    void raiseErrorAttention();
+    // Lets timed events (a due link attention) happen; register reads do this too.
+    void poll();
+
+    std::vector<MailboxRecord> mailboxLog() const;
+    std::vector<std::uint8_t> commandsSeen() const;
+    std::uint32_t hostControl() const;
+    bool sli2Active() const;
+    bool linkUp() const;
+    std::uint32_t debugMask() const;
+    std::map<std::uint32_t, std::uint32_t> slimSettings() const;
+    const FcAdapterOptions& options() const { return options_; }
+
+private:
+    std::uint32_t hostStatusLocked() const;
+    void evaluateLocked();
+    bool assertedLocked() const;
+    void enterReset();
+    void leaveReset();
+    bool ready() const;
+    // Runs the mailbox; true when an interrupt may have become pending.
+    bool runMailboxLocked();
+    std::uint16_t execute(std::uint8_t* mb, MailboxRecord& rec, bool& answerInHost);
+
+    FcAdapterOptions options_;
+    platform::scsiport::PhysicalMap& memory_;
+    const fcadapter::AuthConstants auth_;
+    const std::uint32_t maskGuard_;
+
+    mutable std::mutex m_;
+    std::array<std::uint8_t, 256> config_{};
+    bool highWritten_[2] = {false, false};
+    std::array<std::uint8_t, 4096> slim_{};
+    std::uint32_t hostAttention_ = 0;
+    std::uint32_t hostControl_ = 0;
+    bool inReset_ = false;
+    bool resetSeen_ = false;
+    platform::Micros readyAt_ = 0;
+    bool error_ = false;
+    bool sli2_ = false;
+    platform::scsiport::PhysicalAddress sliArea_ = 0;
+    std::optional<platform::Micros> linkDue_;
+    bool linkUp_ = false;
+    std::uint32_t debugMask_ = 0;
+    std::map<std::uint32_t, std::uint32_t> slimSettings_;
+    std::vector<MailboxRecord> log_;
+};
+
+}  // namespace fcsim

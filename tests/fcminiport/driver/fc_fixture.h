@@ -1,0 +1,84 @@
+// ORVVLNQA on the port stand-in with emulated adapters on the machine's PCI bus, all in the
+// test process on the test clock.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fcminiport/driver/orvvlnqa.h"
+#include "platform/eventlog/eventlog.h"
+#include "platform/registry/registry.h"
+#include "platform/scsiport/port_host.h"
+#include "sim/fcadapter/fc_adapter.h"
+#include "tests/support/test_support.h"
+
+namespace kxtest {
+
+class FcDriverTest : public ::testing::Test {
+protected:
+    static constexpr const char* kServiceKey = "System\\CurrentControlSet\\Services\\ORVVLNQA";
+
+    void TearDown() override { unplugAll(); }
+
+    // Stops every driver instance and takes every adapter off the bus.
+    void unplugAll() {
+        platform::scsiport::shutdownAllInstances();
+        for (const auto& l : plugged_) platform::scsiport::pciBus().unplug(l);
+        plugged_.clear();
+    }
+
+    std::shared_ptr<fcsim::FcAdapter> plug(fcsim::FcAdapterOptions options = {}) {
+        auto a = std::make_shared<fcsim::FcAdapter>(std::move(options));
+        plugged_.push_back(platform::scsiport::pciBus().plug(a));
+        return a;
+    }
+
+    // The DriverParameter text under "Parameters\Device<n>" (n < 0: "Parameters\Device").
+    void setParameters(const std::string& text, int device = -1) {
+        platform::registry::Key key;
+        const std::string sub = device < 0 ? "\\Parameters\\Device" : "\\Parameters\\Device" + std::to_string(device);
+        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
+                                                  std::string(kServiceKey) + sub, key),
+                  0);
+        ASSERT_EQ(key.writeString("DriverParameter", text), 0);
+    }
+
+    std::uint32_t load() {
+        const std::string path = std::string("\\Registry\\Machine\\") + kServiceKey;
+        return orvvlnqa::driverEntry(&driverObject_, &path);
+    }
+    std::uint32_t loadDump() { return orvvlnqa::driverEntry(nullptr, nullptr); }
+
+    std::vector<void*> extensions(bool dump = false) const {
+        return platform::scsiport::adapterExtensions(dump ? nullptr : &driverObject_);
+    }
+    orvvlnqa::AdapterRecord& record(std::size_t i = 0, bool dump = false) {
+        return orvvlnqa::recordOf(extensions(dump).at(i));
+    }
+
+    // The unique values of the driver's error-log entries in the System log.
+    static std::vector<std::uint32_t> loggedValues(const std::string& source = "ORVVLNQA") {
+        std::vector<std::uint32_t> r;
+        for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::system))
+            if (e.source == source && e.data.size() >= 8)
+                r.push_back(static_cast<std::uint32_t>(e.data[4]) | e.data[5] << 8 | e.data[6] << 16 |
+                            static_cast<std::uint32_t>(e.data[7]) << 24);
+        return r;
+    }
+    static bool logged(std::uint32_t uniqueValue, const std::string& source = "ORVVLNQA") {
+        for (std::uint32_t v : loggedValues(source))
+            if (v == uniqueValue) return true;
+        return false;
+    }
+
+    ManualClockScope clock_;
+
+private:
+    int driverObject_ = 0;
+    std::vector<platform::scsiport::PciLocation> plugged_;
+};
+
+}  // namespace kxtest
