@@ -26,6 +26,8 @@ public:
 };
 // nullptr restores the in-process default.
 void setPortPublisher(std::shared_ptr<PortPublisher> publisher);
+// Serves each port on a Unix socket of the runtime folder, entered in the SCSI device map.
+std::shared_ptr<PortPublisher> socketPortPublisher();
 
 // The extensions of the adapters a driver instance brought up (nullptr: the dump
 // instance), in the order found.

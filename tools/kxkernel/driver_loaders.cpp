@@ -1,5 +1,12 @@
 // The drivers kxkernel can load, by name. A driver adds one entry here.
+#include <cstdlib>
+#include <sstream>
+
 #include "diskfilter/kxxdisk.h"
+#include "fcminiport/driver/orvvlnqa.h"
+#include "platform/base/ascii_text.h"
+#include "platform/scsiport/port_host.h"
+#include "sim/fcadapter/fc_adapter.h"
 #include "tools/kxkernel/kernel_host.h"
 
 namespace kxkernel {
@@ -22,11 +29,106 @@ DriverLoader diskFilter(std::string name, std::string description, kernel::Drive
             }};
 }
 
+// The emulated Fibre Channel adapters on the PCI bus while the miniport runs.
+struct FcAdapters {
+    std::vector<std::shared_ptr<fcsim::FcAdapter>> adapters;
+    std::vector<platform::scsiport::PciLocation> slots;
+};
+FcAdapters& fcAdapters() {
+    static FcAdapters a;
+    return a;
+}
+
+std::string option(const KernelHost& host, const std::string& key, const std::string& fallback) {
+    for (const auto& [k, v] : host.options().options)
+        if (platform::iequals(k, key)) return v;
+    return fallback;
+}
+
+// The adapters the options ask for: "adapters" (count, default 1), "fc.device-ids" (a
+// comma-separated list of hexadecimal ids, taken in turn), "fc.link" ("up" or "down") and
+// "fc.speed" (1 or 2 Gb/s).
+bool plugFcAdapters(const KernelHost& host, std::string& error) {
+    char* end = nullptr;
+    const std::string countText = option(host, "adapters", "1");
+    const long count = std::strtol(countText.c_str(), &end, 10);
+    if (*end != '\0' || count < 0 || count > 12) {
+        error = "adapters needs a count from 0 to 12";
+        return false;
+    }
+    std::vector<std::uint16_t> ids;
+    std::stringstream list(option(host, "fc.device-ids", "F800"));
+    for (std::string id; std::getline(list, id, ',');) {
+        const unsigned long v = std::strtoul(id.c_str(), &end, 16);
+        if (id.empty() || *end != '\0' || v > 0xFFFF) {
+            error = "fc.device-ids needs hexadecimal device ids separated by commas";
+            return false;
+        }
+        ids.push_back(static_cast<std::uint16_t>(v));
+    }
+    const std::string link = option(host, "fc.link", "up");
+    const std::string speed = option(host, "fc.speed", "2");
+    if ((link != "up" && link != "down") || (speed != "1" && speed != "2")) {
+        error = "fc.link is up or down, fc.speed 1 or 2";
+        return false;
+    }
+    for (long i = 0; i < count; ++i) {
+        fcsim::FcAdapterOptions o;
+        o.deviceId = ids[static_cast<std::size_t>(i) % ids.size()];
+        o.link = link == "up";
+        o.offers2Gb = speed == "2";
+        o.portName += static_cast<std::uint64_t>(i);
+        auto a = std::make_shared<fcsim::FcAdapter>(o);
+        fcAdapters().slots.push_back(platform::scsiport::pciBus().plug(a));
+        fcAdapters().adapters.push_back(std::move(a));
+    }
+    return true;
+}
+
+void unplugFcAdapters(kernel::DriverObject* driver) {
+    platform::scsiport::shutdownInstance(driver);
+    for (const auto& s : fcAdapters().slots) platform::scsiport::pciBus().unplug(s);
+    fcAdapters() = {};
+}
+
+kernel::Status orvvlnqaEntry(kernel::DriverObject* driver, const std::string& registryPath) {
+    return orvvlnqa::driverEntry(driver, &registryPath) == 0 ? kernel::kStatusSuccess : kernel::kStatusNoSuchDevice;
+}
+
+// A miniport: its emulated adapters go on the bus, and each adapter it brings up becomes a
+// "ScsiN:" port of the device map, which the host then serves like any other port.
+DriverLoader fcMiniport() {
+    return {"ORVVLNQA", "Fibre Channel adapter miniport (with --adapters N emulated adapters)",
+            [](KernelHost& host, std::string& error) {
+                if (!plugFcAdapters(host, error)) return false;
+                platform::scsiport::setPortPublisher(platform::scsiport::socketPortPublisher());
+                kernel::LoadedDriver d = kernel::loadDriver("ORVVLNQA", &orvvlnqaEntry);
+                d.object->DriverUnload = &unplugFcAdapters;
+                const auto adapters = platform::scsiport::adapterExtensions(d.object.get());
+                host.addReport([adapters](std::ostream& out) {
+                    for (void* a : adapters) {
+                        const auto& r = orvvlnqa::recordOf(a);
+                        out << "ORVVLNQA adapter at PCI slot " << platform::scsiport::locationOf(a).slot
+                            << ": Scsi" << platform::scsiport::portNumberOf(a) << ": adapter state "
+                            << r.rt.adapterState << ", link speed " << r.linkSpeed << ", topology "
+                            << r.topology() << ", " << r.rt.symbolicName << "\n";
+                    }
+                });
+                host.keepDriver(std::move(d.object));
+                if (!kernel::succeeded(d.entryStatus) && !fcAdapters().adapters.empty()) {
+                    error = "ORVVLNQA found no adapter it could start";
+                    return false;
+                }
+                return true;
+            }};
+}
+
 }  // namespace
 
 const std::vector<DriverLoader>& driverLoaders() {
     static const std::vector<DriverLoader> loaders = {
         diskFilter("Kxxdisk", "multipath disk filter driver", &kxxdisk::DriverEntry, &kxxdisk::describeRecords),
+        fcMiniport(),
     };
     return loaders;
 }

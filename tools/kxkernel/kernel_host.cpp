@@ -24,6 +24,8 @@ KernelHost::KernelHost(HostOptions options) : options_(std::move(options)) {}
 KernelHost::~KernelHost() {
     removeAll();
     ports_.clear();
+    for (auto& d : drivers_)
+        if (d->DriverUnload) d->DriverUnload(d.get());
 }
 
 bool KernelHost::loadDriver(const std::string& name, std::string& error) {

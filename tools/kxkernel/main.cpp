@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/ascii_text.h"
 #include "tools/kxkernel/kernel_host.h"
 
 namespace {
@@ -23,6 +24,9 @@ const char* kUsage =
     "records, and runs until SIGINT or SIGTERM, which remove every stack.\n"
     "\n"
     "  --io-every MS   read block 0 of every disk every MS milliseconds (0: never; default 0)\n"
+    "  --adapters N    N emulated Fibre Channel adapters under ORVVLNQA (loaded with it);\n"
+    "                  --option fc.device-ids=F800,F700  --option fc.link=up|down\n"
+    "                  --option fc.speed=1|2 describe them\n"
     "  --once          print, remove everything and end at once\n"
     "  --option K=V    an option for a driver's loader\n"
     "  --help          this text\n"
@@ -49,6 +53,11 @@ int main(int argc, char** argv) {
                 std::cerr << "kxkernel: --io-every needs a number of milliseconds\n";
                 return 1;
             }
+        } else if (a == "--adapters" && i + 1 < argc) {
+            options.options.push_back({"adapters", argv[++i]});
+            bool named = false;
+            for (const auto& d : drivers) named = named || platform::iequals(d, "ORVVLNQA");
+            if (!named) drivers.push_back("ORVVLNQA");
         } else if (a == "--once") {
             once = true;
         } else if (a == "--option" && i + 1 < argc) {

@@ -1,0 +1,121 @@
+// kxkernel as a process with emulated Fibre Channel adapters under ORVVLNQA: their ports in
+// the SCSI device map, "Scsi Port N" in the registry's device map, the driver's System log
+// entries, and all of it gone after SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/eventlog/eventlog.h"
+#include "platform/registry/registry.h"
+#include "platform/scsi/scsi_device.h"
+#include "platform/scsi/scsi_registry.h"
+#include "platform/base/system_error.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+class Kxkernel {
+public:
+    explicit Kxkernel(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            static std::string program = kxtest::builtProgram("tools/kxkernel/kxkernel");
+            std::vector<char*> argv{program.data()};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        fd_ = fds[0];
+        char b[512];
+        while (out_.find("ready") == std::string::npos) {
+            const ssize_t n = read(fd_, b, sizeof b);
+            if (n <= 0) break;
+            out_.append(b, static_cast<std::size_t>(n));
+        }
+    }
+    ~Kxkernel() { stop(); }
+    // SIGTERM, then the rest of its output; its exit status.
+    int stop() {
+        if (pid_ < 0) return status_;
+        kill(pid_, SIGTERM);
+        char b[512];
+        for (ssize_t n; (n = read(fd_, b, sizeof b)) > 0;) out_.append(b, static_cast<std::size_t>(n));
+        close(fd_);
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        pid_ = -1;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return status_;
+    }
+    const std::string& output() const { return out_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    int status_ = -1;
+    std::string out_;
+};
+
+std::string deviceMapDriver(int port) {
+    reg::Key key;
+    std::string driver;
+    if (reg::Key::open(reg::Root::localMachine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port " + std::to_string(port),
+                       key) != 0 ||
+        key.readString("Driver", driver) != 0)
+        return "";
+    return driver;
+}
+
+TEST(KxkernelAdapters, TwoAdaptersBecomeTwoPortsOfTheDeviceMapUnderOrvvlnqa) {
+    setenv("KX_SCSI_SG", "off", 1);
+    // Adapters of 1 Gb/s with the link speed forced to 2: the driver falls back and logs it.
+    reg::Key params;
+    ASSERT_EQ(reg::Key::create(reg::Root::localMachine,
+                               "System\\CurrentControlSet\\Services\\ORVVLNQA\\Parameters\\Device", params),
+              0);
+    ASSERT_EQ(params.writeString("DriverParameter", "InitialDelay=0; LinkSpeed=2;"), 0);
+
+    Kxkernel k({"--adapters", "2", "--option", "fc.speed=1", "--option", "fc.device-ids=F800,F700"});
+    ASSERT_NE(k.output().find("ready"), std::string::npos) << k.output();
+
+    const auto ports = platform::scsiPortNumbers();
+    ASSERT_EQ(ports.size(), 2u) << k.output();
+    for (int port : ports) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(deviceMapDriver(port), "ORVVLNQA");
+        EXPECT_NE(k.output().find(": Scsi" + std::to_string(port) + ": adapter state 2, link speed 0"),
+                  std::string::npos)
+            << k.output();
+        // The port's requests become the miniport's requests: no target is mapped yet.
+        auto dev = platform::openScsiDevice("Scsi" + std::to_string(port) + ":");
+        ASSERT_TRUE(dev) << dev.systemError;
+        std::vector<std::uint8_t> inquiry(36);
+        auto request = platform::ScsiRequest::in({platform::kOpInquiry, 0, 0, 0, 36, 0}, inquiry);
+        request.unit = {1, 0, 0};
+        EXPECT_EQ(dev.device->execute(request).systemError, platform::kErrorDeviceNotConnected);
+        EXPECT_TRUE(dev.device->inquiryData().buses.empty());
+    }
+
+    int speedLogs = 0;
+    for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::system))
+        if (e.source == "ORVVLNQA" && e.data.size() >= 8 && e.data[4] == 0xC0) ++speedLogs;
+    EXPECT_EQ(speedLogs, 2);
+
+    EXPECT_EQ(k.stop(), 0) << k.output();
+    EXPECT_TRUE(platform::scsiPortNumbers().empty());
+    for (int port : ports) EXPECT_EQ(deviceMapDriver(port), "");
+}
+
+}  // namespace
