@@ -11,7 +11,7 @@ namespace sp = platform::scsiport;
 using namespace fcadapter;
 
 bool startIo(void* extension, sp::Srb* srb) {
-    srb->srbStatus = sp::kSrbStatusSelectionTimeout;
+    srb->SrbStatus = sp::kSrbStatusSelectionTimeout;
     sp::nextRequest(extension);
     sp::requestComplete(extension, srb);
     return true;

@@ -40,6 +40,8 @@ constexpr std::uint8_t kSrbFunctionReleaseDevice = 0x06;
 constexpr std::uint8_t kSrbFunctionFlush = 0x08;
 constexpr std::uint8_t kSrbFunctionAbortCommand = 0x10;
 constexpr std::uint8_t kSrbFunctionResetBus = 0x12;
+constexpr std::uint8_t kSrbFunctionResetDevice = 0x13;
+constexpr std::uint8_t kSrbFunctionTerminateIo = 0x14;
 constexpr std::uint8_t kSrbFunctionFlushQueue = 0x15;
 constexpr std::uint8_t kSrbFunctionRemoveDevice = 0x16;
 
@@ -56,6 +58,8 @@ constexpr std::uint8_t kSrbStatusNoDevice = 0x08;
 constexpr std::uint8_t kSrbStatusTimeout = 0x09;
 constexpr std::uint8_t kSrbStatusSelectionTimeout = 0x0A;
 constexpr std::uint8_t kSrbStatusCommandTimeout = 0x0B;
+constexpr std::uint8_t kSrbStatusMessageRejected = 0x0D;
+constexpr std::uint8_t kSrbStatusBusReset = 0x0E;
 constexpr std::uint8_t kSrbStatusDataOverrun = 0x12;
 constexpr std::uint8_t kSrbStatusInvalidLun = 0x20;
 constexpr std::uint8_t kSrbStatusInvalidTargetId = 0x21;
@@ -74,6 +78,8 @@ constexpr std::uint32_t kSrbFlagsDataOut = 0x0080;
 constexpr std::uint32_t kSrbFlagsNoQueueFreeze = 0x0100;
 
 constexpr std::uint8_t kQueueActionSimpleTag = 0x20;
+constexpr std::uint8_t kQueueActionHeadOfQueueTag = 0x21;
+constexpr std::uint8_t kQueueActionOrderedTag = 0x22;
 
 // A unit's address as the port reports it.
 struct ScsiAddressRecord {

@@ -8,69 +8,43 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/srb.h"
 #include "platform/scsiport/physical_map.h"
 
 namespace platform::scsiport {
 
-// Request functions.
-constexpr std::uint8_t kSrbFunctionExecuteScsi = 0x00;
-constexpr std::uint8_t kSrbFunctionIoControl = 0x02;
-constexpr std::uint8_t kSrbFunctionAbortCommand = 0x10;
-constexpr std::uint8_t kSrbFunctionResetBus = 0x12;
-constexpr std::uint8_t kSrbFunctionResetDevice = 0x13;
-constexpr std::uint8_t kSrbFunctionTerminateIo = 0x14;
-
-// Request status (the low bits of srbStatus; 0x80 tells that sense data was returned).
-constexpr std::uint8_t kSrbStatusPending = 0x00;
-constexpr std::uint8_t kSrbStatusSuccess = 0x01;
-constexpr std::uint8_t kSrbStatusAborted = 0x02;
-constexpr std::uint8_t kSrbStatusAbortFailed = 0x03;
-constexpr std::uint8_t kSrbStatusError = 0x04;
-constexpr std::uint8_t kSrbStatusBusy = 0x05;
-constexpr std::uint8_t kSrbStatusInvalidRequest = 0x06;
-constexpr std::uint8_t kSrbStatusInvalidPathId = 0x07;
-constexpr std::uint8_t kSrbStatusNoDevice = 0x08;
-constexpr std::uint8_t kSrbStatusTimeout = 0x09;
-constexpr std::uint8_t kSrbStatusSelectionTimeout = 0x0A;
-constexpr std::uint8_t kSrbStatusCommandTimeout = 0x0B;
-constexpr std::uint8_t kSrbStatusMessageRejected = 0x0D;
-constexpr std::uint8_t kSrbStatusBusReset = 0x0E;
-constexpr std::uint8_t kSrbStatusDataOverrun = 0x12;
-constexpr std::uint8_t kSrbStatusAutosenseValid = 0x80;
-
-// Request flags.
-constexpr std::uint32_t kSrbFlagsQueueActionEnable = 0x02;
-constexpr std::uint32_t kSrbFlagsDisableAutosense = 0x20;
-constexpr std::uint32_t kSrbFlagsDataIn = 0x40;
-constexpr std::uint32_t kSrbFlagsDataOut = 0x80;
-
-// Queue actions (tags).
-constexpr std::uint8_t kSimpleQueueTag = 0x20;
-constexpr std::uint8_t kHeadOfQueueTag = 0x21;
-constexpr std::uint8_t kOrderedQueueTag = 0x22;
-
-// The request block: one SCSI request or port function for a miniport.
-struct Srb {
-    std::uint16_t length = sizeof(Srb);
-    std::uint8_t function = kSrbFunctionExecuteScsi;
-    std::uint8_t srbStatus = kSrbStatusPending;
-    std::uint8_t scsiStatus = 0;
-    std::uint8_t pathId = 0;
-    std::uint8_t targetId = 0;
-    std::uint8_t lun = 0;
-    std::uint8_t queueTag = 0;
-    std::uint8_t queueAction = 0;
-    std::uint8_t cdbLength = 0;
-    std::uint8_t senseInfoBufferLength = 0;
-    std::uint32_t srbFlags = 0;
-    std::uint32_t dataTransferLength = 0;
-    std::uint32_t timeOutValue = 10;  // seconds
-    void* dataBuffer = nullptr;
-    void* senseInfoBuffer = nullptr;
-    void* srbExtension = nullptr;  // the miniport's per-request extension
-    Srb* nextSrb = nullptr;        // abort and terminate: the request meant
-    std::array<std::uint8_t, 16> cdb{};
-};
+// The request block and its codes are the kernel's: a port device hands the same block on.
+using Srb = kernel::ScsiRequestBlock;
+using kernel::kSrbFunctionExecuteScsi;
+using kernel::kSrbFunctionIoControl;
+using kernel::kSrbFunctionAbortCommand;
+using kernel::kSrbFunctionResetBus;
+using kernel::kSrbFunctionResetDevice;
+using kernel::kSrbFunctionTerminateIo;
+using kernel::kSrbStatusPending;
+using kernel::kSrbStatusSuccess;
+using kernel::kSrbStatusAborted;
+using kernel::kSrbStatusAbortFailed;
+using kernel::kSrbStatusError;
+using kernel::kSrbStatusBusy;
+using kernel::kSrbStatusInvalidRequest;
+using kernel::kSrbStatusInvalidPathId;
+using kernel::kSrbStatusNoDevice;
+using kernel::kSrbStatusTimeout;
+using kernel::kSrbStatusSelectionTimeout;
+using kernel::kSrbStatusCommandTimeout;
+using kernel::kSrbStatusMessageRejected;
+using kernel::kSrbStatusBusReset;
+using kernel::kSrbStatusDataOverrun;
+using kernel::kSrbStatusAutosenseValid;
+using kernel::kSrbFlagsQueueActionEnable;
+using kernel::kSrbFlagsDisableAutosense;
+using kernel::kSrbFlagsDataIn;
+using kernel::kSrbFlagsDataOut;
+using kernel::kQueueActionSimpleTag;
+using kernel::kQueueActionHeadOfQueueTag;
+using kernel::kQueueActionOrderedTag;
+using kernel::srbStatusCode;
 
 // Find-adapter results.
 constexpr std::uint32_t kFindNotFound = 0;

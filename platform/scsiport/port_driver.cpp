@@ -277,37 +277,37 @@ void Adapter::scanLoop() {
 
 void Adapter::execute(Srb& srb) {
     Block ext = zeroedBlock(init_.srbExtensionSize);
-    srb.srbExtension = init_.srbExtensionSize ? ext.get() : nullptr;
-    srb.srbStatus = kSrbStatusPending;
+    srb.SrbExtension = init_.srbExtensionSize ? ext.get() : nullptr;
+    srb.SrbStatus = kSrbStatusPending;
     PhysicalMap& pm = physicalMemory();
-    if (srb.dataBuffer && srb.dataTransferLength)
-        pm.add(srb.dataBuffer, srb.dataTransferLength, "request data");
-    if (srb.senseInfoBuffer && srb.senseInfoBufferLength)
-        pm.add(srb.senseInfoBuffer, srb.senseInfoBufferLength, "request sense");
-    if (srb.srbExtension) pm.add(srb.srbExtension, init_.srbExtensionSize, "request extension");
+    if (srb.DataBuffer && srb.DataTransferLength)
+        pm.add(srb.DataBuffer, srb.DataTransferLength, "request data");
+    if (srb.SenseInfoBuffer && srb.SenseInfoBufferLength)
+        pm.add(srb.SenseInfoBuffer, srb.SenseInfoBufferLength, "request sense");
+    if (srb.SrbExtension) pm.add(srb.SrbExtension, init_.srbExtensionSize, "request extension");
 
     std::unique_lock q(qm_);
     queue_.push_back(&srb);
     cv_.notify_all();
     const auto isDone = [&] { return std::find(done_.begin(), done_.end(), &srb) != done_.end(); };
-    const Millis limit = static_cast<Millis>(srb.timeOutValue ? srb.timeOutValue : 1) * 1000;
+    const Millis limit = static_cast<Millis>(srb.TimeOutValue ? srb.TimeOutValue : 1) * 1000;
     if (!waitOn(cv_, q, limit, isDone)) {
         // The miniport never answered: take it back as timed out.
         auto wasQueued = std::find(queue_.begin(), queue_.end(), &srb);
         if (wasQueued != queue_.end()) queue_.erase(wasQueued);
         auto out = std::find(outstanding_.begin(), outstanding_.end(), &srb);
         if (out != outstanding_.end()) outstanding_.erase(out);
-        if (srb.srbStatus == kSrbStatusPending) srb.srbStatus = kSrbStatusTimeout;
+        if (srb.SrbStatus == kSrbStatusPending) srb.SrbStatus = kSrbStatusTimeout;
         ready_ = true;
         cv_.notify_all();
     } else {
         done_.erase(std::find(done_.begin(), done_.end(), &srb));
     }
     q.unlock();
-    pm.removeHost(srb.srbExtension);
-    if (srb.senseInfoBuffer && srb.senseInfoBufferLength) pm.removeHost(srb.senseInfoBuffer);
-    if (srb.dataBuffer && srb.dataTransferLength) pm.removeHost(srb.dataBuffer);
-    srb.srbExtension = nullptr;
+    pm.removeHost(srb.SrbExtension);
+    if (srb.SenseInfoBuffer && srb.SenseInfoBufferLength) pm.removeHost(srb.SenseInfoBuffer);
+    if (srb.DataBuffer && srb.DataTransferLength) pm.removeHost(srb.DataBuffer);
+    srb.SrbExtension = nullptr;
 }
 
 void Adapter::completed(Srb* srb) {
@@ -347,8 +347,8 @@ Srb* Adapter::findOutstanding(std::uint8_t path, std::uint8_t target, std::uint8
                               std::uint8_t tag) {
     std::lock_guard lk(qm_);
     for (Srb* s : outstanding_)
-        if (s->pathId == path && s->targetId == target && s->lun == lun &&
-            (tag == 0xFF ? !(s->srbFlags & kSrbFlagsQueueActionEnable) : s->queueTag == tag))
+        if (s->PathId == path && s->TargetId == target && s->Lun == lun &&
+            (tag == 0xFF ? !(s->SrbFlags & kSrbFlagsQueueActionEnable) : s->QueueTag == tag))
             return s;
     return nullptr;
 }
@@ -358,8 +358,8 @@ std::vector<Srb*> Adapter::outstandingAt(std::uint8_t path, std::uint8_t target,
     std::lock_guard lk(qm_);
     std::vector<Srb*> r;
     for (Srb* s : outstanding_)
-        if ((path == 0xFF || s->pathId == path) && (target == 0xFF || s->targetId == target) &&
-            (lun == 0xFF || s->lun == lun))
+        if ((path == 0xFF || s->PathId == path) && (target == 0xFF || s->TargetId == target) &&
+            (lun == 0xFF || s->Lun == lun))
             r.push_back(s);
     return r;
 }
@@ -367,7 +367,7 @@ std::vector<Srb*> Adapter::outstandingAt(std::uint8_t path, std::uint8_t target,
 // ---- the port device ------------------------------------------------------------------------
 
 int systemErrorOf(const Srb& s) {
-    switch (s.srbStatus & 0x3F) {
+    switch (s.SrbStatus & 0x3F) {
         case kSrbStatusSelectionTimeout:
         case kSrbStatusNoDevice:
         case kSrbStatusInvalidPathId: return kErrorDeviceNotConnected;
@@ -382,35 +382,35 @@ int systemErrorOf(const Srb& s) {
 ScsiResult runOn(const std::shared_ptr<Adapter>& a, const ScsiUnit& unit, const ScsiRequest& r) {
     if (!a) return ScsiResult::refusedWith(kErrorDeviceNotConnected);
     Srb srb;
-    srb.pathId = static_cast<std::uint8_t>(unit.path);
-    srb.targetId = static_cast<std::uint8_t>(unit.target);
-    srb.lun = static_cast<std::uint8_t>(unit.lun);
-    srb.cdbLength = r.cdbLength;
-    std::copy(r.cdb.begin(), r.cdb.end(), srb.cdb.begin());
+    srb.PathId = static_cast<std::uint8_t>(unit.path);
+    srb.TargetId = static_cast<std::uint8_t>(unit.target);
+    srb.Lun = static_cast<std::uint8_t>(unit.lun);
+    srb.CdbLength = r.cdbLength;
+    std::copy(r.cdb.begin(), r.cdb.end(), srb.Cdb);
     std::vector<std::uint8_t> data(r.transferLength());
     if (r.direction == ScsiDirection::Out) std::copy(r.dataOut.begin(), r.dataOut.end(), data.begin());
-    srb.srbFlags = r.direction == ScsiDirection::In ? kSrbFlagsDataIn
+    srb.SrbFlags = r.direction == ScsiDirection::In ? kSrbFlagsDataIn
                    : r.direction == ScsiDirection::Out ? kSrbFlagsDataOut
                                                        : 0;
-    srb.dataBuffer = data.empty() ? nullptr : data.data();
-    srb.dataTransferLength = static_cast<std::uint32_t>(data.size());
+    srb.DataBuffer = data.empty() ? nullptr : data.data();
+    srb.DataTransferLength = static_cast<std::uint32_t>(data.size());
     std::vector<std::uint8_t> sense(std::min<std::size_t>(r.senseLength, 255));
-    srb.senseInfoBuffer = sense.empty() ? nullptr : sense.data();
-    srb.senseInfoBufferLength = static_cast<std::uint8_t>(sense.size());
-    srb.timeOutValue = static_cast<std::uint32_t>((r.timeout + 999) / 1000);
+    srb.SenseInfoBuffer = sense.empty() ? nullptr : sense.data();
+    srb.SenseInfoBufferLength = static_cast<std::uint8_t>(sense.size());
+    srb.TimeOutValue = static_cast<std::uint32_t>((r.timeout + 999) / 1000);
     a->execute(srb);
 
-    const std::uint8_t st = srb.srbStatus & 0x3F;
+    const std::uint8_t st = srb.SrbStatus & 0x3F;
     if (st == kSrbStatusSuccess || st == kSrbStatusDataOverrun) {
-        const std::size_t moved = std::min<std::size_t>(srb.dataTransferLength, data.size());
+        const std::size_t moved = std::min<std::size_t>(srb.DataTransferLength, data.size());
         if (r.direction == ScsiDirection::In) std::copy_n(data.begin(), moved, r.dataIn.begin());
         return ScsiResult::goodWith(moved);
     }
-    if (st == kSrbStatusError && srb.scsiStatus != kScsiGood) {
-        ScsiResult res = ScsiResult::withStatus(srb.scsiStatus);
-        if (srb.srbStatus & kSrbStatusAutosenseValid)
+    if (st == kSrbStatusError && srb.ScsiStatus != kScsiGood) {
+        ScsiResult res = ScsiResult::withStatus(srb.ScsiStatus);
+        if (srb.SrbStatus & kSrbStatusAutosenseValid)
             res.sense.assign(sense.begin(), sense.begin() + std::min<std::size_t>(
-                                                                srb.senseInfoBufferLength, sense.size()));
+                                                                srb.SenseInfoBufferLength, sense.size()));
         return res;
     }
     return ScsiResult::refusedWith(systemErrorOf(srb));
@@ -833,7 +833,7 @@ void completeRequest(void* extension, std::uint8_t path, std::uint8_t target, st
     auto a = adapterOf(extension);
     if (!a) return;
     for (Srb* s : a->outstandingAt(path, target, lun)) {
-        s->srbStatus = status;
+        s->SrbStatus = status;
         a->completed(s);
     }
 }
@@ -889,7 +889,7 @@ void setUncachedLimit(std::uint32_t bytes) { g_uncachedLimit = bytes; }
 void executeRequest(void* extension, Srb& srb) {
     auto a = adapterOf(extension);
     if (!a) {
-        srb.srbStatus = kSrbStatusNoDevice;
+        srb.SrbStatus = kSrbStatusNoDevice;
         return;
     }
     a->execute(srb);
