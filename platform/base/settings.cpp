@@ -36,6 +36,11 @@ Millis waitSetting(std::string_view name, Millis defaultMs) {
     return settingNumber("KX_WAIT_" + std::string(name), static_cast<long>(defaultMs));
 }
 
+std::size_t replyBound() {
+    const long v = settingNumber(kReplyBoundSetting, static_cast<long>(kReplyBoundDefault));
+    return v > 0 ? static_cast<std::size_t>(v) : kReplyBoundDefault;
+}
+
 void overrideSetting(std::string_view key, std::string_view value) {
     std::lock_guard lk(g_m);
     overrides()[std::string(key)] = std::string(value);

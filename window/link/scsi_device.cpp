@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_layouts.h"
 #include "platform/scsi/scsi_registry.h"
@@ -267,8 +268,10 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
         platform::writeWire(continuePiece, header);
     }
 
-    std::vector<char> reply(kReplyBufferSize, 0);
-    size_t offset = 0;
+    std::string reply;
+    reply.reserve(kReplyBufferSize);
+    const size_t bound = platform::replyBound();
+    bool textEnded = false;  // a zero byte ends the reply's text; later pieces add nothing
     CScsiLock lock(*this);
     if (!lock.Acquire()) return {};
     // Every way out below gives the lock back (keeping the error of the failed request), so
@@ -302,15 +305,19 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
         const auto header = platform::readWire<platform::DiagPageHeader>(page);
         platform::sleepMs(static_cast<platform::Millis>(header.pause) * 100);
         const size_t pageLength = header.pageLength.get();
-        if (pageLength > 2) {
-            // Held to the bytes the page can carry and to the room left in the reply.
-            size_t n = std::min(pageLength - 2, kDiagPageSize - 6);
-            n = std::min(n, kReplyBufferSize - 1 - offset);
-            size_t i = 0;
-            for (; i < n && page[6 + i] != 0; ++i) reply[offset + i] = static_cast<char>(page[6 + i]);
-            std::fill(reply.begin() + static_cast<long>(offset + i),
-                      reply.begin() + static_cast<long>(offset + n), 0);
-            offset += n;
+        if (pageLength > 2 && !textEnded) {
+            // Held to the bytes the page can carry.
+            const size_t n = std::min(pageLength - 2, kDiagPageSize - sizeof header);
+            const auto* text = reinterpret_cast<const char*>(page.data() + sizeof header);
+            const size_t length = std::find(text, text + n, '\0') - text;
+            textEnded = length < n;
+            if (reply.size() + length > bound) {
+                SetError("Device communication error: the reply is longer than " +
+                             std::to_string(bound) + " bytes",
+                         0);
+                return fail();
+            }
+            reply.append(text, length);
         }
         if (header.kind == platform::kCliKindLast) break;
         if (checkSerial) {
@@ -322,12 +329,11 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
             }
         }
     }
-    reply[offset] = 0;
     {
         KeepError keep(*this);
         lock.Release();
     }
-    return std::string(reply.data());
+    return reply;
 }
 
 void CScsiDevice::SendCli(const std::string& command) {

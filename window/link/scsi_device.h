@@ -48,6 +48,8 @@ public:
     static constexpr LinkWait kRequestTimeout{"ScsiRequestTimeout", 10000};
     // The CLI exchange refreshes the controller lock after this long.
     static constexpr LinkWait kLockRefreshInterval{"ScsiLockRefresh", 10000};
+    // The room a reply starts with; it grows up to platform::replyBound(), past which the
+    // command fails (a reply is never cut).
     static constexpr size_t kReplyBufferSize = 100000;
     static constexpr size_t kDiagPageSize = 272;
     static constexpr size_t kMaxCommandText = kDiagPageSize - 6;

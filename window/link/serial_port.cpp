@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 
 CSerialPort::CSerialPort() = default;
@@ -103,8 +104,14 @@ std::optional<std::string> CSerialPort::Read(platform::Millis waitMs) {
 
 std::string CSerialPort::ReadReply(platform::Millis firstWaitMs, platform::Millis nextWaitMs) {
     std::string reply;
+    const size_t bound = platform::replyBound();
+    m_replyPassedBound = false;
     auto text = Read(firstWaitMs);
     while (text) {
+        if (reply.size() + text->size() > bound) {
+            m_replyPassedBound = true;
+            return {};
+        }
         reply += *text;
         text = Read(nextWaitMs);
     }

@@ -55,8 +55,11 @@ public:
     // the middle of a text the wait starts again. nullopt when nothing came.
     std::optional<std::string> Read(platform::Millis waitMs);
     // The reply of a command: the first text waited for up to firstWaitMs, then further
-    // texts each waited for up to nextWaitMs, joined in order; empty when nothing came.
+    // texts each waited for up to nextWaitMs, joined in order; empty when nothing came, and
+    // empty with ReplyPassedBound() when the texts passed platform::replyBound() (a reply is
+    // never cut).
     std::string ReadReply(platform::Millis firstWaitMs, platform::Millis nextWaitMs);
+    bool ReplyPassedBound() const { return m_replyPassedBound; }
 
     const std::string& GetPortName() const { return m_portName; }
     int GetBaudRate() const { return m_baudRate; }
@@ -68,6 +71,7 @@ private:
     void queueText(std::string& text);
 
     std::atomic<int> m_receiving{0};
+    bool m_replyPassedBound = false;
     platform::SerialPort m_port;
     platform::Event m_stopEvent{false};
     CQueue m_queue;

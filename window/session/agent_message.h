@@ -23,7 +23,8 @@ struct AgentMessage {
         kReleaseLock = agent::protocol::kReleaseLock,
     };
 
-    // The reply buffers of each request (the terminating zero takes one byte of each).
+    // The room each request's reply starts with; a reply grows past it up to
+    // platform::replyBound() and is never cut.
     static constexpr size_t kCommandReplyBuffer = 175000;
     static constexpr size_t kSmallReplyBuffer = 30000;
     static constexpr size_t kPieceBuffer = 1024;

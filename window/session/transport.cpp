@@ -142,8 +142,10 @@ std::optional<std::string> CTransport::Execute(const std::string& command) {
             m_errorCode = err;
             return std::string();
         }
-        return m_serialPort->ReadReply(CSerialPort::kFirstTextWait.ms(),
-                                       CSerialPort::kNextTextWait.ms());
+        std::string reply = m_serialPort->ReadReply(CSerialPort::kFirstTextWait.ms(),
+                                                    CSerialPort::kNextTextWait.ms());
+        if (m_serialPort->ReplyPassedBound()) noteReplyPastBound();
+        return reply;
     }
     if (m_type == ConnectionType::Scsi) {
         std::string reply = m_scsiDevice->ExecCli(command);
@@ -165,7 +167,9 @@ std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command)
         }
         const platform::Millis wait =
             platform::waitSetting("SerialReplyWait", platform::Millis{m_serialReplyWait} * 1000);
-        return m_serialPort->ReadReply(wait, wait);
+        std::string reply = m_serialPort->ReadReply(wait, wait);
+        if (m_serialPort->ReplyPassedBound()) noteReplyPastBound();
+        return reply;
     }
     if (m_type == ConnectionType::Scsi) m_scsiDevice->SendCli(command);
     return std::nullopt;
@@ -190,7 +194,7 @@ std::optional<std::string> CTransport::AgentUnlock(const std::string& subsystem)
 }
 
 std::optional<std::string> CTransport::request(int code, const std::string& subsystem,
-                                               const std::string& argument, size_t bufferSize) {
+                                               const std::string& argument, size_t initialSize) {
     if (m_type != ConnectionType::Agent) {
         platform::sleepMs(kRequestPause.ms());
         return std::nullopt;
@@ -203,9 +207,13 @@ std::optional<std::string> CTransport::request(int code, const std::string& subs
     }
     if (!send(*text)) return std::nullopt;
     std::string reply;
-    if (!receiveReply(reply, bufferSize)) return std::nullopt;
+    if (!receiveReply(reply, initialSize)) return std::nullopt;
     platform::sleepMs(kRequestPause.ms());
     return reply;
+}
+
+void CTransport::noteReplyPastBound() {
+    SetError("Reply longer than " + std::to_string(platform::replyBound()) + " bytes", 0);
 }
 
 bool CTransport::send(const std::string& text) {
@@ -244,32 +252,42 @@ void CTransport::noteReplyEnd(const std::string& reply) {
     m_lineFeedPending = reply.size() >= m.size() && reply.compare(reply.size() - m.size(), m.size(), m) == 0;
 }
 
-bool CTransport::receiveReply(std::string& reply, size_t bufferSize) {
-    std::vector<char> buffer(bufferSize);
-    size_t used = 0;
+bool CTransport::receiveReply(std::string& reply, size_t initialSize) {
+    const size_t bound = platform::replyBound();
+    reply.reserve(std::min(initialSize, bound));
+    std::vector<char> buffer(kReceivePiece);
     if (m_socket <= 0) return receiveFailed(-1);
-    for (;;) {
-        const size_t room = bufferSize - used;
-        if (room < 2) break;  // full without the end marker
-        int n = m_tcpSocket->Read(m_socket, buffer.data() + used, static_cast<int>(room));
+    // The end marker is looked for only in what is new (and the few bytes before it that
+    // can hold its start), so that a long reply is not searched again for every piece.
+    const size_t markerRoom = AgentMessage::kEndMarker.size();
+    size_t searchedTo = 0;
+    bool complete = false;
+    while (!complete) {
+        int n = m_tcpSocket->Read(m_socket, buffer.data(), static_cast<int>(buffer.size()));
         if (n <= 0) return receiveFailed(n);
-        reply.append(buffer.data() + used, static_cast<size_t>(n));
+        reply.append(buffer.data(), static_cast<size_t>(n));
         dropCarriedLineFeed(reply);
-        used = reply.size();
-        if (AgentMessage::HoldsEndMarker(reply)) {
-            noteReplyEnd(reply);
-            return true;
-        }
+        const size_t from = searchedTo > markerRoom ? searchedTo - markerRoom : 0;
+        complete = AgentMessage::HoldsEndMarker(std::string_view(reply).substr(from));
+        searchedTo = reply.size();
+        if (reply.size() > bound) break;
     }
-    // The reply overfills its buffer. Its rest is read and dropped up to the end marker, so
-    // that the next request does not take it for its own reply.
-    std::string tail = reply.substr(reply.size() - std::min<size_t>(reply.size(), 4));
+    if (reply.size() <= bound) {
+        noteReplyEnd(reply);
+        return true;
+    }
+    // The reply passes the bound: the command fails, never with a cut reply. Its rest is
+    // read and dropped up to the end marker, so that the next request does not take it for
+    // its own reply.
+    std::string tail = reply.substr(reply.size() - std::min<size_t>(reply.size(), markerRoom));
+    reply.clear();
     char piece[AgentMessage::kPieceBuffer];
-    while (!AgentMessage::HoldsEndMarker(tail)) {
+    while (!complete && !AgentMessage::HoldsEndMarker(tail)) {
         int n = m_tcpSocket->Read(m_socket, piece, sizeof piece);
         if (n <= 0) break;
         tail.append(piece, static_cast<size_t>(n));
-        if (!AgentMessage::HoldsEndMarker(tail) && tail.size() > 4) tail.erase(0, tail.size() - 4);
+        if (!AgentMessage::HoldsEndMarker(tail) && tail.size() > markerRoom)
+            tail.erase(0, tail.size() - markerRoom);
     }
     noteReplyEnd(tail);
     SetError("Socket receive error", 0);

@@ -97,10 +97,13 @@ public:
 
 private:
     std::optional<std::string> request(int code, const std::string& subsystem,
-                                       const std::string& argument, size_t bufferSize);
+                                       const std::string& argument, size_t initialSize);
     bool send(const std::string& text);
-    // Receives into a buffer of `bufferSize` bytes until the text holds the end marker.
-    bool receiveReply(std::string& reply, size_t bufferSize);
+    void noteReplyPastBound();
+    // Receives until the text holds the end marker: `initialSize` is the room the reply starts
+    // with; it grows up to platform::replyBound(), past which the request fails.
+    bool receiveReply(std::string& reply, size_t initialSize);
+    static constexpr size_t kReceivePiece = 65536;
     // Receives 1,024-byte pieces until the text holds the end marker after other text.
     bool receiveMessage(std::string& message);
     bool receiveFailed(long result);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <thread>
 
@@ -200,13 +203,30 @@ TEST(Registry, AKilledWriterOrALeftoverTemporaryNeverCorruptsTheStore) {
     ASSERT_EQ(k.writeString("Keep", std::string(20000, 'k')), 0);
     size_t lastCount = 0;
     for (int round = 0; round < 5; ++round) {
+        // The writer tells of every value it has written, so that it is killed after a known
+        // number of writes (a different one each round) and in the middle of the next.
+        int written[2];
+        ASSERT_EQ(pipe(written), 0);
         pid_t pid = fork();
         if (pid == 0) {
+            close(written[0]);
+            fcntl(written[1], F_SETFL, O_NONBLOCK);  // a full pipe never holds the writer up
             Key w;
             if (Key::open(Root::localMachine, "SOFTWARE\\Kx\\Busy", w) != 0) _exit(1);
-            for (int i = 0;; ++i) w.writeNumber("r" + std::to_string(round) + "-" + std::to_string(i), 1);
+            for (int i = 0;; ++i) {
+                if (w.writeNumber("r" + std::to_string(round) + "-" + std::to_string(i), 1) != 0) _exit(1);
+                [[maybe_unused]] ssize_t n = write(written[1], "w", 1);
+            }
         }
-        usleep(30000 + round * 7000);
+        close(written[1]);
+        for (int seen = 0; seen < 1 + round * 3;) {
+            char c;
+            const ssize_t n = read(written[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            ASSERT_EQ(n, 1) << "the writer ended before its write " << seen + 1;
+            ++seen;
+        }
+        close(written[0]);
         kill(pid, SIGKILL);
         EXPECT_EQ(exitStatusOf(pid), 1000 + SIGKILL);
         std::vector<std::string> names;

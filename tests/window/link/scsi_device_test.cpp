@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 #include "tests/window/link/scsi_fixture.h"
 #include "window/link/scsi_device.h"
@@ -157,19 +158,25 @@ TEST_F(ScsiDeviceTest, EmptyPiecesAddNothing) {
     EXPECT_EQ(d.ExecCli("clear_errors cli\r"), "");
 }
 
-TEST_F(ScsiDeviceTest, AReplyLargerThanTheBufferIsCutNotOverrun) {
+// A reply longer than the room it starts with comes whole; one past the reply bound fails
+// the command with its reason and gives the lock back, and is never handed on cut.
+TEST_F(ScsiDeviceTest, AReplyLargerThanItsStartingRoomComesWholeAndOnePastTheBoundFails) {
     std::string big = longReply(3000);
     ASSERT_GT(big.size(), CScsiDevice::kReplyBufferSize);
     canned().replies["sho unit full"] = big;
     CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
-    std::string got = d.ExecCli("sho unit full\r");
-    EXPECT_EQ(got.size(), CScsiDevice::kReplyBufferSize - 1);
-    EXPECT_EQ(got, big.substr(0, got.size()));
-    // The exchange ran to the controller's last piece and gave the lock back.
+    EXPECT_TRUE(d.ExecCli("sho unit full\r") == big);
     EXPECT_EQ(front->lockPage(0)[2] & 1, 0);
+
+    platform::overrideSetting(platform::kReplyBoundSetting, std::to_string(big.size() - 1));
+    EXPECT_EQ(d.ExecCli("sho unit full\r"), "");
+    EXPECT_EQ(d.GetErrorText(), "Device communication error: the reply is longer than " +
+                                    std::to_string(big.size() - 1) + " bytes");
+    EXPECT_EQ(front->lockPage(0)[2] & 1, 0);  // the lock was given back
     canned().replies["sho this"] = "Controller:\r\n";
     EXPECT_EQ(d.ExecCli("sho this\r"), "Controller:\r\n");
+    platform::clearSettingOverrides();
 }
 
 // The access path leading to another controller in the middle of a reply is caught.

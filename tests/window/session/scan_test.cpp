@@ -211,12 +211,13 @@ TEST_F(EmulatedSubsystem, ShoThisIsTriedTwiceASecondApart) {
     int shoThis = 0;
     agent.subsystems = {{"SUB1"}};
     agent.onCommand = [&](const std::string&, const std::string& command) {
-        // The first answer overfills the reply buffer: the request fails without losing
-        // the connection.
+        // The first answer passes the reply bound: the request fails without losing the
+        // connection.
         if (command == "sho this" && ++shoThis == 1) return std::string(180000, 'x');
         return pair->execute(0, command, "agent").value_or(std::string());
     };
     agent.start();
+    platform::overrideSetting(platform::kReplyBoundSetting, "100000");
     CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
     ASSERT_EQ(s.ValidatePassword("", 1), 1);
     const platform::Millis t0 = clock.clock().now();
@@ -224,6 +225,7 @@ TEST_F(EmulatedSubsystem, ShoThisIsTriedTwiceASecondApart) {
     EXPECT_EQ(shoThis, 2);
     EXPECT_GE(clock.clock().now() - t0, 1000);
     EXPECT_EQ(s.GetModel().controllerCount, 2);
+    platform::clearSettingOverrides();
 }
 
 TEST_F(EmulatedSubsystem, AFailedScanLeavesNoWindowAndFreesTheMutex) {

@@ -155,14 +155,21 @@ TEST_F(AgentChannel, RepliesSplitInsideTheEndMarkerAndLateLineFeeds) {
     EXPECT_EQ(agent.lockHolder("SUB1"), 0);
 }
 
+// A reply longer than the room it starts with comes whole; one past the reply bound fails,
+// and the next reply is still its own.
 TEST_F(AgentChannel, OverfullReplyFailsAndTheNextReplyIsItsOwn) {
-    agent.subsystems[0].statusWord = std::string(40000, 'x');
+    const std::string word(40000, 'x');
+    ASSERT_GT(word.size(), AgentMessage::kSmallReplyBuffer);
+    agent.subsystems[0].statusWord = word;
     agent.start();
     connect(1);
+    EXPECT_TRUE(transport.AgentStatus("SUB1").value_or("?") == word + "<EoM>\n");
+    platform::overrideSetting(platform::kReplyBoundSetting, "30000");
     EXPECT_FALSE(transport.AgentStatus("SUB1"));
     EXPECT_EQ(transport.GetErrorText(), "Socket receive error");
     EXPECT_EQ(transport.GetErrorCode(), 0);
     EXPECT_EQ(transport.AgentStatus("SUB2").value_or("?"), "10000000001<EoM>\n");
+    platform::clearSettingOverrides();
 }
 
 TEST_F(AgentChannel, AgentDroppingMidRequestIsASocketError) {
