@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kDefaultWord = "CORVALINE";
 constexpr char kDefaultPad = '@';
 constexpr std::uint32_t kDefaultModulus = 4294967291u;
-constexpr std::string_view kDefaultPlaceholder = "QUOXTAIL";
 
 using Block = std::array<unsigned char, kBlockSize>;
 
@@ -54,11 +53,6 @@ std::uint32_t modulus() {
     long m = platform::settingNumber("KX_PASSWORD_MODULUS", static_cast<long>(kDefaultModulus));
     if (m <= 0 || m > 0xFFFFFFFFL) return kDefaultModulus;
     return static_cast<std::uint32_t>(m);
-}
-
-std::string placeholderStoredForm() {
-    std::string p = platform::setting("KX_PASSWORD_PLACEHOLDER", kDefaultPlaceholder);
-    return p.empty() ? std::string(kDefaultPlaceholder) : p;
 }
 
 std::string storedForm(std::string_view password) {

@@ -6,7 +6,10 @@
 // "BLN" is the command LUN, or "disabled" (model types 8 and above) or "none" without one.
 // No header, no terminator: an empty file means nothing was found.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "agent/scan/pelmore.h"
 
@@ -19,5 +22,15 @@ std::string scanDataBln(const agent::SubsystemRecord& found);
 
 // One line of the file, with its line feed.
 std::string formatScanDataLine(const agent::SubsystemRecord& found);
+
+// One line as the configuration wizard reads it back.
+struct ScanDataLine {
+    int type = 0;
+    int cabinet = 0;
+    std::string thisSerial, otherSerial, firmware, device, bln;
+    std::vector<std::string> devices;
+};
+// A line without its line end; nullopt when a field is missing or a number malformed.
+std::optional<ScanDataLine> parseScanDataLine(std::string_view line);
 
 }  // namespace agenttools

@@ -414,7 +414,12 @@ UserResult Dialog::userPress(int buttonId) {
     return b->userClick();
 }
 
-UserResult Dialog::userOk() { return userPress(IDOK); }
+UserResult Dialog::userOk() {
+    if (findDescendant(IDOK)) return userPress(IDOK);
+    // Enter in a dialog without an OK button still asks the dialog for OK.
+    routeCommand(IDOK, nullptr);
+    return UserResult::ok();
+}
 
 UserResult Dialog::userCancel() {
     if (auto* b = dynamic_cast<Button*>(findDescendant(IDCANCEL))) return b->userClick();

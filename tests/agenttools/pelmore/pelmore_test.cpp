@@ -52,13 +52,13 @@ TEST_F(PelmoreHost, WritesOneLinePerSubsystemOrReportsThem) {
     ASSERT_EQ(single->commandLuns.size(), 1u);
 
     const std::string data = platform::joinPath(folder, "scandata.tvl");
-    auto run = runTool("agenttools/pelmore/pelmore", {data}, folder);
+    auto run = runTool("agenttools/bin/pelmore", {data}, folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(readText(data), line("10|0|ZG80900183|ZG80900190|V86P|", *pair) +
                                   line("9|0|ZG64100176|N/A|V87S|", *single));
     EXPECT_EQ(log(), "");
 
-    run = runTool("agenttools/pelmore/pelmore", {}, folder);
+    run = runTool("agenttools/bin/pelmore", {}, folder);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, report("Controller type : KXR59\nVQMU type        : None\n"
                                  "F/W Version     : V86P\nThis serial no. : ZG80900183\n"
@@ -71,7 +71,7 @@ TEST_F(PelmoreHost, WritesOneLinePerSubsystemOrReportsThem) {
 
     // An output path that cannot be created: exit 1, the reason in the log.
     const std::string nowhere = platform::joinPath(folder, "no/such/folder/scandata.tvl");
-    run = runTool("agenttools/pelmore/pelmore", {nowhere}, folder);
+    run = runTool("agenttools/bin/pelmore", {nowhere}, folder);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(log(), "pelmore: file open error (" + nowhere + ").\npelmore program terminated\n");
 }
@@ -81,7 +81,7 @@ TEST_F(PelmoreHost, AHostWithOnlyAnUnrecognisedControllerGivesAnEmptyFile) {
     ASSERT_TRUE(other && other->ready);
     const std::string data = platform::joinPath(folder, "scandata.tvl");
     platform::writeFileAtomic(data, "stale\n");
-    auto run = runTool("agenttools/pelmore/pelmore", {data}, folder);
+    auto run = runTool("agenttools/bin/pelmore", {data}, folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(platform::fileExists(data));
     EXPECT_EQ(readText(data), "");
@@ -89,7 +89,7 @@ TEST_F(PelmoreHost, AHostWithOnlyAnUnrecognisedControllerGivesAnEmptyFile) {
 
 TEST_F(PelmoreHost, NoCandidateDeviceEndsWithExitCodeTwo) {
     const std::string data = platform::joinPath(folder, "scandata.tvl");
-    auto run = runTool("agenttools/pelmore/pelmore", {data}, folder);
+    auto run = runTool("agenttools/bin/pelmore", {data}, folder);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(log(), "pelmore: unable to obtain list of devices.\npelmore program terminated.\n");
     EXPECT_FALSE(platform::fileExists(data));
@@ -97,7 +97,7 @@ TEST_F(PelmoreHost, NoCandidateDeviceEndsWithExitCodeTwo) {
 
 TEST_F(PelmoreHost, ALogThatCannotBeCreatedEndsWithExitCodeOne) {
     ASSERT_EQ(mkdir(platform::joinPath(folder, "pelmore.log").c_str(), 0755), 0);
-    auto run = runTool("agenttools/pelmore/pelmore", {}, folder);
+    auto run = runTool("agenttools/bin/pelmore", {}, folder);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, "pelmore: file open error (pelmore.log).\npelmore program terminated.\n");
 }

@@ -42,13 +42,13 @@ TEST(Wendrel, PrintsTheIdentityLineOfTheControllerBehindADevice) {
         {{}, unknown},
     };
     for (const auto& c : cases) {
-        auto run = runTool("agenttools/wendrel/wendrel", c.args, folder);
+        auto run = runTool("agenttools/bin/wendrel", c.args, folder);
         EXPECT_EQ(run.exitCode, 0) << c.line;
         EXPECT_EQ(run.output, c.line);
     }
 
     // Through an ordinary LUN the controller is known but its command LUN is not.
-    auto run = runTool("agenttools/wendrel/wendrel", {"x", pair->drives[0]}, folder);
+    auto run = runTool("agenttools/bin/wendrel", {"x", pair->drives[0]}, folder);
     EXPECT_EQ(run.exitCode, 0);
     const auto w = words(run.output);
     ASSERT_EQ(w.size(), 6u) << run.output;

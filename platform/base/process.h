@@ -1,0 +1,33 @@
+// Runs another program and waits for its end: a path and an argument list handed to the
+// program as they are (no shell, no search along PATH), the exit code back, and a bounded
+// wait after which the program is ended.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/base/clock.h"
+
+namespace platform {
+
+// How long runProgram waits by default: setting KX_WAIT_RUN_PROGRAM, 30 minutes.
+constexpr Millis kRunProgramWaitMs = 30 * 60 * 1000;
+Millis runProgramWait();
+
+struct ProgramRun {
+    bool started = false;   // false: the program could not be started (missing, not executable)
+    bool timedOut = false;  // it did not end in time and was killed
+    int exitCode = -1;      // its exit code; -1 when it did not end by itself
+};
+
+struct RunOptions {
+    std::string folder;  // its current folder (empty: this process's)
+    int stdinFd = -1;    // descriptors for its standard input and output (-1: this process's)
+    int stdoutFd = -1;
+};
+
+// Runs `path` with `args` (without the program name, which is `path`) and waits up to
+// `timeout` for its end.
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
+                      Millis timeout = runProgramWait(), const RunOptions& options = {});
+
+}  // namespace platform

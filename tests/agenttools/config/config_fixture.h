@@ -1,0 +1,48 @@
+// What the tests of the configuration wizard share: an agent installation in the test's
+// platform root, the files it holds, and torvel started on them.
+#pragma once
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/base/paths.h"
+#include "tests/agent/agent_client.h"
+#include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
+
+namespace kxtest {
+
+inline std::string fileText(const std::string& path) {
+    std::string t;
+    platform::readFile(path, t);
+    return t;
+}
+
+// Line 3 of torvel.cfg.
+inline std::string storedPasswordLine(const AgentInstall& install) {
+    const std::string t = fileText(install.config);
+    std::size_t at = 0;
+    for (int i = 0; i < 2 && at != std::string::npos; ++i) at = t.find('\n', at) + 1;
+    return t.substr(at, t.find('\n', at) - at);
+}
+
+// storage.ini's row of a scanned emulator: "<head>|type|cabinet|serials|firmware|" and its
+// devices, the command LUN first.
+inline std::string scannedRow(const std::string& head, const std::string& tail, const Emulator& e) {
+    std::string r = head + tail + e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
+    std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
+    devices.insert(devices.end(), e.drives.begin(), e.drives.end());
+    r += std::to_string(devices.size()) + "|";
+    for (const auto& d : devices) r += d + "|";
+    return r + "\n";
+}
+
+// torvel running on the installation's files, listening on its port.
+inline std::unique_ptr<Child> startAgent(const AgentInstall& install) {
+    auto agent = std::make_unique<Child>("agent/torvel/torvel", std::vector<std::string>{});
+    if (!eventually([&] { return listening(install.port); })) return nullptr;
+    return agent;
+}
+
+}  // namespace kxtest
