@@ -8,7 +8,6 @@
 // told to do once connected) is "picture", then "quit". --keep leaves the platform root.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,24 +19,15 @@
 #include <vector>
 
 #include "platform/base/paths.h"
-
-extern char** environ;
+#include "platform/base/process.h"
 
 namespace {
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, int stdinFd, int stdoutFd) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return r == 0 ? pid : -1;
+    platform::RunOptions options;
+    options.stdinFd = stdinFd;
+    options.stdoutFd = stdoutFd;
+    return platform::spawnProgram(program, args, options);
 }
 
 int waitFor(pid_t pid) {

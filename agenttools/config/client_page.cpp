@@ -127,28 +127,18 @@ void CClientPage::OnAdd() {
 }
 
 void CClientPage::OnDelete() {
-    const std::string name = itemText(IDC_CLIENT_NAME);
-    if (name.empty()) return configurationError(this, "Please enter a client name to delete.");
-    const int i = findForChange(list_.entries, name);
-    if (i < 0) {
-        configurationError(this, name + " does not exists.");
-        setItemText(IDC_CLIENT_NAME, "");
-        return;
-    }
+    const int i = entryToChange(*this, IDC_CLIENT_NAME, list_.entries,
+                                "Please enter a client name to delete.");
+    if (i < 0) return;
     list_.remove(static_cast<std::size_t>(i));
     listBox(IDC_CLIENTS).deleteString(i);
     clearControls();
 }
 
 void CClientPage::OnModify() {
-    const std::string name = itemText(IDC_CLIENT_NAME);
-    if (name.empty()) return configurationError(this, "Please enter a client name to modify.");
-    const int i = findForChange(list_.entries, name);
-    if (i < 0) {
-        configurationError(this, name + " does not exists.");
-        setItemText(IDC_CLIENT_NAME, "");
-        return;
-    }
+    const int i = entryToChange(*this, IDC_CLIENT_NAME, list_.entries,
+                                "Please enter a client name to modify.");
+    if (i < 0) return;
     ClientEntry& e = list_.entries[static_cast<std::size_t>(i)];
     e.kind = kindFromControls();
     e.level = levelFromControls();

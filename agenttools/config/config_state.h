@@ -80,9 +80,17 @@ extern const char* const kBadNameMessage;
 template <class Entry>
 int findForChange(const std::vector<Entry>& entries, const std::string& typed);
 
+// The entry that Delete or Modify means by the name field's text, as findForChange finds it;
+// -1 after the page's message when the field is empty or no entry has the name (the field
+// is then emptied).
+template <class Entry>
+int entryToChange(platform::ui::Window& page, int nameField, const std::vector<Entry>& entries,
+                  const char* emptyMessage);
+
 }  // namespace agentconfig
 
 #include "platform/base/ascii_text.h"
+#include "platform/ui/window.h"
 
 template <class Entry>
 int agentconfig::findForChange(const std::vector<Entry>& entries, const std::string& typed) {
@@ -94,4 +102,20 @@ int agentconfig::findForChange(const std::vector<Entry>& entries, const std::str
         if (platform::istartsWith(entries[static_cast<std::size_t>(i)].name, typed)) return i;
     }
     return -1;
+}
+
+template <class Entry>
+int agentconfig::entryToChange(platform::ui::Window& page, int nameField,
+                               const std::vector<Entry>& entries, const char* emptyMessage) {
+    const std::string name = page.itemText(nameField);
+    if (name.empty()) {
+        configurationError(&page, emptyMessage);
+        return -1;
+    }
+    const int i = findForChange(entries, name);
+    if (i < 0) {
+        configurationError(&page, name + " does not exists.");
+        page.setItemText(nameField, "");
+    }
+    return i;
 }

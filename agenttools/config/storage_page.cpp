@@ -278,14 +278,9 @@ void CStoragePage::OnAdd() {
 }
 
 void CStoragePage::OnDelete() {
-    const std::string name = itemText(IDC_SUBSYSTEM_NAME);
-    if (name.empty()) return configurationError(this, "Please enter a subsystem name to delete.");
-    const int i = findForChange(list_.entries, name);
-    if (i < 0) {
-        configurationError(this, name + " does not exists.");
-        setItemText(IDC_SUBSYSTEM_NAME, "");
-        return;
-    }
+    const int i = entryToChange(*this, IDC_SUBSYSTEM_NAME, list_.entries,
+                                "Please enter a subsystem name to delete.");
+    if (i < 0) return;
     list_.remove(static_cast<std::size_t>(i));
     listBox(IDC_SUBSYSTEMS).deleteString(i);
     clearFields();

@@ -13,9 +13,8 @@ namespace platform {
 
 Millis runProgramWait() { return waitSetting("RUN_PROGRAM", kRunProgramWaitMs); }
 
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
-                      Millis timeout, const RunOptions& options) {
-    ProgramRun run;
+int spawnProgram(const std::string& path, const std::vector<std::string>& args,
+                 const RunOptions& options) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -28,9 +27,17 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& a
     if (!options.folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
     pid_t pid = 0;
+    // The system reports here a program it cannot execute.
     const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return run;  // the system reports a program it cannot execute here
+    return rc == 0 ? static_cast<int>(pid) : -1;
+}
+
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
+                      Millis timeout, const RunOptions& options) {
+    ProgramRun run;
+    const pid_t pid = spawnProgram(path, args, options);
+    if (pid < 0) return run;
 
     int status = 0;
     const Millis start = tickCount();

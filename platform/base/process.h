@@ -25,6 +25,11 @@ struct RunOptions {
     int stdoutFd = -1;
 };
 
+// Starts `path` with `args` (without the program name) and does not wait: its process id, or
+// -1 when it cannot be started. The caller waits for it (waitpid).
+int spawnProgram(const std::string& path, const std::vector<std::string>& args,
+                 const RunOptions& options = {});
+
 // Runs `path` with `args` (without the program name, which is `path`) and waits up to
 // `timeout` for its end.
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,

@@ -101,6 +101,25 @@ struct Emulator {
     std::vector<std::string> commandLuns, drives;
 };
 
+// The access devices that follow an emulator's first command LUN: its other command LUN,
+// then its units as physical drives.
+inline std::vector<std::string> otherDevices(const Emulator& e) {
+    std::vector<std::string> d(e.commandLuns.begin() + 1, e.commandLuns.end());
+    d.insert(d.end(), e.drives.begin(), e.drives.end());
+    return d;
+}
+
+// The device fields of a subsystem's row in storage.ini or scandata.tvl as the bus scan
+// finds an emulator: device and BLN (its first command LUN), the count, then its other
+// command LUN and its units as physical drives, each with its "|", and the line end.
+inline std::string deviceFields(const Emulator& e) {
+    std::string r = e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
+    const auto devices = otherDevices(e);
+    r += std::to_string(devices.size()) + "|";
+    for (const auto& d : devices) r += d + "|";
+    return r + "\n";
+}
+
 inline bool listening(int port) {
     int s = platform::net::connectTcp("127.0.0.1", port);
     if (s < 0) return false;

@@ -44,12 +44,4 @@ inline std::unique_ptr<Emulator> startEmulator(const kxsim::Subsystem& s, const 
     return std::make_unique<Emulator>(std::vector<std::string>{"--state", state});
 }
 
-// The access devices that follow a subsystem's command LUN: its other command LUN, then
-// its units as physical drives.
-inline std::vector<std::string> otherDevices(const Emulator& e) {
-    std::vector<std::string> d(e.commandLuns.begin() + 1, e.commandLuns.end());
-    d.insert(d.end(), e.drives.begin(), e.drives.end());
-    return d;
-}
-
 }  // namespace kxtest

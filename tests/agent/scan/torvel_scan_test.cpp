@@ -55,12 +55,7 @@ TEST(TorvelScan, FindsTheEmulatedSubsystemsAndKeepsTheirNamesOnAForcedRescan) {
     ASSERT_EQ(single.commandLuns.size(), 1u);
 
     auto row = [](const std::string& head, const std::string& tail, const Emulator& e) {
-        std::string r = head + tail + e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
-        std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
-        devices.insert(devices.end(), e.drives.begin(), e.drives.end());
-        r += std::to_string(devices.size()) + "|";
-        for (const auto& d : devices) r += d + "|";
-        return r + "\n";
+        return head + tail + kxtest::deviceFields(e);
     };
     const std::string pairTail = "|10|0|ZG80900183|ZG80900190|V86P|";
     const std::string singleTail = "|9|0|ZG64100176|N/A|V87S|";

@@ -27,17 +27,6 @@ inline std::string storedPasswordLine(const AgentInstall& install) {
     return t.substr(at, t.find('\n', at) - at);
 }
 
-// storage.ini's row of a scanned emulator: "<head>|type|cabinet|serials|firmware|" and its
-// devices, the command LUN first.
-inline std::string scannedRow(const std::string& head, const std::string& tail, const Emulator& e) {
-    std::string r = head + tail + e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
-    std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
-    devices.insert(devices.end(), e.drives.begin(), e.drives.end());
-    r += std::to_string(devices.size()) + "|";
-    for (const auto& d : devices) r += d + "|";
-    return r + "\n";
-}
-
 // torvel running on the installation's files, listening on its port.
 inline std::unique_ptr<Child> startAgent(const AgentInstall& install) {
     auto agent = std::make_unique<Child>("agent/torvel/torvel", std::vector<std::string>{});

@@ -61,7 +61,7 @@ box ok "Stop and Restart the TORVEL Agent"
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(fileText(install.etc("client.ini")), "hostA|3|2\nlocalhost|0|2\n");
     EXPECT_EQ(fileText(install.etc("storage.ini")),
-              scannedRow("subsys1|300|30", "|10|0|ZG80900183|ZG80900190|V86P|", pair));
+              "subsys1|300|30|10|0|ZG80900183|ZG80900190|V86P|" + deviceFields(pair));
 
     auto agent = startAgent(install);
     ASSERT_NE(agent, nullptr);

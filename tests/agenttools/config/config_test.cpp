@@ -8,6 +8,7 @@
 
 #include "agenttools/config/config_dlg.h"
 #include "agenttools/config/config_resources.h"
+#include "platform/eventlog/eventlog.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/agenttools/config/config_fixture.h"
@@ -151,6 +152,9 @@ TEST_F(ConfigWizard, RowsAddedByHandAndDisabledRowsAreWrittenSoThatTorvelStarts)
     EXPECT_NE(list->find("handmade,"), std::string::npos) << *list;
     EXPECT_EQ(list->find(" s1,"), std::string::npos) << *list;  // the disabled row is not listed
     EXPECT_EQ(agent->stop(), 0);
+    // The row added by hand was never reached for.
+    for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
+        EXPECT_EQ(e.text.find("PhysicalDrive9"), std::string::npos) << e.text;
 }
 
 TEST_F(ConfigWizard, OkChecksThePasswordAndTheListsBeforeItEnds) {

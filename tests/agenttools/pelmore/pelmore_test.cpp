@@ -28,15 +28,6 @@ protected:
     std::string folder;
 };
 
-// "type|cabinet|this|other|firmware|" and the rest as the emulator names its devices.
-std::string line(const std::string& head, const Emulator& e) {
-    std::string l = head + e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
-    const auto devices = kxtest::otherDevices(e);
-    l += std::to_string(devices.size()) + "|";
-    for (const auto& d : devices) l += d + "|";
-    return l + "\n";
-}
-
 std::string report(const std::string& head, const Emulator& e) {
     std::string r = head + "BLN             : " + e.commandLuns[0] + "\nDevices         : ";
     for (const auto& d : kxtest::otherDevices(e)) r += d + " ";
@@ -54,8 +45,8 @@ TEST_F(PelmoreHost, WritesOneLinePerSubsystemOrReportsThem) {
     const std::string data = platform::joinPath(folder, "scandata.tvl");
     auto run = runTool("agenttools/bin/pelmore", {data}, folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(readText(data), line("10|0|ZG80900183|ZG80900190|V86P|", *pair) +
-                                  line("9|0|ZG64100176|N/A|V87S|", *single));
+    EXPECT_EQ(readText(data), "10|0|ZG80900183|ZG80900190|V86P|" + kxtest::deviceFields(*pair) +
+                                  "9|0|ZG64100176|N/A|V87S|" + kxtest::deviceFields(*single));
     EXPECT_EQ(log(), "");
 
     run = runTool("agenttools/bin/pelmore", {}, folder);
