@@ -179,17 +179,22 @@ void storeValue(AdapterRecord& r, std::size_t row, std::uint32_t value) {
 std::optional<std::uint32_t> lookupParameter(std::string_view text, std::string_view name) {
     std::size_t i = findValue(text, name);
     if (i == std::string_view::npos) return std::nullopt;
-    std::uint32_t v = 0;
     const bool hex = text.compare(i, 2, "0x") == 0;
     if (hex) i += 2;
+    // A number past 32 bits is unreadable rather than wrapped, so that an oversized value
+    // never lands inside a parameter's range.
+    std::uint64_t v = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (blank(c) || c == ';') break;
-        if (c >= '0' && c <= '9') v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f') v = v * 16 + static_cast<std::uint32_t>(c - 'a' + 10);
+        std::uint32_t digit;
+        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
         else return std::nullopt;
+        v = v * (hex ? 16 : 10) + digit;
+        if (v > 0xFFFFFFFFull) return std::nullopt;
     }
-    return v;
+    return static_cast<std::uint32_t>(v);
 }
 
 void applyParameterText(AdapterRecord& r, const char* text, ParamMode mode) {

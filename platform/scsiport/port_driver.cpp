@@ -65,6 +65,7 @@ public:
 
     void startThreads();
     void stopThreads();
+    bool stopping() const;
     void execute(Srb& srb);
     void scan();
     std::vector<ScsiUnitInfo> units() const {
@@ -291,13 +292,13 @@ void Adapter::execute(Srb& srb) {
     cv_.notify_all();
     const auto isDone = [&] { return std::find(done_.begin(), done_.end(), &srb) != done_.end(); };
     const Millis limit = static_cast<Millis>(srb.TimeOutValue ? srb.TimeOutValue : 1) * 1000;
-    if (!waitOn(cv_, q, limit, isDone)) {
-        // The miniport never answered: take it back as timed out.
+    if (!waitOn(cv_, q, limit, [&] { return isDone() || stop_; }) || !isDone()) {
+        // The miniport never answered, or the adapter is going away: take it back.
         auto wasQueued = std::find(queue_.begin(), queue_.end(), &srb);
         if (wasQueued != queue_.end()) queue_.erase(wasQueued);
         auto out = std::find(outstanding_.begin(), outstanding_.end(), &srb);
         if (out != outstanding_.end()) outstanding_.erase(out);
-        if (srb.SrbStatus == kSrbStatusPending) srb.SrbStatus = kSrbStatusTimeout;
+        if (srb.SrbStatus == kSrbStatusPending) srb.SrbStatus = stop_ ? kSrbStatusNoDevice : kSrbStatusTimeout;
         ready_ = true;
         cv_.notify_all();
     } else {
@@ -509,10 +510,15 @@ void removeDeviceMap(int port) {
         key.deleteSubkeyTree("Scsi Port " + std::to_string(port));
 }
 
+bool Adapter::stopping() const {
+    std::lock_guard lk(qm_);
+    return stop_;
+}
+
 void Adapter::scan() {
     std::vector<ScsiUnitInfo> found;
-    for (int bus = 0; bus < config.numberOfBuses; ++bus)
-        for (int target = 0; target < config.maximumNumberOfTargets; ++target) {
+    for (int bus = 0; bus < config.numberOfBuses && !stopping(); ++bus)
+        for (int target = 0; target < config.maximumNumberOfTargets && !stopping(); ++target) {
             if (target == config.initiatorBusId[static_cast<std::size_t>(bus)]) continue;
             const int luns = std::min<int>(config.maximumNumberOfLogicalUnits, 8);
             for (int lun = 0; lun < luns; ++lun) {
@@ -528,6 +534,7 @@ void Adapter::scan() {
                 found.push_back({{bus, target, lun}, false, inq});
             }
         }
+    if (stopping()) return;
     {
         std::lock_guard lk(qm_);
         units_ = std::move(found);
@@ -877,6 +884,12 @@ int portNumberOf(void* extension) {
 PciLocation locationOf(void* extension) {
     auto a = adapterOf(extension);
     return a ? a->slot().location : PciLocation{-1, -1};
+}
+
+std::optional<PortConfiguration> configurationOf(void* extension) {
+    auto a = adapterOf(extension);
+    if (!a) return std::nullopt;
+    return a->config;
 }
 
 std::uint32_t uncachedLengthAsked(void* extension) {

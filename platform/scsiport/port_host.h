@@ -35,6 +35,8 @@ std::vector<void*> adapterExtensions(const void* driverObject);
 // The platform/scsi port number of an adapter's "ScsiN:" port; -1 for none.
 int portNumberOf(void* extension);
 PciLocation locationOf(void* extension);
+// The port configuration as the miniport's find-adapter routine left it.
+std::optional<PortConfiguration> configurationOf(void* extension);
 // The length the miniport asked for as its uncached block (0: none asked).
 std::uint32_t uncachedLengthAsked(void* extension);
 // Refuses uncached blocks above this length (tests of a refused allocation).

@@ -73,6 +73,8 @@ const ParseCase kCases[] = {
     {"QueueDepth=0;", "QueueDepth", 32, 7},
     {"QueueDepth=129;", "QueueDepth", 32, 7},
     {"QueueDepth=12x;", "QueueDepth", 32, 7},
+    {"QueueDepth=4294967360;", "QueueDepth", 32, 7},  // 2^32 + 64: not wrapped into range
+    {"QueueDepth=0x100000040;", "QueueDepth", 32, 7},
     {"QueueDepthX=5; QueueDepth=7;", "QueueDepth", 7, 7},
     {"QueueDepth=9; QueueDepth=10;", "QueueDepth", 9, 9},
     {"\t QueueDepth\t=\t100\t; Topology=3;", "QueueDepth", 100, 100},

@@ -90,6 +90,31 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
     EXPECT_TRUE(loggedValues().empty());
 }
 
+TEST_F(FcDriverTest, FindAdapterFillsThePortConfiguration) {
+    fcsim::FcAdapterOptions older;
+    older.interfaceRevision = kRevNo64BitDma;
+    plug();
+    plug(older);
+    setParameters("MapBus0=1;", 1);
+    ASSERT_EQ(load(), sp::kStatusSuccess);
+    const auto c = sp::configurationOf(extensions().at(0)).value();
+    EXPECT_EQ(c.maximumTransferLength, 0xFFFFFFu);
+    EXPECT_EQ(c.numberOfPhysicalBreaks, 17u) << "min(the given number, 255)";
+    EXPECT_EQ(c.srbExtensionSize, 3172u);
+    EXPECT_EQ(c.maximumNumberOfLogicalUnits, 255);
+    EXPECT_EQ(c.maximumNumberOfTargets, 128);
+    EXPECT_EQ(c.numberOfBuses, 3);
+    EXPECT_EQ(c.initiatorBusId[0], 0xFF);
+    EXPECT_EQ(c.initiatorBusId[2], 0xFF);
+    EXPECT_TRUE(c.scatterGather && c.master && c.needPhysicalAddresses && c.dma32BitAddresses &&
+                c.bufferAccessScsiPortControlled);
+    EXPECT_FALSE(c.mapBuffers || c.resetTargetSupported);
+    EXPECT_TRUE(c.dma64BitAddresses);
+    const auto older64 = sp::configurationOf(extensions().at(1)).value();
+    EXPECT_FALSE(older64.dma64BitAddresses) << "READ_REV word 2 names the interface without 64-bit DMA";
+    EXPECT_EQ(older64.numberOfBuses, 2) << "MapBus0";
+}
+
 TEST_F(FcDriverTest, DebugMaskGoesToTheAdapterWithTheGuardWordAndAWrongGuardIsRefused) {
     auto a = plug();
     setParameters("DebugMask=0x10;");
@@ -273,6 +298,10 @@ TEST_F(FcDriverTest, TheDumpInstanceHasTheSmallerRecord256TagsAndOneElsContext) 
     EXPECT_EQ(sp::uncachedLengthAsked(extensions(true).at(0)), 28'640u) << "no test buffer, no target";
     EXPECT_EQ(commands(*a).front(), kMbRestart) << "the dump instance finds without READ_REV";
     EXPECT_EQ(sp::portNumberOf(extensions(true).at(0)), -1) << "no port of its own";
+    // The link came, discovery did not end within 60 s: requests are failed at once.
+    EXPECT_TRUE(r.rt.discoveryCompletedOnce);
+    EXPECT_EQ(r.rt.linkDownTime, 60u);
+    EXPECT_FALSE(sp::configurationOf(extensions(true).at(0))->dma64BitAddresses);
 }
 
 TEST_F(FcDriverTest, AdapterControlListsTypesStopsAndRestarts) {

@@ -13,6 +13,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "platform/registry/registry.h"
 #include "platform/scsi/scsi_device.h"
+#include "platform/base/system_error.h"
 #include "platform/scsiport/port_host.h"
 #include "tests/support/test_support.h"
 
@@ -57,6 +58,7 @@ struct Record {
     int ticks;
     std::uint32_t dataPhysical;
     std::uint32_t contiguous;
+    sp::Srb* held;
 };
 
 bool initialize(void*) { return true; }
@@ -70,6 +72,12 @@ bool interruptRoutine(void* ext) {
 void tick(void* ext) { ++static_cast<Record*>(ext)->ticks; }
 bool startIo(void* ext, sp::Srb* srb) {
     auto& r = *static_cast<Record*>(ext);
+    if (srb->Cdb[0] == 0x00) {  // TEST UNIT READY is held until someone completes it
+        r.held = srb;
+        sp::nextRequest(ext);
+        return true;
+    }
+    if (srb->Cdb[0] == 0x01) sp::busChangeDetected(ext, 0);
     r.dataPhysical = static_cast<std::uint32_t>(sp::getPhysicalAddress(ext, srb, srb->DataBuffer, &r.contiguous));
     sp::writeRegisterUlong(r.window + 4, r.dataPhysical);  // the function writes the data
     srb->SrbStatus = sp::kSrbStatusSuccess;
@@ -222,6 +230,57 @@ TEST_F(PortStandIn, InterruptsAndTheTimerRunSerialisedOnThePlatformClock) {
 
     // An address outside every mapped window reads all ones.
     EXPECT_EQ(sp::readRegisterUlong(record(0).window + 0x1000), 0xFFFFFFFFu);
+}
+
+TEST_F(PortStandIn, HeldRequestsAreFoundAndCompletedAllAtOnce) {
+    plug(0x0042);
+    ASSERT_EQ(sp::initializePort(&driver, &path, initData(), nullptr), sp::kStatusSuccess);
+    void* ext = sp::adapterExtensions(&driver)[0];
+    auto dev = platform::openScsiDevice("Scsi" + std::to_string(sp::portNumberOf(ext)) + ":");
+    ASSERT_TRUE(dev);
+    std::thread waiter([&] {
+        auto request = platform::ScsiRequest::none({0, 0, 0, 0, 0, 0});
+        request.unit = {0, 1, 0};
+        request.timeout = 60'000;
+        const auto res = dev.device->execute(request);
+        EXPECT_EQ(res.systemError, platform::kErrorIoDevice) << "ended by the bus reset";
+    });
+    sp::Srb* held = nullptr;
+    for (int i = 0; i < 2000 && !held; ++i) {
+        sp::runSerialised(ext, [&] { held = record(0).held; });
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(held, nullptr);
+    sp::runSerialised(ext, [&] {
+        EXPECT_EQ(sp::getSrb(ext, 0, 1, 0, 0xFF), held);
+        EXPECT_EQ(sp::getSrb(ext, 0, 0, 0, 0xFF), nullptr);
+        sp::completeRequest(ext, 0xFF, 0xFF, 0xFF, sp::kSrbStatusBusReset);
+        EXPECT_EQ(sp::getSrb(ext, 0, 1, 0, 0xFF), nullptr);
+    });
+    waiter.join();
+}
+
+TEST_F(PortStandIn, ABusChangeScansTheBusesAgain) {
+    plug(0x0042);
+    ASSERT_EQ(sp::initializePort(&driver, &path, initData(), nullptr), sp::kStatusSuccess);
+    void* ext = sp::adapterExtensions(&driver)[0];
+    const int port = sp::portNumberOf(ext);
+    platform::registry::Key map;
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::localMachine,
+                                            "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port " + std::to_string(port), map),
+              0);
+    ASSERT_EQ(map.deleteSubkeyTree("Scsi Bus 0"), 0);
+    auto dev = platform::openScsiDevice("Scsi" + std::to_string(port) + ":");
+    auto request = platform::ScsiRequest::none({0x01, 0, 0, 0, 0, 0});
+    request.unit = {0, 0, 0};
+    EXPECT_TRUE(dev.device->execute(request).good());
+    platform::registry::Key unit;
+    bool back = false;
+    for (int i = 0; i < 3000 && !back; ++i) {
+        back = map.openSubkey("Scsi Bus 0\\Target Id 1\\Logical Unit Id 0", unit) == 0;
+        if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(back) << "the rescan wrote the units again";
 }
 
 TEST_F(PortStandIn, ErrorLogEntriesGoToTheSystemLogUnderTheDriversName) {

@@ -14,62 +14,14 @@
 #include "platform/scsi/scsi_registry.h"
 #include "sim/controller/state_file.h"
 #include "tests/sim/scsi/scsi_client.h"
+#include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-class Program {
-public:
-    explicit Program(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            dup2(fds[1], 2);
-            close(fds[0]);
-            std::vector<char*> argv;
-            static std::string program = kxtest::builtProgram("sim/kxsim/kxsim");
-            argv.push_back(program.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-    }
-    // Reads its output until the text appears (or it ends).
-    bool waitFor(const std::string& text) {
-        char b[1024];
-        while (output_.find(text) == std::string::npos) {
-            ssize_t n = read(fd_, b, sizeof b);
-            if (n <= 0) return false;
-            output_.append(b, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    int end(int signal) {
-        if (signal) kill(pid_, signal);
-        waitFor("\x01");  // to its end
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& output() const { return output_; }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string output_;
+// kxsim as a child process.
+struct Program : kxtest::ChildProgram {
+    explicit Program(std::vector<std::string> args) : ChildProgram("sim/kxsim/kxsim", std::move(args)) {}
 };
 
 std::string serialCommand(platform::SerialPort& port, const std::string& command) {

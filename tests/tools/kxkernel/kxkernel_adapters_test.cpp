@@ -3,8 +3,6 @@
 // entries, and all of it gone after SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -14,59 +12,12 @@
 #include "platform/scsi/scsi_device.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/base/system_error.h"
+#include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace reg = platform::registry;
-
-class Kxkernel {
-public:
-    explicit Kxkernel(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            static std::string program = kxtest::builtProgram("tools/kxkernel/kxkernel");
-            std::vector<char*> argv{program.data()};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-        char b[512];
-        while (out_.find("ready") == std::string::npos) {
-            const ssize_t n = read(fd_, b, sizeof b);
-            if (n <= 0) break;
-            out_.append(b, static_cast<std::size_t>(n));
-        }
-    }
-    ~Kxkernel() { stop(); }
-    // SIGTERM, then the rest of its output; its exit status.
-    int stop() {
-        if (pid_ < 0) return status_;
-        kill(pid_, SIGTERM);
-        char b[512];
-        for (ssize_t n; (n = read(fd_, b, sizeof b)) > 0;) out_.append(b, static_cast<std::size_t>(n));
-        close(fd_);
-        int st = 0;
-        waitpid(pid_, &st, 0);
-        pid_ = -1;
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return status_;
-    }
-    const std::string& output() const { return out_; }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    int status_ = -1;
-    std::string out_;
-};
 
 std::string deviceMapDriver(int port) {
     reg::Key key;
@@ -87,8 +38,9 @@ TEST(KxkernelAdapters, TwoAdaptersBecomeTwoPortsOfTheDeviceMapUnderOrvvlnqa) {
               0);
     ASSERT_EQ(params.writeString("DriverParameter", "InitialDelay=0; LinkSpeed=2;"), 0);
 
-    Kxkernel k({"--adapters", "2", "--option", "fc.speed=1", "--option", "fc.device-ids=F800,F700"});
-    ASSERT_NE(k.output().find("ready"), std::string::npos) << k.output();
+    kxtest::ChildProgram k("tools/kxkernel/kxkernel",
+                           {"--adapters", "2", "--option", "fc.speed=1", "--option", "fc.device-ids=F800,F700"});
+    ASSERT_TRUE(k.waitFor("ready")) << k.output();
 
     const auto ports = platform::scsiPortNumbers();
     ASSERT_EQ(ports.size(), 2u) << k.output();
@@ -113,7 +65,8 @@ TEST(KxkernelAdapters, TwoAdaptersBecomeTwoPortsOfTheDeviceMapUnderOrvvlnqa) {
         if (e.source == "ORVVLNQA" && e.data.size() >= 8 && e.data[4] == 0xC0) ++speedLogs;
     EXPECT_EQ(speedLogs, 2);
 
-    EXPECT_EQ(k.stop(), 0) << k.output();
+    EXPECT_EQ(k.end(SIGTERM), 0) << k.output();
+    EXPECT_NE(k.output().find("every stack removed"), std::string::npos) << k.output();
     EXPECT_TRUE(platform::scsiPortNumbers().empty());
     for (int port : ports) EXPECT_EQ(deviceMapDriver(port), "");
 }
