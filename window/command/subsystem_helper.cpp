@@ -49,7 +49,7 @@ int CSubsystemHelper::FindDevice(const CSubsystemModel& model, std::string_view 
     if (at != std::string_view::npos && at > 0) name = name.substr(0, at);
     int found = -1;
     for (std::size_t i = 0; i < model.devices.size(); ++i)
-        if (model.devices[i].Get("Device_Name_Start") == name) found = static_cast<int>(i);
+        if (model.devices[i].Get(m_profile.fields.deviceName) == name) found = static_cast<int>(i);
     return found;
 }
 
@@ -67,7 +67,7 @@ int CSubsystemHelper::FindDeviceByPortTarget(int port, int target) const {
 int CSubsystemHelper::FindUnit(std::string_view name) const {
     const CSubsystemModel& model = CurrentModel();
     for (std::size_t i = 0; i < model.units.size(); ++i)
-        if (model.units[i].Get("Unit_Name_Start") == name) return static_cast<int>(i);
+        if (model.units[i].Get(m_profile.fields.unitName) == name) return static_cast<int>(i);
     return -1;
 }
 
@@ -85,10 +85,10 @@ int CSubsystemHelper::SetTypeCodeOf(std::string_view setType, int keep) const {
 int CSubsystemHelper::GetUnitSet(const CSubsystemModel& model, int unitIndex, int& type,
                                  int& state) const {
     if (unitIndex >= 0 && static_cast<std::size_t>(unitIndex) < model.units.size()) {
-        const std::string& uses = model.units[static_cast<std::size_t>(unitIndex)].Get("Unit_Uses");
+        const std::string& uses = model.units[static_cast<std::size_t>(unitIndex)].Get(m_profile.fields.unitUses);
         for (std::size_t i = 0; i < model.storageSets.size(); ++i) {
             const CStorageSetRecord& set = model.storageSets[i];
-            if (set.Get("Set_Name_Start") != uses) continue;
+            if (set.Get(m_profile.fields.setName) != uses) continue;
             type = SetTypeCodeOf(set.Get("Set_Type"), type);
             if (type == kSetNone) {
                 state = kStateGood;
@@ -112,7 +112,7 @@ int CSubsystemHelper::FindSet(std::string_view name, int& type, int& state) cons
     const CSubsystemModel& model = CurrentModel();
     for (std::size_t i = 0; i < model.storageSets.size(); ++i) {
         const CStorageSetRecord& set = model.storageSets[i];
-        if (!iequals(set.Get("Set_Name_Start"), name)) continue;
+        if (!iequals(set.Get(m_profile.fields.setName), name)) continue;
         type = SetTypeCodeOf(set.Get("Set_Type"), type);
         if (type == kSetNone) {
             state = kStateGood;
@@ -185,7 +185,7 @@ int CSubsystemHelper::FindDevicePartitionInModel(const CSubsystemModel& model,
 
 std::string CSubsystemHelper::GetFailedsetAutospare(const CSubsystemModel& model) const {
     for (const CStorageSetRecord& set : model.storageSets)
-        if (iequals(set.Get("Set_Name_Start"), "failedset")) return set.Get("Set_Autospare");
+        if (iequals(set.Get(m_profile.fields.setName), "failedset")) return set.Get("Set_Autospare");
     return " ";
 }
 
@@ -224,7 +224,7 @@ void CSubsystemHelper::SplitUnitNumber(std::string_view unitName, int& first, in
 
 int CSubsystemHelper::IsDeviceTransportable(const CUnitRecord& unit) const {
     const CSubsystemModel& model = CurrentModel();
-    const int i = FindDevice(model, unit.Get("Unit_Name_Start"));
+    const int i = FindDevice(model, unit.Get(m_profile.fields.unitName));
     if (i < 0) return 0;
     return iequals(model.devices[static_cast<std::size_t>(i)].Get("Device_Transportable"), "enable")
                ? 1
@@ -383,7 +383,7 @@ int CSubsystemHelper::ValidateRange(std::string_view label, std::string& text, d
 
 int CSubsystemHelper::IsLunIdNameUsed(std::string_view name) const {
     for (const CUnitRecord& u : CurrentModel().units) {
-        if (iequals(u.Get("Unit_Name_Start"), name)) {
+        if (iequals(u.Get(m_profile.fields.unitName), name)) {
             Warn("Lun ID name already used", "Lun validataion");
             return 1;
         }

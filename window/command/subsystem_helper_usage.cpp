@@ -38,14 +38,14 @@ int CSubsystemHelper::IsAssociationMember(int unitIndex) const {
     const CUnitRecord* u = unitAt(model, unitIndex);
     if (!u) return 0;
     for (const auto& [name, assoc] : model.associations)
-        if (assoc.Get("Assoc_Log") == u->Get("Unit_Name_Start")) return 1;
+        if (assoc.Get("Assoc_Log") == u->Get(m_profile.fields.unitName)) return 1;
     return 0;
 }
 
 int CSubsystemHelper::IsRemoteCopyTarget(int unitIndex) const {
     const CUnitRecord* u = unitAt(CurrentModel(), unitIndex);
     if (!u) return 0;
-    return u->Get("Unit_UsedBy") != "disable" && !IsAssociationMember(unitIndex) &&
+    return u->Get(m_profile.fields.unitUsedBy) != "disable" && !IsAssociationMember(unitIndex) &&
                    !IsRemoteCopySetUnit(unitIndex)
                ? 1
                : 0;
@@ -61,7 +61,7 @@ int CSubsystemHelper::FindRemoteCopySetOfUnit(int unitIndex) const {
     const CUnitRecord* u = unitAt(model, unitIndex);
     if (!u) return -1;
     for (std::size_t i = 0; i < model.remoteCopySets.size(); ++i)
-        if (iequals(model.remoteCopySets[i].Get("RC_Uses"), u->Get("Unit_Name_Start")))
+        if (iequals(model.remoteCopySets[i].Get("RC_Uses"), u->Get(m_profile.fields.unitName)))
             return static_cast<int>(i);
     return -1;
 }
@@ -74,7 +74,7 @@ int CSubsystemHelper::FindUnitOfRemoteCopySet(int remoteCopySetIndex) const {
     const std::string& uses =
         model.remoteCopySets[static_cast<std::size_t>(remoteCopySetIndex)].Get("RC_Uses");
     for (std::size_t i = 0; i < model.units.size(); ++i)
-        if (iequals(model.units[i].Get("Unit_Name_Start"), uses)) return static_cast<int>(i);
+        if (iequals(model.units[i].Get(m_profile.fields.unitName), uses)) return static_cast<int>(i);
     return -1;
 }
 
@@ -109,7 +109,7 @@ int CSubsystemHelper::IsRemoteCopyCapable(int unitIndex) const {
     if (set) {
         display = GetDisplayState(set->Get("Set_State"));
     } else {
-        const int d = FindDevice(model, u->Get("Unit_Uses"));
+        const int d = FindDevice(model, u->Get(m_profile.fields.unitUses));
         if (d >= 0) display = GetDisplayState(model.devices[static_cast<std::size_t>(d)].Get("Device_Status"));
     }
     if (display == "Failed") return 0;
@@ -130,7 +130,7 @@ int CSubsystemHelper::CanBeAssociationLog(int unitIndex) const {
     int type = kSetNone, state = kStateGood;
     GetUnitSet(model, unitIndex, type, state);
     if (type != kSetMirrorset && type != kSetRaid10) return 0;
-    return iequals(u->Get("Unit_State"), "online") && iequals(u->Get("Unit_UsedBy"), "disable") &&
+    return iequals(u->Get("Unit_State"), "online") && iequals(u->Get(m_profile.fields.unitUsedBy), "disable") &&
                    !iequals(u->Get("Unit_Partition"), "enable") &&
                    iequals(u->Get("Unit_Writeback_Cache"), "disable") &&
                    iequals(u->Get("Unit_Run_State"), "enable") &&
@@ -259,7 +259,7 @@ int CSourceUnitInfo::Load(CCommandContext& frame, std::string& unitName) {
 
     if (m_setType == kSetNone) {
         m_singleDevice = 1;
-        m_deviceIndex = helper.FindDevice(*m_model, m_unit->Get("Unit_Uses"));
+        m_deviceIndex = helper.FindDevice(*m_model, m_unit->Get(helper.Profile().fields.unitUses));
         if (m_deviceIndex < 0) {
             platform::ui::messageBox(nullptr, "Unit " + m_unitName + " is a JBOD but device not found.",
                                      "Initializing Source Unit", MB_OK);
@@ -267,13 +267,13 @@ int CSourceUnitInfo::Load(CCommandContext& frame, std::string& unitName) {
         }
         m_device = &m_model->devices[static_cast<std::size_t>(m_deviceIndex)];
         m_transportable = iequals(m_device->Get("Device_Transportable"), "enable") ? 1 : 0;
-        m_storageName = m_device->Get("Device_Name_Start");
+        m_storageName = m_device->Get(helper.Profile().fields.deviceName);
     } else {
         m_singleDevice = 0;
         m_transportable = 0;
         if (m_setIndex >= 0) {
             m_set = &m_model->storageSets[static_cast<std::size_t>(m_setIndex)];
-            m_storageName = m_set->Get("Set_Name_Start");
+            m_storageName = m_set->Get(helper.Profile().fields.setName);
         }
     }
 
@@ -299,14 +299,14 @@ void CSourceUnitInfo::BuildMemberList() {
         const int d = helper.FindDevice(model, name);
         if (d < 0) return;
         const CDeviceRecord& dev = model.devices[static_cast<std::size_t>(d)];
-        m_members.push_back({dev.Get("Device_Name_Start"),
+        m_members.push_back({dev.Get(helper.Profile().fields.deviceName),
                              CSubsystemHelper::BlocksToGigabytes(dev.Get("Device_Size")),
                              SourceMemberEntry::kDevice, dev.Get("Device_Status")});
     };
 
     if (m_singleDevice) {
         if (m_device)
-            m_members.push_back({m_device->Get("Device_Name_Start"),
+            m_members.push_back({m_device->Get(helper.Profile().fields.deviceName),
                                  CSubsystemHelper::BlocksToGigabytes(m_device->Get("Device_Size")),
                                  SourceMemberEntry::kDevice, std::string()});
     } else if (m_set) {
@@ -320,7 +320,7 @@ void CSourceUnitInfo::BuildMemberList() {
                 const std::string& memberName = m_set->Entry("Set_Member", k);
                 const CStorageSetRecord* member = nullptr;
                 for (const CStorageSetRecord& s : model.storageSets)
-                    if (iequals(s.Get("Set_Name_Start"), memberName)) {
+                    if (iequals(s.Get(helper.Profile().fields.setName), memberName)) {
                         member = &s;
                         break;
                     }

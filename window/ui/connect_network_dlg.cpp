@@ -17,7 +17,9 @@ namespace ui = platform::ui;
 
 std::string detectPlaceholderPassword() { return platform::setting("KX_AGENT_DETECT_PLACEHOLDER", "none"); }
 
-CConnectNetworkDlg::CConnectNetworkDlg(ui::Window* parent) : Dialog(IDD_CONNECT_NETWORK, parent) {
+CConnectNetworkDlg::CConnectNetworkDlg(ui::Window* parent) : CConnectNetworkDlg(parent, IDD_CONNECT_NETWORK) {}
+
+CConnectNetworkDlg::CConnectNetworkDlg(ui::Window* parent, int templateId) : Dialog(templateId, parent) {
     onClicked(1004, &CConnectNetworkDlg::OnDetectSubsystems);
     onNotify(1008, ui::EN_CHANGE, &CConnectNetworkDlg::OnHostChanged);
 }

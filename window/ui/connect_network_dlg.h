@@ -28,6 +28,8 @@ public:
     void OnDetectSubsystems();
 
 protected:
+    // A program's own dialog over its own template (same control numbers).
+    CConnectNetworkDlg(platform::ui::Window* parent, int templateId);
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnOK() override;
     bool OnHelpInfo() override;

@@ -14,6 +14,7 @@ namespace ui = platform::ui;
 // ---- Connection Selection ----
 
 CConnectionSelectionDlg::CConnectionSelectionDlg(ui::Window* parent) : Dialog(IDD_CONNECTION_SELECTION, parent) {}
+CConnectionSelectionDlg::CConnectionSelectionDlg(ui::Window* parent, int templateId) : Dialog(templateId, parent) {}
 
 bool CConnectionSelectionDlg::OnInitDialog() {
     Dialog::OnInitDialog();
@@ -31,6 +32,7 @@ bool CConnectionSelectionDlg::OnHelpInfo() {
 // ---- SCSI Setup ----
 
 CScsiSetupDlg::CScsiSetupDlg(ui::Window* parent) : Dialog(IDD_SCSI_SETUP, parent) {}
+CScsiSetupDlg::CScsiSetupDlg(ui::Window* parent, int templateId) : Dialog(templateId, parent) {}
 CScsiSetupDlg::~CScsiSetupDlg() = default;
 
 bool CScsiSetupDlg::OnInitDialog() {
@@ -102,6 +104,7 @@ bool CScsiSetupDlg::OnHelpInfo() {
 // ---- Connect Serial ----
 
 CConnectSerialDlg::CConnectSerialDlg(ui::Window* parent) : Dialog(IDD_CONNECT_SERIAL, parent) {}
+CConnectSerialDlg::CConnectSerialDlg(ui::Window* parent, int templateId) : Dialog(templateId, parent) {}
 CConnectSerialDlg::~CConnectSerialDlg() = default;
 
 int CConnectSerialDlg::BaudLine(const std::string& speed) {

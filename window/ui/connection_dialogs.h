@@ -1,7 +1,8 @@
 // The dialogs that ask how to reach a subsystem when the program starts without a complete
 // connection: "Connection Selection" first, then "Connect Serial" or "SCSI Setup" (the network
 // dialog is in connect_network_dlg.h). Each connection dialog also takes the view-definition
-// files and the default view, which go straight into the application.
+// files and the default view, which go straight into the application. A program that asks
+// otherwise derives its dialog from one of these (the main frame's factories make them).
 #pragma once
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ public:
     int m_connectionType = -1;
 
 protected:
+    // A program's own dialog over its own template.
+    CConnectionSelectionDlg(platform::ui::Window* parent, int templateId);
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnHelpInfo() override;
@@ -36,6 +39,8 @@ public:
     std::string m_physicalViewText;
 
 protected:
+    // A program's own dialog over its own template.
+    CScsiSetupDlg(platform::ui::Window* parent, int templateId);
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnOK() override;
@@ -64,6 +69,8 @@ public:
     static int BaudLine(const std::string& speed);
 
 protected:
+    // A program's own dialog over its own template.
+    CConnectSerialDlg(platform::ui::Window* parent, int templateId);
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnOK() override;

@@ -1,5 +1,7 @@
 #include "window/ui/view_updater.h"
 
+#include "window/profile/program_profile.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -95,8 +97,8 @@ void CViewUpdater::ReportSubsystemStatus() {
     int severity = 0;
     for (const CControllerRecord* c : {model.ThisController(), model.OtherController()}) {
         if (!c) continue;
-        const std::string& charge = c->Get("Controller_Battery_Charge");
-        const std::string& warning = c->Get("Controller_Battery_Warning");
+        const std::string& charge = c->Get(programProfile().fields.batteryCharge);
+        const std::string& warning = c->Get(programProfile().fields.batteryWarning);
         if (iequals(charge, "FULLY CHARGED")) {
             if (severity == 0) g_statusIcons[3] = 3;
         } else if (charge.find("MORE THAN") != std::string::npos || charge.find("LESS THAN") != std::string::npos ||
