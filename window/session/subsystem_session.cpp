@@ -72,7 +72,11 @@ std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
 }
 
 std::unique_ptr<CTransport> CSubsystemSession::MakeTransport() {
-    return std::make_unique<CTransport>(m_type);
+    auto transport = std::make_unique<CTransport>(m_type);
+    const kxwin::ProgramProfile& p = m_profile;
+    transport->SetLimits({p.waits.serialFirstText, p.waits.serialNextText, p.buffers.agentCommandReply,
+                          p.buffers.agentSmallReply});
+    return transport;
 }
 
 kxwin::CCliReplyParser& CSubsystemSession::GetParser() {

@@ -142,8 +142,7 @@ std::optional<std::string> CTransport::Execute(const std::string& command) {
             m_errorCode = err;
             return std::string();
         }
-        std::string reply = m_serialPort->ReadReply(CSerialPort::kFirstTextWait.ms(),
-                                                    CSerialPort::kNextTextWait.ms());
+        std::string reply = m_serialPort->ReadReply(m_limits.serialFirstText.ms(), m_limits.serialNextText.ms());
         if (m_serialPort->ReplyPassedBound()) noteReplyPastBound();
         return reply;
     }
@@ -177,20 +176,19 @@ std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command)
 
 std::optional<std::string> CTransport::SendAgentCommand(const std::string& command,
                                                         const std::string& subsystem) {
-    return request(AgentMessage::kCliCommand, subsystem, command,
-                   AgentMessage::kCommandReplyBuffer);
+    return request(AgentMessage::kCliCommand, subsystem, command, m_limits.agentCommandReply);
 }
 
 std::optional<std::string> CTransport::AgentStatus(const std::string& subsystem) {
-    return request(AgentMessage::kStatusWord, subsystem, "", AgentMessage::kSmallReplyBuffer);
+    return request(AgentMessage::kStatusWord, subsystem, "", m_limits.agentSmallReply);
 }
 
 std::optional<std::string> CTransport::AgentLock(const std::string& subsystem) {
-    return request(AgentMessage::kObtainLock, subsystem, "", AgentMessage::kSmallReplyBuffer);
+    return request(AgentMessage::kObtainLock, subsystem, "", m_limits.agentSmallReply);
 }
 
 std::optional<std::string> CTransport::AgentUnlock(const std::string& subsystem) {
-    return request(AgentMessage::kReleaseLock, subsystem, "", AgentMessage::kSmallReplyBuffer);
+    return request(AgentMessage::kReleaseLock, subsystem, "", m_limits.agentSmallReply);
 }
 
 std::optional<std::string> CTransport::request(int code, const std::string& subsystem,

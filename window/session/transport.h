@@ -41,6 +41,17 @@ public:
 
     ConnectionType GetType() const { return m_type; }
 
+    // The waits of a serial reply and the starting sizes of the agent's reply buffers: the
+    // link's own values until the connection object sets its program's.
+    struct Limits {
+        LinkWait serialFirstText = CSerialPort::kFirstTextWait;
+        LinkWait serialNextText = CSerialPort::kNextTextWait;
+        size_t agentCommandReply = AgentMessage::kCommandReplyBuffer;
+        size_t agentSmallReply = AgentMessage::kSmallReplyBuffer;
+    };
+    void SetLimits(const Limits& limits) { m_limits = limits; }
+    const Limits& GetLimits() const { return m_limits; }
+
     // 1 opened, -1 failed (the system error number becomes the error code), -10.
     int OpenSerial(SerialSettings settings);
     // A device name, or a port address "SCSIn: PTLptl" as the device list writes it (the port
@@ -117,6 +128,7 @@ private:
     std::string m_errorText;
     int m_errorCode = 0;
     int m_serialReplyWait = 10;
+    Limits m_limits;
     int m_socket = 0;
     // The last reply ended right at its end marker: the agent's line feed behind it is
     // still on its way and must not start the next reply.
