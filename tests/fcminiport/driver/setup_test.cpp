@@ -20,10 +20,10 @@ constexpr std::uint32_t kNotFound = sp::kStatusNoSuchDevice;
 
 std::vector<std::uint8_t> commands(const fcsim::FcAdapter& a) { return a.commandsSeen(); }
 
-const fcsim::MailboxRecord& last(const std::vector<fcsim::MailboxRecord>& log, std::uint8_t command) {
+fcsim::MailboxRecord last(const std::vector<fcsim::MailboxRecord>& log, std::uint8_t command) {
     auto it = std::find_if(log.rbegin(), log.rend(), [&](const auto& r) { return r.command == command; });
     EXPECT_NE(it, log.rend()) << "no command " << int{command};
-    return *it;
+    return it == log.rend() ? fcsim::MailboxRecord{} : *it;
 }
 
 TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
@@ -50,7 +50,7 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
 
     // CONFIG_PORT names the port control block, whose words lead to the host area.
     auto& r = record();
-    const auto& cp = last(log, kMbConfigPort);
+    const auto cp = last(log, kMbConfigPort);
     const sp::PhysicalAddress pcb = r.uncachedPhys + orvvlnqa::uncached::kPortControlBlock;
     EXPECT_EQ(cp.word(2), static_cast<std::uint32_t>(pcb));
     EXPECT_EQ(cp.word(4), configPortAuthWord(a->options().nvWord5, a->options().nvWord6,
@@ -64,19 +64,19 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
 
     // CONFIG_RING for ring 0 with the two receive masks; CONFIG_LINK with the defaults;
     // SET_SLIM without TrafficCop; INIT_LINK for Topology 2 without a forced speed.
-    const auto& ring = last(log, kMbConfigRing);
+    const auto ring = last(log, kMbConfigRing);
     EXPECT_EQ(ring.word(1), 2u << 16);
     EXPECT_EQ(ring.request[12], 0xFE);
     EXPECT_EQ(ring.request[15], 0x01);
     EXPECT_EQ(ring.request[19], 0x20);
-    const auto& link = last(log, kMbConfigLink);
+    const auto link = last(log, kMbConfigLink);
     EXPECT_EQ(link.word(4), 2000u);
     EXPECT_EQ(link.word(5), 1500u);
     EXPECT_EQ(link.word(6), 2u);
     EXPECT_EQ(link.word(7), 256u);
     EXPECT_EQ(link.word(8), 15u);
     EXPECT_EQ(a->slimSettings().at(kSlimAddrTrafficCop), 0x2000u);
-    const auto& init = last(log, kMbInitLink);
+    const auto init = last(log, kMbInitLink);
     EXPECT_EQ(init.request[9], 0x04);
     EXPECT_EQ(init.word(3), 0u);
 
@@ -120,7 +120,7 @@ TEST_F(FcDriverTest, DebugMaskGoesToTheAdapterWithTheGuardWordAndAWrongGuardIsRe
     setParameters("DebugMask=0x10;");
     EXPECT_EQ(load(), sp::kStatusSuccess);
     const auto log = a->mailboxLog();
-    const auto& mask = last(log, kMbSetMask);
+    const auto mask = last(log, kMbSetMask);
     EXPECT_EQ(mask.word(1), setMaskGuard());
     EXPECT_EQ(mask.word(2), 0x10u);
     EXPECT_EQ(mask.status, 0);
@@ -225,7 +225,7 @@ TEST_F(FcDriverTest, ALinkSpeedTheAdapterLacksFallsBackToAutomatic) {
         setParameters(c.parameters);
         EXPECT_EQ(load(), sp::kStatusSuccess);
         EXPECT_EQ(record(extensions().size() - 1).linkSpeed, 0u);
-        const auto& init = last(a->mailboxLog(), kMbInitLink);
+        const auto init = last(a->mailboxLog(), kMbInitLink);
         EXPECT_EQ(init.status, 0);
         EXPECT_EQ(init.request[9] & 0x08, 0) << "no forced speed";
         EXPECT_EQ(loggedValues(), c.logs);
@@ -248,7 +248,7 @@ TEST_F(FcDriverTest, TheBootCodesTopologyHint) {
         setParameters("Topology=" + std::to_string(c.topology) + ";");
         EXPECT_EQ(load(), sp::kStatusSuccess);
         EXPECT_EQ(record(extensions().size() - 1).topology(), c.expected);
-        const auto& init = last(a->mailboxLog(), kMbInitLink);
+        const auto init = last(a->mailboxLog(), kMbInitLink);
         const std::uint16_t bits = static_cast<std::uint16_t>(init.request[8] | init.request[9] << 8);
         EXPECT_EQ(bits & 0x406, c.expected == 1 ? 0x002 : c.expected == 2 ? 0x400 : c.expected == 3 ? 0x402 : 0);
         unplugAll();
@@ -334,6 +334,27 @@ TEST_F(FcDriverTest, AMailboxThatNeverCompletesTimesOut) {
     EXPECT_EQ(load(), kNotFound);
     EXPECT_TRUE(logged(0xE2 | kMbConfigLink << 8));
     EXPECT_TRUE(a->hostControl() & kHcMailboxTimedOut);
+}
+
+TEST_F(FcDriverTest, AMailboxStillOwnedByTheAdapterRefusesTheNextOne) {
+    fcsim::FcAdapterOptions o;
+    o.hangOnCommand = kMbReadLinkStatus;
+    auto a = plug(o);
+    ASSERT_EQ(load(), sp::kStatusSuccess);
+    void* ext = extensions().at(0);
+    auto& r = record();
+    std::uint32_t first = 99, second = 99;
+    sp::runSerialised(ext, [&] {
+        orvvlnqa::clearMailbox(r, kMbReadLinkStatus);
+        first = orvvlnqa::issueMailbox(r, false);  // handed over, not waited for
+        orvvlnqa::clearMailbox(r, kMbReadRev);
+        second = orvvlnqa::issueMailbox(r, true);
+    });
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, orvvlnqa::kMailboxBusy);
+    EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagMailboxBusy);
+    EXPECT_EQ(a->commandsSeen().back(), kMbReadLinkStatus);
+    EXPECT_TRUE(a->mailboxLog().back().fromHostMemory);
 }
 
 TEST_F(FcDriverTest, EachAdapterReadsItsOwnParameterText) {
