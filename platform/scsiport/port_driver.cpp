@@ -669,6 +669,9 @@ std::uint32_t initializePort(const void* driverObject, const std::string* regist
             slot.function->setInterruptSignal([weak] {
                 if (auto s = weak.lock()) s->signalInterrupt();
             });
+            // The port exists before the adapter is initialised, so that what the miniport
+            // logs meanwhile names it; requests wait until the adapter runs.
+            if (!instance->dump()) a->port = publisher()->publish(std::make_shared<PortBackend>(a));
             std::lock_guard l(a->lock);
             up = init.initialize(a->extension());
             a->runDeferred();
@@ -681,10 +684,7 @@ std::uint32_t initializePort(const void* driverObject, const std::string* regist
         instance->adapters.push_back(a);
         a->startThreads();
         any = true;
-        if (!instance->dump()) {
-            a->port = publisher()->publish(std::make_shared<PortBackend>(a));
-            a->scan();
-        }
+        if (!instance->dump()) a->scan();
     }
     return any ? kStatusSuccess : kStatusNoSuchDevice;
 }

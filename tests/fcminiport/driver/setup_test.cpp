@@ -198,6 +198,11 @@ TEST_F(FcDriverTest, NoLinkWithin30SecondsRunsTheAdapterWithNoTargets) {
     EXPECT_EQ(load(), sp::kStatusSuccess);
     EXPECT_GE(platform::tickMicros() - start, 30'000'000);
     EXPECT_TRUE(logged(0xED));
+    const auto events = platform::eventlog::readEvents(platform::eventlog::Log::system);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, "The driver detected a controller error on \\Device\\ScsiPort" +
+                                  std::to_string(sp::portNumberOf(extensions().at(0))) +
+                                  " (unique value 0x000000ED).");
     auto& r = record();
     EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterReady);
     EXPECT_EQ(r.rt.discoveryState, orvvlnqa::kDiscoveryReady);
