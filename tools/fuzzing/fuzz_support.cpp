@@ -17,7 +17,13 @@ void removeRoot() {
 
 void usePrivatePlatformRoot() {
     if (!g_root.empty()) return;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kxfuzz.XXXXXX").string();
+    // A memory file system when there is one: targets write a file for every input, and a
+    // disk's syncs would slow them a hundredfold.
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm", ec)
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    std::string tmpl = (parent / "kxfuzz.XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     g_root = tmpl;
     setenv("KX_PLATFORM_ROOT", g_root.c_str(), 1);

@@ -25,8 +25,9 @@ inline std::string_view asText(Input input) {
     return {reinterpret_cast<const char*>(input.data()), input.size()};
 }
 
-// The fuzz program's own platform root, a fresh temporary folder removed at exit, so that
-// targets that read files there touch no user's installation and parallel runs stay apart.
+// The fuzz program's own platform root, a fresh folder in /dev/shm (else the temporary
+// folder) removed at exit, so that targets that read files there touch no user's
+// installation and parallel runs stay apart.
 void usePrivatePlatformRoot();
 
 }  // namespace kxfuzz
