@@ -269,7 +269,7 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
     }
 
     std::string reply;
-    reply.reserve(kReplyBufferSize);
+    reply.reserve(m_replyStartSize);
     const size_t bound = platform::replyBound();
     bool textEnded = false;  // a zero byte ends the reply's text; later pieces add nothing
     CScsiLock lock(*this);

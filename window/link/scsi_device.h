@@ -51,6 +51,8 @@ public:
     // The room a reply starts with; it grows up to platform::replyBound(), past which the
     // command fails (a reply is never cut).
     static constexpr size_t kReplyBufferSize = 100000;
+    // A program's own starting room.
+    void SetReplyStartSize(size_t size) { m_replyStartSize = size > 0 ? size : kReplyBufferSize; }
     static constexpr size_t kDiagPageSize = 272;
     static constexpr size_t kMaxCommandText = kDiagPageSize - 6;
     static constexpr size_t kDeviceNameBuffer = 1028;  // the device-name query's buffer
@@ -119,6 +121,7 @@ public:
     static bool PadCommand(std::string& text);
 
 private:
+    size_t m_replyStartSize = kReplyBufferSize;
     template <class Cdb>
     void putCdb(const Cdb& cdb) {
         m_cdb.fill(0);

@@ -69,7 +69,7 @@ void CSerialPort::readerThread() {
             m_receiving = 1;
             // A controller that never pauses still cannot overfill the buffer: the text is
             // handed on in full pieces, which the command joins again.
-            if (text.size() >= kTextBufferSize) queueText(text);
+            if (text.size() >= m_textBufferSize) queueText(text);
             continue;
         }
         if (r.error == 0) {

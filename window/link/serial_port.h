@@ -36,6 +36,8 @@ public:
     static constexpr LinkWait kNextTextWait{"SerialNextText", 7000};
     // The reader's text buffer; longer input without a pause is split into texts this long.
     static constexpr size_t kTextBufferSize = 100000;
+    // A program's own text buffer size, for the next Open.
+    void SetTextBufferSize(size_t size) { m_textBufferSize = size > 0 ? size : kTextBufferSize; }
 
     CSerialPort();
     ~CSerialPort();  // closes the port
@@ -78,6 +80,7 @@ private:
     std::thread m_reader;
     std::string m_portName = "COM1";
     int m_baudRate = 9600;
+    size_t m_textBufferSize = kTextBufferSize;
     std::uint8_t m_dataBits = 8;
     std::uint8_t m_parity = 0;
     std::uint8_t m_stopBits = 0;

@@ -75,7 +75,7 @@ std::unique_ptr<CTransport> CSubsystemSession::MakeTransport() {
     auto transport = std::make_unique<CTransport>(m_type);
     const kxwin::ProgramProfile& p = m_profile;
     transport->SetLimits({p.waits.serialFirstText, p.waits.serialNextText, p.buffers.agentCommandReply,
-                          p.buffers.agentSmallReply});
+                          p.buffers.agentSmallReply, p.buffers.serialText, p.buffers.scsiReply});
     return transport;
 }
 

@@ -48,6 +48,7 @@ int CTransport::OpenSerial(SerialSettings settings) {
     if (m_type != ConnectionType::Serial) return kWrongType;
     m_serialReplyWait = settings.replyWait;
     m_serialPort->Configure(settings);
+    m_serialPort->SetTextBufferSize(m_limits.serialText);
     int err = m_serialPort->Open();
     if (err != 0) {
         m_errorCode = err;
@@ -58,6 +59,7 @@ int CTransport::OpenSerial(SerialSettings settings) {
 
 int CTransport::OpenScsi(const std::string& name) {
     if (m_type != ConnectionType::Scsi) return kWrongType;
+    m_scsiDevice->SetReplyStartSize(m_limits.scsiReply);
     int result;
     const size_t ptl = name.find("PTL");
     if (ptl == std::string::npos) {

@@ -48,6 +48,8 @@ public:
         LinkWait serialNextText = CSerialPort::kNextTextWait;
         size_t agentCommandReply = AgentMessage::kCommandReplyBuffer;
         size_t agentSmallReply = AgentMessage::kSmallReplyBuffer;
+        size_t serialText = CSerialPort::kTextBufferSize;
+        size_t scsiReply = CScsiDevice::kReplyBufferSize;
     };
     void SetLimits(const Limits& limits) { m_limits = limits; }
     const Limits& GetLimits() const { return m_limits; }

@@ -160,7 +160,7 @@ TEST_F(Toyvane, ScansThroughTheAgentWithItsOwnIdentity) {
     EXPECT_EQ(frame()->text(), "Toyvane for localhost, lab");
     EXPECT_EQ(frame()->windowClass(), "KXTLOCALHOSTLABTOYVANE");
     // The agent's buffers start at the program's sizes.
-    EXPECT_EQ(frame()->m_session->GetTransport()->GetLimits().agentCommandReply, 4096u);
+    EXPECT_EQ(frame()->m_session->GetTransport()->GetLimits().agentCommandReply, 512u);
     expectToyScan();
     // Changes go through a modify login, as the frame's commands make sure of.
     ASSERT_EQ(frame()->m_session->ValidatePassword(agent.password, 2), 1);
@@ -187,6 +187,8 @@ TEST_F(Toyvane, ScansOverDirectScsiChosenInTheSetupDialogThatListsOnlyItsFamily)
     ASSERT_NE(frame(), nullptr);
     EXPECT_EQ(frame()->text(), "Toyvane for " + own[0] + ", Direct SCSI");
     expectToyScan();
+    // The program's starting room (512 bytes) grew for a longer reply.
+    EXPECT_GT(pair->execute(0, "sho device full").value_or("").size(), toy::toyProfile().buffers.scsiReply);
     expectOwnSpareCommand();
 }
 
@@ -203,6 +205,8 @@ TEST_F(Toyvane, ScansOverTheSerialLineNamedInItsOwnDialog) {
     ASSERT_NE(frame(), nullptr);
     EXPECT_EQ(frame()->text(), "Toyvane for COM12, 9600");
     expectToyScan();
+    // The program's text buffer (512 bytes) is a starting size: a longer reply came whole.
+    EXPECT_GT(pair->execute(0, "sho device full").value_or("").size(), toy::toyProfile().buffers.serialText);
     expectOwnSpareCommand();
 }
 
