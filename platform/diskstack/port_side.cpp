@@ -237,6 +237,41 @@ void PortSide::finish(Irp* irp, Status status, std::uintptr_t information) {
     atDispatchLevel([&] { completeRequest(irp); });
 }
 
+void PortSide::passThrough(Unit& unit, Irp* irp) {
+    const auto& p = currentStackLocation(irp)->Parameters.DeviceIoControl;
+    auto* buffer = static_cast<std::uint8_t*>(irp->SystemBuffer);
+    const std::uint32_t size = std::max(p.InputBufferLength, p.OutputBufferLength);
+    ScsiPassThroughHeader h;
+    if (!buffer || p.InputBufferLength < sizeof h) return finish(irp, kStatusInvalidParameter, 0);
+    std::memcpy(&h, buffer, sizeof h);
+    const bool hasData = h.DataIn != kPassThroughNoData && h.DataTransferLength > 0;
+    if (h.CdbLength > sizeof h.Cdb || (hasData && (h.DataBufferOffset < sizeof h ||
+                                                   std::uint64_t(h.DataBufferOffset) + h.DataTransferLength > size)) ||
+        (h.SenseInfoLength && (h.SenseInfoOffset < sizeof h || std::uint64_t(h.SenseInfoOffset) + h.SenseInfoLength > size)))
+        return finish(irp, kStatusInvalidParameter, 0);
+    ScsiRequestBlock srb;
+    srb.Function = kSrbFunctionExecuteScsi;
+    srb.CdbLength = h.CdbLength;
+    std::memcpy(srb.Cdb, h.Cdb, sizeof srb.Cdb);
+    srb.TimeOutValue = h.TimeOutValue;
+    srb.SrbFlags = kSrbFlagsNoQueueFreeze | (!hasData ? 0 : h.DataIn == kPassThroughDataIn ? kSrbFlagsDataIn : kSrbFlagsDataOut);
+    srb.DataBuffer = hasData ? buffer + h.DataBufferOffset : nullptr;
+    srb.DataTransferLength = hasData ? h.DataTransferLength : 0;
+    srb.SenseInfoBuffer = h.SenseInfoLength ? buffer + h.SenseInfoOffset : nullptr;
+    srb.SenseInfoBufferLength = h.SenseInfoLength;
+    backend_->execute(unit.info, srb);
+    const std::uint8_t code = srbStatusCode(srb.SrbStatus);
+    if (code == kSrbStatusSelectionTimeout) return finish(irp, kStatusDeviceNotConnected, 0);
+    h.ScsiStatus = srb.ScsiStatus;
+    h.DataTransferLength = srb.DataTransferLength;
+    if (!(srb.SrbStatus & kSrbStatusAutosenseValid)) h.SenseInfoLength = 0;
+    std::memcpy(buffer, &h, sizeof h);
+    std::uint32_t information = sizeof h;
+    if (h.SenseInfoLength) information = std::max(information, h.SenseInfoOffset + h.SenseInfoLength);
+    if (hasData && h.DataIn == kPassThroughDataIn) information = std::max(information, h.DataBufferOffset + h.DataTransferLength);
+    finish(irp, kStatusSuccess, std::min(information, p.OutputBufferLength));
+}
+
 void PortSide::serve(Unit& unit, Irp* irp) {
     IoStackLocation* loc = currentStackLocation(irp);
     if (loc->MajorFunction == kMajorPnp) {
@@ -311,6 +346,7 @@ void PortSide::serve(Unit& unit, Irp* irp) {
                 return finish(irp, kStatusSuccess, 0);
             }
             case kIoctlScsiRescanBus: return finish(irp, kStatusSuccess, 0);
+            case kIoctlScsiPassThrough: return passThrough(unit, irp);
             default: return finish(irp, kStatusInvalidDeviceRequest, 0);
         }
     }

@@ -90,6 +90,7 @@ private:
     void queue(Irp* irp);
     void run();
     void serve(Unit& unit, Irp* irp);
+    void passThrough(Unit& unit, Irp* irp);
     void finish(Irp* irp, Status status, std::uintptr_t information);
 
     int port_;

@@ -91,6 +91,30 @@ struct ScsiAddressRecord {
 };
 static_assert(sizeof(ScsiAddressRecord) == 8);
 
+// A pass-through request as a program hands it in one buffer: this header, then (at the
+// offsets it names) the data and the sense bytes. The port fills in the SCSI status, the
+// bytes moved and the sense length that came back.
+struct ScsiPassThroughHeader {
+    std::uint16_t Length = sizeof(ScsiPassThroughHeader);
+    std::uint8_t ScsiStatus = 0;
+    std::uint8_t PathId = 0;
+    std::uint8_t TargetId = 0;
+    std::uint8_t Lun = 0;
+    std::uint8_t CdbLength = 0;
+    std::uint8_t SenseInfoLength = 0;
+    std::uint8_t DataIn = 0;  // 0 out, 1 in, 2 none
+    std::uint8_t Reserved[3] = {};
+    std::uint32_t DataTransferLength = 0;
+    std::uint32_t TimeOutValue = 0;
+    std::uint32_t DataBufferOffset = 0;
+    std::uint32_t SenseInfoOffset = 0;
+    std::uint8_t Cdb[16] = {};
+};
+static_assert(sizeof(ScsiPassThroughHeader) == 44);
+constexpr std::uint8_t kPassThroughDataOut = 0;
+constexpr std::uint8_t kPassThroughDataIn = 1;
+constexpr std::uint8_t kPassThroughNoData = 2;
+
 // The port's inquiry data, as a byte layout: a bus count, then per bus the number of
 // units, the initiator id and the offset of its first unit record; unit records chain by
 // the offset of the next (0 ends a bus): path, target, LUN, claimed, a 32-bit inquiry

@@ -78,6 +78,11 @@ void MultipathDisks::presentOn(int hostPort, sim::scsi::ControllerScsiFront& fro
         return v;
     });
     const int controllers = pair_->with([](Subsystem& s) { return s.controllerCount(); });
+    {
+        // Owners are taken now, from the units as they stand.
+        std::lock_guard g(m_);
+        for (const auto& n : names) diskLocked(n);
+    }
     for (std::size_t i = 0; i < names.size(); ++i)
         for (int c = 0; c < controllers; ++c)
             front.port()->addUnit({0, c, static_cast<int>(i + 1)},
@@ -118,11 +123,24 @@ std::array<std::uint8_t, 16> MultipathDisks::unitIdentity(const std::string& uni
     return id;
 }
 
-int MultipathDisks::owner(const std::string& unit) {
-    return pair_->with([&](Subsystem& s) {
+MultipathDisks::Disk* MultipathDisks::diskLocked(const std::string& unit) {
+    const std::string key = platform::asciiUppered(unit);
+    auto it = disks_.find(key);
+    if (it != disks_.end()) return &it->second;
+    const int onlineTo = pair_->with([&](Subsystem& s) {
         const Unit* u = s.findUnit(unit);
         return u ? u->onlineTo : -1;
     });
+    if (onlineTo < 0) return nullptr;
+    Disk& d = disks_[key];
+    d.owner = onlineTo;
+    return &d;
+}
+
+int MultipathDisks::owner(const std::string& unit) {
+    std::lock_guard g(m_);
+    Disk* d = diskLocked(unit);
+    return d ? d->owner : -1;
 }
 
 std::vector<std::uint8_t> MultipathDisks::inquiry(int controller, const std::string& unit, int lun) {
@@ -179,22 +197,25 @@ ScsiResult MultipathDisks::execute(int hostPort, int controller, const std::stri
     }
     if (op == kOpRequestSense) return give(r, std::vector<std::uint8_t>(18, 0), r.cdb[4]);
 
-    const int owns = owner(unit);
-    if (owns < 0) return illegal(0x25);
     const std::uint64_t capacity = pair_->with([&](Subsystem& s) {
         const Unit* u = s.findUnit(unit);
         return u ? static_cast<std::uint64_t>(s.unitBlocks(*u)) : 0;
     });
     std::lock_guard g(m_);
-    Disk& d = disks_[platform::asciiUppered(unit)];
+    Disk* disk = diskLocked(unit);
+    if (!disk) return illegal(0x25);
+    Disk& d = *disk;
+    const int owns = d.owner;
     if (d.reservedBy && *d.reservedBy != hostPort && op != kOpRelease6)
         return ScsiResult::withStatus(platform::kScsiReservationConflict);
     if (op == platform::kOpStartStopUnit) {
-        if (owns != controller)
+        if (owns != controller) {
+            d.owner = controller;
             pair_->with([&](Subsystem& s) {
                 if (Unit* u = s.findUnit(unit)) u->onlineTo = controller;
                 return 0;
             });
+        }
         return ScsiResult::goodWith(0);
     }
     if (owns != controller) return notReadyHere();

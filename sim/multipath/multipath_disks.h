@@ -4,8 +4,8 @@
 // list + 1), so a host sees each unit on two ports through two controllers.
 //
 // A disk keeps its blocks (READ(10), WRITE(10), READ CAPACITY(10)) whichever path writes
-// them. Only the controller that owns the unit (the unit's online-to controller) serves its
-// media: through the other one, media commands and RELEASE(6) end in NOT READY 04/00, and
+// them. Only the controller that owns the unit (at first the unit's online-to controller; a
+// controller going down does not hand its units over here) serves its media: through the other one, media commands and RELEASE(6) end in NOT READY 04/00, and
 // START STOP UNIT moves the ownership there. RESERVE(6) holds the disk for the host port
 // that sent it; other ports meet RESERVATION CONFLICT until it is released. A controller
 // that is down (or whose port fault is set) refuses its paths; nothing takes over.
@@ -54,10 +54,14 @@ public:
 
 private:
     struct Disk {
+        int owner = 0;
         std::optional<int> reservedBy;  // host port
         std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
     };
     platform::ScsiResult media(Disk& d, std::uint64_t capacity, const platform::ScsiRequest& r);
+    // The unit's disk, made with the unit's online-to controller as owner; nullptr for a
+    // unit that does not exist. Called with m_ held.
+    Disk* diskLocked(const std::string& unit);
 
     std::shared_ptr<ControllerPair> pair_;
     std::mutex m_;

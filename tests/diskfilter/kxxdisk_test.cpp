@@ -2,10 +2,6 @@
 // builds over the multipath disks of kxsim (a process serving both host ports) and over
 // units of other kinds in this process.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <set>
 
@@ -18,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/scsi/scsi_virtual_port.h"
+#include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 #include "tools/kxkernel/kernel_host.h"
 
@@ -29,35 +26,12 @@ namespace {
 // kxsim serving both host ports, for the test's lifetime.
 class Kxsim {
 public:
-    Kxsim() {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            static std::string program = kxtest::builtProgram("sim/kxsim/kxsim");
-            execl(program.c_str(), program.c_str(), "--host-ports", "--no-serial", "--fresh", "--no-save", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string out;
-        char b[512];
-        while (out.find("ready") == std::string::npos) {
-            ssize_t n = read(fds[0], b, sizeof b);
-            if (n <= 0) break;
-            out.append(b, static_cast<std::size_t>(n));
-        }
-        close(fds[0]);
-        EXPECT_NE(out.find("ready"), std::string::npos) << out;
-    }
-    ~Kxsim() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    Kxsim() : program_("sim/kxsim/kxsim", {"--host-ports", "--no-serial", "--fresh", "--no-save"}) {
+        EXPECT_TRUE(program_.waitFor("ready")) << program_.output();
     }
 
 private:
-    pid_t pid_ = -1;
+    kxtest::ChildProgram program_;
 };
 
 std::vector<std::uint8_t> arrayInquiry(const std::string& vendorProduct, std::uint8_t byte0 = 0x00,
@@ -392,4 +366,26 @@ TEST_F(HostTest, DeviceControlsRemovalAndPaging) {
     EXPECT_NE(filterAbove(unit), nullptr);
     EXPECT_EQ(host->pnp().removeDevice(unit), kStatusSuccess);
     EXPECT_EQ(filterAbove(unit), nullptr);
+}
+
+TEST_F(HostTest, WithNoSubsystemEntryLeftALunRunsOnItsSinglePath) {
+    auto port = std::make_shared<platform::ScsiVirtualPort>();
+    for (int t = 0; t < 17; ++t) {
+        auto inquiry = arrayInquiry("QTV     KXR59");
+        inquiry[137] = static_cast<std::uint8_t>(0x40 + t);  // a subsystem of its own each
+        port->addUnit({0, t, 0}, std::make_shared<Unit>(inquiry));
+    }
+    platform::attachScsiPort(port);
+    start();
+    auto units = host->ports()[0]->units();
+    ASSERT_EQ(units.size(), 17u);
+    for (int t = 0; t < 16; ++t) EXPECT_EQ(filterAbove(units[static_cast<std::size_t>(t)])->LunInfo->B, 1) << t;
+    auto* last = filterAbove(units[16]);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(last->LunInfo, nullptr);
+    EXPECT_EQ(last->LunInfo->B, 0);
+    EXPECT_EQ(last->LunInfo->Subsystem, nullptr);
+    auto full = entries(kxxdisk::kMsgNoLunInfo);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(dumpWord(full[0], 0), std::uint32_t(host->ports()[0]->portNumber()) << 24 | 16u << 8);
 }

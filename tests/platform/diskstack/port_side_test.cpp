@@ -211,3 +211,44 @@ TEST_F(PortSideTest, BusResetsAreRecordedAndRemovalCanBeMadeToFail) {
     pnp.addDevice(diskPdo);
     EXPECT_TRUE(side->claimed(diskPdo));
 }
+
+TEST_F(PortSideTest, APassThroughCarriesItsDataAndSenseInOneBuffer) {
+    std::vector<std::uint8_t> buffer(sizeof(ScsiPassThroughHeader) + 32 + 512, 0);
+    ScsiPassThroughHeader h;
+    h.CdbLength = 10;
+    h.Cdb[0] = 0x28;
+    h.Cdb[5] = 9;
+    h.Cdb[8] = 1;
+    h.DataIn = kPassThroughDataIn;
+    h.DataTransferLength = 512;
+    h.SenseInfoLength = 32;
+    h.SenseInfoOffset = sizeof h;
+    h.DataBufferOffset = sizeof h + 32;
+    std::memcpy(buffer.data(), &h, sizeof h);
+    std::uint32_t returned = 0;
+    ASSERT_EQ(diskclass::control(diskClass(), kIoctlScsiPassThrough, buffer, buffer, &returned), kStatusSuccess);
+    EXPECT_EQ(returned, buffer.size());
+    EXPECT_EQ(buffer[h.DataBufferOffset], 9);
+
+    disk->mode = Mode::Check;
+    std::memcpy(buffer.data(), &h, sizeof h);
+    ASSERT_EQ(diskclass::control(diskClass(), kIoctlScsiPassThrough, buffer, buffer, &returned), kStatusSuccess);
+    std::memcpy(&h, buffer.data(), sizeof h);
+    EXPECT_EQ(h.ScsiStatus, platform::kScsiCheckCondition);
+    EXPECT_EQ(h.SenseInfoLength, 32);
+    EXPECT_EQ(buffer[sizeof h + 2], platform::kSenseUnitAttention);
+    EXPECT_FALSE(side->frozen(diskPdo));
+
+    // Offsets outside the buffer are refused before anything runs.
+    h.DataBufferOffset = 4000;
+    h.DataTransferLength = 512;
+    std::memcpy(buffer.data(), &h, sizeof h);
+    EXPECT_EQ(diskclass::control(diskClass(), kIoctlScsiPassThrough, buffer, buffer), kStatusInvalidParameter);
+}
+
+TEST_F(PortSideTest, ASurpriseRemovalTakesTheWholeStack) {
+    EXPECT_EQ(pnp.removeDevice(diskPdo, true), kStatusSuccess);
+    EXPECT_EQ(diskClass(), nullptr);
+    EXPECT_EQ(stackOf(diskPdo).size(), 1u);
+    EXPECT_EQ(irpsLive(), 0u);
+}
