@@ -43,16 +43,7 @@ ClassScsiResult sendSrb(DeviceObject* to, ScsiRequestBlock& srb, void* data, std
     next->Parameters.Scsi.Srb = &srb;
     next->Parameters.DeviceIoControl.IoControlCode = 0;
     srb.OriginalRequest = irp;
-    KernelEvent done(EventKind::Notification, false);
-    IoStatusBlock iosb;
-    irp->onDone = [&](Irp* i) {
-        iosb = i->IoStatus;
-        freeIrp(i);
-        done.set();
-    };
-    callDriver(to, irp);
-    done.wait();
-    r.status = iosb.Status;
+    r.status = sendAndWait(to, irp).Status;
     r.srbStatus = srb.SrbStatus;
     r.scsiStatus = srb.ScsiStatus;
     r.transferred = srb.DataTransferLength;

@@ -41,17 +41,9 @@ Status PnpManager::sendPnp(DeviceObject* top, std::uint8_t minor, bool inPath,
     next->Parameters.UsageNotification.InPath = inPath;
     next->Parameters.UsageNotification.Type = usageType;
     irp->IoStatus.Status = kStatusNotSupported;
-    KernelEvent done(EventKind::Notification, false);
-    IoStatusBlock iosb;
-    irp->onDone = [&](Irp* i) {
-        iosb = i->IoStatus;
-        freeIrp(i);
-        done.set();
-    };
-    callDriver(top, irp);
-    done.wait();
+    const Status s = sendAndWait(top, irp).Status;
     dereferenceObject(top);
-    return iosb.Status;
+    return s;
 }
 
 Status PnpManager::addDevice(DeviceObject* physical) {

@@ -116,6 +116,19 @@ void completeRequest(Irp* irp) {
     }
 }
 
+IoStatusBlock sendAndWait(DeviceObject* device, Irp* irp) {
+    KernelEvent done(EventKind::Notification, false);
+    IoStatusBlock iosb;
+    irp->onDone = [&](Irp* i) {
+        iosb = i->IoStatus;
+        freeIrp(i);
+        done.set();
+    };
+    callDriver(device, irp);
+    done.wait();
+    return iosb;
+}
+
 Status completeWith(Irp* irp, Status status, std::uintptr_t information) {
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = information;

@@ -126,6 +126,10 @@ Status sendDeviceControlAndWait(std::uint32_t code, DeviceObject* device, const 
                                 std::uint32_t outputLength, bool internal = false,
                                 std::uintptr_t* information = nullptr);
 
+// Sends a request the caller made (allocateIrp, next location filled) and waits until it
+// has come back past its last location; frees it and answers its final status block.
+IoStatusBlock sendAndWait(DeviceObject* device, Irp* irp);
+
 // Completes a request with a status at once (dispatch routines that do not pass it down).
 Status completeWith(Irp* irp, Status status, std::uintptr_t information = 0);
 // Requests still alive (made and not yet freed), for leak checks.

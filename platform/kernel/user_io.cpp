@@ -33,19 +33,10 @@ std::unique_ptr<UserHandle> UserHandle::open(const std::string& name, Status* st
 UserHandle::~UserHandle() { close(); }
 
 Status UserHandle::simple(std::uint8_t major) const {
-    KernelEvent event(EventKind::Notification, false);
     Irp* irp = allocateIrp(device_->StackSize);
     if (!irp) return kStatusInsufficientResources;
     nextStackLocation(irp)->MajorFunction = major;
-    IoStatusBlock iosb;
-    irp->onDone = [&](Irp* done) {
-        iosb = done->IoStatus;
-        freeIrp(done);
-        event.set();
-    };
-    Status s = callDriver(device_, irp);
-    event.wait();
-    return s == kStatusPending ? iosb.Status : s;
+    return sendAndWait(device_, irp).Status;
 }
 
 Status UserHandle::deviceControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
