@@ -32,6 +32,14 @@ CClientPage::CClientPage(ConfigState& state) : PropertyPage(IDD_CLIENT_PAGE), st
     onClicked(IDC_MODIFY_CLIENT, &CClientPage::OnModify);
     onClicked(IDC_CLIENT_HELP, &CClientPage::OnHelp);
     onNotify(IDC_CLIENTS, ui::LBN_SELCHANGE, &CClientPage::OnSelect);
+    onNotify(IDC_CLIENT_NAME, ui::EN_SETFOCUS, &CClientPage::OnNameFocus);
+}
+
+// A name being typed is taken for a new entry: the usual settings are offered.
+void CClientPage::OnNameFocus() {
+    checkDlgButton(IDC_TCPIP, 1);
+    checkDlgButton(IDC_SNMP, 0);
+    checkRadioButton(IDC_OVERALL_STATUS, IDC_CONFIGURATION, IDC_DETAILED_STATUS);
 }
 
 bool CClientPage::OnInitDialog() {

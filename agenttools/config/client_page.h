@@ -37,6 +37,7 @@ private:
     void OnModify();
     void OnHelp();
     void OnSelect();
+    void OnNameFocus();
     void clearControls();
     void showList();
     int kindFromControls();

@@ -89,7 +89,11 @@ CStoragePage::CStoragePage(ConfigState& state) : PropertyPage(IDD_STORAGE_PAGE),
     onClicked(IDC_MODIFY_SUBSYSTEM, &CStoragePage::OnModify);
     onClicked(IDC_STORAGE_HELP, &CStoragePage::OnHelp);
     onNotify(IDC_SUBSYSTEMS, ui::LBN_SELCHANGE, &CStoragePage::OnSelect);
+    onNotify(IDC_SUBSYSTEM_NAME, ui::EN_SETFOCUS, &CStoragePage::OnNameFocus);
 }
+
+// The name as it stands when the user starts to change it is the entry Modify changes.
+void CStoragePage::OnNameFocus() { nameToModify_ = itemText(IDC_SUBSYSTEM_NAME); }
 
 bool CStoragePage::OnInitDialog() {
     PropertyPage::OnInitDialog();

@@ -40,6 +40,7 @@ private:
     void OnModify();
     void OnHelp();
     void OnSelect();
+    void OnNameFocus();
     void readStorageList();
     void scan();
     void showList();

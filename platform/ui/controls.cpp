@@ -164,7 +164,12 @@ UserResult Edit::userType(std::string_view typed) {
     if (auto r = checkReachable("type into"); !r) return r;
     if (readOnly_) return UserResult::fail("cannot type into " + describeAs("edit") + ": it is read-only");
     if (static_cast<int>(typed.size()) > limit_) typed = typed.substr(0, static_cast<std::size_t>(limit_));
-    setFocus();
+    // Clicking into the field gives it the focus, which it tells its parent before the
+    // typing begins.
+    if (!hasFocus()) {
+        setFocus();
+        notifyParent(EN_SETFOCUS);
+    }
     setText(typed);
     return UserResult::ok();
 }

@@ -94,6 +94,7 @@ enum : int {
     LBN_SELCHANGE = 1,
     CBN_DROPDOWN = 7,
     CBN_EDITCHANGE = 5,
+    EN_SETFOCUS = 0x0100,
     EN_CHANGE = 0x0300,
     NM_CLICK = -2,
     NM_DBLCLK = -3,

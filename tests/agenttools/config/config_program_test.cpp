@@ -59,7 +59,7 @@ box ok "Stop and Restart the TORVEL Agent"
     struct stat st{};
     ASSERT_EQ(stat(install.config.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(fileText(install.etc("client.ini")), "hostA|3|2\nlocalhost|0|2\n");
+    EXPECT_EQ(fileText(install.etc("client.ini")), "hostA|3|2\nlocalhost|1|2\n");
     EXPECT_EQ(fileText(install.etc("storage.ini")),
               "subsys1|300|30|10|0|ZG80900183|ZG80900190|V86P|" + deviceFields(pair));
 

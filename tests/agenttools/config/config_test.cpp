@@ -78,7 +78,7 @@ TEST_F(ConfigWizard, RefusalsShowTheirTextAndWriteNothing) {
     user.box(ui::IDOK, "No Subsystem information was added to the Storage Subsystem list.\n"
                        "Storage Subsystem list will not be created or modified.");
     EXPECT_EQ(run(), ui::IDCANCEL);
-    EXPECT_EQ(fileText(install.etc("client.ini")), "# clients\nhostA|0|2\n");
+    EXPECT_EQ(fileText(install.etc("client.ini")), "# clients\nhostA|1|2\n");
     EXPECT_EQ(fileText(install.etc("storage.ini")), kStorageRow);
     for (const auto& box : ui::Transcript::boxes()) {
         const bool refusal = box.text.rfind("Password must", 0) == 0 ||
@@ -98,7 +98,9 @@ TEST_F(ConfigWizard, ClientListKeepsCommentsBangLinesAndNotificationPorts) {
         .set(IDC_NEW_PASSWORD, "Secret12").set(IDC_VERIFICATION, "Secret12").next()
         .pick(IDC_CLIENTS, 0).expect(IDC_CLIENT_NAME, "hostA").expect(IDC_TCPIP, "checked")
         .check(IDC_SNMP).click(IDC_MODIFY_CLIENT)
-        .set(IDC_CLIENT_NAME, "hostB").check(IDC_DETAILED_STATUS).click(IDC_ADD_CLIENT)
+        // Typing a name offers the settings of a new client.
+        .set(IDC_CLIENT_NAME, "hostB").expect(IDC_TCPIP, "checked").expect(IDC_SNMP, "unchecked")
+        .expect(IDC_DETAILED_STATUS, "checked").click(IDC_ADD_CLIENT)
         .next()
         .cancel();
     user.box(ui::IDOK, "Password must be 4 to 16 characters.");
@@ -107,7 +109,7 @@ TEST_F(ConfigWizard, ClientListKeepsCommentsBangLinesAndNotificationPorts) {
     user.box(ui::IDOK, "Could not detect an attached subsystem.");
     EXPECT_EQ(run(), ui::IDCANCEL);
     EXPECT_EQ(fileText(install.etc("client.ini")),
-              "# clients of the lab\n!old host\nhostA|3|2|5001\nlocalhost|0|2\nhostB|0|1\n");
+              "# clients of the lab\n!old host\nhostA|3|2|5001\nlocalhost|0|2\nhostB|1|1\n");
 
     auto agent = startAgent(install);
     ASSERT_NE(agent, nullptr);
@@ -131,6 +133,9 @@ TEST_F(ConfigWizard, RowsAddedByHandAndDisabledRowsAreWrittenSoThatTorvelStarts)
         .next()
         .pick(IDC_SUBSYSTEMS, 0).expect(IDC_SUBSYSTEM_NAME, "s1").expect(IDC_ENABLED, "unchecked")
         .expect(IDC_CONTROLLER_TYPE, "KXR59")
+        // Renaming: the entry is the one whose name stood in the field.
+        .pick(IDC_SUBSYSTEMS, 1).set(IDC_SUBSYSTEM_NAME, "lab").set(IDC_INTERVAL, "120")
+        .click(IDC_MODIFY_SUBSYSTEM)
         .set(IDC_SUBSYSTEM_NAME, "handmade").set(IDC_COMM_DEVICE, "PhysicalDrive9")
         .set(IDC_INTERVAL, "600").check(IDC_ENABLED).click(IDC_ADD_SUBSYSTEM)
         .finish();
@@ -139,7 +144,7 @@ TEST_F(ConfigWizard, RowsAddedByHandAndDisabledRowsAreWrittenSoThatTorvelStarts)
     EXPECT_EQ(run(), ui::IDOK);  // a finished wizard that wrote the list ends the program
     EXPECT_EQ(fileText(install.config).find(kPasskeyVectors[2].stored) != std::string::npos, true);
     EXPECT_EQ(fileText(install.etc("storage.ini")),
-              disabled + kStorageRow +
+              disabled + "lab|120|30|10|0|ZG12345678|ZG87654321|V85P|BLN2:00:01:00|BLN2:00:00:00|1|BLN2:00:01:00|\n" +
                   "handmade|600|30|99|0|unknown|unknown|unknown|PhysicalDrive9|none|1|PhysicalDrive9|\n");
 
     auto agent = startAgent(install);
@@ -148,9 +153,9 @@ TEST_F(ConfigWizard, RowsAddedByHandAndDisabledRowsAreWrittenSoThatTorvelStarts)
     ASSERT_TRUE(c.login(1));
     auto list = c.request("102||");
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->rfind("2 sub1,", 0), 0u) << *list;
+    EXPECT_EQ(list->rfind("2 lab,", 0), 0u) << *list;
     EXPECT_NE(list->find("handmade,"), std::string::npos) << *list;
-    EXPECT_EQ(list->find(" s1,"), std::string::npos) << *list;  // the disabled row is not listed
+    EXPECT_EQ(list->find("s1,"), std::string::npos) << *list;  // the disabled row is not listed
     EXPECT_EQ(agent->stop(), 0);
     // The row added by hand was never reached for.
     for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
