@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "agent/scan/pelmore.h"
+#include "agent/vn_monitor/monitor.h"
 #include "agent/vn_request/vn_request.h"
 #include "agent/winserv/winserv.h"
 #include "platform/base/exit.h"
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     });
     agent::UseScsiScan(agent::agentHooks());
     agent::UseRequestProtocol(agent::agentHooks());
+    agent::UseMonitor(agent::agentHooks());
     agent::torvelMain(argc, argv);
 }

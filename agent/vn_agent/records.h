@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,37 @@ constexpr const char* kFanTextAtStart = "9999999999, 9999999999, 9999999999, 999
 constexpr const char* kPowerTextAtStart = "99999999, 99999999, 99999999, 99999999";
 constexpr const char* kTempTextAtStart = "999, 999, 999, 999";
 
+// The texts the monitor keeps current for the request protocol: the status text (eleven
+// hexadecimal digits) and the cabinet fan, power and temperature texts. The monitor writes
+// them while request threads read them, so both go through these accessors.
+class MonitorTexts {
+public:
+    std::string status() const { return get(status_); }
+    std::string fan() const { return get(fan_); }
+    std::string power() const { return get(power_); }
+    std::string temp() const { return get(temp_); }
+    void setStatus(std::string text) { set(status_, std::move(text)); }
+    void setCabinet(std::string fan, std::string power, std::string temp) {
+        std::lock_guard g(m_);
+        fan_ = std::move(fan);
+        power_ = std::move(power);
+        temp_ = std::move(temp);
+    }
+
+private:
+    std::string get(const std::string& t) const {
+        std::lock_guard g(m_);
+        return t;
+    }
+    void set(std::string& t, std::string v) {
+        std::lock_guard g(m_);
+        t = std::move(v);
+    }
+    mutable std::mutex m_;
+    std::string status_ = kStatusAtStart;
+    std::string fan_, power_, temp_;
+};
+
 struct SubsystemRecord {
     // Held by each monitor poll, each CLI command and code load, and by a connection from
     // request 201 to 202 (or 211 to 212). Re-entrant for its holder.
@@ -70,9 +102,8 @@ struct SubsystemRecord {
     // until a bus scan finds its controller and fills in its identity.
     bool handAdded = false;
 
-    // Written by the monitor, read by the request threads (single writer).
-    std::string statusText = kStatusAtStart;
-    std::string fanText, powerText, tempText;
+    // Written by the monitor, read by the request threads.
+    MonitorTexts texts;
 
     DeviceHandleBlock* openDevice = nullptr;  // null while closed
     DeviceHandleBlock deviceBlock;

@@ -24,7 +24,7 @@ void print(const std::string& text) {
 void prepareListed(SubsystemRecord& r) {
     r.requestFlags &= ~kForcedPollFlag;
     r.controllerLockEnabled = true;
-    r.statusText = kStatusAtStart;
+    r.texts.setStatus(kStatusAtStart);
     r.lockHolder = nullptr;
 }
 
@@ -281,9 +281,7 @@ int GetStgParms() {
         if (!r->handAdded && agentHooks().ReadIdentity) agentHooks().ReadIdentity(*r);
         if (r->cabinetMonitorType == 2) {
             for (auto& c : r->cabinets) c = std::make_unique<CabinetRecord>();
-            r->fanText = kFanTextAtStart;
-            r->powerText = kPowerTextAtStart;
-            r->tempText = kTempTextAtStart;
+            r->texts.setCabinet(kFanTextAtStart, kPowerTextAtStart, kTempTextAtStart);
         }
         ++count;
     }

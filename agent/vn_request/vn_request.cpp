@@ -280,13 +280,13 @@ private:
                                     h.systemName.c_str(), h.dottedVersion().c_str()));
             }
             case protocol::kListSubsystems: return reply(subsystemList());
-            case protocol::kStatusWord: return reply(record->statusText);
+            case protocol::kStatusWord: return reply(record->texts.status());
             case protocol::kFanText:
-                return reply(record->cabinetMonitorType == 2 ? record->fanText : "No data available");
+                return reply(record->cabinetMonitorType == 2 ? record->texts.fan() : "No data available");
             case protocol::kPowerText:
-                return reply(record->cabinetMonitorType == 2 ? record->powerText : "No data available");
+                return reply(record->cabinetMonitorType == 2 ? record->texts.power() : "No data available");
             case protocol::kTemperatureText:
-                return reply(record->cabinetMonitorType == 2 ? record->tempText : "No data available");
+                return reply(record->cabinetMonitorType == 2 ? record->texts.temp() : "No data available");
             case protocol::kDeviceList: {
                 std::string text = std::to_string(record->devices.size());
                 for (const auto& d : record->devices) text += " " + d.name;

@@ -200,6 +200,7 @@ void subsystemFields(Subsystem& s, V& v) {
     v("redundancy", s.redundancy);
     v("restart_delay_ms", s.restartDelayMs);
     v("next_lun_serial", s.nextLunSerial);
+    v("classic_cabinet", s.classicCabinet);
 }
 
 const char* stateName(RunState r) {

@@ -241,8 +241,9 @@ Subsystem defaultKxr59Subsystem() {
     Subsystem s;
     s.name = "KXSIM";
     s.redundancy = Redundancy::Dual;
-    // The agent's monitor reads bit 2 of a serial's eighth character (page 0x2C byte 53) as
-    // the other controller's trouble flag, so these keep that bit clear.
+    // Without a cabinet the agent's monitor reads bit 2 of the other serial's eighth
+    // character (page 0x2C byte 53) as the other controller's trouble flag, so these keep
+    // that bit clear.
     const char* serials[2] = {"ZG80900183", "ZG80900190"};
     for (int i = 0; i < 2; ++i) {
         Controller& c = s.controllers[i];

@@ -224,6 +224,9 @@ struct Subsystem {
     std::vector<Association> associations;
     platform::Millis restartDelayMs = 60000;
     int nextLunSerial = 1;             // numbers the LUN IDs of new units
+    // A classic cabinet monitor reports through page 0x3D (the agent then reads the other
+    // controller's state there); without one the page shows no cabinet.
+    bool classicCabinet = false;
 
     int controllerCount() const { return redundancy == Redundancy::Single ? 1 : 2; }
     bool dual() const { return redundancy != Redundancy::Single; }

@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/paths.h"
 #include "platform/serial/serial_map.h"
+#include "sim/control/control_server.h"
 #include "sim/controller/serial_front.h"
 #include "sim/controller/state_file.h"
 #include "sim/multipath/multipath_disks.h"
@@ -47,6 +49,12 @@ const char* kUsage =
     "  --gap MS            with MS milliseconds between bursts (20)\n"
     "  --restart-delay MS  time a controller takes to restart (from the state, 60000)\n"
     "  --log FILE          append every command received to FILE\n"
+    "  --cabinet classic   a classic cabinet monitor (page 0x3D); none by default\n"
+    "  --stdin-control     also take run-time control commands on standard input\n"
+    "Run-time control: one command a line on the control socket it prints\n"
+    "(<runtime>/kxsim-<pid>.control), or on standard input with --stdin-control:\n"
+    "fail DISK, restore DISK, gone N, return N (controller N's command LUN),\n"
+    "battery N good|low|failed, stop N, start N, restart N, help.\n"
     "  --help              this text\n";
 
 bool number(const char* text, long& out) {
@@ -60,6 +68,8 @@ bool number(const char* text, long& out) {
 int main(int argc, char** argv) {
     std::string statePath;
     std::string logPath;
+    std::string cabinet;
+    bool stdinControl = false;
     bool fresh = false, single = false, save = true, serial = true, scsi = true, echo = true;
     bool hostPorts = false;
     long com = 0, burst = 64, gap = 20, restartDelay = -1;
@@ -84,6 +94,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--state") text(statePath);
         else if (a == "--log") text(logPath);
+        else if (a == "--cabinet") text(cabinet);
+        else if (a == "--stdin-control") stdinControl = true;
         else if (a == "--fresh") fresh = true;
         else if (a == "--single") single = true;
         else if (a == "--no-save") save = false;
@@ -113,6 +125,12 @@ int main(int argc, char** argv) {
         std::printf("kxsim: subsystem read from %s\n", statePath.c_str());
     }
     if (restartDelay >= 0) subsystem.restartDelayMs = restartDelay;
+    if (cabinet == "classic") subsystem.classicCabinet = true;
+    else if (cabinet == "none") subsystem.classicCabinet = false;
+    else if (!cabinet.empty()) {
+        std::fprintf(stderr, "kxsim: --cabinet takes classic or none\n");
+        return 1;
+    }
     const int count = subsystem.controllerCount();
     auto pair = std::make_shared<kxsim::ControllerPair>(subsystem);
 
@@ -209,6 +227,18 @@ int main(int argc, char** argv) {
         }
     }
 
+    kxsim::ControlServer control(pair);
+    if (status == 0) {
+        if (int e = control.start(); e != 0) {
+            std::fprintf(stderr, "kxsim: cannot serve the control socket (error %d)\n", e);
+            status = 2;
+        } else {
+            std::printf("kxsim: control socket %s\n", control.path().c_str());
+        }
+    }
+    if (status == 0 && stdinControl)
+        std::thread([pair] { kxsim::serveControlStream(*pair, 0, 1); }).detach();
+
     if (status == 0) {
         std::printf("kxsim: ready; SIGINT or SIGTERM ends it\n");
         std::fflush(stdout);
@@ -217,6 +247,7 @@ int main(int argc, char** argv) {
         std::printf("kxsim: %s received\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
     }
 
+    control.stop();
     if (server) server->stop();
     for (auto& s : hostPortServers.servers) s->stop();
     // Only names still leading to our ptys: another emulator may have taken one over.

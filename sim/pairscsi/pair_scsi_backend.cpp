@@ -73,17 +73,10 @@ void PairScsiBackend::syncFront(int controller, const Faults& f) {
         o.offerLockPage = !f.noLockPage;
         front->setOptions(o);
     }
-    if (f.accessDeviceGone && !frontGone_[controller]) {
-        for (const auto& lun : front->luns()) {
-            if (lun.controller != controller || !lun.commandLun) continue;
-            sim::scsi::ScsiFault gone;
-            gone.kind = sim::scsi::FaultKind::DeviceGone;
-            gone.count = -1;
-            gone.lun = lun.at;
-            front->injectFault(gone);
-        }
-        frontGone_[controller] = true;
-    }
+}
+
+bool PairScsiBackend::commandLunGone(int controller) {
+    return pair_->faults(controller).accessDeviceGone;
 }
 
 std::optional<platform::ScsiResult> PairScsiBackend::scsiFault(int controller, std::uint8_t opcode) {
@@ -125,15 +118,13 @@ std::optional<std::vector<std::uint8_t>> PairScsiBackend::statusPage(int control
                 }
                 return sim::scsi::diskStatePage(states);
             }
-            case 0x2C: {
-                auto page = sim::scsi::controllerSerialPage(c.serial, s.dual() ? o.serial : std::string());
-                // Bit 2 of position 53 tells the agent the other controller is in trouble.
-                if (s.dual() && !o.running()) {
-                    const std::size_t k = 53 - 16;
-                    if (k < page.size()) page[k] |= 0x04;
-                }
-                return page;
-            }
+            case 0x2C:
+                // The serials as they are: the monitor reads the other controller's state from
+                // the cabinet page, not from a changed serial.
+                return sim::scsi::controllerSerialPage(c.serial, s.dual() ? o.serial : std::string());
+            case 0x3D:
+                if (s.classicCabinet) return sim::scsi::classicCabinetPage(s.dual() && !o.running());
+                return sim::scsi::statusPageTemplate(pageCode);
             case 0x2B: return sim::scsi::accessStatePage(0);
             default: return sim::scsi::statusPageTemplate(pageCode);
         }

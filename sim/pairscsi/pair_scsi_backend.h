@@ -15,7 +15,7 @@ public:
     explicit PairScsiBackend(std::shared_ptr<ControllerPair> pair);
 
     // The faults that the front handles itself (a serial number that changes between reply
-    // pieces, a missing lock page, a command LUN that has gone) reach it through this.
+    // pieces, a missing lock page) reach it through this.
     void attach(std::weak_ptr<sim::scsi::ControllerScsiFront> front);
 
     int controllerCount() override;
@@ -27,6 +27,7 @@ public:
     std::optional<std::vector<std::uint8_t>> statusPage(int controller,
                                                         std::uint8_t pageCode) override;
     bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) override;
+    bool commandLunGone(int controller) override;
 
     const std::shared_ptr<ControllerPair>& pair() const { return pair_; }
 
@@ -35,7 +36,6 @@ private:
 
     std::shared_ptr<ControllerPair> pair_;
     std::weak_ptr<sim::scsi::ControllerScsiFront> front_;
-    bool frontGone_[2] = {false, false};
 };
 
 // A SCSI front on the pair, with the backend attached and the usual LUNs presented.

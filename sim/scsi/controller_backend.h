@@ -67,6 +67,10 @@ public:
     virtual std::optional<std::vector<std::uint8_t>> statusPage(int controller,
                                                                 std::uint8_t pageCode) = 0;
 
+    // True while the controller's command LUN has gone from the bus (it comes back when
+    // this turns false again).
+    virtual bool commandLunGone(int controller) { return false; }
+
     // A complete image written with WRITE BUFFER and activated. false: the image is refused
     // (the load fails with CHECK CONDITION). true: the controller goes Restarting and comes
     // back after its restart delay with the image's revision (firmwareRevisionOf).

@@ -55,6 +55,12 @@ std::vector<std::uint8_t> controllerSerialPage(std::string_view thisSerial,
     return p;
 }
 
+std::vector<std::uint8_t> classicCabinetPage(bool otherDown) {
+    auto p = *statusPageTemplate(0x3D);
+    putPageByte(p, 18, static_cast<std::uint8_t>(0x01 | (otherDown ? 0x02 : 0x00)));
+    return p;
+}
+
 std::vector<std::uint8_t> accessStatePage(std::uint8_t state) {
     auto p = *statusPageTemplate(0x2B);
     putPageByte(p, 18, state);

@@ -25,6 +25,9 @@ std::vector<std::uint8_t> diskStatePage(const std::array<std::array<std::uint8_t
 // Page 0x2C: this controller's serial at 18-27, the other's at 46-55.
 std::vector<std::uint8_t> controllerSerialPage(std::string_view thisSerial,
                                                std::string_view otherSerial);
+// Page 0x3D of a classic cabinet monitor: position 18 bit 0 (a cabinet), bit 1 while the
+// other controller is not running; power, fan, temperature and external bits clear.
+std::vector<std::uint8_t> classicCabinetPage(bool otherDown);
 // Page 0x2B: the access device state at position 18 (0 good).
 std::vector<std::uint8_t> accessStatePage(std::uint8_t state);
 

@@ -3,10 +3,14 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -31,6 +35,7 @@ public:
         std::string program = kxtest::builtProgram(relative);
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with the test, even one ended by a time-out
             if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
             int fd = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
@@ -59,6 +64,7 @@ public:
         pid_ = -1;
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
+    pid_t pid() const { return pid_; }
     std::string output() const {
         std::string t;
         platform::readFile(out_, t);
@@ -87,6 +93,8 @@ struct Emulator {
         child = std::make_unique<Child>("sim/kxsim/kxsim", args);
         ready = eventually([&] { return child->output().find("kxsim: ready") != std::string::npos; });
         std::string out = child->output();
+        if (std::size_t c = out.find("kxsim: control socket "); c != std::string::npos)
+            controlPath = out.substr(c + 22, out.find('\n', c) - c - 22);
         std::size_t at = out.find("SCSI port ");
         if (at == std::string::npos) return;
         std::istringstream line(out.substr(out.find(':', at) + 1, out.find('\n', at)));
@@ -96,9 +104,28 @@ struct Emulator {
             if (word.rfind("PhysicalDrive", 0) == 0) drives.push_back(word);
         }
     }
+    // A run-time control command ("fail DISK20100", "stop 1", ...); its reply line.
+    std::string control(const std::string& command) const {
+        int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", controlPath.c_str());
+        std::string reply;
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string line = command + "\n";
+            if (::write(s, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+                char c;
+                while (::read(s, &c, 1) == 1 && c != '\n') reply += c;
+            }
+        }
+        ::close(s);
+        return reply;
+    }
+
     std::unique_ptr<Child> child;
     bool ready = false;
     std::vector<std::string> commandLuns, drives;
+    std::string controlPath;
 };
 
 // The access devices that follow an emulator's first command LUN: its other command LUN,

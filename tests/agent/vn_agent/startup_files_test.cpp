@@ -56,9 +56,9 @@ TEST_F(StartupFiles, PlainReadDropsTypesMinusOneAndOne) {
     auto& list = agentState().subsystems;
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->name, "sub1");
-    EXPECT_EQ(list[0]->statusText, "99999999999");
+    EXPECT_EQ(list[0]->texts.status(), "99999999999");
     EXPECT_EQ(list[0]->productId, "Data unavailable");
-    EXPECT_EQ(list[1]->fanText, "9999999999, 9999999999, 9999999999, 9999999999");
+    EXPECT_EQ(list[1]->texts.fan(), "9999999999, 9999999999, 9999999999, 9999999999");
     EXPECT_TRUE(list[1]->cabinets[3]);
     EXPECT_FALSE(agentState().failover);  // the count-0 row turns failover off
 }

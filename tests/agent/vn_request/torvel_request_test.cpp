@@ -9,6 +9,7 @@
 #include "sim/controller/state_file.h"
 #include "tests/agent/agent_client.h"
 #include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_client.h"
 #include "tests/agent/agent_process.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 
@@ -44,7 +45,8 @@ protected:
         ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
         ASSERT_EQ(emulator_->commandLuns.size(), 2u);
         const auto& e = *emulator_;
-        std::string row = "sub1|300|30|10|0|ZG80900183|ZG80900190|V86P|" + e.commandLuns[0] + "|" +
+        // Not monitored (interval -1): the status stays as it is at start for the requests.
+        std::string row = "sub1|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + e.commandLuns[0] + "|" +
                           e.commandLuns[0] + "|";
         std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
         devices.insert(devices.end(), e.drives.begin(), e.drives.end());

@@ -1,0 +1,83 @@
+#include "sim/control/control.h"
+
+#include <sstream>
+#include <vector>
+
+namespace kxsim {
+
+namespace {
+
+const char* kHelp =
+    "ok commands: fail DISK | restore DISK | gone N | return N | battery N good|low|failed | "
+    "stop N | start N | restart N";
+
+std::vector<std::string> words(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string error(const std::string& why) { return "error: " + why; }
+
+}  // namespace
+
+std::string runControlCommand(ControllerPair& pair, std::string_view line) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) return error("empty command");
+    const std::string verb = lower(w[0]);
+    if (verb == "help") return kHelp;
+    if (w.size() < 2) return error(verb + " needs an argument");
+
+    if (verb == "fail" || verb == "restore") {
+        const bool failed = verb == "fail";
+        const bool found = pair.with([&](Subsystem& s) {
+            Device* d = s.findDevice(w[1]);
+            if (d) d->failed = failed;
+            return d != nullptr;
+        });
+        if (!found) return error("no disk " + w[1]);
+        return "ok " + upper(w[1]) + (failed ? " failed" : " good");
+    }
+
+    // The rest name a controller.
+    const int count = pair.with([](Subsystem& s) { return s.controllerCount(); });
+    int slot = -1;
+    if (w[1].size() == 1 && w[1][0] >= '0' && w[1][0] <= '1') slot = w[1][0] - '0';
+    if (slot < 0 || slot >= count) return error("no controller " + w[1]);
+    const std::string which = "controller " + w[1];
+
+    if (verb == "gone" || verb == "return") {
+        Faults f = pair.faults(slot);
+        f.accessDeviceGone = verb == "gone";
+        pair.setFaults(slot, f);
+        return "ok " + which + (f.accessDeviceGone ? " command LUN gone" : " command LUN back");
+    }
+    if (verb == "battery") {
+        if (w.size() < 3) return error("battery needs good, low or failed");
+        const std::string state = lower(w[2]);
+        const char* text = state == "good"     ? kBatteryGoodText
+                           : state == "low"    ? kBatteryLowText
+                           : state == "failed" ? kBatteryFailedText
+                                               : nullptr;
+        if (!text) return error("battery needs good, low or failed");
+        pair.with([&](Subsystem& s) { s.controllers[slot].batteryCharge = text; });
+        return "ok " + which + " battery " + state;
+    }
+    if (verb == "stop") {
+        pair.shutdown(slot);
+        return "ok " + which + " stopped";
+    }
+    if (verb == "start") {
+        if (pair.running(slot)) return "ok " + which + " running";
+        pair.pressReset(slot);
+        return "ok " + which + " starting";
+    }
+    if (verb == "restart") {
+        pair.restart(slot);
+        return "ok " + which + " restarting";
+    }
+    return error("unknown command " + w[0]);
+}
+
+}  // namespace kxsim
