@@ -9,7 +9,6 @@
 #include "sim/controller/state_file.h"
 #include "tests/agent/agent_client.h"
 #include "tests/agent/agent_fixture.h"
-#include "tests/agent/agent_client.h"
 #include "tests/agent/agent_process.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 
