@@ -105,7 +105,12 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
 }
 
 bool CAppletApp::InitInstance() {
-    const ProgramProfile& profile = programProfile();
+    const ProgramProfile& profile = m_profile;
+    std::string missing;
+    if (!IsCompleteProfile(profile, &missing)) {
+        ui::messageBox(nullptr, "The program's profile gives no " + missing + ".", appName(), ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
     {
         CCmdLineParam param;
         if (param.Parse(commandLine()) == -1) return false;

@@ -210,6 +210,21 @@ TEST_F(Toyvane, ScansOverTheSerialLineNamedInItsOwnDialog) {
     expectOwnSpareCommand();
 }
 
+// A program whose profile leaves out its scan cannot start.
+TEST_F(Toyvane, AnIncompleteProfileStopsTheStartWithItsBox) {
+    struct Incomplete : kxwin::CAppletApp {
+        explicit Incomplete(const kxwin::ProgramProfile& p) : CAppletApp(p) {}
+        void RegisterResources() override {}
+    };
+    static kxwin::ProgramProfile noScan = toy::toyProfile();
+    noScan.scanSeries = {};
+    user.box(ui::IDOK, "The program's profile gives no scanSeries.");
+    Incomplete program(noScan);
+    EXPECT_FALSE(program.InitInstance());
+    EXPECT_EQ(ui::Transcript::boxes().size(), 1u);
+    EXPECT_EQ(frame(), nullptr);
+}
+
 // The reference parse over the family's table would write the field the family renamed: the
 // record reports it instead of dropping the value without a word.
 TEST(ToyvaneTable, TheReferenceParseOverTheRenamedFieldIsReported) {
