@@ -133,7 +133,8 @@ protected:
         } else {
             EXPECT_EQ(commands(), std::vector<std::string>{"ADD SPARE " + free});
         }
-        const auto* spares = pair->snapshot().findSet("SPARESET");
+        const kxsim::Subsystem now = pair->snapshot();
+        const auto* spares = now.findSet("SPARESET");
         ASSERT_NE(spares, nullptr);
         EXPECT_NE(std::find(spares->members.begin(), spares->members.end(), free), spares->members.end());
     }
