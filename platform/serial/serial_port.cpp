@@ -14,6 +14,7 @@
 #include "platform/base/system_error.h"
 #include "platform/serial/serial_map.h"
 #include "platform/serial/serial_termios.h"
+#include "platform/serial/virtual_serial_line.h"
 
 namespace platform {
 
@@ -86,6 +87,11 @@ int makeSerialTermios(termios& t, const SerialSettings& s) {
     return 0;
 }
 
+int makeSerialTermiosCheck(const SerialSettings& s) {
+    termios t{};
+    return makeSerialTermios(t, s);
+}
+
 int applySerialSettings(int fd, const SerialSettings& s) {
     termios t{};
     if (tcgetattr(fd, &t) != 0) return systemErrorFromErrno(errno);
@@ -156,15 +162,51 @@ int writeAll(int fd, std::string_view data) {
     return 0;
 }
 
-SerialPort::SerialPort() { abortFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+namespace {
 
-SerialPort::~SerialPort() {
-    close();
-    if (abortFd_ >= 0) ::close(abortFd_);
-}
+// A tty through termios.
+class TtyLine : public SerialLine {
+public:
+    explicit TtyLine(int fd) : fd_(fd), abortFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~TtyLine() override {
+        tcflush(fd_, TCIFLUSH);
+        ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+        if (abortFd_ >= 0) ::close(abortFd_);
+    }
+    int applySettings(const SerialSettings& settings) override { return applySerialSettings(fd_, settings); }
+    int write(std::string_view data) override { return writeAll(fd_, data); }
+    SerialRead read(char* buffer, std::size_t size, Millis timeout) override {
+        return readWithTimeout(fd_, abortFd_, buffer, size, timeout);
+    }
+    void abortRead() override {
+        if (abortFd_ < 0) return;
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(abortFd_, &one, sizeof one);
+    }
+    int clearErrors() override {
+        if (abortFd_ >= 0) drain(abortFd_);
+        tcflow(fd_, TCOON);
+        return 0;
+    }
+
+private:
+    int fd_;
+    int abortFd_;
+};
+
+}  // namespace
+
+SerialPort::SerialPort() = default;
+
+SerialPort::~SerialPort() { close(); }
 
 int SerialPort::open(std::string_view portName, const SerialSettings& settings) {
-    if (fd_ >= 0) return 0;
+    if (line_) return 0;
+    if (auto line = findVirtualSerialLine(portName)) {
+        if (int e = makeSerialTermiosCheck(settings); e != 0) return e;
+        return line->open(settings, line_);
+    }
     auto path = serialDevicePath(portName);
     if (!path) return kErrorFileNotFound;
     int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -184,45 +226,35 @@ int SerialPort::open(std::string_view portName, const SerialSettings& settings) 
         return e;
     }
     tcflush(fd, TCIOFLUSH);
-    fd_ = fd;
+    line_ = std::make_unique<TtyLine>(fd);
     path_ = *path;
-    if (abortFd_ >= 0) drain(abortFd_);
     return 0;
 }
 
-bool SerialPort::isOpen() const { return fd_ >= 0; }
+bool SerialPort::isOpen() const { return line_ != nullptr; }
 
 void SerialPort::close() {
-    if (fd_ < 0) return;
-    tcflush(fd_, TCIFLUSH);
-    ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
+    line_.reset();
     path_.clear();
 }
 
 int SerialPort::applySettings(const SerialSettings& settings) {
-    if (fd_ < 0) return kErrorInvalidHandle;
-    return applySerialSettings(fd_, settings);
+    if (!line_) return kErrorInvalidHandle;
+    if (int e = makeSerialTermiosCheck(settings); e != 0) return e;
+    return line_->applySettings(settings);
 }
 
-int SerialPort::write(std::string_view data) { return writeAll(fd_, data); }
+int SerialPort::write(std::string_view data) { return line_ ? line_->write(data) : kErrorInvalidHandle; }
 
 SerialRead SerialPort::read(char* buffer, std::size_t size, Millis timeout) {
-    return readWithTimeout(fd_, abortFd_, buffer, size, timeout);
+    if (!line_) return {kErrorInvalidHandle, 0};
+    return line_->read(buffer, size, timeout);
 }
 
 void SerialPort::abortRead() {
-    if (abortFd_ < 0) return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(abortFd_, &one, sizeof one);
+    if (line_) line_->abortRead();
 }
 
-int SerialPort::clearErrors() {
-    if (abortFd_ >= 0) drain(abortFd_);
-    if (fd_ < 0) return kErrorInvalidHandle;
-    tcflow(fd_, TCOON);
-    return 0;
-}
+int SerialPort::clearErrors() { return line_ ? line_->clearErrors() : kErrorInvalidHandle; }
 
 }  // namespace platform

@@ -1,35 +1,20 @@
 // A serial port as the window programs drive it: opened exclusively by its port name
-// ("COM1" ... through the serial device map), raw 8-bit line with speed, data bits, parity,
-// stop bits and XON/XOFF in both directions, whole writes, reads that wait a bounded time so
-// that a reader thread can look at its stop event between waits.
+// ("COM1" ... a line of this process first, else through the serial device map), raw 8-bit
+// line with speed, data bits, parity, stop bits and XON/XOFF in both directions, whole
+// writes, reads that wait a bounded time so that a reader thread can look at its stop event
+// between waits. The line behind it is a SerialLine backend.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "platform/base/clock.h"
+#include "platform/serial/serial_line.h"
 
 namespace platform {
-
-// The system's parity and stop-bit codes.
-enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
-enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
-
-struct SerialSettings {
-    int baudRate = 9600;  // 2400, 4800, 9600, 19200 (and the other standard rates)
-    int dataBits = 8;     // 5 to 8
-    Parity parity = Parity::None;
-    StopBits stopBits = StopBits::One;
-    bool xonXoff = true;  // XON/XOFF flow control in both directions
-};
-
-// error 0 and count 0: the time passed without data. error != 0: a system error number
-// (kErrorOperationAborted after abortRead).
-struct SerialRead {
-    int error = 0;
-    std::size_t count = 0;
-};
 
 class SerialPort {
 public:
@@ -61,11 +46,11 @@ public:
     // Clears the aborted state and any stopped output, as after a line error. 0 or an error.
     int clearErrors();
 
+    // The tty's path; empty for a line of this process.
     const std::string& devicePath() const { return path_; }
 
 private:
-    int fd_ = -1;
-    int abortFd_ = -1;  // eventfd, for the object's lifetime
+    std::unique_ptr<SerialLine> line_;
     std::string path_;
 };
 

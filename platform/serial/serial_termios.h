@@ -9,5 +9,7 @@ namespace platform {
 
 // Edits t in place; 0, or kErrorInvalidParameter for settings the line cannot take.
 int makeSerialTermios(termios& t, const SerialSettings& settings);
+// 0 when the line can take the settings, else kErrorInvalidParameter.
+int makeSerialTermiosCheck(const SerialSettings& settings);
 
 }  // namespace platform

@@ -29,6 +29,7 @@ int SerialFront::start() {
 }
 
 void SerialFront::stop() {
+    if (virtual_) virtual_->setDeviceInput(nullptr);
     if (!thread_.joinable()) return;
     stop_ = true;
     pty_.abortRead();
@@ -46,9 +47,17 @@ SerialFrontOptions SerialFront::options() const {
     return options_;
 }
 
+std::shared_ptr<platform::VirtualSerialLine> SerialFront::startVirtual() {
+    if (virtual_) return virtual_;
+    virtual_ = platform::VirtualSerialLine::create();
+    virtual_->setDeviceInput([this](std::string_view bytes) {
+        std::lock_guard<std::mutex> g(feedMutex_);
+        feed(bytes.data(), bytes.size());
+    });
+    return virtual_;
+}
+
 void SerialFront::loop() {
-    std::string line;
-    bool lastWasCr = false;
     char buf[256];
     while (!stop_) {
         const platform::SerialRead r = pty_.read(buf, sizeof buf, 250);
@@ -58,21 +67,25 @@ void SerialFront::loop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        for (std::size_t i = 0; i < r.count; ++i) {
-            const char c = buf[i];
-            // A line feed right after the carriage return belongs to the same line end.
-            if (c == '\n' && lastWasCr) {
-                lastWasCr = false;
-                continue;
-            }
-            lastWasCr = c == '\r';
-            if (c == '\r' || c == '\n') {
-                answer(line);
-                line.clear();
-                continue;
-            }
-            if (line.size() < kMaxCommandLine) line += c;
+        feed(buf, r.count);
+    }
+}
+
+void SerialFront::feed(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = bytes[i];
+        // A line feed right after the carriage return belongs to the same line end.
+        if (c == '\n' && lastWasCr_) {
+            lastWasCr_ = false;
+            continue;
         }
+        lastWasCr_ = c == '\r';
+        if (c == '\r' || c == '\n') {
+            answer(line_);
+            line_.clear();
+            continue;
+        }
+        if (line_.size() < kMaxCommandLine) line_ += c;
     }
 }
 
@@ -83,8 +96,10 @@ void SerialFront::answer(const std::string& command) {
         pair_->execute(slot_, command, "serial");
         return;
     }
-    if (o.echo) pty_.write(command + "\r\n");
-    if (o.replyDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.replyDelay));
+    answerStart_ = platform::tickCount();
+    emitted_ = 0;
+    if (o.echo) emit(command + "\r\n", 0);
+    if (o.replyDelay > 0 && !virtual_) std::this_thread::sleep_for(std::chrono::milliseconds(o.replyDelay));
     std::optional<std::string> reply = pair_->execute(slot_, command, "serial");
     if (!reply) return;
     std::string text = *reply;
@@ -92,15 +107,23 @@ void SerialFront::answer(const std::string& command) {
         const std::size_t end = text.rfind("\r\n");
         if (end != std::string::npos && text.find('>', end) != std::string::npos) text.resize(end + 2);
     }
-    send(text, o);
+    const std::size_t burst = std::max<std::size_t>(1, o.burstBytes);
+    platform::Millis offset = o.replyDelay;
+    if (!virtual_) emitted_ = offset;  // the pty has waited the delay already
+    for (std::size_t at = 0; at < text.size() && !stop_; at += burst) {
+        if (at > 0) offset += o.burstGap;
+        if (!emit(std::string_view(text).substr(at, burst), offset)) return;
+    }
 }
 
-void SerialFront::send(const std::string& text, const SerialFrontOptions& o) {
-    const std::size_t burst = std::max<std::size_t>(1, o.burstBytes);
-    for (std::size_t at = 0; at < text.size() && !stop_; at += burst) {
-        if (at > 0 && o.burstGap > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.burstGap));
-        if (pty_.write(std::string_view(text).substr(at, burst)) != 0) return;
+bool SerialFront::emit(std::string_view text, platform::Millis offset) {
+    if (virtual_) {
+        virtual_->deliver(text, answerStart_ + offset);
+        return true;
     }
+    if (offset > emitted_) std::this_thread::sleep_for(std::chrono::milliseconds(offset - emitted_));
+    emitted_ = offset;
+    return pty_.write(text) == 0;
 }
 
 }  // namespace kxsim

@@ -1,5 +1,6 @@
 #include "window/link/serial_port.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/base/settings.h"
@@ -60,16 +61,22 @@ void CSerialPort::readerThread() {
     const platform::Millis silence = kSilenceWait.ms();
     std::string text;
     text.reserve(1024);
+    // What the line holds is taken in one read; the silence rule is the same, since a read
+    // gives nothing only when no byte came for the whole silence.
+    char piece[kReadPiece];
     for (;;) {
-        char byte = 0;
-        platform::SerialRead r = m_port.read(&byte, 1, silence);
+        platform::SerialRead r = m_port.read(piece, sizeof piece, silence);
         if (m_stopEvent.isSet()) break;
-        if (r.error == 0 && r.count == 1) {
-            text.push_back(byte);
+        if (r.error == 0 && r.count > 0) {
             m_receiving = 1;
             // A controller that never pauses still cannot overfill the buffer: the text is
             // handed on in full pieces, which the command joins again.
-            if (text.size() >= m_textBufferSize) queueText(text);
+            for (size_t at = 0; at < r.count;) {
+                const size_t n = std::min(r.count - at, m_textBufferSize - text.size());
+                text.append(piece + at, n);
+                at += n;
+                if (text.size() >= m_textBufferSize) queueText(text);
+            }
             continue;
         }
         if (r.error == 0) {

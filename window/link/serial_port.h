@@ -38,6 +38,8 @@ public:
     static constexpr size_t kTextBufferSize = 100000;
     // A program's own text buffer size, for the next Open.
     void SetTextBufferSize(size_t size) { m_textBufferSize = size > 0 ? size : kTextBufferSize; }
+    // The most bytes the reader takes from the line at a time.
+    static constexpr size_t kReadPiece = 4096;
 
     CSerialPort();
     ~CSerialPort();  // closes the port

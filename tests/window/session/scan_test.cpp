@@ -2,6 +2,7 @@
 // through an agent, each with its own connection object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,12 +10,15 @@
 #include "platform/base/settings.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/serial/serial_map.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "sim/controller/controller_pair.h"
+#include "sim/controller/large_subsystem.h"
 #include "sim/controller/serial_front.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
+#include "tests/window/session/whole_model.h"
 #include "window/session/status_dlg.h"
 #include "window/session/subsystem_session.h"
 
@@ -46,13 +50,16 @@ protected:
         platform::overrideSetting("KX_SCSI_SG", "off");
         // Shorter waits for the tests: the serial reply is complete well within these.
         platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "20");
+        // The reader's start pause is an event wait: on the test clock it would wait for
+        // someone else to move the clock.
+        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
         platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
         platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
     }
     void TearDown() override {
         agent.stop();
         if (serial) serial->stop();
+        platform::detachVirtualSerialLine("COM9");
         if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
     }
 
@@ -62,12 +69,14 @@ protected:
         pair = std::make_shared<kxsim::ControllerPair>(s);
     }
     std::string serialConnection() {
-        serial = std::make_unique<kxsim::SerialFront>(pair, 0);
-        EXPECT_EQ(serial->start(), 0);
-        EXPECT_TRUE(platform::registerSerialDevice("COM9", serial->devicePath()));
+        // The maintenance port on a line of this process: its silences and bursts run on the
+        // platform clock, so a test clock scans without waiting.
+        serial = std::make_unique<kxsim::SerialFront>(pair, 0, serialOptions);
+        EXPECT_TRUE(platform::attachVirtualSerialLine("COM9", serial->startVirtual()));
         return "COM9";
     }
     std::string scsiConnection() {
+        if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
         auto front = kxsim::makePairScsiFront(pair);
         auto reg = platform::attachScsiPort(front->port(),
                                             {{{0, 0, 0}, true, false}, {{0, 1, 0}, true, false}});
@@ -77,6 +86,8 @@ protected:
         return reg.names.empty() ? std::string() : reg.names[0].name;
     }
     void startAgent() {
+        if (agentStarted) return;
+        agentStarted = true;
         agent.subsystems = {{"SUB1"}};
         agent.onCommand = [this](const std::string&, const std::string& command) {
             // The program waits for this reply: what its status window shows meanwhile.
@@ -106,6 +117,8 @@ protected:
     }
 
     kxtest::SessionUser user;
+    kxsim::SerialFrontOptions serialOptions;
+    bool agentStarted = false;
     std::vector<std::string> shown;
     std::shared_ptr<kxsim::ControllerPair> pair;
     std::unique_ptr<kxsim::SerialFront> serial;
@@ -116,6 +129,7 @@ protected:
 }  // namespace
 
 TEST_F(EmulatedSubsystem, TheThreeTransportsScanTheSameModel) {
+    kxtest::ManualClockScope clock;
     makePair();
     std::unique_ptr<kxwin::CSubsystemModel> models[3];
     for (int type = 0; type < 3; ++type) {
@@ -150,6 +164,24 @@ TEST_F(EmulatedSubsystem, TheThreeTransportsScanTheSameModel) {
                          "clear_errors cli" + t + "REMOTE COPY data",
                          "show remote full" + t + "REMOTE COPY data",
                          "show association full" + t + "ASSOCIATION data"}));
+}
+
+// The benchmark's subsystem and one with twice its units scan whole over every transport:
+// replies far larger than the room they start with reach the model in full.
+TEST_F(EmulatedSubsystem, LargeSubsystemsScanWholeOverEveryTransport) {
+    kxtest::ManualClockScope clock;
+    for (int units : {kxsim::kLargeSubsystemUnitStep, 2 * kxsim::kLargeSubsystemUnitStep}) {
+        const kxsim::Subsystem subsystem = kxsim::largeSubsystem(units);
+        makePair([&](kxsim::Subsystem& s) { s = subsystem; });
+        for (int type = 0; type < 3; ++type) {
+            SCOPED_TRACE(std::to_string(units) + " units, transport " + std::to_string(type));
+            auto s = session(type);
+            kxwin::CSubsystemModel* model = s->Scan();
+            ASSERT_NE(model, nullptr) << s->GetErrorTextRaw();
+            EXPECT_EQ(model->units.size(), static_cast<size_t>(units));
+            kxtest::expectWholeModel(*model, subsystem);
+        }
+    }
 }
 
 TEST_F(EmulatedSubsystem, ASingleControllerNeverGetsShoOther) {
