@@ -1,14 +1,16 @@
-// The maintenance port on a pty, read as the window programs read a serial line: every run
-// of text followed by 250 ms of silence is one text, and a command's texts are joined.
+// The maintenance port, read as the window programs read a serial line: every run of text
+// followed by 250 ms of silence is one text, and a command's texts are joined. The port
+// serves a line of this process on the test clock, so its bursts and pauses cost no real
+// time; one test runs it on its pty.
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "platform/base/settings.h"
 #include "platform/serial/serial_port.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "sim/controller/serial_front.h"
 #include "sim/controller/state_file.h"
 #include "tests/sim/controller/reply_lines.h"
+#include "tests/support/test_support.h"
 
 using namespace kxsim;
 using simtest::cutLines;
@@ -19,8 +21,13 @@ namespace {
 struct Line {
     explicit Line(SerialFrontOptions o = {}, Subsystem s = defaultKxr59Subsystem())
         : pair(std::make_shared<ControllerPair>(std::move(s))), front(pair, 0, o) {
-        EXPECT_EQ(front.start(), 0);
-        EXPECT_EQ(port.open(front.devicePath()), 0);
+        EXPECT_TRUE(platform::attachVirtualSerialLine("COM8", front.startVirtual()));
+        EXPECT_EQ(port.open("COM8"), 0);
+    }
+    ~Line() {
+        port.close();
+        front.stop();
+        platform::detachVirtualSerialLine("COM8");
     }
     // Sends the command with its carriage return and collects texts until `quiet` passes
     // without a byte (the first text is waited for up to `first`).
@@ -28,18 +35,18 @@ struct Line {
         EXPECT_EQ(port.write(text + "\r"), 0);
         std::vector<std::string> texts;
         std::string current;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstMs);
+        platform::Millis deadline = platform::tickCount() + firstMs;
         char buf[512];
         for (;;) {
             const platform::SerialRead r = port.read(buf, sizeof buf, 250);
             if (r.count > 0) {
                 current.append(buf, r.count);
-                deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
+                deadline = platform::tickCount() + quietMs;
                 continue;
             }
             if (!current.empty()) texts.push_back(current);  // 250 ms of silence ends a text
             current.clear();
-            if (std::chrono::steady_clock::now() >= deadline) break;
+            if (platform::tickCount() >= deadline) break;
         }
         return texts;
     }
@@ -48,6 +55,7 @@ struct Line {
         for (const auto& t : command(text)) all += t;
         return all;
     }
+    kxtest::ManualClockScope clock;  // first in, last out: every wait below runs on it
     std::shared_ptr<ControllerPair> pair;
     SerialFront front;
     platform::SerialPort port;
@@ -140,7 +148,7 @@ TEST(SerialFront, InjectedFaultsAreSeenOnTheLine) {
     ASSERT_EQ(restart.size(), 1u);
     EXPECT_EQ(restart[0], "restart this\r\n");
     EXPECT_TRUE(line.command("sho this", 100, 100).empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    platform::sleepMs(1500);
     EXPECT_NE(line.joined("sho this").find("Controller:"), std::string::npos);
 
     // A restart that never comes back.
@@ -148,8 +156,32 @@ TEST(SerialFront, InjectedFaultsAreSeenOnTheLine) {
     f.neverReturns = true;
     line.pair->setFaults(0, f);
     line.command("restart this", 300, 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    platform::sleepMs(1600);
     EXPECT_TRUE(line.command("sho this", 300, 100).empty());
     EXPECT_EQ(line.pair->state(0), RunState::Dead);
     EXPECT_EQ(line.pair->commands().back().text, "sho this");
+}
+
+// The port as kxsim runs it, on its pty in real time: echo, reply and prompt come back.
+TEST(SerialFront, OnItsPtyTheCommandIsEchoedAndAnswered) {
+    auto pair = std::make_shared<ControllerPair>(defaultKxr59Subsystem());
+    SerialFrontOptions o;
+    o.burstBytes = 4096;
+    o.burstGap = 0;
+    SerialFront front(pair, 0, o);
+    ASSERT_EQ(front.start(), 0);
+    platform::SerialPort port;
+    ASSERT_EQ(port.open(front.devicePath()), 0);
+    ASSERT_EQ(port.write("sho this\r"), 0);
+    std::string got;
+    const std::string want = "sho this\r\n" + *pair->execute(0, "sho this");
+    char buf[512];
+    while (got.size() < want.size()) {
+        const platform::SerialRead r = port.read(buf, sizeof buf, 5000);
+        if (r.count == 0) break;
+        got.append(buf, r.count);
+    }
+    EXPECT_EQ(got, want);
+    port.close();
+    front.stop();
 }

@@ -7,7 +7,7 @@
 #include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
 #include "platform/scsi/scsi_registry.h"
-#include "platform/serial/serial_map.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "platform/ui/effects.h"
 #include "sim/controller/controller_pair.h"
 #include "sim/controller/serial_front.h"
@@ -49,22 +49,20 @@ protected:
         platform::overrideSetting("KX_SCSI_SG", "off");
         platform::overrideSetting("KX_WAIT_SerialNextText", "150");
         platform::overrideSetting("KX_WAIT_SerialSilence", "50");
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "20");
+        // The reader's start pause is an event wait, which the test clock would hold up.
+        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
         pair = std::make_shared<kxsim::ControllerPair>(kxsim::defaultKxr59Subsystem());
     }
     void TearDown() override {
         if (serial) serial->stop();
+        platform::detachVirtualSerialLine("COM7");
         if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
     }
     std::unique_ptr<SessionFrame> frame(ConnectionType type) {
         std::unique_ptr<CSubsystemSession> s;
         if (type == ConnectionType::Serial) {
-            kxsim::SerialFrontOptions fast;
-            fast.burstBytes = 4096;
-            fast.burstGap = 1;
-            serial = std::make_unique<kxsim::SerialFront>(pair, 0, fast);
-            EXPECT_EQ(serial->start(), 0);
-            EXPECT_TRUE(platform::registerSerialDevice("COM7", serial->devicePath()));
+            serial = std::make_unique<kxsim::SerialFront>(pair, 0);
+            EXPECT_TRUE(platform::attachVirtualSerialLine("COM7", serial->startVirtual()));
             s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "9600");
         } else {
             auto front = kxsim::makePairScsiFront(pair);
@@ -92,6 +90,7 @@ protected:
 };
 
 TEST_F(ThroughTheSession, SpareAndRaidsetOnAPartitionOverTheSerialLine) {
+    kxtest::ManualClockScope clock;  // the line's silences and bursts on the test clock
     kxtest::TestUser user;
     auto f = frame(ConnectionType::Serial);
     CCliCommand cli(*f);

@@ -1,39 +1,39 @@
-// The serial link against the controller emulator's maintenance port on a pty, and the same
-// command over the emulator's SCSI front.
+// The serial link against the controller emulator's maintenance port, on a line of this
+// process and the test clock (its bursts and silences come out at their times without any
+// real waiting), and the same command over the emulator's SCSI front.
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "window/kxr59/kxr59_profile.h"
 #include "platform/scsi/scsi_registry.h"
-#include "platform/serial/serial_map.h"
+#include "platform/base/settings.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "sim/controller/controller_pair.h"
 #include "sim/controller/serial_front.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
-#include "tests/window/link/clock_scope.h"
+#include "tests/support/test_support.h"
 #include "window/link/scsi_device.h"
 #include "window/link/serial_port.h"
 #include "window/session/subsystem_session.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 class PairOnSerial : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The reader's start pause is an event wait, which the test clock would hold up.
+        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
         pair = std::make_shared<kxsim::ControllerPair>();
         serial = std::make_unique<kxsim::SerialFront>(pair, 0);
-        ASSERT_EQ(serial->start(), 0);
-        ASSERT_TRUE(platform::registerSerialDevice("COM3", serial->devicePath()));
+        ASSERT_TRUE(platform::attachVirtualSerialLine("COM3", serial->startVirtual()));
         SerialSettings s;
         s.portName = "COM3";
         port.Configure(s);
         ASSERT_EQ(port.Open(), 0);
-        std::this_thread::sleep_for(300ms);  // the reader's start pause
     }
     void TearDown() override {
         port.Close();
         serial->stop();
+        platform::detachVirtualSerialLine("COM3");
+        platform::clearSettingOverrides();
     }
     void setOptions(const std::function<void(kxsim::SerialFrontOptions&)>& f) {
         auto o = serial->options();
@@ -42,6 +42,7 @@ protected:
     }
     std::string reply(const std::string& command) { return *pair->execute(0, command, "test"); }
 
+    kxtest::ManualClockScope clock;  // first in, last out: every wait below runs on it
     std::shared_ptr<kxsim::ControllerPair> pair;
     std::unique_ptr<kxsim::SerialFront> serial;
     CSerialPort port;
@@ -62,9 +63,7 @@ TEST_F(PairOnSerial, BurstsWithShortPausesArriveAsOneText) {
     EXPECT_FALSE(port.Read(400));
 }
 
-// Pauses of 300 ms cut the reply into several texts, which the command joins again. (The
-// reader measures the silence from the last byte it has taken, so the pieces are kept short
-// for a slow sanitizer build.)
+// Pauses of 300 ms cut the reply into several texts, which the command joins again.
 TEST_F(PairOnSerial, PausesLongerThanTheSilenceGiveTextsThatTheCommandJoins) {
     const std::string body = reply("show release_version");
     ASSERT_GT(body.size(), 16u);
@@ -85,22 +84,18 @@ TEST_F(PairOnSerial, PausesLongerThanTheSilenceGiveTextsThatTheCommandJoins) {
     EXPECT_EQ(port.ReadReply(5000, 1000), "show release_version\r\n" + body);
 }
 
-// A controller that does not answer: the command waits its 300 s (here sped up) for the
-// first text and has an empty reply.
+// A controller that does not answer: the command waits its 300 s for the first text and has
+// an empty reply.
 TEST_F(PairOnSerial, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
     auto f = pair->faults(0);
     f.silent = true;
     pair->setFaults(0, f);
-    ScaledClockScope fast(2000);
     ASSERT_EQ(port.Write("sho this\r"), 0);
     const platform::Millis t0 = platform::tickCount();
     EXPECT_EQ(port.ReadReply(CSerialPort::kFirstTextWait.ms(), CSerialPort::kNextTextWait.ms()), "");
     EXPECT_GE(platform::tickCount() - t0, 300000);
     ASSERT_FALSE(pair->commands().empty());
     EXPECT_EQ(pair->commands().back().text, "sho this");  // it was heard, not answered
-    // Threads that wait on the sped-up clock end before it goes.
-    port.Close();
-    serial->stop();
 }
 
 // The same through the connection object: the command opens the port, waits its 300 s and
@@ -110,7 +105,6 @@ TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorT
     auto f = pair->faults(0);
     f.silent = true;
     pair->setFaults(0, f);
-    ScaledClockScope fast(2000);
     {
         CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM3", "9600");
         const platform::Millis t0 = platform::tickCount();
@@ -123,7 +117,6 @@ TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorT
         EXPECT_EQ(text, "Command Execution Error: []");  // the port itself reported nothing
         EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
     }
-    serial->stop();
 }
 
 // Over the diagnostic page the same controller gives the same text that its terminal shows

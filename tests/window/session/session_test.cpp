@@ -6,8 +6,7 @@
 
 #include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
-#include "platform/serial/pseudo_terminal.h"
-#include "platform/serial/serial_map.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
@@ -360,33 +359,29 @@ TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
 INSTANTIATE_TEST_SUITE_P(SerialAndScsi, LineSession, ::testing::Values(0, 1));
 
 TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
-    platform::PseudoTerminal pty;
-    ASSERT_EQ(pty.open(), 0);
-    ASSERT_TRUE(platform::registerSerialDevice("COM7", pty.slavePath()));
+    kxtest::ManualClockScope clock;
+    auto line = platform::VirtualSerialLine::create();
+    ASSERT_TRUE(platform::attachVirtualSerialLine("COM7", line));
     platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-    CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "19200");
-    EXPECT_EQ(session.GetBaudRate(), 19200);
+    platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
     std::string heard;
-    std::thread controller([&] {
-        char buf[256];
-        int lines = 0;
-        while (lines < 2) {
-            auto r = pty.read(buf, sizeof buf, 5000);
-            if (r.count == 0) return;
-            for (size_t i = 0; i < r.count; ++i) {
-                heard += buf[i];
-                if (buf[i] == '\r') {
-                    ++lines;
-                    pty.write("ok\r\nKXR59> ");
-                }
-            }
+    line->setDeviceInput([&](std::string_view bytes) {
+        for (char c : bytes) {
+            heard += c;
+            if (c == '\r') line->deliver("ok\r\nKXR59> ", platform::tickCount());
         }
     });
-    EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?"), "ok\r\nKXR59> ");
-    EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
-    EXPECT_EQ(session.ExecuteCommand("sho other\r").value_or("?"), "ok\r\nKXR59> ");
-    controller.join();
+    {
+        CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "19200");
+        EXPECT_EQ(session.GetBaudRate(), 19200);
+        EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?"), "ok\r\nKXR59> ");
+        EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
+        EXPECT_FALSE(line->isOpen());
+        EXPECT_EQ(line->settings().baudRate, 19200);
+        EXPECT_EQ(session.ExecuteCommand("sho other\r").value_or("?"), "ok\r\nKXR59> ");
+    }
     EXPECT_EQ(heard, "sho this\rsho other\r");
+    platform::detachVirtualSerialLine("COM7");
 }
 
 // The agent goes away while a change holds its lock: the program ends once, with one box.

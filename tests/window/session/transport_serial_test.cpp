@@ -1,51 +1,44 @@
+// The serial channel of a connection against a line of this process, on the test clock.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
-#include "platform/serial/pseudo_terminal.h"
-#include "platform/serial/serial_map.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "tests/support/test_support.h"
 #include "window/session/transport.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 // The controller's end of the line: answers each command line with the given pieces.
 class SerialChannel : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(pty.open(), 0);
-        ASSERT_TRUE(platform::registerSerialDevice("COM6", pty.slavePath()));
+        // The reader's start pause is an event wait, which the test clock would hold up.
+        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
+        ASSERT_TRUE(platform::attachVirtualSerialLine("COM6", line));
         settings.portName = "COM6";
     }
     void TearDown() override {
-        if (controller.joinable()) controller.join();
+        transport.Close();
+        platform::detachVirtualSerialLine("COM6");
+        platform::clearSettingOverrides();
     }
-    // Reads one command and answers with the pieces, pausing `gap` between them.
-    void answer(std::vector<std::string> pieces, std::chrono::milliseconds gap) {
-        controller = std::thread([this, pieces, gap] {
-            char buf[256];
-            for (;;) {
-                auto r = pty.read(buf, sizeof buf, 5000);
-                if (r.count == 0) return;
-                heard.append(buf, r.count);
-                if (heard.find('\r') != std::string::npos) break;
-            }
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                if (i) std::this_thread::sleep_for(gap);
-                pty.write(pieces[i]);
-            }
+    // Answers the command line with the pieces, `gap` apart.
+    void answer(std::vector<std::string> pieces, platform::Millis gap) {
+        line->setDeviceInput([this, pieces, gap](std::string_view bytes) {
+            heard.append(bytes);
+            if (bytes.find('\r') == std::string_view::npos) return;
+            const platform::Millis now = platform::tickCount();
+            for (size_t i = 0; i < pieces.size(); ++i)
+                line->deliver(pieces[i], now + static_cast<platform::Millis>(i) * gap);
         });
     }
 
-    platform::PseudoTerminal pty;
+    kxtest::ManualClockScope clock;
+    std::shared_ptr<platform::VirtualSerialLine> line = platform::VirtualSerialLine::create();
     SerialSettings settings;
     CTransport transport{ConnectionType::Serial};
-    std::thread controller;
     std::string heard;
 };
 }  // namespace
@@ -53,10 +46,9 @@ protected:
 TEST_F(SerialChannel, ExecuteWritesTheCommandAndJoinsTheReplyTexts) {
     platform::overrideSetting("KX_WAIT_SerialNextText", "1000");
     ASSERT_EQ(transport.OpenSerial(settings), 1);
-    answer({"sho this\r\nController:\r\n", "  KXR59 ZG12345678\r\nKXR59> "}, 400ms);
+    answer({"sho this\r\nController:\r\n", "  KXR59 ZG12345678\r\nKXR59> "}, 400);
     auto reply = transport.Execute("sho this\r");
     transport.Close();
-    controller.join();
     EXPECT_EQ(heard, "sho this\r");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, "sho this\r\nController:\r\n  KXR59 ZG12345678\r\nKXR59> ");
@@ -73,7 +65,7 @@ TEST_F(SerialChannel, ExecuteNoWaitCollectsWhatComesWithinTheReplyWait) {
     settings.replyWait = 1;
     ASSERT_EQ(transport.OpenSerial(settings), 1);
     EXPECT_EQ(transport.GetSerialReplyWait(), 1);
-    answer({"restart this\r\n", "Restarting...\r\n"}, 500ms);
+    answer({"restart this\r\n", "Restarting...\r\n"}, 500);
     EXPECT_EQ(transport.ExecuteNoWait("restart this\r").value_or("?"),
               "restart this\r\nRestarting...\r\n");
     transport.Close();
