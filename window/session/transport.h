@@ -19,6 +19,8 @@
 #include "window/link/tcp_socket.h"
 #include "window/session/agent_message.h"
 
+// A variant's connection object may make a transport of its own kind (MakeTransport) that
+// overrides the exchanges its family runs otherwise.
 class CTransport {
 public:
     // Result of an operation of another channel type.
@@ -35,7 +37,7 @@ public:
     static int GuiFallbackPort();
 
     explicit CTransport(ConnectionType type);
-    ~CTransport();  // an open agent connection is closed first
+    virtual ~CTransport();  // an open agent connection is closed first
     CTransport(const CTransport&) = delete;
     CTransport& operator=(const CTransport&) = delete;
 
@@ -55,33 +57,33 @@ public:
     const Limits& GetLimits() const { return m_limits; }
 
     // 1 opened, -1 failed (the system error number becomes the error code), -10.
-    int OpenSerial(SerialSettings settings);
+    virtual int OpenSerial(SerialSettings settings);
     // A device name, or a port address "SCSIn: PTLptl" as the device list writes it (the port
     // is opened, the unit addressed and started): 1 opened, -1 failed (the device's error
     // text and code), -10.
-    int OpenScsi(const std::string& name);
+    virtual int OpenScsi(const std::string& name);
     // "client" (letter case ignored) connects to the agent on `host`; "server" listens on the
     // "vngui" service. The socket (positive), or the failure value (0 or negative), or -10.
     int ConnectAgent(const std::string& host, const std::string& mode);
     // Closes the port or the agent connection (then pauses 250 ms). Always 0.
-    int Close();
+    virtual int Close();
 
     // Runs a command whose carriage return the caller has appended. Serial: the joined reply
     // (empty when the write failed or nothing came). SCSI: the reply over the diagnostic page
     // (empty on failure, the device's error copied). Agent: nothing.
-    std::optional<std::string> Execute(const std::string& command);
+    virtual std::optional<std::string> Execute(const std::string& command);
     // For commands after which the controller may not answer in full: serial collects texts
     // until one reply wait passes without one. SCSI sends the command without reading a
     // reply and gives nothing. Agent: nothing.
-    std::optional<std::string> ExecuteNoWait(const std::string& command);
+    virtual std::optional<std::string> ExecuteNoWait(const std::string& command);
 
     // Agent requests; the reply as received, end marker included, or nothing on failure
     // (the error text and code say why). On another channel: a 500 ms pause and nothing.
-    std::optional<std::string> SendAgentCommand(const std::string& command,
+    virtual std::optional<std::string> SendAgentCommand(const std::string& command,
                                                 const std::string& subsystem);
-    std::optional<std::string> AgentStatus(const std::string& subsystem);
-    std::optional<std::string> AgentLock(const std::string& subsystem);
-    std::optional<std::string> AgentUnlock(const std::string& subsystem);
+    virtual std::optional<std::string> AgentStatus(const std::string& subsystem);
+    virtual std::optional<std::string> AgentLock(const std::string& subsystem);
+    virtual std::optional<std::string> AgentUnlock(const std::string& subsystem);
     // Request 102: one "name,model,product,firmware,device" text per subsystem. Another
     // channel shows "No Net Connection" (titled `boxTitle`) and gives nothing.
     std::optional<std::vector<std::string>> ListSubsystems(const std::string& boxTitle);

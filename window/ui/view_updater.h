@@ -8,22 +8,25 @@
 
 namespace kxwin {
 
+// A variant derives from this class and overrides the displays it paints otherwise; the main
+// frame's MakeViewUpdater makes its kind.
 class CViewUpdater {
 public:
     CViewUpdater() = default;
+    virtual ~CViewUpdater() = default;
 
     // The main frame's view-definition file, given to the physical view; a non-empty file
     // also rebuilds the frame's palette.
     void SetViewFile(const std::string& file);
     // The full repaint after a change or a rescan.
-    void UpdateViews(CSubsystemModel* model);
-    void FillPhysicalView(CSubsystemModel* model);
-    void FillVirtualDiskList(CSubsystemModel* model);
-    void FillAssociationList(CSubsystemModel* model);
+    virtual void UpdateViews(CSubsystemModel* model);
+    virtual void FillPhysicalView(CSubsystemModel* model);
+    virtual void FillVirtualDiskList(CSubsystemModel* model);
+    virtual void FillAssociationList(CSubsystemModel* model);
     // Agent connections: the status word sets the status bar's icons and goes to the manager
     // program when started by OLE.
-    void ReportSubsystemStatus();
-    void UpdatePalette();
+    virtual void ReportSubsystemStatus();
+    virtual void UpdatePalette();
     // "%0.2f %s" of a block count: bytes in steps of 1000 ("Bytes", "KB", "MB", "GB", "TB",
     // "UK" beyond).
     static std::string FormatCapacity(const std::string& blocks);

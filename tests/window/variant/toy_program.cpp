@@ -130,7 +130,13 @@ void CToySerialDlg::OnOK() {
     ui::Dialog::OnOK();
 }
 
+void CToyUpdater::UpdateViews(kxwin::CSubsystemModel* model) {
+    lastPainted = model;
+    CViewUpdater::UpdateViews(model);
+}
+
 std::unique_ptr<kxwin::CCliCommand> CToyFrame::MakeComposer() { return std::make_unique<CToyComposer>(*this); }
+std::unique_ptr<kxwin::CViewUpdater> CToyFrame::MakeViewUpdater() { return std::make_unique<CToyUpdater>(); }
 
 std::unique_ptr<CSubsystemSession> CToyFrame::MakeSession(ConnectionType type, const std::string& connectionName,
                                                           const std::string& text) {

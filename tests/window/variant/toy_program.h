@@ -15,6 +15,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/connection_dialogs.h"
 #include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
 
 namespace toy {
 
@@ -63,9 +64,17 @@ protected:
     void OnOK() override;
 };
 
+// The family's repaint: it keeps the last model it painted, to show it was the one made.
+class CToyUpdater : public kxwin::CViewUpdater {
+public:
+    void UpdateViews(kxwin::CSubsystemModel* model) override;
+    static inline const kxwin::CSubsystemModel* lastPainted = nullptr;
+};
+
 class CToyFrame : public kxwin::CMainFrame {
 public:
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
+    std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
 protected:
     std::unique_ptr<CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,

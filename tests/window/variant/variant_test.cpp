@@ -41,6 +41,7 @@ protected:
         platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
         ui::Transcript::clear();
         ui::MessageQueue::instance().bindToThisThread();
+        toy::CToyUpdater::lastPainted = nullptr;
         kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
         for (auto& c : s.controllers) c.productId = "KXT59";
         pair = std::make_shared<kxsim::ControllerPair>(s);
@@ -110,6 +111,8 @@ protected:
         EXPECT_EQ(m.units.size(), pair->snapshot().units.size());
         EXPECT_TRUE(m.hostConnections.empty());
         EXPECT_TRUE(m.remoteCopySets.empty());
+        // The main view was painted by the family's own updater.
+        EXPECT_EQ(toy::CToyUpdater::lastPainted, &m);
     }
 
     // The family's own spare command reaches the controller and changes it.
