@@ -90,7 +90,8 @@ int WriteStatusFile(const std::string& subsystemName, const std::string& text) {
                       "VN_MONITOR: MonitorSubsys");
         return -1;
     }
-    return platform::writeFileAtomic(*path, text) ? 0 : -1;
+    // Rewritten after every poll of every subsystem: in place, without a sync each time.
+    return platform::rewriteFile(*path, text) ? 0 : -1;
 }
 
 int GetConfig() {

@@ -138,4 +138,21 @@ bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mo
     return true;
 }
 
+bool rewriteFile(const std::string& path, std::string_view data, unsigned mode) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+    return close(fd) == 0 && ok;
+}
+
 }  // namespace platform

@@ -59,6 +59,17 @@ MapFile readMap() {
     MapFile f;
     std::string text;
     if (!readFile(scsiDeviceMapPath(), text)) return f;
+    // Every open reads the map; it seldom changes, so the last one read is parsed once.
+    struct Parsed {
+        std::mutex m;
+        std::string text;
+        MapFile map;
+    };
+    static Parsed* last = new Parsed;  // lives until the process ends
+    {
+        std::lock_guard g(last->m);
+        if (text == last->text) return last->map;
+    }
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -83,6 +94,9 @@ MapFile readMap() {
                 f.names.push_back({name, a});
         }
     }
+    std::lock_guard g(last->m);
+    last->text = std::move(text);
+    last->map = f;
     return f;
 }
 

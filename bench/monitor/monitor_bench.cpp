@@ -1,0 +1,215 @@
+// The agent's monitor under load: torvel monitoring 64 emulated subsystems (one kxsim each),
+// each polled about once a second, for 60 s. Prints torvel's CPU time as a share of one core
+// and its peak resident memory; the aim is under 5 % and under 64 MB.
+//
+//   monitor_bench [--subsystems N] [--seconds S]
+//
+// Runs in a platform root of its own (a temporary folder) and on free loopback ports.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Child {
+    pid_t pid = -1;
+    std::string out;
+};
+
+Child spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+    Child c;
+    c.out = out;
+    c.pid = fork();
+    if (c.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return c;
+}
+
+std::string text(const std::string& path) {
+    std::string t;
+    platform::readFile(path, t);
+    return t;
+}
+
+void stop(Child& c) {
+    if (c.pid <= 0) return;
+    kill(c.pid, SIGTERM);
+    waitpid(c.pid, nullptr, 0);
+    c.pid = -1;
+}
+
+int freePort() {
+    // Ports well away from the usual ones, different on each run.
+    return 20000 + static_cast<int>(getpid() % 20000);
+}
+
+// CPU seconds (user and system) of a process so far.
+double cpuSeconds(pid_t pid) {
+    std::string stat = text("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; in >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A /proc/<pid>/status value in kB ("VmHWM", "VmRSS").
+long statusKb(pid_t pid, const std::string& key) {
+    std::istringstream in(text("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int subsystems = 64;
+    int seconds = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--subsystems") == 0) subsystems = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[i + 1]);
+    }
+    if (subsystems < 1 || seconds < 1) {
+        std::fprintf(stderr, "usage: monitor_bench [--subsystems N] [--seconds S]\n");
+        return 1;
+    }
+    const std::string build = KX_BUILD_DIR;
+    const std::string kxsim = build + "/sim/kxsim/kxsim", torvel = build + "/agent/torvel/torvel";
+
+    char pattern[] = "/tmp/kxbench.XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string install = root + "/install";
+    fs::create_directories(install + "/etc");
+    fs::create_directories(install + "/data");
+    setenv("KX_PLATFORM_ROOT", root.c_str(), 1);
+    setenv("KX_SCSI_SG", "off", 1);
+    // Interval 1 with half-second sleeps: a poll about every second.
+    setenv("KX_WAIT_AGENT_MONITOR_SLEEP", "500", 1);
+    const int port = freePort();
+    platform::writeFileAtomic(root + "/services.txt", "vnagent\t" + std::to_string(port) + "/tcp\n");
+    setenv("KX_SERVICES_FILE", (root + "/services.txt").c_str(), 1);
+    platform::writeFileAtomic(root + "/torvel.cfg", "Benchmark\n" + install + "\nQUOXTAIL\nBench\n1.3.6.1.4.1.36\n", 0600);
+    platform::writeFileAtomic(install + "/etc/client.ini", "localhost|0|2\n");
+
+    std::printf("starting %d emulated subsystems...\n", subsystems);
+    std::fflush(stdout);
+    std::vector<Child> emulators;
+    std::string storage;
+    for (int i = 0; i < subsystems; ++i) {
+        const std::string n = std::to_string(i);
+        emulators.push_back(spawn(kxsim, {"--fresh", "--no-serial", "--no-save", "--state", root + "/" + n + ".state"},
+                                  root + "/kxsim" + n + ".txt"));
+        std::string out;
+        for (int t = 0; t < 500 && out.find("kxsim: ready") == std::string::npos; ++t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            out = text(emulators.back().out);
+        }
+        const std::size_t at = out.find("SCSI port ");
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "kxsim %d did not start:\n%s\n", i, out.c_str());
+            for (auto& e : emulators) stop(e);
+            return 2;
+        }
+        std::istringstream line(out.substr(out.find(':', at) + 1, out.find('\n', at) - out.find(':', at) - 1));
+        std::vector<std::string> luns, drives;
+        for (std::string w; line >> w;) {
+            if (w.rfind("BLN", 0) == 0) luns.push_back(w);
+            if (w.rfind("PhysicalDrive", 0) == 0) drives.push_back(w);
+        }
+        std::vector<std::string> devices(luns.begin() + 1, luns.end());
+        devices.insert(devices.end(), drives.begin(), drives.end());
+        storage += "sub" + n + "|1|30|10|0|ZG80900183|ZG80900190|V86P|" + luns[0] + "|" + luns[0] + "|" +
+                   std::to_string(devices.size()) + "|";
+        for (const auto& d : devices) storage += d + "|";
+        storage += "\n";
+    }
+    platform::writeFileAtomic(install + "/etc/storage.ini", storage);
+
+    Child agent = spawn(torvel, {}, root + "/torvel.txt");
+    // Counts each subsystem's polls by its status file's changes.
+    std::map<int, fs::file_time_type> seen;
+    long polls = 0;
+    auto sample = [&] {
+        for (int i = 0; i < subsystems; ++i) {
+            std::error_code ec;
+            const auto t = fs::last_write_time(install + "/data/sub" + std::to_string(i) + ".tvl", ec);
+            if (ec) continue;
+            auto it = seen.find(i);
+            if (it == seen.end() || it->second != t) ++polls;
+            seen[i] = t;
+        }
+    };
+    // The measurement starts once every subsystem has been polled.
+    const auto startWait = Clock::now();
+    while (static_cast<int>(seen.size()) < subsystems && Clock::now() - startWait < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sample();
+    }
+    if (static_cast<int>(seen.size()) < subsystems) {
+        std::fprintf(stderr, "only %zu of %d subsystems were polled:\n%s\n", seen.size(), subsystems,
+                     text(agent.out).c_str());
+    }
+    polls = 0;
+    const double cpu0 = cpuSeconds(agent.pid);
+    const auto t0 = Clock::now();
+    std::printf("measuring torvel for %d s...\n", seconds);
+    std::fflush(stdout);
+    while (Clock::now() - t0 < std::chrono::seconds(seconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sample();
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = cpuSeconds(agent.pid) - cpu0;
+    const long peakKb = statusKb(agent.pid, "VmHWM");
+
+    stop(agent);
+    for (auto& e : emulators) stop(e);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+
+    std::printf("subsystems            %d\n", subsystems);
+    std::printf("polls per subsystem   %.2f per second\n", static_cast<double>(polls) / subsystems / wall);
+    std::printf("torvel CPU time       %.2f s in %.1f s: %.2f %% of one core (aim: under 5 %%)\n", cpu, wall,
+                100.0 * cpu / wall);
+    std::printf("torvel peak RSS       %.1f MB (aim: under 64 MB)\n", static_cast<double>(peakKb) / 1024.0);
+    return 0;
+}
