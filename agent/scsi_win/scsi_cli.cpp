@@ -257,8 +257,14 @@ std::optional<std::string> ScsiExecCli(SubsystemRecord& record, std::string_view
         ReportMessage("WARNING", "Unable to execute command", "Malloc() error", kTag);
         return std::nullopt;
     }
-    bool outOfMemory = false;
+    bool outOfMemory = false, pastBound = false;
+    const std::size_t bound = platform::replyBound();
     Outcome o = runCli(record, command, true, [&](const char* d, std::size_t n) {
+        // A reply kept here is whole or none: past the bound the command fails.
+        if (reply.size() + n > bound) {
+            pastBound = true;
+            return false;
+        }
         try {
             reply.append(d, n);
             return true;
@@ -269,6 +275,9 @@ std::optional<std::string> ScsiExecCli(SubsystemRecord& record, std::string_view
     });
     if (outOfMemory)
         ReportMessage("WARNING", "Unable to execute command", "Realloc() error", kTag);
+    if (pastBound)
+        ReportMessage("WARNING", "Unable to execute command",
+                      "Reply longer than " + std::to_string(bound) + " bytes", kTag);
     if (o == Outcome::Done || o == Outcome::NoReply) return reply;
     return std::nullopt;
 }

@@ -297,6 +297,7 @@ bool CTransport::receiveReply(std::string& reply, size_t initialSize) {
 bool CTransport::receiveMessage(std::string& message) {
     if (m_socket <= 0) return receiveFailed(-1);
     char piece[AgentMessage::kPieceBuffer];
+    const size_t bound = platform::replyBound();
     for (;;) {
         int n = m_tcpSocket->Read(m_socket, piece, sizeof piece);
         if (n <= 0) return receiveFailed(n);
@@ -305,6 +306,13 @@ bool CTransport::receiveMessage(std::string& message) {
         if (AgentMessage::HoldsEndMarkerAfterText(message)) {
             noteReplyEnd(message);
             return true;
+        }
+        if (message.size() > bound) {
+            // A peer that never ends its message: the exchange fails before memory does.
+            message.clear();
+            SetError("Socket receive error", 0);
+            m_lineFeedPending = false;
+            return false;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "agent/scsi_win/scsi_cli.h"
+#include "platform/base/settings.h"
 #include "tests/agent/scsi_win/emulated_controllers.h"
 #include "tests/support/test_support.h"
 
@@ -306,4 +307,20 @@ TEST(ControllerLock, AControllerWithoutTheLockPageIsNeverAskedAgain) {
     EXPECT_EQ(conn.received, "one<EoM>\n");
     EXPECT_EQ(sub.tapOf(0)->count(platform::kOpModeSense10, 0x20), 1);
     EXPECT_EQ(sub.tapOf(0)->count(platform::kOpModeSelect10), 0);
+}
+
+// A reply the agent keeps for itself is whole, however many pieces it takes; one past the
+// reply bound fails the command instead of being kept cut, and the lock is given back.
+TEST(CliOverScsi, AKeptReplyIsWholeAndOnePastTheBoundFails) {
+    kxtest::ManualClockScope clock;
+    EmulatedSubsystem sub(1);
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += "DISK" + std::to_string(10000 + i) + "  disk  0 0 0\r\n";
+    sub.backend->setReply("sho device full", big);
+    auto rec = openRecord(sub);
+    EXPECT_TRUE(ScsiExecCli(*rec, "sho device full") == big);
+    platform::overrideSetting(platform::kReplyBoundSetting, std::to_string(big.size() - 1));
+    EXPECT_FALSE(ScsiExecCli(*rec, "sho device full"));
+    EXPECT_EQ(sub.front->lockPage(0)[2] & 1, 0);
+    platform::clearSettingOverrides();
 }
