@@ -38,7 +38,10 @@ public:
             line_->written_.append(data);
             input = line_->input_;
         }
-        if (input) input(data);
+        if (input) {
+            Hold hold(*line_);
+            input(data);
+        }
         return 0;
     }
 
@@ -66,15 +69,24 @@ public:
                 return {0, n};
             }
             if (now >= deadline) {
+                // Text being handed over now may be due before the deadline: a silence is
+                // only judged once it is all there.
+                if (l.holds_ > 0) {
+                    l.cv_.wait_for(lk, std::chrono::milliseconds(1));
+                    continue;
+                }
                 lastEnd_ = deadline;
                 return {};
             }
             const Millis wake = l.due_.empty() ? deadline : std::min(deadline, l.due_.front().at);
-            if (manual) {
+            if (manual && l.holds_ == 0) {
                 // Nothing is due before `wake`: on the test clock the wait passes at once.
                 lk.unlock();
                 manual->sleep(wake - now);
                 lk.lock();
+            } else if (manual) {
+                // Text may be on its way: time stands until it has been handed over.
+                l.cv_.wait_for(lk, std::chrono::milliseconds(1));
             } else {
                 l.cv_.wait_for(lk, std::chrono::milliseconds(c.realSlice(wake - now)));
             }
@@ -97,6 +109,17 @@ private:
     std::shared_ptr<VirtualSerialLine> line_;
     Millis lastEnd_;
 };
+
+VirtualSerialLine::Hold::Hold(VirtualSerialLine& line) : line_(line) {
+    std::lock_guard lk(line_.m_);
+    ++line_.holds_;
+}
+
+VirtualSerialLine::Hold::~Hold() {
+    std::lock_guard lk(line_.m_);
+    --line_.holds_;
+    line_.cv_.notify_all();
+}
 
 std::shared_ptr<VirtualSerialLine> VirtualSerialLine::create() {
     return std::shared_ptr<VirtualSerialLine>(new VirtualSerialLine());

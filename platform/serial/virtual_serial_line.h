@@ -24,6 +24,20 @@ public:
 
     static std::shared_ptr<VirtualSerialLine> create();
 
+    // While one is held, a read on the test clock does not let time pass on its own: text
+    // handed over under one hold is seen as handed over at once, whatever the threads do.
+    // The program's writes (and so the device's answers to them) run under one.
+    class Hold {
+    public:
+        explicit Hold(VirtualSerialLine& line);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        VirtualSerialLine& line_;
+    };
+
     // The device's end.
     void setDeviceInput(DeviceInput input);
     // The text reaches the program at platform time `at` (never before text handed over
@@ -51,6 +65,7 @@ private:
     DeviceInput input_;
     std::deque<Due> due_;
     Millis lastDue_ = 0;
+    int holds_ = 0;
     bool open_ = false;
     bool aborted_ = false;
     SerialSettings settings_;

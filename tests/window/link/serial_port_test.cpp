@@ -38,6 +38,7 @@ protected:
 
     // Hands the pieces over, the first now and each next `gap` later.
     void sendInBursts(const std::vector<std::string>& pieces, platform::Millis gap) {
+        platform::VirtualSerialLine::Hold hold(*line);
         const platform::Millis now = platform::tickCount();
         for (size_t i = 0; i < pieces.size(); ++i)
             line->deliver(pieces[i], now + static_cast<platform::Millis>(i) * gap);
