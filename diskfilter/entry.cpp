@@ -125,13 +125,6 @@ Status DriverEntry(DriverObject* driver, const std::string& registryPath) {
 
 Status DispatchCreateClose(DeviceObject*, Irp* irp) { return completeWith(irp, kStatusSuccess); }
 
-Status DispatchScsi(DeviceObject* device, Irp* irp) {
-    FILTER_EXTENSION* f = filterOf(device);
-    if (!f) return completeWith(irp, kStatusInvalidDeviceRequest);
-    // Until the request filter runs here, SCSI requests go down unchanged.
-    return passDown(f, irp);
-}
-
 Status DispatchDeviceControl(DeviceObject* device, Irp* irp) {
     Status served = ServiceControl(device, irp);
     if (served != kStatusNoMatch) return served;
@@ -151,6 +144,9 @@ Status DispatchDeviceControl(DeviceObject* device, Irp* irp) {
             if (headerLength != kHeaderLength) return completeWith(irp, kStatusRevisionMismatch);
             return passDown(f, irp);
         }
+        case kIoctlStorageResetBus:
+            AssociatedBusReset(device);
+            return passDown(f, irp);
         default: return passDown(f, irp);
     }
 }
@@ -163,6 +159,9 @@ Status DispatchPnp(DeviceObject* device, Irp* irp) {
         case kMinorStartDevice: {
             Status s = forwardAndWait(f, irp);
             f->DeviceState = kDeviceStarted;
+            // What a stop held goes down now; a LUN on its single path has no current
+            // path and takes its requests down the primary filter.
+            if (LUN_INFO* lun = f->LunInfo) ResubmitHeldRequests(lun, lun->CurrentPath);
             return completeWith(irp, s, irp->IoStatus.Information);
         }
         case kMinorStopDevice:

@@ -4,6 +4,7 @@
 // system event-log messages.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -145,6 +146,65 @@ struct Settings {
     std::uint32_t CommandTimeout = 100'000'000;
 };
 
+// One filtered request's own data, the context of its completion.
+constexpr std::uint32_t kContextMarker = 0xFEEDFACEu;
+constexpr std::uint32_t kLunMarker = 0xFECEFACEu;
+struct REQUEST_CONTEXT {
+    std::uint32_t Marker = kContextMarker;
+    LUN_INFO* Lun = nullptr;
+    void* ClassSenseBuffer = nullptr;
+    std::uint8_t ClassSenseLength = 0;
+};
+
+// Reason tags of a path change: three characters, the first in the low byte.
+constexpr std::uint32_t reasonTag(const char (&t)[4]) {
+    return std::uint32_t(std::uint8_t(t[0])) | std::uint32_t(std::uint8_t(t[1])) << 8 |
+           std::uint32_t(std::uint8_t(t[2])) << 16;
+}
+constexpr std::uint32_t kTagFOD = reasonTag("FOD");
+constexpr std::uint32_t kTagFOU = reasonTag("FOU");
+constexpr std::uint32_t kTagFOV = reasonTag("FOV");
+constexpr std::uint32_t kTagFBA = reasonTag("FBA");
+constexpr std::uint32_t kTagFBV = reasonTag("FBV");
+constexpr std::uint32_t kTagFBU = reasonTag("FBU");
+constexpr std::uint32_t kTagSET = reasonTag("SET");
+constexpr std::uint32_t kTagSWP = reasonTag("SWP");
+// The tag a selection time-out on a path starts its failover with.
+constexpr std::uint32_t kFailoverOnSelectionTimeout = kTagFOD;
+
+// Where a path change goes: a controller's serial number and the paths wanted.
+struct PathTarget {
+    std::array<char, 16> SerialNumber{};
+    std::uint32_t PathMask = 0;
+};
+static_assert(sizeof(PathTarget) == 20);
+
+// Status words of a request that asked for a path change (at byte 20 of its buffer).
+constexpr std::uint32_t kChangeDone = 1;
+constexpr std::uint32_t kChangeFailed = 5;
+constexpr std::uint32_t kChangeRefused = 7;
+constexpr std::uint32_t kChangePending = 259;
+
+// The 284-byte record the disk event service reads.
+struct SenseRecord {
+    std::uint8_t ProductId[16];
+    std::uint8_t Revision[4];
+    std::uint8_t Sense[256];
+    std::uint32_t Length;
+    std::uint32_t Link;
+};
+static_assert(sizeof(SenseRecord) == 284);
+constexpr std::uint32_t kIoctlServiceAnnounce = 0x80000000u;
+constexpr std::uint32_t kIoctlServiceRead = 0x80000004u;
+constexpr std::uint32_t kIoctlServiceTest = 0x80000008u;
+constexpr std::uint32_t kMaxQueuedRecords = 10;
+constexpr std::uint32_t kSenseRecordMinimumBuffer = 160;
+
+struct SenseRecordNode {
+    SenseRecord record;
+    SenseRecordNode* next;
+};
+
 struct DriverState {
     DriverObject* Driver = nullptr;
     bool Ready = false;
@@ -153,6 +213,12 @@ struct DriverState {
     std::array<SUBSYSTEM_INFO, kMaxSubsystems> Subsystems{};
     DeviceObject* AccessDevice = nullptr;
     DeviceObject* ServiceDevice = nullptr;
+    // The sense record queue of the service device.
+    kernel::SpinLock QueueLock;
+    SenseRecordNode* QueueHead = nullptr;
+    SenseRecordNode* QueueTail = nullptr;
+    std::atomic<std::uint32_t> QueueCount{0};
+    Irp* PendingRead = nullptr;
 };
 DriverState& driverState();
 
@@ -169,6 +235,28 @@ FILTER_EXTENSION* filterOf(DeviceObject* device);
 // ---- disk event interface (its service device) ----
 Status CreateServiceDevice(DriverObject* driver);
 Status ServiceControl(DeviceObject* device, Irp* irp);
+void QueueSenseRecord(DeviceObject* device, const std::uint8_t* sense, std::uint32_t length);
+void CancelPendingRead(DeviceObject* device, Irp* irp);
+
+// ---- SCSI request filter ----
+Status RequestCompletion(DeviceObject* device, Irp* irp, void* context);
+void RetryRequest(DeviceObject* device, Irp* irp, kernel::ScsiRequestBlock* srb, void* context);
+void ResubmitHeldRequests(LUN_INFO* lun, int slot);
+Status ReleaseQueue(DeviceObject* device, std::uint8_t pathId, std::uint8_t targetId, std::uint8_t lun,
+                    DeviceObject* to);
+// The effective size of the enlarged sense buffer: SenseBufferSize, at most 255.
+std::uint32_t enlargedSenseSize();
+// The first-time-out stamp of a request kept in its own stack entry.
+void resetTimeoutStamp(Irp* request);
+
+// ---- path state and failover ----
+int SelectPath(LUN_INFO* lun);
+void HandlePathFailure(std::uint32_t tag, bool fromPathCommand, LUN_INFO* lun, Irp* request, int slot);
+void BeginPathChange(std::uint32_t tag, LUN_INFO* lun, Irp* request, const std::uint8_t* target,
+                     std::uint32_t* statusWord);
+void ComputePathMasks(LUN_INFO* lun, const PathTarget& target, std::uint8_t restored);
+Status PathCommandCompletion(DeviceObject* device, Irp* irp, void* context);
+void AssociatedBusReset(DeviceObject* filterDevice);
 
 // ---- LUN configuration ----
 struct Recognition {

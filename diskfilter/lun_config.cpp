@@ -449,6 +449,7 @@ Status ConfigureLun(FILTER_EXTENSION* f) {
         sub->LoadDistribution = g.settings.LoadDistributionDefault ? 1 : 0;
         sub->AutoFailback = g.settings.AutoFailbackDefault ? 1 : 0;
         sub->PathVerification = g.settings.PathVerificationDefault ? 1 : 0;
+        sub->PathChange = &BeginPathChange;
         if (g.settings.VerboseEventLogging)
             WriteLogEntry(g.Driver, nullptr, kMsgSubsystemConfigured, sub->IdentityText.data());
     }

@@ -51,14 +51,20 @@ ClassScsiResult sendSrb(DeviceObject* to, ScsiRequestBlock& srb, void* data, std
     return r;
 }
 
-void claim(DeviceObject* self) {
-    DiskClassExtension* e = ext(self);
+// A request block of a function without data, addressed to the class device's unit.
+ScsiRequestBlock unitRequest(const DiskClassExtension* e, std::uint8_t function) {
     ScsiRequestBlock srb;
     srb.Length = sizeof srb;
-    srb.Function = kSrbFunctionClaimDevice;
+    srb.Function = function;
     srb.PathId = e->address.PathId;
     srb.TargetId = e->address.TargetId;
     srb.Lun = e->address.Lun;
+    return srb;
+}
+
+void claim(DeviceObject* self) {
+    DiskClassExtension* e = ext(self);
+    ScsiRequestBlock srb = unitRequest(e, kSrbFunctionClaimDevice);
     ClassScsiResult r = sendSrb(e->lower, srb, nullptr, 0);
     if (succeeded(r.status) && srbStatusCode(r.srbStatus) == kSrbStatusSuccess && srb.DataBuffer)
         e->claimed = static_cast<DeviceObject*>(srb.DataBuffer);
@@ -67,12 +73,7 @@ void claim(DeviceObject* self) {
 void removeFromPort(DeviceObject* self) {
     DiskClassExtension* e = ext(self);
     if (!e->claimed) return;
-    ScsiRequestBlock srb;
-    srb.Length = sizeof srb;
-    srb.Function = kSrbFunctionRemoveDevice;
-    srb.PathId = e->address.PathId;
-    srb.TargetId = e->address.TargetId;
-    srb.Lun = e->address.Lun;
+    ScsiRequestBlock srb = unitRequest(e, kSrbFunctionRemoveDevice);
     sendSrb(e->claimed, srb, nullptr, 0);
 }
 
@@ -190,6 +191,11 @@ ClassScsiResult scsi(DeviceObject* disk, const std::vector<std::uint8_t>& cdb,
     srb.DataBuffer = data;
     r = sendSrb(e->claimed, srb, data, srb.DataTransferLength);
     r.sense = sense;
+    if (srb.SrbStatus & kSrbStatusQueueFrozen) {
+        // The port holds the unit's queue after an error until its class driver lets go.
+        ScsiRequestBlock release = unitRequest(e, kSrbFunctionReleaseQueue);
+        sendSrb(e->claimed, release, nullptr, 0);
+    }
     return r;
 }
 

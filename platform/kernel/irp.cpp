@@ -63,6 +63,10 @@ void copyCurrentToNext(Irp* irp) {
 
 void skipCurrentStackLocation(Irp* irp) { ++irp->current; }
 
+void setNextStackLocation(Irp* irp) {
+    if (--irp->current < 0) bugCheck(kStopNoMoreStackLocations, reinterpret_cast<std::uintptr_t>(irp));
+}
+
 void setCompletionRoutine(Irp* irp, CompletionRoutine routine, void* context,
                           std::uint8_t invokeOn) {
     IoStackLocation* next = nextStackLocation(irp);

@@ -96,6 +96,9 @@ IoStackLocation* currentStackLocation(Irp* irp);
 IoStackLocation* nextStackLocation(Irp* irp);
 void copyCurrentToNext(Irp* irp);
 void skipCurrentStackLocation(Irp* irp);
+// Makes the next location current: a driver that made a request gives itself a location
+// of its own above the one it sends down.
+void setNextStackLocation(Irp* irp);
 void setCompletionRoutine(Irp* irp, CompletionRoutine routine, void* context,
                           std::uint8_t invokeOn = kInvokeAlways);
 void markIrpPending(Irp* irp);

@@ -32,6 +32,11 @@ struct Faults {
     bool serialFlips = false;          // inquiry serial differs between reply pieces
     bool neverReturns = false;         // a restart of this controller never comes back
     bool noLockPage = false;           // mode page 0x20 is not offered
+    // Multipath disks behind this controller:
+    std::string diskSense;             // answer CHECK CONDITION with these sense bytes (hex)
+    int diskSenseOpcode = -1;          // ... only to this operation code (-1: every command
+                                       // but INQUIRY and REQUEST SENSE)
+    int diskShortTransfer = 0;         // move at most this many bytes of a read (0: all)
 };
 
 // One host port. Fibre Channel fields for the KXR family; targets, node names and the

@@ -37,6 +37,18 @@ void putText(std::vector<std::uint8_t>& b, std::size_t at, std::size_t width, co
     for (std::size_t i = 0; i < width; ++i) b[at + i] = static_cast<std::uint8_t>(i < t.size() ? t[i] : ' ');
 }
 
+// "70 00 02 ..." (blanks optional) as bytes; reading stops at the first pair that is not hex.
+std::vector<std::uint8_t> senseBytes(const std::string& text) {
+    std::vector<std::uint8_t> r;
+    std::string digits;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+        else if (c != ' ' && c != '-') break;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        r.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return r;
+}
+
 std::uint64_t fnv(std::uint64_t h, const std::string& s) {
     for (unsigned char c : s) {
         h ^= c;
@@ -175,8 +187,23 @@ std::vector<std::uint8_t> MultipathDisks::inquiry(int controller, const std::str
 
 ScsiResult MultipathDisks::execute(int hostPort, int controller, const std::string& unit, int lun,
                                    const ScsiRequest& r) {
-    if (!pair_->running(controller) || pair_->faults(controller).notReady)
-        return ScsiResult::refusedWith(platform::kErrorNotReady);
+    const Faults faults = pair_->faults(controller);
+    if (!pair_->running(controller) || faults.notReady) return ScsiResult::refusedWith(platform::kErrorNotReady);
+    const std::uint8_t op = r.cdb[0];
+    if (!faults.diskSense.empty() &&
+        (faults.diskSenseOpcode >= 0 ? op == faults.diskSenseOpcode : op != platform::kOpInquiry && op != kOpRequestSense)) {
+        ScsiResult check = ScsiResult::withStatus(platform::kScsiCheckCondition);
+        check.sense = senseBytes(faults.diskSense);
+        return check;
+    }
+    ScsiResult result = serve(hostPort, controller, unit, lun, r);
+    if (faults.diskShortTransfer > 0 && result.good() && r.direction == platform::ScsiDirection::In)
+        result.bytesMoved = std::min<std::size_t>(result.bytesMoved, static_cast<std::size_t>(faults.diskShortTransfer));
+    return result;
+}
+
+ScsiResult MultipathDisks::serve(int hostPort, int controller, const std::string& unit, int lun,
+                                 const ScsiRequest& r) {
     const std::uint8_t op = r.cdb[0];
     const std::uint8_t byte1 = r.cdb[1] & 0x1F;  // the old LUN bits are not looked at
     const std::size_t alloc16 = (std::size_t(r.cdb[3]) << 8) | r.cdb[4];

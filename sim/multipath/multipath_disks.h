@@ -14,6 +14,9 @@
 // byte 96 bit 5 (multipath), byte 97 bit LUN when the presenting controller owns the unit,
 // bytes 130-137 the subsystem identity; VPD page 83h carries the unit's 16-byte identity.
 // The top three bits of CDB byte 1 (an old LUN field) are ignored.
+//
+// Faults of a controller (Faults::diskSense, diskSenseOpcode, diskShortTransfer, also in the
+// state file) make its disk paths answer given sense bytes or move fewer bytes than asked.
 #pragma once
 #include <array>
 #include <map>
@@ -58,6 +61,8 @@ private:
         std::optional<int> reservedBy;  // host port
         std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
     };
+    platform::ScsiResult serve(int hostPort, int controller, const std::string& unit, int lun,
+                               const platform::ScsiRequest& request);
     platform::ScsiResult media(Disk& d, std::uint64_t capacity, const platform::ScsiRequest& r);
     // The unit's disk, made with the unit's online-to controller as owner; nullptr for a
     // unit that does not exist. Called with m_ held.

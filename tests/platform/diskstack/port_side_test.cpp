@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <thread>
 
 #include "platform/diskstack/disk_class.h"
@@ -144,11 +145,19 @@ TEST_F(PortSideTest, ARefusedRequestIsASelectionTimeOutAfterTheDelayAndFreezesTh
     EXPECT_EQ(data[0], 7);
     EXPECT_EQ(data.size(), 1024u);
 
+    // A request block of its own straight to the unit, so that nobody releases the queue.
+    auto send = [&](ScsiRequestBlock& srb) {
+        Irp* irp = allocateIrp(diskPdo->StackSize);
+        nextStackLocation(irp)->MajorFunction = kMajorScsi;
+        nextStackLocation(irp)->Parameters.Scsi.Srb = &srb;
+        return sendAndWait(diskPdo, irp).Status;
+    };
     disk->mode = Mode::Refuse;
     const platform::Millis before = platform::tickCount();
-    ClassScsiResult r = diskclass::read(diskClass(), 0, 1, data);
-    EXPECT_EQ(r.srbStatus, kSrbStatusSelectionTimeout | kSrbStatusQueueFrozen);
-    EXPECT_EQ(r.status, kStatusDeviceNotConnected);
+    ScsiRequestBlock refused;
+    refused.CdbLength = 6;
+    EXPECT_EQ(send(refused), kStatusDeviceNotConnected);
+    EXPECT_EQ(refused.SrbStatus, kSrbStatusSelectionTimeout | kSrbStatusQueueFrozen);
     EXPECT_EQ(platform::tickCount() - before, kSelectionDelayMs);
     EXPECT_TRUE(side->frozen(diskPdo));
 
@@ -160,22 +169,23 @@ TEST_F(PortSideTest, ARefusedRequestIsASelectionTimeOutAfterTheDelayAndFreezesTh
         std::vector<std::uint8_t> d;
         later = diskclass::read(diskClass(), 3, 1, d);
     });
+    while (true) {
+        side->drain();
+        if (disk->executed == executed && side->frozen(diskPdo)) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     side->drain();
     EXPECT_EQ(disk->executed, executed);
     ScsiRequestBlock release;
     release.Function = kSrbFunctionReleaseQueue;
-    Irp* irp = allocateIrp(diskPdo->StackSize);
-    nextStackLocation(irp)->MajorFunction = kMajorScsi;
-    nextStackLocation(irp)->Parameters.Scsi.Srb = &release;
-    KernelEvent done(EventKind::Notification, false);
-    irp->onDone = [&](Irp* i) {
-        freeIrp(i);
-        done.set();
-    };
-    callDriver(diskPdo, irp);
-    done.wait();
+    EXPECT_EQ(send(release), kStatusSuccess);
     reader.join();
     EXPECT_EQ(later.srbStatus, kSrbStatusSuccess);
+    EXPECT_FALSE(side->frozen(diskPdo));
+
+    // The class driver lets go of the queue itself after its own request fails.
+    disk->mode = Mode::Refuse;
+    EXPECT_EQ(diskclass::read(diskClass(), 0, 1, data).srbStatus, kSrbStatusSelectionTimeout | kSrbStatusQueueFrozen);
     EXPECT_FALSE(side->frozen(diskPdo));
 }
 

@@ -104,3 +104,25 @@ TEST_F(MultipathTest, ADownControllersPathsAreRefusedAndNothingTakesOver) {
     ASSERT_TRUE(other->execute(ScsiRequest::none({0x1B, 0, 0, 0, 1, 0})).good());
     EXPECT_TRUE(read(*other, 0, data).good());
 }
+
+TEST_F(MultipathTest, FaultsAnswerGivenSenseBytesOrMoveFewerBytes) {
+    auto owner = path(0, 0, 1);
+    kxsim::Faults f;
+    f.diskSense = "70 00 02 00 00 00 00 04 00 00 00 00 04 80";
+    f.diskSenseOpcode = 0x28;
+    pair->setFaults(0, f);
+    std::vector<std::uint8_t> data;
+    ScsiResult r = read(*owner, 0, data);
+    ASSERT_EQ(r.status, platform::kScsiCheckCondition);
+    EXPECT_EQ(r.sense.size(), 14u);
+    EXPECT_EQ(r.senseByte(7), 4);
+    EXPECT_EQ(r.asc(), 0x04);
+    EXPECT_EQ(r.ascq(), 0x80);
+    EXPECT_TRUE(owner->execute(ScsiRequest::none({0x00, 0, 0, 0, 0, 0})).good());  // another command
+    f = kxsim::Faults{};
+    f.diskShortTransfer = 100;
+    pair->setFaults(0, f);
+    r = read(*owner, 0, data);
+    EXPECT_TRUE(r.good());
+    EXPECT_EQ(r.bytesMoved, 100u);
+}

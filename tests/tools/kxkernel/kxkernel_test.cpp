@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/eventlog/eventlog.h"
+#include "platform/serial/serial_port.h"
 #include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
@@ -19,11 +23,11 @@ TEST(Kxkernel, LoadsTheFilterBuildsTheStacksReadsAndRemovesEverythingOnSigterm) 
     EXPECT_NE(kernel.output().find("[\\Driver\\Disk]"), std::string::npos);
     EXPECT_NE(kernel.output().find("-> LUN 60001FE100013F000009123000010001"), std::string::npos);
     EXPECT_NE(kernel.output().find("slot 3 path 0x01000100"), std::string::npos);
-    // Every disk is read through its stack: the owner's paths answer, the other's are not ready.
+    // Every disk is read through its stack, the filter taking each read to its owner's path.
     ASSERT_TRUE(kernel.waitFor("read 1:0:1:5 block 0")) << kernel.output();
-    EXPECT_NE(kernel.output().find("read 0:0:0:1 block 0: status 0x00000000 srb 0x01 scsi 0x00 bytes 512"),
-              std::string::npos);
-    EXPECT_NE(kernel.output().find("read 0:0:1:1 block 0: status 0xC0000185 srb 0x"), std::string::npos);
+    for (const char* unit : {"0:0:0:1", "0:0:1:1", "1:0:1:2"})
+        EXPECT_NE(kernel.output().find(std::string("read ") + unit + " block 0: status 0x00000000 srb 0x01 scsi 0x00 bytes 512"),
+                  std::string::npos) << unit;
     EXPECT_EQ(kernel.end(SIGTERM), 0);
     EXPECT_NE(kernel.output().find("SIGTERM received"), std::string::npos);
     EXPECT_NE(kernel.output().find("every stack removed"), std::string::npos);
@@ -35,4 +39,38 @@ TEST(Kxkernel, LoadsTheFilterBuildsTheStacksReadsAndRemovesEverythingOnSigterm) 
     kxtest::ChildProgram unknown("tools/kxkernel/kxkernel", {"--once", "Nosuchdriver"});
     EXPECT_EQ(unknown.end(0), 2);
     EXPECT_NE(unknown.output().find("no driver named Nosuchdriver"), std::string::npos);
+}
+
+TEST(Kxkernel, ReadsGoOnWhenAControllerIsShutDownThroughItsMaintenancePort) {
+    setenv("KX_SCSI_SG", "off", 1);
+    setenv("KX_WAIT_PortSelectionDelay", "20", 1);
+    kxtest::ChildProgram sim("sim/kxsim/kxsim", {"--host-ports", "--fresh", "--no-save", "--com", "1"});
+    ASSERT_TRUE(sim.waitFor("ready")) << sim.output();
+    kxtest::ChildProgram kernel("tools/kxkernel/kxkernel", {"--io-every", "50", "Kxxdisk"});
+    ASSERT_TRUE(kernel.waitFor("read 1:0:1:5 block 0")) << kernel.output();
+
+    platform::SerialPort port;
+    ASSERT_EQ(port.open("COM1"), 0);
+    ASSERT_EQ(port.write("shutdown this\r"), 0);
+    // D1, D3 and D5 were controller 0's: each moves to controller 1.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t done = 0;
+    while (done < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = 0;
+        for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::system))
+            if (e.source == "Kxxdisk" && e.eventId == 0xC4000404) ++done;
+    }
+    ASSERT_EQ(done, 3u);
+    // A few more rounds of reads, then the last read of every disk is good.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(kernel.end(SIGTERM), 0);
+    for (const char* unit : {"0:0:0:1", "0:0:1:3", "1:0:0:5", "1:0:1:2"}) {
+        const std::string head = std::string("read ") + unit + " block 0: ";
+        const auto at = kernel.output().rfind(head);
+        ASSERT_NE(at, std::string::npos) << unit;
+        EXPECT_EQ(kernel.output().compare(at + head.size(), 28, "status 0x00000000 srb 0x01 s"), 0)
+            << kernel.output().substr(at, 100);
+    }
+    unsetenv("KX_WAIT_PortSelectionDelay");
 }
