@@ -299,3 +299,21 @@ TEST_F(HostTest, WithNoSubsystemEntryLeftALunRunsOnItsSinglePath) {
     ASSERT_EQ(full.size(), 1u);
     EXPECT_EQ(dumpWord(full[0], 0), std::uint32_t(host->ports()[0]->portNumber()) << 24 | 16u << 8);
 }
+
+TEST_F(HostTest, WithNoLunEntryLeftInItsSubsystemALunRunsOnItsSinglePath) {
+    auto port = std::make_shared<platform::ScsiVirtualPort>();
+    // 65 LUNs of one subsystem, each of its own identity.
+    for (int t = 0; t < 65; ++t)
+        port->addUnit({0, t, 0}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59"), false, static_cast<std::uint8_t>(t)));
+    platform::attachScsiPort(port);
+    start();
+    auto units = host->ports()[0]->units();
+    ASSERT_EQ(units.size(), 65u);
+    EXPECT_EQ(filterAbove(units[63])->LunInfo->B, 1);
+    auto* last = filterAbove(units[64]);
+    ASSERT_NE(last->LunInfo, nullptr);
+    EXPECT_EQ(last->LunInfo->B, 0);
+    auto full = entries(kxxdisk::kMsgNoLunInfo);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(dumpWord(full[0], 0), std::uint32_t(host->ports()[0]->portNumber()) << 24 | 64u << 8);
+}
