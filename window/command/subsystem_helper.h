@@ -25,6 +25,7 @@
 namespace platform::ui {
 class ListBox;
 class ComboBox;
+class Edit;
 class Button;
 class Window;
 }  // namespace platform::ui
@@ -148,6 +149,20 @@ public:
                                      std::intptr_t* itemData);
     static void AddListItem(std::string_view text, platform::ui::ListBox& list,
                             const std::intptr_t* itemData);
+    // Selects the whole text of the edit and gives it the focus.
+    static void SelectAllAndFocus(platform::ui::Edit& edit);
+
+    // ------------------------------------------------------------ openers
+    // The property sheets and the wizard the main view opens. This module cannot reach the
+    // window classes, so these do nothing here; the window program's look-up object (made by
+    // the main frame's factory) opens them.
+    virtual void ShowControllerProperties() {}
+    // Model port 1 to 6, target 0 to 15.
+    virtual void ShowDeviceProperties(int port, int target) {}
+    // The unit's name without its list marker.
+    virtual void ShowVirtualDiskProperties(const std::string& unitName) {}
+    virtual void ShowAssociationProperties(const std::string& associationName) {}
+    virtual void AddVirtualDisk() {}
 
     // ------------------------------------------------------------ help files
     // The full path of the file when found along the search path (its length is returned),

@@ -54,6 +54,11 @@ void CSubsystemHelper::AddListItem(std::string_view text, platform::ui::ListBox&
     if (itemData) list.setItemData(at, *itemData);
 }
 
+void CSubsystemHelper::SelectAllAndFocus(platform::ui::Edit& edit) {
+    edit.setSel(0, -1);
+    edit.setFocus();
+}
+
 int CSubsystemHelper::IsNodeListed(const platform::ui::ListBox& list, std::string_view node) const {
     for (int i = 0; i < list.count(); ++i) {
         const std::string entry = list.itemText(i);

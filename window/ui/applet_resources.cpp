@@ -162,7 +162,79 @@ void appletForm() {
     Resources::addDialog(std::move(t));
 }
 
+void deleteVirtualDisk() {
+    DialogTemplate t(IDD_DELETE_VIRTUAL_DISK, "Delete Virtual Disk", r(0, 0, 260, 90));
+    t.label(1316, "", r(7, 7, 246, 40));
+    t.button(1315, "Delete Remote Copy Set", r(7, 60, 90, 14));
+    t.button(1038, "Delete both", r(102, 60, 50, 14));
+    t.button(1052, "Skip", r(157, 60, 40, 14));
+    t.button(IDCANCEL, "Cancel", r(202, 60, 50, 14));
+    Resources::addDialog(std::move(t));
+}
+
+// The pages of the physical device sheet.
+void deviceGeneral() {
+    DialogTemplate t(8554, "General", r(0, 0, 250, 180));
+    t.icon(8608, r(7, 7, 20, 20));
+    t.label(IDC_STATIC, "Name:", r(35, 7, 50, 8));
+    t.edit(9491, r(90, 5, 150, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "System:", r(35, 22, 50, 8));
+    t.edit(8612, r(90, 20, 150, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "Channel:", r(35, 37, 50, 8));
+    t.edit(8616, r(90, 35, 40, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "Target ID:", r(140, 37, 50, 8));
+    t.edit(8617, r(195, 35, 40, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "State:", r(35, 52, 50, 8));
+    t.label(8618, "", r(90, 52, 150, 8));
+    t.label(IDC_STATIC, "Total capacity:", r(35, 67, 50, 8));
+    t.label(8619, "", r(90, 67, 150, 8));
+    t.label(IDC_STATIC, "Transfer Rate:", r(35, 85, 50, 8));
+    t.combo(1285, r(90, 83, 100, 60));
+    t.checkBox(1286, "Transportability enabled", r(35, 105, 150, 10));
+    Resources::addDialog(std::move(t));
+}
+
+void deviceMembership() {
+    DialogTemplate t(8323, "Membership", r(0, 0, 250, 180));
+    t.label(8649, "Member of Virtual Disks:", r(7, 7, 236, 8));
+    t.listView(8610, r(7, 20, 236, 150), ui::kReport | ui::kSingleSel | ui::kSorted);
+    Resources::addDialog(std::move(t));
+}
+
+void deviceSupport() {
+    DialogTemplate t(8324, "Support Information", r(0, 0, 250, 180));
+    t.label(IDC_STATIC, "Vendor ID:", r(7, 7, 70, 8));
+    t.edit(8623, r(80, 5, 160, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "Product ID:", r(7, 22, 70, 8));
+    t.edit(8625, r(80, 20, 160, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "Firmware revision:", r(7, 37, 70, 8));
+    t.edit(8630, r(80, 35, 160, 12), ui::kReadOnly);
+    t.label(IDC_STATIC, "Serial number:", r(7, 52, 70, 8), ui::kHidden);
+    t.edit(8628, r(80, 50, 160, 12), ui::kReadOnly | ui::kHidden);
+    t.label(IDC_STATIC, "Hardware revision:", r(7, 67, 70, 8), ui::kHidden);
+    t.edit(8632, r(80, 65, 160, 12), ui::kReadOnly | ui::kHidden);
+    t.edit(1019, r(80, 80, 160, 12), ui::kReadOnly | ui::kHidden);
+    Resources::addDialog(std::move(t));
+}
+
+// The main view's context menu; the view trims its first popup per display.
+void viewContextMenu() {
+    Menu bar;
+    Menu& popup = bar.popup("_POPUP_");
+    popup.item(ID_CONTEXT_MAKE_SPARE, "Make &Spare");
+    popup.item(ID_CONTEXT_REMOVE_SPARE, "&Remove Spare");
+    popup.separator();
+    popup.item(ID_MOVE_INITIATOR, "&Move Initiator");
+    popup.item(ID_CONTEXT_LOCATE, "&Locate");
+    popup.separator();
+    popup.item(ID_CONTEXT_PROPERTIES, "&Properties");
+    popup.item(ID_CREATE_SNAPSHOT, "&Create Snapshot");
+    popup.item(ID_EXPAND, "&Expand");
+    Resources::addMenu(IDR_VIEW_CONTEXT, std::move(bar));
+}
+
 void strings(const ProgramProfile& p) {
+    Resources::addString(IDS_PROPERTIES_CAPTION, p.appTitle);
     Resources::addString(IDS_OLE_INIT_FAILED, "/");
     Resources::addString(IDR_MAINFRAME, "Applet\n\nApplet\n\n\n" + p.progId + "\n" + p.typeName);
     Resources::addString(ID_INDICATOR_CAPS, "CAP");
@@ -184,6 +256,11 @@ void registerSharedResources(const ProgramProfile& profile) {
     legend();
     connectSerial();
     appletForm();
+    deleteVirtualDisk();
+    deviceGeneral();
+    deviceMembership();
+    deviceSupport();
+    viewContextMenu();
     strings(profile);
 }
 

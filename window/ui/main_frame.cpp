@@ -1,5 +1,7 @@
 #include "window/ui/main_frame.h"
 
+#include "window/ui/applet_helper.h"
+
 #include <cctype>
 #include <filesystem>
 
@@ -133,7 +135,7 @@ std::unique_ptr<CSubsystemSession> CMainFrame::MakeSession(ConnectionType type, 
     return session;
 }
 
-std::unique_ptr<CSubsystemHelper> CMainFrame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+std::unique_ptr<CSubsystemHelper> CMainFrame::MakeHelper() { return std::make_unique<CAppletHelper>(*this); }
 
 CSubsystemHelper& CMainFrame::GetHelper() {
     if (!m_helper) m_helper = MakeHelper();

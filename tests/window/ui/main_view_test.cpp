@@ -1,0 +1,357 @@
+// The main view over the emulated subsystem (D1 on stripeset S1 with remote copy set RC1 in
+// association AS1, D2 on mirrorset M1, D3 and D4 on raidset R1, D5 on DISK30100, one spare):
+// what a scan paints, what a click selects and highlights, and the changes the user makes
+// from the view, through the agent to the emulated controller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ui/list_view.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/delete_virtual_disk_dlg.h"
+#include "window/ui/view_updater.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+using platform::viewctl::deviceCell;
+
+namespace {
+
+class MainView : public kxtest::AppletTest {
+protected:
+    void startNamed() {
+        if (!agentStarted) startAgent();
+        agentStarted = true;
+        ASSERT_TRUE(start({"-n", "localhost", "lab"}));
+        ASSERT_NE(frame(), nullptr);
+        view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        picture = view->PhysicalView();
+        ASSERT_NE(picture, nullptr);
+        mark = agent.requests().size();
+    }
+    // The password for modify access, asked once before the first change.
+    void grantModify() { user.dialog(139).set(1254, "test").ok(); }
+    ui::ListView& disks() { return view->VirtualDiskList(); }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        for (int row = 0; row < disks().itemCount(); ++row) names.push_back(disks().itemText(row, 0));
+        return names;
+    }
+    // The requests since the start (or the last call), scans left out.
+    std::vector<std::string> sent() {
+        const auto all = agent.requests();
+        std::vector<std::string> r;
+        for (auto i = mark; i < all.size(); ++i) {
+            if (all[i].rfind("200|lab|sho", 0) == 0 || all[i] == "200|lab|clear_errors cli" || all[i].rfind("103|", 0) == 0)
+                continue;
+            r.push_back(all[i]);
+        }
+        mark = all.size();
+        return r;
+    }
+    int scansSince(std::size_t from) {
+        const auto all = agent.requests();
+        return static_cast<int>(std::count(all.begin() + static_cast<long>(from), all.end(), "200|lab|sho this"));
+    }
+    bool selected(int port, int target) { return picture->cellSelected(deviceCell(port, target)); }
+
+    CAppletView* view = nullptr;
+    platform::viewctl::PhysicalViewControl* picture = nullptr;
+    std::size_t mark = 0;
+    bool agentStarted = false;
+};
+
+TEST_F(MainView, AScanPaintsEveryUnitDeviceAndControllerWithTheCaptions) {
+    startNamed();
+    ASSERT_EQ(disks().itemCount(), 5);
+    const char* rows[][4] = {{"D5", "Good", "18.20 GB", "Single Disk (JBOD)"},
+                             {"D4", "Good", "10.24 GB", "Striped Parity (RAID3/5)"},
+                             {"D3", "Good", "10.24 GB", "Striped Parity (RAID3/5)"},
+                             {"D2", "Good", "18.20 GB", "Mirroring (RAID1)"},
+                             {"RcD1", "Good", "36.41 GB", "Striping (RAID0)"}};
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 4; ++col) EXPECT_EQ(disks().itemText(row, col), rows[row][col]) << row << "," << col;
+    EXPECT_EQ(disks().itemImage(0), 5);
+    EXPECT_EQ(disks().itemImage(4), 0);
+    EXPECT_EQ(view->itemText(1088), "Virtual disks (5):");
+    EXPECT_EQ(view->itemText(1090), "Devices (14):");
+    EXPECT_EQ(view->itemText(1091), "Associations (1):");
+    EXPECT_EQ(view->AssociationList().itemText(0, 0), "AS1");
+
+    EXPECT_EQ(picture->cellState(deviceCell(0, 0)), 0x10000);  // DISK10000 in S1
+    EXPECT_EQ(picture->cellState(deviceCell(3, 1)), 0x10005);  // DISK40100, the spare
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10003);  // DISK20100, unused
+    EXPECT_EQ(picture->cellState(deviceCell(0, 3)), 0x10001);  // no device
+    EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell1), 0x50000);
+    EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell2), 0x50000);
+}
+
+TEST_F(MainView, AFailedOtherControllerAndAFailedDeviceArePainted) {
+    pair->execute(0, "set DISK20100 failed");
+    startNamed();
+    CSubsystemModel& model = frame()->m_session->GetModel();
+    model.OtherController()->Set("Controller_Status", "bad");
+    for (CDeviceRecord& d : model.devices)
+        if (d.Get("Device_Name_Start") == "DISK60100") d.Set("Device_Status", "bad");
+    frame()->MakeViewUpdater()->FillPhysicalView(&model);
+    // This controller (ID 7 of a family-59 pair) sits in cell 1; the other in cell 2.
+    EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell1), 0x50000);
+    EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell2), 0x50002);
+    EXPECT_EQ(picture->cellState(deviceCell(5, 1)), 0x10002);
+}
+
+TEST_F(MainView, AUnitWhoseDeviceIsMissingIsListedAsFailedAndTheFillGoesOn) {
+    startNamed();
+    CSubsystemModel& model = frame()->m_session->GetModel();
+    // D5 lies on DISK30100; without that device the unit is listed failed, the others too.
+    model.devices.erase(std::remove_if(model.devices.begin(), model.devices.end(),
+                                       [](const CDeviceRecord& d) { return d.Get("Device_Name_Start") == "DISK30100"; }),
+                        model.devices.end());
+    auto updater = frame()->MakeViewUpdater();
+    updater->FillVirtualDiskList(&model);
+    ASSERT_EQ(disks().itemCount(), 5);
+    EXPECT_EQ(disks().itemText(0, 0), "D5");
+    EXPECT_EQ(disks().itemText(0, 1), "Failed");
+    EXPECT_EQ(disks().itemText(0, 3), "Single Disk (JBOD)");
+    EXPECT_EQ(disks().itemImage(0), 5 + 18);
+    EXPECT_EQ(updater->m_attention, 1);
+    EXPECT_EQ(view->itemText(1088), "Virtual disks (5):");
+    EXPECT_EQ(view->itemText(1090), "Devices (13):");
+}
+
+TEST(FormatCapacity, CountsOfBlocksInStepsOfAThousand) {
+    const std::pair<const char*, const char*> table[] = {
+        {"", "0.00 Bytes"},      {"x", "0.00 Bytes"},          {"0", "0.00 Bytes"},
+        {"2", "1.02 KB"},        {"16777216", "8.59 GB"},      {"2147483647", "1.10 TB"},
+        {"8589934592", "4.40 TB"}, {"10000000000000", "5.12 UK"}};
+    for (const auto& [blocks, text] : table) EXPECT_EQ(CViewUpdater::FormatCapacity(blocks), text) << blocks;
+}
+
+TEST_F(MainView, MakeSpareOverTwoFreeCellsSendsBothUnderOneLockAndRescansOnce) {
+    startNamed();
+    grantModify();
+    picture->setCellSelected(deviceCell(1, 1), true);  // DISK20100
+    picture->setCellSelected(deviceCell(4, 1), true);  // DISK50100
+    const auto from = agent.requests().size();
+    ASSERT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|add spare DISK20100", "200|lab|add spare DISK50100",
+                                                "202|lab|"}));
+    EXPECT_EQ(scansSince(from), 1);
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10005);
+    EXPECT_EQ(picture->cellState(deviceCell(4, 1)), 0x10005);
+}
+
+TEST_F(MainView, MakeSpareWithoutASelectedCellSaysSoAndSendsNothing) {
+    startNamed();
+    grantModify();
+    user.box(ui::IDOK, "No Devices selected to Make Spare!");
+    frame()->doCommand(ID_MAKE_SPARE);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Make Spare");
+}
+
+TEST_F(MainView, MakeSpareRescansWhenAnEarlierDeviceWentThroughAndTheLastFailed) {
+    startNamed();
+    grantModify();
+    picture->setCellSelected(deviceCell(1, 1), true);  // DISK20100, free
+    picture->setCellSelected(deviceCell(5, 0), true);  // DISK60000, in R1
+    user.box(ui::IDOK, "DISK60000 is already used in a configuration.");
+    const auto from = agent.requests().size();
+    frame()->doCommand(ID_MAKE_SPARE);
+    EXPECT_EQ(scansSince(from), 1);
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10005);
+}
+
+TEST_F(MainView, DeleteVisitsTheSelectedRowsLastFirstAndCancelEndsWithoutARescan) {
+    startNamed();
+    grantModify();
+    for (int row : {0, 2, 3}) disks().setItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);  // D5, D3, D2
+    user.box(ui::IDNO, "Deleting Virtual Disk D2, continue?");
+    user.box(ui::IDCANCEL, "Deleting Virtual Disk D3, continue?");
+    const auto from = agent.requests().size();
+    ASSERT_TRUE(frame()->doCommand(ID_VIRTUAL_DISK_DELETE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
+    EXPECT_EQ(scansSince(from), 0);
+
+    disks().setItemState(-1, 0, ui::LVIS_SELECTED);
+    for (int row : {0, 2}) disks().setItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);  // D5, D3
+    user.box(ui::IDNO, "Deleting Virtual Disk D3, continue?");
+    user.box(ui::IDYES, "Deleting Virtual Disk D5, continue?");
+    frame()->doCommand(ID_VIRTUAL_DISK_DELETE);
+    const auto requests = sent();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "200|lab|Delete D5"), requests.end());
+    EXPECT_EQ(requests.back(), "202|lab|");
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"D4", "D3", "D2", "RcD1"}));
+}
+
+TEST_F(MainView, TheInitiatorOfARemoteCopySetIsAskedAboutInDialog339) {
+    struct Case {
+        int answer;
+        std::vector<std::string> rows;
+        bool rescan;
+    };
+    const Case cases[] = {
+        {CDeleteVirtualDiskDlg::kDeleteRemoteCopySet, {"D5", "D4", "D3", "D2", "D1"}, true},
+        {CDeleteVirtualDiskDlg::kDeleteBoth, {"D5", "D4", "D3", "D2"}, true},
+        {CDeleteVirtualDiskDlg::kSkip, {"D5", "D4", "D3", "D2", "RcD1"}, false},
+        {ui::IDCANCEL, {"D5", "D4", "D3", "D2", "RcD1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        pair = std::make_shared<kxsim::ControllerPair>();
+        // The association goes first: a remote copy set in one cannot be deleted.
+        pair->execute(0, "set AS1 remove=RC1");
+        pair->execute(0, "delete AS1");
+        ui::Transcript::clear();
+        startNamed();
+        grantModify();
+        disks().setItemState(4, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+        user.dialog(339)
+            .expect(1316,
+                    "D1 is an initiator of a remote copy Set. Do you wish to delete both the virtual disk and the "
+                    "remote copy set Or do you want to delete only the remote copy set?")
+            .click(c.answer);
+        const auto from = agent.requests().size();
+        ASSERT_TRUE(frame()->doCommand(ID_VIRTUAL_DISK_DELETE));
+        EXPECT_EQ(scansSince(from), c.rescan ? 1 : 0);
+        EXPECT_EQ(rowNames(), c.rows);
+        const auto remoteCopySets = pair->execute(0, "show remote_copy_sets").value_or("");
+        EXPECT_EQ(remoteCopySets.find("RC1") != std::string::npos,
+                  c.answer == CDeleteVirtualDiskDlg::kSkip || c.answer == ui::IDCANCEL)
+            << remoteCopySets;
+        app->ExitInstance();
+        app.reset();
+    }
+}
+
+TEST_F(MainView, ClicksSelectAndHighlightWhatBelongsTogether) {
+    pair->execute(0, "add mirrorset M9 DISK20100 DISK50100");
+    startNamed();
+    // A stripeset member: its unit's row and the unit's association.
+    ASSERT_TRUE(picture->userClick(deviceCell(0, 0)));
+    EXPECT_TRUE(selected(0, 0));
+    EXPECT_TRUE(disks().itemState(4, ui::LVIS_DROPHILITED));
+    EXPECT_FALSE(disks().itemState(3, ui::LVIS_DROPHILITED));
+    EXPECT_TRUE(view->AssociationList().itemState(0, ui::LVIS_DROPHILITED));
+
+    // D2's row selects the cells of M1 and nothing else.
+    ASSERT_TRUE(disks().userClick(3));
+    EXPECT_TRUE(selected(2, 0));
+    EXPECT_TRUE(selected(3, 0));
+    EXPECT_FALSE(selected(0, 0));
+    EXPECT_FALSE(disks().itemState(4, ui::LVIS_DROPHILITED));
+
+    // A mirrorset that no unit uses.
+    user.box(ui::IDOK, "No Virtual Disks associated with this device.\nHowever DISK20100 it is part of device group M9.");
+    ASSERT_TRUE(picture->userClick(deviceCell(1, 1)));
+    EXPECT_FALSE(selected(2, 0));
+}
+
+TEST_F(MainView, TheContextMenusAreTrimmedPerDisplay) {
+    startNamed();
+    user.menu(0);
+    ASSERT_TRUE(disks().userRightClick(4));
+    user.menu(0);
+    ASSERT_TRUE(picture->userRightClick(deviceCell(0, 0)));
+    user.menu(0);
+    ASSERT_TRUE(picture->userRightClick(platform::viewctl::kControllerCell1));
+    ASSERT_TRUE(picture->userRightClick(deviceCell(0, 3)));  // an empty slot: no menu
+    const auto menus = ui::Transcript::of(ui::EffectKind::ContextMenu);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].text.find("Spare"), std::string::npos) << menus[0].text;
+    EXPECT_NE(menus[0].text.find("&Move Initiator"), std::string::npos) << menus[0].text;
+    EXPECT_EQ(menus[0].text.find("&Expand"), std::string::npos) << menus[0].text;
+    EXPECT_NE(menus[1].text.find("Make &Spare"), std::string::npos) << menus[1].text;
+    EXPECT_EQ(menus[1].text.find("&Move Initiator"), std::string::npos) << menus[1].text;
+    EXPECT_NE(menus[2].text.find("&Properties"), std::string::npos) << menus[2].text;
+    EXPECT_EQ(menus[2].text.find("&Locate"), std::string::npos) << menus[2].text;
+}
+
+TEST_F(MainView, RemoveMemberTakesAMirrorsetMemberAndRefusesAStripesetMember) {
+    startNamed();
+    grantModify();
+    picture->setCellSelected(deviceCell(0, 0), true);  // DISK10000 in stripeset S1
+    picture->setCellSelected(deviceCell(2, 0), true);  // DISK30000 in mirrorset M1
+    user.box(ui::IDOK, "DISK10000 cannot be removed.");
+    user.box(ui::IDYES, "Removing member DISK30000, continue?");
+    const auto from = agent.requests().size();
+    frame()->doCommand(ID_REMOVE_MEMBER);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|set M1 remove=DISK30000", "202|lab|"}));
+    EXPECT_EQ(scansSince(from), 1);
+    EXPECT_EQ(picture->cellState(deviceCell(2, 0)), 0x10003);
+}
+
+TEST_F(MainView, TheDeviceSheetChangesTheTransferRateAndShowsMembershipAndSupport) {
+    startNamed();
+    user.dialog("Properties for Physical Device DISK30000")
+        .expect(9491, "DISK30000")
+        .expect(8616, "3")
+        .expect(8617, "0")
+        .expect(8618, "Good")
+        .expect(1286, "disabled")
+        .select(1285, "10 MHz")
+        .then([](ui::Dialog& d) {
+            auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+            EXPECT_TRUE(sheet.applyEnabled());
+        })
+        .apply()
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.combo(1285).itemText(d.combo(1285).curSel()), "10 MHz"); })
+        .page(1)
+        .expect(8649, "Member of (1) Virtual Disks:")
+        .then([](ui::Dialog& d) {
+            ui::ListView& list = d.listView(8610);
+            ASSERT_EQ(list.itemCount(), 1);
+            EXPECT_EQ(list.itemText(0, 0), "D2");
+            EXPECT_EQ(list.itemText(0, 2), "RAID1");
+        })
+        .page(2)
+        .expect(8623, "ORVANE")
+        .expect(8625, "BF01863004")
+        .ok();
+    grantModify();
+    const auto from = agent.requests().size();
+    frame()->GetHelper().ShowDeviceProperties(3, 0);
+    const auto requests = sent();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "200|lab|Set DISK30000 transfer_rate_requested=10MHZ"),
+              requests.end());
+    EXPECT_GE(scansSince(from), 1);
+    const auto shown = pair->execute(0, "show DISK30000 full").value_or("");
+    EXPECT_NE(shown.find("TRANSFER_RATE_REQUESTED = 10MHZ"), std::string::npos) << shown;
+
+    user.box(ui::IDOK, "Unknown device.");
+    frame()->GetHelper().ShowDeviceProperties(1, 15);
+    EXPECT_EQ(boxes().back().title, "Physical Device Properties");
+}
+
+TEST_F(MainView, ADeviceDeleteWhoseReplyIsLostShowsTheErrorAndTheProgramGoesOn) {
+    const auto drives = attachScsi();
+    ASSERT_FALSE(drives.empty());
+    ASSERT_TRUE(start({"-s", drives[0]}));
+    view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    picture = view->PhysicalView();
+    picture->setCellSelected(deviceCell(1, 1), true);  // DISK20100, unused
+    kxsim::Faults faults = pair->faults(0);
+    faults.busy = true;
+    pair->setFaults(0, faults);
+    user.box(ui::IDYES, "Deleting device DISK20100, continue?");
+    user.box(ui::IDOK);
+    frame()->doCommand(ID_DEVICE_DELETE);
+    EXPECT_EQ(exitCode, -1000);
+    ASSERT_NE(frame(), nullptr);
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].title, "Delete Device");
+    EXPECT_FALSE(boxes()[1].text.empty());
+    faults.busy = false;
+    pair->setFaults(0, faults);
+    EXPECT_EQ(view->Refresh(), 1);
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10003);
+}
+
+}  // namespace

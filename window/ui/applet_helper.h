@@ -1,0 +1,18 @@
+// The window program's look-up object: the shared one, with the openers of the property
+// sheets that only the window classes can build. The main frame's factory makes it; a
+// variant derives from it to open its own sheets.
+#pragma once
+#include "window/command/subsystem_helper.h"
+
+namespace kxwin {
+
+class CAppletHelper : public CSubsystemHelper {
+public:
+    using CSubsystemHelper::CSubsystemHelper;
+
+    // Builds, runs and discards the device sheet of the device at model port and target;
+    // "Unknown device." when there is none.
+    void ShowDeviceProperties(int port, int target) override;
+};
+
+}  // namespace kxwin

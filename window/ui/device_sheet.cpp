@@ -1,0 +1,333 @@
+#include "window/ui/device_sheet.h"
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/effects.h"
+#include "window/command/cli_command.h"
+#include "window/command/subsystem_helper.h"
+#include "window/ui/applet_help.h"
+#include "window/ui/applet_helper.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+using platform::iequals;
+
+namespace {
+
+constexpr const char* kUnknownDevice = "Unknown device.";
+
+CDeviceRecord freshRecord() { return CDeviceRecord(*programProfile().layouts->device); }
+
+CAppletView* appletView() {
+    CMainFrame* frame = CMainFrame::Get();
+    return frame ? dynamic_cast<CAppletView*>(frame->GetActiveView()) : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sheet
+
+CDeviceSheet::CDeviceSheet(int captionStringId, ui::Window* parent, int firstPage)
+    : PropertySheet(captionStringId, parent, firstPage),
+      m_record(std::make_unique<CDeviceRecord>(freshRecord())) {
+    if (CMainFrame* frame = CMainFrame::Get()) m_command = frame->MakeComposer();
+}
+
+CDeviceSheet::~CDeviceSheet() = default;
+
+void CDeviceSheet::SetDeviceIndex(int index) {
+    if (index < 0) {
+        ui::messageBox(nullptr, kUnknownDevice, "Physical Device Properties", ui::MB_OK | ui::MB_ICONWARNING);
+        m_deviceIndex = 0;
+        return;
+    }
+    m_deviceIndex = index;
+}
+
+void CDeviceSheet::ResetRecord() { m_record = std::make_unique<CDeviceRecord>(freshRecord()); }
+
+bool CDeviceSheet::OnHelpInfo() {
+    openWindowHelp(IDD_PD_GENERAL);
+    return true;
+}
+
+// ---------------------------------------------------------------- what the pages share
+
+CDeviceSheet* CDevicePage::Sheet() const { return dynamic_cast<CDeviceSheet*>(sheet()); }
+CMainFrame* CDevicePage::Frame() const { return CMainFrame::Get(); }
+CSubsystemModel* CDevicePage::Model() const {
+    CMainFrame* frame = Frame();
+    return frame && frame->m_session ? &frame->m_session->GetModel() : nullptr;
+}
+const CDeviceRecord* CDevicePage::Device() const {
+    CSubsystemModel* model = Model();
+    CDeviceSheet* sheet = Sheet();
+    if (!model || !sheet) return nullptr;
+    const int i = sheet->GetDeviceIndex();
+    if (i < 0 || static_cast<std::size_t>(i) >= model->devices.size()) return nullptr;
+    return &model->devices[static_cast<std::size_t>(i)];
+}
+
+// ---------------------------------------------------------------- General
+
+CPDgenralPage::CPDgenralPage() : CDevicePage(IDD_PD_GENERAL) {
+    onNotify(1285, ui::CBN_SELCHANGE, [this](ui::Notification&) { OnChange(); });
+    onNotify(1286, ui::BN_CLICKED, [this](ui::Notification&) { OnChange(); });
+}
+
+int CPDgenralPage::OnCreate() {
+    const int result = CDevicePage::OnCreate();
+    const CDeviceRecord* device = Device();
+    CMainFrame* frame = Frame();
+    if (frame && frame->m_session) m_system = frame->m_session->GetSubsystemName();
+    if (device) {
+        m_name = device->Get(programProfile().fields.deviceName);
+        m_channel = device->Get("Device_Port");
+        m_target = device->Get("Device_Target");
+    }
+    return result;
+}
+
+void CPDgenralPage::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(9491, m_name);
+    dx.text(8612, m_system);
+    dx.text(8617, m_target);
+    dx.text(8616, m_channel);
+}
+
+bool CPDgenralPage::OnInitDialog() {
+    for (const char* line : {"20 MHz", "10 MHz", "5 MHz", "asynchronous"}) combo(1285).addString(line);
+    CDevicePage::OnInitDialog();
+    RefreshFromModel();
+    return true;
+}
+
+void CPDgenralPage::RefreshFromModel() {
+    m_refreshing = 1;
+    const CDeviceRecord* device = Device();
+    CMainFrame* frame = Frame();
+    if (device && frame) {
+        const int state = frame->MakeViewUpdater()->GetDeviceState(Model(), Sheet()->GetDeviceIndex());
+        std::string text;
+        int image = 0;
+        switch (state) {
+        case kDeviceFailed:
+            text = CSubsystemHelper::GetDisplayState("bad");
+            image = 1;
+            break;
+        case kDeviceUnused:
+            text = "Available";
+            image = 3;
+            break;
+        case kDeviceCopying:
+            text = "Reconstructing";
+            image = 2;
+            break;
+        case kDeviceSpare:
+            text = "Spare";
+            image = 4;
+            break;
+        default:
+            text = CSubsystemHelper::GetDisplayState(device->Get("Device_Status"));
+            break;
+        }
+        setItemText(8618, text);
+        if (CAppletView* view = appletView()) label(8608).setIcon(&view->m_deviceLarge, image);
+        button(1286).setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
+        CSubsystemHelper::EnableDlgItem(*this, 1286, device->Get("Device_UsedBy_Num") == "0");
+        ui::ComboBox& rate = combo(1285);
+        const std::string& transfer = device->Get("Device_Transfer");
+        rate.setCurSel(transfer.empty() ? -1 : rate.findString(-1, transfer));
+        setItemText(8619, CViewUpdater::FormatCapacity(device->Get("Device_Size")));
+    }
+    m_refreshing = 0;
+}
+
+void CPDgenralPage::OnChange() {
+    if (m_refreshing) return;
+    CMainFrame* frame = Frame();
+    if (frame && frame->m_session && frame->m_session->EnsureModifyAccess() == 0) SetModified(true);
+}
+
+bool CPDgenralPage::OnSetActive() {
+    if (CDeviceSheet* sheet = Sheet()) {
+        sheet->showItem(ui::IDHELP, false);
+        sheet->enableItem(ui::IDHELP, false);
+    }
+    return CDevicePage::OnSetActive();
+}
+
+bool CPDgenralPage::OnApply() {
+    CDeviceSheet* sheet = Sheet();
+    const CDeviceRecord* device = Device();
+    if (sheet && device) {
+        CDeviceRecord& record = sheet->ChangeRecord();
+        record.Set(programProfile().fields.deviceName, device->Get(programProfile().fields.deviceName));
+        ui::ComboBox& rate = combo(1285);
+        const std::string& current = device->Get("Device_Transfer");
+        if (rate.curSel() >= 0) {
+            const std::string line = rate.itemText(rate.curSel());
+            if (iequals(line, "asynchronous")) {
+                if (!iequals(current, "asynchronous")) record.Set("Device_Transfer", "asynchronous");
+            } else if (const std::size_t mhz = line.find(" MHz"); mhz != std::string::npos) {
+                const std::string number = line.substr(0, mhz);
+                if (!iequals(number, current)) record.Set("Device_Transfer", number + "MHZ");
+            }
+        }
+        std::string transportable;
+        CSubsystemHelper::GetCheckChange(device->Get("Device_Transportable"), button(1286), transportable);
+        if (!transportable.empty()) record.Set("Device_Transportable", transportable);
+    }
+    return CDevicePage::OnApply();
+}
+
+void CPDgenralPage::OnOK() {
+    CDeviceSheet* sheet = Sheet();
+    CMainFrame* frame = Frame();
+    if (!sheet || !frame || !frame->m_session) return;
+    auto updater = frame->MakeViewUpdater();
+    if (sheet->Command().ApplyDeviceSettings(sheet->ChangeRecord()) > 0) {
+        if (CSubsystemModel* model = frame->m_session->Scan()) updater->UpdateViews(model);
+        sheet->ResetRecord();
+    }
+    sheet->SetDeviceIndex(frame->GetHelper().FindDevice(m_name));
+    RefreshFromModel();
+    CDevicePage::OnOK();
+}
+
+// ---------------------------------------------------------------- Membership
+
+CPDmemberPage::CPDmemberPage() : CDevicePage(IDD_PD_MEMBER) {
+    onNotify(8610, ui::NM_CLICK, [](ui::Notification& n) { n.result = 0; });
+}
+
+void CPDmemberPage::DoDataExchange(ui::DataExchange& dx) { dx.text(8649, m_caption); }
+
+void CPDmemberPage::AddRow(const std::string& name, const std::string& state, const std::string& level, int image) {
+    ui::ListView& list = listView(8610);
+    const int at = list.insertItem(list.itemCount(), name, image);
+    if (at < 0) return;
+    list.setItemText(at, 1, state);
+    list.setItemText(at, 2, level);
+}
+
+bool CPDmemberPage::OnInitDialog() {
+    m_caption = itemText(8649);
+    ui::ListView& list = listView(8610);
+    if (CAppletView* view = appletView()) {
+        list.setImageList(&view->m_virtualDiskSmall, ui::ListView::kSmallImages);
+        list.setImageList(&view->m_virtualDiskLarge, ui::ListView::kNormalImages);
+    }
+    for (const char* heading : {"Name", "State", "Raid Level"}) list.insertColumn(list.columnCount(), heading, 96);
+
+    const CDeviceRecord* device = Device();
+    CSubsystemModel* model = Model();
+    CSubsystemHelper* helper = Frame() ? &Frame()->GetHelper() : nullptr;
+    auto finish = [&] {
+        CDevicePage::OnInitDialog();
+        return true;
+    };
+    if (!device || !model || !helper) return finish();
+    const std::vector<std::string> users = device->List("Device_UsedBy");
+    const std::string first = users.empty() ? std::string() : users[0];
+    if (users.empty() || iequals(first, "failedset") || iequals(first, "spareset")) {
+        m_caption = "Not a member of any Virtual Disk:";
+        return finish();
+    }
+    const auto& names = programProfile().fields;
+    auto displayOf = [](const std::string& word) { return CSubsystemHelper::GetDisplayState(word); };
+    auto unitState = [&](const std::string& unit) {
+        const int u = helper->FindUnit(unit);
+        return u >= 0 ? &model->units[static_cast<std::size_t>(u)].Get("Unit_State") : nullptr;
+    };
+    int type = kSetNone, status = kStateGood;
+    const int s = helper->FindSet(first, type, status);
+    if (s < 0) {
+        const std::string& count = device->Get("Device_UsedBy_Num");
+        if (std::atoi(count.c_str()) < 1) return finish();
+        for (const std::string& user : users) {
+            const std::string* state = unitState(user);
+            AddRow(user, state ? *state : "UNKNOWN", "jbod", kSetNone);
+        }
+        m_caption = "Member of (" + count + ") Virtual Disks:";
+        return finish();
+    }
+    const CStorageSetRecord& set = model->storageSets[static_cast<std::size_t>(s)];
+    const int setImage = type + 5 * status;
+    int counted = 0;
+    if (set.Get("Set_UsedBy_Num") == "0") {
+        AddRow(set.Get(names.setName), displayOf(set.Get("Set_State")), displayOf(set.Get("Set_Type")), setImage);
+    } else {
+        const std::vector<std::string> setUsers = set.List("Set_UsedBy");
+        for (const std::string& entry : setUsers) {
+            const std::string* state = unitState(entry);
+            if (!state && (entry == "free" || entry == "unassigned")) {
+                AddRow(entry, "", displayOf(set.Get("Set_Type")), setImage);
+                continue;
+            }
+            int parentType = kSetNone, parentStatus = kStateGood;
+            const int p = helper->FindSet(setUsers.empty() ? std::string() : setUsers[0], parentType, parentStatus);
+            if (p < 0) {
+                if (!state) continue;
+                AddRow(entry, displayOf(*state), displayOf(set.Get("Set_Type")), setImage);
+                ++counted;
+                continue;
+            }
+            const CStorageSetRecord& parent = model->storageSets[static_cast<std::size_t>(p)];
+            const std::string parentUser = parent.ListLength("Set_UsedBy") ? parent.Entry("Set_UsedBy", 0) : "";
+            const std::string* parentUnitState = unitState(parentUser);
+            if (!parentUnitState) continue;
+            AddRow(parentUser, displayOf(*parentUnitState), displayOf(parent.Get("Set_Type")),
+                   parentType + 5 * parentStatus);
+            ++counted;
+        }
+    }
+    m_caption = "Member of (" + std::to_string(counted) + ") Virtual Disks:";
+    return finish();
+}
+
+// ---------------------------------------------------------------- Support Information
+
+CPDsupportPage::CPDsupportPage() : CDevicePage(IDD_PD_SUPPORT) {}
+
+int CPDsupportPage::OnCreate() {
+    const int result = CDevicePage::OnCreate();
+    if (const CDeviceRecord* device = Device()) {
+        CSubsystemHelper::SplitDeviceInformation(device->Get("Device_Information"), m_vendor, m_product, m_revision);
+        if (m_vendor == "Misconfigured:") m_vendor = m_product = m_revision = "UNKNOWN";
+    }
+    return result;
+}
+
+void CPDsupportPage::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(8623, m_vendor);
+    dx.text(8625, m_product);
+    dx.text(8630, m_revision);
+    dx.text(8628, m_serialNumber);
+    dx.text(8632, m_hardwareRevision);
+    dx.text(1019, m_hidden);
+}
+
+// ---------------------------------------------------------------- the opener
+
+void CAppletHelper::ShowDeviceProperties(int port, int target) {
+    CDeviceSheet sheet(IDS_PROPERTIES_CAPTION, nullptr, 0);
+    const int index = FindDeviceByPortTarget(port, target);
+    sheet.SetDeviceIndex(index);
+    if (index < 0) return;
+    sheet.SetTitle("Physical Device " + CurrentModel().devices[static_cast<std::size_t>(index)].Get(Profile().fields.deviceName),
+                   ui::kPropTitle);
+    CPDgenralPage general;
+    CPDmemberPage member;
+    CPDsupportPage support;
+    sheet.AddPage(&general);
+    sheet.AddPage(&member);
+    sheet.AddPage(&support);
+    sheet.DoModal();
+}
+
+}  // namespace kxwin

@@ -1,0 +1,111 @@
+// The physical device property sheet, opened from a device cell: General (name, place,
+// state, capacity, transfer rate and transportability, the only page that changes
+// anything), Membership (the virtual disks that use the device) and Support Information
+// (vendor, product, firmware revision). The sheet holds the device's index in the model, the
+// command composer the General page sends through, and the record of the user's changes.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/ui/property_sheet.h"
+#include "window/model/records.h"
+
+namespace kxwin {
+
+class CCliCommand;
+class CMainFrame;
+class CSubsystemModel;
+
+class CDeviceSheet : public platform::ui::PropertySheet {
+public:
+    CDeviceSheet(int captionStringId, platform::ui::Window* parent, int firstPage);
+    ~CDeviceSheet() override;
+
+    // A negative index shows "Unknown device." and stores 0.
+    void SetDeviceIndex(int index);
+    int GetDeviceIndex() const { return m_deviceIndex; }
+    // A fresh, empty change record in place of the one the pages wrote.
+    void ResetRecord();
+    void ResetChangeRecord() { ResetRecord(); }
+    CDeviceRecord& ChangeRecord() { return *m_record; }
+    CCliCommand& Command() { return *m_command; }
+
+protected:
+    bool OnHelpInfo() override;
+
+private:
+    std::unique_ptr<CCliCommand> m_command;
+    std::unique_ptr<CDeviceRecord> m_record;
+    int m_deviceIndex = 0;
+};
+
+// What the three pages share: the sheet and the device it shows.
+class CDevicePage : public platform::ui::PropertyPage {
+public:
+    using PropertyPage::PropertyPage;
+
+protected:
+    CDeviceSheet* Sheet() const;
+    CMainFrame* Frame() const;
+    CSubsystemModel* Model() const;
+    // The sheet's device, or null when the model has none at its index.
+    const CDeviceRecord* Device() const;
+};
+
+class CPDgenralPage : public CDevicePage {
+public:
+    CPDgenralPage();
+
+    // Refills the controls from the model; the refreshing flag keeps the change
+    // notifications this causes from marking the page modified.
+    void RefreshFromModel();
+
+    std::string m_name;
+    std::string m_system;
+    std::string m_target;
+    std::string m_channel;
+    int m_refreshing = 0;
+
+protected:
+    int OnCreate() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    bool OnApply() override;
+    void OnOK() override;
+
+private:
+    void OnChange();
+};
+
+class CPDmemberPage : public CDevicePage {
+public:
+    CPDmemberPage();
+
+    std::string m_caption;
+
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnInitDialog() override;
+
+private:
+    void AddRow(const std::string& name, const std::string& state, const std::string& level, int image);
+};
+
+class CPDsupportPage : public CDevicePage {
+public:
+    CPDsupportPage();
+
+    std::string m_vendor;
+    std::string m_product;
+    std::string m_revision;
+    std::string m_serialNumber;
+    std::string m_hardwareRevision;
+    std::string m_hidden;
+
+protected:
+    int OnCreate() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+};
+
+}  // namespace kxwin
