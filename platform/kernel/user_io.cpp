@@ -12,11 +12,16 @@ std::string objectName(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<UserHandle> UserHandle::open(const std::string& name, Status* status) {
+std::unique_ptr<UserHandle> UserHandle::open(const std::string& name, Status* status, bool localOnly) {
     DeviceObject* named = resolveName(objectName(name));
     if (!named) {
         if (status) *status = kStatusObjectNameNotFound;
-        return nullptr;
+        if (localOnly) return nullptr;
+        auto remote = RemoteDevice::open(name, status);
+        if (!remote) return nullptr;
+        std::unique_ptr<UserHandle> h(new UserHandle(nullptr));
+        h->remote_ = std::move(remote);
+        return h;
     }
     DeviceObject* top = attachedDeviceReference(named);
     std::unique_ptr<UserHandle> h(new UserHandle(top));
@@ -43,6 +48,7 @@ Status UserHandle::deviceControl(std::uint32_t code, const void* input, std::uin
                                  void* output, std::uint32_t outputLength,
                                  std::uint32_t* returned) const {
     if (closed_) return kStatusInvalidParameter;
+    if (remote_) return remote_->control(code, input, inputLength, output, outputLength, returned);
     KernelEvent event(EventKind::Notification, false);
     IoStatusBlock iosb;
     Irp* irp = buildDeviceControlRequest(code, device_, input, inputLength, output, outputLength,
@@ -69,13 +75,17 @@ Status UserHandle::deviceControl(std::uint32_t code, const void* input, std::uin
 }
 
 std::size_t UserHandle::pendingRequests() const {
+    if (remote_) return remote_->pendingRequests();
     std::lock_guard g(m_);
     return pending_.size();
 }
 
 void UserHandle::close() {
-    if (closed_) return;
-    closed_ = true;
+    if (closed_.exchange(true)) return;
+    if (remote_) {
+        remote_->close();
+        return;
+    }
     {
         std::lock_guard g(m_);
         std::set<Irp*> live = pending_;

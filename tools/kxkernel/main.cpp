@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/ascii_text.h"
+#include "platform/kernel/device_server.h"
 #include "tools/kxkernel/kernel_host.h"
 
 namespace {
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     std::cout << "kxkernel: " << units << " units added\n";
     host.printStacks(std::cout);
     host.printReports(std::cout);
+    // The drivers' devices for programs in other processes.
+    kernel::DeviceServer devices;
+    std::string serveError;
+    if (devices.start(serveError)) std::cout << "kxkernel: devices served on " << devices.socketPath() << "\n";
+    else std::cerr << "kxkernel: devices not served to other programs: " << serveError << "\n";
     std::cout << "kxkernel: ready; SIGINT or SIGTERM ends it" << std::endl;
 
     if (!once) {
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    devices.stop();
     host.removeAll();
     std::cout << "kxkernel: every stack removed" << std::endl;
     return 0;

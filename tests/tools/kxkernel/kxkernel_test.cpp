@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/eventlog/eventlog.h"
+#include "platform/kernel/user_io.h"
 #include "platform/serial/serial_port.h"
 #include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
@@ -28,6 +29,31 @@ TEST(Kxkernel, LoadsTheFilterBuildsTheStacksReadsAndRemovesEverythingOnSigterm) 
     for (const char* unit : {"0:0:0:1", "0:0:1:1", "1:0:1:2"})
         EXPECT_NE(kernel.output().find(std::string("read ") + unit + " block 0: status 0x00000000 srb 0x01 scsi 0x00 bytes 512"),
                   std::string::npos) << unit;
+    // Its devices from this process: the filter's service device.
+    {
+        auto service = kernel::UserHandle::open("\\\\.\\kxmDiskService");
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->device(), nullptr);
+        ASSERT_EQ(service->deviceControl(0x80000008, nullptr, 0, nullptr, 0), kernel::kStatusSuccess);
+        std::vector<std::uint8_t> record(284);
+        std::uint32_t returned = 0;
+        ASSERT_EQ(service->deviceControl(0x80000004, nullptr, 0, record.data(), 284, &returned), kernel::kStatusSuccess);
+        EXPECT_EQ(returned, 284u);
+        EXPECT_EQ(record[20], 0x03);
+        EXPECT_EQ(record[276], 4);
+        // A read left waiting ends when its handle is closed.
+        kernel::Status waited = kernel::kStatusSuccess;
+        std::thread reader([&] { waited = service->deviceControl(0x80000004, nullptr, 0, record.data(), 284); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (service->pendingRequests() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ASSERT_EQ(service->pendingRequests(), 1u);
+        service->close();
+        reader.join();
+        EXPECT_EQ(waited, kernel::kStatusCancelled);
+        kernel::Status missing = kernel::kStatusSuccess;
+        EXPECT_FALSE(kernel::UserHandle::open("\\\\.\\NoSuchDevice", &missing));
+        EXPECT_EQ(missing, kernel::kStatusObjectNameNotFound);
+    }
     EXPECT_EQ(kernel.end(SIGTERM), 0);
     EXPECT_NE(kernel.output().find("SIGTERM received"), std::string::npos);
     EXPECT_NE(kernel.output().find("every stack removed"), std::string::npos);

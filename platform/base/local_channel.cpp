@@ -1,4 +1,4 @@
-#include "platform/ui/local_channel.h"
+#include "platform/base/local_channel.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform::ui {
+namespace platform {
 
 bool peerIsSameUser(int fd, uid_t* uid, pid_t* pid) {
     ucred cred{};
@@ -199,4 +199,4 @@ void LocalListener::stop() {
 
 LocalListener::~LocalListener() { stop(); }
 
-}  // namespace platform::ui
+}  // namespace platform
