@@ -142,4 +142,75 @@ inline std::uint16_t mailboxStatus(const std::uint8_t* mb) {
     return static_cast<std::uint16_t>(mb[2] | mb[3] << 8);
 }
 
+// ---- command and response rings -------------------------------------------------------------
+
+// IOCB words: 0-2 a buffer descriptor (size in bits 0-23, flags in 24-31, address low and
+// high), 3-5 by command, 6 the I/O tag (bits 0-15) with the login handle or exchange
+// (bits 16-31), 7 the last-entry bit (1), the descriptor count (bits 2-3), the status
+// (bits 4-7), the command (bits 8-15), the class (bits 16-18).
+constexpr std::uint32_t kIocbLastEntry = 0x02;
+enum IocbCommand : std::uint8_t {
+    kIocbRcvSequence = 0x81,     // a received sequence in a posted buffer
+    kIocbXmitSequence = 0x82,    // a sequence (name-server request) to send
+    kIocbXmitSequenceCx = 0x83,
+    kIocbQueueBuffer = 0x86,     // posts a receive buffer
+    kIocbElsRequest = 0x8A,      // answered 0x8A without an exchange, else 0x8B
+    kIocbElsRequestCx = 0x8B,
+    kIocbRcvElsRequest = 0x8D,   // a received ELS request in a posted buffer
+    kIocbAbort = 0x0E,           // answered 0x0E when nothing was aborted, else 0x0F
+    kIocbAbortCx = 0x0F,
+    kIocbElsResponse = 0x95,
+    kIocbFcpWrite = 0x98,        // answered +1 with an exchange, unchanged without one
+    kIocbFcpRead = 0x9A,
+    kIocbFcpCommand = 0x9C,
+};
+// Completion statuses of a response IOCB (word 7 bits 4-7), reasons in word 4 bits 0-7.
+constexpr std::uint8_t kIocbSuccess = 0;
+constexpr std::uint8_t kIocbFcpResponse = 1;
+constexpr std::uint8_t kIocbLocalReject = 3;
+constexpr std::uint8_t kLrSequenceTimeout = 0x02;
+constexpr std::uint8_t kLrNoResources = 0x11;
+constexpr std::uint8_t kLrAborted = 0x16;
+constexpr std::uint8_t kLrLoginRequired = 0x18;  // also: FLOGI without a fabric
+constexpr std::uint8_t kLrNoDestination = 0x0C;
+// A received frame's IOCB: word 0 bits 0-23 its length, words 1-2 the posted buffer's
+// address, word 6 bits 16-31 the exchange to answer on; word 5 the sender's port identifier
+// for a received ELS request, the frame type in bits 16-23 for a received sequence.
+constexpr unsigned kFrameTypeShift = 16;
+constexpr std::uint8_t kFrameTypeEls = 0x01;
+constexpr std::uint8_t kFrameTypeFcp = 0x08;
+constexpr std::uint8_t kFrameTypeCt = 0x20;
+constexpr std::uint8_t kFrameTypeTest = 0xF0;
+
+// ELS codes (first payload byte) and the name-server CT commands.
+enum ElsCode : std::uint8_t {
+    kElsLsRjt = 0x01, kElsLsAcc = 0x02, kElsPlogi = 0x03, kElsFlogi = 0x04, kElsLogo = 0x05,
+    kElsEcho = 0x10, kElsPrli = 0x20, kElsPrlo = 0x21, kElsTprlo = 0x24, kElsPdisc = 0x50,
+    kElsRscn = 0x61, kElsScr = 0x62,
+};
+constexpr std::uint16_t kCtRnnId = 0x0213, kCtRsnnNn = 0x0239, kCtRftId = 0x0217,
+                        kCtGidFt = 0x0171, kCtGidPt = 0x01A1, kCtAccept = 0x8002, kCtReject = 0x8001;
+constexpr std::uint32_t kFabricPort = 0xFFFFFE, kFabricController = 0xFFFFFD, kNameServer = 0xFFFFFC;
+// Service parameters (the 116-byte PLOGI/FLOGI payload): R_A_TOV (ms) at 12, E_D_TOV at 16,
+// port name at 20, node name at 28, the class-3 page at 68 (byte 68 bit 7: valid).
+constexpr std::size_t kSparmRaTov = 12, kSparmEdTov = 16, kSparmPortName = 20, kSparmNodeName = 28,
+                      kSparmClass3 = 68, kSparmReceiveSize = 10;
+constexpr std::size_t kElsPayloadLogin = 116;
+
+// READ_LA64 reply: word 1 the event tag, byte 8 the attention type (1 up, 2 down), byte 9
+// the topology (1 loop, 2 point-to-point), byte 10 the granted address, byte 11 bit 0 when
+// a link-down is to be logged; the 128-byte loop map goes to the descriptor at 16-27.
+constexpr std::uint16_t kMbStatusStaleEventTag = 0x1601;  // CLEAR_LA with an old tag
+
+inline std::uint32_t getBe32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+inline void putBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
 }  // namespace fcadapter

@@ -72,10 +72,31 @@ constexpr std::uint32_t kDiscoveryReady = 48;
 
 // Flags word.
 constexpr std::uint32_t kFlagLinkUpDiscovered = 1u << 0;
+constexpr std::uint32_t kFlagFabric = 1u << 1;        // point-to-point or fabric
+constexpr std::uint32_t kFlagNoFabric = 1u << 2;      // loop addresses are scanned
+constexpr std::uint32_t kFlagLinkReinit = 1u << 3;
+constexpr std::uint32_t kFlagReadLaPending = 1u << 4;
+constexpr std::uint32_t kFlagInitLinkPending = 1u << 6;
+constexpr std::uint32_t kFlagFullRediscovery = 1u << 7;
 constexpr std::uint32_t kFlagSli2Active = 1u << 8;
 constexpr std::uint32_t kFlagMailboxBusy = 1u << 9;
+constexpr std::uint32_t kFlagTprloPending = 1u << 10;
 constexpr std::uint32_t kFlagInitLinkIssued = 1u << 11;
+constexpr std::uint32_t kFlagLinkPhysicallyUp = 1u << 12;
 constexpr std::uint32_t kFlagFeatureLevel2 = 1u << 14;
+constexpr std::uint32_t kFlagBusyWhileDown = 1u << 15;
+
+// Target slot flags.
+constexpr std::uint16_t kSlotLoginRegistered = 1u << 0;
+constexpr std::uint16_t kSlotPrliAccepted = 3u << 1;
+constexpr std::uint16_t kSlotLoggedIn = 1u << 3;
+constexpr std::uint16_t kSlotMapped = 1u << 4;
+constexpr std::uint16_t kSlotNodeTimer = 1u << 5;
+constexpr std::uint16_t kSlotRemovalPending = 1u << 6;
+constexpr std::uint16_t kSlotChanged = 1u << 7;
+constexpr std::uint16_t kSlotFlatLun = 1u << 8;
+constexpr std::uint16_t kSlotFcp2 = 1u << 9;
+constexpr std::uint16_t kSlotLoginBits = kSlotLoginRegistered | 1u << 1 | kSlotLoggedIn;
 
 // Option-word bits of the parameters the set-up reads.
 constexpr std::uint32_t kOptRwTest = 1u << 5;
@@ -85,8 +106,22 @@ constexpr std::uint32_t kOptTrafficCop = 1u << 10;
 constexpr std::uint32_t kOptInitialDelay = 1u << 22;
 constexpr std::uint32_t kOptMapBus0 = 1u << 28;
 constexpr std::uint32_t kOptCrfIntrpt = 1u << 29;
+constexpr std::uint32_t kOptRetryIoTimeOut = 1u << 2;
+constexpr std::uint32_t kOptRegFcpType = 1u << 3;
+constexpr std::uint32_t kOptSnsAll = 1u << 6;
+constexpr std::uint32_t kOptQueueTarget = 1u << 11;
+constexpr std::uint32_t kOptRetryNodePurge = 1u << 12;
+constexpr std::uint32_t kOptElsTimeOut = 1u << 14;
+constexpr std::uint32_t kOptLogErrors = 1u << 15;
+constexpr std::uint32_t kOptResetFF = 1u << 16;
+constexpr std::uint32_t kOptHardAddress = 1u << 21;
+constexpr std::uint32_t kOptMapNodeName = 1u << 23;
+constexpr std::uint32_t kOptLipFFrecovery = 1u << 24;
+constexpr unsigned kOptClassShift = 0;
 constexpr unsigned kOptTopologyShift = 8;
 constexpr unsigned kOptTargetEnableShift = 18;
+constexpr unsigned kOptDiscoveryDelayShift = 25;
+constexpr unsigned kOptQueueActionShift = 30;
 
 // Layout of the uncached block.
 namespace uncached {
@@ -117,9 +152,25 @@ struct RingState {
     std::uint32_t responseEntries;
     std::uint32_t commandPut;
     std::uint32_t responseGet;
-    void* waitingHead;
-    void* waitingTail;
+    struct RequestContext* waitingHead;
+    struct RequestContext* waitingTail;
 };
+
+// What an ELS context is doing during discovery.
+struct ElsState {
+    std::uint8_t busy;       // an exchange is out
+    std::uint8_t code;       // the ELS (or 0 for a name-server request) it sent
+    std::uint8_t retries;    // time-outs left
+    std::uint8_t rejects;    // busy rejects taken
+    std::uint16_t work;      // the work-array entry it serves (0xFFFF: none)
+    std::uint16_t parked;    // waiting for the timer to send it again
+    std::uint32_t destination;
+    std::uint16_t ctCommand;
+    std::uint16_t reserved;
+};
+
+constexpr std::uint32_t kAffectedPorts = 256;
+constexpr std::uint32_t kAffectedAreas = 10;
 
 // Everything initialisation builds afresh (cleared from the adapter state on).
 struct AdapterRuntime {
@@ -139,7 +190,7 @@ struct AdapterRuntime {
     TargetSlot fabric;
     TargetSlot nameServer;
     TargetSlot testLogin;
-    TargetSlot shadow[kTargetSlots];
+    TargetSlot work[kTargetSlots];  // the node array's shadow, discovery's work array
     RingState rings[2];
     std::uint32_t ringCount;
     std::uint8_t* sliArea;
@@ -152,6 +203,28 @@ struct AdapterRuntime {
     bool discoveryCompletedOnce;
     bool sli2Path;  // mailbox completions come in host memory once SLI-2 runs
     char symbolicName[256];
+
+    // Discovery.
+    ElsState els[kElsContextsNormal];
+    std::uint32_t elsOutstanding;
+    std::uint32_t nextCandidate;
+    std::uint32_t nsStep;          // the name-server request of state 41/42 in progress
+    std::uint32_t discoveryDelay;  // seconds left before the candidate list is built
+    bool rediscovery;              // a state-change rediscovery runs (state 47)
+    bool resetInProgress;
+    bool dumpLink;
+    std::uint8_t busMarks;         // buses to report as changed (bit per bus)
+    std::uint32_t affectedPorts[kAffectedPorts];
+    std::uint32_t affectedCount;
+    std::uint32_t affectedAreas[kAffectedAreas];
+    std::uint32_t areaCount;
+
+    // Timer.
+    std::uint32_t busyCount[3];  // link re-initialisation, INIT_LINK, link-attention read
+    std::uint32_t hardLinkDownTime;
+    std::uint32_t nsQueryTime;
+    platform::scsiport::Srb* heldRequest;  // before the first discovery
+    std::uint32_t heldWait;
 };
 
 struct AdapterRecord {
@@ -211,6 +284,7 @@ struct AdapterRecord {
 
     // The driver's own mailbox buffer.
     std::uint8_t mailbox[256];
+    std::uint32_t mailboxCompletions;  // taken by the interrupt side, over the adapter's life
 
     AdapterRuntime rt;
 

@@ -6,6 +6,7 @@
 
 #include "fcminiport/adapter/adapter_interface.h"
 #include "fcminiport/adapter/adapter_settings.h"
+#include "fcminiport/driver/io_internal.h"
 #include "fcminiport/driver/orvvlnqa.h"
 
 namespace orvvlnqa {
@@ -36,8 +37,6 @@ void logFirmware(AdapterRecord& r, std::uint32_t uniqueId) {
     sp::logError(&r, nullptr, 0, 0, 0, sp::kErrorBadFirmware, uniqueId);
 }
 
-std::uint32_t mbWord(const AdapterRecord& r, std::size_t i) { return getWord(r.mailbox, 4 * i); }
-void setMbWord(AdapterRecord& r, std::size_t i, std::uint32_t v) { putWord(r.mailbox, 4 * i, v); }
 
 // The owner byte of the mailbox as the adapter sees it.
 std::uint8_t adapterOwnerByte(const AdapterRecord& r, bool host) {
@@ -161,7 +160,7 @@ void buildNodes(AdapterRecord& r) {
         s.flags &= static_cast<std::uint16_t>(~0x0F);
         s.loginHandle = kNoLogin;
     }
-    std::memcpy(r.rt.shadow, r.rt.slots, sizeof r.rt.slots);
+    std::memcpy(r.rt.work, r.rt.slots, sizeof r.rt.slots);
 }
 
 void buildPortControlBlock(AdapterRecord& r) {
@@ -221,19 +220,23 @@ bool configRing(AdapterRecord& r, std::uint32_t ring) {
     return issueMailbox(r, true) == 0;
 }
 
-bool configLink(AdapterRecord& r) {
+}  // namespace
+
+std::uint32_t configLink(AdapterRecord& r, std::uint32_t ownAddress, bool wait) {
     clearMailbox(r, kMbConfigLink);
     if (r.crfRspCnt || r.crfMsCnt)
         setMbWord(r, 1, std::uint32_t{r.crfRspCnt} << 16 | (std::uint32_t{r.crfMsCnt} & 0x3F) << 24 |
                             (r.has(kOptCrfIntrpt) ? 1u << 30 : 0u) | 1u << 31);
-    setMbWord(r, 2, r.hardAlPa);
+    setMbWord(r, 2, ownAddress);
     setMbWord(r, 4, r.rt.edTov);
     setMbWord(r, 5, r.arbTov);
     setMbWord(r, 6, r.rt.raTov);
     setMbWord(r, 7, r.rtTov);
     setMbWord(r, 8, 15);
-    return issueMailbox(r, true) == 0;
+    return issueMailbox(r, wait);
 }
+
+namespace {
 
 void setSlim(AdapterRecord& r, std::uint32_t address, std::uint32_t value, std::uint32_t mask) {
     clearMailbox(r, kMbSetSlim);
@@ -243,7 +246,9 @@ void setSlim(AdapterRecord& r, std::uint32_t address, std::uint32_t value, std::
     issueMailbox(r, true);
 }
 
-std::uint32_t initLink(AdapterRecord& r) {
+}  // namespace
+
+std::uint32_t initLink(AdapterRecord& r, std::uint32_t lipAddress) {
     clearMailbox(r, kMbInitLink);
     switch (r.topology()) {
         case 1: r.mailbox[8] |= 0x02; break;
@@ -251,6 +256,7 @@ std::uint32_t initLink(AdapterRecord& r) {
         case 3: r.mailbox[8] |= 0x02; r.mailbox[9] |= 0x04; break;
         default: break;
     }
+    if (r.topology() != 1 && lipAddress < 0x100) setMbWord(r, 1, lipAddress);
     if (r.nerithOption & (1u << 7)) r.mailbox[8] |= 0x80;
     if (r.linkSpeed != 0) {
         r.mailbox[9] |= 0x08;
@@ -258,6 +264,8 @@ std::uint32_t initLink(AdapterRecord& r) {
     }
     return issueMailbox(r, true);
 }
+
+namespace {
 
 void speedNotOffered(AdapterRecord& r) {
     logCode(r, kLogSpeedNotOffered);
@@ -498,6 +506,7 @@ bool initialize(void* extension) {
 
     buildTags(r);
     buildNodes(r);
+    bindDriverContexts(r);
 
     // SLI-2: the host area at its first 32-byte boundary, the control block, CONFIG_PORT.
     const PhysicalAddress part = r.uncachedPhys + uncached::kSliAreaPart;
@@ -532,12 +541,13 @@ bool initialize(void* extension) {
         setMbWord(r, 2, r.debugMask);
         issueMailbox(r, true);
     }
-    if (!configLink(r)) return false;
+    if (configLink(r, r.hardAlPa, true) != 0) return false;
 
     if (r.has(kOptTrafficCop)) setSlim(r, kSlimAddrTrafficCop, 1, 0xFFFFDFFF);
     else setSlim(r, kSlimAddrTrafficCop, 0x2000, 0xFFFFFFFE);
     setSlim(r, kSlimAddrLinkUp, 1, 0);
     if (r.nerithOption & (1u << 10)) setSlim(r, kSlimAddrOption10, 0, 0);
+    postReceiveBuffers(r);
 
     if (r.linkSpeed > 1) {
         clearMailbox(r, kMbReadConfig);

@@ -38,6 +38,9 @@ void resetAdapter(AdapterRecord& r);
 std::uint32_t issueMailbox(AdapterRecord& r, bool wait);
 std::uint32_t issueConfigPort(AdapterRecord& r);
 void clearMailbox(AdapterRecord& r, std::uint8_t command);
+// INIT_LINK as the parameters ask, with a LIP for `lipAddress` when it is below 0x100; waited.
+std::uint32_t initLink(AdapterRecord& r, std::uint32_t lipAddress = 0x100);
+std::uint32_t configLink(AdapterRecord& r, std::uint32_t ownAddress, bool wait);
 void logCode(AdapterRecord& r, std::uint32_t uniqueId);
 
 // The driver-wide trace word (1 in the dump instance).

@@ -78,8 +78,16 @@ public:
 
     // Called by the miniport's notifications (with the adapter lock held).
     void completed(Srb* srb);
-    void readyForNext();
+    void readyForNext(bool lu = false);
     void busChanged();
+    void resetSeen() {
+        std::lock_guard lk(qm_);
+        ++notes_.resetDetected;
+    }
+    PortNotifications notes() const {
+        std::lock_guard lk(qm_);
+        return notes_;
+    }
     void timerCall(HwTimer routine, std::uint32_t micros);
     void deferEnable(HwTimer routine);
     Srb* findOutstanding(std::uint8_t path, std::uint8_t target, std::uint8_t lun,
@@ -117,6 +125,7 @@ private:
     std::vector<HwTimer> deferred_;
     std::vector<ScsiUnitInfo> units_;
     std::vector<std::thread> threads_;
+    PortNotifications notes_;
 };
 
 struct Instance {
@@ -320,14 +329,16 @@ void Adapter::completed(Srb* srb) {
     cv_.notify_all();
 }
 
-void Adapter::readyForNext() {
+void Adapter::readyForNext(bool lu) {
     std::lock_guard lk(qm_);
+    ++(lu ? notes_.nextLuRequest : notes_.nextRequest);
     ready_ = true;
     cv_.notify_all();
 }
 
 void Adapter::busChanged() {
     std::lock_guard lk(qm_);
+    ++notes_.busChange;
     rescan_ = true;
     cv_.notify_all();
 }
@@ -813,9 +824,11 @@ void nextRequest(void* extension) {
     if (auto a = adapterOf(extension)) a->readyForNext();
 }
 void nextLuRequest(void* extension, std::uint8_t, std::uint8_t, std::uint8_t) {
-    nextRequest(extension);
+    if (auto a = adapterOf(extension)) a->readyForNext(true);
 }
-void resetDetected(void* extension) {}
+void resetDetected(void* extension) {
+    if (auto a = adapterOf(extension)) a->resetSeen();
+}
 void busChangeDetected(void* extension, std::uint8_t path) {
     if (auto a = adapterOf(extension)) a->busChanged();
 }
@@ -914,6 +927,11 @@ void runSerialised(void* extension, const std::function<void()>& f) {
     std::lock_guard l(a->lock);
     f();
     a->runDeferred();
+}
+
+PortNotifications notificationsOf(void* extension) {
+    auto a = adapterOf(extension);
+    return a ? a->notes() : PortNotifications{};
 }
 
 std::vector<ScsiUnitInfo> scannedUnits(void* extension) {

@@ -51,6 +51,15 @@ void executeRequest(void* extension, Srb& srb);
 // (adapter control, a test looking at the record).
 void runSerialised(void* extension, const std::function<void()>& f);
 
+// The notifications the miniport gave for an adapter so far.
+struct PortNotifications {
+    std::uint32_t nextRequest = 0;
+    std::uint32_t nextLuRequest = 0;
+    std::uint32_t resetDetected = 0;
+    std::uint32_t busChange = 0;
+};
+PortNotifications notificationsOf(void* extension);
+
 // The units the last bus scan found.
 std::vector<ScsiUnitInfo> scannedUnits(void* extension);
 

@@ -22,7 +22,7 @@ std::uint32_t MailboxRecord::word(std::size_t i) const {
 
 FcAdapter::FcAdapter(FcAdapterOptions options, platform::scsiport::PhysicalMap& memory)
     : options_(std::move(options)), memory_(memory), auth_(authConstants()),
-      maskGuard_(setMaskGuard()) {
+      maskGuard_(setMaskGuard()), world_(options_.world) {
     putWord(config_.data(), 0, static_cast<std::uint32_t>(options_.deviceId) << 16 | adapterVendorId());
     putWord(config_.data(), 4, 0x02100146);   // status, command (memory, master, parity)
     putWord(config_.data(), 8, 0x0C040002);   // Fibre Channel controller, revision 2
@@ -81,8 +81,9 @@ void FcAdapter::evaluateLocked() {
     if (linkDue_ && platform::tickMicros() >= *linkDue_) {
         linkDue_.reset();
         linkUp_ = true;
-        hostAttention_ |= kHaLinkAttention;
+        linkEventLocked(1);
     }
+    flushResponsesLocked();
 }
 
 bool FcAdapter::assertedLocked() const {
@@ -138,6 +139,14 @@ void FcAdapter::enterReset() {
     sliArea_ = 0;
     linkDue_.reset();
     linkUp_ = false;
+    logins_.clear();
+    for (int i = 0; i < 2; ++i) {
+        cmdGet_[i] = rspPut_[i] = 0;
+        posted_[i].clear();
+    }
+    pendingResponses_.clear();
+    pendingFrames_.clear();
+    held_.clear();
 }
 
 void FcAdapter::leaveReset() {
@@ -177,6 +186,7 @@ void FcAdapter::write32(int bar, std::uint32_t offset, std::uint32_t value) {
             case kRegHostAttention: hostAttention_ &= ~value; break;
             case kRegChipAttention:
                 if (value & kCaMailbox) signal = runMailboxLocked();
+                if (value & (kCaRing0 | kCaRing0 << 4)) signal = serviceRingsLocked(value) || signal;
                 break;
             case kRegHostControl:
                 if ((value & kHcReset) && !inReset_) enterReset();
@@ -289,6 +299,7 @@ std::uint16_t FcAdapter::execute(std::uint8_t* mb, MailboxRecord& rec, bool& ans
             return kMbStatusSuccess;
         case kMbSetSlim:
             slimSettings_[w(1)] = (slimSettings_[w(1)] & w(3)) | w(2);
+            putWord(mb, 124, w(31));  // the driver's own marker comes back
             return kMbStatusSuccess;
         case kMbInitLink: {
             const bool forced = request[9] & 0x08;
@@ -299,10 +310,14 @@ std::uint16_t FcAdapter::execute(std::uint8_t* mb, MailboxRecord& rec, bool& ans
             return kMbStatusSuccess;
         }
         case kMbConfigLink:
+        case kMbReadSparm64:
+        case kMbRegLogin64:
+        case kMbUnregLogin:
+        case kMbReadLa64:
+        case kMbClearLa:
+            return executeLinkCommand(command, request.data(), mb);
         case kMbResetRing:
         case kMbReadLinkStatus:
-        case kMbUnregLogin:
-        case kMbClearLa:
         case kMbRestart:
             return kMbStatusSuccess;
         default:

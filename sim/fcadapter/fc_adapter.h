@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/base/clock.h"
 #include "platform/scsiport/pci_bus.h"
 #include "platform/scsiport/physical_map.h"
+#include "sim/fcadapter/fc_world.h"
 
 namespace fcsim {
 
@@ -34,6 +36,7 @@ struct FcAdapterOptions {
     std::uint32_t nvWord6 = 0x00C9A100;
     std::uint32_t revCheckWord = 0x07131A29;  // the SLI-2 firmware revision
     std::uint32_t interfaceRevision = 0x10021071;
+    FcWorld world = defaultWorld();
 
     // Faults.
     bool neverReady = false;       // the firmware never comes back from a reset
@@ -53,8 +56,45 @@ struct MailboxRecord {
     std::uint32_t word(std::size_t i) const;
 };
 
+// One IOCB the adapter took from a command ring, with what its buffer list named.
+struct IocbRecord {
+    int ring = 0;
+    std::array<std::uint32_t, 8> words{};
+    std::vector<std::array<std::uint32_t, 3>> bufferList;  // the entries, as read
+    std::vector<std::uint8_t> fcpCommand;                  // FCP commands: the 32 bytes
+    std::uint8_t command() const { return static_cast<std::uint8_t>(words[7] >> 8); }
+    std::uint16_t tag() const { return static_cast<std::uint16_t>(words[6]); }
+};
+
+// One frame the adapter sent on the driver's behalf, or answered for it.
+struct FrameRecord {
+    std::uint32_t destination = 0;
+    std::uint8_t els = 0;        // ELS code (0 for a name-server request)
+    std::uint16_t ctCommand = 0;
+    std::vector<std::uint8_t> payload;
+    bool response = false;       // an ELS response the driver sent
+};
+
+// What the next FCP command answers instead of its plain result.
+struct FcpFault {
+    enum Kind {
+        underrun,       // FCP response with the under-run flag, residual `value`, GOOD
+        overrun,        // the over-run flag
+        sense,          // CHECK CONDITION with `value` sense bytes
+        busy,           // SCSI status BUSY
+        shortResponse,  // a response of `value` bytes, shorter than its flags demand
+        localReject,    // local reject with reason `value`
+        spread,         // the response over two entries, only the second with the last bit
+        hold,           // no answer until releaseHeld()
+        firstEntryOnly, // the first of two entries now, the last one at releaseHeld()
+    } kind;
+    std::uint32_t value = 0;
+};
+
 class FcAdapter : public platform::scsiport::PciFunction {
 public:
+    using Iocb = std::array<std::uint32_t, 8>;
+
     explicit FcAdapter(FcAdapterOptions options = {},
                        platform::scsiport::PhysicalMap& memory = platform::scsiport::physicalMemory());
 
@@ -69,6 +109,21 @@ public:
     void raiseErrorAttention();
     // Lets timed events (a due link attention) happen; register reads do this too.
     void poll();
+
+    // Events of the world (each raises what the adapter would).
+    void dropLink();
+    void raiseLink();  // a new link attention (a LIP), also when the link is up
+    // Moves a remote port to another address; a loop goes through a LIP, a fabric sends an
+    // RSCN for the port. false when no port has that address.
+    bool movePort(std::uint32_t from, std::uint32_t to);
+    // Sends an RSCN with these 4-byte entries (format in bits 24-25, address below).
+    void sendRscn(const std::vector<std::uint32_t>& entries);
+    void injectFcpFault(FcpFault fault);
+    void releaseHeld();
+    std::vector<IocbRecord> iocbLog() const;
+    std::vector<FrameRecord> frameLog() const;
+    std::size_t heldCount() const;
+    FcWorld world() const;
 
     std::vector<MailboxRecord> mailboxLog() const;
     std::vector<std::uint8_t> commandsSeen() const;
@@ -89,6 +144,31 @@ private:
     // Runs the mailbox; true when an interrupt may have become pending.
     bool runMailboxLocked();
     std::uint16_t execute(std::uint8_t* mb, MailboxRecord& rec, bool& answerInHost);
+    std::uint16_t executeLinkCommand(std::uint8_t command, const std::uint8_t* request, std::uint8_t* mb);
+
+    // Rings (fc_rings.cpp); all with m_ held.
+    struct Posted {
+        std::uint64_t address;
+        std::uint32_t size;
+    };
+    struct Held {
+        int ring;
+        std::vector<Iocb> responses;
+    };
+    bool serviceRingsLocked(std::uint32_t rings);
+    void runIocbLocked(int ring, const Iocb& iocb);
+    void respondLocked(int ring, const Iocb& response);
+    bool flushResponsesLocked();
+    void runFcpLocked(int ring, const Iocb& iocb, IocbRecord& rec);
+    void runElsLocked(int ring, const Iocb& iocb, IocbRecord& rec);
+    void runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec);
+    void runAbortLocked(int ring, const Iocb& iocb);
+    void deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
+                            std::vector<std::uint8_t> payload);
+    void linkEventLocked(std::uint8_t attentionType);
+    FcRemotePort* portAtLocked(std::uint32_t address);
+    bool loggedInLocked(std::uint16_t handle, std::uint32_t address) const;
+    std::vector<std::uint8_t> serviceParameters(std::uint64_t portName, std::uint64_t nodeName) const;
 
     FcAdapterOptions options_;
     platform::scsiport::PhysicalMap& memory_;
@@ -112,6 +192,29 @@ private:
     std::uint32_t debugMask_ = 0;
     std::map<std::uint32_t, std::uint32_t> slimSettings_;
     std::vector<MailboxRecord> log_;
+
+    FcWorld world_;
+    std::uint32_t eventTag_ = 0;
+    std::uint8_t attentionType_ = 1;
+    bool logLinkDown_ = false;
+    std::uint32_t ownId_ = 0;
+    std::map<std::uint16_t, std::uint32_t> logins_;  // handle -> port identifier
+    std::uint16_t nextHandle_ = 1;
+    std::uint32_t cmdGet_[2] = {0, 0};
+    std::uint32_t rspPut_[2] = {0, 0};
+    std::deque<Posted> posted_[2];
+    std::deque<std::pair<int, Iocb>> pendingResponses_;
+    struct PendingFrame {
+        std::uint8_t command, type;
+        std::uint32_t sender;
+        std::vector<std::uint8_t> payload;
+    };
+    std::deque<PendingFrame> pendingFrames_;
+    std::uint16_t nextExchange_ = 0x100;
+    std::deque<FcpFault> faults_;
+    std::vector<std::pair<std::uint16_t, Held>> held_;  // by tag
+    std::vector<IocbRecord> iocbs_;
+    std::vector<FrameRecord> frames_;
 };
 
 }  // namespace fcsim

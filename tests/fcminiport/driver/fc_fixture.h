@@ -3,8 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -46,11 +50,43 @@ protected:
         ASSERT_EQ(key.writeString("DriverParameter", text), 0);
     }
 
-    std::uint32_t load() {
+    // Loads the driver while the test clock runs on (see loadWithClockRunning).
+    std::uint32_t load() { return loadWithClockRunning(); }
+    std::uint32_t loadNow() {
         const std::string path = std::string("\\Registry\\Machine\\") + kServiceKey;
         return orvvlnqa::driverEntry(&driverObject_, &path);
     }
     std::uint32_t loadDump() { return orvvlnqa::driverEntry(nullptr, nullptr); }
+
+    // Loads the driver while the test clock runs on in steps of `stepMs`, as time passes
+    // for a driver whose port scans before discovery has ended (the scan's first request
+    // waits for the timer).
+    std::uint32_t loadWithClockRunning(platform::Millis stepMs = 250) {
+        auto done = std::async(std::launch::async, [this] { return loadNow(); });
+        for (int i = 0; i < 20'000; ++i) {
+            if (done.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) break;
+            clock_.clock().advance(stepMs);
+        }
+        return done.get();
+    }
+
+    // Lets the test clock run on in steps until `until` holds (read serialised with the
+    // adapter's routines); false when it never does.
+    bool runClockUntil(void* extension, const std::function<bool(orvvlnqa::AdapterRecord&)>& until,
+                       platform::Millis stepMs = 250, int maxSteps = 2'000) {
+        for (int i = 0; i < maxSteps; ++i) {
+            bool ok = false;
+            platform::scsiport::runSerialised(extension, [&] { ok = until(orvvlnqa::recordOf(extension)); });
+            if (ok) return true;
+            if (stepMs) clock_.clock().advance(stepMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Waits without moving the clock (for what the interrupt thread does by itself).
+    bool settle(void* extension, const std::function<bool(orvvlnqa::AdapterRecord&)>& until) {
+        return runClockUntil(extension, until, 0, 5'000);
+    }
 
     std::vector<void*> extensions(bool dump = false) const {
         return platform::scsiport::adapterExtensions(dump ? nullptr : &driverObject_);

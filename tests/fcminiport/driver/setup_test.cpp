@@ -35,10 +35,14 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
         kMbReadRev,                                   // find adapter
         kMbRestart,                                   // the reset
         kMbReadRev, kMbReadNv, kMbReadRev, kMbConfigPort,  // through SLIM
-        kMbReadNv, kMbConfigRing, kMbConfigLink, kMbSetSlim, kMbSetSlim, kMbInitLink};
-    EXPECT_EQ(commands(*a), expected);
+        kMbReadNv, kMbConfigRing, kMbConfigLink, kMbSetSlim, kMbSetSlim, kMbInitLink,
+        kMbReadLa64};                                 // the link attention: discovery follows
+    const auto seen = commands(*a);
+    ASSERT_GE(seen.size(), expected.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
     const auto log = a->mailboxLog();
-    for (std::size_t i = 0; i < log.size(); ++i) {
+    for (std::size_t i = 0; i < expected.size() - 1; ++i) {
         EXPECT_TRUE(log[i].completed) << i;
         EXPECT_EQ(log[i].status, 0) << i;
         EXPECT_EQ(log[i].fromHostMemory, i >= 6) << i << " goes through "
@@ -80,9 +84,9 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
     EXPECT_EQ(init.request[9], 0x04);
     EXPECT_EQ(init.word(3), 0u);
 
-    EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterInitialising);
+    EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterReady) << "discovery has ended";
     EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagSli2Active);
-    EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagInitLinkIssued);
+    EXPECT_FALSE(r.rt.flags & orvvlnqa::kFlagInitLinkIssued) << "taken by the link-up";
     EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagFeatureLevel2);
     EXPECT_EQ(r.tagCount, 640u);
     EXPECT_EQ(std::string(r.rt.symbolicName), "Nerith QN4000 FV3.92A2 DV5-4.52A8 ");
@@ -133,7 +137,7 @@ TEST_F(FcDriverTest, DebugMaskGoesToTheAdapterWithTheGuardWordAndAWrongGuardIsRe
     auto b = plug();
     platform::overrideSetting("KX_FC_SET_MASK_GUARD", "0x12345678");
     EXPECT_EQ(load(), sp::kStatusSuccess);
-    EXPECT_EQ(last(b->mailboxLog(), kMbSetMask).status, kMbStatusRefused);
+    EXPECT_EQ(last(b->mailboxLog(), kMbSetMask).status, kMbStatusRefused) << testing::PrintToString(b->commandsSeen());
     EXPECT_EQ(b->debugMask(), 0u);
     EXPECT_TRUE(logged(0xE3 | kMbSetMask << 8 | kMbStatusRefused << 16));
     EXPECT_EQ(b->hostControl(), 0xA0000003u);
@@ -286,7 +290,9 @@ TEST_F(FcDriverTest, ARefusedUncachedBlockIsAnErrorOfFindAdapter) {
 TEST_F(FcDriverTest, TheDumpInstanceHasTheSmallerRecord256TagsAndOneElsContext) {
     EXPECT_EQ(orvvlnqa::initData(true).deviceExtensionSize, 25'608u);
     EXPECT_EQ(orvvlnqa::initData(false).deviceExtensionSize, 293'256u);
-    auto a = plug();
+    fcsim::FcAdapterOptions o;
+    o.hangOnCommand = kMbClearLa;  // discovery never ends
+    auto a = plug(o);
     setParameters("TargetEnable=1; RWTest=1;");
     EXPECT_EQ(loadDump(), sp::kStatusSuccess);
     ASSERT_EQ(extensions(true).size(), 1u);
@@ -309,6 +315,15 @@ TEST_F(FcDriverTest, TheDumpInstanceHasTheSmallerRecord256TagsAndOneElsContext) 
     EXPECT_FALSE(sp::configurationOf(extensions(true).at(0))->dma64BitAddresses);
 }
 
+TEST_F(FcDriverTest, TheDumpInstanceRunsDiscoveryByHandBeforeItsFirstRequest) {
+    auto a = plug();
+    EXPECT_EQ(loadDump(), sp::kStatusSuccess);
+    auto& r = record(0, true);
+    EXPECT_EQ(r.rt.discoveryState, orvvlnqa::kDiscoveryReady);
+    EXPECT_EQ(r.rt.linkDownTime, 0u);
+    EXPECT_TRUE(r.rt.slots[1].flags & orvvlnqa::kSlotLoggedIn) << "the loop's first target, at 0xE8";
+}
+
 TEST_F(FcDriverTest, AdapterControlListsTypesStopsAndRestarts) {
     auto a = plug();
     ASSERT_EQ(load(), sp::kStatusSuccess);
@@ -328,8 +343,17 @@ TEST_F(FcDriverTest, AdapterControlListsTypesStopsAndRestarts) {
     EXPECT_FALSE(a->sli2Active());
     const auto before = a->mailboxLog().size();
     EXPECT_EQ(control(sp::AdapterControlType::restartAdapter, nullptr), 0u);
+    // A second initialisation, without the first start's waits; discovery follows.
+    const std::vector<std::uint8_t> again = {kMbRestart, kMbReadRev,    kMbReadNv,   kMbReadRev,
+                                             kMbConfigPort, kMbReadNv, kMbConfigRing, kMbConfigLink,
+                                             kMbSetSlim,  kMbSetSlim,    kMbInitLink};
+    const auto seen = commands(*a);
+    ASSERT_GE(seen.size(), before + again.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(seen.begin() + static_cast<std::ptrdiff_t>(before),
+                                        seen.begin() + static_cast<std::ptrdiff_t>(before + again.size())),
+              again);
+    EXPECT_TRUE(settle(ext, [](orvvlnqa::AdapterRecord& r) { return r.rt.discoveryState == orvvlnqa::kDiscoveryReady; }));
     EXPECT_EQ(a->hostControl(), 0xA0000003u);
-    EXPECT_EQ(a->mailboxLog().size() - before, 11u) << "a second initialisation, without the first start's waits";
 }
 
 TEST_F(FcDriverTest, AMailboxThatNeverCompletesTimesOut) {
