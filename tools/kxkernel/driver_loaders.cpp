@@ -1,10 +1,12 @@
 // The drivers kxkernel can load, by name. A driver adds one entry here.
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "diskfilter/kxxdisk.h"
 #include "fcminiport/driver/orvvlnqa.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/clock.h"
 #include "platform/scsiport/port_host.h"
 #include "sim/fcadapter/fc_adapter.h"
 #include "tools/kxkernel/kernel_host.h"
@@ -72,8 +74,15 @@ bool plugFcAdapters(const KernelHost& host, std::string& error) {
         error = "fc.link is up or down, fc.speed 1 or 2";
         return false;
     }
+    fcsim::FcWorld world = fcsim::defaultWorld();
+    if (const std::string file = option(host, "fc.world", ""); !file.empty()) {
+        auto read = fcsim::readWorldFile(file, error);
+        if (!read) return false;
+        world = *read;
+    }
     for (long i = 0; i < count; ++i) {
         fcsim::FcAdapterOptions o;
+        o.world = world;
         o.deviceId = ids[static_cast<std::size_t>(i) % ids.size()];
         o.link = link == "up";
         o.offers2Gb = speed == "2";
@@ -91,6 +100,39 @@ void unplugFcAdapters(kernel::DriverObject* driver) {
     fcAdapters() = {};
 }
 
+// Discovery follows the link attention on the adapter's own time: wait for its end (at most
+// a minute) so that the report shows the targets.
+void awaitDiscovery(void* a) {
+    for (int i = 0; i < 6'000; ++i) {
+        bool done = false;
+        platform::scsiport::runSerialised(a, [&] {
+            done = orvvlnqa::recordOf(a).rt.discoveryState == orvvlnqa::kDiscoveryReady;
+        });
+        if (done) return;
+        platform::sleepMs(10);
+    }
+}
+
+void reportAdapter(void* a, std::ostream& out) {
+    const auto& r = orvvlnqa::recordOf(a);
+    const int port = platform::scsiport::portNumberOf(a);
+    out << "ORVVLNQA adapter at PCI slot " << platform::scsiport::locationOf(a).slot << ": Scsi" << port
+        << ": adapter state " << r.rt.adapterState << ", link speed " << r.linkSpeed << ", topology "
+        << r.topology() << ", discovery state " << r.rt.discoveryState << ", " << r.rt.symbolicName << "\n";
+    for (std::uint32_t i = 0; i < orvvlnqa::kTargetSlots; ++i) {
+        const auto& s = r.rt.slots[i];
+        if (!(s.flags & orvvlnqa::kSlotMapped)) continue;
+        char line[160];
+        std::uint64_t name = 0;
+        for (int b = 0; b < 8; ++b) name = name << 8 | s.portName[b];
+        std::snprintf(line, sizeof line, "  Scsi%d: bus %u target %u: port %06X, port name %016llX%s\n", port,
+                      i / 128 + (r.has(orvvlnqa::kOptMapBus0) ? 0 : 1), i % 128, s.portId & 0xFFFFFF,
+                      static_cast<unsigned long long>(name),
+                      (s.flags & orvvlnqa::kSlotLoggedIn) ? "" : " (not logged in)");
+        out << line;
+    }
+}
+
 kernel::Status orvvlnqaEntry(kernel::DriverObject* driver, const std::string& registryPath) {
     return orvvlnqa::driverEntry(driver, &registryPath) == 0 ? kernel::kStatusSuccess : kernel::kStatusNoSuchDevice;
 }
@@ -105,13 +147,10 @@ DriverLoader fcMiniport() {
                 kernel::LoadedDriver d = kernel::loadDriver("ORVVLNQA", &orvvlnqaEntry);
                 d.object->DriverUnload = &unplugFcAdapters;
                 const auto adapters = platform::scsiport::adapterExtensions(d.object.get());
+                for (void* a : adapters) awaitDiscovery(a);
                 host.addReport([adapters](std::ostream& out) {
                     for (void* a : adapters) {
-                        const auto& r = orvvlnqa::recordOf(a);
-                        out << "ORVVLNQA adapter at PCI slot " << platform::scsiport::locationOf(a).slot
-                            << ": Scsi" << platform::scsiport::portNumberOf(a) << ": adapter state "
-                            << r.rt.adapterState << ", link speed " << r.linkSpeed << ", topology "
-                            << r.topology() << ", " << r.rt.symbolicName << "\n";
+                        platform::scsiport::runSerialised(a, [&] { reportAdapter(a, out); });
                     }
                 });
                 host.keepDriver(std::move(d.object));

@@ -28,6 +28,8 @@ const char* kUsage =
     "  --adapters N    N emulated Fibre Channel adapters under ORVVLNQA (loaded with it);\n"
     "                  --option fc.device-ids=F800,F700  --option fc.link=up|down\n"
     "                  --option fc.speed=1|2 describe them\n"
+    "  --fc-world FILE the Fibre Channel world behind each adapter (a loop or a fabric and\n"
+    "                  its ports; default: a loop with two disk targets)\n"
     "  --once          print, remove everything and end at once\n"
     "  --option K=V    an option for a driver's loader\n"
     "  --help          this text\n"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
             bool named = false;
             for (const auto& d : drivers) named = named || platform::iequals(d, "ORVVLNQA");
             if (!named) drivers.push_back("ORVVLNQA");
+        } else if (a == "--fc-world" && i + 1 < argc) {
+            options.options.push_back({"fc.world", argv[++i]});
         } else if (a == "--once") {
             once = true;
         } else if (a == "--option" && i + 1 < argc) {

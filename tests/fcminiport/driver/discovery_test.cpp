@@ -8,6 +8,7 @@
 
 #include "fcminiport/adapter/adapter_interface.h"
 #include "fcminiport/driver/io_internal.h"
+#include "platform/base/system_error.h"
 #include "platform/scsi/scsi_device.h"
 #include "tests/fcminiport/driver/fc_fixture.h"
 
@@ -92,6 +93,168 @@ TEST_F(FcDiscoveryTest, AnEmptyLoopMapIsScannedDownwardsAndTwoTargetsAreMappedOn
     ASSERT_TRUE(res.good()) << res.systemError;
     EXPECT_EQ(text(inq, 8, 8), "QUILLANE");
     EXPECT_EQ(text(inq, 16, 7), "FC DISK");
+}
+
+}  // namespace
+
+namespace {
+
+fcsim::FcWorld fabricWorld() {
+    fcsim::FcWorld w = fcsim::defaultWorld();
+    w.fabric = true;
+    w.ownAddress = 0x010100;
+    w.ports[0].address = 0x010200;
+    w.ports[1].address = 0x010300;
+    return w;
+}
+
+std::vector<std::uint8_t> mailboxCommands(const fcsim::FcAdapter& a, std::size_t from = 0) {
+    auto all = a.commandsSeen();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+TEST_F(FcDiscoveryTest, AFabricLoginRegistersWithTheNameServerAndMapsTheListedPorts) {
+    auto a = bringUp(fabricWorld());
+    // The frames in order: FLOGI, the name server's login, SCR, the registrations, the
+    // renewed login, the query, then the ports.
+    std::vector<std::string> seen;
+    std::string symbolicName;
+    for (const auto& f : a->frameLog()) {
+        if (f.response) continue;
+        char text[48];
+        if (f.els) std::snprintf(text, sizeof text, "%02X>%06X", f.els, f.destination);
+        else std::snprintf(text, sizeof text, "CT%04X", f.ctCommand);
+        seen.push_back(text);
+        if (f.ctCommand == kCtRsnnNn && f.payload.size() > 25)
+            symbolicName.assign(f.payload.begin() + 25, f.payload.begin() + 25 + f.payload[24]);
+    }
+    const std::vector<std::string> expected = {"04>FFFFFE", "03>FFFFFC", "62>FFFFFD", "CT0213", "CT0239",
+                                               "05>FFFFFC", "03>FFFFFC", "CT0171", "03>010200", "03>010300",
+                                               "20>010200", "20>010300"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(symbolicName, "Nerith QN4000 FV3.92A2 DV5-4.52A8 ");
+
+    // REG_LOGIN for the F_Port, CONFIG_LINK with the assigned identifier, REG_LOGIN for the
+    // name server.
+    std::vector<std::uint32_t> logins;
+    std::uint32_t configured = 0;
+    for (const auto& m : a->mailboxLog()) {
+        if (m.command == kMbRegLogin64) logins.push_back(m.word(2) & 0xFFFFFF);
+        if (m.command == kMbConfigLink) configured = m.word(2);
+    }
+    ASSERT_GE(logins.size(), 2u);
+    EXPECT_EQ(logins[0], kFabricPort);
+    EXPECT_EQ(logins[1], kNameServer);
+    EXPECT_EQ(configured, 0x010100u);
+
+    EXPECT_EQ(slot(1, 0).portId, 0x010200u);
+    EXPECT_EQ(slot(1, 1).portId, 0x010300u);
+    std::vector<std::uint8_t> inq;
+    EXPECT_TRUE(inquiry(1, 1, inq).good());
+}
+
+TEST_F(FcDiscoveryTest, AGidRejectForNoPortsEndsDiscoveryWithoutTargetsOrALinkRestart) {
+    auto w = fabricWorld();
+    w.gidReject = {{9, 7}};
+    auto a = bringUp(w);
+    EXPECT_EQ(slot(1, 0).portId, 0u);
+    const auto commands = a->commandsSeen();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kMbInitLink), 1);
+    bool reinit = true;
+    sp::runSerialised(ext(), [&] { reinit = record().rt.flags & orvvlnqa::kFlagLinkReinit; });
+    EXPECT_FALSE(reinit);
+    std::vector<std::uint8_t> inq;
+    EXPECT_EQ(inquiry(1, 0, inq).systemError, platform::kErrorDeviceNotConnected);
+}
+
+// A target that moves to another loop address: matched by port name it keeps its SCSI id;
+// with HardAddress 1 it is a new node and takes the slot of its new address.
+TEST_F(FcDiscoveryTest, ATargetThatMovesItsLoopAddress) {
+    struct Case {
+        const char* params;
+        int target;        // where it is found afterwards
+        bool oldLoggedIn;  // the old slot still logged in
+    };
+    for (const Case& c : {Case{"HardAddress=0;", 1, true}, Case{"HardAddress=1;", 3, false}}) {
+        SCOPED_TRACE(c.params);
+        auto a = bringUp(fcsim::defaultWorld(), c.params);
+        std::uint32_t tag = 0;
+        sp::runSerialised(ext(), [&] { tag = record().rt.linkEventTag; });
+        ASSERT_TRUE(a->movePort(0xE8, 0xE2));
+        EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) { return r.rt.linkEventTag > tag && r.rt.discoveryState == 48; }));
+        EXPECT_EQ(slot(1, c.target).portId, 0xE2u);
+        EXPECT_TRUE(slot(1, c.target).flags & orvvlnqa::kSlotLoggedIn);
+        EXPECT_EQ(bool(slot(1, 1).flags & orvvlnqa::kSlotLoggedIn), c.oldLoggedIn);
+        EXPECT_TRUE(slot(1, 1).flags & orvvlnqa::kSlotMapped);
+        std::vector<std::uint8_t> inq;
+        EXPECT_TRUE(inquiry(1, c.target, inq).good());
+        unplugAll();
+    }
+}
+
+TEST_F(FcDiscoveryTest, AnRscnForOnePortRediscoversOnlyItAndElevenAreasEverything) {
+    auto a = bringUp(fabricWorld());
+    auto from = a->frameLog().size();
+    auto mailboxFrom = a->commandsSeen().size();
+    const auto answeredAfter = [&](std::size_t at) {
+        const auto frames = a->frameLog();
+        for (std::size_t i = at; i < frames.size(); ++i)
+            if (frames[i].response && frames[i].els == kElsLsAcc) return true;
+        return false;
+    };
+    a->sendRscn({0x010200});
+    ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) { return answeredAfter(from); })) << "the RSCN is accepted";
+    EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) {
+        return r.rt.discoveryState == 48 && r.rt.affectedCount == 0 && (r.rt.slots[0].flags & orvvlnqa::kSlotLoggedIn) &&
+               !plogis(*a, from).empty();
+    }));
+    EXPECT_EQ(plogis(*a, from), (std::vector<std::uint32_t>{0x010200}));
+    const auto unregs = mailboxCommands(*a, mailboxFrom);
+    EXPECT_EQ(std::count(unregs.begin(), unregs.end(), kMbUnregLogin), 1) << "only its own login";
+    EXPECT_TRUE(slot(1, 1).flags & orvvlnqa::kSlotLoggedIn);
+
+    from = a->frameLog().size();
+    std::vector<std::uint32_t> areas;
+    for (std::uint32_t i = 1; i <= 11; ++i) areas.push_back(1u << 24 | 0x010000 | i << 8);
+    a->sendRscn(areas);
+    ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) { return answeredAfter(from); }));
+    EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) {
+        return r.rt.discoveryState == 48 && !(r.rt.flags & orvvlnqa::kFlagFullRediscovery) && plogis(*a, from).size() >= 2;
+    }));
+    auto again = plogis(*a, from);
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, (std::vector<std::uint32_t>{0x010200, 0x010300})) << "the name server's login is registered again, not renewed";
+    EXPECT_TRUE(slot(1, 0).flags & orvvlnqa::kSlotLoggedIn);
+    EXPECT_TRUE(slot(1, 1).flags & orvvlnqa::kSlotLoggedIn);
+}
+
+TEST_F(FcDiscoveryTest, ALinkDownEndsOutstandingRequestsWithABusResetAndAnswersLaterOnesBusy) {
+    auto a = bringUp(fcsim::defaultWorld());
+    a->injectFcpFault({fcsim::FcpFault::hold});
+    auto held = read10(1, 1, 0, 1);
+    auto running = start(ext(), *held);
+    ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) { return a->heldCount() == 1; }));
+    a->dropLink();
+    running.get();
+    EXPECT_EQ(held->srb.SrbStatus, sp::kSrbStatusBusReset);
+
+    auto later = read10(1, 2, 0, 1);
+    execute(ext(), *later);
+    EXPECT_EQ(later->srb.SrbStatus, sp::kSrbStatusBusy);
+
+    // The late answer of the flushed command only frees its tag.
+    std::uint32_t aborted = 0;
+    sp::runSerialised(ext(), [&] { aborted = record().rt.abortedTags; });
+    EXPECT_EQ(aborted, 1u);
+    a->releaseHeld();
+    EXPECT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.abortedTags == 0; }));
+
+    a->raiseLink();
+    EXPECT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48 && (r.rt.flags & 1); }));
+    auto after = read10(1, 2, 7, 1);
+    execute(ext(), *after);
+    EXPECT_EQ(after->srb.SrbStatus, sp::kSrbStatusSuccess);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(after->data.data()), 35), "port 21000020370A0002 lun 0 block 7");
 }
 
 }  // namespace

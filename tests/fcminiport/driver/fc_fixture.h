@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,45 @@ protected:
         for (std::uint32_t v : loggedValues(source))
             if (v == uniqueValue) return true;
         return false;
+    }
+
+    // A request as a class driver builds it: a READ(10) of `blocks` blocks, or any CDB.
+    struct Request {
+        platform::scsiport::Srb srb;
+        std::vector<std::uint8_t> data;
+        std::vector<std::uint8_t> sense;
+    };
+    static std::unique_ptr<Request> request(int path, int target, int lun, std::vector<std::uint8_t> cdb,
+                                            std::uint32_t length, bool in = true, std::size_t senseLength = 18) {
+        auto q = std::make_unique<Request>();
+        q->data.assign(length, 0);
+        q->sense.assign(senseLength, 0);
+        auto& s = q->srb;
+        s.Function = platform::scsiport::kSrbFunctionExecuteScsi;
+        s.PathId = static_cast<std::uint8_t>(path);
+        s.TargetId = static_cast<std::uint8_t>(target);
+        s.Lun = static_cast<std::uint8_t>(lun);
+        s.CdbLength = static_cast<std::uint8_t>(cdb.size());
+        std::copy(cdb.begin(), cdb.end(), s.Cdb);
+        s.SrbFlags = length ? (in ? platform::scsiport::kSrbFlagsDataIn : platform::scsiport::kSrbFlagsDataOut) : 0;
+        s.DataBuffer = length ? q->data.data() : nullptr;
+        s.DataTransferLength = length;
+        s.SenseInfoBuffer = senseLength ? q->sense.data() : nullptr;
+        s.SenseInfoBufferLength = static_cast<std::uint8_t>(senseLength);
+        s.TimeOutValue = 30;
+        return q;
+    }
+    static std::unique_ptr<Request> read10(int path, int target, std::uint32_t block, std::uint32_t blocks) {
+        return request(path, target, 0,
+                       {0x28, 0, static_cast<std::uint8_t>(block >> 24), static_cast<std::uint8_t>(block >> 16),
+                        static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block), 0,
+                        static_cast<std::uint8_t>(blocks >> 8), static_cast<std::uint8_t>(blocks), 0},
+                       blocks * 512);
+    }
+    void execute(void* extension, Request& q) { platform::scsiport::executeRequest(extension, q.srb); }
+    // Runs the request on a thread of its own (it stays outstanding until answered).
+    std::future<void> start(void* extension, Request& q) {
+        return std::async(std::launch::async, [extension, &q] { platform::scsiport::executeRequest(extension, q.srb); });
     }
 
     ManualClockScope clock_;

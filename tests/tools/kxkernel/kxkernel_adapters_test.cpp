@@ -47,17 +47,22 @@ TEST(KxkernelAdapters, TwoAdaptersBecomeTwoPortsOfTheDeviceMapUnderOrvvlnqa) {
     for (int port : ports) {
         SCOPED_TRACE(port);
         EXPECT_EQ(deviceMapDriver(port), "ORVVLNQA");
-        EXPECT_NE(k.output().find(": Scsi" + std::to_string(port) + ": adapter state 2, link speed 0"),
+        EXPECT_NE(k.output().find(": Scsi" + std::to_string(port) + ": adapter state 1, link speed 0"),
                   std::string::npos)
             << k.output();
-        // The port's requests become the miniport's requests: no target is mapped yet.
+        // The port's requests become the miniport's requests: the built-in world's loop has
+        // targets at bus 1, ids 1 and 2, none at id 0.
         auto dev = platform::openScsiDevice("Scsi" + std::to_string(port) + ":");
         ASSERT_TRUE(dev) << dev.systemError;
         std::vector<std::uint8_t> inquiry(36);
         auto request = platform::ScsiRequest::in({platform::kOpInquiry, 0, 0, 0, 36, 0}, inquiry);
         request.unit = {1, 0, 0};
         EXPECT_EQ(dev.device->execute(request).systemError, platform::kErrorDeviceNotConnected);
-        EXPECT_TRUE(dev.device->inquiryData().buses.empty());
+        const auto buses = dev.device->inquiryData().buses;
+        ASSERT_EQ(buses.size(), 1u);
+        EXPECT_EQ(buses[0].bus, 1);
+        ASSERT_EQ(buses[0].units.size(), 2u);
+        EXPECT_EQ(buses[0].units[0].unit.target, 1);
     }
 
     int speedLogs = 0;
