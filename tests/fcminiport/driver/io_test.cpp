@@ -118,7 +118,9 @@ TEST_F(FcIoTest, CompletionMapping) {
             EXPECT_EQ(q->sense[0], 0x70);
             EXPECT_EQ(q->sense[13], 0xA0 + 13) << "the 14th sense byte, and no further";
         }
-        if (c.logged) EXPECT_TRUE(logged(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(logged(c.logged));
+        }
     }
 }
 
