@@ -118,6 +118,8 @@ public:
     bool movePort(std::uint32_t from, std::uint32_t to);
     // Sends an RSCN with these 4-byte entries (format in bits 24-25, address below).
     void sendRscn(const std::vector<std::uint32_t>& entries);
+    // Any ELS request, as the payload stands, from `sender`.
+    void sendElsRequest(std::vector<std::uint8_t> payload, std::uint32_t sender);
     void injectFcpFault(FcpFault fault);
     void releaseHeld();
     std::vector<IocbRecord> iocbLog() const;
@@ -166,6 +168,7 @@ private:
     void deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
                             std::vector<std::uint8_t> payload);
     void linkEventLocked(std::uint8_t attentionType);
+    void sendRscnLocked(const std::vector<std::uint32_t>& entries);
     FcRemotePort* portAtLocked(std::uint32_t address);
     bool loggedInLocked(std::uint16_t handle, std::uint32_t address) const;
     std::vector<std::uint8_t> serviceParameters(std::uint64_t portName, std::uint64_t nodeName) const;

@@ -611,35 +611,38 @@ bool FcAdapter::movePort(std::uint32_t from, std::uint32_t to) {
         FcRemotePort* p = portAtLocked(from);
         if (!p || portAtLocked(to)) return false;
         p->address = to;
-        if (!world_.fabric) {
-            linkEventLocked(1);
-        } else {
-            std::vector<std::uint8_t> rscn = {kElsRscn, 4, 0, 12};
-            for (std::uint32_t id : {from, to}) {
-                std::uint8_t e[4];
-                putBe32(e, id);
-                rscn.insert(rscn.end(), e, e + 4);
-            }
-            deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, kFabricController, std::move(rscn));
-            flushResponsesLocked();
-        }
+        if (!world_.fabric) linkEventLocked(1);
+        else sendRscnLocked({from, to});
     }
     poll();
     return true;
 }
 
+void FcAdapter::sendRscnLocked(const std::vector<std::uint32_t>& entries) {
+    const std::size_t length = 4 + 4 * entries.size();
+    std::vector<std::uint8_t> rscn = {kElsRscn, 4, static_cast<std::uint8_t>(length >> 8),
+                                      static_cast<std::uint8_t>(length)};
+    for (std::uint32_t id : entries) {
+        std::uint8_t e[4];
+        putBe32(e, id);
+        rscn.insert(rscn.end(), e, e + 4);
+    }
+    deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, kFabricController, std::move(rscn));
+    flushResponsesLocked();
+}
+
 void FcAdapter::sendRscn(const std::vector<std::uint32_t>& entries) {
     {
         std::lock_guard lk(m_);
-        const std::size_t length = 4 + 4 * entries.size();
-        std::vector<std::uint8_t> rscn = {kElsRscn, 4, static_cast<std::uint8_t>(length >> 8),
-                                          static_cast<std::uint8_t>(length)};
-        for (std::uint32_t id : entries) {
-            std::uint8_t e[4];
-            putBe32(e, id);
-            rscn.insert(rscn.end(), e, e + 4);
-        }
-        deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, kFabricController, std::move(rscn));
+        sendRscnLocked(entries);
+    }
+    poll();
+}
+
+void FcAdapter::sendElsRequest(std::vector<std::uint8_t> payload, std::uint32_t sender) {
+    {
+        std::lock_guard lk(m_);
+        deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, sender, std::move(payload));
         flushResponsesLocked();
     }
     poll();

@@ -228,6 +228,18 @@ TEST_F(FcDiscoveryTest, AnRscnForOnePortRediscoversOnlyItAndElevenAreasEverythin
     EXPECT_TRUE(slot(1, 1).flags & orvvlnqa::kSlotLoggedIn);
 }
 
+TEST_F(FcDiscoveryTest, AnRscnIsReadNoFurtherThanWhatWasReceived) {
+    auto a = bringUp(fabricWorld());
+    const auto from = a->frameLog().size();
+    // The payload claims 256 bytes; one entry came.
+    a->sendElsRequest({kElsRscn, 4, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00}, kFabricController);
+    EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) {
+        return r.rt.discoveryState == 48 && r.rt.affectedCount == 0 && !plogis(*a, from).empty() &&
+               (r.rt.slots[0].flags & orvvlnqa::kSlotLoggedIn);
+    }));
+    EXPECT_EQ(plogis(*a, from), (std::vector<std::uint32_t>{0x010200})) << "no full rediscovery";
+}
+
 TEST_F(FcDiscoveryTest, ALinkDownEndsOutstandingRequestsWithABusResetAndAnswersLaterOnesBusy) {
     auto a = bringUp(fcsim::defaultWorld());
     a->injectFcpFault({fcsim::FcpFault::hold});

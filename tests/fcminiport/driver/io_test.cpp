@@ -124,6 +124,20 @@ TEST_F(FcIoTest, CompletionMapping) {
     }
 }
 
+TEST_F(FcIoTest, SenseIsCopiedNoFurtherThanTheResponseThatCame) {
+    // NerithOption bit 4: short responses are not refused; the sense still stays inside the
+    // 30 bytes that came (24 of header, 6 of the 18 it claims).
+    auto a = bringUp("NerithOption=0x10;");
+    a->injectFcpFault({Fault::shortResponse, 30});
+    auto q = read10(1, 1, 0, 1);
+    std::fill(q->sense.begin(), q->sense.end(), 0xEE);
+    execute(ext(), *q);
+    EXPECT_EQ(q->srb.SrbStatus, 0x84);
+    EXPECT_EQ(q->srb.SenseInfoBufferLength, 6);
+    EXPECT_EQ(q->sense[6], 0xEE) << "nothing past what was received";
+    EXPECT_FALSE(logged(0xF8 | 30u << 8 | 2u << 16 | 2u << 24));
+}
+
 TEST_F(FcIoTest, ASecondLocalRejectWithReason2SchedulesInitLink) {
     auto a = bringUp("LogErrors=1;");
     for (int i = 0; i < 2; ++i) {
