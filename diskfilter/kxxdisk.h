@@ -105,6 +105,9 @@ struct LUN_INFO {
     // Ours: the record serves a multipath disk (inquiry byte 96 bit 5), so another path
     // of the same identity may join it.
     bool Multipath = false;
+    // Ours: counts the path changes begun, so that a path command's completion can tell
+    // whether the failure handling it called began another one.
+    std::uint32_t ChangeGeneration = 0;
 };
 
 using PathChangeRoutine = void (*)(std::uint32_t tag, LUN_INFO* lun, Irp* request,

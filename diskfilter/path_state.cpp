@@ -278,6 +278,7 @@ void BeginPathChange(std::uint32_t tag, LUN_INFO* lun, Irp* request, const std::
     lun->ChosenLowerDevice = p.Filter->LowerDevice;
     lun->ChosenSlot = chosen;
     lun->ChangeFlag = true;
+    ++lun->ChangeGeneration;
     lun->Lock.release(old);
     if (sendPathCommand(lun, kOpRelease6, tag, request) == kStatusPending) {
         if (statusWord) {
@@ -332,8 +333,20 @@ Status PathCommandCompletion(DeviceObject*, Irp* irp, void* context) {
     if (code == kSrbStatusSelectionTimeout) {
         const std::uint8_t others = static_cast<std::uint8_t>(lun->B & ~chosenBit & ~lun->E);
         if (others && isFailover(tag)) {
+            const std::uint32_t generation = lun->ChangeGeneration;
             lun->Lock.release(old);
             HandlePathFailure(tag, true, lun, request, chosen);
+            // No other change began (no path left to try, or the masks were switched at
+            // once): this one is over, and what it held goes on.
+            Irql again = lun->Lock.acquire();
+            if (lun->ChangeGeneration == generation && lun->ChangeFlag) {
+                lun->ChangeFlag = false;
+                const int current = lun->CurrentPath;
+                lun->Lock.release(again);
+                ResubmitHeldRequests(lun, current);
+            } else {
+                lun->Lock.release(again);
+            }
             return finish();
         }
         lun->E |= chosenBit;

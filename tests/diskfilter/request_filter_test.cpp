@@ -459,3 +459,19 @@ TEST_F(PairTest, ABusResetAlsoResetsTheBusBehindTheLunsOtherPort) {
     EXPECT_EQ(host->ports()[1]->busResets(), std::vector<std::uint8_t>{0});
     EXPECT_EQ(host->ports()[0]->busResets(), std::vector<std::uint8_t>{0});
 }
+
+TEST_F(PairTest, WithBothControllersDownAReadFailsAfterItsWindowInsteadOfWaitingForever) {
+    startPair();
+    kxxdisk::LUN_INFO* lun = lunOf(1);
+    pair->shutdown(0);
+    pair->shutdown(1);
+    std::vector<std::uint8_t> data;
+    ClassScsiResult r = diskclass::read(d1Disk(), 0, 1, data);
+    EXPECT_EQ(srbStatusCode(r.srbStatus), kSrbStatusSelectionTimeout);
+    // Controller 0's two paths, then controller 1's first: with no path left to try, the
+    // change ends and the read takes its 30 s on the primary path.
+    EXPECT_FALSE(lun->ChangeFlag);
+    EXPECT_EQ(lun->E, 0x07);
+    EXPECT_EQ(entries(kxxdisk::kMsgPathFailure).size(), 3u);
+    EXPECT_EQ(entries(kxxdisk::kMsgIoGivenUp).size(), 1u);
+}
