@@ -1,0 +1,101 @@
+// The main view's changes through the real host agent: torvel in a process of its own serves
+// an emulated controller pair (kxsim, also a process) and the window program takes the
+// agent's configuration lock around its commands.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/kxr59/kxr59_profile.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+using platform::viewctl::deviceCell;
+
+namespace {
+
+class MainViewThroughTorvel : public kxtest::AppletTest {
+protected:
+    void startAgentOverEmulator() {
+        platform::overrideSetting("KX_SCSI_SG", "off");
+        setenv("KX_SCSI_SG", "off", 1);
+        const kxtest::PasskeyVector& v = kxtest::kPasskeyVectors[0];
+        install = kxtest::makeAgentInstall();
+        platform::writeFileAtomic(install.config,
+                                  "Agent configuration\n" + install.install + "\n" + v.stored +
+                                      "\nTest Maker\n1.3.6.1.4.1.36\n",
+                                  0600);
+        platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n");
+        log = platform::joinPath(kxtest::scratchFolder("kxsim"), "commands.log");
+        emulator = std::make_unique<kxtest::Emulator>(std::vector<std::string>{
+            "--fresh", "--state", platform::joinPath(kxtest::scratchFolder("kxsim"), "pair.state"), "--log", log});
+        ASSERT_TRUE(emulator->ready) << emulator->child->output();
+        ASSERT_EQ(emulator->commandLuns.size(), 2u);
+        // Not monitored: only the window program's commands reach the pair.
+        std::string row = "lab|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + emulator->commandLuns[0] + "|" +
+                          emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
+                          emulator->commandLuns[1] + "|";
+        for (const auto& d : emulator->drives) row += d + "|";
+        platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
+        torvel = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
+        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install.port); })) << torvel->output();
+    }
+    // The commands the pair received, without the controller slot and front.
+    std::vector<std::string> received() {
+        std::string text;
+        platform::readFile(log, text);
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        std::string slot, front, line;
+        while (in >> slot >> front && std::getline(in, line)) lines.push_back(line.substr(1));
+        return lines;
+    }
+
+    kxtest::AgentInstall install;
+    std::string log;
+    std::unique_ptr<kxtest::Emulator> emulator;
+    std::unique_ptr<kxtest::Child> torvel;
+};
+
+TEST_F(MainViewThroughTorvel, MakeSpareOverTwoFreeCellsHoldsTheLockAndRescansOnce) {
+    ASSERT_NO_FATAL_FAILURE(startAgentOverEmulator());
+    ASSERT_TRUE(start({"-n", "localhost", "lab"})) << torvel->output();
+    auto* view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    platform::viewctl::PhysicalViewControl* picture = view->PhysicalView();
+    picture->setCellSelected(deviceCell(1, 1), true);  // DISK20100
+    picture->setCellSelected(deviceCell(4, 1), true);  // DISK50100
+    const std::size_t before = received().size();
+    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    ASSERT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
+
+    std::vector<std::string> after = received();
+    after.erase(after.begin(), after.begin() + static_cast<long>(before));
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[0], "add spare disk20100");
+    EXPECT_EQ(after[1], "add spare disk50100");
+    EXPECT_EQ(std::count(after.begin(), after.end(), "sho this"), 1);
+    EXPECT_EQ(after[2], "sho this");
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10005);
+    EXPECT_EQ(picture->cellState(deviceCell(4, 1)), 0x10005);
+
+    // The lock was given back: another modify client gets it at once.
+    CSubsystemSession other(kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+    ASSERT_EQ(other.ValidatePassword(kxtest::kPasskeyVectors[0].password, 2), 1) << other.GetErrorTextRaw();
+    EXPECT_TRUE(CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
+    other.ReleaseAgentConfigLock();
+
+    app.reset();
+    EXPECT_EQ(torvel->stop(), 0);
+    EXPECT_EQ(emulator->child->stop(), 0);
+}
+
+}  // namespace
