@@ -554,6 +554,11 @@ void CAppletView::OnPhysicalViewKeyUp(std::vector<Variant>& args) {
 
 void CAppletView::TrackContextMenu(ui::Menu& menu, ui::Point screen) { menu.trackPopup(this, screen); }
 
+void CAppletView::TrackRowMenu(ui::ListView& list, int row, ui::Menu& menu) {
+    const ui::Point point = list.clientToScreen(list.itemPosition(row));
+    TrackContextMenu(menu, ui::Point{point.x + 45, point.y - 32});
+}
+
 namespace {
 // The first popup of menu 133.
 std::optional<ui::Menu> contextMenu() {
@@ -570,15 +575,13 @@ void CAppletView::VirtualDiskContextMenu(int row) {
     m_contextKind = kContextVirtualDisk;
     m_contextPort = 0;
     m_contextItem = row;
-    ui::Point point = VirtualDiskList().itemPosition(row);
     for (int i = 0; i < 3; ++i) menu->deletePosition(0);
     CSubsystemHelper* helper = Helper();
     const int unit = helper ? helper->FindUnit(UnitNameOfRow(row)) : -1;
     if (!helper || !helper->IsRemoteCopySetUnit(unit)) menu->removeCommand(ID_MOVE_INITIATOR);
     if (!SnapshotGate()) menu->removeCommand(ID_CREATE_SNAPSHOT);
     menu->removeCommand(ID_EXPAND);
-    point = VirtualDiskList().clientToScreen(point);
-    TrackContextMenu(*menu, ui::Point{point.x + 45, point.y - 32});
+    TrackRowMenu(VirtualDiskList(), row, *menu);
 }
 
 void CAppletView::AssociationContextMenu(int row) {
@@ -588,11 +591,9 @@ void CAppletView::AssociationContextMenu(int row) {
     m_contextKind = kContextAssociation;
     m_contextPort = 0;
     m_contextItem = row;
-    ui::Point point = AssociationList().itemPosition(row);
     for (int i = 0; i < 4; ++i) menu->deletePosition(0);
     for (int id : {ID_CONTEXT_LOCATE, ID_CREATE_SNAPSHOT, ID_EXPAND}) menu->removeCommand(id);
-    point = AssociationList().clientToScreen(point);
-    TrackContextMenu(*menu, ui::Point{point.x + 45, point.y - 32});
+    TrackRowMenu(AssociationList(), row, *menu);
 }
 
 void CAppletView::CellContextMenu(std::int32_t cell, std::int32_t state, ui::Point point) {

@@ -157,6 +157,8 @@ protected:
     void AssociationContextMenu(int row);
     void CellContextMenu(std::int32_t cell, std::int32_t state, platform::ui::Point point);
     void TrackContextMenu(platform::ui::Menu& menu, platform::ui::Point screen);
+    // A row's menu opens right of and above the row.
+    void TrackRowMenu(platform::ui::ListView& list, int row, platform::ui::Menu& menu);
 
     // The gates of Create Snapshot and Expand.
     bool SnapshotGate();

@@ -407,6 +407,8 @@ void CViewUpdater::FillAssociationList(CSubsystemModel* model) {
     char text[64];
     std::snprintf(text, sizeof text, "Associations (%i):", static_cast<int>(model->associations.size()));
     view->setItemText(1091, text);
+    // The association list shows only while there are associations.
+    view->RecalcLayout(view->clientRect().width(), view->clientRect().height());
 }
 
 // ---------------------------------------------------------------- the status

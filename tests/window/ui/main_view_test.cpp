@@ -92,7 +92,6 @@ TEST_F(MainView, AScanPaintsEveryUnitDeviceAndControllerWithTheCaptions) {
 }
 
 TEST_F(MainView, AFailedOtherControllerAndAFailedDeviceArePainted) {
-    pair->execute(0, "set DISK20100 failed");
     startNamed();
     CSubsystemModel& model = frame()->m_session->GetModel();
     model.OtherController()->Set("Controller_Status", "bad");
@@ -352,6 +351,192 @@ TEST_F(MainView, ADeviceDeleteWhoseReplyIsLostShowsTheErrorAndTheProgramGoesOn) 
     pair->setFaults(0, faults);
     EXPECT_EQ(view->Refresh(), 1);
     EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10003);
+}
+
+TEST_F(MainView, ControllersArePlacedByFamilyRedundancyAndScsiId) {
+    startNamed();
+    struct Case {
+        const char* family;
+        const char* selfRedundancy;
+        const char* selfId;
+        const char* otherStatus;
+        int count;
+        int cell1;
+        int cell2;
+    };
+    const Case cases[] = {
+        {"59", "single", "7", "good", 1, 0x50001, 0x50000},  // this in cell 2, cell 1 empty
+        {"48", "single", "7", "good", 1, 0x50000, 0x50001},  // this in cell 1
+        {"59", "dual", "6", "good", 2, 0x50000, 0x50000},
+        {"59", "dual", "6", "bad", 2, 0x50002, 0x50000},     // the other in cell 1, failed
+        {"59", "dual", "", "good", 2, 0x50001, 0x50001},     // no ID: both left empty
+    };
+    CSubsystemModel& model = frame()->m_session->GetModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.selfRedundancy + " " + c.selfId + " " + c.otherStatus);
+        CControllerRecord& self = *model.ThisController();
+        CControllerRecord& other = *model.OtherController();
+        self.Set("Controller_Family", c.family);
+        self.Set("Controller_Redundancy", c.selfRedundancy);
+        self.Set("Controller_Scsi_Id", c.selfId);
+        other.Set("Controller_Redundancy", c.selfRedundancy);
+        other.Set("Controller_Scsi_Id", std::string(c.selfId) == "6" ? "7" : "6");
+        other.Set("Controller_Status", c.otherStatus);
+        model.controllerCount = c.count;
+        frame()->MakeViewUpdater()->FillPhysicalView(&model);
+        EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell1), c.cell1);
+        EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell2), c.cell2);
+    }
+    // A controller that says good but has no SCSI ID paints as failed.
+    model.ThisController()->Set("Controller_Scsi_Id", "");
+    model.ThisController()->Set("Controller_Redundancy", "single");
+    frame()->MakeViewUpdater()->FillPhysicalView(&model);
+    EXPECT_EQ(picture->cellState(platform::viewctl::kControllerCell2), 0x50002);
+}
+
+TEST_F(MainView, TheLayoutFollowsTheSplittersAndTheAssociations) {
+    startNamed();
+    view->move(ui::Rect::xywh(0, 0, 600, 500));
+    EXPECT_EQ(view->findDescendant(1002)->rect(), ui::Rect::xywh(10, 12, 579, 82 - 18));
+    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 82 + 22, 579, 180 - 82 - 25));
+    EXPECT_EQ(view->findDescendant(1001)->rect(), ui::Rect::xywh(10, 198, 579, 500 - 180 - 24));
+    EXPECT_EQ(view->findDescendant(1090)->rect(), ui::Rect::xywh(10, 184, 554, 13));
+
+    // Dragging the lower splitter to within 30 pixels of the upper one puts it 35 below it.
+    ASSERT_TRUE(view->userMouseDown({100, 181}));
+    EXPECT_EQ(ui::Window::cursor(), ui::Cursor::SizeNorthSouth);
+    ASSERT_TRUE(view->userMouseMove({100, 100}));
+    ASSERT_TRUE(view->userMouseUp({100, 100}));
+    EXPECT_EQ(view->m_lowerSplitter, 82 + 35);
+    EXPECT_EQ(ui::Window::cursor(), ui::Cursor::Arrow);
+    // The upper one dropped too close to the lower one stops 35 above it.
+    ASSERT_TRUE(view->userMouseDown({100, 80}));
+    ASSERT_TRUE(view->userMouseUp({100, 110}));
+    EXPECT_EQ(view->m_upperSplitter, 117 - 35);
+
+    // Without associations the list and its label are hidden and the disks start at the top.
+    frame()->m_session->GetModel().associations.clear();
+    view->RecalcLayout(600, 500);
+    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
+    EXPECT_FALSE(view->findDescendant(1091)->isVisible());
+    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 12, 579, 117 - 18));
+}
+
+TEST_F(MainView, ViewModesAndPicturesKeepTheirCheckMarks) {
+    startNamed();
+    ASSERT_TRUE(frame()->doCommand(ID_VIEW_DETAILS));
+    EXPECT_EQ(disks().mode(), ui::ListView::Mode::Report);
+    EXPECT_EQ(view->AssociationList().mode(), ui::ListView::Mode::Report);
+    EXPECT_EQ(frame()->queryCommand(ID_VIEW_DETAILS).checked(), 1);
+    EXPECT_EQ(frame()->queryCommand(ID_VIEW_LARGE_ICONS).checked(), 0);
+    ASSERT_TRUE(frame()->doCommand(ID_VIEW_SMALL_ICONS));
+    EXPECT_EQ(disks().mode(), ui::ListView::Mode::SmallIcon);
+
+    ASSERT_TRUE(frame()->doCommand(ID_VIEW_CABINET));
+    EXPECT_EQ(picture->viewFile(), programFolder + "/Physical.def");
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 1);
+    EXPECT_EQ(frame()->queryCommand(ID_VIEW_CABINET).checked(), 1);
+    EXPECT_EQ(picture->cellState(deviceCell(3, 1)), 0x10005);
+    ASSERT_TRUE(frame()->doCommand(ID_VIEW_GRID));
+    EXPECT_EQ(picture->viewFile(), programFolder + "/Grid.def");
+    EXPECT_EQ(frame()->queryCommand(ID_VIEW_GRID).checked(), 1);
+    EXPECT_EQ(frame()->queryCommand(ID_VIEW_CABINET).checked(), 0);
+}
+
+TEST_F(MainView, LocateTakesTheFirstSelectedRowElseOneDevicePerPort) {
+    startNamed();
+    for (int row : {1, 2, 3}) disks().setItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    user.box(ui::IDOK, "Press OK to stop locating D4.");
+    ASSERT_TRUE(frame()->doCommand(ID_LOCATE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"200|lab|locate cancel", "200|lab|locate D4", "200|lab|locate cancel"}));
+
+    disks().setItemState(-1, 0, ui::LVIS_SELECTED);
+    picture->setCellSelected(deviceCell(0, 1), true);
+    picture->setCellSelected(deviceCell(0, 2), true);
+    picture->setCellSelected(deviceCell(2, 0), true);
+    user.box(ui::IDOK, "Press OK to stop locating DISK10100.");
+    user.box(ui::IDOK, "Press OK to stop locating DISK30000.");
+    ASSERT_TRUE(frame()->doCommand(ID_LOCATE));
+    EXPECT_EQ(sent().size(), 6u);
+
+    for (int p = 0; p < 6; ++p)
+        for (int t = 0; t < 16; ++t) picture->setCellSelected(deviceCell(p, t), false);
+    user.box(ui::IDOK, "No Virtual Disk or Device selected to locate.");
+    ASSERT_TRUE(frame()->doCommand(ID_LOCATE));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(boxes().back().title, "Locate");
+}
+
+TEST_F(MainView, DeletingDevicesTakesOnlyUnusedOnesAndRefusesWhileRowsAreSelected) {
+    startNamed();
+    disks().setItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    user.box(ui::IDOK, "No devices selected to Delete!");
+    ASSERT_TRUE(frame()->doCommand(ID_DEVICE_DELETE));
+    EXPECT_TRUE(sent().empty());
+    disks().setItemState(-1, 0, ui::LVIS_SELECTED);
+
+    grantModify();
+    picture->setCellSelected(deviceCell(0, 0), true);  // DISK10000 in S1
+    user.box(ui::IDOK, "DISK10000 is part of another configuration.");
+    user.box(ui::IDOK, "Nothing selected to Delete!");
+    const auto from = agent.requests().size();
+    ASSERT_TRUE(frame()->doCommand(ID_DEVICE_DELETE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
+    EXPECT_EQ(scansSince(from), 0);
+
+    picture->setCellSelected(deviceCell(0, 0), false);
+    picture->setCellSelected(deviceCell(1, 1), true);  // DISK20100, unused
+    user.box(ui::IDYES, "Deleting device DISK20100, continue?");
+    ASSERT_TRUE(frame()->doCommand(ID_DEVICE_DELETE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|Delete DISK20100", "202|lab|"}));
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10001);
+}
+
+TEST_F(MainView, AddDevicesRunsConfigAfterTheQuestionAndCancelTakesNoLock) {
+    startNamed();
+    grantModify();
+    user.box(ui::IDCANCEL, "Please insert the new devices");
+    ASSERT_TRUE(frame()->doCommand(ID_DEVICE_ADD));
+    EXPECT_TRUE(sent().empty());
+    user.box(ui::IDOK, "Please insert the new devices");
+    const auto from = agent.requests().size();
+    ASSERT_TRUE(frame()->doCommand(ID_DEVICE_ADD));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|run config", "202|lab|"}));
+    EXPECT_EQ(scansSince(from), 1);
+}
+
+TEST_F(MainView, DeletingAnAssociationAsksSendsAndRefreshes) {
+    startNamed();
+    user.box(ui::IDOK, "No Associations selected to Delete!");
+    ASSERT_TRUE(frame()->doCommand(ID_ASSOCIATION_DELETE));
+    grantModify();
+    view->AssociationList().setItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    user.box(ui::IDYES, "Do you wish to delete Association AS1 ?");
+    ASSERT_TRUE(frame()->doCommand(ID_ASSOCIATION_DELETE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|Delete AS1", "202|lab|"}));
+    EXPECT_EQ(view->AssociationList().itemCount(), 0);
+    EXPECT_EQ(view->itemText(1091), "Associations (0):");
+    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
+}
+
+TEST_F(MainView, SecurityModesOnAnAgentConnection) {
+    startNamed();
+    EXPECT_TRUE(frame()->queryCommand(ID_SECURITY_MAKE_CHANGES).enabled());
+    grantModify();
+    user.box(ui::IDOK, "Make Changes mode enabled.");
+    ASSERT_TRUE(frame()->doCommand(ID_SECURITY_MAKE_CHANGES));
+    user.box(ui::IDOK, "View Only mode enabled.");
+    ASSERT_TRUE(frame()->doCommand(ID_SECURITY_VIEW_ONLY));
+    EXPECT_EQ(frame()->m_session->GetAccessLevel(), 1);
+    // Offline (a configuration file shown) nothing is done.
+    sent();
+    const int logins = static_cast<int>(agent.loginAnswers().size());
+    frame()->m_offline = 1;
+    picture->setCellSelected(deviceCell(1, 1), true);
+    ASSERT_TRUE(frame()->doCommand(ID_SECURITY_VIEW_ONLY));
+    ASSERT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(static_cast<int>(agent.loginAnswers().size()), logins);
 }
 
 }  // namespace
