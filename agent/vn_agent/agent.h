@@ -82,6 +82,8 @@ struct AgentHooks {
     // waits for it to return before accepting the next). Owns the socket from then on.
     std::function<void(int socket, const std::string& peerName, const std::string& address)>
         ServeConnection;
+    // Called by the listener about once a second while it waits for connections.
+    std::function<void()> ListenerIdle;
 };
 
 AgentHooks& agentHooks();

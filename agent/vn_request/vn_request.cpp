@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "agent/scan/model_table.h"
+#include "agent/vn_request/admission.h"
 #include "agent/scsi_win/scsi_cli.h"
 #include "agent/scsi_win/scsi_layer.h"
 #include "agent/vn_socket/vn_socket.h"
@@ -55,12 +55,6 @@ std::optional<std::string> officialName(const std::string& name) {
     return entry->officialName;
 }
 
-unsigned drawChallenge() {
-    std::lock_guard g(agentState().challengeLock);
-    static std::mt19937 generator{std::random_device{}()};
-    return std::uniform_int_distribution<unsigned>(1, 32767)(generator);
-}
-
 // Compares without an early exit, so the time taken does not tell how much of a guess was right.
 bool sameKey(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -81,22 +75,6 @@ int readText(int socket, std::string& text, int capacity) {
 }
 
 std::string cutAtDot(const std::string& name) { return name.substr(0, name.find('.')); }
-
-// A passkey ends at a blank or a line end.
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (!word.empty()) out.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) out.push_back(std::move(word));
-    return out;
-}
 
 }  // namespace
 
@@ -133,6 +111,26 @@ int RequestCode(const std::string& code) {
     return static_cast<int>(value);
 }
 
+std::optional<LoginAnswer> ParseLoginAnswer(std::string_view answer) {
+    if (answer.empty() || answer[0] < '0' || answer[0] > '9') return std::nullopt;
+    // Words end at a blank or a line end, so a line end after the passkey is not part of it.
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : answer) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    LoginAnswer a;
+    a.level = RequestCode(words[0]);
+    if (words.size() > 1) a.passkey = words[1];
+    return a;
+}
+
 bool CliCommandAllowed(int level, std::string_view command) {
     if (level >= 2) return true;
     if (level < 1) return false;
@@ -146,7 +144,7 @@ int ReplyMessage(int socket, std::string_view severity, std::string_view message
     return sendReply(socket, text) ? 0 : 1;
 }
 
-int ValidateClient(const std::string& peerName, int socket) {
+int ValidateClient(const std::string& peerName, int socket, const std::string& host) {
     if (peerName.empty()) return -1;
     std::optional<std::string> peer = officialName(peerName);
     if (!peer) return -1;
@@ -162,23 +160,29 @@ int ValidateClient(const std::string& peerName, int socket) {
         StrLower(*name);
         if (name->empty() || peerLower.empty() || *name != peerLower) continue;
 
-        const unsigned challenge = drawChallenge();
+        unsigned challenge;
+        {
+            std::lock_guard g(agentState().challengeLock);
+            challenge = DrawChallenge(agentState().config.storedPassword);
+        }
         if (!sendReply(socket, format("GENERAL: %i %i", entry.accessLevel, static_cast<int>(challenge))))
             return -2;
         if (net::waitReadable(socket, static_cast<long>(loginAnswerWait())) <= 0) return -2;
         std::string answer;
         if (readText(socket, answer, kRequestMax) <= 0) return -2;
-        if (answer.empty() || answer[0] < '0' || answer[0] > '9') return -1;
-
-        std::vector<std::string> parts;
+        std::optional<LoginAnswer> parsed;
         {
             std::lock_guard g(agentState().tokeniserLock);
-            parts = words(answer);
+            parsed = ParseLoginAnswer(answer);
         }
-        const int level = RequestCode(parts.empty() ? std::string() : parts[0]);
+        if (!parsed) return -1;
+        const int level = parsed->level;
         auto refuse = [&] {
             std::string text;
-            ReportMessage(text, "INFORMATION", "Validation failed", detail, kTagValidate);
+            if (host.empty())
+                ReportMessage(text, "INFORMATION", "Validation failed", detail, kTagValidate);
+            else
+                hostGuard().report(host, text, "INFORMATION", "Validation failed", detail, kTagValidate);
             if (!sendReply(socket, text)) return -2;
             return -1;
         };
@@ -194,7 +198,7 @@ int ValidateClient(const std::string& peerName, int socket) {
         CreatePasskey(agentState().config.storedPassword.c_str(), challenge, expected);
         if (level > entry.accessLevel) return refuse();
         if ((level & 2) == 0 && (level & 4) == 0) continue;
-        if (parts.size() < 2 || !sameKey(parts[1], expected)) return refuse();
+        if (parsed->passkey.empty() || !sameKey(parsed->passkey, expected)) return refuse();
         std::string text;
         ReportMessage(text, "INFORMATION", "Validation successful", detail, kTagValidate);
         if (!sendReply(socket, text)) return -2;
@@ -217,11 +221,21 @@ public:
     }
 
     void run() {
+        platform::Millis lastRequest = platform::tickCount();
         for (;;) {
+            // A holder that has gone silent gives its configuration locks back in the end.
+            if (!held_.empty()) {
+                const platform::Millis left = lockIdleLimit() - (platform::tickCount() - lastRequest);
+                if (left <= 0 || net::waitReadable(slot_.socket, static_cast<long>(left)) == 0) {
+                    releaseIdleLocks();
+                    continue;
+                }
+            }
             std::string request;
             // One byte more than a request may hold tells an over-long request apart.
             const int n = readText(slot_.socket, request, kRequestMax + 1);
             if (n <= 0) return;
+            lastRequest = platform::tickCount();
             if (n > kRequestMax) {
                 // The rest of it would be read as further requests: the connection ends.
                 error("WARNING", "Request too long",
@@ -379,10 +393,8 @@ private:
         // carry a second command past the access check.
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
         if (std::any_of(command.begin(), command.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-            return error("WARNING", "Invalid CLI command request",
-                         format("%s: control character in command", peer()));
-        if (!CliCommandAllowed(slot_.level, command))
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) ||
+            !CliCommandAllowed(slot_.level, command))
             return error("WARNING", "Unauthorized CLI command request", format("(%s)", peer()));
 
         const bool held = holds(&record);
@@ -399,24 +411,47 @@ private:
                                 std::strerror(err)));
         }
         const int s = socket();
+        std::string tail;  // the last bytes sent, to tell whether the end marker went out
         const int result = ScsiExecCli(
-            [s](const char* data, int length) { return socketWrite(s, data, length); }, record, command);
+            [s, &tail](const char* data, int length) {
+                const int n = socketWrite(s, data, length);
+                if (n > 0) {
+                    tail.append(data, static_cast<std::size_t>(n));
+                    if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+                }
+                return n;
+            },
+            record, command);
         std::string device = record.currentDevice;
         ScsiDevClose(record);
         giveBack();
         if (result == -2) return false;
-        // The failure text already went out with its end marker: a second reply would be
-        // read as the answer to the client's next request, so this one goes to the log only.
-        if (result < 0)
-            ReportMessage("WARNING", "Device communication error",
-                          format("%s: ScsiExecCli(): Error on device %s", peer(), device.c_str()),
-                          kTagRequest);
+        if (result < 0) {
+            const std::string detail = format("%s: ScsiExecCli(): Error on device %s", peer(), device.c_str());
+            // A failure before any reply leaves its text without an end marker: this reply
+            // ends it. After a reply that ended with one, a second reply would be taken for
+            // the answer to the client's next request, so it goes to the log only.
+            if (!tail.ends_with(endMarker())) return error("WARNING", "Device communication error", detail);
+            ReportMessage("WARNING", "Device communication error", detail, kTagRequest);
+        }
         return true;
     }
 
     bool codeLoadUnavailable() {
         return error("WARNING", "Code load not supported",
                      format("%s: this agent does not load controller software", peer()));
+    }
+
+    void releaseIdleLocks() {
+        while (!held_.empty()) {
+            SubsystemRecord* r = held_.back();
+            ReportMessage("WARNING", "Configuration lock released",
+                          format("%s: no request for %lld s while holding the configuration lock of "
+                                 "subsystem %s",
+                                 peer(), static_cast<long long>(lockIdleLimit() / 1000), r->name.c_str()),
+                          kTagRequest);
+            release(r);
+        }
     }
 
     void release(SubsystemRecord* r) {
@@ -436,28 +471,64 @@ void ProcessRequest(ConnectionSlot slot) {
     connection.run();
 }
 
-void ServeConnection(int socket, const std::string& peerName, const std::string& address) {
-    const int level = ValidateClient(peerName, socket);
+namespace {
+
+// The refusal the listener logs and sends: "Unauthorized client (who, access level: n)".
+void refuse(int socket, const std::string& who, const std::string& address, int level) {
+    std::string text;
+    hostGuard().report(address, text, "WARNING", "Validation failed",
+                       format("Unauthorized client (%s, access level: %d); connection refused\n",
+                              who.c_str(), level),
+                       kTagClientConnect);
+    if (level != -2) sendReply(socket, text);
+    // The kernel still delivers the text; the closing thread (the listener, for a host over
+    // its cap) does not wait up to the linger time for a peer that does not take it.
+    net::setLinger(socket, false, 0);
+    socketClose(socket);
+}
+
+// One connection from its greeting to its end, on its own thread: the peer's name, the
+// login, then its requests.
+void AdmitConnection(int socket, std::string peerName, const std::string& address) {
+    struct Place {
+        const std::string& host;
+        ~Place() { hostGuard().release(host); }
+    } place{address};
+    if (peerName.empty())
+        if (auto a = net::IpAddress::parse(address)) peerName = ConfirmedPeerName(*a).value_or("");
+    if (const platform::Millis delay = hostGuard().greetingDelay(address); delay > 0) platform::sleepMs(delay);
+    const int level = ValidateClient(peerName, socket, address);
     if (level < 0) {
-        const std::string& who =
-            !peerName.empty() ? peerName : (!address.empty() ? address : std::string("Unknown Client"));
-        std::string text;
-        ReportMessage(text, "WARNING", "Validation failed",
-                      format("Unauthorized client (%s, access level: %d); connection refused\n",
-                             who.c_str(), level),
-                      kTagClientConnect);
-        if (level != -2) sendReply(socket, text);
-        socketClose(socket);
+        hostGuard().loginFailed(address);
+        refuse(socket, !peerName.empty() ? peerName : (!address.empty() ? address : "Unknown Client"),
+               address, level);
         return;
     }
-    ConnectionSlot slot{socket, cutAtDot(peerName), level};
-    if (vnthread_create([slot] { ProcessRequest(slot); }) != 0) {
+    ProcessRequest({socket, cutAtDot(peerName), level});
+}
+
+}  // namespace
+
+platform::Millis lockIdleLimit() { return platform::waitSetting("AGENT_LOCK_IDLE", kLockIdleMs); }
+
+void ServeConnection(int socket, const std::string& peerName, const std::string& address) {
+    hostGuard().flush();
+    if (!hostGuard().admit(address)) {
+        refuse(socket, address.empty() ? "Unknown Client" : address, address, -1);
+        return;
+    }
+    // The listener only accepts: a silent or slow peer holds up its own thread alone.
+    if (vnthread_create([socket, peerName, address] { AdmitConnection(socket, peerName, address); }) != 0) {
         ReportMessage("CRITICAL", "Thread error", "ProcessRequest", kTagClientConnect);
         std::perror("ProcessRequest - vnthread_create()");
+        hostGuard().release(address);
         socketClose(socket);
     }
 }
 
-void UseRequestProtocol(AgentHooks& hooks) { hooks.ServeConnection = ServeConnection; }
+void UseRequestProtocol(AgentHooks& hooks) {
+    hooks.ServeConnection = ServeConnection;
+    hooks.ListenerIdle = [] { hostGuard().flush(); };
+}
 
 }  // namespace agent

@@ -31,12 +31,21 @@ RequestFields SplitRequest(std::string_view request);
 // The decimal value of the code's leading digits; -1 when it does not begin with a digit.
 int RequestCode(const std::string& code);
 
+// The answer to the greeting: the level asked for and, for modify access, the passkey (up to
+// the next blank or line end). nullopt when it does not begin with a digit.
+struct LoginAnswer {
+    int level = -1;
+    std::string passkey;
+};
+std::optional<LoginAnswer> ParseLoginAnswer(std::string_view answer);
+
 // Whether a connection of `level` may run the (lower-case) CLI command.
 bool CliCommandAllowed(int level, std::string_view command);
 
 // Admits and logs in one connection: the granted level (0 or more), -1 refused, -2 the
-// connection failed during the exchange.
-int ValidateClient(const std::string& peerName, int socket);
+// connection failed during the exchange. With the peer's `host` (its address), a refusal's
+// event is counted for that host (HostGuard) rather than written each time.
+int ValidateClient(const std::string& peerName, int socket, const std::string& host = {});
 
 struct ConnectionSlot {
     int socket = -1;
@@ -52,7 +61,14 @@ void ProcessRequest(ConnectionSlot slot);
 int ReplyMessage(int socket, std::string_view severity, std::string_view message,
                  std::string_view detail, std::string_view tag);
 
-// The listener's part for one accepted connection: validation, then a connection thread.
+// A connection that holds a configuration lock and sends nothing for this long gives the
+// lock back with a warning ("KX_WAIT_AGENT_LOCK_IDLE").
+constexpr platform::Millis kLockIdleMs = 30 * 60'000;
+platform::Millis lockIdleLimit();
+
+// The listener's part for one accepted connection: the caps per host and in all, then a
+// thread of its own for the peer's name look-up, the login and the requests. An empty
+// `peerName` is looked up (forward-confirmed) on that thread.
 void ServeConnection(int socket, const std::string& peerName, const std::string& address);
 
 // Installs ServeConnection as the agent's connection hook.

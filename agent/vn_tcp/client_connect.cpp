@@ -5,8 +5,25 @@
 #include "agent/vn_tcp/vn_tcp.h"
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/exit.h"
+#include "platform/base/settings.h"
+#include "platform/net/net.h"
 
 namespace agent {
+
+namespace net = platform::net;
+
+bool AcceptFailureIsTransient(int socketError) {
+    switch (socketError) {
+        case net::kErrTooManySockets:     // EMFILE, ENFILE
+        case net::kErrConnectionAborted:  // ECONNABORTED
+        case net::kErrInterrupted:        // EINTR
+        case net::kErrNoBufferSpace:      // ENOBUFS, ENOMEM
+            return true;
+        default: return false;
+    }
+}
+
+platform::Millis acceptBackOff() { return platform::waitSetting("AGENT_ACCEPT_BACKOFF", kAcceptBackOffMs); }
 
 void ClientConnect() {
     const int listening = socketCreateByService("vnagent", "tcp");
@@ -15,21 +32,34 @@ void ClientConnect() {
         std::fflush(stdout);
         platform::exitProcess(kExitListener);
     }
+    bool failing = false;  // a transient failure is reported once, until an accept succeeds
     for (;;) {
-        std::string peer, address;
-        const int s = socketAccept(listening, peer, address);
-        if (s == kSockCreateFailed) platform::exitProcess(kExitListener);
-        if (s < 0) {
-            // A peer without a name cannot be matched with the client list.
-            char detail[160];
-            std::snprintf(detail, sizeof detail,
-                          "Unauthorized client (%s, access level: %d); connection refused\n",
-                          address.empty() ? "Unknown Client" : address.c_str(), -1);
-            ReportMessage("WARNING", "Validation failed", detail, "VN_TCP: ClientConnect");
+        const int ready = net::waitReadable(listening, 1000);
+        if (ready == 0) {
+            if (agentHooks().ListenerIdle) agentHooks().ListenerIdle();
             continue;
         }
+        net::IpAddress peer;
+        const int s = ready > 0 ? net::acceptConnection(listening, &peer) : net::kInvalidSocket;
+        if (s == net::kInvalidSocket) {
+            const int error = net::lastSocketError();
+            if (!AcceptFailureIsTransient(error)) {
+                ReportMessage("CRITICAL", "Socket error", "accept(): " + socketErrorText(error),
+                              "VN_SOCKET: socketAccept");
+                platform::exitProcess(kExitListener);
+            }
+            if (!failing)
+                ReportMessage("WARNING", "Socket error",
+                              "accept(): " + socketErrorText(error) + "; accepting again shortly",
+                              "VN_SOCKET: socketAccept");
+            failing = true;
+            platform::sleepMs(acceptBackOff());
+            continue;
+        }
+        failing = false;
+        // The name look-up and the login run on the connection's own thread.
         if (agentHooks().ServeConnection)
-            agentHooks().ServeConnection(s, peer, address);
+            agentHooks().ServeConnection(s, std::string(), peer.toString());
         else
             socketClose(s);
     }

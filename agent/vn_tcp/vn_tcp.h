@@ -1,12 +1,22 @@
 // The agent's TCP side: the listener thread that accepts client connections on the
 // services-file entry "vnagent".
 #pragma once
+#include "platform/base/clock.h"
 
 namespace agent {
 
-// The listener thread's body. Without a "vnagent" entry, or when accept fails, it ends the
-// agent with exit code 10. Each accepted, named connection goes to
-// agentHooks().ServeConnection; with no protocol installed the connection is closed.
+// The wait after a transient accept failure ("KX_WAIT_AGENT_ACCEPT_BACKOFF").
+constexpr platform::Millis kAcceptBackOffMs = 100;
+platform::Millis acceptBackOff();
+
+// Accept failures that pass (descriptors or memory used up for now, an aborted or
+// interrupted connection): the listener backs off and goes on.
+bool AcceptFailureIsTransient(int socketError);
+
+// The listener thread's body. It only accepts: each connection goes to
+// agentHooks().ServeConnection with its address (with no protocol installed it is closed).
+// Without a "vnagent" entry, or when accept fails for good, it ends the agent with exit
+// code 10.
 void ClientConnect();
 
 }  // namespace agent

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -270,11 +271,46 @@ std::optional<std::string> localHostName() {
     return std::string(buf);
 }
 
+std::string hostsFilePath() { return setting("KX_HOSTS_FILE", ""); }
+
+namespace {
+
+// The hosts file's line for a name (its first name or an alias, letter case ignored) or for
+// an address: {address, first name}; nullopt when there is no file or no such line.
+std::optional<std::pair<IpAddress, std::string>> hostsFileLine(std::string_view name,
+                                                                const IpAddress* address) {
+    const std::string path = hostsFilePath();
+    std::string text;
+    if (path.empty() || !readFile(path, text)) return std::nullopt;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string dotted, first;
+        if (!(words >> dotted >> first)) continue;
+        auto a = IpAddress::parse(dotted);
+        if (!a) continue;
+        if (address) {
+            if (*a == *address) return std::make_pair(*a, first);
+            continue;
+        }
+        for (std::string n = first;; ) {
+            if (iequals(n, name)) return std::make_pair(*a, first);
+            if (!(words >> n)) break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<HostEntry> lookUpHostByName(std::string_view name) {
     if (name.empty()) {
         t_lastError = kErrHostNotFound;
         return std::nullopt;
     }
+    if (!IpAddress::parse(name))
+        if (auto line = hostsFileLine(name, nullptr)) return HostEntry{line->second, {line->first}};
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -304,6 +340,7 @@ std::optional<HostEntry> lookUpHostByName(std::string_view name) {
 }
 
 std::optional<HostEntry> lookUpHostByAddress(const IpAddress& address) {
+    if (auto line = hostsFileLine({}, &address)) return HostEntry{line->second, {address}};
     sockaddr_in sa = toSockaddr(address, 0);
     char host[NI_MAXHOST];
     int rc = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr,

@@ -114,6 +114,10 @@ struct HostEntry {
     std::vector<IpAddress> addresses;  // at least one
 };
 
+// A hosts file read before the system's resolver (setting KX_HOSTS_FILE; none by default):
+// lines "address name [aliases]". A name's look-up takes the first line naming it, an
+// address's the first line with it.
+std::string hostsFilePath();
 // The local host's name (as the system gives it).
 std::optional<std::string> localHostName();
 // Forward look-up of a name (a dotted address answers itself). Failure: kErrHostNotFound,

@@ -17,6 +17,13 @@ inline constexpr const char* kEoM = "<EoM>\n";
 class Client {
 public:
     explicit Client(int port) : s_(platform::net::connectTcp("127.0.0.1", port)) {}
+    // A connection from another loopback address (127.0.0.2 ...), as another host would make.
+    Client(int port, const std::string& from) : s_(platform::net::openSocket(platform::net::SocketKind::stream)) {
+        auto address = platform::net::IpAddress::parse(from);
+        if (!address || !platform::net::bindSocket(s_, 0, *address) ||
+            !platform::net::connectSocket(s_, platform::net::IpAddress::loopback(), port))
+            close();
+    }
     ~Client() { close(); }
     bool connected() const { return s_ >= 0; }
     void close() {

@@ -7,10 +7,7 @@
 #include "agenttools/password/vn_passwd.h"
 #include "platform/eventlog/eventlog.h"
 #include "sim/controller/state_file.h"
-#include "tests/agent/agent_client.h"
-#include "tests/agent/agent_fixture.h"
-#include "tests/agent/agent_process.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/agent/vn_request/torvel_requests_fixture.h"
 
 namespace {
 
@@ -19,60 +16,9 @@ namespace ev = platform::eventlog;
 
 using kxtest::Client;
 using kxtest::kEoM;
-
-bool logged(const std::string& part) {
-    for (const auto& e : ev::readEvents(ev::Log::application))
-        if (e.source == "torvel" && e.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
-const kxtest::PasskeyVector& kVector = kxtest::kPasskeyVectors[2];  // "Secret12"
-
-// An emulated controller pair listed in storage.ini as "sub1", and torvel serving it.
-class TorvelRequests : public ::testing::Test {
-protected:
-    void start(const std::string& clients) {
-        setenv("KX_SCSI_SG", "off", 1);
-        install_ = kxtest::makeAgentInstall();
-        platform::writeFileAtomic(install_.config,
-                                  "Agent configuration\n" + install_.install + "\n" + kVector.stored +
-                                      "\nTest Maker\n1.3.6.1.4.1.36\n",
-                                  0600);
-        platform::writeFileAtomic(install_.etc("client.ini"), clients);
-        emulator_ = std::make_unique<kxtest::Emulator>(std::vector<std::string>{
-            "--fresh", "--state", platform::joinPath(kxtest::scratchFolder("kxsim"), "pair.state")});
-        ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
-        ASSERT_EQ(emulator_->commandLuns.size(), 2u);
-        const auto& e = *emulator_;
-        // Not monitored (interval -1): the status stays as it is at start for the requests.
-        std::string row = "sub1|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + e.commandLuns[0] + "|" +
-                          e.commandLuns[0] + "|";
-        std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
-        devices.insert(devices.end(), e.drives.begin(), e.drives.end());
-        row += std::to_string(devices.size()) + "|";
-        for (const auto& d : devices) row += d + "|";
-        platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n");
-        agent_ = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
-        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install_.port); }))
-            << agent_->output();
-    }
-    // A connection logged in at `level` (level 2 with the right password).
-    std::unique_ptr<Client> connect(int level) {
-        auto c = std::make_unique<Client>(install_.port);
-        EXPECT_TRUE(c->connected());
-        auto r = c->login(level, kVector.password);
-        EXPECT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
-        return c;
-    }
-    void TearDown() override {
-        if (agent_) agent_->stop();
-        if (emulator_) emulator_->child->stop();
-    }
-
-    kxtest::AgentInstall install_;
-    std::unique_ptr<kxtest::Emulator> emulator_;
-    std::unique_ptr<kxtest::Child> agent_;
-};
+using kxtest::kVector;
+using kxtest::logged;
+using kxtest::TorvelRequests;
 
 TEST_F(TorvelRequests, UnlistedHostIsRefusedWithTheWarningAndClosed) {
     start("nosuchhost.invalid|0|2\n");
@@ -181,7 +127,7 @@ TEST_F(TorvelRequests, RequestsOfAViewLevelClient) {
         const char* start;  // the reply begins so
     } cases[] = {
         {"200|sub1|set this id=(4)", "WARNING: Unauthorized CLI command request - (localhost)"},
-        {"200|sub1|sho this\nset this id=(4)", "WARNING: Invalid CLI command request"},
+        {"200|sub1|sho this\nset this id=(4)", "WARNING: Unauthorized CLI command request - (localhost)"},
         {"200||sho this", "WARNING: Unknown storage subsystem - localhost: Requested subsystem: sho this"},
         {"103|ALL", "WARNING: Unknown storage subsystem - localhost: Requested subsystem: ALL"},
         {"103", "WARNING: Unknown storage subsystem - localhost: Storage subsystem name not sent"},

@@ -1,0 +1,91 @@
+// Admission of connections: the challenge's range and strength, the login answer, the
+// connection caps and the slowing and summing up of failed logins per host (test clock).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "agent/vn_request/admission.h"
+#include "agent/vn_request/vn_request.h"
+#include "agenttools/password/vn_passwd.h"
+#include "platform/base/settings.h"
+#include "platform/eventlog/eventlog.h"
+#include "tests/support/test_support.h"
+
+namespace agent {
+namespace {
+
+TEST(Challenge, DrawnInRangeAndNeverWeak) {
+    const std::string stored = kxpass::storedForm("Secret12");
+    EXPECT_TRUE(ChallengeIsWeak(stored, 1));  // every group K x (K mod 1) is zero
+    std::set<unsigned> seen;
+    for (int i = 0; i < 100'000; ++i) {
+        const unsigned c = DrawChallenge(stored);
+        ASSERT_GE(c, kChallengeMin);
+        ASSERT_LE(c, kChallengeMax);
+        seen.insert(c);
+    }
+    EXPECT_GT(seen.size(), 30'000u);  // spread over the range
+    for (unsigned c : seen) ASSERT_FALSE(ChallengeIsWeak(stored, c)) << c;
+}
+
+TEST(LoginAnswer, LevelAndPasskey) {
+    struct Case {
+        const char* answer;
+        int level;
+        const char* passkey;
+    };
+    for (const Case& c : {Case{"1", 1, ""}, Case{"2 abc\r\n", 2, "abc"}, Case{"2  abc def", 2, "abc"},
+                          Case{"12x", 12, ""}}) {
+        auto a = ParseLoginAnswer(c.answer);
+        ASSERT_TRUE(a) << c.answer;
+        EXPECT_EQ(a->level, c.level) << c.answer;
+        EXPECT_EQ(a->passkey, c.passkey) << c.answer;
+    }
+    EXPECT_FALSE(ParseLoginAnswer(""));
+    EXPECT_FALSE(ParseLoginAnswer(" 2 abc"));
+}
+
+TEST(HostGuard, CapsPerHostAndInAll) {
+    platform::overrideSetting("KX_AGENT_MAX_CONNECTIONS_PER_HOST", "3");
+    platform::overrideSetting("KX_AGENT_MAX_CONNECTIONS", "5");
+    HostGuard g;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(g.admit("10.0.0.1"));
+    EXPECT_FALSE(g.admit("10.0.0.1"));
+    EXPECT_TRUE(g.admit("10.0.0.2"));
+    EXPECT_TRUE(g.admit("10.0.0.3"));
+    EXPECT_FALSE(g.admit("10.0.0.4"));  // the agent is full
+    g.release("10.0.0.1");
+    EXPECT_TRUE(g.admit("10.0.0.4"));
+    platform::clearSettingOverrides();
+}
+
+TEST(HostGuard, FailedLoginsAreSlowedAndSummedUpOnceAMinute) {
+    kxtest::ManualClockScope scope;
+    HostGuard g;
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(g.greetingDelay("10.0.0.1"), i < kLoginFailuresBeforeDelay ? 0 : kLoginDelayMs) << i;
+        g.loginFailed("10.0.0.1");
+        g.report("10.0.0.1", text, "WARNING", "Validation failed", "Unauthorized client (10.0.0.1)", "tag");
+        EXPECT_EQ(text, "WARNING: Validation failed - Unauthorized client (10.0.0.1) (tag)");
+    }
+    EXPECT_EQ(g.greetingDelay("10.0.0.2"), 0);  // another host is not slowed
+    auto lines = [] {
+        int n = 0;
+        for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
+            n += e.text.find("10.0.0.1") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(lines(), 1);
+    scope.clock().advance(kLoginWindowMs);
+    g.flush();
+    EXPECT_EQ(lines(), 2);
+    EXPECT_EQ(g.greetingDelay("10.0.0.1"), 0);  // a new minute
+    bool summary = false;
+    for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
+        summary |= e.text.find("39 further reports of failed or abandoned logins from 10.0.0.1") != std::string::npos;
+    EXPECT_TRUE(summary);
+}
+
+}  // namespace
+}  // namespace agent

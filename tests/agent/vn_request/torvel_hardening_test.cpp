@@ -1,0 +1,198 @@
+// torvel's request protocol as an attacker or a careless client meets it: challenges, failed
+// logins, over-long commands, connection floods, spoofed names, silent peers, used-up
+// descriptors and a configuration lock whose holder goes silent.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+#include "tests/agent/vn_request/torvel_requests_fixture.h"
+
+namespace {
+
+namespace ev = platform::eventlog;
+using kxtest::Client;
+using kxtest::eventually;
+using kxtest::kEoM;
+using kxtest::kVector;
+using kxtest::logged;
+using kxtest::TorvelRequests;
+using Clock = std::chrono::steady_clock;
+
+int events(const std::string& part) {
+    int n = 0;
+    for (const auto& e : ev::readEvents(ev::Log::application))
+        n += e.source == "torvel" && e.text.find(part) != std::string::npos;
+    return n;
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void useHostsFile(const std::string& lines) {
+    const std::string path = platform::joinPath(kxtest::scratchFolder("hosts"), "hosts");
+    platform::writeFileAtomic(path, lines);
+    setenv("KX_HOSTS_FILE", path.c_str(), 1);
+}
+
+TEST_F(TorvelRequests, ChallengesAreNeverSmallAndDifferFromStartToStart) {
+    std::vector<unsigned> first;
+    for (int run = 0; run < 2; ++run) {
+        start("localhost|0|2\n");
+        std::vector<unsigned> challenges;
+        for (int i = 0; i < 100; ++i) {
+            Client c(install_.port);
+            auto [level, challenge] = c.greeting();
+            ASSERT_EQ(level, 2);
+            EXPECT_GE(challenge, 1024u);
+            EXPECT_LE(challenge, 32767u);
+            challenges.push_back(challenge);
+            c.request("0");
+        }
+        if (run == 0) first = challenges;
+        else EXPECT_NE(challenges, first);
+        agent_->stop();
+        emulator_->child->stop();
+    }
+}
+
+TEST_F(TorvelRequests, FailedLoginsAreSlowedAndLoggedAsASummary) {
+    setenv("KX_WAIT_AGENT_LOGIN_DELAY", "40", 1);
+    start("localhost|0|2\n");
+    for (int i = 0; i < 40; ++i) {
+        Client c(install_.port);
+        const auto before = Clock::now();
+        auto [level, challenge] = c.greeting();
+        ASSERT_EQ(level, 2) << i;
+        if (i >= 5)  // the greetings after five failures in a minute wait
+            EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(40)) << i;
+        auto r = c.request("2 " + std::string(32, '0'));
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->find("Validation failed"), std::string::npos);
+    }
+    EXPECT_LE(events("Validation failed"), 2);
+    // A login with the password still succeeds.
+    connect(2);
+}
+
+TEST_F(TorvelRequests, OverLongCommandsGetOneReplyWithOneEndMarker) {
+    start("localhost|0|2\n");
+    auto c = connect(1);
+    for (std::size_t length : {520u, 1000u}) {
+        const std::string request = "200|sub1|sho " + std::string(length - 13, 'x');
+        ASSERT_EQ(request.size(), length);
+        auto r = c->request(request);
+        ASSERT_TRUE(r) << length;
+        EXPECT_EQ(count(*r, "<EoM>"), 1) << *r;
+        EXPECT_NE(r->find("WARNING: Device communication error"), std::string::npos) << *r;
+        auto next = c->request("100||");
+        EXPECT_EQ(next, std::optional<std::string>(std::string("TORVEL Agent, Version 2.3.2, Build 85") + kEoM));
+    }
+}
+
+TEST_F(TorvelRequests, AHostOverItsConnectionCapIsRefusedAndOthersGoOn) {
+    useHostsFile("127.0.0.1 localhost\n127.0.0.2 otherhost\n");
+    start("localhost|0|2\notherhost|0|2\n");
+    std::vector<std::unique_ptr<Client>> flood;
+    int greeted = 0, refused = 0;
+    for (int i = 0; i < 600; ++i) {
+        flood.push_back(std::make_unique<Client>(install_.port));
+        auto r = flood.back()->reply(5000);
+        ASSERT_TRUE(r) << i;
+        if (r->rfind("GENERAL: ", 0) == 0) ++greeted;
+        else if (r->find("Unauthorized client (127.0.0.1, access level: -1); connection refused") != std::string::npos &&
+                 flood.back()->closedByAgent())
+            ++refused;
+    }
+    EXPECT_EQ(greeted, 64);
+    EXPECT_EQ(refused, 536);
+    Client other(install_.port, "127.0.0.2");
+    ASSERT_TRUE(other.connected());
+    auto r = other.login(1);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("Validation successful -  Client: otherhost "), std::string::npos) << *r;
+    EXPECT_TRUE(kxtest::listening(install_.port));
+}
+
+TEST_F(TorvelRequests, OnlyForwardConfirmedNamesAreListed) {
+    useHostsFile("127.0.0.3 spoof\n127.0.0.2 spoof\n127.0.0.4 confirmed\n");
+    start("spoof|0|2\nconfirmed|0|2\n");
+    Client spoofed(install_.port, "127.0.0.2");
+    ASSERT_TRUE(spoofed.connected());
+    auto r = spoofed.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->rfind("WARNING: Validation failed - Unauthorized client (127.0.0.2, access level: -1)", 0), 0u) << *r;
+    EXPECT_TRUE(spoofed.closedByAgent());
+
+    Client confirmed(install_.port, "127.0.0.4");
+    auto login = confirmed.login(1);
+    ASSERT_TRUE(login);
+    EXPECT_NE(login->find("Validation successful -  Client: confirmed "), std::string::npos) << *login;
+}
+
+TEST_F(TorvelRequests, ASilentPeerDoesNotDelayAnotherLogin) {
+    start("localhost|0|2\n");
+    Client silent(install_.port);
+    ASSERT_TRUE(silent.connected());
+    Client second(install_.port);
+    const auto before = Clock::now();
+    auto g = second.reply(1000);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->rfind("GENERAL: 2 ", 0), 0u) << *g;
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+}
+
+TEST_F(TorvelRequests, UsedUpDescriptorsDoNotEndTheAgent) {
+    setenv("KX_AGENT_MAX_CONNECTIONS_PER_HOST", "1000", 1);
+    setenv("KX_AGENT_MAX_CONNECTIONS", "1000", 1);
+    start("localhost|0|2\n");
+    rlimit low{48, 48};
+    ASSERT_EQ(prlimit(agent_->pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+    std::vector<std::unique_ptr<Client>> open;
+    std::unique_ptr<Client> waiting;
+    for (int i = 0; i < 80 && !waiting; ++i) {
+        auto c = std::make_unique<Client>(install_.port);
+        ASSERT_TRUE(c->connected());
+        if (c->reply(500)) open.push_back(std::move(c));
+        else waiting = std::move(c);  // accepted by the system, not by the agent: no place
+    }
+    ASSERT_TRUE(waiting) << "the agent never ran out of descriptors";
+    for (int i = 0; i < 8; ++i) open.pop_back();  // the agent closes their sockets
+    // The connection that waited in the backlog is taken up now (greeted, or refused when its
+    // look-ups found no descriptor yet); a new client is greeted.
+    ASSERT_TRUE(waiting->reply(5000)) << "the waiting connection was never taken up";
+    Client fresh(install_.port);
+    auto g = fresh.reply(5000);
+    ASSERT_TRUE(g) << "no greeting once descriptors were free again";
+    EXPECT_EQ(g->rfind("GENERAL: 2 ", 0), 0u) << *g;
+    // Reported once at most (while descriptors are used up even the event log may not open).
+    EXPECT_LE(events("accept(): "), 1);
+    open.clear();
+    waiting.reset();
+    fresh.close();
+    EXPECT_EQ(agent_->stop(SIGTERM), 0);
+}
+
+TEST_F(TorvelRequests, ASilentLockHolderGivesTheLockBack) {
+    setenv("KX_WAIT_AGENT_LOCK_IDLE", "300", 1);
+    start("localhost|0|2\n");
+    auto holder = connect(2);
+    ASSERT_EQ(holder->request("201|sub1"), std::optional<std::string>(kEoM));
+    auto other = connect(2);
+    const auto before = Clock::now();
+    EXPECT_EQ(other->request("201|sub1", 10'000), std::optional<std::string>(kEoM));
+    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(200));
+    EXPECT_TRUE(logged("WARNING: Configuration lock released - localhost: no request for 0 s while "
+                       "holding the configuration lock of subsystem sub1"));
+    // The holder's late 202 finds no lock of its own.
+    auto late = holder->request("202|sub1");
+    ASSERT_TRUE(late);
+    EXPECT_NE(late->find("Unable to release lock"), std::string::npos) << *late;
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// torvel serving an emulated controller pair (kxsim) to clients on loopback, for the tests of
+// its request protocol.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/eventlog/eventlog.h"
+#include "tests/agent/agent_client.h"
+#include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+
+namespace kxtest {
+
+inline bool logged(const std::string& part) {
+    for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
+        if (e.source == "torvel" && e.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+inline const PasskeyVector& kVector = kPasskeyVectors[2];  // "Secret12"
+
+// An emulated controller pair listed in storage.ini as "sub1", and torvel serving it.
+class TorvelRequests : public ::testing::Test {
+protected:
+    void start(const std::string& clients, std::vector<std::string> agentArgs = {}) {
+        setenv("KX_SCSI_SG", "off", 1);
+        install_ = makeAgentInstall();
+        platform::writeFileAtomic(install_.config,
+                                  "Agent configuration\n" + install_.install + "\n" + kVector.stored +
+                                      "\nTest Maker\n1.3.6.1.4.1.36\n",
+                                  0600);
+        platform::writeFileAtomic(install_.etc("client.ini"), clients);
+        emulator_ = std::make_unique<Emulator>(std::vector<std::string>{
+            "--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state")});
+        ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
+        ASSERT_EQ(emulator_->commandLuns.size(), 2u);
+        const auto& e = *emulator_;
+        // Not monitored (interval -1): the status stays as it is at start for the requests.
+        std::string row = "sub1|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + e.commandLuns[0] + "|" +
+                          e.commandLuns[0] + "|";
+        std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
+        devices.insert(devices.end(), e.drives.begin(), e.drives.end());
+        row += std::to_string(devices.size()) + "|";
+        for (const auto& d : devices) row += d + "|";
+        platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n");
+        agent_ = std::make_unique<Child>("agent/torvel/torvel", agentArgs);
+        ASSERT_TRUE(eventually([&] { return listening(install_.port); }))
+            << agent_->output();
+    }
+    // A connection logged in at `level` (level 2 with the right password).
+    std::unique_ptr<Client> connect(int level) {
+        auto c = std::make_unique<Client>(install_.port);
+        EXPECT_TRUE(c->connected());
+        auto r = c->login(level, kVector.password);
+        EXPECT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
+        return c;
+    }
+    void TearDown() override {
+        if (agent_) agent_->stop();
+        if (emulator_) emulator_->child->stop();
+    }
+
+    AgentInstall install_;
+    std::unique_ptr<Emulator> emulator_;
+    std::unique_ptr<Child> agent_;
+};
+
+}  // namespace kxtest
