@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/list_view.h"
 #include "platform/ui/property_sheet.h"
@@ -537,6 +538,175 @@ TEST_F(MainView, SecurityModesOnAnAgentConnection) {
     ASSERT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(static_cast<int>(agent.loginAnswers().size()), logins);
+}
+
+TEST_F(MainView, AMemberOfTheFailedSetIsTakenOutAndDeleted) {
+    pair->with([](kxsim::Subsystem& s) {
+        kxsim::StorageSet& failed = s.failedset();
+        failed.members.push_back("DISK20100");
+        failed.memberStates.push_back("NORMAL");
+        return 0;
+    });
+    startNamed();
+    ASSERT_EQ(picture->cellState(deviceCell(1, 1)), 0x10002);
+    grantModify();
+    picture->setCellSelected(deviceCell(1, 1), true);
+    user.box(ui::IDYES, "Remove device DISK20100 from FAILEDset?");
+    user.box(ui::IDYES, "Delete device DISK20100, continue?");
+    ASSERT_TRUE(frame()->doCommand(ID_DEVICE_DELETE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|Delete failedset DISK20100",
+                                                "200|lab|Delete DISK20100", "202|lab|"}));
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10001);
+}
+
+TEST_F(MainView, RemoveMemberCancelRepaintsWithoutARescanAndGivesTheLockBack) {
+    startNamed();
+    grantModify();
+    picture->setCellSelected(deviceCell(2, 0), true);  // DISK30000 in M1
+    user.box(ui::IDCANCEL, "Removing member DISK30000, continue?");
+    const auto from = agent.requests().size();
+    ASSERT_TRUE(frame()->doCommand(ID_REMOVE_MEMBER));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
+    EXPECT_EQ(scansSince(from), 0);
+    EXPECT_EQ(boxes().back().title, "Remove Member");
+}
+
+TEST_F(MainView, TheDeleteKeyAndDoubleClicksReachTheDispatcherAndTheSheet) {
+    startNamed();
+    grantModify();
+    // The Delete key in the list deletes the selected virtual disks.
+    ASSERT_TRUE(disks().userClick(0));
+    user.box(ui::IDNO, "Deleting Virtual Disk D5, continue?");
+    ASSERT_TRUE(disks().userKey(ui::VK_DELETE));
+    // In the picture it deletes the selected devices.
+    disks().setItemState(-1, 0, ui::LVIS_SELECTED);
+    // The click selected D5's device too: a click on DISK20100 alone.
+    ASSERT_TRUE(picture->userClick(deviceCell(1, 1)));
+    EXPECT_FALSE(selected(2, 1));
+    user.box(ui::IDNO, "Deleting device DISK20100, continue?");
+    user.box(ui::IDOK, "Nothing selected to Delete!");
+    ASSERT_TRUE(picture->userKeyUp(ui::VK_DELETE));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|", "201|lab|", "202|lab|"}));
+
+    // A double-click on a device opens its sheet; on an empty slot nothing.
+    user.dialog("Properties for Physical Device DISK40100").expect(8618, "Spare").expect(1286, "disabled").cancel();
+    ASSERT_TRUE(picture->userDoubleClick(deviceCell(3, 1)));
+    ASSERT_TRUE(picture->userDoubleClick(deviceCell(0, 5)));
+}
+
+TEST_F(MainView, TheDevicePagesShowAvailableAndPartitionedDevices) {
+    startNamed();
+    user.dialog("Properties for Physical Device DISK20100")
+        .expect(8618, "Available")
+        .expect(1286, "enabled")
+        .then([this](ui::Dialog& d) {
+            EXPECT_EQ(d.label(8608).iconIndex(), 3);
+            EXPECT_EQ(d.label(8608).iconList(), &view->m_deviceLarge);
+        })
+        .page(1)
+        .expect(8649, "Not a member of any Virtual Disk:")
+        .cancel();
+    frame()->GetHelper().ShowDeviceProperties(2, 1);
+
+    // DISK50000 belongs to raidset R1, whose two partitions are D3 and D4.
+    user.dialog("Properties for Physical Device DISK50000")
+        .page(1)
+        .expect(8649, "Member of (2) Virtual Disks:")
+        .then([](ui::Dialog& d) {
+            ui::ListView& list = d.listView(8610);
+            // The free rest of the set is listed, not counted.
+            ASSERT_EQ(list.itemCount(), 3);
+            EXPECT_EQ(list.itemText(0, 0), "D3");
+            EXPECT_EQ(list.itemText(1, 0), "D4");
+            EXPECT_EQ(list.itemText(1, 2), "RAID3/5");
+            EXPECT_EQ(list.itemText(2, 1), "");
+            EXPECT_EQ(list.itemImage(0), kSetRaidset);
+        })
+        .cancel();
+    frame()->GetHelper().ShowDeviceProperties(5, 0);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MainView, TheSplittersAreDrawnAndTheDrawingNotesATrackerUnderWay) {
+    startNamed();
+    view->RecalcLayout(600, 500);
+    const std::string drawing = view->drawing();
+    for (const char* line : {"0,183", "0,177", "0,182", "0,178", "0,85", "0,79"})
+        EXPECT_NE(drawing.find(line), std::string::npos) << line << "\n" << drawing;
+}
+
+TEST_F(MainView, TheStateRulesOfUnitsAndDevices) {
+    startNamed();
+    CSubsystemModel& scanned = frame()->m_session->GetModel();
+    const CSubsystemModel original = scanned;
+    auto set = [&](const char* name) -> CStorageSetRecord& {
+        for (CStorageSetRecord& r : scanned.storageSets)
+            if (r.Get("Set_Name_Start") == name) return r;
+        return scanned.storageSets.front();
+    };
+    auto unit = [&](const char* name) -> CUnitRecord& {
+        for (CUnitRecord& r : scanned.units)
+            if (r.Get("Unit_Name_Start") == name) return r;
+        return scanned.units.front();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* row;     // the row looked at
+        const char* state;   // its state text
+        int image;
+        int attention;
+        int count;           // "Virtual disks (n):"
+    };
+    const Case cases[] = {
+        {"raidset rebuilding two members",
+         [&] {
+             set("R1").Set("Set_State", "RECONSTRUCT");
+             set("R1").SetCell(1, 0, 1, "RECONSTRUCTING");
+             set("R1").SetCell(1, 1, 1, "RECONSTRUCTING");
+         },
+         "D3", "Initializing", 4 + 24, 0, 5},
+        {"reduced mirrorset", [&] { set("M1").Set("Set_State", "REDUCED"); }, "D2", "Reduced", 1 + 6, 1, 5},
+        {"mirrorset normalizing",
+         [&] {
+             set("M1").Set("Set_State", "RECONSTRUCTING");
+             set("M1").SetCell(1, 0, 1, "NORMALIZING");
+         },
+         "D2", "Initializing", 1 + 24, 0, 5},
+        {"failsafe locked initiator", [&] { unit("D1").Set("Unit_State", "failsafe locked"); }, "RcD1", "Failed", 18, 0, 5},
+        {"a tape unit", [&] { unit("D5").Set("Unit_Uses", "TAPE30100"); }, "D4", "Good", 4, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scanned = original;
+        c.change();
+        auto updater = frame()->MakeViewUpdater();
+        updater->FillVirtualDiskList(&scanned);
+        const int row = disks().findItem(c.row);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(disks().itemText(row, 1), c.state);
+        EXPECT_EQ(disks().itemImage(row), c.image);
+        EXPECT_EQ(updater->m_attention, c.attention);
+        EXPECT_EQ(view->itemText(1088), "Virtual disks (" + std::to_string(c.count) + "):");
+    }
+    // The rebuilt raidset is marked initializing in the model.
+    scanned = original;
+    cases[0].change();
+    frame()->MakeViewUpdater()->FillVirtualDiskList(&scanned);
+    EXPECT_EQ(set("R1").Get("Set_State"), "INITIALIZING");
+
+    // A mirrorset member that alone rebuilds paints as copying; with two rebuilding, normal.
+    scanned = original;
+    set("M1").SetCell(1, 0, 1, "RECONSTRUCTING");
+    auto updater = frame()->MakeViewUpdater();
+    int disk30000 = -1;
+    for (std::size_t i = 0; i < scanned.devices.size(); ++i)
+        if (scanned.devices[i].Get("Device_Name_Start") == "DISK30000") disk30000 = static_cast<int>(i);
+    ASSERT_GE(disk30000, 0);
+    EXPECT_EQ(updater->GetDeviceState(&scanned, disk30000), kDeviceCopying);
+    set("M1").SetCell(1, 1, 1, "RECONSTRUCTING");
+    EXPECT_EQ(updater->GetDeviceState(&scanned, disk30000), kDeviceNormal);
+    scanned = original;
 }
 
 }  // namespace
