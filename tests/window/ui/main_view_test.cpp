@@ -709,4 +709,73 @@ TEST_F(MainView, TheStateRulesOfUnitsAndDevices) {
     scanned = original;
 }
 
+TEST_F(MainView, TheSnapshotGateFollowsFirmwareCacheAndTheCurrentRow) {
+    startNamed();
+    EXPECT_FALSE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());
+    EXPECT_FALSE(frame()->queryCommand(ID_EXPAND).enabled());
+    ASSERT_TRUE(disks().userClick(2));  // D3
+    EXPECT_FALSE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());  // not V85P or V85S
+
+    CSubsystemModel& model = frame()->m_session->GetModel();
+    model.ThisController()->Set("Controller_Release_Version", "V85P");
+    model.ThisController()->Set("Controller_Mirror_Cache", "enable");
+    model.OtherController()->Set("Controller_Cache_Size", "256");
+    for (CUnitRecord& u : model.units)
+        if (u.Get("Unit_Name_Start") == "D3") {
+            u.Set("Unit_Writeback_Cache", "enable");
+            u.Set("Unit_Preferred_Path", "this_controller");
+        }
+    EXPECT_TRUE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());
+    user.menu(0);
+    ASSERT_TRUE(disks().userRightClick(2));
+    EXPECT_NE(ui::Transcript::of(ui::EffectKind::ContextMenu).back().text.find("&Create Snapshot"), std::string::npos);
+
+    model.OtherController()->Set("Controller_Cache_Size", "128");
+    EXPECT_FALSE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());
+}
+
+TEST_F(MainView, SpareOfTheContextDeviceTakesNoLockAndRescans) {
+    startNamed();
+    user.menu(ID_CONTEXT_MAKE_SPARE);
+    grantModify();
+    const auto from = agent.requests().size();
+    ASSERT_TRUE(picture->userRightClick(deviceCell(1, 1)));  // DISK20100
+    EXPECT_EQ(sent(), (std::vector<std::string>{"200|lab|add spare DISK20100"}));
+    EXPECT_EQ(scansSince(from), 1);
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10005);
+    user.menu(ID_CONTEXT_REMOVE_SPARE);
+    ASSERT_TRUE(picture->userRightClick(deviceCell(1, 1)));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"200|lab|delete spare DISK20100"}));
+    EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10003);
+}
+
+TEST_F(MainView, AnAssociationsClickHighlightsItsUnitsAndSelectsTheirDevices) {
+    startNamed();
+    ASSERT_TRUE(view->AssociationList().userClick(0));
+    EXPECT_TRUE(disks().itemState(4, ui::LVIS_DROPHILITED));  // RcD1
+    EXPECT_TRUE(selected(0, 0));                              // DISK10000 and DISK20000 of S1
+    EXPECT_TRUE(selected(1, 0));
+    EXPECT_FALSE(selected(2, 0));
+    EXPECT_FALSE(view->AssociationList().itemState(0, ui::LVIS_DROPHILITED));
+}
+
+TEST_F(MainView, TheDeviceSheetsHelpOpensTheWindowHelpAtItsContext) {
+    startNamed();
+    user.dialog("Properties for Physical Device DISK10000").help().cancel();
+    frame()->GetHelper().ShowDeviceProperties(1, 0);
+    const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+    ASSERT_EQ(helps.size(), 1u);
+    EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_CONTEXT));
+    EXPECT_EQ(helps[0].b, 8554);
+}
+
+TEST(SelectAllAndFocus, SelectsTheWholeTextAndFocusesTheEdit) {
+    ui::Edit edit(1027);
+    edit.setText("12.5");
+    edit.setSel(0, 0);
+    CSubsystemHelper::SelectAllAndFocus(edit);
+    EXPECT_TRUE(edit.allSelected());
+    EXPECT_TRUE(edit.hasFocus());
+}
+
 }  // namespace
