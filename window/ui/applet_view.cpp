@@ -247,16 +247,15 @@ void CAppletView::RecalcLayout(int w, int h) {
     auto show = [this](int id, bool on) {
         if (ui::Window* control = findDescendant(id)) control->show(on);
     };
+    show(1002, m_associationsShown != 0);
+    show(1091, m_associationsShown != 0);
+    // A view the frame has not sized yet keeps its controls where the form put them.
+    if (w <= 0 || h <= 0) return;
     int y = 12;
     if (m_associationsShown) {
         place(1002, 10, 12, w - 21, s2 - 18);
         place(1091, 10, 0, w - 26, 13);
-        show(1002, true);
-        show(1091, true);
         y = s2 + 22;
-    } else {
-        show(1002, false);
-        show(1091, false);
     }
     place(1000, 10, y, w - 21, m_associationsShown ? s1 - s2 - 25 : s1 - 18);
     place(1088, 10, y - 14, w - 26, 13);
