@@ -129,9 +129,9 @@ constexpr ListGroupDef kStorageSetGroups[] = {
      {{{"Set_UsedBy", "Set_UsedBy"},
        {"Set_Partition_Num", "Set_Partition_Num"},
        {"Set_Partition_Size", "Set_Partition_Size"}}},
-     3},
+     3, true},
     {"Set_Member_Num", "Set_Member_Num",
-     {{{"Set_Member", "Set_Member"}, {"Set_Member_State", "Set_Member_State"}}}, 2},
+     {{{"Set_Member", "Set_Member"}, {"Set_Member_State", "Set_Member_State"}}}, 2, true},
 };
 
 constexpr FieldDef kUnitFields[] = {
@@ -214,16 +214,96 @@ constexpr ListGroupDef kAssociationGroups[] = {
     {"Assoc_Member_Num", "Assoc_Member_Num", {{{kAssocMember, ""}, {kAssocMemberValue, ""}}}, 2},
 };
 
+
+// The configuration file's order of each record kind. It is not the records' order: the
+// controller record starts with its name and the time it was saved.
+constexpr FileItem kControllerFile[] = {
+    filePair("Controller_Name_Start"), fileWrittenOnly("Controller_Time"),
+    filePair("Controller_Object"), filePair("Controller_Family"),
+    filePair("Controller_Serial_Number"), filePair("Controller_Firmware"),
+    filePair("Controller_Release_Version"), filePair("Controller_Harware"),
+    filePair("Controller_String"), filePair("Controller_Vendor"),
+    filePair("Controller_Cache_Size"), filePair("Controller_Cache_Type"),
+    filePair("Controller_Cache_Version"), filePair("Controller_Redundancy"),
+    filePair("Controller_Prompt"), filePair("Controller_Scsi_Id"),
+    filePair("Controller_Scsi_Target_Num"), fileRows("Controller_Scsi_Target_Num"),
+    filePair("Controller_Pref_Target_Num"), fileRows("Controller_Pref_Target_Num"),
+    filePair("Controller_Host_Functionality_Num"), fileRows("Controller_Host_Functionality_Num"),
+    filePair("Controller_Transfer_Rate"), filePair("Controller_Virtual_Target"),
+    filePair("Controller_Virtual_Lun"), filePair("Controller_Cache_Timer"),
+    filePair("Controller_Cache_Policy"), filePair("Controller_Cache_Ups"),
+    filePair("Controller_Mirror_Cache"), filePair("Controller_Status"),
+    filePair("Controller_Cache_State"), filePair("Controller_Mirror_Cache_State"),
+    filePair("Controller_Mirror_Cache_Battery"), filePair("Controller_Cache_Battery"),
+    filePair("Controller_Cache_Data"), filePair("Controller_Node_ID"),
+    filePair("Controller_Port_1_PORT_ID"), filePair("Controller_Port_1_Profile"),
+    filePair("Controller_Port_1_Topology"), filePair("Controller_Port_1_Top_State"),
+    filePair("Controller_Port_1_AL_PA"), filePair("Controller_Port_1_AL_PA_State"),
+    filePair("Controller_Port_2_PORT_ID"), filePair("Controller_Port_2_Profile"),
+    filePair("Controller_Port_2_Topology"), filePair("Controller_Port_2_Top_State"),
+    filePair("Controller_Port_2_AL_PA"), filePair("Controller_Port_2_AL_PA_State"),
+    filePair("Controller_Allocation_Class"), filePair("Controller_Scsi_Version"),
+    filePair("Controller_Identifier"), filePair("Controller_Remote_Copy_Node"),
+    filePair("Controller_Battery_Charge"), filePair("Controller_Battery_Expiration"),
+    filePair("Controller_Battery_Warning"),
+};
+
+constexpr FileItem kDeviceFile[] = {
+    filePair("Device_Name_Start"), filePair("Device_Information"), filePair("Device_Type"),
+    filePair("Device_Port"), filePair("Device_Target"), filePair("Device_Lun"),
+    filePair("Device_Size"), filePair("Device_Transportable"), filePair("Device_Transfer"),
+    filePair("Device_Negotiate"), filePair("Device_UsedBy_Num"), fileRows("Device_UsedBy_Num"),
+    filePair("Device_Save_Config"), filePair("Device_Status"),
+};
+
+constexpr FileItem kStorageSetFile[] = {
+    filePair("Set_Name_Start"), filePair("Set_Type"), filePair("Set_Size"),
+    filePair("Set_Policy"), filePair("Set_Reconstruct"), filePair("Set_Members_Present"),
+    filePair("Set_Copy"), filePair("Set_ReadSource"), filePair("Set_Autospare"),
+    filePair("Set_Chunksize"), filePair("Set_Member_Num"), fileRows("Set_Member_Num"),
+    filePair("Set_UsedBy_Num"), fileRows("Set_UsedBy_Num"), filePair("Set_Status"),
+    filePair("Set_State"),
+};
+
+constexpr FileItem kUnitFile[] = {
+    filePair("Unit_Name_Start"), filePair("Unit_Size"), filePair("Unit_UsedBy"),
+    filePair("Unit_Uses"), filePair("Unit_Partition"), filePair("Unit_Read_Cache"),
+    filePair("Unit_Writeback_Cache"), filePair("Unit_Cache_Transfer"),
+    filePair("Unit_Read_Cache_Transfer"), filePair("Unit_Write_Cache_Transfer"),
+    filePair("Unit_Access_Id"), filePair("Unit_Partition_Number"),
+    filePair("Unit_Preferred_Path"), filePair("Unit_Tape_Format"),
+    filePair("Unit_Write_Protect"), filePair("Unit_Status"), filePair("Unit_State"),
+    filePair("Unit_Run_State"), filePair("Unit_Lun_ID"), filePair("Unit_Readahead_Cache"),
+    filePair("Unit_Num_Heads"), filePair("Unit_Num_Cyl"), filePair("Unit_Num_Sectors_Track"),
+    filePair("Identifier"), filePair("Host_Access"),
+};
+
+constexpr FileItem kHostConnectionFile[] = {
+    filePair("Host_Name"), filePair("Old_Host_Name"), filePair("Host_Operating_System"),
+    filePair("Host_Controller"), filePair("Host_Port"), filePair("Host_Address"),
+    filePair("Host_Status"), filePair("Unit_Offset"), filePair("Host_ID"), filePair("Port_ID"),
+};
+
+constexpr FileItem kRemoteCopySetFile[] = {
+    filePair("RC_Name"), filePair("RC_Initiator"), filePair("RC_Uses"), filePair("RC_Status"),
+    filePair("RC_State"), filePair("RC_Run_State"), filePair("RC_Operation_Mode"),
+    filePair("RC_Error_Mode"), filePair("RC_Failover_Mode"), filePair("RC_Target_Num"),
+    filePair("RC_Lun_Id"), fileRows("RC_Target_Num"), filePair("RC_Outstanding_IO"),
+};
+
 }  // namespace
 
 const ModelLayouts& kxr59Layouts() {
-    static const RecordLayout controller("controller", kControllerFields, kControllerGroups);
-    static const RecordLayout device("device", kDeviceFields, kDeviceGroups);
-    static const RecordLayout storageSet("storage set", kStorageSetFields, kStorageSetGroups);
-    static const RecordLayout unit("unit", kUnitFields, {});
-    static const RecordLayout host("host connection", kHostConnectionFields, {});
+    static const RecordLayout controller("controller", kControllerFields, kControllerGroups,
+                                         kControllerFile);
+    static const RecordLayout device("device", kDeviceFields, kDeviceGroups, kDeviceFile);
+    static const RecordLayout storageSet("storage set", kStorageSetFields, kStorageSetGroups,
+                                         kStorageSetFile);
+    static const RecordLayout unit("unit", kUnitFields, {}, kUnitFile);
+    static const RecordLayout host("host connection", kHostConnectionFields, {},
+                                   kHostConnectionFile);
     static const RecordLayout remote("remote copy set", kRemoteCopySetFields,
-                                     kRemoteCopySetGroups);
+                                     kRemoteCopySetGroups, kRemoteCopySetFile);
     static const RecordLayout association("association", kAssociationFields,
                                           kAssociationGroups);
     static const ModelLayouts layouts{&controller, &device, &storageSet, &unit,

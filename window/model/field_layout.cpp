@@ -3,8 +3,9 @@
 namespace kxwin {
 
 RecordLayout::RecordLayout(std::string_view kind, std::span<const FieldDef> fields,
-                           std::span<const ListGroupDef> groups)
-    : kind_(kind), fields_(fields), groups_(groups) {
+                           std::span<const ListGroupDef> groups,
+                           std::span<const FileItem> fileOrder)
+    : kind_(kind), fields_(fields), groups_(groups), fileOrder_(fileOrder) {
     index_.reserve(fields.size() * 2);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         index_.emplace(fields[i].key, static_cast<int>(i));

@@ -42,18 +42,38 @@ struct ListGroupDef {
     std::string_view afterKey;
     std::array<ListDef, 3> lists{};
     int width = 0;
+    // The record owns one empty row while the count says 0 (the parse leaves it so); the
+    // configuration file's reader keeps that.
+    bool keepsEmptyRow = false;
 };
+
+// One item of a record kind's order in the configuration file: a pair written and read by
+// its field name, a pair written but read as empty (a value that is stale once saved), or
+// the rows of the group counted by `key`, each row written list by list under the lists'
+// entry names. A kind with no items is not in the file.
+struct FileItem {
+    enum class Kind { Pair, WrittenOnly, Rows };
+    Kind kind;
+    std::string_view key;
+};
+constexpr FileItem filePair(std::string_view name) { return {FileItem::Kind::Pair, name}; }
+constexpr FileItem fileWrittenOnly(std::string_view name) {
+    return {FileItem::Kind::WrittenOnly, name};
+}
+constexpr FileItem fileRows(std::string_view countKey) { return {FileItem::Kind::Rows, countKey}; }
 
 class RecordLayout {
 public:
     RecordLayout(std::string_view kind, std::span<const FieldDef> fields,
-                 std::span<const ListGroupDef> groups);
+                 std::span<const ListGroupDef> groups, std::span<const FileItem> fileOrder = {});
     RecordLayout(const RecordLayout&) = delete;
     RecordLayout& operator=(const RecordLayout&) = delete;
 
     std::string_view kind() const { return kind_; }
     std::span<const FieldDef> fields() const { return fields_; }
     std::span<const ListGroupDef> groups() const { return groups_; }
+    // The record's order in the configuration file; its first item starts a record there.
+    std::span<const FileItem> fileOrder() const { return fileOrder_; }
 
     // Index of the field with this key, -1 when the layout has none.
     int indexOf(std::string_view key) const;
@@ -66,6 +86,7 @@ private:
     std::string_view kind_;
     std::span<const FieldDef> fields_;
     std::span<const ListGroupDef> groups_;
+    std::span<const FileItem> fileOrder_;
     std::unordered_map<std::string_view, int> index_;
 };
 
