@@ -261,8 +261,8 @@ int CSubsystemSession::Disconnect() {
 }
 
 int CSubsystemSession::EnsureModifyAccess() {
+    // A file shown for viewing grants nothing: a load from it changes the live subsystem.
     if (m_type != ConnectionType::Agent) return 0;
-    if (m_frame && m_frame->IsOffline()) return 0;
     if (m_accessLevel == kModify) {
         const std::time_t minutes = (platform::wallTime() - m_lastModifyValidation) / 60;
         if (minutes >= kModifyWindowMinutes) m_accessLevel = kView;

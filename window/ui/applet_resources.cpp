@@ -3,6 +3,7 @@
 #include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
+#include "window/ui/load_config_dlg.h"
 
 namespace kxwin {
 
@@ -262,6 +263,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     deviceSupport();
     viewContextMenu();
     strings(profile);
+    CLoadConfigDlg::RegisterResources();
 }
 
 }  // namespace kxwin

@@ -56,6 +56,10 @@ CMainFrame::CMainFrame() {
     onMessage(WM_SETUP_COMMUNICATIONS, &CMainFrame::OnSetupCommunications);
     onCommand(ui::ID_FILE_NEW, &CMainFrame::OnFileNew);
     onCommand(ui::ID_APP_EXIT, &CMainFrame::OnAppExit);
+    onCommand(ID_CONFIG_SAVE, &CMainFrame::OnConfigurationSave);
+    onCommand(ID_CONFIG_OPEN, &CMainFrame::OnConfigurationOpen);
+    onCommand(ID_CONFIG_LOAD_INPLACE, &CMainFrame::OnConfigurationOpen);
+    onCommand(ID_CONFIG_LOAD, &CMainFrame::OnConfigurationLoad);
     // The platform's frame shows and hides its tool bar and marks the menu item.
     onCommand(ui::ID_VIEW_TOOLBAR, [this] {
         m_toolBar.show(!m_toolBar.isVisible());

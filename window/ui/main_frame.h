@@ -67,6 +67,14 @@ public:
     bool ResolveViewFiles(std::string& viewFiles);
 
     void OnFileNew();
+    // Storage > Controller Configuration (config_commands.cpp): save the model to a "*.cfg"
+    // file, show a file's configuration without touching the subsystem (until the next
+    // scan), and load a file onto the subsystem.
+    void OnConfigurationSave();
+    void OnConfigurationOpen();
+    void OnConfigurationLoad();
+    // The title of the live connection, as after a scan.
+    std::string LiveWindowTitle() const;
     // "&Close" and the end of the window: the exit routine.
     void OnAppExit();
     bool SetStatusIndicators(const std::vector<int>& ids);
@@ -131,6 +139,9 @@ protected:
     void RepaintViews(CSubsystemModel& model);
 
 private:
+    // Save's first step: each partitioned unit's "Unit_Partition_Number" from the partition
+    // list of the set or device it lies on.
+    void UpdateUnitPartitionNumbers();
     // Cancel in a connection dialog: the frame shown again when a connection exists, else
     // the program ends.
     CSubsystemSession* CancelConnection();

@@ -236,11 +236,12 @@ TEST_F(AgentSession, ModifyAccessLastsSixtyMinutes) {
     EXPECT_EQ(frame.asked, 3);
     EXPECT_TRUE(SessionUser::boxes().empty());
 
-    // Offline: nothing is asked.
+    // A file shown for viewing does not stand for the password: it is asked all the same.
     clock.clock().advance(61 * 60 * 1000);
     frame.offline = true;
-    EXPECT_EQ(session.EnsureModifyAccess(), 0);
-    EXPECT_EQ(frame.asked, 3);
+    frame.password.reset();
+    EXPECT_EQ(session.EnsureModifyAccess(), -1);
+    EXPECT_EQ(frame.asked, 4);
 }
 
 TEST_F(AgentSession, AWrongPasswordIsReportedAndViewAccessComesBack) {
