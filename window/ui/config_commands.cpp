@@ -100,6 +100,22 @@ std::optional<CSubsystemModel> readConfiguration(ui::Window* owner, const std::s
     return std::move(read.model);
 }
 
+// The open dialog, then the chosen file read whole: its path and model, or nothing when the
+// user cancelled or after the file's box.
+struct ChosenConfiguration {
+    std::string path;
+    CSubsystemModel model;
+};
+std::optional<ChosenConfiguration> chooseConfiguration(ui::Window* owner, const ModelLayouts& layouts) {
+    auto path = ui::fileDialog(configFileDialog(true, owner));
+    if (!path) return std::nullopt;
+    auto text = readConfigFile(owner, *path);
+    if (!text) return std::nullopt;
+    auto model = readConfiguration(owner, *text, layouts);
+    if (!model) return std::nullopt;
+    return ChosenConfiguration{*path, std::move(*model)};
+}
+
 }  // namespace
 
 void CMainFrame::UpdateUnitPartitionNumbers() {
@@ -143,17 +159,13 @@ void CMainFrame::OnConfigurationSave() {
 
 void CMainFrame::OnConfigurationOpen() {
     if (!m_session) return;
-    auto path = ui::fileDialog(configFileDialog(true, this));
-    if (!path) return;
-    auto text = readConfigFile(this, *path);
-    if (!text) return;
-    auto fromFile = readConfiguration(this, *text, *Profile().layouts);
-    if (!fromFile) return;
+    auto chosen = chooseConfiguration(this, *Profile().layouts);
+    if (!chosen) return;
 
     m_offline = 1;
     CSubsystemModel& model = m_session->GetModel();
-    CConfigFile::TakeFileRecords(model, std::move(*fromFile));
-    setText(Profile().appTitle + " for FILE " + *path);
+    CConfigFile::TakeFileRecords(model, std::move(chosen->model));
+    setText(Profile().appTitle + " for FILE " + chosen->path);
     auto updater = MakeViewUpdater();
     if (CAppletApp* a = CAppletApp::Get())
         updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
@@ -170,19 +182,14 @@ void CMainFrame::OnConfigurationLoad() {
     CLoadConfigDlg choice(this);
     if (choice.DoModal() != ui::IDOK) return;
     const int initialize = choice.m_loadOnly ? 0 : 1;
-    auto path = ui::fileDialog(configFileDialog(true, this));
-    if (!path) return;
-
     // The whole file is read and judged before the lock is taken and anything is sent.
-    auto text = readConfigFile(this, *path);
-    if (!text) return;
-    auto fromFile = readConfiguration(this, *text, *Profile().layouts);
-    if (!fromFile) return;
-    if (auto bad = CCliCommand::FindUnsafeValue(*fromFile)) {
+    auto chosen = chooseConfiguration(this, *Profile().layouts);
+    if (!chosen) return;
+    CSubsystemModel& fileModel = chosen->model;
+    if (auto bad = CCliCommand::FindUnsafeValue(fileModel)) {
         CCliCommand::ShowUnsafeValue(*bad, kWrongTypeTitle);
         return;
     }
-    CSubsystemModel& fileModel = *fromFile;
     {
         CSubsystemSession::ConfigLock lock(*m_session);
         if (!lock) return;
