@@ -536,6 +536,9 @@ TEST_F(MainView, SecurityModesOnAnAgentConnection) {
     picture->setCellSelected(deviceCell(1, 1), true);
     ASSERT_TRUE(frame()->doCommand(ID_SECURITY_VIEW_ONLY));
     ASSERT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
+    // Nor is an association of the live subsystem deleted while a file is shown.
+    view->AssociationList().setItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    ASSERT_TRUE(view->AssociationList().userKey(ui::VK_DELETE));
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(static_cast<int>(agent.loginAnswers().size()), logins);
 }
