@@ -59,7 +59,8 @@ constexpr platform::Millis kPassThroughTimeoutMs = 10'000;  // "KX_WAIT_AGENT_SC
 platform::Millis openReadyWait();
 platform::Millis passThroughTimeout();
 
-// The process-wide pass-through lock; each program calls this once before opening devices.
+// Sets up the pass-through locks (one per open device); each program calls this once before
+// opening devices.
 void ScsiInitLock();
 
 // Access-device failover of the whole agent: on unless the F option or a storage.ini row

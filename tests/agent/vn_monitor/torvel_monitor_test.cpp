@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -296,6 +297,29 @@ TEST_F(TorvelMonitor, ASubsystemThatStopsAnsweringDoesNotHoldUpAnother) {
         }
         ASSERT_TRUE(again) << "subA's status file was rewritten only " << i << " times after subB stopped";
     }
+}
+
+TEST_F(TorvelMonitor, SixteenClientsReadTheStatusWhileTheMonitorPolls) {
+    auto& e = emulator();
+    startAgent(row(e, "sub1", 1, 2));
+    ASSERT_TRUE(firstPollDone("sub1"));
+    std::vector<std::thread> clients;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 16; ++i)
+        clients.emplace_back([&] {
+            Client c(install_.port);
+            if (!c.login(0)) return;
+            for (int k = 0; k < 40; ++k) {
+                auto status = c.request("103|sub1|");
+                auto fans = c.request("104|sub1|");
+                if (status && status->size() == 11 + 6 && fans && fans->find(", ") != std::string::npos) ++good;
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(good.load(), 16 * 40);
+    EXPECT_EQ(agent_->stop(), 0);
+    // In a ThreadSanitizer build a race of the texts would be reported here.
+    EXPECT_EQ(agent_->output().find("ThreadSanitizer"), std::string::npos) << agent_->output();
 }
 
 }  // namespace
