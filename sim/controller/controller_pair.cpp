@@ -12,6 +12,7 @@ namespace kxsim {
 namespace {
 
 constexpr std::size_t kMaxImage = 64u * 1024u * 1024u;
+constexpr std::size_t kMaxRecordedCommands = 100'000;
 
 }  // namespace
 
@@ -83,6 +84,9 @@ std::optional<std::string> ControllerPair::execute(int slot, const std::string& 
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
         received = {slot, front, text};
         record_.push_back(received);
+        // An emulator that a monitoring agent polls for days keeps the latest commands only.
+        if (record_.size() > kMaxRecordedCommands)
+            record_.erase(record_.begin(), record_.begin() + kMaxRecordedCommands / 2);
         observer = observer_;
         if (slot < 0 || slot > 1 || slot >= subsystem_.controllerCount()) return std::nullopt;
         Controller& c = subsystem_.controllers[slot];

@@ -57,7 +57,7 @@ public:
     // Takes one UNIT ATTENTION of the fault counter; true when there was one.
     bool takeUnitAttention(int slot);
 
-    // The command record.
+    // The command record (the latest 50,000 to 100,000 commands).
     std::vector<ReceivedCommand> commands() const;
     void clearCommands();
     // Called with each command as it arrives (kxsim writes its log from it).

@@ -348,6 +348,15 @@ TEST(Cli, EveryCommandIsRecorded) {
     EXPECT_EQ(seen, (std::vector<std::string>{"sho this", "bogus"}));
 }
 
+TEST(Cli, TheRecordKeepsTheLatestCommandsOnly) {
+    ControllerPair pair;
+    for (int i = 0; i <= 100'000; ++i) pair.execute(0, i == 100'000 ? "last" : "", "scsi");
+    const auto record = pair.commands();
+    EXPECT_LE(record.size(), 100'000u);
+    EXPECT_GE(record.size(), 50'000u);
+    EXPECT_EQ(record.back().text, "last");
+}
+
 TEST(Cli, AnyCommandStreamLeavesAConsistentSubsystem) {
     kxtest::ManualClockScope clock;
     ControllerPair pair;
