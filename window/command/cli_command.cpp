@@ -434,7 +434,7 @@ int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {
     if (SendStrict(command, kTitleAddUnit) != 1) return 0;
     if (hostList) {
         const std::string access = "set unit " + unit.Get("Unit_Uses") + " " +
-                                   " enable_access_path=" + unit.Get("Host_Access") + " ";
+                                   " enable_access_path=" + singleSpaced(unit.Get("Host_Access")) + " ";
         if (SendStrict(access, kTitleAddUnit) != 1) return 0;
     }
     return 1;

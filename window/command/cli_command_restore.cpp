@@ -183,7 +183,7 @@ std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
         command += " enable_access_path=" + access + " ";
     else
         // A new unit is open to every host: a list is the only access it keeps.
-        command += " disable_access_path=ALL enable_access_path=" + access + " ";
+        command += " disable_access_path=ALL enable_access_path=" + singleSpaced(access) + " ";
     return command;
 }
 

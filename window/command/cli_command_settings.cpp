@@ -11,20 +11,6 @@ using namespace text;
 
 namespace {
 
-std::vector<std::string> wordsOf(std::string_view text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
 
 // Whole names, letter case ignored: a name that is part of a longer one is not present.
 bool holdsName(const std::vector<std::string>& names, std::string_view name) {

@@ -7,6 +7,7 @@
 #include "platform/base/paths.h"
 #include "platform/ui/effects.h"
 #include "window/command/text_compare.h"
+#include "window/model/controller_position.h"
 
 namespace kxwin {
 
@@ -194,10 +195,7 @@ int CSubsystemHelper::IsTopController(std::string_view object) const {
     int result = -1;
     for (const auto& slot : model.controllers) {
         if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
-        const int id = toInt(slot->Get("Controller_Scsi_Id"));
-        const std::string& family = slot->Get("Controller_Family");
-        if (iequals(family, "48") || iequals(family, "59")) result = id != 7 ? 1 : 0;
-        else result = id == 7 ? 1 : 0;
+        result = TopControllerAnswer(*slot);
     }
     return result;
 }

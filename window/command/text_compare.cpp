@@ -42,4 +42,28 @@ bool firmwareAfterV85(std::string_view firmware) {
     return icompare(firmware.substr(0, std::min<std::size_t>(3, firmware.size())), "V85") > 0;
 }
 
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+std::string singleSpaced(std::string_view text) {
+    std::string out;
+    for (const std::string& w : wordsOf(text)) {
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return out;
+}
+
 }  // namespace kxwin::text

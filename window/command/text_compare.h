@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/ascii_text.h"
 #include "window/model/records.h"
@@ -32,6 +33,12 @@ double toDouble(std::string_view s);
 // The entries of a counted list that a reader may use: the count field's value, but never
 // more than the rows the record holds (a count that does not read as a number counts 0).
 std::size_t usableCount(const CFieldRecord& record, std::string_view countKey);
+
+// The words of a text, split at blanks and tabs.
+std::vector<std::string> wordsOf(std::string_view text);
+// The words joined by one blank: a host list as the controller takes it, however the value
+// was spaced when read (line ends of a reply become blanks, indentation stays).
+std::string singleSpaced(std::string_view text);
 
 // The firmware revision sorts after "V85" in its first three characters, case ignored.
 bool firmwareAfterV85(std::string_view firmware);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "window/model/cli_reply_parser.h"
+#include "window/model/controller_position.h"
 #include "window/model/line_tools.h"
 
 namespace kxwin {
@@ -131,16 +132,10 @@ private:
                 access += ' ';
                 access.append(rest.substr(0, state));
             }
+            // Each line-end byte becomes one blank and the indentation stays: saved files
+            // hold the value as read. Host names are compared and sent word by word.
             cleanValue(access);
-            // Line ends become blanks; runs of them become one, so that the value does not
-            // depend on how the lines were ended.
-            std::string joined;
-            joined.reserve(access.size());
-            for (char c : access) {
-                if (c == ' ' && !joined.empty() && joined.back() == ' ') continue;
-                joined += c;
-            }
-            u.Set("Host_Access", joined);
+            u.Set("Host_Access", access);
         }
     }
 
@@ -210,9 +205,8 @@ const std::vector<CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(
     std::string_view reply) {
     auto& hosts = model_.hostConnections;
     hosts.clear();
-    const CControllerRecord* self = model_.ThisController();
-    // The top controller of a pair answers at SCSI address 7.
-    const bool thisIsTop = self != nullptr && self->Get("Controller_Scsi_Id") == "7";
+    // The position word names the controller as the controller pages head its column.
+    const bool thisIsTop = ThisControllerOnTop(model_);
 
     ReplyReader reader(reply);
     std::string_view cur;

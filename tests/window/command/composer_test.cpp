@@ -223,6 +223,7 @@ TEST(AddVirtualDisk, UnitSwitchesFollowFirmwareHostsAndKind) {
     struct Case {
         std::string firmware, redundancy, access, type;
         Commands expected;
+        std::string stored = {};  // the unit's access afterwards, when not `access`
     };
     const std::string wb = "add unit D7 DISK20100 NOWRITEBACK";
     const std::string rest = " READAHEAD READ_CACHE NOWRITE_PROTECT";
@@ -232,6 +233,11 @@ TEST(AddVirtualDisk, UnitSwitchesFollowFirmwareHostsAndKind) {
                   {wb + " MAX_READ_CACHED_TRANSFER_SIZE=32 MAX_WRITE_CACHED_TRANSFER_SIZE=32" + rest +
                        " nopreferred_path  disable_access_path=ALL ",
                    "set unit D7  enable_access_path=!NEWCON01 !NEWCON02 "}},
+             // A host list as a reply's lines leave it: sent one blank between the hosts.
+             Case{"V85P-0", "dual", "!NEWCON01                  !NEWCON02", "JBOD",
+                  {wb + " max=32" + rest + " disable_access_path=ALL ",
+                   "set unit D7  enable_access_path=!NEWCON01 !NEWCON02 "},
+                  "!NEWCON01 !NEWCON02"},
              Case{"V86P-0", "dual", "ALL", "concatraidset",
                   {wb + " MAX_READ_CACHED_TRANSFER_SIZE=32 MAX_WRITE_CACHED_TRANSFER_SIZE=32" + rest +
                        " enable_access_path=ALL "}},
@@ -257,7 +263,7 @@ TEST(AddVirtualDisk, UnitSwitchesFollowFirmwareHostsAndKind) {
         const kxsim::Subsystem after = frame.state();
         const kxsim::Unit* unit = after.findUnit("D7");
         ASSERT_TRUE(unit);
-        EXPECT_EQ(unit->access, c.access);
+        EXPECT_EQ(unit->access, c.stored.empty() ? c.access : c.stored);
     }
 }
 

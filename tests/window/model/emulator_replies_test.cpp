@@ -50,6 +50,19 @@ struct Expect {
     }
 };
 
+// A host list as the unit parse keeps it: one host a line, indented by sixteen blanks, each
+// line end (CR LF) one blank more, and the blank the parse puts between the lines.
+std::string accessAsRead(const std::string& hosts) {
+    std::string out;
+    for (std::size_t i = 0; i < hosts.size();) {
+        std::size_t j = hosts.find(' ', i);
+        if (j == std::string::npos) j = hosts.size();
+        if (j > i) out += (out.empty() ? "" : std::string(18, ' ')) + hosts.substr(i, j - i);
+        i = j + 1;
+    }
+    return out;
+}
+
 std::string collapsed(std::string_view s) {
     std::string out;
     for (char c : lines::trim(s)) {
@@ -266,7 +279,7 @@ void checkModelAgainst(const kxsim::Subsystem& s, int at, const CSubsystemModel&
         e.set("Identifier", u.identifier.empty() ? "none" : u.identifier);
         e.set("Host_Access", kxsim::sameName(u.access, "ALL") ? "ALL"
                              : u.access.empty() || kxsim::sameName(u.access, "None") ? "None"
-                                                                                 : u.access);
+                                                                                 : accessAsRead(u.access));
         if (s.associationLoggingTo(u.name)) e.set(std::string(keys::kWriteHistoryLog), "enable");
         if (const auto* snap = s.currentSnapshotOf(u.name)) e.set(std::string(keys::kCurrentSnapshot), " " + snap->name);
         if (!u.snapshotOf.empty()) {

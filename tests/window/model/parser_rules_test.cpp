@@ -6,6 +6,7 @@
 
 #include "window/kxr59/kxr59_tables.h"
 #include "tests/window/model/model_test_support.h"
+#include "window/model/controller_position.h"
 
 using namespace kxwin;
 
@@ -352,7 +353,8 @@ TEST(UnitParse, HeadingSwitchesAccessAndSnapshots) {
     EXPECT_EQ(u[0].Get("Unit_Read_Cache"), "enable");
     EXPECT_EQ(u[0].Get("Unit_Readahead_Cache"), "enable");
     EXPECT_EQ(u[0].Get("Unit_Writeback_Cache"), "disable");
-    EXPECT_EQ(u[0].Get("Host_Access"), "HOSTA HOSTB");
+    // The comma and the line end each become a blank.
+    EXPECT_EQ(u[0].Get("Host_Access"), "HOSTA  HOSTB");
     EXPECT_EQ(u[0].Get(keys::kSnapshotSource), " D2");
     EXPECT_EQ(f.p.Model().snapshotCount, 1);
     EXPECT_EQ(u[1].Get("Unit_Partition"), "enable");
@@ -388,19 +390,25 @@ TEST(UnitParse, UnitsOnlyForFamily59) {
     EXPECT_TRUE(none.ParseShowUnit(kxtest::fixture("sho_unit", "dual")).empty());
 }
 
-TEST(ConnectionParse, TopAndBottomFollowTheControllerAtAddress7) {
+// The position word follows the controller pages' headings: "this" is on top when the
+// look-up object's answer for it is 0 (families 48 and 59 at address 7, the others elsewhere).
+TEST(ConnectionParse, TopAndBottomFollowTheControllerPagesHeadings) {
     const std::string reply =
         "A WINNT THIS 1 000001 OL this 0\nHOST_ID=1111-1111-1111-1111 ADAPTER_ID=2222-2222-2222-2222\n"
         "B WINNT OTHER 2 000002 OL other 8\nHOST_ID=3333-3333-3333-3333 ADAPTER_ID=4444-4444-4444-4444\n";
-    for (auto [address, toThis, toOther] :
-         {std::tuple{"7", "Online Top", "Online Bottom"}, std::tuple{"6", "Online Bottom", "Online Top"}}) {
+    for (auto [family, address, toThis, toOther] :
+         {std::tuple{"59", "7", "Online Top", "Online Bottom"}, std::tuple{"59", "6", "Online Bottom", "Online Top"},
+          std::tuple{"26", "7", "Online Bottom", "Online Top"}, std::tuple{"26", "6", "Online Top", "Online Bottom"}}) {
         Family59 f(address);
+        f.p.Model().ThisController()->Set("Controller_Family", family);
         const auto& h = f.p.ParseShowConnection(reply);
         ASSERT_EQ(h.size(), 2u);
-        EXPECT_EQ(h[0].Get("Host_Status"), toThis) << address;
-        EXPECT_EQ(h[1].Get("Host_Status"), toOther) << address;
+        EXPECT_EQ(h[0].Get("Host_Status"), toThis) << family << " " << address;
+        EXPECT_EQ(h[1].Get("Host_Status"), toOther) << family << " " << address;
         EXPECT_EQ(h[1].Get("Unit_Offset"), "8");
         EXPECT_EQ(h[1].Get("Port_ID"), "4444-4444-4444-4444");
+        // The same rule heads the pages: the look-up object answers 0 for the top controller.
+        EXPECT_EQ(TopControllerAnswer(*f.p.Model().ThisController()) == 0, std::string(toThis) == "Online Top");
     }
 }
 

@@ -328,7 +328,9 @@ std::vector<RecordCase> dualCases() {
                    {"Unit_Num_Cyl", "28004"},
                    {"Unit_Num_Sectors_Track", "254"},
                    {"Identifier", "none"},
-                   {"Host_Access", "!NEWCON01 !NEWCON02 HOSTB"}}}});
+                   // The access lines as the reply holds them, each line-end byte a blank
+                   // and the indentation kept.
+                   {"Host_Access", "!NEWCON01  !NEWCON02                  HOSTB"}}}});
     c.push_back({"unit D3", at(&M::units, u++),
                  {{{"Unit_Name_Start", "D3"},
                    {"Unit_Uses", "C1"},
