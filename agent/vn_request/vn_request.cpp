@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agent/codeload/code_load.h"
 #include "agent/scan/model_table.h"
 #include "agent/vn_request/admission.h"
 #include "agent/scsi_win/scsi_cli.h"
@@ -311,12 +312,7 @@ private:
                 if ((level & 2) == 0)
                     return error("WARNING", "Validation failed",
                                  format("%s: Error validating client configure access", peer()));
-                // A repeated 201 counts once: one 202 frees the subsystem.
-                if (!holds(record)) {
-                    record->subsystemLock.lock();
-                    record->lockHolder = this;
-                    held_.push_back(record);
-                }
+                take(record);
                 return reply("");
             case protocol::kReleaseLock:
                 if ((level & 2) == 0)
@@ -336,7 +332,7 @@ private:
                     ReportMessage("WARNING", "", detail, kTagRequest);
                     return reply(detail);
                 }
-                if (code == protocol::kCodeLoad) return codeLoadUnavailable();
+                if (code == protocol::kCodeLoad) return codeLoadTransfer(*record, f.argument.value_or(""));
                 if (!record->currentDevice.empty() && record->currentDevice[0] == '!' &&
                     record->modelType != 11)
                     return reply(format("Error: Non-SCSI device: Device %s", record->currentDevice.c_str()));
@@ -346,7 +342,9 @@ private:
             }
             case protocol::kCodeLoadLocked:
                 if (!holds(record)) return error("WARNING", "Unable to obtain lock", format("(%s)", peer()));
-                return codeLoadUnavailable();
+                CodeLoad(std::move(transfer_), *record, socket(), transferName_, record->name);
+                release(record);
+                return true;
             case protocol::kForcePoll:
                 if ((level & 2) == 0)
                     return error("WARNING", "", "Error: Unauthorized access level for 250 command");
@@ -437,9 +435,36 @@ private:
         return true;
     }
 
-    bool codeLoadUnavailable() {
-        return error("WARNING", "Code load not supported",
-                     format("%s: this agent does not load controller software", peer()));
+    // "file name:chunk size"; the lock is taken only for a request that can be served.
+    bool codeLoadTransfer(SubsystemRecord& record, const std::string& argument) {
+        const std::size_t colon = argument.rfind(':');
+        std::string name, chunk;
+        {
+            std::lock_guard g(agentState().tokeniserLock);
+            if (colon != std::string::npos) {
+                name = argument.substr(0, colon);
+                chunk = argument.substr(colon + 1);
+            }
+        }
+        while (!chunk.empty() && (chunk.back() == '\n' || chunk.back() == '\r')) chunk.pop_back();
+        auto warn = [&](const std::string& text) {
+            ReportMessage("WARNING", "", text, kTagRequest);
+            return reply(text);
+        };
+        if (name.empty() || chunk.empty()) return warn("Error: Invalid codeload file transfer request");
+        long size = 0;
+        for (char c : chunk) {
+            if (c < '0' || c > '9' || size > kChunkMax) size = -1;
+            if (size < 0) break;
+            size = size * 10 + (c - '0');
+        }
+        if (size < kChunkMin || size > kChunkMax)
+            return warn(format("Error: Invalid codeload chunk size (%d to %d)", kChunkMin, kChunkMax));
+        take(&record);
+        transfer_.reset();
+        transferName_ = name;
+        transfer_ = CodeLoadTransfer(name, static_cast<int>(size), record.name, socket());
+        return true;
     }
 
     void releaseIdleLocks() {
@@ -454,6 +479,14 @@ private:
         }
     }
 
+    // A repeated 201 or 211 counts once: one 202 or 212 frees the subsystem.
+    void take(SubsystemRecord* r) {
+        if (holds(r)) return;
+        r->subsystemLock.lock();
+        r->lockHolder = this;
+        held_.push_back(r);
+    }
+
     void release(SubsystemRecord* r) {
         held_.erase(std::find(held_.begin(), held_.end(), r));
         r->lockHolder = nullptr;
@@ -462,6 +495,8 @@ private:
 
     ConnectionSlot slot_;
     std::vector<SubsystemRecord*> held_;
+    TransferFile transfer_;  // the image of the last 211, until 212
+    std::string transferName_;
 };
 
 }  // namespace

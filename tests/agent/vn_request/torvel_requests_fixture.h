@@ -26,7 +26,8 @@ inline const PasskeyVector& kVector = kPasskeyVectors[2];  // "Secret12"
 // An emulated controller pair listed in storage.ini as "sub1", and torvel serving it.
 class TorvelRequests : public ::testing::Test {
 protected:
-    void start(const std::string& clients, std::vector<std::string> agentArgs = {}) {
+    void start(const std::string& clients, std::vector<std::string> agentArgs = {},
+               std::vector<std::string> emulatorArgs = {}) {
         setenv("KX_SCSI_SG", "off", 1);
         install_ = makeAgentInstall();
         platform::writeFileAtomic(install_.config,
@@ -34,8 +35,9 @@ protected:
                                       "\nTest Maker\n1.3.6.1.4.1.36\n",
                                   0600);
         platform::writeFileAtomic(install_.etc("client.ini"), clients);
-        emulator_ = std::make_unique<Emulator>(std::vector<std::string>{
-            "--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state")});
+        emulatorArgs.insert(emulatorArgs.begin(),
+                            {"--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state")});
+        emulator_ = std::make_unique<Emulator>(emulatorArgs);
         ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
         ASSERT_EQ(emulator_->commandLuns.size(), 2u);
         const auto& e = *emulator_;
