@@ -188,7 +188,9 @@ TEST_F(TorvelRequests, ConfigurationLockMakesOtherConnectionsWait) {
     EXPECT_EQ(a->request("250|sub1").value_or("none"), kEoM);
     auto load = a->request("211|sub1|image.bin:4096");
     ASSERT_TRUE(load);
-    EXPECT_EQ(load->rfind("WARNING: Code load not supported", 0), 0u) << *load;
+    EXPECT_EQ(*load, std::string("Begin file transfer") + kEoM);
+    EXPECT_EQ(a->request(kEoM).value_or("none"),
+              std::string("Success. Download of codeload file: image.bin to subsystem: sub1.") + kEoM);
     auto identity = a->request("210|sub1");
     ASSERT_TRUE(identity);
     EXPECT_EQ(*identity, std::string("KXR59,V86P,ZG80900183,ZG80900190,") + kEoM);
