@@ -12,6 +12,7 @@
 #include "tests/agent/agent_process.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
@@ -22,48 +23,7 @@ using platform::viewctl::deviceCell;
 
 namespace {
 
-class MainViewThroughTorvel : public kxtest::AppletTest {
-protected:
-    void startAgentOverEmulator() {
-        platform::overrideSetting("KX_SCSI_SG", "off");
-        setenv("KX_SCSI_SG", "off", 1);
-        const kxtest::PasskeyVector& v = kxtest::kPasskeyVectors[0];
-        install = kxtest::makeAgentInstall();
-        platform::writeFileAtomic(install.config,
-                                  "Agent configuration\n" + install.install + "\n" + v.stored +
-                                      "\nTest Maker\n1.3.6.1.4.1.36\n",
-                                  0600);
-        platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n");
-        log = platform::joinPath(kxtest::scratchFolder("kxsim"), "commands.log");
-        emulator = std::make_unique<kxtest::Emulator>(std::vector<std::string>{
-            "--fresh", "--state", platform::joinPath(kxtest::scratchFolder("kxsim"), "pair.state"), "--log", log});
-        ASSERT_TRUE(emulator->ready) << emulator->child->output();
-        ASSERT_EQ(emulator->commandLuns.size(), 2u);
-        // Not monitored: only the window program's commands reach the pair.
-        std::string row = "lab|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + emulator->commandLuns[0] + "|" +
-                          emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
-                          emulator->commandLuns[1] + "|";
-        for (const auto& d : emulator->drives) row += d + "|";
-        platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
-        torvel = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
-        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install.port); })) << torvel->output();
-    }
-    // The commands the pair received, without the controller slot and front.
-    std::vector<std::string> received() {
-        std::string text;
-        platform::readFile(log, text);
-        std::istringstream in(text);
-        std::vector<std::string> lines;
-        std::string slot, front, line;
-        while (in >> slot >> front && std::getline(in, line)) lines.push_back(line.substr(1));
-        return lines;
-    }
-
-    kxtest::AgentInstall install;
-    std::string log;
-    std::unique_ptr<kxtest::Emulator> emulator;
-    std::unique_ptr<kxtest::Child> torvel;
-};
+class MainViewThroughTorvel : public kxtest::ThroughTorvel {};
 
 TEST_F(MainViewThroughTorvel, MakeSpareOverTwoFreeCellsHoldsTheLockAndRescansOnce) {
     ASSERT_NO_FATAL_FAILURE(startAgentOverEmulator());

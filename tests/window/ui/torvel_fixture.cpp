@@ -1,0 +1,46 @@
+#include "tests/window/ui/torvel_fixture.h"
+
+#include <sstream>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+
+namespace kxtest {
+
+void ThroughTorvel::startAgentOverEmulator() {
+    platform::overrideSetting("KX_SCSI_SG", "off");
+    setenv("KX_SCSI_SG", "off", 1);
+    const PasskeyVector& v = kPasskeyVectors[0];
+    install = makeAgentInstall();
+    platform::writeFileAtomic(install.config,
+                              "Agent configuration\n" + install.install + "\n" + v.stored +
+                                  "\nTest Maker\n1.3.6.1.4.1.36\n",
+                              0600);
+    platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n");
+    log = platform::joinPath(scratchFolder("kxsim"), "commands.log");
+    emulator = std::make_unique<Emulator>(std::vector<std::string>{
+        "--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state"), "--log", log});
+    ASSERT_TRUE(emulator->ready) << emulator->child->output();
+    ASSERT_EQ(emulator->commandLuns.size(), 2u);
+    // Not monitored: only the window program's commands reach the pair.
+    std::string row = "lab|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + emulator->commandLuns[0] + "|" +
+                      emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
+                      emulator->commandLuns[1] + "|";
+    for (const auto& d : emulator->drives) row += d + "|";
+    platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
+    torvel = std::make_unique<Child>("agent/torvel/torvel", std::vector<std::string>{});
+    ASSERT_TRUE(eventually([&] { return listening(install.port); })) << torvel->output();
+}
+
+std::vector<std::string> ThroughTorvel::received() {
+    std::string text;
+    platform::readFile(log, text);
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    std::string slot, front, line;
+    while (in >> slot >> front && std::getline(in, line)) lines.push_back(line.substr(1));
+    return lines;
+}
+
+}  // namespace kxtest

@@ -1,0 +1,29 @@
+// A window program against the real host agent: torvel in a process of its own serves an
+// emulated controller pair (kxsim, also a process) as subsystem "lab", and the commands the
+// pair received can be read back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
+#include "tests/window/ui/applet_fixture.h"
+
+namespace kxtest {
+
+class ThroughTorvel : public AppletTest {
+protected:
+    // torvel with the first passkey vector's password, the client allowed to make changes.
+    void startAgentOverEmulator();
+    // The commands the pair received, without the controller slot and front.
+    std::vector<std::string> received();
+
+    AgentInstall install;
+    std::string log;
+    std::unique_ptr<Emulator> emulator;
+    std::unique_ptr<Child> torvel;
+};
+
+}  // namespace kxtest
