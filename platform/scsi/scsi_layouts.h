@@ -254,13 +254,5 @@ void writeWire(std::span<std::uint8_t> out, const T& v) {
     const auto raw = wireBytes(v);
     std::copy_n(raw.begin(), std::min(out.size(), raw.size()), out.begin());
 }
-// Puts a command block into a request.
-template <WireLayout Cdb>
-void setCdb(ScsiRequest& r, const Cdb& cdb) {
-    static_assert(sizeof(Cdb) <= sizeof(r.cdb));
-    r.cdb.fill(0);
-    writeWire(r.cdb, cdb);
-    r.cdbLength = static_cast<std::uint8_t>(sizeof(Cdb));
-}
 
 }  // namespace platform
