@@ -24,8 +24,13 @@ std::optional<std::size_t> countOf(std::string_view text) {
 // ------------------------------------------------------------------------------ writing
 
 void writeLine(std::string& out, std::string_view text) {
-    // A value never holds a line break in the file: one would shift every pair behind it.
-    for (char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+    // A value never holds a line break in the file: one would shift every pair behind it. A
+    // carriage return alone breaks no line and is read back as it is.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool lineBreak = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        out += lineBreak ? ' ' : c;
+    }
     out += kLineEnd;
 }
 

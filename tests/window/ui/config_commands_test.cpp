@@ -258,3 +258,26 @@ TEST_F(ConfigCommands, AFileThatCannotBeOpenedIsNamedWithItsCause) {
 }
 
 }  // namespace
+
+namespace {
+
+// Save first brings each partitioned unit's partition number up to date from the partition
+// list of the set it lies on.
+TEST_F(ConfigCommands, SaveTakesPartitionNumbersFromTheSetsPartitionList) {
+    CUnitRecord* d4 = nullptr;
+    for (auto& u : model().units)
+        if (u.Get("Unit_Name_Start") == "D4") d4 = &u;
+    ASSERT_NE(d4, nullptr);
+    ASSERT_EQ(d4->Get("Unit_Partition"), "enable");
+    const std::string number = d4->Get("Unit_Partition_Number");
+    ASSERT_FALSE(number.empty());
+    d4->Set("Unit_Partition_Number", "9");
+    const std::string text = fileText(save("partitions.cfg"));
+    EXPECT_EQ(d4->Get("Unit_Partition_Number"), number);
+    auto read = CConfigFile::Read(text, *programProfile().layouts);
+    ASSERT_TRUE(read.model);
+    for (const auto& u : read.model->units)
+        if (u.Get("Unit_Name_Start") == "D4") EXPECT_EQ(u.Get("Unit_Partition_Number"), number);
+}
+
+}  // namespace
