@@ -3,9 +3,11 @@
 // initialization, and the files, passwords and cancels after which nothing is sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/ascii_text.h"
 #include "platform/base/paths.h"
 #include "tests/window/ui/applet_fixture.h"
 #include "window/model/config_file.h"
@@ -126,9 +128,16 @@ TEST_F(ConfigCommands, SaveOpenAndRefresh) {
 }
 
 TEST_F(ConfigCommands, LoadWithInitializationRecreatesSetsAndUnits) {
+    // A striped mirror (raid10) joins the default subsystem.
+    for (const char* command : {"add mirrorset MA DISK20100 DISK50100", "add mirrorset MB DISK60100 DISK10200",
+                                "add stripeset SX MA MB", "init SX", "add unit D9 SX"})
+        ASSERT_EQ(pair->execute(0, command).value_or("none").find("Error"), std::string::npos) << command;
+    ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
     const std::string path = save("full.cfg");
+    ASSERT_NE(fileText(path).find("Set_Type\r\nraid10\r\n"), std::string::npos);
     const kxsim::Subsystem before = pair->snapshot();
-    for (const char* command : {"delete D1", "delete D2", "delete D3", "delete D4", "delete D5", "delete S1",
+    for (const char* command : {"delete D9", "delete SX", "delete MA", "delete MB",
+                                "delete D1", "delete D2", "delete D3", "delete D4", "delete D5", "delete S1",
                                 "delete M1", "destroy_partition R1 partition=1",
                                 "destroy_partition R1 partition=2", "delete R1", "delete spare DISK40100"})
         EXPECT_EQ(pair->execute(0, command).value_or("none").find("Error"), std::string::npos)
@@ -146,8 +155,22 @@ TEST_F(ConfigCommands, LoadWithInitializationRecreatesSetsAndUnits) {
         ASSERT_NE(u, nullptr) << unit.name;
         EXPECT_EQ(u->uses, unit.uses) << unit.name;
     }
+    const kxsim::StorageSet* sx = after.findSet("SX");
+    ASSERT_NE(sx, nullptr);
+    EXPECT_EQ(sx->members, (std::vector<std::string>{"MA", "MB"}));
     const auto changes = changesSince(from);
     ASSERT_FALSE(changes.empty());
+    // The striped mirror comes after its mirrorsets.
+    auto sent = [&](const std::string& prefix) {
+        return std::find_if(changes.begin(), changes.end(),
+                            [&](const std::string& c) { return platform::istartsWith(c, prefix); });
+    };
+    std::string adds;
+    for (const auto& c : changes)
+        if (platform::istartsWith(c, "add")) adds += c + "\n";
+    ASSERT_NE(sent("add stripeset sx "), changes.end()) << adds;
+    EXPECT_LT(sent("add mirrorset mb "), sent("add stripeset sx "));
+    EXPECT_LT(sent("add mirrorset ma "), sent("add stripeset sx "));
     EXPECT_EQ(changes.front(), "201");
     EXPECT_EQ(changes.back(), "202");
     EXPECT_EQ(agent.lockHolder("lab"), 0);
