@@ -9,6 +9,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/paths.h"
+#include "platform/ui/resources.h"
 #include "tests/window/ui/applet_fixture.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
@@ -301,6 +302,37 @@ TEST_F(ConfigCommands, SaveTakesPartitionNumbersFromTheSetsPartitionList) {
     ASSERT_TRUE(read.model);
     for (const auto& u : read.model->units)
         if (u.Get("Unit_Name_Start") == "D4") EXPECT_EQ(u.Get("Unit_Partition_Number"), number);
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog 303: "only" is chosen at the start and read on OK; F1 opens the window help at 303.
+// The configuration commands have their status-bar prompts.
+TEST_F(ConfigCommands, TheLoadDialogsChoiceHelpAndThePrompts) {
+    {
+        user.dialog(CLoadConfigDlg::kTemplateId).expect(CLoadConfigDlg::kLoadOnly, "checked").help().ok();
+        CLoadConfigDlg d(frame());
+        EXPECT_EQ(d.DoModal(), ui::IDOK);
+        EXPECT_EQ(d.m_loadOnly, 1);
+        const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+        ASSERT_EQ(helps.size(), 1u);
+        EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_CONTEXT));
+        EXPECT_EQ(helps[0].b, CLoadConfigDlg::kTemplateId);
+        EXPECT_NE(helps[0].file.find("brkxa.hlp"), std::string::npos) << helps[0].file;
+    }
+    {
+        user.dialog(CLoadConfigDlg::kTemplateId).check(CLoadConfigDlg::kLoadAndInitialize).ok();
+        CLoadConfigDlg d(frame());
+        EXPECT_EQ(d.DoModal(), ui::IDOK);
+        EXPECT_EQ(d.m_loadOnly, 0);
+    }
+    EXPECT_EQ(ui::Resources::string(ID_CONFIG_SAVE), "Save current controller configuration to file");
+    EXPECT_EQ(ui::Resources::string(ID_CONFIG_SAVE_INPLACE), "Save current controller configuration to file");
+    EXPECT_EQ(ui::Resources::string(ID_CONFIG_OPEN), "Open controller configuration file for viewing");
+    EXPECT_EQ(ui::Resources::string(ID_CONFIG_LOAD), "Restore controller configuration from file");
+    EXPECT_EQ(ui::Resources::string(ID_CONFIG_LOAD_INPLACE), "Restore controller configuration from file");
 }
 
 }  // namespace
