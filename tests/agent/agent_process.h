@@ -77,12 +77,16 @@ private:
     std::string out_;
 };
 
-inline bool eventually(const std::function<bool()>& f) {
-    for (int i = 0; i < 1000; ++i) {
+// Polls until f() holds. The bound is generous: a busy machine with two cores may take many
+// seconds to start a process or scan its buses, and an idle one never waits long.
+inline bool eventually(const std::function<bool()>& f,
+                       std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
         if (f()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
 }
 
 // A running kxsim and the names its SCSI port line gives: "SCSI port N on PATH: BLN...

@@ -17,6 +17,7 @@
 #include "platform/net/net.h"
 #include "platform/service/service.h"
 #include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ public:
         }
     }
     // The exit code, or -1000 when it did not end within the time.
-    int waitExit(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    int waitExit(std::chrono::seconds limit = std::chrono::seconds(60)) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             int st = 0;
@@ -73,13 +74,7 @@ private:
     std::string out_;
 };
 
-bool eventually(const std::function<bool()>& f) {
-    for (int i = 0; i < 1000; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+using kxtest::eventually;
 
 bool logged(const std::string& text) {
     for (const auto& e : ev::readEvents(ev::Log::application))

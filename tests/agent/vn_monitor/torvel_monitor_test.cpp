@@ -66,6 +66,7 @@ protected:
                                   "localhost|3|2|" + std::to_string(listener_.port()) + "\n");
     }
     void TearDown() override {
+        unsetenv("KX_WAIT_AGENT_SCSI_TIMEOUT");
         if (agent_) agent_->stop();
         for (auto& e : emulators_) {
             kill(e->child->pid(), SIGCONT);
@@ -279,15 +280,18 @@ TEST_F(TorvelMonitor, ForcedPollStartsAtOnceWhenTheIntervalWaitsForNone) {
 }
 
 TEST_F(TorvelMonitor, ASubsystemThatStopsAnsweringDoesNotHoldUpAnother) {
+    // A pass-through time-out far longer than the window below: subA can only be rewritten
+    // ten times in it while subB's command still hangs, however slowly the machine runs.
+    setenv("KX_WAIT_AGENT_SCSI_TIMEOUT", "120000", 1);
     auto& a = emulator();
     auto& b = emulator();
     startAgent(row(a, "subA", 1, 0) + row(b, "subB", 1, 0));
     ASSERT_TRUE(firstPollDone("subA"));
     ASSERT_TRUE(firstPollDone("subB"));
     ASSERT_EQ(kill(b.child->pid(), SIGSTOP), 0);
-    // subB's poll hangs in the middle of a command for the pass-through time-out (10 s) and
-    // beyond; subA goes on polling every few tens of milliseconds meanwhile.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    // subB's poll hangs in the middle of a command for the pass-through time-out (120 s);
+    // subA goes on polling every few tens of milliseconds meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < 10; ++i) {
         std::remove(install_.data("subA.tvl").c_str());
         bool again = false;

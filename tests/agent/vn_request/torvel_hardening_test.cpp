@@ -65,8 +65,9 @@ TEST_F(TorvelRequests, FailedLoginsAreSlowedAndLoggedAsASummary) {
     setenv("KX_WAIT_AGENT_LOGIN_DELAY", "40", 1);
     start("localhost|0|2\n");
     for (int i = 0; i < 40; ++i) {
-        Client c(install_.port);
+        // Timed from before the connection: the agent's wait cannot start any earlier.
         const auto before = Clock::now();
+        Client c(install_.port);
         auto [level, challenge] = c.greeting();
         ASSERT_EQ(level, 2) << i;
         if (i >= 5)  // the greetings after five failures in a minute wait
@@ -74,6 +75,11 @@ TEST_F(TorvelRequests, FailedLoginsAreSlowedAndLoggedAsASummary) {
         auto r = c.request("2 " + std::string(32, '0'));
         ASSERT_TRUE(r);
         EXPECT_NE(r->find("Validation failed"), std::string::npos);
+        // The refusal that ends the connection comes once the failure is counted, so the next
+        // greeting is judged with it however the agent's threads are scheduled.
+        auto refusal = c.reply();
+        ASSERT_TRUE(refusal) << i;
+        EXPECT_NE(refusal->find("connection refused"), std::string::npos) << *refusal;
     }
     EXPECT_LE(events("Validation failed"), 2);
     // A login with the password still succeeds.
