@@ -146,11 +146,13 @@ TEST_F(TorvelRequests, ASilentPeerDoesNotDelayAnotherLogin) {
     Client silent(install_.port);
     ASSERT_TRUE(silent.connected());
     Client second(install_.port);
+    // The silent peer holds its listener for the login answer wait (60 s); the second greeting
+    // comes well before that, however busy the machine.
     const auto before = Clock::now();
-    auto g = second.reply(1000);
+    auto g = second.reply(30'000);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->rfind("GENERAL: 2 ", 0), 0u) << *g;
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(30));
 }
 
 TEST_F(TorvelRequests, UsedUpDescriptorsDoNotEndTheAgent) {

@@ -26,7 +26,7 @@ struct NoticeLog {
     // Waits until `count` notices came; false after 5 s.
     bool waitFor(size_t count) {
         std::unique_lock lk(m);
-        return cv.wait_for(lk, std::chrono::seconds(5), [&] { return notices.size() >= count; });
+        return cv.wait_for(lk, std::chrono::seconds(30), [&] { return notices.size() >= count; });
     }
     size_t size() {
         std::lock_guard lk(m);

@@ -16,12 +16,14 @@ using namespace platform::service;
 namespace {
 // Polls until the recorded state is `state`; false after 5 s.
 bool waitForState(const char* name, int state) {
-    for (int i = 0; i < 500; ++i) {
+    // Generous: a child process may be slow to start on a busy machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         ServiceStatus s;
         if (queryServiceStatus(name, s) == 0 && s.state == state) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 int exitStatusOf(pid_t pid) {

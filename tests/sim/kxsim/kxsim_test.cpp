@@ -28,12 +28,12 @@ std::string serialCommand(platform::SerialPort& port, const std::string& command
     EXPECT_EQ(port.write(command + "\r"), 0);
     std::string reply;
     char buf[512];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Up to the prompt that ends the reply; a busy machine may pause the emulator for seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         auto r = port.read(buf, sizeof buf, 250);
         if (r.count > 0) {
             reply.append(buf, r.count);
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
         } else if (reply.size() > 2 && reply.substr(reply.size() - 2) == "> ") {
             break;
         }

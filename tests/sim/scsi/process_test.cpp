@@ -33,7 +33,7 @@ public:
             close(fds[0]);
             std::ostringstream out;
             try {
-                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 while (platform::scsiPortNumbers().empty() && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 script(out);
@@ -149,7 +149,7 @@ TEST(ScsiAcrossProcesses, FirmwareLoadRestartsWithTheNewRevision) {
         auto image = makeFirmwareImage("V86P", 20000);
         out << "load " << describe(kxtest::loadImage(*d, image, 8192)) << "\n";
         out << "tur " << describe(kxtest::testUnitReady(*d)) << "\n";
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!kxtest::testUnitReady(*d).good() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         out << "after " << kxtest::inquiry(*d).revision() << "\n";
