@@ -294,6 +294,16 @@ bool CTransport::receiveReply(std::string& reply, size_t initialSize) {
     return false;
 }
 
+bool CTransport::ReceivePiece(std::string& piece, int capacity) {
+    piece.clear();
+    if (m_socket <= 0) return receiveFailed(-1);
+    std::vector<char> buffer(static_cast<size_t>(capacity));
+    const int n = m_tcpSocket->Read(m_socket, buffer.data(), capacity);
+    if (n <= 0) return receiveFailed(n);
+    piece.assign(buffer.data(), static_cast<size_t>(n));
+    return true;
+}
+
 bool CTransport::receiveMessage(std::string& message) {
     if (m_socket <= 0) return receiveFailed(-1);
     char piece[AgentMessage::kPieceBuffer];

@@ -88,6 +88,12 @@ public:
     // channel shows "No Net Connection" (titled `boxTitle`) and gives nothing.
     std::optional<std::vector<std::string>> ListSubsystems(const std::string& boxTitle);
 
+    // Raw exchanges of the code load on the agent channel: sends exactly the bytes (false on
+    // failure, the error set); receives one piece of at most `capacity` bytes into `piece`
+    // (false when the peer closed or the receive failed, the error set).
+    bool SendRaw(const std::string& bytes) { return send(bytes); }
+    bool ReceivePiece(std::string& piece, int capacity = 1024);
+
     // The login on a freshly connected agent channel: 0 accepted, -1 not. The password is
     // used only to make the passkey for level 2 and is not kept.
     int Authenticate(const std::string& password, int level);

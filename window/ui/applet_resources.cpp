@@ -3,6 +3,7 @@
 #include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
+#include "window/ui/code_load_dlg.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace kxwin {
@@ -264,6 +265,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     viewContextMenu();
     strings(profile);
     CLoadConfigDlg::RegisterResources();
+    CCodeLoadDlg::RegisterResources();
 }
 
 }  // namespace kxwin

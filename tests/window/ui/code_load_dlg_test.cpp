@@ -1,0 +1,171 @@
+// The code-load dialog over direct SCSI against an emulated pair in this process, run through
+// the scripted user with every wait of the procedure shortened.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/scsi/scsi_registry.h"
+#include "sim/controller/controller_pair.h"
+#include "sim/pairscsi/pair_scsi_backend.h"
+#include "sim/scsi/controller_backend.h"
+#include "tests/support/test_support.h"
+#include "tests/window/session/session_user.h"
+#include "window/kxr59/kxr59_profile.h"
+#include "window/session/subsystem_session.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/code_load_dlg.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using kxwin::CCodeLoadDlg;
+
+class CodeLoadOverScsi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::overrideSetting("KX_SCSI_SG", "off");
+        for (const char* wait : {"CodeLoadSecond", "CodeLoadPtldPause", "CodeLoadRebootWait", "CodeLoadShutdownSettle",
+                                 "CodeLoadRestartAfterBox"})
+            platform::overrideSetting(std::string("KX_WAIT_") + wait, "1");
+        for (const char* wait : {"CodeLoadUnitReadyPoll", "CodeLoadRebootPoll", "CodeLoadPrimaryPoll"})
+            platform::overrideSetting(std::string("KX_WAIT_") + wait, "10");
+        for (const char* wait : {"CodeLoadRebootLimit", "CodeLoadPrimaryLimit", "CodeLoadShutdownLimit"})
+            platform::overrideSetting(std::string("KX_WAIT_") + wait, "8000");
+        kxwin::registerSharedResources(kxwin::kxr59Profile());
+    }
+    void TearDown() override {
+        if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
+    }
+    void makePair(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+        s.restartDelayMs = 100;
+        if (change) change(s);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        auto front = kxsim::makePairScsiFront(pair);
+        auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}, {{0, 1, 0}, true, false}});
+        scsiPort = reg.port;
+        scsiFront = front;
+        ASSERT_FALSE(reg.names.empty());
+        session = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Scsi, reg.names[0].name, "");
+        pair->clearCommands();
+    }
+    std::string file(const std::string& bytes) {
+        const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), "fw.img");
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string image(const std::string& revision, std::size_t size) {
+        auto b = sim::scsi::makeFirmwareImage(revision, size);
+        return std::string(b.begin(), b.end());
+    }
+    // Runs the dialog: the file chosen, Start Update, the boxes answered; its result and log.
+    int run(const std::string& path, bool dual, bool restartBox, std::string* log) {
+        user.dialog(CCodeLoadDlg::kTemplateId)
+            .set(CCodeLoadDlg::kFile, path)
+            .click(CCodeLoadDlg::kStartUpdate)
+            .then([log](ui::Dialog& d) { *log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+            .cancel();
+        if (dual) user.box(ui::IDYES, "Do you want to continue?");
+        user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+        if (restartBox) user.box(ui::IDOK, "To restore dual-controller operation");
+        CCodeLoadDlg dlg(*session);
+        return dlg.DoModal();
+    }
+    std::vector<std::string> commandTexts() {
+        std::vector<std::string> texts;
+        for (const auto& c : pair->commands()) texts.push_back(c.text);
+        return texts;
+    }
+    std::string firmware(int slot) {
+        return pair->with([slot](kxsim::Subsystem& s) { return s.controllers[slot].firmware; });
+    }
+
+    kxtest::SessionUser user;
+    std::shared_ptr<kxsim::ControllerPair> pair;
+    std::shared_ptr<sim::scsi::ControllerScsiFront> scsiFront;
+    std::unique_ptr<CSubsystemSession> session;
+    int scsiPort = -1;
+};
+
+std::vector<std::string> inOrder(const std::string& text, const std::vector<std::string>& wanted) {
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    for (const auto& w : wanted) {
+        const std::size_t f = text.find(w, at);
+        if (f == std::string::npos) break;
+        found.push_back(w);
+        at = f + w.size();
+    }
+    return found;
+}
+
+TEST_F(CodeLoadOverScsi, DualPairLoadsFirstThenShutsItDownAndLoadsTheSecond) {
+    makePair();
+    std::string log;
+    EXPECT_EQ(run(file(image("V87A", 10'000)), true, true, &log), ui::IDOK);
+    const std::vector<std::string> wanted = {
+        "Attempt to codeload, Device: ",
+        "Loading controller ZG80900183. The vqmu alarm may sound",
+        "Waiting for reboot of controller: ZG80900183",
+        "Done rebooting",
+        "Success!!! Controller Software updated, old software: V86P-0 new firmware: V87A",
+        "Shutting down primary controller: ZG80900183",
+        "Loading controller ZG80900190",
+        "Done rebooting",
+        "Success!!! Controller Software updated",
+        "Waiting 3 minutes for the controller to restart",
+        "Update Controller Software was a SUCCESS"};
+    EXPECT_EQ(inOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(firmware(0), "V87A");
+    EXPECT_EQ(firmware(1), "V87A");
+}
+
+TEST_F(CodeLoadOverScsi, SingleControllerRunsOnePassWithoutTheRestartBox) {
+    makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
+    std::string log;
+    EXPECT_EQ(run(file(image("V87A", 10'000)), false, false, &log), ui::IDOK);
+    EXPECT_EQ(inOrder(log, {"Loading controller ZG80900183", "Done rebooting", "Success!!!",
+                            "Update Controller Software was a SUCCESS"})
+                  .size(),
+              4u)
+        << log;
+    EXPECT_EQ(log.find("Shutting down"), std::string::npos);
+    EXPECT_EQ(firmware(0), "V87A");
+}
+
+TEST_F(CodeLoadOverScsi, ANineCharacterSerialStopsBeforeAnythingIsSent) {
+    makePair([](kxsim::Subsystem& s) { s.controllers[0].serial = "ZG8090018"; });
+    std::string log;
+    EXPECT_EQ(run(file(image("V87A", 10'000)), true, false, &log), ui::IDCANCEL);
+    EXPECT_NE(log.find("Error: Invalid primary controller name: ZG8090018"), std::string::npos) << log;
+    EXPECT_NE(log.find("Update Controller Software was a FAILURE"), std::string::npos) << log;
+    for (const auto& c : commandTexts()) EXPECT_TRUE(c.starts_with("sho")) << c;
+    EXPECT_EQ(firmware(0), "V86P-0");
+}
+
+TEST_F(CodeLoadOverScsi, AShortFileRunsThePatchDialogue) {
+    makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
+    std::string patch = "V86P\n1\n";
+    while (patch.size() < 9'999) patch += std::string(99, 'B') + "\n";
+    patch.resize(9'999);
+    patch.back() = '\n';
+    std::string log;
+    EXPECT_EQ(run(file(patch), false, false, &log), ui::IDOK);
+    EXPECT_EQ(inOrder(log, {"Attempt to code patch", "Running patch utility on controller ZG80900183",
+                            "Rebooting controller", "Success!!! Controller Software updated, old software: V86P-0 "
+                                                    "new firmware: V86P-1",
+                            "Update Controller Software was a SUCCESS"})
+                  .size(),
+              5u)
+        << log;
+    std::string sent;
+    for (const auto& c : commandTexts()) sent += "|" + c + "|";
+    const std::vector<std::string> dialogue = {"|run ptld|", "|2|", "|1|", "|y|", "|V86P|", "|1|", "|0|",
+                                               "|restart this|"};
+    EXPECT_EQ(inOrder(sent, dialogue), dialogue);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// "Controller Software Code Load/Patch": loads a new software image, or a small patch, into
+// the subsystem's controllers and keeps a running status log. Over an agent the agent does
+// the loading (requests 211 and 212); over direct SCSI this dialog writes each controller
+// itself and watches it restart; a serial line cannot load.
+#pragma once
+#include <istream>
+#include <string>
+
+#include "platform/ui/dialog.h"
+#include "window/link/named_wait.h"
+
+class CSubsystemSession;
+
+namespace kxwin {
+
+class CCodeLoadDlg : public platform::ui::Dialog {
+public:
+    static constexpr int kTemplateId = 134;
+    static constexpr int kThisSerial = 1254, kThisRevision = 1255;
+    static constexpr int kOtherSerial = 1256, kOtherRevision = 1257;
+    static constexpr int kFile = 1278, kBrowse = 1022, kStartUpdate = 1023, kStatus = 1279;
+
+    // A file shorter than this is a patch.
+    static constexpr long kPatchBelow = 10'000;
+    static constexpr std::size_t kAgentPiece = 4096;
+    static constexpr int kAgentReceive = 1024;
+
+    static constexpr LinkWait kSecond{"CodeLoadSecond", 1000};
+    static constexpr LinkWait kUnitReadyPoll{"CodeLoadUnitReadyPoll", 1000};
+    static constexpr LinkWait kPtldPause{"CodeLoadPtldPause", 2000};
+    static constexpr LinkWait kRebootFirstWait{"CodeLoadRebootWait", 300'000};
+    static constexpr LinkWait kRebootPoll{"CodeLoadRebootPoll", 15'000};
+    static constexpr LinkWait kRebootLimit{"CodeLoadRebootLimit", 900'000};
+    static constexpr LinkWait kPrimaryPoll{"CodeLoadPrimaryPoll", 15'000};
+    static constexpr LinkWait kPrimaryLimit{"CodeLoadPrimaryLimit", 300'000};
+    static constexpr LinkWait kShutdownSettle{"CodeLoadShutdownSettle", 60'000};
+    static constexpr LinkWait kShutdownLimit{"CodeLoadShutdownLimit", 240'000};
+    static constexpr LinkWait kRestartAfterBox{"CodeLoadRestartAfterBox", 200'000};
+
+    static constexpr const char* kSuccessLine = "Update Controller Software was a SUCCESS";
+
+    CCodeLoadDlg(CSubsystemSession& session, platform::ui::Window* parent = nullptr);
+
+    void StartCodeLoad(const std::string& path);
+    void LoadOverAgent(const std::string& path, std::istream& file);
+    void LoadOverScsi(const std::string& path, std::istream& file, bool patch);
+
+    int LoadFirmware();
+    int LoadPatch();
+    int GetCurrentControllerData(int seconds);
+    int WaitUnitReady(int seconds);
+    int SCSIWriteBuffer();
+    int RunPatchUtility();
+    int WaitForPrimary();
+    int ShutdownPrimary();
+    int WaitForReboot();
+    int DidFirmwareVersionChange(int pass);
+    void Finish(bool success);
+
+    const std::string& GetLog() const { return m_log; }
+
+    static void RegisterResources();
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+    bool OnHelpInfo() override;
+
+private:
+    void OnBrowse();
+    void OnStartUpdate();
+    void addLog(const std::string& text);
+    void showLog();
+    std::string thisField(const char* name);
+    std::string otherField(const char* name);
+    bool openDevice();
+    void closeDevice();
+    void restartBox(const std::string& resultLine, unsigned buttons, const std::string& waitLine);
+    bool sendPatchFile();
+
+    CSubsystemSession& m_session;
+    std::string m_log;
+    std::string m_path;
+    std::istream* m_file = nullptr;
+    bool m_shutDown = false;
+    // The direct-SCSI procedure's fields.
+    std::string m_initialThis, m_initialOther, m_oldSoftware, m_currentName;
+    std::string m_notedThis, m_notedOther;
+    bool m_dual = false;
+    int m_pass = 0;
+};
+
+}  // namespace kxwin
