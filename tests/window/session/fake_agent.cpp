@@ -148,6 +148,16 @@ int FakeAgent::login(int socket) {
     return level;
 }
 
+std::string FakeAgent::transferBytes() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return transferBytes_;
+}
+
+std::string FakeAgent::transferArgument() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return transferArgument_;
+}
+
 void FakeAgent::serve(int socket, int id) {
     t_carried.clear();
     int level = login(socket);
@@ -213,6 +223,31 @@ void FakeAgent::serve(int socket, int id) {
                 locks_.emplace_back(subsystem, id);
             }
             ok = sendReply(socket, "");
+        } else if (code == 211) {
+            ok = sendReply(socket, "Begin file transfer");
+            std::string bytes;
+            while (ok && !bytes.ends_with("<EoM>\n")) {
+                char piece[4096];
+                const long n = net::receiveSome(socket, piece, sizeof piece);
+                if (n <= 0) ok = false;
+                else bytes.append(piece, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                transferBytes_ = bytes;
+                transferArgument_ = argument;
+            }
+            if (ok)
+                ok = sendReply(socket, reportText("INFORMATION", "", "Success. Download of codeload file: " +
+                                                  argument.substr(0, argument.rfind(':')) + " to subsystem: " +
+                                                  subsystem + ".", "VN_TCP: ProcessRequest"));
+        } else if (code == 212) {
+            for (std::size_t i = 0; ok && i < codeLoadTexts.size(); ++i) {
+                const std::string& t = codeLoadTexts[i];
+                ok = i + 1 < codeLoadTexts.size() ? net::sendAll(socket, t.data(), t.size()) == static_cast<long>(t.size())
+                                                  : sendReply(socket, t);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         } else if (code == 202) {
             bool held = false;
             {

@@ -50,6 +50,12 @@ public:
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply
     std::vector<Subsystem> subsystems;
     CommandHandler onCommand;
+    // The texts of a 212, sent one by one; the last one is followed by the end marker.
+    std::vector<std::string> codeLoadTexts = {"Performing code load", "Success.  Write buffer of codeload file"};
+
+    // Every byte a 211 transfer brought, end marker included, and the announced argument.
+    std::string transferBytes();
+    std::string transferArgument();
 
     // ---- what it saw ----
     // Every text received after the login answer, and every login answer.
@@ -78,6 +84,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     std::mutex mutex_;
+    std::string transferBytes_, transferArgument_;
     std::condition_variable changed_;
     std::vector<std::string> requests_;
     std::vector<std::string> loginAnswers_;

@@ -12,6 +12,7 @@
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "sim/scsi/controller_backend.h"
 #include "tests/support/test_support.h"
+#include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "window/session/subsystem_session.h"
@@ -166,6 +167,73 @@ TEST_F(CodeLoadOverScsi, AShortFileRunsThePatchDialogue) {
     const std::vector<std::string> dialogue = {"|run ptld|", "|2|", "|1|", "|y|", "|V86P|", "|1|", "|0|",
                                                "|restart this|"};
     EXPECT_EQ(inOrder(sent, dialogue), dialogue);
+}
+
+class CodeLoadOverAgent : public CodeLoadOverScsi {
+protected:
+    void SetUp() override {
+        CodeLoadOverScsi::SetUp();
+        platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
+        platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
+        pair = std::make_shared<kxsim::ControllerPair>(kxsim::defaultKxr59Subsystem());
+        agent.subsystems = {{"SUB1"}};
+        agent.onCommand = [this](const std::string&, const std::string& command) {
+            return pair->execute(0, command, "agent").value_or(std::string());
+        };
+        agent.start();
+        session = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+        ASSERT_EQ(session->ValidatePassword("", 1), 1);
+    }
+    void TearDown() override { agent.stop(); }
+    int run(const std::string& path, bool restartBox, std::string* log) {
+        user.dialog(CCodeLoadDlg::kTemplateId)
+            .set(CCodeLoadDlg::kFile, path)
+            .click(CCodeLoadDlg::kStartUpdate)
+            .then([log](ui::Dialog& d) { *log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+            .cancel();
+        user.box(ui::IDYES, "Do you want to continue?");
+        user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, "test").ok();
+        if (restartBox) user.box(ui::IDOK, "To restore dual-controller operation");
+        CCodeLoadDlg dlg(*session);
+        return dlg.DoModal();
+    }
+    kxtest::FakeAgent agent;
+};
+
+TEST_F(CodeLoadOverAgent, ImageGoesWholeUnderItsNameWithoutTheDrive) {
+    const std::string bytes = image("V87A", 10'000);
+    const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), "C:fw.img");
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::string log;
+    EXPECT_EQ(run(path, false, &log), ui::IDOK);
+    EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n");
+    EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
+    const std::vector<std::string> wanted = {"Attempt to codeload, Host: 127.0.0.1   Subsystem: SUB1   Software file: ",
+                                             "Begin file transfer<EoM>", "Success. Download of codeload file: fw.img",
+                                             "Performing code load", "Success.  Write buffer",
+                                             "\r\nUpdate Controller Software was a SUCCESS."};
+    EXPECT_EQ(inOrder(log, wanted), wanted) << log;
+    auto requests = agent.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "212|SUB1|\n"), requests.end());
+}
+
+// The shut-down text split over two pieces is still found (once); a failure after it ends
+// with the restart box and the FAILED line, and Close cancels.
+TEST_F(CodeLoadOverAgent, ASplitShutdownMarkerAndAFailureShowTheRestartBox) {
+    agent.codeLoadTexts = {"Performing code load", "Shutting down first dual", " redundant controller. ZG80900183",
+                           "Error: Firmware did not update.  Old firmware: V86P-0 new firmware: V86P-0"};
+    std::string log;
+    EXPECT_EQ(run(file(image("V86P-0", 20'000)), true, &log), ui::IDCANCEL);
+    EXPECT_NE(log.find("Error: Firmware did not update."), std::string::npos) << log;
+    const std::vector<std::string> wanted = {"Shutting down first dual", " (The vqmu alarm may sound)",
+                                             "Waiting 3 minutes for controller to restart",
+                                             "Update Controller Software FAILED."};
+    EXPECT_EQ(inOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(log.find("(The vqmu alarm may sound)"), log.rfind("(The vqmu alarm may sound)"));
+    auto box = platform::ui::Transcript::lastBox();
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find("Update Controller Software FAILED."), std::string::npos) << box->text;
 }
 
 }  // namespace
