@@ -170,6 +170,9 @@ TEST_F(EmulatedSubsystem, TheThreeTransportsScanTheSameModel) {
 // replies far larger than the room they start with reach the model in full.
 TEST_F(EmulatedSubsystem, LargeSubsystemsScanWholeOverEveryTransport) {
     kxtest::ManualClockScope clock;
+    // Each burst costs the line's reader a turn of the scheduler; in pieces of 64 bytes these
+    // replies take minutes on a busy machine. Pieces of 4 KB still make each reply many bursts.
+    serialOptions.burstBytes = 4096;
     for (int units : {kxsim::kLargeSubsystemUnitStep, 2 * kxsim::kLargeSubsystemUnitStep}) {
         const kxsim::Subsystem subsystem = kxsim::largeSubsystem(units);
         makePair([&](kxsim::Subsystem& s) { s = subsystem; });
