@@ -60,10 +60,12 @@ TEST(TorvelScan, FindsTheEmulatedSubsystemsAndKeepsTheirNamesOnAForcedRescan) {
     const std::string pairTail = "|10|0|ZG80900183|ZG80900190|V86P|";
     const std::string singleTail = "|9|0|ZG64100176|N/A|V87S|";
 
+    // A bus scan at start-up may take a minute on a busy machine with two cores.
+    const auto scanned = std::chrono::seconds(100);
     {
         // No subsystem list yet: torvel scans the buses at start-up.
         Child agent("agent/torvel/torvel", {});
-        ASSERT_TRUE(eventually([&] { return listening(install.port); })) << agent.output();
+        ASSERT_TRUE(eventually([&] { return listening(install.port); }, scanned)) << agent.output();
         EXPECT_EQ(storage(install), row("subsys1|300|30", pairTail, pair) +
                                         row("subsys2|300|30", singleTail, single));
         EXPECT_EQ(agent.stop(), 0);
@@ -74,7 +76,7 @@ TEST(TorvelScan, FindsTheEmulatedSubsystemsAndKeepsTheirNamesOnAForcedRescan) {
                                   row("tape room|600|30", singleTail, single));
     {
         Child agent("agent/torvel/torvel", {"-s"});
-        ASSERT_TRUE(eventually([&] { return listening(install.port); })) << agent.output();
+        ASSERT_TRUE(eventually([&] { return listening(install.port); }, scanned)) << agent.output();
         EXPECT_NE(agent.output().find("GetStgParms>> Scanning the bus for devices"),
                   std::string::npos);
         EXPECT_EQ(storage(install), row("lab|120|30", pairTail, pair) +

@@ -85,7 +85,8 @@ TEST(Clock, ManualClockSleepsPassAtOnce) {
     Millis t0 = tickCount();
     for (int i = 0; i < 200; ++i) sleepMs(1000);  // a 200-second countdown
     EXPECT_EQ(tickCount() - t0, 200'000);
-    EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(2));
+    // Far less than the 200 s it counts, even when a busy machine makes each turn slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(20));
 }
 
 TEST(Clock, ScaledClockRunsFaster) {

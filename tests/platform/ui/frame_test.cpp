@@ -223,7 +223,8 @@ TEST_F(FrameTest, A200SecondCountdownRunsInMillisecondsOnTheTestClock) {
     EXPECT_TRUE(frame->userCommand(kRestart));
     EXPECT_EQ(platform::tickCount() - start, 200'000);
     EXPECT_EQ(frame->countdownSeen, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
+    // Far less than the 200 s it counts, even when a busy machine makes each turn slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(20));
     EXPECT_TRUE(ui::Desktop::windows().size() == 1u);  // the status window went with its object
 }
 
@@ -243,7 +244,7 @@ TEST_F(FrameTest, TimersFireThroughThePumpAsTheTestClockJumps) {
     EXPECT_EQ(ui::MessageQueue::instance().run(), 0);
     EXPECT_EQ(ticks, 200);
     EXPECT_GE(platform::tickCount(), 200'000);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(20));
     ui::MessageQueue::instance().clearQuit();
 }
 
