@@ -1,10 +1,12 @@
 // What the agent makes of a controller's answers over SCSI: status and sense data of every
-// command, inquiry data, the lock page, the pieces of a CLI reply and the bus scan's
-// inquiry, from a unit that answers whatever the input says (ScriptedScsiUnit).
+// command, inquiry data, the lock page, the pieces of a CLI reply, and the bus scan's
+// inquiry data and mode pages, from a unit that answers whatever the input says
+// (ScriptedScsiUnit).
 #include <cstdio>
 #include <string>
 
 #include "agent/ctlparse/ctl_parser.h"
+#include "agent/scan/pelmore.h"
 #include "agent/scsi_win/scsi_cli.h"
 #include "agent/scsi_win/scsi_layer.h"
 #include "tools/fuzzing/scripted_scsi_unit.h"
@@ -32,6 +34,7 @@ std::string check(kxfuzz::Input input) {
         if (auto reply = ScsiExecCli(rec, "show this_controller full")) {
             ControllerRecord r;
             ParseControllerReply(*reply, rec.modelType, rec.currentDevice, r);
+            if (ReleasePrefix(*reply).size() > 3) return "a release prefix longer than 3";
         }
         std::string streamed;
         const int result = ScsiExecCli(
@@ -47,8 +50,13 @@ std::string check(kxfuzz::Input input) {
         ScsiTUR(rec);
         ScsiDevClose(rec);
     }
-    for (const AccessDeviceNode& node : ScsiGetDeviceList())
-        if (node.name.empty()) return "a bus scan listed a device without a name";
+    for (const auto& found : Pelmore()) {
+        if (found->modelType == -1) return "a bus scan kept an unrecognised controller";
+        if (!found->blnDevice && found->devices.empty()) return "a subsystem without a device";
+        if (found->thisSerial.size() > kSerialChars || found->otherSerial.size() > kSerialChars ||
+            found->productId.size() > kProductChars || found->firmware.size() > kFirmwareChars)
+            return "an inquiry or mode page field longer than its place";
+    }
     return {};
 }
 
