@@ -276,6 +276,8 @@ struct AdapterRecord {
     char targetProduct[16];
     char targetRevision[4];
     std::uint8_t targetPeripheral;
+    bool targetModeEnabled;  // by EnableTargetMode
+    bool targetInquirySet;   // the inquiry data came by request
 
     // PCI.
     std::uint32_t busNumber;

@@ -85,6 +85,7 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
         case 0x0A:
         case 0x0B:
             if (c->kind == kContextEls) elsCompletion(r, c, w);
+            else if (c->kind == kContextControl && c->srb) echoCompletion(r, c, w);
             break;
         case 0x0D: receivedEls(r, c, w); break;
         case 0x0E:

@@ -136,6 +136,10 @@ void flushTarget(AdapterRecord& r, std::uint32_t slot, unsigned parts);
 void linkReinitialise(AdapterRecord& r);
 void askTimerSoon(AdapterRecord& r);
 
+// The control interface (function IO_CONTROL) and its echo test's completions.
+void controlRequest(void* extension, AdapterRecord& r, sp::Srb* srb, RequestContext* c);
+void echoCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* rsp);
+
 // The simulated device of slot index 255.
 void simulatedDevice(AdapterRecord& r, sp::Srb* srb);
 

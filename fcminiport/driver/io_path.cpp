@@ -231,6 +231,11 @@ bool startIo(void* extension, sp::Srb* srb) {
         return true;
     }
     c->lun = r.has(kOptQueueTarget) ? 0 : srb->Lun;
+    if (c->kind == kContextControl) {
+        c->slot = kTestSlot;
+        controlRequest(extension, r, srb, c);
+        return true;
+    }
     const auto done = [&](std::uint8_t status, bool notify = true) {
         completeHere(r, srb, status, notify);
         return true;
@@ -245,8 +250,6 @@ bool startIo(void* extension, sp::Srb* srb) {
 
     if (index >= 255 || c->kind == kContextControl) {
         c->slot = kTestSlot;
-        // The control interface comes later: its requests are not understood yet.
-        if (c->kind == kContextControl) return done(sp::kSrbStatusInvalidRequest);
         if (r.has(kOptSimulateDevice) && index == 255 && srb->Lun == 0) {
             simulatedDevice(r, srb);
             return done(srb->SrbStatus);

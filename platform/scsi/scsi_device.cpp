@@ -105,4 +105,6 @@ ScsiOpenResult openScsiUnit(std::string_view portName, int path, int target, int
     return openScsiPort(t->port, ScsiUnit{path, target, lun});
 }
 
+int ScsiDevice::miniportControl(std::vector<std::uint8_t>&, int) { return kErrorInvalidFunction; }
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/scsi/scsi_types.h"
 
@@ -32,6 +33,10 @@ public:
     ScsiResult execute(const ScsiRequest& request);
     // The units of the port by bus; a unit handle answers 1 (invalid function).
     virtual ScsiPortInquiry inquiryData() = 0;
+    // IOCTL_SCSI_MINIPORT on a port handle: `buffer` (the SRB_IO_CONTROL header, then its
+    // data) goes to the port's miniport for the path and comes back as the miniport left it.
+    // 0, or a system error: 1 when the port has no miniport or the miniport refused it.
+    virtual int miniportControl(std::vector<std::uint8_t>& buffer, int path = 0);
 
 protected:
     ScsiDevice(int port, std::optional<ScsiAddress> address)

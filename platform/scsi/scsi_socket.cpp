@@ -28,10 +28,21 @@ enum : std::uint8_t {
     kOpen = 1,
     kExecute = 2,
     kInquiry = 3,
+    kMiniport = 4,
     kOpenReply = 0x81,
     kExecuteReply = 0x82,
     kInquiryReply = 0x83,
+    kMiniportReply = 0x84,
 };
+// The largest miniport-control buffer carried (the transmit test's 65,900 bytes fit).
+constexpr std::uint32_t kMaxMiniportBuffer = 128 * 1024;
+
+// The wait a miniport-control request names in its header (seconds at offset 12, 0: 10).
+Millis miniportWait(const std::vector<std::uint8_t>& b) {
+    std::uint32_t seconds = b.size() >= 16 ? (b[12] | b[13] << 8 | b[14] << 16 | std::uint32_t(b[15]) << 24) : 0;
+    if (seconds == 0) seconds = 10;
+    return static_cast<Millis>(std::min<std::uint32_t>(seconds, 3600)) * 1000;
+}
 
 class Writer {
 public:
@@ -202,6 +213,28 @@ public:
         }
         if (!r.ok()) return {broken(), {}};
         return out;
+    }
+
+    int miniportControl(std::vector<std::uint8_t>& buffer, int path) override {
+        if (address()) return kErrorInvalidFunction;
+        if (fd_ < 0) return kErrorDeviceNotConnected;
+        if (buffer.size() > kMaxMiniportBuffer) return kErrorInvalidParameter;
+        Writer w(kMiniport);
+        w.u8(static_cast<std::uint32_t>(path));
+        w.u32(static_cast<std::uint32_t>(buffer.size()));
+        w.bytes(buffer.data(), buffer.size());
+        if (!sendAll(fd_, w.finish())) return broken();
+        std::uint8_t type = 0;
+        std::vector<std::uint8_t> p;
+        const Millis deadline = deadlineAfter(miniportWait(buffer) + waitSetting("ScsiSocketGrace", kScsiSocketGraceMs));
+        if (!recvFrame(fd_, type, p, deadline) || type != kMiniportReply) return broken();
+        Reader r(p);
+        const int error = static_cast<int>(r.u32());
+        std::vector<std::uint8_t> back;
+        r.bytes(back, r.u32());
+        if (!r.ok()) return broken();
+        std::copy_n(back.begin(), std::min(back.size(), buffer.size()), buffer.begin());
+        return error;
     }
 
 protected:
@@ -408,6 +441,21 @@ void ScsiSocketServer::serve(int fd) {
                     w.bytes(u.inquiry.data(), n);
                 }
             }
+            if (!sendAll(fd, w.finish())) return;
+            continue;
+        }
+        if (type == kMiniport) {
+            const int path = static_cast<int>(q.u8());
+            const std::uint32_t length = q.u32();
+            if (length > kMaxMiniportBuffer) return;
+            std::vector<std::uint8_t> buffer;
+            q.bytes(buffer, length);
+            if (!q.ok()) return;
+            const int error = dev.miniportControl(buffer, path);
+            Writer w(kMiniportReply);
+            w.u32(static_cast<std::uint32_t>(error));
+            w.u32(static_cast<std::uint32_t>(buffer.size()));
+            w.bytes(buffer.data(), buffer.size());
             if (!sendAll(fd, w.finish())) return;
             continue;
         }

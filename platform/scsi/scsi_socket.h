@@ -12,6 +12,8 @@
 //   3 inquiry   (nothing)
 //     0x83      i32 systemError, u16 busCount, per bus: u8 bus, u16 unitCount, per unit:
 //               u8 path, u8 target, u8 lun, u8 claimed, u16 inquiryLength, inquiry
+//   4 miniport  u8 path, u32 length, buffer (SRB_IO_CONTROL header and data)
+//     0x84      i32 systemError, u32 length, buffer as the miniport left it
 // The first frame of a connection is "open"; a refused open ends the connection.
 #pragma once
 #include <atomic>

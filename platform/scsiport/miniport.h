@@ -207,6 +207,10 @@ Srb* getSrb(void* extension, std::uint8_t path, std::uint8_t target, std::uint8_
 void completeRequest(void* extension, std::uint8_t path, std::uint8_t target, std::uint8_t lun,
                      std::uint8_t status);
 
+// Lets the adapter reach only these windows of host memory by DMA (empty: all it may
+// reach again), while the miniport hands it something it does not trust.
+void limitDeviceAccess(void* extension, std::vector<std::pair<PhysicalAddress, std::size_t>> windows);
+
 // An error-log entry for the adapter, written to the System log.
 void logError(void* extension, Srb* srb, std::uint8_t path, std::uint8_t target,
               std::uint8_t lun, std::uint32_t errorCode, std::uint32_t uniqueId);

@@ -47,7 +47,16 @@ std::optional<PhysicalAddress> PhysicalMap::physicalOf(const void* host, std::si
     return std::nullopt;
 }
 
-std::uint8_t* PhysicalMap::locate(PhysicalAddress at, std::size_t size) const {
+std::uint8_t* PhysicalMap::locate(PhysicalAddress at, std::size_t size, const void* master) const {
+    if (master) {
+        auto lim = limits_.find(master);
+        if (lim != limits_.end()) {
+            bool inside = false;
+            for (const auto& [start, length] : lim->second)
+                inside = inside || (at >= start && size <= length && at - start <= length - size);
+            if (!inside) return nullptr;
+        }
+    }
     auto it = ranges_.upper_bound(at);
     if (it == ranges_.begin()) return nullptr;
     --it;
@@ -56,9 +65,9 @@ std::uint8_t* PhysicalMap::locate(PhysicalAddress at, std::size_t size) const {
     return it->second.host + off;
 }
 
-bool PhysicalMap::read(PhysicalAddress at, std::span<std::uint8_t> out) const {
+bool PhysicalMap::read(PhysicalAddress at, std::span<std::uint8_t> out, const void* master) const {
     std::lock_guard lk(m_);
-    const std::uint8_t* p = locate(at, out.size());
+    const std::uint8_t* p = locate(at, out.size(), master);
     if (!p) {
         ++refused_;
         return false;
@@ -67,9 +76,9 @@ bool PhysicalMap::read(PhysicalAddress at, std::span<std::uint8_t> out) const {
     return true;
 }
 
-bool PhysicalMap::write(PhysicalAddress at, std::span<const std::uint8_t> in) {
+bool PhysicalMap::write(PhysicalAddress at, std::span<const std::uint8_t> in, const void* master) {
     std::lock_guard lk(m_);
-    std::uint8_t* p = locate(at, in.size());
+    std::uint8_t* p = locate(at, in.size(), master);
     if (!p) {
         ++refused_;
         return false;
@@ -78,17 +87,23 @@ bool PhysicalMap::write(PhysicalAddress at, std::span<const std::uint8_t> in) {
     return true;
 }
 
-std::optional<std::uint32_t> PhysicalMap::read32(PhysicalAddress at) const {
+std::optional<std::uint32_t> PhysicalMap::read32(PhysicalAddress at, const void* master) const {
     std::uint8_t b[4];
-    if (!read(at, b)) return std::nullopt;
+    if (!read(at, b, master)) return std::nullopt;
     return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-bool PhysicalMap::write32(PhysicalAddress at, std::uint32_t v) {
+bool PhysicalMap::write32(PhysicalAddress at, std::uint32_t v, const void* master) {
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    return write(at, b);
+    return write(at, b, master);
+}
+
+void PhysicalMap::limit(const void* master, std::vector<Window> windows) {
+    std::lock_guard lk(m_);
+    if (windows.empty()) limits_.erase(master);
+    else limits_[master] = std::move(windows);
 }
 
 std::size_t PhysicalMap::refusedTransfers() const {

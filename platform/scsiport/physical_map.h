@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::scsiport {
 
@@ -28,11 +30,16 @@ public:
     // to the end of the range.
     std::optional<PhysicalAddress> physicalOf(const void* host, std::size_t* left = nullptr) const;
 
-    // DMA. false (and nothing moved) unless [at, at + size) lies in one range.
-    bool read(PhysicalAddress at, std::span<std::uint8_t> out) const;
-    bool write(PhysicalAddress at, std::span<const std::uint8_t> in);
-    std::optional<std::uint32_t> read32(PhysicalAddress at) const;  // little-endian
-    bool write32(PhysicalAddress at, std::uint32_t value);
+    // DMA by a device (`master`, null: any). false (and nothing moved) unless [at, at + size)
+    // lies in one range, and, while the device is limited, in one of its allowed windows.
+    bool read(PhysicalAddress at, std::span<std::uint8_t> out, const void* master = nullptr) const;
+    bool write(PhysicalAddress at, std::span<const std::uint8_t> in, const void* master = nullptr);
+    std::optional<std::uint32_t> read32(PhysicalAddress at, const void* master = nullptr) const;  // little-endian
+    bool write32(PhysicalAddress at, std::uint32_t value, const void* master = nullptr);
+
+    // Lets the device reach only these windows of the map (empty: everything again).
+    using Window = std::pair<PhysicalAddress, std::size_t>;
+    void limit(const void* master, std::vector<Window> windows);
 
     std::size_t refusedTransfers() const;
     std::size_t rangeCount() const;
@@ -45,11 +52,12 @@ private:
         std::size_t length;
         std::string what;
     };
-    std::uint8_t* locate(PhysicalAddress at, std::size_t size) const;
+    std::uint8_t* locate(PhysicalAddress at, std::size_t size, const void* master) const;
 
     mutable std::mutex m_;
     std::map<PhysicalAddress, Range> ranges_;  // by bus address
     mutable std::size_t refused_ = 0;
+    std::map<const void*, std::vector<Window>> limits_;
 };
 
 // The machine's map, which the port stand-in and the emulated adapters share.

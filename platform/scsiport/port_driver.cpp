@@ -444,6 +444,23 @@ public:
         return r;
     }
 
+    int miniportControl(std::vector<std::uint8_t>& buffer, int path) override {
+        if (address()) return kErrorInvalidFunction;
+        auto a = adapter_.lock();
+        if (!a) return kErrorDeviceNotConnected;
+        if (buffer.size() < 28 || buffer.size() > 0xFFFFFF) return kErrorInvalidParameter;
+        Srb srb;
+        srb.Function = kSrbFunctionIoControl;
+        srb.PathId = static_cast<std::uint8_t>(path);
+        srb.DataBuffer = buffer.data();
+        srb.DataTransferLength = static_cast<std::uint32_t>(buffer.size());
+        srb.SrbFlags = kSrbFlagsDataIn | kSrbFlagsDataOut;
+        const std::uint32_t seconds = buffer[12] | buffer[13] << 8 | buffer[14] << 16 | std::uint32_t(buffer[15]) << 24;
+        srb.TimeOutValue = std::min<std::uint32_t>(seconds ? seconds : 10, 3600) + 10;
+        a->execute(srb);
+        return (srb.SrbStatus & 0x3F) == kSrbStatusSuccess ? 0 : systemErrorOf(srb);
+    }
+
 protected:
     ScsiResult run(const ScsiUnit& unit, const ScsiRequest& r) override {
         return runOn(adapter_.lock(), unit, r);
@@ -856,6 +873,11 @@ void completeRequest(void* extension, std::uint8_t path, std::uint8_t target, st
         s->SrbStatus = status;
         a->completed(s);
     }
+}
+
+void limitDeviceAccess(void* extension, std::vector<std::pair<PhysicalAddress, std::size_t>> windows) {
+    if (auto a = adapterOf(extension))
+        physicalMemory().limit(static_cast<const void*>(a->slot().function.get()), std::move(windows));
 }
 
 void logError(void* extension, Srb* srb, std::uint8_t path, std::uint8_t target,

@@ -21,7 +21,7 @@ std::uint32_t MailboxRecord::word(std::size_t i) const {
 }
 
 FcAdapter::FcAdapter(FcAdapterOptions options, platform::scsiport::PhysicalMap& memory)
-    : options_(std::move(options)), memory_(memory), auth_(authConstants()),
+    : options_(std::move(options)), memory_{memory, static_cast<const platform::scsiport::PciFunction*>(this)}, auth_(authConstants()),
       maskGuard_(setMaskGuard()), world_(options_.world) {
     putWord(config_.data(), 0, static_cast<std::uint32_t>(options_.deviceId) << 16 | adapterVendorId());
     putWord(config_.data(), 4, 0x02100146);   // status, command (memory, master, parity)

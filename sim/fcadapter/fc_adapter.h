@@ -173,8 +173,18 @@ private:
     bool loggedInLocked(std::uint16_t handle, std::uint32_t address) const;
     std::vector<std::uint8_t> serviceParameters(std::uint64_t portName, std::uint64_t nodeName) const;
 
+    // Host memory as this device reaches it by DMA (the map knows it as the bus master).
+    struct Dma {
+        platform::scsiport::PhysicalMap& map;
+        const void* master;
+        bool read(std::uint64_t at, std::span<std::uint8_t> out) const { return map.read(at, out, master); }
+        bool write(std::uint64_t at, std::span<const std::uint8_t> in) const { return map.write(at, in, master); }
+        std::optional<std::uint32_t> read32(std::uint64_t at) const { return map.read32(at, master); }
+        bool write32(std::uint64_t at, std::uint32_t v) const { return map.write32(at, v, master); }
+    };
+
     FcAdapterOptions options_;
-    platform::scsiport::PhysicalMap& memory_;
+    Dma memory_;
     const fcadapter::AuthConstants auth_;
     const std::uint32_t maskGuard_;
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -79,6 +80,38 @@ TEST(KxkernelFcWorld, AFabricWorldAndABadWorldFile) {
     kxtest::ChildProgram b("tools/kxkernel/kxkernel", {"--adapters", "1", "--fc-world", bad, "--once"});
     EXPECT_EQ(b.end(0), 2);
     EXPECT_NE(b.output().find("bad.world: line 2: luns is 1 to 255"), std::string::npos) << b.output();
+}
+
+}  // namespace
+
+namespace {
+
+// IOCTL_SCSI_MINIPORT from this process to the miniport in kxkernel.
+TEST(KxkernelFcWorld, TheControlInterfaceAnswersThroughThePortFromAnotherProcess) {
+    fastStart();
+    kxtest::ChildProgram k("tools/kxkernel/kxkernel", {"--adapters", "1"});
+    ASSERT_TRUE(k.waitFor("ready")) << k.output();
+    const auto ports = platform::scsiPortNumbers();
+    ASSERT_EQ(ports.size(), 1u);
+    auto dev = platform::openScsiDevice("\\\\.\\Scsi" + std::to_string(ports[0]) + ":");
+    ASSERT_TRUE(dev.device) << dev.systemError;
+    const auto request = [](std::uint32_t code, std::size_t dataBytes, const char* signature = "QN2000\0\0") {
+        std::vector<std::uint8_t> b(28 + dataBytes, 0);
+        b[0] = 28;
+        std::memcpy(b.data() + 4, signature, 8);
+        for (int i = 0; i < 4; ++i) b[16 + i] = static_cast<std::uint8_t>(code >> (8 * i));
+        return b;
+    };
+    auto revision = request(0x80000003, 80);
+    ASSERT_EQ(dev.device->miniportControl(revision), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(revision.data() + 28), 14), "QN2/3/4000/450");
+    auto wrong = request(0x80000003, 80, "QN1000\0\0");
+    EXPECT_EQ(dev.device->miniportControl(wrong), 1);
+    auto state = request(0x80000100, 488);
+    ASSERT_EQ(dev.device->miniportControl(state), 0);
+    EXPECT_EQ(state[28 + 4], 48) << "discovery state";
+    EXPECT_EQ(state[28 + 202] | state[28 + 203] << 8, 0xF800) << "the PCI header's device id";
+    EXPECT_EQ(k.end(SIGTERM), 0) << k.output();
 }
 
 }  // namespace

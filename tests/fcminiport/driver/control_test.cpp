@@ -1,0 +1,224 @@
+// ORVVLNQA's private control interface through the adapter's "\\.\ScsiN:" port
+// (IOCTL_SCSI_MINIPORT): the header checks and codes, the mailbox pass-through, the echo
+// test, taking the adapter down and bringing it back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fcminiport/adapter/adapter_interface.h"
+#include "fcminiport/driver/io_internal.h"
+#include "platform/base/system_error.h"
+#include "platform/scsi/scsi_device.h"
+#include "tests/fcminiport/driver/fc_fixture.h"
+
+namespace {
+
+using namespace fcadapter;
+namespace sp = platform::scsiport;
+using orvvlnqa::AdapterRecord;
+
+constexpr std::size_t kData = 28;
+
+std::vector<std::uint8_t> controlBuffer(std::uint32_t code, std::size_t dataBytes, std::uint32_t timeout = 0,
+                                        const char* signature = "QN2000ZZ") {
+    std::vector<std::uint8_t> b(kData + dataBytes, 0);
+    putWord(b.data(), 0, 28);
+    std::memcpy(b.data() + 4, signature, 8);
+    putWord(b.data(), 12, timeout);
+    putWord(b.data(), 16, code);
+    putWord(b.data(), 24, static_cast<std::uint32_t>(dataBytes));
+    return b;
+}
+
+class FcControlTest : public kxtest::FcDriverTest {
+protected:
+    std::shared_ptr<fcsim::FcAdapter> bringUp(const std::string& params = "", fcsim::FcAdapterOptions o = {}) {
+        auto a = plug(o);
+        setParameters("InitialDelay=0; " + params);
+        EXPECT_EQ(load(), sp::kStatusSuccess);
+        EXPECT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48; }));
+        auto dev = platform::openScsiDevice("\\\\.\\Scsi" + std::to_string(sp::portNumberOf(ext())) + ":");
+        EXPECT_TRUE(dev.device) << dev.systemError;
+        port_ = std::move(dev.device);
+        return a;
+    }
+    void* ext() { return extensions().at(0); }
+    int control(std::vector<std::uint8_t>& b, int path = 0) { return port_->miniportControl(b, path); }
+    std::uint8_t* data(std::vector<std::uint8_t>& b) { return b.data() + kData; }
+    std::unique_ptr<platform::ScsiDevice> port_;
+};
+
+TEST_F(FcControlTest, TheHeaderAndTheCodes) {
+    bringUp();
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> buffer;
+        int error;
+    };
+    Case cases[] = {
+        {"QN2000 and any two bytes", controlBuffer(0x80000113, 4, 0, "QN2000\x01\x02"), 0},
+        {"a wrong signature", controlBuffer(0x80000113, 4, 0, "QN2001ZZ"), platform::kErrorInvalidFunction},
+        {"an unknown code", controlBuffer(0x80000199, 4), platform::kErrorInvalidFunction},
+        {"GetRevision under its minimum", controlBuffer(0x80000003, 79), platform::kErrorInvalidFunction},
+        {"GetRevision", controlBuffer(0x80000003, 80), 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(control(c.buffer), c.error);
+    }
+    auto& revision = cases[4].buffer;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data(revision))), "QN2/3/4000/450 SW_DATE: 5-4.52a8 01/25/2001 Win2000");
+    EXPECT_TRUE(std::all_of(data(revision) + 51, data(revision) + 70, [](std::uint8_t b) { return b == 0; }))
+        << "zeros after the text, nothing of the driver's";
+
+    auto state = controlBuffer(0x80000100, 488);
+    ASSERT_EQ(control(state), 0);
+    auto& r = record();
+    EXPECT_EQ(getWord(data(state), 8), 1u) << "ready";
+    EXPECT_EQ(getWord(data(state), 16), 1u);
+    EXPECT_EQ(std::memcmp(data(state) + 200, r.pciHeader, 256), 0);
+    EXPECT_EQ(data(state)[202] | data(state)[203] << 8, 0xF800);
+    EXPECT_EQ(getWord(data(state), 456), static_cast<std::uint32_t>(r.registers));
+    EXPECT_EQ(getWord(data(state), 460), static_cast<std::uint32_t>(r.ioWindow));
+    EXPECT_EQ(getWord(data(state), 464), static_cast<std::uint32_t>(r.slim));
+    EXPECT_EQ(getWord(data(state), 60), 0xFFu);
+
+    // GetParameter: 43 is TrafficCop, 44 only the count.
+    auto p43 = controlBuffer(0x80000115, 8 + 32 * 44);
+    putWord(data(p43), 0, 43);
+    ASSERT_EQ(control(p43), 0);
+    EXPECT_EQ(getWord(data(p43), 4), 44u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data(p43) + 8 + 32 * 43)), "TrafficCop");
+    auto p44 = controlBuffer(0x80000115, 8 + 32 * 44);
+    putWord(data(p44), 0, 44);
+    ASSERT_EQ(control(p44), 0);
+    EXPECT_EQ(getWord(data(p44), 4), 44u);
+    EXPECT_TRUE(std::all_of(data(p44) + 8, data(p44) + 8 + 32 * 44, [](std::uint8_t b) { return b == 0; }));
+
+    // ListParameters: 7,428 data bytes hold 44 entries; 36 only the count.
+    auto list = controlBuffer(0x80000117, 7428);
+    ASSERT_EQ(control(list), 0);
+    EXPECT_EQ(getWord(data(list), 0), 44u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data(list) + 4 + 116 * 43)), "TrafficCop");
+    EXPECT_EQ(data(list)[4 + 116 * 44], 0) << "no 45th entry";
+    auto small = controlBuffer(0x80000117, 36);
+    std::fill(data(small) + 4, data(small) + 36, 0xAB);
+    ASSERT_EQ(control(small), 0);
+    EXPECT_EQ(getWord(data(small), 0), 44u);
+    EXPECT_EQ(data(small)[4], 0xAB);
+
+    // SetParameters, then GetParameter sees it.
+    const std::string text = "QueueDepth=64;";
+    auto set = controlBuffer(0x80000116, text.size() + 1);
+    std::memcpy(data(set), text.data(), text.size());
+    ASSERT_EQ(control(set), 0);
+    std::size_t row = 0;
+    while (std::string(orvvlnqa::kParamTable[row].name) != "QueueDepth") ++row;
+    auto get = controlBuffer(0x80000115, 8 + 32 * 44);
+    putWord(data(get), 0, static_cast<std::uint32_t>(row));
+    ASSERT_EQ(control(get), 0);
+    EXPECT_EQ(getWord(data(get), 8 + 32 * row + 28), 64u);
+
+    // Register and SLIM accesses outside the windows move nothing and succeed.
+    auto reg = controlBuffer(0x80000108, 12);
+    putWord(data(reg), 0, static_cast<std::uint32_t>(r.registers) + 16);
+    putWord(data(reg), 8, 0xDEADBEEF);
+    ASSERT_EQ(control(reg), 0);
+    EXPECT_EQ(getWord(data(reg), 8), 0xDEADBEEFu);
+    putWord(data(reg), 0, static_cast<std::uint32_t>(r.registers) + kRegHostStatus);
+    ASSERT_EQ(control(reg), 0);
+    EXPECT_EQ(getWord(data(reg), 8), kHsReady);
+    auto slim = controlBuffer(0x8000010A, 4104);
+    std::fill(data(slim), data(slim) + 8, 0xCD);
+    // Outside the host area, and not inside the adapter's SLIM either.
+    putWord(data(slim), 4096, static_cast<std::uint32_t>(r.slim) + 4092);
+    putWord(data(slim), 4100, 2);
+    ASSERT_EQ(control(slim), 0);
+    EXPECT_EQ(data(slim)[0], 0xCD);
+    // Inside the host area: the mailbox's first words.
+    putWord(data(slim), 4096, static_cast<std::uint32_t>(r.rt.sliAreaPhys));
+    ASSERT_EQ(control(slim), 0);
+    EXPECT_EQ(data(slim)[1], kMbClearLa) << "the last mailbox the driver sent";
+
+    auto mapping = controlBuffer(0x8000011A, 36);
+    putWord(data(mapping), 0, 1);
+    putWord(data(mapping), 4, 1);
+    ASSERT_EQ(control(mapping), 0);
+    EXPECT_EQ(getWord(data(mapping), 12), 3u) << "in use and logged in";
+    EXPECT_EQ(getWord(data(mapping), 16), 0xE8u);
+}
+
+TEST_F(FcControlTest, TheMailboxPassThrough) {
+    fcsim::FcAdapterOptions o;
+    o.hangOnCommand = kMbReadLinkStatus;
+    auto a = bringUp("", o);
+    const auto mailbox = [&](std::uint8_t command, std::uint32_t bytes, std::uint32_t timeout = 0) {
+        auto b = controlBuffer(0x80000106, 4104, timeout);
+        data(b)[1] = command;
+        putWord(data(b), 4100, bytes);
+        EXPECT_EQ(control(b), 0);
+        return b;
+    };
+    auto rev = mailbox(kMbReadRev, 8);
+    EXPECT_EQ(mailboxStatus(data(rev)), 0);
+    EXPECT_TRUE(data(rev)[7] & 0x40) << "the adapter's reply";
+    EXPECT_EQ(data(rev)[kRevModelLetter], 'D');
+
+    auto none = mailbox(kMbReadRev, 0);
+    EXPECT_EQ(data(none)[1], kMbReadRev);
+    EXPECT_EQ(mailboxStatus(data(none)), 0);
+    EXPECT_EQ(data(none)[7], 0) << "nothing was done";
+
+    // A READ_SPARM64 whose buffer lies outside the request: refused, nothing moved.
+    auto before = a->mailboxLog().size();
+    auto sparm = controlBuffer(0x80000106, 4104);
+    data(sparm)[1] = kMbReadSparm64;
+    putWord(data(sparm), 12, 112);
+    putWord(data(sparm), 16, static_cast<std::uint32_t>(record().uncachedPhys));
+    putWord(data(sparm), 4100, 24);
+    std::vector<std::uint8_t> own(record().uncachedBlock, record().uncachedBlock + 112);
+    ASSERT_EQ(control(sparm), 0);
+    EXPECT_NE(mailboxStatus(data(sparm)), 0);
+    EXPECT_EQ(std::memcmp(own.data(), record().uncachedBlock, 112), 0);
+    EXPECT_GT(a->mailboxLog().size(), before);
+
+    // A command that never completes: 254 after the request's time-out (0: 10 s); the next
+    // finds the mailbox still owned by the adapter: 253.
+    const auto start = platform::tickMicros();
+    auto hung = mailbox(kMbReadLinkStatus, 4);
+    EXPECT_EQ(mailboxStatus(data(hung)), orvvlnqa::kMailboxTimedOut);
+    EXPECT_GE(platform::tickMicros() - start, 10'000'000);
+    auto busy = mailbox(kMbReadRev, 8, 1);
+    EXPECT_EQ(mailboxStatus(data(busy)), orvvlnqa::kMailboxBusy);
+}
+
+TEST_F(FcControlTest, EchoTestTakeDownAndReinitialise) {
+    bringUp();
+    auto echo = controlBuffer(0x8000010E, 4380);
+    putWord(data(echo), 0, 100);
+    for (int i = 0; i < 2044; ++i) data(echo)[284 + i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_EQ(control(echo), 0);
+    EXPECT_EQ(getWord(data(echo), 4), 100u);
+    EXPECT_EQ(data(echo)[2328], kElsLsAcc);
+    EXPECT_EQ(std::memcmp(data(echo) + 2332, data(echo) + 284, 2044), 0) << "the answer echoes the payload";
+    EXPECT_EQ(getWord(data(echo), 268), 0x01u) << "the own port";
+
+    auto down = controlBuffer(0x80000107, 4);
+    ASSERT_EQ(control(down), 0);
+    auto later = read10(1, 1, 0, 1);
+    execute(ext(), *later);
+    EXPECT_EQ(later->srb.SrbStatus, sp::kSrbStatusBusReset);
+    auto downEcho = controlBuffer(0x8000010E, 4380);
+    ASSERT_EQ(control(downEcho), 0);
+    EXPECT_EQ(getWord(data(downEcho), 272), 0x20A3Bu);
+    EXPECT_EQ(getWord(data(downEcho), 276), 0x1Au);
+
+    auto again = controlBuffer(0x80000006, 4);
+    ASSERT_EQ(control(again), 0);
+    EXPECT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48 && (r.rt.flags & 1); }));
+    auto after = read10(1, 1, 2, 1);
+    execute(ext(), *after);
+    EXPECT_EQ(after->srb.SrbStatus, sp::kSrbStatusSuccess);
+}
+
+}  // namespace
