@@ -225,6 +225,7 @@ struct AdapterRuntime {
     std::uint32_t nsQueryTime;
     platform::scsiport::Srb* heldRequest;  // before the first discovery
     std::uint32_t heldWait;
+    std::uint8_t heldAddress[4];  // its path, target, LUN and queue tag (0xFF: untagged)
 };
 
 struct AdapterRecord {

@@ -109,10 +109,13 @@ public:
                 if (echoStart(d)) return;
                 break;
             case kTransmitTest: return invalid();  // the transmit test is not built
-            case kResetBus:
-                resetBus(ext_, srb_->PathId);
+            case kResetBus: {
+                const std::uint8_t path = srb_->PathId;
+                completeHere(r_, srb_, sp::kSrbStatusSuccess);  // before the reset ends the rest
+                resetBus(ext_, path);
                 sp::resetDetected(ext_);
-                break;
+                return;
+            }
             case kResetTarget: {
                 std::uint32_t lip = r_.rt.testLogin.portId & 0xFF;
                 if (lip == 0xF0) lip = 0xFF;

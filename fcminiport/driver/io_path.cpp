@@ -277,6 +277,10 @@ bool startIo(void* extension, sp::Srb* srb) {
         // Held until the first discovery ends (the timer answers it); its tag goes back now.
         r.rt.heldRequest = srb;
         r.rt.heldWait = 0;
+        r.rt.heldAddress[0] = srb->PathId;
+        r.rt.heldAddress[1] = srb->TargetId;
+        r.rt.heldAddress[2] = srb->Lun;
+        r.rt.heldAddress[3] = (srb->SrbFlags & sp::kSrbFlagsQueueActionEnable) ? srb->QueueTag : 0xFF;
         freeTag(r, c->tag);
         c->tag = 0;
         sp::nextRequest(&r);
@@ -310,9 +314,10 @@ bool startIo(void* extension, sp::Srb* srb) {
             return true;
         }
         case sp::kSrbFunctionResetBus:
+            done(sp::kSrbStatusSuccess);  // before the reset ends every outstanding request
             resetBus(extension, srb->PathId);
             sp::resetDetected(extension);
-            return done(sp::kSrbStatusSuccess);
+            return true;
         case sp::kSrbFunctionResetDevice: {
             std::uint32_t lip = s.portId & 0xFF;
             if (lip == 0xF0) lip = 0xFF;

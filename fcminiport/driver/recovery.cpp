@@ -86,12 +86,12 @@ void linkReinitialise(AdapterRecord& r) {
     sp::writeRegisterUlong(r.registers + kRegHostControl, r.rt.savedHostControl);
 }
 
-bool resetBus(void* extension, std::uint32_t pathId) {
+bool resetBus(void* extension, std::uint32_t) {
     AdapterRecord& r = recordOf(extension);
-    if (r.dump) return true;
-    // The reset's own recovery (logouts, re-initialisation) comes with the control interface;
-    // here the port driver learns of the reset and the path's requests end.
-    sp::completeRequest(extension, static_cast<std::uint8_t>(pathId), 0xFF, 0xFF, sp::kSrbStatusBusReset);
+    if (r.dump || r.rt.resetInProgress || r.rt.adapterState == kAdapterTakenDown) return true;
+    // Everything in flight is let go (late answers only free their tags) and every request
+    // ends; the logouts and the link re-initialisation that follow a reset come later.
+    flushAllWork(r, kFlushAll);
     sp::resetDetected(extension);
     return true;
 }
@@ -164,6 +164,9 @@ void timerTick(void* extension) {
         r.rt.busMarks = 0;
     }
 
+    if (sp::Srb* held = r.rt.heldRequest;
+        held && sp::getSrb(extension, r.rt.heldAddress[0], r.rt.heldAddress[1], r.rt.heldAddress[2], r.rt.heldAddress[3]) != held)
+        r.rt.heldRequest = nullptr;  // the port driver took it back
     if (sp::Srb* held = r.rt.heldRequest) {
         ++r.rt.heldWait;
         const std::uint32_t limit = held->TimeOutValue > 0 ? held->TimeOutValue - 1 : 0;

@@ -301,7 +301,23 @@ void Adapter::execute(Srb& srb) {
     cv_.notify_all();
     const auto isDone = [&] { return std::find(done_.begin(), done_.end(), &srb) != done_.end(); };
     const Millis limit = static_cast<Millis>(srb.TimeOutValue ? srb.TimeOutValue : 1) * 1000;
-    if (!waitOn(cv_, q, limit, [&] { return isDone() || stop_; }) || !isDone()) {
+    bool answered = waitOn(cv_, q, limit, [&] { return isDone() || stop_; }) && isDone();
+    const bool wasOutstanding =
+        std::find(outstanding_.begin(), outstanding_.end(), &srb) != outstanding_.end();
+    if (!answered && !stop_ && wasOutstanding && init_.resetBus) {
+        // A request the miniport holds past its time-out: the bus is reset, so that the
+        // miniport lets go of everything it holds before the request's memory goes.
+        q.unlock();
+        {
+            std::lock_guard l(lock);
+            init_.resetBus(extension(), srb.PathId);
+            runDeferred();
+        }
+        q.lock();
+        answered = isDone();
+        if (answered && srbStatusCode(srb.SrbStatus) == kSrbStatusBusReset) srb.SrbStatus = kSrbStatusTimeout;
+    }
+    if (!answered) {
         // The miniport never answered, or the adapter is going away: take it back.
         auto wasQueued = std::find(queue_.begin(), queue_.end(), &srb);
         if (wasQueued != queue_.end()) queue_.erase(wasQueued);

@@ -221,6 +221,25 @@ TEST_F(FcIoTest, AnAbortSendsItsIocbAndTheLateAnswerOfAFlushedCommandOnlyFreesIt
     EXPECT_TRUE(logged(0x14F3));
 }
 
+TEST_F(FcIoTest, ARequestHeldPastItsTimeOutResetsTheBusAndItsLateAnswerOnlyFreesTheTag) {
+    auto a = bringUp();
+    a->injectFcpFault({Fault::hold});
+    auto q = read10(1, 1, 0, 1);
+    q->srb.TimeOutValue = 3;
+    auto running = start(ext(), *q);
+    ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) { return a->heldCount() == 1; }));
+    const auto resets = sp::notificationsOf(ext()).resetDetected;
+    while (pending(running)) clock_.clock().advance(500);
+    EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusTimeout);
+    EXPECT_EQ(sp::notificationsOf(ext()).resetDetected, resets + 1);
+    q.reset();  // the request's memory is gone
+    a->releaseHeld();
+    EXPECT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.abortedTags == 0; }));
+    auto next = read10(1, 1, 1, 1);
+    execute(ext(), *next);
+    EXPECT_EQ(next->srb.SrbStatus, sp::kSrbStatusSuccess);
+}
+
 TEST_F(FcIoTest, AnEntryWithoutTheLastEntryBitCompletesNothing) {
     auto a = bringUp();
     std::uint32_t get = 0;
