@@ -1,5 +1,7 @@
 // Ending outstanding work (all of it, or one target's), the link re-initialisation, the
 // bus reset and the driver's 1 s timer with its deferred steps.
+#include <algorithm>
+
 #include "fcminiport/driver/io_internal.h"
 
 namespace orvvlnqa {
@@ -154,6 +156,25 @@ void timerTick(void* extension) {
 
     if (twoSecond) {
         resendParked(r);
+        // Requests refused busy while the link is down are released when a limit runs out;
+        // later ones then end with a selection time-out.
+        if (!(r.rt.flags & kFlagLinkPhysicallyUp) && r.rt.hardLinkDownTime < r.hlinkTimeOut) {
+            r.rt.hardLinkDownTime = std::min<std::uint32_t>(r.rt.hardLinkDownTime + 2, r.hlinkTimeOut);
+            if (r.rt.hardLinkDownTime == r.hlinkTimeOut) {
+                sp::nextRequest(extension);
+                r.rt.flags &= ~kFlagBusyWhileDown;
+                if (logErrors(r)) logCode(r, 0xDA);
+            }
+        }
+        if (!(r.rt.flags & kFlagLinkUpDiscovered) && r.rt.linkDownTime < r.linkTimeOut) {
+            r.rt.linkDownTime = std::min<std::uint32_t>(r.rt.linkDownTime + 2, r.linkTimeOut);
+            if (r.rt.linkDownTime == r.linkTimeOut) {
+                sp::nextRequest(extension);
+                r.rt.flags &= ~kFlagBusyWhileDown;
+                if (logErrors(r)) logCode(r, 0xD9);
+            }
+            if (r.rt.linkDownTime == r.linkTimeOut / 2 && r.has(kOptLipFFrecovery)) r.rt.flags |= kFlagLinkReinit;
+        }
         nameServerTick(r);
     }
 

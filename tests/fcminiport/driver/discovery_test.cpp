@@ -270,3 +270,26 @@ TEST_F(FcDiscoveryTest, ALinkDownEndsOutstandingRequestsWithABusResetAndAnswersL
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FcDiscoveryTest, WithTheLinkDownRequestsAreBusyForLinkTimeOutThenSelectionTimeOut) {
+    auto a = bringUp(fcsim::defaultWorld(), "LinkTimeOut=60; HlinkTimeOut=255; LogErrors=1;");
+    a->dropLink();
+    ASSERT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 26; }));
+    auto first = read10(1, 1, 0, 1);
+    execute(ext(), *first);
+    EXPECT_EQ(first->srb.SrbStatus, sp::kSrbStatusBusy);
+    std::uint32_t at29 = 0;
+    EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) {
+        if (r.rt.linkDownTime == 58) at29 = 1;
+        return r.rt.linkDownTime == 60;
+    }, 1000));
+    EXPECT_EQ(at29, 1u) << "counted in two-second steps";
+    EXPECT_TRUE(logged(0xD9));
+    auto later = read10(1, 1, 0, 1);
+    execute(ext(), *later);
+    EXPECT_EQ(later->srb.SrbStatus, sp::kSrbStatusSelectionTimeout);
+}
+
+}  // namespace
