@@ -527,9 +527,22 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
                 if (!parseInt(item, num) || num > 15) return err(kErrInvalidValue, "Targets must be 0 to 15");
                 list.push_back(static_cast<int>(num));
             }
+            if (k == "ID" && list.size() > 16) return err(kErrInvalidValue, "A host port takes 16 targets at most");
             for (HostPort* hp : ports) {
-                if (k == "ID") hp->targets = list;
-                else hp->preferredTargets = list;
+                if (k != "ID") {
+                    hp->preferredTargets = list;
+                    continue;
+                }
+                // Each target keeps its host function.
+                std::vector<std::string> functions;
+                for (int t : list) {
+                    std::string mode;
+                    for (std::size_t j = 0; j < hp->targets.size() && j < hp->hostFunctions.size(); ++j)
+                        if (hp->targets[j] == t) mode = hp->hostFunctions[j];
+                    functions.push_back(mode);
+                }
+                hp->targets = list;
+                hp->hostFunctions = functions;
             }
         } else if (k == "NOPREFERRED_ID" || k == "NOPREF") {
             for (HostPort* hp : ports) hp->preferredTargets.clear();
@@ -542,7 +555,24 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
         } else if (k == "HOST_FUNCTION") {
             std::vector<std::string> items = splitList(v);
             if (items.empty()) return err(kErrInvalidValue, "HOST_FUNCTION needs a mode");
-            for (HostPort* hp : ports) hp->hostFunctionMode = upper(items.back());
+            if (items.size() == 2 && parseInt(items[0], num)) {
+                // "(target,mode)": the mode of that target, on every port that has it.
+                bool found = false;
+                for (HostPort* hp : ports) {
+                    for (std::size_t j = 0; j < hp->targets.size(); ++j) {
+                        if (hp->targets[j] != num) continue;
+                        hp->hostFunctions.resize(hp->targets.size());
+                        hp->hostFunctions[j] = upper(items[1]);
+                        found = true;
+                    }
+                }
+                if (!found) return err(kErrInvalidValue, "No host port has target " + items[0]);
+            } else {
+                for (HostPort* hp : ports) {
+                    hp->hostFunctionMode = upper(items.back());
+                    hp->hostFunctions.clear();
+                }
+            }
         } else if (k == "MAX_NODES") {
             if (!parseInt(v, num) || num < 2 || num > 126) return err(kErrInvalidValue, "Max Nodes must be 2 to 126");
             for (HostPort* hp : ports) {

@@ -554,7 +554,7 @@ const std::initializer_list<const char*> kUnitSwitches = {
     "READAHEAD_CACHE", "NOREADAHEAD_CACHE", "WRITEBACK_CACHE", "NOWRITEBACK_CACHE",
     "MAXIMUM_CACHED_TRANSFER_SIZE", "MAX_READ_CACHED_TRANSFER_SIZE", "MAX_WRITE_CACHED_TRANSFER_SIZE",
     "ACCESS_ID", "IDENTIFIER", "NOIDENTIFIER", "PREFERRED_PATH", "NOPREFERRED_PATH",
-    "ENABLE_ACCESS_PATH", "DISABLE_ACCESS_PATH", "DEFAULT_FORMAT"};
+    "ENABLE_ACCESS_PATH", "DISABLE_ACCESS_PATH", "DEFAULT_FORMAT", "ERROR_MODE"};
 const std::initializer_list<Alias> kUnitAliases = {{"MAX", "MAXIMUM_CACHED_TRANSFER_SIZE"},
                                                    {"ENABLE_ACCESS", "ENABLE_ACCESS_PATH"},
                                                    {"DISABLE_ACCESS", "DISABLE_ACCESS_PATH"}};
@@ -565,8 +565,13 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
     auto applyAccess = [&](bool enable, const std::string& value) -> std::optional<CliReply> {
         const std::vector<std::string> names = splitList(value);
         if (names.empty()) return err(kErrMissingParameter, "Access list is empty");
+        // A host of a SCSI host port is named by its host ID.
+        auto hostId = [](const std::string& n) {
+            long long id = 0;
+            return parseInt(n, id) && id <= 15;
+        };
         for (const auto& n : names)
-            if (!sameName(n, "ALL") && !sameName(n, "NONE") && !s.findConnection(n))
+            if (!sameName(n, "ALL") && !sameName(n, "NONE") && !hostId(n) && !s.findConnection(n))
                 return err(kErrNotFound, "No such connection: " + n);
         if (names.size() == 1 && sameName(names[0], "ALL")) {
             u.access = enable ? "ALL" : "None";
@@ -585,7 +590,7 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
         }
         for (const auto& n0 : names) {
             if (sameName(n0, "NONE") || sameName(n0, "ALL")) continue;
-            const std::string n = s.findConnection(n0)->name;
+            const std::string n = hostId(n0) ? std::to_string(std::stoi(n0)) : s.findConnection(n0)->name;
             auto it = std::find_if(current.begin(), current.end(),
                                    [&](const std::string& c) { return sameName(c, n); });
             if (enable && it == current.end()) current.push_back(n);
@@ -640,6 +645,10 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
             if (auto refused = applyAccess(k == "ENABLE_ACCESS_PATH", value)) return *refused;
         } else if (k == "DEFAULT_FORMAT") {
             u.tapeFormat = upper(a.value);
+        } else if (k == "ERROR_MODE") {
+            const std::string mode = upper(a.value);
+            if (mode != "NORMAL" && mode != "FAILSAFE") return err(kErrInvalidValue, "ERROR_MODE must be NORMAL or FAILSAFE");
+            u.errorMode = mode;
         }
     }
     return ok();
@@ -649,7 +658,7 @@ CliReply Run::setStorageSet(StorageSet& set, const std::vector<Arg>& args) {
     for (const Arg& a : args) {
         const std::string k = canon(a.key, {"POLICY", "NOPOLICY", "COPY", "READ_SOURCE", "RECONSTRUCT",
                                             "REMOVE", "REPLACE", "MEMBERSHIP", "ADD", "RUN", "NORUN",
-                                            "AUTOSPARE", "NOAUTOSPARE"});
+                                            "AUTOSPARE", "NOAUTOSPARE", "DT_SUPPORT", "NODT_SUPPORT"});
         if (k.empty()) return err(kErrUnknownSwitch, "Unknown switch " + a.key);
         const std::string V = upper(a.value);
         const bool mirror = set.type == "mirrorset", raid = set.type == "raidset";
@@ -715,6 +724,9 @@ CliReply Run::setStorageSet(StorageSet& set, const std::vector<Arg>& args) {
         } else if (k == "AUTOSPARE" || k == "NOAUTOSPARE") {
             if (auto r = onlyFor(set.type == "failedset")) return *r;
             set.autospare = k == "AUTOSPARE";
+        } else if (k == "DT_SUPPORT" || k == "NODT_SUPPORT") {
+            if (auto r = onlyFor(mirror || raid || set.type == "stripeset")) return *r;
+            set.dtSupport = k == "DT_SUPPORT";
         }
     }
     return ok();
@@ -722,9 +734,16 @@ CliReply Run::setStorageSet(StorageSet& set, const std::vector<Arg>& args) {
 
 CliReply Run::setDevice(Device& dev, const std::vector<Arg>& args) {
     for (const Arg& a : args) {
-        const std::string k = canon(a.key, {"TRANSFER_RATE_REQUESTED", "TRANSPORTABLE", "NOTRANSPORTABLE"});
+        const std::string k =
+            canon(a.key, {"TRANSFER_RATE_REQUESTED", "TRANSPORTABLE", "NOTRANSPORTABLE", "LOCAL", "REMOTE"});
         if (k.empty()) return err(kErrUnknownSwitch, "Unknown switch " + a.key);
-        if (k == "TRANSFER_RATE_REQUESTED") {
+        if (k == "LOCAL" || k == "REMOTE") {
+            // A stripeset takes no remote disk.
+            const StorageSet* holder = s.setHolding(dev.name);
+            if (k == "REMOTE" && holder && holder->type == "stripeset")
+                return err(kErrRemoteInStripeset, "No REMOTE disks may be present in STRIPESETS.");
+            dev.remote = k == "REMOTE";
+        } else if (k == "TRANSFER_RATE_REQUESTED") {
             std::string rate = upper(a.value);
             if (rate.size() > 3 && rate.substr(rate.size() - 3) == "MHZ") rate.resize(rate.size() - 3);
             if (rate != "ASYNCHRONOUS" && rate != "5" && rate != "10" && rate != "20" && rate != "40")

@@ -50,6 +50,25 @@ protected:
     virtual std::string identityLine(const Controller& c) const;
     virtual std::string hostPortSections(const Subsystem& s, int at, int side) const;
     std::string redundancyLines(const Subsystem& s, int side) const;
+    // Switch lines a family adds behind a device's transfer rate and behind a storage set's
+    // own switches (each line ended by CR LF).
+    virtual std::string deviceSwitchExtras(const Device&) const { return {}; }
+    virtual std::string setSwitchExtras(const StorageSet&) const { return {}; }
+};
+
+// The KXM59 family (two SCSI host ports of up to 16 target IDs each): its controller reply
+// with per-target host functions and battery lines, local and remote devices, disaster-
+// tolerant sets, and units with access paths and error modes.
+class KxmRenderer : public KxrRenderer {
+public:
+    std::string controller(const Subsystem& s, int at, int side) const override;
+    std::string units(const Subsystem& s, int at, const std::string& only) const override;
+
+protected:
+    std::string identityLine(const Controller& c) const override;
+    std::string hostPortSections(const Subsystem& s, int at, int side) const override;
+    std::string deviceSwitchExtras(const Device& d) const override;
+    std::string setSwitchExtras(const StorageSet& set) const override;
 };
 
 // Models of the recognised-model table that have no family renderer of their own yet: the

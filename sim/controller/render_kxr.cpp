@@ -27,6 +27,11 @@ public:
         return add(buf);
     }
     Lines& blank() { return add(""); }
+    // Lines already ended by CR LF.
+    Lines& raw(const std::string& lines) {
+        text_ += lines;
+        return *this;
+    }
     const std::string& text() const { return text_; }
 
 private:
@@ -269,6 +274,7 @@ std::string KxrRenderer::devices(const Subsystem& s, int at, const std::string& 
         else
             out.add("           TRANSFER_RATE_REQUESTED = " + d.transferRate +
                     "MHZ (synchronous " + d.transferRate + ".00 MHZ negotiated)");
+        out.raw(deviceSwitchExtras(d));
         if (d.initialized) {
             out.addf("         Size: %lld blocks", static_cast<long long>(d.blocks));
             addPartitions(out, s, d.name, d.partitions);
@@ -329,6 +335,7 @@ std::string KxrRenderer::storageSets(const Subsystem& s, int at,
             out.add(set.autospare ? "          AUTOSPARE" : "          NOAUTOSPARE");
             continue;
         }
+        if (!concat) out.raw(setSwitchExtras(set));
         out.add("        State:");
         out.add("          " + set.state);
         for (std::size_t i = 0; i < set.members.size(); ++i)
@@ -629,6 +636,9 @@ void registerFamilyRenderer(const std::string& modelPrefix, const FamilyRenderer
 const FamilyRenderer& rendererFor(const Controller& c) {
     static const KxrRenderer kxr;
     static const IdentityRenderer identity;
+    static const KxmRenderer kxm;
+    static const bool builtIns = (registerFamilyRenderer("KXM59", &kxm), true);
+    (void)builtIns;
     const std::string model = upper(c.model);
     {
         std::lock_guard<std::mutex> g(registryMutex());

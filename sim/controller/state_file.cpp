@@ -26,6 +26,7 @@ void portFields(HostPort& p, const std::string& prefix, V& v) {
     v(prefix + "preferred_targets", p.preferredTargets);
     v(prefix + "transfer_rate", p.transferRate);
     v(prefix + "host_function_mode", p.hostFunctionMode);
+    v(prefix + "host_functions", p.hostFunctions);
     v(prefix + "node_name", p.nodeName);
     v(prefix + "node_name_valid", p.nodeNameValid);
     v(prefix + "system_id", p.systemId);
@@ -130,6 +131,7 @@ void setFields(StorageSet& s, V& v) {
     v("copy", s.copy);
     v("read_source", s.readSource);
     v("autospare", s.autospare);
+    v("dt_support", s.dtSupport);
     v("state", s.state);
     v("run", s.run);
     v("initialized", s.initialized);
@@ -154,6 +156,7 @@ void unitFields(Unit& u, V& v) {
     v("tape_format", u.tapeFormat);
     v("identifier", u.identifier);
     v("access", u.access);
+    v("error_mode", u.errorMode);
     v("preferred_path", u.preferredPath);
     v("online_to", u.onlineTo);
     v("lun_id", u.lunId);

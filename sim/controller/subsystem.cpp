@@ -349,3 +349,98 @@ Subsystem defaultKxr59Subsystem() {
 }
 
 }  // namespace kxsim
+
+namespace kxsim {
+
+Subsystem defaultKxm59Subsystem() {
+    Subsystem s;
+    s.name = "KXMSIM";
+    s.redundancy = Redundancy::Dual;
+    const char* serials[2] = {"ZG80200290", "ZG80200287"};
+    for (int i = 0; i < 2; ++i) {
+        Controller& c = s.controllers[i];
+        c.model = "KXM59";
+        c.serial = serials[i];
+        c.firmware = "V59Z-0";
+        c.hardware = "E05";
+        c.scsiAddress = i == 0 ? 7 : 6;
+        c.nodeId = "5000-1FE1-0000-0D00";
+        c.commandLunTarget = 0;
+        c.commandLunNumber = 0;
+        c.cacheMegabytes = 256;
+        c.cachePolicy = "A";
+        c.batteryCharge = "FULLY CHARGED";
+        c.batteryExpires = "12-JUN-2027";
+        c.ups = "NOUPS";
+        HostPort& p1 = c.ports[0];
+        for (int t = 0; t < 16; ++t) p1.targets.push_back(t);
+        p1.hostFunctions.assign(16, "A");
+        p1.hostFunctions[4] = "B";
+        HostPort& p2 = c.ports[1];
+        p2.targets = {0, 1, 2, 3};
+        p2.hostFunctions = {"A", "A", "C", "A"};
+        p2.transferRate = "10";
+    }
+    // Each controller prefers half of the IDs of each port.
+    s.controllers[0].ports[0].preferredTargets = {0, 1, 2, 3, 4, 5, 6, 7};
+    s.controllers[1].ports[0].preferredTargets = {8, 9, 10, 11, 12, 13, 14, 15};
+    s.controllers[0].ports[1].preferredTargets = {0, 1};
+    s.controllers[1].ports[1].preferredTargets = {2, 3};
+
+    // Ports 1 to 6, targets 0 and 1; the disks of port 6 are at the remote site.
+    for (int target = 0; target <= 1; ++target)
+        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, 35556389));
+    s.sortDevices();
+    for (Device& d : s.devices)
+        if (d.port == 6) d.remote = true;
+    s.findDevice("DISK50100")->partitions = {{1, 10000000, 0}, {2, 10000000, 10000000}};
+
+    // RAID 0+1: a stripeset over two mirror sets.
+    s.sets.push_back(makeSet("MIRR_0", "mirrorset", {"DISK10000", "DISK20000"}));
+    s.sets.push_back(makeSet("MIRR_1", "mirrorset", {"DISK30000", "DISK40000"}));
+    s.sets.push_back(makeSet("S0", "stripeset", {"MIRR_0", "MIRR_1"}));
+    StorageSet dt = makeSet("M2", "mirrorset", {"DISK50000", "DISK60000"});
+    dt.dtSupport = true;
+    s.sets.push_back(dt);
+    StorageSet r1 = makeSet("R1", "raidset", {"DISK10100", "DISK20100", "DISK30100"});
+    r1.partitions = {{1, 30000000, 0}};
+    s.sets.push_back(r1);
+    s.sets.push_back(makeSet("SPARESET", "spareset", {"DISK40100"}));
+    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
+    failed.initialized = false;
+    s.sets.push_back(failed);
+
+    auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
+        Unit u;
+        u.name = name;
+        u.uses = uses;
+        u.partition = partition;
+        u.onlineTo = onlineTo;
+        char lun[64];
+        std::snprintf(lun, sizeof lun, "6000-1FE1-0000-0D00-0009-8090-0001-%04X", s.nextLunSerial++);
+        u.lunId = lun;
+        return u;
+    };
+    Unit d0 = unit("D0", "S0", 0, 0);
+    d0.writeback = true;
+    s.units.push_back(d0);
+    Unit d1 = unit("D1", "M2", 0, 1);
+    d1.errorMode = "FAILSAFE";
+    d1.access = "3";
+    d1.preferredPath = 1;
+    s.units.push_back(d1);
+    s.units.push_back(unit("D2", "R1", 1, 0));
+    Unit d101 = unit("D101", "DISK50100", 1, 0);
+    d101.lunId.clear();
+    s.units.push_back(d101);
+    return s;
+}
+
+bool builtInSubsystem(const std::string& model, Subsystem& out) {
+    if (sameName(model, "KXR59")) out = defaultKxr59Subsystem();
+    else if (sameName(model, "KXM59")) out = defaultKxm59Subsystem();
+    else return false;
+    return true;
+}
+
+}  // namespace kxsim

@@ -53,6 +53,9 @@ struct HostPort {
     std::vector<int> preferredTargets;
     std::string transferRate = "20";  // MHz, or ASYNCHRONOUS
     std::string hostFunctionMode = "A";
+    // Per target (in the order of `targets`): its host function mode; a missing or empty
+    // entry is the port's mode.
+    std::vector<std::string> hostFunctions;
     std::string nodeName;
     bool nodeNameValid = true;
     std::string systemId;
@@ -149,6 +152,7 @@ struct StorageSet {
     std::string copy = "NORMAL";
     std::string readSource = "LEAST_BUSY";
     bool autospare = false;           // failedset
+    bool dtSupport = false;           // disaster tolerance (DT_SUPPORT)
     std::string state = "NORMAL";     // NORMAL, REDUCED, RECONSTRUCTING, INOPERATIVE
     bool run = true;
     bool initialized = false;
@@ -171,7 +175,9 @@ struct Unit {
     std::string accessId;
     std::string tapeFormat;
     std::string identifier;           // empty: NOIDENTIFIER
-    std::string access = "ALL";       // ALL, None, or connection names separated by blanks
+    // ALL, None, or connection names (host IDs 0 to 15 on SCSI host ports) separated by blanks.
+    std::string access = "ALL";
+    std::string errorMode = "NORMAL"; // NORMAL or FAILSAFE
     int preferredPath = -1;           // -1 none, else the controller slot
     int onlineTo = 0;                 // the controller slot the unit is online to
     std::string lunId;
@@ -289,5 +295,14 @@ std::string lower(std::string_view s);
 // two host connections and remote copy configured with one remote copy set in an
 // association.
 Subsystem defaultKxr59Subsystem();
+
+// The built-in KXM59 subsystem: a dual-redundant pair whose first host port answers to 16
+// target IDs, with per-target host functions, local and remote disks, partitions, a striped
+// mirror set (RAID 0+1), a disaster-tolerant mirror set and units with access paths and
+// error modes.
+Subsystem defaultKxm59Subsystem();
+// A built-in subsystem by model family ("KXR59" or "KXM59", letter case ignored); false for
+// another name.
+bool builtInSubsystem(const std::string& model, Subsystem& out);
 
 }  // namespace kxsim

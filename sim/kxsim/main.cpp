@@ -1,5 +1,5 @@
 // kxsim: an emulated controller pair as a program of its own. It holds one subsystem (from a
-// state file, or the built-in dual-redundant KXR59 subsystem), gives each controller a
+// state file, or a built-in dual-redundant KXR59 or KXM59 subsystem), gives each controller a
 // maintenance port on a pty registered as a COM port, serves the pair's SCSI port on a
 // Unix socket registered in the SCSI device map, and writes its state back when it ends.
 #include <signal.h>
@@ -37,6 +37,7 @@ const char* kUsage =
     "                      (default: <platform root>/kxsim/kxsim.state)\n"
     "  --fresh             start from the built-in subsystem even when the file exists\n"
     "  --single            with the built-in subsystem: a single controller\n"
+    "  --model NAME        the built-in subsystem of that family: KXR59 (default) or KXM59\n"
     "  --no-save           do not write the state file on exit\n"
     "  --com N             register the maintenance ports as COMN and COMN+1\n"
     "                      (default: the lowest free COM numbers)\n"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     std::string statePath;
     std::string logPath;
     std::string cabinet;
+    std::string model = "KXR59";
     bool stdinControl = false;
     bool fresh = false, single = false, save = true, serial = true, scsi = true, echo = true;
     bool hostPorts = false;
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
         } else if (a == "--state") text(statePath);
         else if (a == "--log") text(logPath);
         else if (a == "--cabinet") text(cabinet);
+        else if (a == "--model") text(model);
         else if (a == "--stdin-control") stdinControl = true;
         else if (a == "--fresh") fresh = true;
         else if (a == "--single") single = true;
@@ -114,7 +117,11 @@ int main(int argc, char** argv) {
     }
     if (statePath.empty()) statePath = platform::joinPath(platform::rootFolder("kxsim"), "kxsim.state");
 
-    kxsim::Subsystem subsystem = kxsim::defaultKxr59Subsystem();
+    kxsim::Subsystem subsystem;
+    if (!kxsim::builtInSubsystem(model, subsystem)) {
+        std::fprintf(stderr, "kxsim: --model takes KXR59 or KXM59\n");
+        return 1;
+    }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;
     if (!fresh && platform::fileExists(statePath)) {
         std::string error;

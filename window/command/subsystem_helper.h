@@ -72,8 +72,9 @@ public:
     // The device selection page replaces the pending set by a new one.
     void ReplacePendingStorageSet(CStorageSetRecord set) { m_pendingSet = std::move(set); }
     // The unit the wizard describes: "Unit_Name_Start" holds the container (storage set or
-    // device) and "Unit_Uses" the new unit's name. Made once and never replaced.
+    // device) and the profile's container field the new unit's name.
     CUnitRecord& PendingUnit() { return m_pendingUnit; }
+    void ReplacePendingUnit(CUnitRecord unit) { m_pendingUnit = std::move(unit); }
 
     // ------------------------------------------------------------ the current model
     // The model of the main frame's connection object; an empty model while there is none.

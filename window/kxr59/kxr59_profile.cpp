@@ -79,7 +79,10 @@ const ProgramProfile& kxr59Profile() {
                    .unitUses = "Unit_Uses",
                    .unitUsedBy = "Unit_UsedBy",
                    .batteryCharge = "Controller_Battery_Charge",
-                   .batteryWarning = "Controller_Battery_Warning"},
+                   .batteryWarning = "Controller_Battery_Warning",
+                   .unitCacheTransfer = "Unit_Cache_Transfer",
+                   .unitReadCacheTransfer = "Unit_Read_Cache_Transfer",
+                   .unitWriteCacheTransfer = "Unit_Write_Cache_Transfer"},
     };
     return profile;
 }

@@ -108,6 +108,20 @@ protected:
     virtual void ParseCacheLine(ControllerParseState& s, std::string_view line);
     virtual void ParseMirroredCacheLine(ControllerParseState& s, std::string_view line);
     virtual void ParseBatteryLine(ControllerParseState& s, std::string_view line);
+    // The parse has read the whole reply; `lastSection` is the section of the last header.
+    virtual void EndControllerParse(ControllerParseState& s, int lastSection);
+    // The fields one host port's lines fill ("SCSI target" lists, "referred" lists, transfer
+    // rate, host functions, the Brindell LUN); a family with two such ports names both.
+    struct HostPortKeys {
+        std::string_view targetNum, prefTargetNum, hostFunctionNum;
+        std::string_view transferRate, virtualTarget, virtualLun;
+    };
+    static const HostPortKeys kHostPortKeys;
+    void ParseHostPortFields(CFieldRecord& rec, const HostPortKeys& keys, std::string_view line) const;
+    // The most IDs one pair of parentheses of a host port line gives.
+    virtual int MaxHostPortIds() const { return 8; }
+    // One "Host Function" line: a new entry with the text after the last "=".
+    static void AddHostFunction(CFieldRecord& rec, std::string_view countKey, std::string_view line);
     // Remarks about the other side.
     void MarkOther(ControllerParseState& s, std::string_view line);
     void MarkOtherBad(ControllerParseState& s);
@@ -115,6 +129,25 @@ protected:
     void Warn(const std::string& text) const {
         if (warn_) warn_(text);
     }
+    // ---------------------------------------------------------------- device, set, unit steps
+    // "sho device full": whether a line starts a device, how it fills the new record, and a
+    // line of the device's switches other than its "Size:" line.
+    virtual bool IsDeviceLine(std::string_view line) const;
+    // A line the device parse passes over entirely (none by default).
+    virtual bool IsIgnoredDeviceLine(std::string_view) const { return false; }
+    virtual void ReadDeviceLine(CDeviceRecord& device, std::string_view line);
+    virtual void ParseDeviceSwitchLine(CDeviceRecord& device, std::string_view line);
+    // "sho stor full": whether a line starts a storage set, a line of its switches, and what
+    // is done to the sets once the reply is read (after the striped mirrors and the
+    // concatenated sets are classified).
+    virtual bool IsStorageSetLine(std::string_view line) const;
+    virtual void ParseSetSwitchLine(CStorageSetRecord& set, std::string_view line);
+    virtual void FinishStorageSets();
+    // Whether "sho unit full" is read for the controller the connection goes through.
+    virtual bool ParsesUnitsOf(const CControllerRecord* self) const;
+    // A word naming a unit: a "D" directly followed by a digit.
+    static bool NamesUnit(std::string_view word);
+
     // A partition line of a device or storage set, over the group counted by `countKey`.
     static void ApplyPartitionLine(CFieldRecord& record, std::string_view countKey,
                                    std::string_view line);

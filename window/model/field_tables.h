@@ -34,7 +34,8 @@ inline constexpr std::string_view kAssocMember = "#Assoc_Member";
 inline constexpr std::string_view kAssocMemberValue = "#Assoc_Member_Value";
 }  // namespace keys
 
-// The layouts one model is made of.
+// The layouts one model is made of. A family without host connections, remote copy sets
+// or associations leaves those null; its parser then never reads such replies.
 struct ModelLayouts {
     const RecordLayout* controller;
     const RecordLayout* device;

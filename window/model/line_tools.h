@@ -20,8 +20,8 @@ namespace kxwin::lines {
 inline constexpr std::size_t kWordRoom = 127;
 // The parse of a reply ends at the twelfth empty line in a row (eleven are skipped).
 inline constexpr int kEmptyLinesEndingReply = 12;
-// The most words a single scan takes from a line.
-inline constexpr int kMaxWords = 8;
+// The most words a single scan takes from a line (a host port lists up to 16 IDs).
+inline constexpr int kMaxWords = 16;
 
 using platform::trim;
 using platform::trimRight;

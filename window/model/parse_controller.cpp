@@ -13,20 +13,14 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 // Fills the list of a one-list group from the text between the last "(" and the last ")"
-// of `part`: at most eight words, the count with them.
-void fillTargetList(CFieldRecord& rec, std::string_view countKey, std::string_view part) {
+// of `part`: at most `most` words, the count with them.
+void fillTargetList(CFieldRecord& rec, std::string_view countKey, std::string_view part, int most) {
     int g = rec.GroupOf(countKey);
     rec.ClearRows(g);
     std::string inside = cleaned(between(part, behindLast(part, "("), lastOf(part, ")")));
-    Words w = words(inside, kMaxWords);
+    Words w = words(inside, most);
     for (int i = 1; i <= w.count; ++i) rec.AppendRow(g, {w(i)});
     rec.Set(countKey, std::to_string(w.count));
-}
-
-void addHostFunction(CFieldRecord& rec, std::string_view line) {
-    int g = rec.GroupOf("Controller_Host_Functionality_Num");
-    rec.AppendRow(g, {cleaned(afterLast(line, "="))});
-    rec.Set("Controller_Host_Functionality_Num", std::to_string(rec.CountValue(g) + 1));
 }
 
 }  // namespace
@@ -203,40 +197,54 @@ void CCliReplyParser::ParseAddressLine(ControllerParseState& s, std::string_view
     }
 }
 
-void CCliReplyParser::ParseHostPortLine(ControllerParseState& s, std::string_view line) {
+const CCliReplyParser::HostPortKeys CCliReplyParser::kHostPortKeys{
+    "Controller_Scsi_Target_Num", "Controller_Pref_Target_Num", "Controller_Host_Functionality_Num",
+    "Controller_Transfer_Rate",   "Controller_Virtual_Target",  "Controller_Virtual_Lun"};
+
+void CCliReplyParser::AddHostFunction(CFieldRecord& rec, std::string_view countKey, std::string_view line) {
+    int g = rec.GroupOf(countKey);
+    rec.AppendRow(g, {cleaned(afterLast(line, "="))});
+    rec.Set(countKey, std::to_string(rec.CountValue(g) + 1));
+}
+
+void CCliReplyParser::ParseHostPortFields(CFieldRecord& rec, const HostPortKeys& k,
+                                          std::string_view line) const {
     const bool preferred = holds(line, "referred") && !holds(line, "No preferred");
     if (holds(line, "SCSI target")) {
-        s.rec.Set("Controller_Scsi_Target_Num", "0");
-        s.rec.Set("Controller_Pref_Target_Num", "0");
-        s.rec.Set("Controller_Host_Functionality_Num", "0");
-        s.rec.ClearRows(s.rec.GroupOf("Controller_Scsi_Target_Num"));
-        s.rec.ClearRows(s.rec.GroupOf("Controller_Pref_Target_Num"));
-        s.rec.ClearRows(s.rec.GroupOf("Controller_Host_Functionality_Num"));
+        rec.Set(k.targetNum, "0");
+        rec.Set(k.prefTargetNum, "0");
+        rec.Set(k.hostFunctionNum, "0");
+        rec.ClearRows(rec.GroupOf(k.targetNum));
+        rec.ClearRows(rec.GroupOf(k.prefTargetNum));
+        rec.ClearRows(rec.GroupOf(k.hostFunctionNum));
         std::size_t r = line.find("referred");
         // The target part stops before the "P" or "p" of "preferred".
         std::string_view targets = line;
         if (r != npos) targets = r == 0 ? std::string_view{} : line.substr(0, r - 1);
-        fillTargetList(s.rec, "Controller_Scsi_Target_Num", targets);
-        if (preferred) fillTargetList(s.rec, "Controller_Pref_Target_Num", line.substr(r + 8));
+        fillTargetList(rec, k.targetNum, targets, MaxHostPortIds());
+        if (preferred) fillTargetList(rec, k.prefTargetNum, line.substr(r + 8), MaxHostPortIds());
     } else if (preferred) {
-        fillTargetList(s.rec, "Controller_Pref_Target_Num", line);
+        fillTargetList(rec, k.prefTargetNum, line, MaxHostPortIds());
     }
     if (holds(line, "TRANSFER_RATE")) {
-        s.rec.Set("Controller_Transfer_Rate",
-                 cleaned(between(line, behindLast(line, "="), lastOf(line, "M"))));
+        rec.Set(k.transferRate, cleaned(between(line, behindLast(line, "="), lastOf(line, "M"))));
     }
-    if (holds(line, "Host Function")) addHostFunction(s.rec, line);
+    if (holds(line, "Host Function")) AddHostFunction(rec, k.hostFunctionNum, line);
     if (holds(line, "Brindell")) {
         if (!holdsPastStart(line, "disabled")) {
             std::string_view c[2];
             scan(line, "Brindell LUN is target %c, lun %c", c);
-            s.rec.Set("Controller_Virtual_Target", c[0]);
-            s.rec.Set("Controller_Virtual_Lun", c[1]);
+            rec.Set(k.virtualTarget, cleaned(c[0]));
+            rec.Set(k.virtualLun, c[1]);
         } else {
-            s.rec.Set("Controller_Virtual_Target", "disable");
-            s.rec.Set("Controller_Virtual_Lun", "disable");
+            rec.Set(k.virtualTarget, "disable");
+            rec.Set(k.virtualLun, "disable");
         }
     }
+}
+
+void CCliReplyParser::ParseHostPortLine(ControllerParseState& s, std::string_view line) {
+    ParseHostPortFields(s.rec, kHostPortKeys, line);
     if (holds(line, "Node name:")) {
         Words w = words(afterFirst(line, "Node name:"), 6);
         s.rec.Set(keys::kNodeNameWord1, cleaned(w(1)));
@@ -324,7 +332,7 @@ void CCliReplyParser::ParseCacheLine(ControllerParseState& s, std::string_view l
     if (holds(line, "CACHE_POLICY")) {
         s.rec.Set("Controller_Cache_Policy", cleaned(afterLast(line, "=")));
     }
-    if (holds(line, "Host Function")) addHostFunction(s.rec, line);
+    if (holds(line, "Host Function")) AddHostFunction(s.rec, "Controller_Host_Functionality_Num", line);
 }
 
 void CCliReplyParser::ParseMirroredCacheLine(ControllerParseState& s, std::string_view line) {
@@ -416,8 +424,12 @@ CControllerRecord& CCliReplyParser::ParseShowController(std::string_view side,
         if (holdsPastStart(line, ">")) rec.Set("Controller_Prompt", line.substr(0, line.find('>')));
         ++lineNumber;
     }
-    if (started && section == kSectionMirroredCache) rec.Set("Controller_Mirror_Cache", "disable");
+    if (started) EndControllerParse(state, section);
     return rec;
+}
+
+void CCliReplyParser::EndControllerParse(ControllerParseState& s, int lastSection) {
+    if (lastSection == kSectionMirroredCache) s.rec.Set("Controller_Mirror_Cache", "disable");
 }
 
 }  // namespace kxwin

@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::string_view kSavedConfiguration = "Configuration being backed up on this container";
 
-// A word naming a unit: a "D" followed by a digit, the digit being part of the word.
-bool namesUnit(std::string_view word) {
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-        if (word[i] == 'D' && word[i + 1] >= '0' && word[i + 1] <= '9') return true;
-    }
-    return false;
-}
-
 std::string sizeInBlocks(std::string_view line) {
     return cleaned(between(line, behindFirst(line, ":"), firstOf(line, "blocks")));
 }
@@ -31,6 +23,13 @@ void addUser(CFieldRecord& rec, std::string_view countKey, std::string_view user
 }
 
 }  // namespace
+
+bool CCliReplyParser::NamesUnit(std::string_view word) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        if (word[i] == 'D' && word[i + 1] >= '0' && word[i + 1] <= '9') return true;
+    }
+    return false;
+}
 
 void CCliReplyParser::ApplyPartitionLine(CFieldRecord& rec, std::string_view countKey,
                                          std::string_view line) {
@@ -65,23 +64,9 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty()) continue;
-        if (holdsPastStart(line, "disk") || holdsPastStart(line, "tape") ||
-            holdsPastStart(line, "cdrom") || holdsPastStart(line, "loader")) {
-            CDeviceRecord& d = devices.emplace_back(model_.NewDevice());
-            std::string_view w[6];
-            if (holdsPastStart(line, "passthrough")) {
-                scan(line, "%s passthrough %s %s %s %s %s", w);
-            } else {
-                Words all = words(line, 6);
-                for (int i = 0; i < 6; ++i) w[i] = all(i + 1);
-            }
-            d.Set("Device_Name_Start", w[0]);
-            d.Set("Device_Type", w[1]);
-            d.Set("Device_Port", w[2]);
-            d.Set("Device_Target", w[3]);
-            d.Set("Device_Lun", w[4]);
-            d.Set("Device_UsedBy_Num", "0");
-            if (!w[5].empty()) addUser(d, "Device_UsedBy_Num", w[5]);
+        if (IsIgnoredDeviceLine(line)) continue;
+        if (IsDeviceLine(line)) {
+            ReadDeviceLine(devices.emplace_back(model_.NewDevice()), line);
             stage = Stage::Lines;
             continue;
         }
@@ -99,7 +84,7 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
                 stage = Stage::None;
             } else {
                 std::string_view first = words(line, 1)(1);
-                if (namesUnit(first)) {
+                if (NamesUnit(first)) {
                     addUser(d, "Device_UsedBy_Num", cleaned(first));
                 } else {
                     d.Set("Device_Information", line);
@@ -112,14 +97,7 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
                 stage = Stage::Size;
                 break;
             }
-            if (holds(line, "TRANSPORTABLE")) {
-                d.Set("Device_Transportable", holds(line, "NOTRANSPORTABLE") ? "disable" : "enable");
-            }
-            if (holds(line, "TRANSFER_RATE_REQUEST")) {
-                d.Set("Device_Transfer",
-                      cleaned(between(line, behindFirst(line, "="), firstOf(line, "MHZ"))));
-                if (holdsPastStart(line, "ASYNCHRONOUS")) d.Set("Device_Transfer", "asynchronous");
-            }
+            ParseDeviceSwitchLine(d, line);
             break;
         case Stage::Size:
             d.Set("Device_Save_Config", holds(line, kSavedConfiguration) ? "enable" : "disable");
@@ -134,6 +112,38 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
     return devices;
 }
 
+bool CCliReplyParser::IsDeviceLine(std::string_view line) const {
+    return holdsPastStart(line, "disk") || holdsPastStart(line, "tape") || holdsPastStart(line, "cdrom") ||
+           holdsPastStart(line, "loader");
+}
+
+void CCliReplyParser::ReadDeviceLine(CDeviceRecord& d, std::string_view line) {
+    std::string_view w[6];
+    if (holdsPastStart(line, "passthrough")) {
+        scan(line, "%s passthrough %s %s %s %s %s", w);
+    } else {
+        Words all = words(line, 6);
+        for (int i = 0; i < 6; ++i) w[i] = all(i + 1);
+    }
+    d.Set("Device_Name_Start", w[0]);
+    d.Set("Device_Type", w[1]);
+    d.Set("Device_Port", w[2]);
+    d.Set("Device_Target", w[3]);
+    d.Set("Device_Lun", w[4]);
+    d.Set("Device_UsedBy_Num", "0");
+    if (!w[5].empty()) addUser(d, "Device_UsedBy_Num", w[5]);
+}
+
+void CCliReplyParser::ParseDeviceSwitchLine(CDeviceRecord& d, std::string_view line) {
+    if (holds(line, "TRANSPORTABLE")) {
+        d.Set("Device_Transportable", holds(line, "NOTRANSPORTABLE") ? "disable" : "enable");
+    }
+    if (holds(line, "TRANSFER_RATE_REQUEST")) {
+        d.Set("Device_Transfer", cleaned(between(line, behindFirst(line, "="), firstOf(line, "MHZ"))));
+        if (holdsPastStart(line, "ASYNCHRONOUS")) d.Set("Device_Transfer", "asynchronous");
+    }
+}
+
 const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::string_view reply) {
     auto& sets = model_.storageSets;
     sets.clear();
@@ -144,9 +154,7 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty()) continue;
-        if (holdsPastStart(line, "raidset") || holdsPastStart(line, "mirrorset") ||
-            holdsPastStart(line, "spareset") || holdsPastStart(line, "failedset") ||
-            holdsPastStart(line, "stripeset") || holdsPastStart(line, "concatset")) {
+        if (IsStorageSetLine(line)) {
             CStorageSetRecord& s = sets.emplace_back(model_.NewStorageSet());
             Words w = words(line, 4);
             s.Set("Set_Name_Start", w(1));
@@ -171,7 +179,7 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
             } else if (s.Rows(members) > 0) {
                 Words w = words(line, 2);
                 for (int i = 1; i <= w.count; ++i) {
-                    if (namesUnit(w(i))) {
+                    if (NamesUnit(w(i))) {
                         addUser(s, "Set_UsedBy_Num", cleaned(w(i)));
                     } else {
                         addUser(s, "Set_Member_Num", cleaned(w(i)));
@@ -181,24 +189,7 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
             break;
         case Stage::Switches:
             if (holds(line, "State:")) stage = Stage::State;
-            if (holds(line, "POLICY")) {
-                s.Set("Set_Policy",
-                      holds(line, "NOPOLICY") ? std::string("NOPOLICY") : cleaned(afterFirst(line, "=")));
-            }
-            if (holds(line, "RECONSTRUCT")) s.Set("Set_Reconstruct", cleaned(afterFirst(line, "=")));
-            if (holds(line, "CHUNKSIZE")) {
-                s.Set("Set_Chunksize",
-                      cleaned(between(line, behindFirst(line, "="), firstOf(line, "block"))));
-            }
-            if (holds(line, "COPY")) s.Set("Set_Copy", cleaned(afterFirst(line, "=")));
-            if (holds(line, "READ_SOURCE")) s.Set("Set_ReadSource", cleaned(afterFirst(line, "=")));
-            if (holds(line, "AUTOSPARE")) {
-                s.Set("Set_Autospare", holds(line, "NOAUTOSPARE") ? "disable" : "enable");
-            }
-            if (holds(line, "MEMBERSHIP")) {
-                s.Set("Set_Members_Present",
-                      cleaned(between(line, behindFirst(line, ","), firstOf(line, "member"))));
-            }
+            ParseSetSwitchLine(s, line);
             break;
         case Stage::State:
             if (holds(line, "Size:")) {
@@ -245,9 +236,35 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
     }
 
     ClassifyConcatSets();
+    FinishStorageSets();
+    return sets;
+}
 
+bool CCliReplyParser::IsStorageSetLine(std::string_view line) const {
+    return holdsPastStart(line, "raidset") || holdsPastStart(line, "mirrorset") ||
+           holdsPastStart(line, "spareset") || holdsPastStart(line, "failedset") ||
+           holdsPastStart(line, "stripeset") || holdsPastStart(line, "concatset");
+}
+
+void CCliReplyParser::ParseSetSwitchLine(CStorageSetRecord& s, std::string_view line) {
+    if (holds(line, "POLICY")) {
+        s.Set("Set_Policy", holds(line, "NOPOLICY") ? std::string("NOPOLICY") : cleaned(afterFirst(line, "=")));
+    }
+    if (holds(line, "RECONSTRUCT")) s.Set("Set_Reconstruct", cleaned(afterFirst(line, "=")));
+    if (holds(line, "CHUNKSIZE")) {
+        s.Set("Set_Chunksize", cleaned(between(line, behindFirst(line, "="), firstOf(line, "block"))));
+    }
+    if (holds(line, "COPY")) s.Set("Set_Copy", cleaned(afterFirst(line, "=")));
+    if (holds(line, "READ_SOURCE")) s.Set("Set_ReadSource", cleaned(afterFirst(line, "=")));
+    if (holds(line, "AUTOSPARE")) s.Set("Set_Autospare", holds(line, "NOAUTOSPARE") ? "disable" : "enable");
+    if (holds(line, "MEMBERSHIP")) {
+        s.Set("Set_Members_Present", cleaned(between(line, behindFirst(line, ","), firstOf(line, "member"))));
+    }
+}
+
+void CCliReplyParser::FinishStorageSets() {
     // Every set owns all its lists after the parse.
-    for (CStorageSetRecord& s : sets) {
+    for (CStorageSetRecord& s : model_.storageSets) {
         const int members = s.GroupOf("Set_Member_Num");
         const int users = s.GroupOf("Set_UsedBy_Num");
         if (s.Rows(members) == 0) {
@@ -259,7 +276,6 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
             s.Set("Set_UsedBy_Num", "0");
         }
     }
-    return sets;
 }
 
 void CCliReplyParser::ClassifyConcatSets() {

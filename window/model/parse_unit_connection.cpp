@@ -181,11 +181,15 @@ private:
 
 }  // namespace
 
+bool CCliReplyParser::ParsesUnitsOf(const CControllerRecord* self) const {
+    return self != nullptr && self->Get("Controller_Family") == "59";
+}
+
 const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
     model_.units.clear();
     model_.snapshotCount = 0;
     const CControllerRecord* self = model_.ThisController();
-    if (self == nullptr || self->Get("Controller_Family") != "59") return model_.units;
+    if (!ParsesUnitsOf(self)) return model_.units;
 
     ReplyReader reader(reply, keepsEmptyRun);
     UnitParse parse(model_, reader);

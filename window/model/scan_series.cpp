@@ -43,8 +43,11 @@ bool RunScanSeries(ScanSeries series, CScanTarget& target) {
         }
         switch (step.need) {
         case ScanNeed::Required:
-            if (!reply || reply->empty()) return false;
-            if (!step.mustHold.empty() && reply->find(step.mustHold) == std::string::npos) return false;
+            if (!reply || reply->empty() ||
+                (!step.mustHold.empty() && reply->find(step.mustHold) == std::string::npos)) {
+                target.StepFailed(step);
+                return false;
+            }
             break;
         case ScanNeed::Optional:
             if (!reply || reply->empty()) reply.reset();

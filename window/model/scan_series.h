@@ -68,6 +68,8 @@ struct ScanStep {
     bool retryOnce;
     // When the step does not run, the series ends here (as a success).
     bool endsWhenSkipped;
+    // A failure of this step ends the program (the connection object shows why).
+    bool fatal;
 };
 
 using ScanSeries = std::span<const ScanStep>;
@@ -83,6 +85,8 @@ public:
     virtual const CSubsystemModel& Model() const = 0;
     virtual void ShowStatus(std::string_view) {}
     virtual void RetryPause() {}
+    // The step whose reply failed the series, just before the runner gives up.
+    virtual void StepFailed(const ScanStep&) {}
 };
 
 // Runs the series; false when a step failed (the model keeps what was read before).

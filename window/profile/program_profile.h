@@ -41,11 +41,18 @@ struct ProfileFieldNames {
     std::string_view deviceName;   // "Device_Name_Start"
     std::string_view setName;      // "Set_Name_Start"
     std::string_view unitName;     // "Unit_Name_Start"
-    // The unit's container (storage set or device), and what uses the unit.
-    std::string_view unitUses;     // "Unit_Uses"
-    std::string_view unitUsedBy;   // "Unit_UsedBy"
+    // The unit's container (storage set or device): "Unit_Uses" in the reference family,
+    // "Unit_UsedBy" in others, whose name means what the reference calls "Unit_Uses".
+    std::string_view unitUses;
+    // What uses the unit ("Unit_UsedBy" of the reference family); empty: the family has none.
+    std::string_view unitUsedBy;
     std::string_view batteryCharge;
     std::string_view batteryWarning;
+    // The unit's cached transfer sizes: one for reads and writes, and (empty when the
+    // family has none) separate read and write sizes.
+    std::string_view unitCacheTransfer;
+    std::string_view unitReadCacheTransfer;
+    std::string_view unitWriteCacheTransfer;
 };
 
 // The starting sizes of the reply buffers (a reply is never cut at them) and of the queries

@@ -96,6 +96,12 @@ void CSubsystemSession::ShowParserWarning(const std::string& text) {
     platform::ui::messageBox(nullptr, text, m_profile.appTitle, platform::ui::MB_ICONWARNING);
 }
 
+bool CSubsystemSession::IsCommandRefusal(const std::string&) const { return false; }
+
+void CSubsystemSession::OnAgentConnectFailed(int, const std::string& prefix) {
+    m_errorText = prefix + " [" + transport().GetErrorText() + "]";
+}
+
 bool CSubsystemSession::IsRefusal(const std::string& reply) const {
     return holds(reply, "Error") || holds(reply, "Unauthorized") || holds(reply, "WARNING");
 }
@@ -171,6 +177,10 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
             if (m_errorCode >= kFirstSocketError) lostCommunication();
             return std::nullopt;
         }
+        if (IsCommandRefusal(*reply)) {
+            transport().SetError(*reply, 0);
+            reply->clear();
+        }
     }
     if (!reply || reply->empty()) setTransportError(kExecError);
     return reply;
@@ -240,8 +250,8 @@ int CSubsystemSession::ValidatePassword(const std::string& password, int level) 
     const std::string prefix = "Password Validation Error to Agent: " + m_connectionName + " :";
     int socket = transport().ConnectAgent(m_connectionName, "client");
     if (socket <= 0 || socket >= kFirstSocketError) {
-        m_errorText = prefix + " [" + transport().GetErrorText() + "]";
         m_errorCode = keepCode;
+        OnAgentConnectFailed(socket, prefix);
         return 0;
     }
     if (transport().Authenticate(password, level) == 0) {
@@ -375,6 +385,8 @@ public:
     const kxwin::CSubsystemModel& Model() const override { return m_session.GetModel(); }
     void ShowStatus(std::string_view text) override { m_status.SetStatus(std::string(text)); }
     void RetryPause() override { platform::sleepMs(m_session.m_profile.waits.scanRetryPause.ms()); }
+    void StepFailed(const kxwin::ScanStep& step) override { fatal = step.fatal; }
+    bool fatal = false;
 
 private:
     CSubsystemSession& m_session;
@@ -387,12 +399,23 @@ void CSubsystemSession::ParseScanReply(kxwin::ScanSection section, const std::st
 
 kxwin::CSubsystemModel* CSubsystemSession::Scan() {
     if (m_frame) m_frame->ClearOffline();
-    MutexHold hold(*m_mutex);
-    CStatusDlg status;
-    status.SetTitle("Scanning...");
-    ScanTarget target(*this, status);
-    if (!kxwin::RunScanSeries(GetScanSeries(), target)) return nullptr;
-    return &GetModel();
+    bool fatal = false;
+    {
+        MutexHold hold(*m_mutex);
+        CStatusDlg status;
+        status.SetTitle("Scanning...");
+        ScanTarget target(*this, status);
+        if (kxwin::RunScanSeries(GetScanSeries(), target)) return &GetModel();
+        fatal = target.fatal;
+    }
+    if (fatal) EndAfterFatalScan();
+    return nullptr;
+}
+
+void CSubsystemSession::EndAfterFatalScan() {
+    platform::ui::messageBox(nullptr, "Error scanning subsystem. " + m_profile.appTitle + " will now terminate.",
+                             m_profile.appTitle, platform::ui::MB_ICONERROR);
+    platform::exitProcess(0);
 }
 
 int CSubsystemSession::GetErrorText(std::string& text) {

@@ -62,7 +62,7 @@ public:
 
     // The reply text (agent replies keep their end marker), or nothing; an empty reply means
     // no answer came. A command holding a line end before its end is refused unsent.
-    std::optional<std::string> ExecuteCommand(const std::string& command);
+    virtual std::optional<std::string> ExecuteCommand(const std::string& command);
 
     // Requests 201 and 202: the agent's reply (the end marker alone when granted),
     // "Locks Not Needed" on serial and direct SCSI, an empty text when refused (after a
@@ -89,7 +89,7 @@ public:
     };
 
     // A fresh login at `level` (1 view, 2 modify): 1 accepted, 0 refused or failed.
-    int ValidatePassword(const std::string& password, int level);
+    virtual int ValidatePassword(const std::string& password, int level);
     int Disconnect();
     // Before every change: 0 may proceed, -1 refused or cancelled.
     int EnsureModifyAccess();
@@ -144,6 +144,19 @@ protected:
     virtual bool IsRefusal(const std::string& reply) const;
     // Shows a warning of the parser (warning icon, the program's title).
     virtual void ShowParserWarning(const std::string& text);
+    // Whether an agent reply to a CLI command is a refusal: it is then emptied and its text
+    // becomes the transport's error text with code 0. None is, by default.
+    virtual bool IsCommandRefusal(const std::string& reply) const;
+    // The password check could not reach the agent (`result` is ConnectAgent's); the error
+    // text becomes `prefix` with the transport's text by default.
+    virtual void OnAgentConnectFailed(int result, const std::string& prefix);
+    // A step of the scan marked fatal failed (the connection mutex is free again): a box
+    // with the error icon, then the program ends with exit code 0.
+    virtual void EndAfterFatalScan();
+    void SetLastError(const std::string& text, int code) {
+        m_errorText = text;
+        m_errorCode = code;
+    }
 
 private:
     CTransport& transport();

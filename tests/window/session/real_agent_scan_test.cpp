@@ -16,57 +16,13 @@
 #include "sim/controller/state_file.h"
 #include "tests/agent/agent_fixture.h"
 #include "tests/agent/agent_process.h"
+#include "tests/window/session/agent_over_emulator.h"
 #include "tests/window/session/session_user.h"
 #include "tests/window/session/whole_model.h"
 #include "window/session/subsystem_session.h"
 
-namespace {
 
-// torvel serving a kxsim process that holds the subsystem, as subsystem "lab".
-class AgentOverEmulator {
-public:
-    void start(const kxsim::Subsystem& subsystem, const std::string& name) {
-        platform::overrideSetting("KX_SCSI_SG", "off");
-        setenv("KX_SCSI_SG", "off", 1);
-        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "20");
-        platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
-        platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
-        const std::string state = platform::joinPath(kxtest::scratchFolder(name), "pair.state");
-        ASSERT_TRUE(kxsim::saveStateFile(subsystem, state));
-        install = kxtest::makeAgentInstall();
-        platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|1\n");
-        emulator = std::make_unique<kxtest::Emulator>(std::vector<std::string>{"--state", state});
-        ASSERT_TRUE(emulator->ready) << emulator->child->output();
-        ASSERT_EQ(emulator->commandLuns.size(), 2u);
-        std::string row = "lab|300|30|10|0|ZG80900183|ZG80900190|V86P|" + emulator->commandLuns[0] + "|" +
-                          emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) +
-                          "|" + emulator->commandLuns[1] + "|";
-        for (const auto& d : emulator->drives) row += d + "|";
-        platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
-        agent = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
-        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install.port); })) << agent->output();
-    }
-    // The scan of "lab" through the agent.
-    void scan(std::unique_ptr<kxwin::CSubsystemModel>& out) {
-        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
-        ASSERT_EQ(s.ValidatePassword("", 1), 1) << s.GetErrorTextRaw();
-        kxwin::CSubsystemModel* model = s.Scan();
-        ASSERT_NE(model, nullptr) << s.GetErrorTextRaw() << agent->output();
-        out = std::make_unique<kxwin::CSubsystemModel>(*model);
-    }
-    void stop() {
-        EXPECT_EQ(agent->stop(), 0);
-        EXPECT_EQ(emulator->child->stop(), 0);
-    }
-
-    kxtest::SessionUser user;
-    kxtest::AgentInstall install;
-    std::unique_ptr<kxtest::Emulator> emulator;
-    std::unique_ptr<kxtest::Child> agent;
-};
-
-}  // namespace
+using kxtest::AgentOverEmulator;
 
 TEST(RealAgentScan, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
     const kxsim::Subsystem subsystem = kxsim::defaultKxr59Subsystem();

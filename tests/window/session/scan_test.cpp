@@ -16,13 +16,17 @@
 #include "sim/controller/serial_front.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "tests/support/test_support.h"
+#include "tests/window/session/emulated_subsystem.h"
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
 #include "tests/window/session/whole_model.h"
 #include "window/session/status_dlg.h"
 #include "window/session/subsystem_session.h"
 
+using kxtest::EmulatedSubsystem;
 using kxtest::FakeAgent;
+using kxtest::commandTexts;
+using kxtest::statusWindows;
 
 namespace {
 const std::vector<std::string> kDualRemoteCopySeries = {
@@ -30,102 +34,6 @@ const std::vector<std::string> kDualRemoteCopySeries = {
     "sho device full",  "sho stor full", "sho unit full",        "clear_errors cli",
     "show remote full", "show association full"};
 
-// The status windows up now.
-std::vector<CStatusDlg*> statusWindows() {
-    std::vector<CStatusDlg*> found;
-    for (platform::ui::Window* w : platform::ui::Desktop::windows())
-        if (auto* d = dynamic_cast<CStatusDlg*>(w); d && d->isCreated()) found.push_back(d);
-    return found;
-}
-
-std::vector<std::string> commandTexts(kxsim::ControllerPair& pair) {
-    std::vector<std::string> texts;
-    for (const auto& c : pair.commands()) texts.push_back(c.text);
-    return texts;
-}
-
-class EmulatedSubsystem : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::overrideSetting("KX_SCSI_SG", "off");
-        // Shorter waits for the tests: the serial reply is complete well within these.
-        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-        // The reader's start pause is an event wait: on the test clock it would wait for
-        // someone else to move the clock.
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
-        platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
-        platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
-    }
-    void TearDown() override {
-        agent.stop();
-        if (serial) serial->stop();
-        platform::detachVirtualSerialLine("COM9");
-        if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
-    }
-
-    void makePair(const std::function<void(kxsim::Subsystem&)>& change = {}) {
-        kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
-        if (change) change(s);
-        pair = std::make_shared<kxsim::ControllerPair>(s);
-    }
-    std::string serialConnection() {
-        // The maintenance port on a line of this process: its silences and bursts run on the
-        // platform clock, so a test clock scans without waiting.
-        serial = std::make_unique<kxsim::SerialFront>(pair, 0, serialOptions);
-        EXPECT_TRUE(platform::attachVirtualSerialLine("COM9", serial->startVirtual()));
-        return "COM9";
-    }
-    std::string scsiConnection() {
-        if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
-        auto front = kxsim::makePairScsiFront(pair);
-        auto reg = platform::attachScsiPort(front->port(),
-                                            {{{0, 0, 0}, true, false}, {{0, 1, 0}, true, false}});
-        scsiPort = reg.port;
-        scsiFront = front;
-        EXPECT_FALSE(reg.names.empty());
-        return reg.names.empty() ? std::string() : reg.names[0].name;
-    }
-    void startAgent() {
-        if (agentStarted) return;
-        agentStarted = true;
-        agent.subsystems = {{"SUB1"}};
-        agent.onCommand = [this](const std::string&, const std::string& command) {
-            // The program waits for this reply: what its status window shows meanwhile.
-            auto windows = statusWindows();
-            shown.push_back(command + " | " +
-                            (windows.size() == 1
-                                 ? windows[0]->item(CStatusDlg::kTitleControl)->text() + " | " +
-                                       windows[0]->item(CStatusDlg::kStatusControl)->text()
-                                 : std::to_string(windows.size()) + " windows"));
-            return pair->execute(0, command, "agent").value_or(std::string());
-        };
-        agent.start();
-    }
-    std::unique_ptr<CSubsystemSession> session(int type) {
-        std::unique_ptr<CSubsystemSession> s;
-        switch (type) {
-            case 0: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Serial, serialConnection(), "9600"); break;
-            case 1: s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Scsi, scsiConnection(), ""); break;
-            default:
-                startAgent();
-                s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
-                EXPECT_EQ(s->ValidatePassword("", 1), 1);
-                break;
-        }
-        pair->clearCommands();
-        return s;
-    }
-
-    kxtest::SessionUser user;
-    kxsim::SerialFrontOptions serialOptions;
-    bool agentStarted = false;
-    std::vector<std::string> shown;
-    std::shared_ptr<kxsim::ControllerPair> pair;
-    std::unique_ptr<kxsim::SerialFront> serial;
-    std::shared_ptr<sim::scsi::ControllerScsiFront> scsiFront;
-    int scsiPort = -1;
-    FakeAgent agent;
-};
 }  // namespace
 
 TEST_F(EmulatedSubsystem, TheThreeTransportsScanTheSameModel) {

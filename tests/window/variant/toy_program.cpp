@@ -97,7 +97,10 @@ const ProgramProfile& toyProfile() {
                    .unitUses = "Unit_Uses",
                    .unitUsedBy = "Unit_UsedBy",
                    .batteryCharge = kBatteryLevel,
-                   .batteryWarning = "Controller_Battery_Warning"},
+                   .batteryWarning = "Controller_Battery_Warning",
+                   .unitCacheTransfer = "Unit_Cache_Transfer",
+                   .unitReadCacheTransfer = "Unit_Read_Cache_Transfer",
+                   .unitWriteCacheTransfer = "Unit_Write_Cache_Transfer"},
     };
     return profile;
 }

@@ -1,0 +1,66 @@
+// torvel serving a kxsim process that holds a subsystem, as subsystem "lab": the window
+// programs' connection objects reach it over TCP like the programs do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/base/settings.h"
+#include "sim/controller/state_file.h"
+#include "tests/agent/agent_fixture.h"
+#include "tests/agent/agent_process.h"
+#include "tests/window/session/session_user.h"
+#include "window/kxr59/kxr59_profile.h"
+#include "window/session/subsystem_session.h"
+
+namespace kxtest {
+
+class AgentOverEmulator {
+public:
+    void start(const kxsim::Subsystem& subsystem, const std::string& name) {
+        platform::overrideSetting("KX_SCSI_SG", "off");
+        setenv("KX_SCSI_SG", "off", 1);
+        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
+        platform::overrideSetting("KX_WAIT_SerialReaderStart", "20");
+        platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
+        platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
+        const std::string state = platform::joinPath(kxtest::scratchFolder(name), "pair.state");
+        ASSERT_TRUE(kxsim::saveStateFile(subsystem, state));
+        install = kxtest::makeAgentInstall();
+        platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|1\n");
+        emulator = std::make_unique<kxtest::Emulator>(std::vector<std::string>{"--state", state});
+        ASSERT_TRUE(emulator->ready) << emulator->child->output();
+        ASSERT_EQ(emulator->commandLuns.size(), 2u);
+        std::string row = "lab|300|30|10|0|" + subsystem.controllers[0].serial + "|" + subsystem.controllers[1].serial +
+                          "|" + subsystem.controllers[0].release() + "|" + emulator->commandLuns[0] + "|" +
+                          emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
+                          emulator->commandLuns[1] + "|";
+        for (const auto& d : emulator->drives) row += d + "|";
+        platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
+        agent = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
+        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install.port); })) << agent->output();
+    }
+    // The scan of "lab" through the agent by a connection object of the reference program,
+    // or the one given.
+    void scan(std::unique_ptr<kxwin::CSubsystemModel>& out, CSubsystemSession* session = nullptr) {
+        CSubsystemSession reference(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+        CSubsystemSession& s = session ? *session : reference;
+        ASSERT_EQ(s.ValidatePassword("", 1), 1) << s.GetErrorTextRaw();
+        kxwin::CSubsystemModel* model = s.Scan();
+        ASSERT_NE(model, nullptr) << s.GetErrorTextRaw() << agent->output();
+        out = std::make_unique<kxwin::CSubsystemModel>(*model);
+    }
+    void stop() {
+        EXPECT_EQ(agent->stop(), 0);
+        EXPECT_EQ(emulator->child->stop(), 0);
+    }
+
+    kxtest::SessionUser user;
+    kxtest::AgentInstall install;
+    std::unique_ptr<kxtest::Emulator> emulator;
+    std::unique_ptr<kxtest::Child> agent;
+};
+
+}  // namespace kxtest

@@ -1,0 +1,197 @@
+// "sho device full", "sho stor full" and "sho unit full" of a KXM59 subsystem.
+#include <string>
+
+#include "window/kxm59/kxm59_parser.h"
+#include "window/model/line_tools.h"
+
+namespace kxm59 {
+
+using namespace kxwin::lines;
+using kxwin::CDeviceRecord;
+using kxwin::CStorageSetRecord;
+using kxwin::CUnitRecord;
+
+// ---------------------------------------------------------------- devices
+
+bool CCliReplyParser::IsIgnoredDeviceLine(std::string_view line) const {
+    return line.starts_with("Logdisk") || line.starts_with("logdisk");
+}
+
+bool CCliReplyParser::IsDeviceLine(std::string_view line) const {
+    return firstPastStart(line, "disk") || firstPastStart(line, "tape") || firstPastStart(line, "cdrom") ||
+           firstPastStart(line, "loader");
+}
+
+void CCliReplyParser::ReadDeviceLine(CDeviceRecord& d, std::string_view line) {
+    std::string_view w[6];
+    if (firstPastStart(line, "passthrough")) scan(line, "%s passthrough %s %s %s %s %s", w);
+    if (holds(line, "BLN")) {
+        // The controller's command LUN.
+        w[1] = "BLN";
+    } else {
+        Words all = words(line, 6);
+        for (int i = 0; i < 6; ++i) w[i] = all(i + 1);
+    }
+    d.Set("Device_Name_Start", inRoom(w[0]));
+    d.Set("Device_Type", inRoom(w[1]));
+    d.Set("Device_Port", inRoom(w[2]));
+    d.Set("Device_Target", inRoom(w[3]));
+    d.Set("Device_Lun", inRoom(w[4]));
+    d.Set("Device_UsedBy_Num", "0");
+    if (!w[5].empty()) {
+        d.AppendRow(d.GroupOf("Device_UsedBy_Num"), {inRoom(w[5])});
+        d.Set("Device_UsedBy_Num", "1");
+    }
+}
+
+void CCliReplyParser::ParseDeviceSwitchLine(CDeviceRecord& d, std::string_view line) {
+    if (holds(line, "TRANSPORTABLE")) {
+        d.Set("Device_Transportable", holds(line, "NOTRANSPORTABLE") ? "disable" : "enable");
+    } else if (holds(line, "TRANSFER_RATE_REQUEST")) {
+        d.Set("Device_Transfer", cleaned(between(line, behindFirst(line, "="), firstOf(line, "MHZ"))));
+        if (firstPastStart(line, "ASYNCHRONOUS")) d.Set("Device_Transfer", "asynchronous");
+    } else if (holds(line, "LOCAL")) {
+        d.Set("Device_Local_Remote", "LOCAL");
+    } else if (holds(line, "REMOTE")) {
+        d.Set("Device_Local_Remote", "REMOTE");
+    } else {
+        d.Set("Device_Local_Remote", "");
+    }
+}
+
+// ---------------------------------------------------------------- storage sets
+
+bool CCliReplyParser::IsStorageSetLine(std::string_view line) const {
+    return firstPastStart(line, "raidset") || firstPastStart(line, "mirrorset") || firstPastStart(line, "spareset") ||
+           firstPastStart(line, "failedset") || firstPastStart(line, "stripeset");
+}
+
+void CCliReplyParser::ParseSetSwitchLine(CStorageSetRecord& set, std::string_view line) {
+    kxwin::CCliReplyParser::ParseSetSwitchLine(set, line);
+    if (holds(line, "DT_SUPPORT")) set.Set("Set_Support", holds(line, "NODT_SUPPORT") ? "NODT_SUPPORT" : "DT_SUPPORT");
+}
+
+// ---------------------------------------------------------------- units
+
+const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
+    kxwin::CSubsystemModel& model = Model();
+    auto& units = model.units;
+    units.clear();
+    // The layout of the reply follows the family of the controller the connection goes
+    // through; units of every family are read.
+    const kxwin::CControllerRecord* self = model.ThisController();
+    const bool family59 = self != nullptr && self->Get("Controller_Family") == "59";
+    enum { kNone, kSwitches, kState } state = kNone;
+
+    auto fillFrom = [&](std::string_view unitLine) -> CUnitRecord& {
+        CUnitRecord& u = units.emplace_back(model.NewUnit());
+        Words w = words(unitLine, 3);
+        u.Set("Unit_Name_Start", inRoom(w(1)));
+        u.Set("Unit_UsedBy", inRoom(w(2)));
+        u.Set("Unit_Partition", holds(w(3), "partition") ? "enable" : "disable");
+        return u;
+    };
+
+    ReplyReader reader(reply);
+    std::string_view cur;
+    std::string_view prev;
+    bool havePrev = false;
+    while (reader.next(cur)) {
+        if (cur.empty()) continue;
+        if (!havePrev) {
+            prev = cur;
+            havePrev = true;
+            continue;
+        }
+        if (!family59) {
+            if (holds(cur, "Switches:") || (state == kNone && holds(cur, "State:"))) {
+                fillFrom(prev);
+                state = holds(cur, "Switches:") ? kSwitches : kState;
+            }
+        } else {
+            if (holds(cur, "LUN ID")) {
+                CUnitRecord& u = fillFrom(prev);
+                std::string_view id[1];
+                scan(cur, "LUN ID: %s", id);
+                u.Set("Unit_Lun_ID", holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
+            }
+            if (holds(cur, "Switches:")) state = kSwitches;
+        }
+        if (!units.empty()) {
+            CUnitRecord& u = units.back();
+            if (state == kSwitches) {
+                if (holds(cur, "State:")) {
+                    state = kState;
+                } else {
+                    if (holds(prev, "WRITE_PROTECT")) {
+                        Words w = words(prev, 3);
+                        u.Set("Unit_Run_State", holds(w(1), "NORUN") ? "disable" : "enable");
+                        u.Set("Unit_Write_Protect", holds(w(2), "NOWRITE_PROTECT") ? "disable" : "enable");
+                        u.Set("Unit_Read_Cache", holds(w(3), "NOREAD_CACHE") ? "disable" : "enable");
+                    }
+                    if (holds(cur, "WRITEBACK_CACHE")) {
+                        u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
+                    }
+                    if (holds(cur, "READAHEAD_CACHE")) {
+                        u.Set("Unit_Readahead_Cache", holds(cur, "NOREADAHEAD_CACHE") ? "disable" : "enable");
+                    }
+                    if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) {
+                        u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
+                    }
+                    if (holds(cur, "Access path")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
+                    if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");
+                    if (holds(cur, "PARTITION")) {
+                        u.Set("Unit_Partition_Number", cleaned(afterFirst(cur, "=")));
+                        u.Set("Unit_Partition", "enable");
+                    }
+                    if (holds(cur, "DEFAULT_FORMAT")) u.Set("Unit_Tape_Format", cleaned(afterFirst(cur, "=")));
+                }
+            }
+            if (state == kState) {
+                if (holds(cur, "Geometry")) {
+                    if (holds(cur, "NOT YET KNOWN")) {
+                        u.Set("Unit_Num_Cyl", "NOT YET KNOWN");
+                        u.Set("Unit_Num_Heads", "NOT YET KNOWN");
+                        u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
+                    } else {
+                        std::string_view chs[3];
+                        scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
+                        u.Set("Unit_Num_Cyl", inRoom(chs[0]));
+                        u.Set("Unit_Num_Heads", inRoom(chs[1]));
+                        u.Set("Unit_Num_Sectors_Track", inRoom(chs[2]));
+                    }
+                    state = kNone;
+                }
+                if (holds(cur, "Size:")) {
+                    u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
+                } else {
+                    if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
+                    if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
+                    if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
+                    if (holds(cur, "PREFERRED_PATH")) {
+                        if (holds(cur, "NOPREFERRED_PATH")) u.Set("Unit_Preferred_Path", "none");
+                        else if (holds(cur, "THIS")) u.Set("Unit_Preferred_Path", "this");
+                        else if (holds(cur, "OTHER")) u.Set("Unit_Preferred_Path", "other");
+                    }
+                }
+                if (!family59) state = kNone;
+            }
+        }
+        prev = cur;
+    }
+    return units;
+}
+
+const std::vector<kxwin::CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(std::string_view) {
+    return Model().hostConnections;
+}
+
+const std::vector<kxwin::CRemoteCopySetRecord>& CCliReplyParser::ParseShowRemote(std::string_view) {
+    return Model().remoteCopySets;
+}
+
+const std::map<std::string, kxwin::CAssociationRecord>& CCliReplyParser::ParseShowAssociation(std::string_view) {
+    return Model().associations;
+}
+
+}  // namespace kxm59

@@ -1,0 +1,54 @@
+// The reply parser of Kxm59Window: the reference parser with the controller sections of the
+// KXM59 family (two host ports of up to 16 IDs, its battery lines, its identity and
+// redundancy rules), its device lines (local or remote, the command LUN), its storage-set
+// switches (disaster tolerance) and its own unit reply. The model holds controllers,
+// devices, storage sets and units only.
+#pragma once
+
+#include "window/model/cli_reply_parser.h"
+
+namespace kxm59 {
+
+class CCliReplyParser : public kxwin::CCliReplyParser {
+public:
+    explicit CCliReplyParser(const kxwin::ModelLayouts& layouts) : kxwin::CCliReplyParser(layouts) {}
+
+    const std::vector<kxwin::CUnitRecord>& ParseShowUnit(std::string_view reply) override;
+    void ClassifyConcatSets() override {}
+    // Replies this family's model has no place for are not read.
+    const std::vector<kxwin::CHostConnectionRecord>& ParseShowConnection(std::string_view) override;
+    void ParseReleaseVersion(std::string_view) override {}
+    const std::vector<kxwin::CRemoteCopySetRecord>& ParseShowRemote(std::string_view) override;
+    const std::map<std::string, kxwin::CAssociationRecord>& ParseShowAssociation(std::string_view) override;
+
+    static const HostPortKeys kPort1Keys;
+    static const HostPortKeys kPort2Keys;
+
+protected:
+    bool ControllerSectionHeader(std::string_view line, int& section) const override;
+    bool ParseControllerLine(ControllerParseState& s, std::string_view line, int& lineNumber) override;
+    bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
+    bool ParseRedundancyLine(ControllerParseState& s, std::string_view line) override;
+    void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
+    void ParsePortLine(ControllerParseState& s, int port, std::string_view line) override;
+    void ParseRemoteCopyNodeLine(ControllerParseState&, std::string_view) override {}
+    void ParseCacheLine(ControllerParseState& s, std::string_view line) override;
+    void ParseMirroredCacheLine(ControllerParseState& s, std::string_view line) override;
+    void ParseBatteryLine(ControllerParseState& s, std::string_view line) override;
+    void EndControllerParse(ControllerParseState& s, int lastSection) override;
+    int MaxHostPortIds() const override { return 16; }
+
+    bool IsDeviceLine(std::string_view line) const override;
+    bool IsIgnoredDeviceLine(std::string_view line) const override;
+    void ReadDeviceLine(kxwin::CDeviceRecord& device, std::string_view line) override;
+    void ParseDeviceSwitchLine(kxwin::CDeviceRecord& device, std::string_view line) override;
+    bool IsStorageSetLine(std::string_view line) const override;
+    void ParseSetSwitchLine(kxwin::CStorageSetRecord& set, std::string_view line) override;
+    void FinishStorageSets() override {}
+};
+
+// The text occurs in the line and its first occurrence is not at the line's start (the
+// family's parsers test the first occurrence only).
+bool firstPastStart(std::string_view line, std::string_view text);
+
+}  // namespace kxm59

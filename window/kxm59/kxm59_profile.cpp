@@ -1,0 +1,86 @@
+#include "window/kxm59/kxm59_profile.h"
+
+#include "window/kxr59/kxr59_profile.h"
+#include "window/link/scsi_device.h"
+
+namespace kxm59 {
+
+namespace {
+
+using kxwin::ScanNeed;
+using kxwin::ScanSection;
+using kxwin::ScanWhen;
+
+// No retry, no connections, release or remote copy; a first reply without "Controller"
+// ends the program.
+constexpr kxwin::ScanStep kScan[] = {
+    {.command = "sho this", .section = ScanSection::ThisController, .status = "Acquiring CONTROLLER data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always, .mustHold = "Controller", .fatal = true},
+    // Asked on a single controller too; a missing reply is read as an empty one.
+    {.command = "sho other", .section = ScanSection::OtherController, .need = ScanNeed::Lenient,
+     .when = ScanWhen::Always},
+    {.command = "sho device full", .section = ScanSection::Devices, .status = "Acquiring DEVICE data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho stor full", .section = ScanSection::StorageSets, .status = "Acquiring STORAGESET data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho unit full", .section = ScanSection::Units, .status = "Acquiring UNIT data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+};
+
+// The SCSI Setup dialog offers only controllers whose inquiry text names the family.
+bool kxmDevice(const ScsiDeviceEntry& entry) {
+    return (entry.vendor + entry.product + entry.revision).find("KXM") != std::string::npos;
+}
+
+}  // namespace
+
+kxwin::ScanSeries kxm59ScanSeries() { return kScan; }
+
+const kxwin::ProgramProfile& kxm59Profile() {
+    static const kxwin::ProgramProfile profile{
+        .progId = "QuillaneWindow.KXM59.2",
+        .typeName = "QuillaneWindow KXM Applet",
+        .serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510201}",
+        .interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510202}",
+        .managerProgId = "Zelt.MGR.1",
+        .appletModel = "KXM59",
+        .appletModelText = "KXM59",
+        .appTitle = "Tessaly",
+        .defaultWindowClass = "CXOKXMTessalyClass",
+        .windowClassPrefix = "KXM",
+        .windowClassSuffix = "TESSALY",
+        .connectionSwitches = false,
+        .windowHelpFile = "brkxw.hlp",
+        .generalHelpFile = "brivane.hlp",
+        .glossaryFile = "brgloss.hlp",
+        .aboutCaption = "About KXM59-Series Controller Tessaly",
+        .aboutLine = "Quillane KXM59 Tessaly",
+        .aboutMenuText = "&About KXM59-Series Controller Tessaly...",
+        .waits = {.serialFirstText = {"SerialFirstText", 50000},
+                  .serialNextText = {"SerialNextText", 7000},
+                  .serialReplySeconds = 10,
+                  .scanRetryPause = {"ScanRetryPause", 1000}},
+        .buffers = {.agentCommandReply = 75000,
+                    .agentSmallReply = 30000,
+                    .serialText = 100000,
+                    .scsiReply = 100000,
+                    .scsiDeviceNames = 65536},
+        .listsScsiDevice = kxmDevice,
+        .socketErrors = kxwin::kxr59SocketErrors(),
+        .layouts = &kxm59Layouts(),
+        .scanSeries = kScan,
+        .fields = {.deviceName = "Device_Name_Start",
+                   .setName = "Set_Name_Start",
+                   .unitName = "Unit_Name_Start",
+                   .unitUses = "Unit_UsedBy",
+                   .unitUsedBy = {},
+                   .batteryCharge = "Controller_Cache_Battery_Charge_Percent",
+                   .batteryWarning = "Controller_Cache_Battery_Warning",
+                   .unitCacheTransfer = "Unit_Cache_Transfer",
+                   .unitReadCacheTransfer = {},
+                   .unitWriteCacheTransfer = {}},
+    };
+    return profile;
+}
+
+}  // namespace kxm59
