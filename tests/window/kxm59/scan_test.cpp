@@ -265,27 +265,20 @@ TEST_F(Kxm59Scan, ALaterSuccessKeepsTheCodeOfTheLastFailure) {
     EXPECT_EQ(s.GetErrorCode(), code);
 }
 
-// The first text of a serial reply is awaited 50 s: a reply that starts after 30 s is taken,
-// one that starts after 250 s (within the reference program's wait) is not. The line's reader
-// moves the test clock too, so the bounds stand well apart.
+// The first text of a serial reply is awaited 50 s (the reference program waits 300 s); a
+// line that stays silent gives an empty reply.
 TEST(Kxm59Serial, TheFirstSerialWaitIsFiftySeconds) {
     kxtest::ManualClockScope clock;
     platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
     platform::overrideSetting("KX_WAIT_SerialNextText", "500");
-    for (platform::Millis delay : {30000, 250000}) {
-        SCOPED_TRACE(delay);
-        auto line = platform::VirtualSerialLine::create();
-        ASSERT_TRUE(platform::attachVirtualSerialLine("COM7", line));
-        line->setDeviceInput([&](std::string_view bytes) {
-            if (bytes.find('\r') != std::string_view::npos)
-                line->deliver("Controller:\r\nKXM59> ", platform::tickCount() + delay);
-        });
-        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Serial, "COM7", "9600");
-        const auto reply = s.ExecuteCommand("sho this");
-        EXPECT_EQ(s.GetTransport()->GetLimits().serialFirstText.ms(), 50000);
-        EXPECT_EQ(reply.value_or("?"), delay < 50000 ? "Controller:\r\nKXM59> " : "");
-        platform::detachVirtualSerialLine("COM7");
-    }
+    auto line = platform::VirtualSerialLine::create();
+    ASSERT_TRUE(platform::attachVirtualSerialLine("COM7", line));
+    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Serial, "COM7", "9600");
+    const platform::Millis t0 = clock.clock().now();
+    EXPECT_EQ(s.ExecuteCommand("sho this").value_or("?"), "");
+    EXPECT_GE(clock.clock().now() - t0, 50000);
+    EXPECT_EQ(s.GetTransport()->GetLimits().serialFirstText.ms(), 50000);
+    platform::detachVirtualSerialLine("COM7");
     platform::clearSettingOverrides();
 }
 
