@@ -58,9 +58,10 @@ int passThrough(SubsystemRecord& record, ScsiRequest& req) {
 enum class Outcome { Done, NoReply, InquiryFailed, LockFailed, SendFailed, ReadFailed, SinkFailed };
 
 // One CLI exchange under the controller lock; every piece's text goes to `sink` (false:
-// stop, the sink failed).
+// stop, the sink failed). `beforeWait` runs before each pause for an empty piece.
 Outcome runCli(SubsystemRecord& record, std::string_view command, bool settle,
-               const std::function<bool(const char*, std::size_t)>& sink) {
+               const std::function<bool(const char*, std::size_t)>& sink,
+               const std::function<bool()>& beforeWait = {}) {
     const std::uint32_t lockTime = static_cast<std::uint32_t>(platform::wallTime());
     InquiryData inq;
     if (ScsiInquiry(record, inq) != kScsiGood) return Outcome::InquiryFailed;
@@ -90,6 +91,10 @@ Outcome runCli(SubsystemRecord& record, std::string_view command, bool settle,
                 return Outcome::SinkFailed;
             }
         } else {
+            if (beforeWait && !beforeWait()) {
+                release();
+                return Outcome::SinkFailed;
+            }
             platform::sleepMs(cliEmptyPollWait());
             if (++emptyPolls % kLockRefreshEmptyPolls == 0)
                 setAgentLock(record, lockTime, emptyPolls, 1);
@@ -221,12 +226,23 @@ int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequ
 
 int ScsiExecCli(const CliReplyWriter& connection, SubsystemRecord& record,
                 std::string_view command) {
+    // Pieces that arrive back to back go out in one write (the last with the end marker);
+    // what is held goes out before any pause, so a slow reply still streams.
+    std::string pending;
     auto write = [&](std::string_view s) {
-        return connection(s.data(), static_cast<int>(s.size())) >= 0;
+        pending.append(s);
+        const bool ok = connection(pending.data(), static_cast<int>(pending.size())) >= 0;
+        pending.clear();
+        return ok;
     };
-    Outcome o = runCli(record, command, false, [&](const char* d, std::size_t n) {
-        return n == 0 || connection(d, static_cast<int>(n)) >= 0;
-    });
+    auto flush = [&] { return pending.empty() || write({}); };
+    Outcome o = runCli(
+        record, command, false,
+        [&](const char* d, std::size_t n) {
+            pending.append(d, n);
+            return pending.size() < kCliHeldReply || flush();
+        },
+        flush);
     auto failure = [&](const char* message, const char* detail, bool endMarker) {
         std::string text;
         ReportMessage(text, "WARNING", message, detail, kTag);
@@ -246,7 +262,7 @@ int ScsiExecCli(const CliReplyWriter& connection, SubsystemRecord& record,
             return failure("Device communication error", "ScsiExecCli1:ScsiRecvDiag()", true);
         case Outcome::SinkFailed: return -2;
     }
-    return -1;
+    return flush() ? -1 : -2;
 }
 
 std::optional<std::string> ScsiExecCli(SubsystemRecord& record, std::string_view command) {

@@ -26,6 +26,8 @@ constexpr std::size_t kCliCommandMax = 510;
 // page's text with its terminating zero; the controller can send up to 258 characters).
 constexpr std::uint16_t kCliReceiveAllocation = 264;
 constexpr std::size_t kCliPieceText = kCliReceiveAllocation - 6 + 1;
+// Reply text a streamed reply holds back to send in one write with what follows.
+constexpr std::size_t kCliHeldReply = 16 * 1024;
 
 // Empty polls between two refreshes of the controller lock during a long reply.
 constexpr int kLockRefreshEmptyPolls = 30;

@@ -360,16 +360,10 @@ private:
     }
 
     bool banner() {
-        const std::string lines[] = {
-            "\n",
-            "Zelt Agent for KX Series Controllers\n",
-            format("TORVEL Agent, Version %d.%s, Build %d\n", kAgentVersionMajor, kAgentVersionMinor,
-                   kAgentBuild),
-            "\n",
-        };
-        for (const auto& l : lines)
-            if (!send(socket(), l)) return false;
-        return send(socket(), endMarker());
+        return sendReply(socket(), "\nZelt Agent for KX Series Controllers\n" +
+                                       format("TORVEL Agent, Version %d.%s, Build %d\n", kAgentVersionMajor,
+                                              kAgentVersionMinor, kAgentBuild) +
+                                       "\n");
     }
 
     std::string subsystemList() const {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -359,6 +360,15 @@ std::optional<HostEntry> lookUpHostByAddress(const IpAddress& address) {
 
 // ---- sockets -------------------------------------------------------------------------
 
+namespace {
+// Requests and replies are short and answered at once: without this, a reply sent in more
+// than one write waits for the peer's delayed acknowledgement (tens of milliseconds).
+void noDelay(int s) {
+    int on = 1;
+    (void)::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+}  // namespace
+
 Socket openSocket(SocketKind kind) {
     int type = kind == SocketKind::stream ? SOCK_STREAM : SOCK_DGRAM;
     int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
@@ -366,6 +376,7 @@ Socket openSocket(SocketKind kind) {
         failErrno();
         return kInvalidSocket;
     }
+    if (kind == SocketKind::stream) noDelay(s);
     return s;
 }
 
@@ -439,6 +450,7 @@ Socket acceptConnection(Socket listening, IpAddress* peer) {
         t_lastError = socketErrorFromErrno(err);
         return kInvalidSocket;
     }
+    noDelay(s);
     if (peer) *peer = fromSockaddr(sa);
     return s;
 }

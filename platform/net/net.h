@@ -135,6 +135,7 @@ constexpr Socket kInvalidSocket = -1;
 enum class SocketKind { stream, datagram };
 
 // Each returns the socket or kInvalidSocket; 0/false on failure, with lastSocketError().
+// Stream sockets, opened or accepted, send without delay (TCP_NODELAY).
 Socket openSocket(SocketKind kind);
 bool closeSocket(Socket s);
 // Binds to any local address (or `address`) on `port` (0: a free one, see localPort).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -139,6 +140,26 @@ TEST(Tcp, ConnectionCarriesBulkDataAndNamesItsPeer) {
     EXPECT_EQ(n, 0);  // the peer closed
     client.join();
     EXPECT_TRUE(got == data);
+    closeSocket(s);
+    closeSocket(listening);
+}
+
+// A reply written in several sends must not wait for the peer's delayed acknowledgement.
+TEST(Tcp, ConnectedAndAcceptedStreamsSendWithoutDelay) {
+    int port = kxtest::freeTcpPort();
+    Socket listening = listenTcp(port);
+    ASSERT_NE(listening, kInvalidSocket);
+    Socket c = connectTcp("127.0.0.1", port);
+    ASSERT_NE(c, kInvalidSocket);
+    Socket s = acceptConnection(listening);
+    ASSERT_NE(s, kInvalidSocket);
+    for (Socket each : {c, s}) {
+        int on = 0;
+        socklen_t len = sizeof on;
+        ASSERT_EQ(::getsockopt(each, IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+        EXPECT_NE(on, 0);
+    }
+    closeSocket(c);
     closeSocket(s);
     closeSocket(listening);
 }
