@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/base/clock.h"
 
@@ -32,6 +33,20 @@ private:
 // Runs f and returns the exit code it ended the program with, or -1000 if it returned.
 template <class F>
 int exitCodeOf(F&& f);
+
+// The parts of `wanted` found in `text` one after the other, up to the first missing one; a
+// test compares it with `wanted` to check an order and see where it broke.
+inline std::vector<std::string> foundInOrder(const std::string& text, const std::vector<std::string>& wanted) {
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    for (const auto& w : wanted) {
+        const std::size_t f = text.find(w, at);
+        if (f == std::string::npos) break;
+        found.push_back(w);
+        at = f + w.size();
+    }
+    return found;
+}
 
 }  // namespace kxtest
 

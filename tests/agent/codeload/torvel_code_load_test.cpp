@@ -72,17 +72,6 @@ std::string patchFile(std::size_t size) {
     return text;
 }
 
-std::vector<std::string> texts(const std::string& reply, const std::vector<std::string>& wanted) {
-    std::vector<std::string> order;
-    std::size_t at = 0;
-    for (const auto& w : wanted) {
-        const std::size_t found = reply.find(w, at);
-        if (found == std::string::npos) break;
-        order.push_back(w);
-        at = found + w.size();
-    }
-    return order;
-}
 
 TEST_F(TorvelCodeLoad, DualPairLoadsBothControllersInTurn) {
     startPair();
@@ -101,7 +90,7 @@ TEST_F(TorvelCodeLoad, DualPairLoadsBothControllersInTurn) {
         "Reboot successful.  Controller: ZG80900190 New firmware: V87A",
         "*** Please restart controller: ZG80900183 ***",
         std::string("Success.  Write buffer of codeload file: fw.img to subsystem: sub1.") + kEoM};
-    EXPECT_EQ(texts(*result, wanted), wanted) << *result;
+    EXPECT_EQ(kxtest::foundInOrder(*result, wanted), wanted) << *result;
     EXPECT_TRUE(logged("Success.  Write buffer of codeload file: fw.img"));
 
     // The subsystem is free at once for another client.
@@ -141,10 +130,10 @@ TEST_F(TorvelCodeLoad, PatchIsTypedIntoTheUtilityAndRaisesThePatchLevel) {
                                              "Reboot successful.  Controller: ZG80900183 New firmware: V86P-1",
                                              "Reboot successful.  Controller: ZG80900190 New firmware: V86P-1",
                                              "Success.  Write buffer of codeload file: fw.img"};
-    EXPECT_EQ(texts(*result, wanted), wanted) << *result;
+    EXPECT_EQ(kxtest::foundInOrder(*result, wanted), wanted) << *result;
     std::string log;
     platform::readFile(log_, log);
-    EXPECT_EQ(texts(log, {"run ptld", "2", "1", "y", "V86P", "AAAA", "restart this"}).size(), 7u) << log;
+    EXPECT_EQ(kxtest::foundInOrder(log, {"run ptld", "2", "1", "y", "V86P", "AAAA", "restart this"}).size(), 7u) << log;
     EXPECT_TRUE(bothRun(*c, "V86P-1"));
 }
 

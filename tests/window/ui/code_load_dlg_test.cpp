@@ -91,17 +91,6 @@ protected:
     int scsiPort = -1;
 };
 
-std::vector<std::string> inOrder(const std::string& text, const std::vector<std::string>& wanted) {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    for (const auto& w : wanted) {
-        const std::size_t f = text.find(w, at);
-        if (f == std::string::npos) break;
-        found.push_back(w);
-        at = f + w.size();
-    }
-    return found;
-}
 
 TEST_F(CodeLoadOverScsi, DualPairLoadsFirstThenShutsItDownAndLoadsTheSecond) {
     makePair();
@@ -119,7 +108,7 @@ TEST_F(CodeLoadOverScsi, DualPairLoadsFirstThenShutsItDownAndLoadsTheSecond) {
         "Success!!! Controller Software updated",
         "Waiting 3 minutes for the controller to restart",
         "Update Controller Software was a SUCCESS"};
-    EXPECT_EQ(inOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
     EXPECT_EQ(firmware(0), "V87A");
     EXPECT_EQ(firmware(1), "V87A");
 }
@@ -128,7 +117,7 @@ TEST_F(CodeLoadOverScsi, SingleControllerRunsOnePassWithoutTheRestartBox) {
     makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
     std::string log;
     EXPECT_EQ(run(file(image("V87A", 10'000)), false, false, &log), ui::IDOK);
-    EXPECT_EQ(inOrder(log, {"Loading controller ZG80900183", "Done rebooting", "Success!!!",
+    EXPECT_EQ(kxtest::foundInOrder(log, {"Loading controller ZG80900183", "Done rebooting", "Success!!!",
                             "Update Controller Software was a SUCCESS"})
                   .size(),
               4u)
@@ -155,7 +144,7 @@ TEST_F(CodeLoadOverScsi, AShortFileRunsThePatchDialogue) {
     patch.back() = '\n';
     std::string log;
     EXPECT_EQ(run(file(patch), false, false, &log), ui::IDOK);
-    EXPECT_EQ(inOrder(log, {"Attempt to code patch", "Running patch utility on controller ZG80900183",
+    EXPECT_EQ(kxtest::foundInOrder(log, {"Attempt to code patch", "Running patch utility on controller ZG80900183",
                             "Rebooting controller", "Success!!! Controller Software updated, old software: V86P-0 "
                                                     "new firmware: V86P-1",
                             "Update Controller Software was a SUCCESS"})
@@ -166,7 +155,7 @@ TEST_F(CodeLoadOverScsi, AShortFileRunsThePatchDialogue) {
     for (const auto& c : commandTexts()) sent += "|" + c + "|";
     const std::vector<std::string> dialogue = {"|run ptld|", "|2|", "|1|", "|y|", "|V86P|", "|1|", "|0|",
                                                "|restart this|"};
-    EXPECT_EQ(inOrder(sent, dialogue), dialogue);
+    EXPECT_EQ(kxtest::foundInOrder(sent, dialogue), dialogue);
 }
 
 class CodeLoadOverAgent : public CodeLoadOverScsi {
@@ -213,7 +202,7 @@ TEST_F(CodeLoadOverAgent, ImageGoesWholeUnderItsNameWithoutTheDrive) {
                                              "Begin file transfer<EoM>", "Success. Download of codeload file: fw.img",
                                              "Performing code load", "Success.  Write buffer",
                                              "\r\nUpdate Controller Software was a SUCCESS."};
-    EXPECT_EQ(inOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
     auto requests = agent.requests();
     EXPECT_NE(std::find(requests.begin(), requests.end(), "212|SUB1|\n"), requests.end());
 }
@@ -229,7 +218,7 @@ TEST_F(CodeLoadOverAgent, ASplitShutdownMarkerAndAFailureShowTheRestartBox) {
     const std::vector<std::string> wanted = {"Shutting down first dual", " (The vqmu alarm may sound)",
                                              "Waiting 3 minutes for controller to restart",
                                              "Update Controller Software FAILED."};
-    EXPECT_EQ(inOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
     EXPECT_EQ(log.find("(The vqmu alarm may sound)"), log.rfind("(The vqmu alarm may sound)"));
     auto box = platform::ui::Transcript::lastBox();
     ASSERT_TRUE(box);
