@@ -133,19 +133,6 @@ void CCliReplyParser::ParseCacheLine(ControllerParseState& s, std::string_view l
     }
 }
 
-void CCliReplyParser::ParseMirroredCacheLine(ControllerParseState& s, std::string_view line) {
-    if (holds(line, "Not enabled")) s.rec.Set("Controller_Mirror_Cache", "disable");
-    if (holds(line, "Cache is")) {
-        s.rec.Set("Controller_Mirror_Cache_State", cleaned(wordAfter(line, "Cache is")));
-        s.rec.Set("Controller_Mirror_Cache", "enable");
-    }
-    if (holds(line, "Battery is")) {
-        // The mirrored cache's battery is the cache's battery.
-        s.rec.Set("Controller_Cache_Battery", cleaned(wordAfter(line, "Battery is")));
-        s.rec.Set("Controller_Mirror_Cache", "enable");
-    }
-}
-
 void CCliReplyParser::ParseBatteryLine(ControllerParseState& s, std::string_view line) {
     auto without = [&](std::size_t n) { return cleaned(line.size() > n ? line.substr(n) : std::string_view{}); };
     if (holds(line, "CHARGED")) s.rec.Set("Controller_Cache_Battery_Charge_Percent", cleaned(line));

@@ -33,7 +33,8 @@ protected:
     void ParsePortLine(ControllerParseState& s, int port, std::string_view line) override;
     void ParseRemoteCopyNodeLine(ControllerParseState&, std::string_view) override {}
     void ParseCacheLine(ControllerParseState& s, std::string_view line) override;
-    void ParseMirroredCacheLine(ControllerParseState& s, std::string_view line) override;
+    // The mirrored cache's battery is the cache's battery.
+    std::string_view MirroredCacheBatteryKey() const override { return "Controller_Cache_Battery"; }
     void ParseBatteryLine(ControllerParseState& s, std::string_view line) override;
     void EndControllerParse(ControllerParseState& s, int lastSection) override;
     int MaxHostPortIds() const override { return 16; }

@@ -107,6 +107,8 @@ protected:
     virtual void ParseRemoteCopyNodeLine(ControllerParseState& s, std::string_view line);
     virtual void ParseCacheLine(ControllerParseState& s, std::string_view line);
     virtual void ParseMirroredCacheLine(ControllerParseState& s, std::string_view line);
+    // Where the mirrored cache's "Battery is" goes.
+    virtual std::string_view MirroredCacheBatteryKey() const { return "Controller_Mirror_Cache_Battery"; }
     virtual void ParseBatteryLine(ControllerParseState& s, std::string_view line);
     // The parse has read the whole reply; `lastSection` is the section of the last header.
     virtual void EndControllerParse(ControllerParseState& s, int lastSection);

@@ -342,7 +342,7 @@ void CCliReplyParser::ParseMirroredCacheLine(ControllerParseState& s, std::strin
         s.rec.Set("Controller_Mirror_Cache", "enable");
     }
     if (holds(line, "Battery is")) {
-        s.rec.Set("Controller_Mirror_Cache_Battery", cleaned(wordAfter(line, "Battery is")));
+        s.rec.Set(MirroredCacheBatteryKey(), cleaned(wordAfter(line, "Battery is")));
         s.rec.Set("Controller_Mirror_Cache", "enable");
     }
 }
