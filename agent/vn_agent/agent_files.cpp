@@ -238,28 +238,6 @@ std::string formatStorageRow(const SubsystemRecord& s) {
 
 // ---- sysinfo.tvl ----
 
-std::string HostIdentity::dottedVersion() const {
-    return std::to_string(majorVersion) + "." + std::to_string(minorVersion);
-}
-
-HostIdentity currentHostIdentity() {
-    HostIdentity h;
-    utsname u{};
-    if (uname(&u) != 0) return h;
-    h.computerName = std::string(u.nodename).substr(0, 127);
-    h.systemName = u.sysname;
-    std::sscanf(u.release, "%d.%d", &h.majorVersion, &h.minorVersion);
-    std::string m = u.machine;
-    // Processor type numbers as the platform counts them.
-    if (m == "x86_64")
-        h.processorType = 8664;
-    else if (m.size() == 4 && m[0] == 'i' && m.substr(2) == "86")
-        h.processorType = m[1] >= '5' ? 586 : (m[1] - '0') * 100 + 86;
-    else if (m == "aarch64")
-        h.processorType = 12;
-    return h;
-}
-
 std::string formatSysInfo(std::string_view manufacturer, const HostIdentity& h,
                           const std::vector<std::string>& names) {
     std::string s;

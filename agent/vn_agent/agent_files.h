@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/host_identity.h"
 #include "agent/vn_agent/records.h"
 
 namespace agent {
@@ -53,17 +54,8 @@ std::string formatStorageRow(const SubsystemRecord& s);
 bool isSerialForm(std::string_view serial);
 
 // ---- sysinfo.tvl ---------------------------------------------------------------------
-// The host's own identity in the place of the platform's: computer name, processor type
-// number, system name and release.
-struct HostIdentity {
-    std::string computerName;
-    int processorType = 0;
-    std::string systemName;
-    int majorVersion = 0;
-    int minorVersion = 0;
-    std::string dottedVersion() const;
-};
-HostIdentity currentHostIdentity();
+using platform::HostIdentity;
+using platform::currentHostIdentity;
 std::string formatSysInfo(std::string_view manufacturer, const HostIdentity& host,
                           const std::vector<std::string>& subsystemNames);
 

@@ -12,6 +12,7 @@
 #include "platform/base/exit.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/base/system_text.h"
 #include "platform/service/service.h"
 #include "platform/base/ascii_text.h"
 
@@ -39,20 +40,6 @@ void print(const std::string& text) {
 }
 
 using platform::iequals;
-
-const char* serviceErrorMessage(int error) {
-    switch (error) {
-    case svc::kErrAccessDenied: return "Access is denied.";
-    case svc::kErrInvalidName: return "The filename, directory name, or volume label syntax is incorrect.";
-    case svc::kErrServiceDoesNotExist: return "The specified service does not exist as an installed service.";
-    case svc::kErrCannotAcceptControl: return "The service cannot accept control messages at this time.";
-    case svc::kErrServiceNotActive: return "The service has not been started.";
-    case svc::kErrDispatcherUnavailable: return "The service process could not connect to the service controller.";
-    case svc::kErrDatabaseUnavailable: return "The service database is locked.";
-    case svc::kErrServiceExists: return "The specified service already exists.";
-    default: return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -99,10 +86,12 @@ std::string agentHelpText() {
 }
 
 std::string ServiceErrorText(int error) {
-    const char* text = serviceErrorMessage(error);
+    std::optional<std::string> text = platform::systemErrorText(error);
     if (!text) return {};
+    // The system's text without its line end.
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%s (0x%x)", text, static_cast<unsigned>(error));
+    std::snprintf(buf, sizeof buf, "%s (0x%x)", text->c_str(), static_cast<unsigned>(error));
     return buf;
 }
 

@@ -33,6 +33,29 @@ constexpr Status kStatusNoMatch = static_cast<Status>(0xC0000272u);
 
 inline bool succeeded(Status s) { return s >= 0; }
 
+// The system error number a user-mode caller sees for a request's status.
+inline int systemErrorOf(Status s) {
+    switch (s) {
+        case kStatusSuccess: return 0;
+        case kStatusPending: return 997;
+        case kStatusObjectNameNotFound:
+        case kStatusNoSuchDevice: return 2;
+        case kStatusObjectNameInvalid: return 123;
+        case kStatusInvalidParameter: return 87;
+        case kStatusInvalidDeviceRequest:
+        case kStatusNotSupported: return 1;
+        case kStatusBufferTooSmall: return 122;
+        case kStatusInsufficientResources: return 1450;
+        case kStatusDeviceNotConnected: return 1167;
+        case kStatusDeviceNotReady: return 21;
+        case kStatusIoTimeout: return 1460;
+        case kStatusCancelled: return 995;
+        case kStatusIoDeviceError: return 1117;
+        case kStatusDeviceBusy: return 170;
+        default: return 31;
+    }
+}
+
 // Major request functions.
 constexpr std::uint8_t kMajorCreate = 0x00;
 constexpr std::uint8_t kMajorClose = 0x02;

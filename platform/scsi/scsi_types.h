@@ -28,6 +28,8 @@ constexpr std::uint8_t kSenseNotReady = 0x2;
 constexpr std::uint8_t kSenseHardwareError = 0x4;
 constexpr std::uint8_t kSenseIllegalRequest = 0x5;
 constexpr std::uint8_t kSenseUnitAttention = 0x6;
+// Additional sense code of a UNIT ATTENTION after power on or a reset.
+constexpr std::uint8_t kAscPowerOnReset = 0x29;
 
 // Operation codes used here.
 constexpr std::uint8_t kOpTestUnitReady = 0x00;

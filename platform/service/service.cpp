@@ -120,7 +120,10 @@ void watchSignals() {
         int sig = c;
         Dispatch& d = dispatch();
         std::unique_lock lk(d.m);
-        if (d.active) {
+        if (d.active && sig == SIGQUIT) {
+            lk.unlock();
+            defaultAction(sig);
+        } else if (d.active) {
             ControlHandler h = d.handler;
             lk.unlock();
             int control = sig == SIGUSR1 ? kControlPause
@@ -131,10 +134,11 @@ void watchSignals() {
         } else if (d.consoleHandler) {
             auto h = d.consoleHandler;
             lk.unlock();
-            if (sig == SIGINT || sig == SIGTERM) {
-                if (!h(sig == SIGINT ? kConsoleInterrupt : kConsoleClose)) defaultAction(sig);
+            if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) {
+                const int event = sig == SIGINT ? kConsoleInterrupt : sig == SIGQUIT ? kConsoleBreak : kConsoleClose;
+                if (!h(event)) defaultAction(sig);
             }
-        } else if (sig == SIGINT || sig == SIGTERM) {
+        } else if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) {
             lk.unlock();
             defaultAction(sig);
         }
@@ -158,7 +162,7 @@ void ensureSignalHandling() {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) ::sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2}) ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -295,6 +299,7 @@ int runServiceDispatcher(std::string_view name, ServiceMain main,
         d.handler = nullptr;
     }
     serviceStopEvent().reset();
+    ::unlink(recordPath(name, ".history").c_str());
     ensureSignalHandling();
 
     std::vector<std::string> a{std::string(name)};
@@ -351,7 +356,34 @@ bool reportServiceStatus(const ServiceStatus& s) {
         fail(kErrDatabaseUnavailable);
         return false;
     }
+    const std::string line = std::to_string(s.state) + " " + std::to_string(s.controlsAccepted) + " " +
+                             std::to_string(s.win32ExitCode) + " " + std::to_string(s.serviceExitCode) +
+                             " " + std::to_string(s.checkPoint) + " " + std::to_string(s.waitHint) +
+                             " " + std::to_string(::getpid()) + "\n";
+    const int fd = ::open(recordPath(name, ".history").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
+        ::close(fd);
+    }
     return true;
+}
+
+std::vector<ServiceStatus> serviceStatusHistory(std::string_view name) {
+    std::vector<ServiceStatus> r;
+    std::string text;
+    if (!validName(name) || !readFile(recordPath(name, ".history"), text)) return r;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;  // a line still being written
+        ServiceStatus st;
+        if (std::sscanf(text.substr(start, end - start).c_str(), "%d %u %d %d %d %d %d", &st.state,
+                        &st.controlsAccepted, &st.win32ExitCode, &st.serviceExitCode, &st.checkPoint,
+                        &st.waitHint, &st.processId) == 7)
+            r.push_back(st);
+        start = end + 1;
+    }
+    return r;
 }
 
 void setConsoleHandler(std::function<bool(int event)> handler) {

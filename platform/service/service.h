@@ -88,6 +88,9 @@ struct ServiceStatus {
 // The last recorded status of a service; stopped when its process is gone or nothing was
 // ever reported. 0, or kErrServiceDoesNotExist when it is neither installed nor reported.
 int queryServiceStatus(std::string_view name, ServiceStatus& status);
+// Every status reported by the service's last dispatcher run, oldest first (kept beside the
+// status, so that another process can follow a start and a stop).
+std::vector<ServiceStatus> serviceStatusHistory(std::string_view name);
 // Sends a control to the running service's process: stop (SIGTERM), pause (SIGUSR1) or
 // continue (SIGUSR2); interrogate only answers the status. 0, kErrServiceNotActive,
 // kErrCannotAcceptControl or kErrServiceDoesNotExist; `status` gets the status seen.
@@ -116,9 +119,10 @@ Event& serviceStopEvent();
 int lastServiceError();
 
 // A program run as a console program (a service's debug mode) gets SIGINT as console
-// event 0 (interrupt) and SIGTERM as 2 (close); the handler answers whether it handled
+// event 0 (interrupt), SIGQUIT as 1 (break) and SIGTERM as 2 (close); the handler answers whether it handled
 // it, and an unhandled one ends the process as the signal would. nullptr removes it.
 constexpr int kConsoleInterrupt = 0;
+constexpr int kConsoleBreak = 1;
 constexpr int kConsoleClose = 2;
 void setConsoleHandler(std::function<bool(int event)> handler);
 

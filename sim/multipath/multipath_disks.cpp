@@ -190,6 +190,9 @@ ScsiResult MultipathDisks::execute(int hostPort, int controller, const std::stri
     const Faults faults = pair_->faults(controller);
     if (!pair_->running(controller) || faults.notReady) return ScsiResult::refusedWith(platform::kErrorNotReady);
     const std::uint8_t op = r.cdb[0];
+    // A unit attention waits for a command that is not asking who the disk is or why.
+    if (op != platform::kOpInquiry && op != kOpRequestSense && pair_->takeUnitAttention(controller))
+        return ScsiResult::check(platform::kSenseUnitAttention, platform::kAscPowerOnReset, 0);
     if (!faults.diskSense.empty() &&
         (faults.diskSenseOpcode >= 0 ? op == faults.diskSenseOpcode : op != platform::kOpInquiry && op != kOpRequestSense)) {
         ScsiResult check = ScsiResult::withStatus(platform::kScsiCheckCondition);

@@ -5,12 +5,6 @@
 
 namespace kxsim {
 
-namespace {
-
-constexpr std::uint8_t kAscPowerOnReset = 0x29;
-
-}  // namespace
-
 PairScsiBackend::PairScsiBackend(std::shared_ptr<ControllerPair> pair) : pair_(std::move(pair)) {}
 
 void PairScsiBackend::attach(std::weak_ptr<sim::scsi::ControllerScsiFront> front) {
@@ -85,7 +79,7 @@ std::optional<platform::ScsiResult> PairScsiBackend::scsiFault(int controller, s
     if (f.accessDeviceGone) return platform::ScsiResult::refusedWith(platform::kErrorDeviceNotConnected);
     if (f.notReady) return platform::ScsiResult::refusedWith(platform::kErrorNotReady);
     if (pair_->takeUnitAttention(controller))
-        return platform::ScsiResult::check(platform::kSenseUnitAttention, kAscPowerOnReset, 0);
+        return platform::ScsiResult::check(platform::kSenseUnitAttention, platform::kAscPowerOnReset, 0);
     if (f.busy) return platform::ScsiResult::withStatus(platform::kScsiBusy);
     if (f.reservationConflict) return platform::ScsiResult::withStatus(platform::kScsiReservationConflict);
     (void)opcode;
