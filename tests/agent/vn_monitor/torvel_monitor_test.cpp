@@ -176,7 +176,7 @@ TEST_F(TorvelMonitor, FailedDiskIsReportedInTheStatusFileTheEventLogANoticeAndAT
     EXPECT_NE(t.find("enterprise=" + oid + " "), std::string::npos) << t;
     EXPECT_NE(t.find("agent=" + hostAddress() + " "), std::string::npos) << t;
     EXPECT_NE(t.find("generic=6 "), std::string::npos) << t;
-    for (const std::string b : {oid + ".1.4 = STRING: \"" + computer + "\"",
+    for (const std::string& b : {oid + ".1.4 = STRING: \"" + computer + "\"",
                                 oid + ".3.2.1.2 = STRING: \"sub1\"",
                                 oid + ".3.2.1.28 = STRING: \"disk20100\"", oid + ".3.2.1.33 = INTEGER: 0",
                                 oid + ".3.2.1.35 = INTEGER: 2", oid + ".3.2.1.36 = INTEGER: 1"})

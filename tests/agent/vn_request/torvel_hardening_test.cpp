@@ -70,8 +70,9 @@ TEST_F(TorvelRequests, FailedLoginsAreSlowedAndLoggedAsASummary) {
         Client c(install_.port);
         auto [level, challenge] = c.greeting();
         ASSERT_EQ(level, 2) << i;
-        if (i >= 5)  // the greetings after five failures in a minute wait
+        if (i >= 5) {  // the greetings after five failures in a minute wait
             EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(40)) << i;
+        }
         auto r = c.request("2 " + std::string(32, '0'));
         ASSERT_TRUE(r);
         EXPECT_NE(r->find("Validation failed"), std::string::npos);

@@ -300,8 +300,11 @@ TEST_F(ConfigCommands, SaveTakesPartitionNumbersFromTheSetsPartitionList) {
     EXPECT_EQ(d4->Get("Unit_Partition_Number"), number);
     auto read = CConfigFile::Read(text, *programProfile().layouts);
     ASSERT_TRUE(read.model);
-    for (const auto& u : read.model->units)
-        if (u.Get("Unit_Name_Start") == "D4") EXPECT_EQ(u.Get("Unit_Partition_Number"), number);
+    for (const auto& u : read.model->units) {
+        if (u.Get("Unit_Name_Start") == "D4") {
+            EXPECT_EQ(u.Get("Unit_Partition_Number"), number);
+        }
+    }
 }
 
 }  // namespace
