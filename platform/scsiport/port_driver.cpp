@@ -88,6 +88,10 @@ public:
         std::lock_guard lk(qm_);
         return notes_;
     }
+    bool scanPending() const {
+        std::lock_guard lk(qm_);
+        return rescan_ || scanning_;
+    }
     void timerCall(HwTimer routine, std::uint32_t micros);
     void deferEnable(HwTimer routine);
     Srb* findOutstanding(std::uint8_t path, std::uint8_t target, std::uint8_t lun,
@@ -120,6 +124,7 @@ private:
     bool stop_ = false;
     bool irq_ = true;
     bool rescan_ = false;
+    bool scanning_ = false;
     HwTimer timerRoutine_ = nullptr;
     Micros timerDue_ = 0;
     std::vector<HwTimer> deferred_;
@@ -277,9 +282,11 @@ void Adapter::scanLoop() {
         cv_.wait(q, [&] { return stop_ || rescan_; });
         if (stop_) return;
         rescan_ = false;
+        scanning_ = true;
         q.unlock();
         scan();
         q.lock();
+        scanning_ = false;
     }
 }
 
@@ -970,6 +977,11 @@ void runSerialised(void* extension, const std::function<void()>& f) {
 PortNotifications notificationsOf(void* extension) {
     auto a = adapterOf(extension);
     return a ? a->notes() : PortNotifications{};
+}
+
+bool busScanPending(void* extension) {
+    auto a = adapterOf(extension);
+    return a && a->scanPending();
 }
 
 std::vector<ScsiUnitInfo> scannedUnits(void* extension) {

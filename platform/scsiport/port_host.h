@@ -60,6 +60,9 @@ struct PortNotifications {
 };
 PortNotifications notificationsOf(void* extension);
 
+// Whether a bus scan the miniport asked for is waiting or running.
+bool busScanPending(void* extension);
+
 // The units the last bus scan found.
 std::vector<ScsiUnitInfo> scannedUnits(void* extension);
 

@@ -37,6 +37,7 @@ protected:
         setParameters("InitialDelay=0; " + params);
         EXPECT_EQ(load(), sp::kStatusSuccess);
         EXPECT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48; }));
+        EXPECT_TRUE(scansOver(ext()));
         auto dev = platform::openScsiDevice("\\\\.\\Scsi" + std::to_string(sp::portNumberOf(ext())) + ":");
         EXPECT_TRUE(dev.device) << dev.systemError;
         port_ = std::move(dev.device);

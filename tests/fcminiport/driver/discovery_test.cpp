@@ -27,6 +27,7 @@ protected:
         setParameters("InitialDelay=0; " + params);
         EXPECT_EQ(loadWithClockRunning(), sp::kStatusSuccess);
         EXPECT_TRUE(ready()) << "discovery ended in state " << record().rt.discoveryState;
+        EXPECT_TRUE(scansOver(ext()));
         return a;
     }
     void* ext() { return extensions().at(0); }

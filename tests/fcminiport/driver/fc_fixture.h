@@ -84,6 +84,17 @@ protected:
         }
         return false;
     }
+    // Runs the clock until the bus scans that the last discovery asks for are over: a scan
+    // still running when a test takes the link down would hold the port's queue on its
+    // own requests while the clock stands.
+    bool scansOver(void* extension) {
+        bool linkUp = false;
+        platform::scsiport::runSerialised(extension, [&] { linkUp = orvvlnqa::recordOf(extension).rt.flags & 1; });
+        if (!linkUp) return true;  // no scan is asked for without a link
+        return runClockUntil(extension, [extension](orvvlnqa::AdapterRecord& r) {
+            return r.rt.busMarks == 0 && !platform::scsiport::busScanPending(extension);
+        });
+    }
     // Waits without moving the clock (for what the interrupt thread does by itself).
     bool settle(void* extension, const std::function<bool(orvvlnqa::AdapterRecord&)>& until) {
         return runClockUntil(extension, until, 0, 5'000);

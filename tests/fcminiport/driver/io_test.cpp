@@ -27,6 +27,7 @@ protected:
         setParameters("InitialDelay=0; " + params);
         EXPECT_EQ(load(), sp::kStatusSuccess);
         EXPECT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48; }));
+        EXPECT_TRUE(scansOver(ext()));
         return a;
     }
     void* ext() { return extensions().at(0); }
