@@ -55,8 +55,12 @@ int CSubsystemHelper::FindDeviceOfPartition(std::string_view name) const {
 }
 
 int CSubsystemHelper::IsTopController(std::string_view object) const {
+    // A single controller's scan still parses "sho other" into the second record; only the
+    // records the configuration counts are controllers of the subsystem.
+    const kxwin::CSubsystemModel& model = CurrentModel();
     int result = -1;
-    for (const auto& slot : CurrentModel().controllers) {
+    for (int i = 0; i < model.controllerCount && i < static_cast<int>(model.controllers.size()); ++i) {
+        const auto& slot = model.controllers[static_cast<std::size_t>(i)];
         if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
         result = number(slot->Get("Controller_Scsi_Id")) != 7 ? 1 : 0;
     }

@@ -31,7 +31,8 @@ public:
     using kxwin::CSubsystemHelper::FindDevice;
     // The first device whose used-by list holds the name (devices using nothing skipped).
     int FindDeviceOfPartition(std::string_view name) const override;
-    // 1 when that controller's SCSI ID is not 7, whatever its family.
+    // 1 when that controller's SCSI ID is not 7, whatever its family; -1 when none of the
+    // controllers the configuration counts has that object text.
     int IsTopController(std::string_view object) const override;
 
     // 1 when a unit's target or a controller's virtual target is that ID, else 0.

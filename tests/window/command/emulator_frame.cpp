@@ -54,26 +54,6 @@ std::vector<std::string> EmulatorLink::changes() const {
     return out;
 }
 
-namespace {
-
-class RecordingStatus : public kxwin::CStatusDisplay {
-public:
-    explicit RecordingStatus(StatusRecord& record) : record_(record) {
-        ++record_.windows;
-        ++record_.open;
-    }
-    ~RecordingStatus() override { --record_.open; }
-    void SetTitle(const std::string& text) override { record_.titles.push_back(text); }
-    void SetStatus(const std::string& text) override {
-        if (record_.statuses.empty() || record_.statuses.back() != text) record_.statuses.push_back(text);
-    }
-
-private:
-    StatusRecord& record_;
-};
-
-}  // namespace
-
 EmulatorFrame::EmulatorFrame(kxsim::Subsystem subsystem)
     : pair(std::move(subsystem)), link(std::make_unique<EmulatorLink>(pair)) {
     rescan();

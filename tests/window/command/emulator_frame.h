@@ -12,6 +12,7 @@
 
 #include "window/kxr59/kxr59_profile.h"
 #include "sim/controller/controller_pair.h"
+#include "tests/window/command/status_record.h"
 #include "window/command/cli_command.h"
 #include "window/command/command_context.h"
 #include "window/command/subsystem_helper.h"
@@ -55,14 +56,6 @@ private:
     kxwin::CCliReplyParser parser_{kxwin::kxr59Layouts()};
     std::string error_;
     bool scanning_ = false;
-};
-
-// What the "Subsystem Status" window showed.
-struct StatusRecord {
-    int windows = 0;
-    int open = 0;
-    std::vector<std::string> titles;
-    std::vector<std::string> statuses;
 };
 
 class EmulatorFrame : public kxwin::CCommandContext {

@@ -14,7 +14,7 @@
 #include "platform/scsi/scsi_registry.h"
 #include "platform/serial/virtual_serial_line.h"
 #include "tests/support/test_support.h"
-#include "tests/window/session/emulated_subsystem.h"
+#include "tests/window/kxm59/kxm59_frame.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/kxm59/kxm59_session.h"
 #include "window/link/scsi_device.h"
@@ -39,13 +39,8 @@ const kxwin::CFieldRecord* named(const Records& records, const char* key, const 
     return nullptr;
 }
 
-class Kxm59Scan : public kxtest::EmulatedSubsystem {
+class Kxm59Scan : public kxtest::Kxm59Emulated {
 protected:
-    kxsim::Subsystem baseSubsystem() override { return kxsim::defaultKxm59Subsystem(); }
-    std::unique_ptr<CSubsystemSession> makeSession(ConnectionType type, const std::string& name,
-                                                   const std::string& text) override {
-        return std::make_unique<kxm59::CSubsystemSession>(kxm59::kxm59Profile(), type, name, text);
-    }
     // A fresh scan over direct SCSI.
     const CSubsystemModel& rescan() {
         scanner = session(1);

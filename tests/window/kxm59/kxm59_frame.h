@@ -1,0 +1,56 @@
+// Kxm59Window's engine as its main frame holds it, for tests against the emulated KXM59 pair:
+// the family's connection object over one of the transports, its look-up object, and a
+// recorded "Subsystem Status" window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/window/command/status_record.h"
+#include "tests/window/session/emulated_subsystem.h"
+#include "window/command/session_link.h"
+#include "window/kxm59/kxm59_helper.h"
+#include "window/kxm59/kxm59_profile.h"
+#include "window/kxm59/kxm59_session.h"
+
+namespace kxtest {
+
+class Kxm59Frame : public kxwin::CCommandContext {
+public:
+    explicit Kxm59Frame(std::unique_ptr<CSubsystemSession> s) : session(std::move(s)), link(*session) {}
+
+    kxwin::CCommandLink* GetLink() override { return &link; }
+    kxwin::CSubsystemHelper& GetHelper() override { return helper; }
+    ConnectionType GetConnectionType() override { return session->GetType(); }
+    const kxwin::ProgramProfile& Profile() override { return kxm59::kxm59Profile(); }
+    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
+        return std::make_unique<RecordingStatus>(status);
+    }
+
+    kxwin::CSubsystemModel& model() { return session->GetModel(); }
+
+    std::unique_ptr<CSubsystemSession> session;
+    kxwin::CSessionLink link;
+    kxm59::CSubsystemHelper helper{*this};
+    StatusRecord status;
+};
+
+// The emulated KXM59 pair (kxsim's built-in one unless a test changes it) and Kxm59Window's
+// connection objects to it.
+class Kxm59Emulated : public EmulatedSubsystem {
+protected:
+    kxsim::Subsystem baseSubsystem() override { return kxsim::defaultKxm59Subsystem(); }
+    std::unique_ptr<CSubsystemSession> makeSession(ConnectionType type, const std::string& name,
+                                                   const std::string& text) override {
+        return std::make_unique<kxm59::CSubsystemSession>(kxm59::kxm59Profile(), type, name, text);
+    }
+    // A frame over the given transport (0 serial, 1 direct SCSI, 2 agent) with a scanned model.
+    std::unique_ptr<Kxm59Frame> scannedFrame(int type = 1) {
+        auto frame = std::make_unique<Kxm59Frame>(session(type));
+        EXPECT_TRUE(frame->link.Scan()) << frame->session->GetErrorTextRaw();
+        pair->clearCommands();
+        return frame;
+    }
+};
+
+}  // namespace kxtest
