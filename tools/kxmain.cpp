@@ -1,58 +1,353 @@
-// The main job: the suite on its embedded default. It starts the controller emulator (kxsim)
-// in a platform root of its own, lets Kxr59Window connect to the emulated pair over direct
-// SCSI, scan it and print its main window, then ends both.
+// The main job: the suite on its embedded default. In a platform root of its own it starts
+// the controller emulator (kxsim), then the host agent (torvel) against it, and lets
+// Kxr59Window reach the emulated pair through the agent, scan it and print its main window;
+// then it ends all three.
 //
-//     kxmain [--keep] [window program arguments...]
+//     kxmain [--keep] [--state FILE] [window program arguments...]
 //
-// The window program's arguments default to "-s PhysicalDrive0"; its user script (what it is
-// told to do once connected) is "picture", then "quit". --keep leaves the platform root.
+// The window program's arguments default to "-n localhost <subsystem>", the subsystem being
+// the first that torvel's own bus scan put into storage.ini. Arguments beginning with "-s"
+// take the direct SCSI road instead ("-s PhysicalDrive0"): no agent is started. The window
+// program's user script is "picture", then "quit". --keep leaves the platform root; --state
+// has the emulator serve the subsystem of a kxsim state file (not written back) in place of
+// its built-in one.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "agent/vn_agent/agent_files.h"
+#include "agenttools/password/vn_passwd.h"
+#include "platform/base/clock.h"
 #include "platform/base/paths.h"
-#include "platform/base/process.h"
+#include "platform/base/settings.h"
 
 namespace {
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, int stdinFd, int stdoutFd) {
-    platform::RunOptions options;
-    options.stdinFd = stdinFd;
-    options.stdoutFd = stdoutFd;
-    return platform::spawnProgram(program, args, options);
+// How long the job waits for each step before it gives up and ends what it started (settings
+// KX_WAIT_MAIN_JOB_*). A bus scan or a whole subsystem scan may take a minute on a busy
+// machine with two cores.
+constexpr platform::Millis kEmulatorStartMs = 60'000;
+constexpr platform::Millis kAgentStartMs = 120'000;
+constexpr platform::Millis kWindowRunMs = 300'000;
+constexpr platform::Millis kStopGraceMs = 15'000;
+// A free port taken by another program before torvel binds it: torvel ends, and the job
+// tries again on another port.
+constexpr int kAgentStartAttempts = 3;
+constexpr int kExitListener = 10;  // torvel: the "vnagent" port could not be served
+
+volatile sig_atomic_t g_stopRequested = 0;
+
+void onStopSignal(int) { g_stopRequested = 1; }
+
+// A program the job started. Its output goes to a file of the platform root (or to the job's
+// own output), so that no pipe can fill and stop it.
+struct Process {
+    std::string name;
+    pid_t pid = -1;
+    std::string output;     // its output file; empty: the job's own output
+    std::size_t shown = 0;  // how much of the file has been echoed
+    int exitCode = -1;      // once ended: its code, 128 + signal when a signal ended it
+
+    bool running() {
+        if (pid <= 0) return false;
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == 0) return true;
+        if (r == pid) exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid = -1;
+        return false;
+    }
+
+    std::string text() const {
+        std::string t;
+        if (!output.empty()) platform::readFile(output, t);
+        return t;
+    }
+
+    // Prints what it wrote since the last call.
+    void echo() {
+        const std::string t = text();
+        if (t.size() <= shown) return;
+        std::fwrite(t.data() + shown, 1, t.size() - shown, stdout);
+        if (t.back() != '\n') std::fputc('\n', stdout);
+        std::fflush(stdout);
+        shown = t.size();
+    }
+};
+
+// Starts `program` with `args`; it ends with the job should the job itself be killed.
+bool start(Process& p, const std::string& program, const std::vector<std::string>& args,
+           int stdinFd = -1) {
+    int outFd = -1;
+    if (!p.output.empty()) {
+        outFd = open(p.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (outFd < 0) return false;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        if (stdinFd >= 0) dup2(stdinFd, 0);
+        if (outFd >= 0) {
+            dup2(outFd, 1);
+            dup2(outFd, 2);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (outFd >= 0) close(outFd);
+    p.pid = pid;
+    p.shown = 0;
+    return pid > 0;
 }
 
-int waitFor(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Ends a program with SIGTERM (SIGKILL when it does not end in time); its exit code.
+int stop(Process& p) {
+    if (p.running()) {
+        kill(p.pid, SIGTERM);
+        const platform::Millis until = platform::tickCount() + platform::waitSetting("MAIN_JOB_STOP", kStopGraceMs);
+        while (p.running() && platform::tickCount() < until) platform::sleepMs(10);
+        if (p.running()) {
+            std::fprintf(stderr, "kxmain: %s did not end on SIGTERM; killed\n", p.name.c_str());
+            kill(p.pid, SIGKILL);
+            int status = 0;
+            waitpid(p.pid, &status, 0);
+            p.pid = -1;
+            p.exitCode = 128 + SIGKILL;
+        }
+    }
+    return p.exitCode;
+}
+
+enum class Wait { Done, Ended, TimedOut, Stopped };
+
+// Polls `done` until it holds, `watched` ends, the time is up or the job is told to stop.
+Wait waitFor(const std::function<bool()>& done, Process& watched, platform::Millis limitMs) {
+    const platform::Millis until = platform::tickCount() + limitMs;
+    for (;;) {
+        if (done()) return Wait::Done;
+        if (!watched.running()) return done() ? Wait::Done : Wait::Ended;
+        if (g_stopRequested) return Wait::Stopped;
+        if (platform::tickCount() >= until) return Wait::TimedOut;
+        platform::sleepMs(20);
+    }
+}
+
+const char* why(Wait w) {
+    switch (w) {
+        case Wait::Ended: return "ended";
+        case Wait::TimedOut: return "did not get there in time";
+        case Wait::Stopped: return "was interrupted";
+        case Wait::Done: break;
+    }
+    return "";
+}
+
+// The socket inodes a process holds.
+std::set<std::string> socketInodes(pid_t pid) {
+    std::set<std::string> inodes;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(folder.c_str());
+    if (!d) return inodes;
+    while (dirent* e = readdir(d)) {
+        char target[128];
+        const std::string link = folder + "/" + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = 0;
+        if (std::strncmp(target, "socket:[", 8) == 0) inodes.emplace(target + 8, std::strlen(target + 8) - 1);
+    }
+    closedir(d);
+    return inodes;
+}
+
+// Whether `pid` itself listens on TCP `port`: asked of the system's socket tables, so that
+// the check is no client the agent would have to validate.
+bool listensOn(pid_t pid, int port) {
+    const std::set<std::string> mine = socketInodes(pid);
+    if (mine.empty()) return false;
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // heading
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const auto colon = local.rfind(':');
+            if (colon == std::string::npos || local.substr(colon + 1) != portHex) continue;
+            if (state == "0A" && mine.count(inode)) return true;
+        }
+    }
+    return false;
+}
+
+// A TCP port of the loopback that was free a moment ago.
+int freeTcpPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    int port = -1;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+// A password of the job's own: never shown, never stored in clear; torvel.cfg holds its
+// stored form as the configuration wizard would write it.
+std::string freshPassword() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string p;
+    for (std::size_t i = 0; i < kxpass::kMaxPassword; ++i) p += kLetters[pick(random)];
+    return p;
+}
+
+// The agent's installation in the platform root: torvel.cfg, client.ini allowing this host
+// to change the configuration, and no storage.ini, so that torvel scans the buses at
+// start-up and writes it. The services file naming "vnagent" must not be `<root>/services`:
+// that is the folder of the service records.
+struct AgentInstall {
+    std::string install;
+    std::string services;
+};
+
+std::optional<AgentInstall> prepareAgent(const std::string& root) {
+    AgentInstall a;
+    a.install = platform::joinPath(root, "agent");
+    a.services = platform::joinPath(root, "agent-services");
+    if (a.install.size() > agent::kConfigLineChars) {
+        std::fprintf(stderr, "kxmain: the install folder %s is longer than torvel.cfg can hold (%zu)\n",
+                     a.install.c_str(), agent::kConfigLineChars);
+        return std::nullopt;
+    }
+    agent::AgentConfig cfg{"kxsuite main job", a.install, kxpass::storedForm(freshPassword()), "kxsuite",
+                           "1.3.6.1.4.1.36"};
+    agent::ClientRecord local{"localhost", 0, 2, 0};
+    const std::string cfgPath = platform::joinPath(root, "torvel.cfg");
+    if (!platform::ensureFolder(platform::joinPath(a.install, "etc")) ||
+        !platform::ensureFolder(platform::joinPath(a.install, "data")) ||
+        !agent::writeConfigFile(cfgPath, cfg) ||
+        !platform::writeFileAtomic(platform::joinPath(a.install, "etc/client.ini"),
+                                   agent::formatClientLine(local))) {
+        std::fprintf(stderr, "kxmain: cannot write the agent's files below %s\n", root.c_str());
+        return std::nullopt;
+    }
+    setenv("KX_TORVEL_CONFIG", cfgPath.c_str(), 1);
+    setenv("KX_SERVICES_FILE", a.services.c_str(), 1);
+    return a;
+}
+
+bool writeServices(const AgentInstall& a, int agentPort) {
+    const int guiPort = freeTcpPort();
+    if (agentPort <= 0 || guiPort <= 0) return false;
+    return platform::writeFileAtomic(a.services, "vnagent\t" + std::to_string(agentPort) + "/tcp\nvngui\t" +
+                                                     std::to_string(guiPort) + "/tcp\n");
+}
+
+// The first active subsystem of the storage.ini that torvel wrote.
+std::optional<std::string> firstSubsystem(const AgentInstall& a) {
+    std::string text;
+    if (!platform::readFile(platform::joinPath(a.install, "etc/storage.ini"), text)) return std::nullopt;
+    for (auto line : agent::splitLines(text)) {
+        if (agent::isDisabledStorageRow(line)) continue;
+        agent::SubsystemRecord r;
+        std::string reason;
+        if (agent::parseStorageRow(line, r, reason)) return r.name;
+    }
+    return std::nullopt;
+}
+
+std::string builtFolder() {
+    return std::filesystem::path(platform::moduleFolder()).parent_path().string();
+}
+
+// Starts torvel and waits until it serves "vnagent"; false (with torvel ended) otherwise.
+bool startAgent(Process& torvel, const AgentInstall& install) {
+    const std::string program = builtFolder() + "/agent/torvel/torvel";
+    for (int attempt = 1; attempt <= kAgentStartAttempts; ++attempt) {
+        const int port = freeTcpPort();
+        if (!writeServices(install, port)) {
+            std::fprintf(stderr, "kxmain: cannot write %s\n", install.services.c_str());
+            return false;
+        }
+        std::printf("\n$ torvel   (vnagent on port %d)\n", port);
+        std::fflush(stdout);
+        if (!start(torvel, program, {})) {
+            std::fprintf(stderr, "kxmain: cannot start %s\n", program.c_str());
+            return false;
+        }
+        const Wait w = waitFor([&] { return listensOn(torvel.pid, port); }, torvel,
+                                  platform::waitSetting("MAIN_JOB_AGENT_START", kAgentStartMs));
+        torvel.echo();
+        if (w == Wait::Done) return true;
+        const int code = stop(torvel);
+        torvel.echo();
+        if (w == Wait::Ended && code == kExitListener && attempt < kAgentStartAttempts) continue;
+        std::fprintf(stderr, "kxmain: torvel %s (exit code %d)\n", why(w), code);
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("kxsuite %s: the controller emulator and Kxr59Window\n", KX_VERSION);
+    std::printf("kxsuite %s: the controller emulator, the host agent and Kxr59Window\n", KX_VERSION);
     bool keep = false;
+    std::vector<std::string> simArgs{"--fresh", "--no-serial"};
     std::vector<std::string> windowArgs;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--keep") keep = true;
-        else windowArgs.emplace_back(argv[i]);
+        const std::string a = argv[i];
+        if (a == "--keep") {
+            keep = true;
+        } else if (a == "--state" && i + 1 < argc) {
+            simArgs = {"--state", std::filesystem::absolute(argv[++i]).string(), "--no-save", "--no-serial"};
+        } else {
+            windowArgs.push_back(a);
+        }
     }
-    if (windowArgs.empty()) windowArgs = {"-s", "PhysicalDrive0"};
+    const bool throughAgent = windowArgs.empty() || windowArgs.front() != "-s";
 
-    const std::string built = std::filesystem::path(platform::moduleFolder()).parent_path().string();
-    const std::string kxsim = built + "/sim/kxsim/kxsim";
-    const std::string window = built + "/window/kxr59/Kxr59Window";
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 
-    // A platform root of the job's own: the emulator's device maps, the registry, the locks.
+    // A platform root of the job's own: the emulator's device maps, the agent's files, the
+    // registry, the locks, the windows. Two jobs at once never meet.
     std::string root = (std::filesystem::temp_directory_path() / "kxmain.XXXXXX").string();
     if (!mkdtemp(root.data())) {
         std::perror("kxmain: platform root");
@@ -63,45 +358,74 @@ int main(int argc, char** argv) {
     std::printf("platform root %s\n", root.c_str());
     std::fflush(stdout);
 
-    int simOut[2];
-    if (pipe(simOut) != 0) return 1;
-    const pid_t sim = spawn(kxsim, {"--fresh", "--no-serial"}, -1, simOut[1]);
-    close(simOut[1]);
-    if (sim < 0) {
-        std::fprintf(stderr, "kxmain: cannot start %s\n", kxsim.c_str());
-        return 1;
+    Process sim{"kxsim", -1, platform::joinPath(root, "kxsim.out")};
+    Process torvel{"torvel", -1, platform::joinPath(root, "torvel.out")};
+    Process window{"Kxr59Window"};
+    int code = 1;
+    auto finish = [&] {
+        // The window program first, then the agent, then the emulator it talks to.
+        for (Process* p : {&window, &torvel, &sim}) {
+            const bool wasRunning = p->running();
+            const int c = stop(*p);
+            p->echo();
+            if (wasRunning && c != 0) {
+                std::fprintf(stderr, "kxmain: %s ended with exit code %d\n", p->name.c_str(), c);
+                if (code == 0) code = 1;
+            }
+        }
+        if (!keep) std::filesystem::remove_all(root);
+        return code;
+    };
+
+    std::printf("\n$ kxsim");
+    for (const auto& a : simArgs) std::printf(" %s", a.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+    if (!start(sim, builtFolder() + "/sim/kxsim/kxsim", simArgs)) {
+        std::fprintf(stderr, "kxmain: cannot start kxsim\n");
+        return finish();
     }
-    // The emulator says where its ports are, then that it is ready.
-    FILE* simText = fdopen(simOut[0], "r");
-    bool ready = false;
-    char line[512];
-    while (!ready && std::fgets(line, sizeof line, simText)) {
-        std::fputs(line, stdout);
-        ready = std::string(line).find("ready") != std::string::npos;
-    }
-    if (!ready) {
-        std::fprintf(stderr, "kxmain: the emulator did not start\n");
-        kill(sim, SIGTERM);
-        waitFor(sim);
-        return 1;
+    const Wait simReady =
+        waitFor([&] { return sim.text().find("kxsim: ready") != std::string::npos; }, sim,
+                platform::waitSetting("MAIN_JOB_EMULATOR_START", kEmulatorStartMs));
+    sim.echo();
+    if (simReady != Wait::Done) {
+        std::fprintf(stderr, "kxmain: the emulator %s\n", why(simReady));
+        return finish();
     }
 
-    const std::string script = root + "/main-job.script";
-    std::ofstream(script) << "picture\nquit\n";
-    const int scriptFd = open(script.c_str(), O_RDONLY);
+    if (throughAgent) {
+        auto install = prepareAgent(root);
+        if (!install || !startAgent(torvel, *install)) return finish();
+        if (windowArgs.empty()) {
+            auto subsystem = firstSubsystem(*install);
+            if (!subsystem) {
+                std::fprintf(stderr, "kxmain: torvel's bus scan listed no subsystem in storage.ini\n");
+                return finish();
+            }
+            windowArgs = {"-n", "localhost", *subsystem};
+        }
+    }
+
+    const std::string script = platform::joinPath(root, "main-job.script");
+    platform::writeFileAtomic(script, "picture\nquit\n");
+    const int scriptFd = open(script.c_str(), O_RDONLY | O_CLOEXEC);
     std::printf("\n$ Kxr59Window");
     for (const auto& a : windowArgs) std::printf(" %s", a.c_str());
     std::printf("\n");
     std::fflush(stdout);
-    const pid_t program = spawn(window, windowArgs, scriptFd, -1);
+    if (!start(window, builtFolder() + "/window/kxr59/Kxr59Window", windowArgs, scriptFd)) {
+        std::fprintf(stderr, "kxmain: cannot start Kxr59Window\n");
+        return finish();
+    }
     close(scriptFd);
-    const int code = program < 0 ? 1 : waitFor(program);
+    const Wait ended = waitFor([] { return false; }, window, platform::waitSetting("MAIN_JOB_WINDOW", kWindowRunMs));
+    if (ended != Wait::Ended) {
+        std::fprintf(stderr, "kxmain: Kxr59Window %s\n", ended == Wait::TimedOut ? "did not end in time" : why(ended));
+        return finish();
+    }
+    code = window.exitCode;
     std::printf("\nKxr59Window ended with exit code %d\n", code);
-
-    kill(sim, SIGTERM);
-    while (std::fgets(line, sizeof line, simText)) std::fputs(line, stdout);
-    fclose(simText);
-    waitFor(sim);
-    if (!keep) std::filesystem::remove_all(root);
-    return code;
+    std::fflush(stdout);
+    return finish();
 }

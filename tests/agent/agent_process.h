@@ -64,6 +64,22 @@ public:
         pid_ = -1;
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
+    // Waits at most `limit` for the child to end by itself: its exit code, -1 when a signal
+    // ended it, -2 when it did not end in time (it is killed then).
+    int waitAtMost(std::chrono::seconds limit) {
+        if (pid_ <= 0) return -1;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int st = 0;
+        while (waitpid(pid_, &st, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                stop(SIGKILL);
+                return -2;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
     pid_t pid() const { return pid_; }
     std::string output() const {
         std::string t;

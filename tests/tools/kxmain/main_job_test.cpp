@@ -1,0 +1,88 @@
+// The main job as a user runs it: kxmain starts the emulator, the agent against it and the
+// window program through the agent, prints the main window and ends all three.
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/paths.h"
+#include "sim/controller/state_file.h"
+#include "tests/agent/agent_process.h"
+
+namespace {
+
+using kxtest::Child;
+
+// The platform root a job names in its first lines.
+std::string jobRoot(const std::string& output) {
+    const std::string head = "platform root ";
+    const auto at = output.find(head);
+    if (at == std::string::npos) return {};
+    return output.substr(at + head.size(), output.find('\n', at) - at - head.size());
+}
+
+// Process ids of this user's processes that run in the platform root: every program the
+// job starts has it in its environment.
+std::vector<std::string> processesIn(const std::string& root) {
+    std::vector<std::string> found;
+    const std::string mark = "KX_PLATFORM_ROOT=" + root;
+    DIR* proc = opendir("/proc");
+    while (dirent* e = proc ? readdir(proc) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+        std::string environment;
+        if (!platform::readFile(std::string("/proc/") + e->d_name + "/environ", environment)) continue;
+        std::replace(environment.begin(), environment.end(), '\0', '\n');
+        if (("\n" + environment).find("\n" + mark + "\n") != std::string::npos) found.emplace_back(e->d_name);
+    }
+    if (proc) closedir(proc);
+    return found;
+}
+
+TEST(MainJob, TwoJobsAtOnceEachPrintTheirOwnWindowThroughTheAgentAndLeaveNothingBehind) {
+    // The jobs make their platform roots below this test's own.
+    setenv("TMPDIR", kxtest::scratchFolder("jobs").c_str(), 1);
+    // The second job's emulator serves a subsystem with one virtual disk fewer.
+    kxsim::Subsystem smaller = kxsim::defaultKxr59Subsystem();
+    auto d5 = std::find_if(smaller.units.begin(), smaller.units.end(), [](const kxsim::Unit& u) { return u.name == "D5"; });
+    ASSERT_NE(d5, smaller.units.end());
+    smaller.units.erase(d5);
+    const std::string state = platform::joinPath(kxtest::scratchFolder("kxsim"), "smaller.state");
+    ASSERT_TRUE(kxsim::saveStateFile(smaller, state));
+
+    Child first("tools/kxmain", {});
+    Child second("tools/kxmain", {"--state", state});
+    // Bounded: a job that hangs is killed, and the processes it started end with it.
+    const int firstCode = first.waitAtMost(std::chrono::seconds(240));
+    const int secondCode = second.waitAtMost(std::chrono::seconds(240));
+    const std::string a = first.output(), b = second.output();
+    EXPECT_EQ(firstCode, 0) << a;
+    EXPECT_EQ(secondCode, 0) << b;
+
+    const std::vector<std::string> road = {
+        "$ kxsim", "kxsim: ready", "$ torvel   (vnagent on port ", "GetStgParms>> Scanning the bus for devices",
+        "$ Kxr59Window -n localhost subsys1", "frame \"Tessaly for localhost, subsys1\"", "Virtual disks ("};
+    EXPECT_EQ(kxtest::foundInOrder(a, road), road) << a;
+    EXPECT_EQ(kxtest::foundInOrder(b, road), road) << b;
+    const std::vector<std::string> disks = {"Virtual disks (5):", "\"D5\"", "\"D4\"", "\"D3\"", "\"D2\"", "\"RcD1\"",
+                                            "Kxr59Window ended with exit code 0"};
+    EXPECT_EQ(kxtest::foundInOrder(a, disks), disks) << a;
+    const std::vector<std::string> fewer = {"Virtual disks (4):", "\"D4\"", "\"D3\"", "\"D2\"", "\"RcD1\"",
+                                            "Kxr59Window ended with exit code 0"};
+    EXPECT_EQ(kxtest::foundInOrder(b, fewer), fewer) << b;
+    EXPECT_EQ(b.find("\"D5\""), std::string::npos) << b;
+
+    const std::string rootA = jobRoot(a), rootB = jobRoot(b);
+    ASSERT_FALSE(rootA.empty());
+    ASSERT_FALSE(rootB.empty());
+    EXPECT_NE(rootA, rootB);
+    for (const auto& r : {rootA, rootB}) {
+        EXPECT_FALSE(std::filesystem::exists(r)) << r;
+        EXPECT_EQ(processesIn(r), std::vector<std::string>{}) << r;
+    }
+}
+
+}  // namespace
