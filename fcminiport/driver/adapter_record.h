@@ -117,6 +117,8 @@ constexpr std::uint32_t kOptResetFF = 1u << 16;
 constexpr std::uint32_t kOptHardAddress = 1u << 21;
 constexpr std::uint32_t kOptMapNodeName = 1u << 23;
 constexpr std::uint32_t kOptLipFFrecovery = 1u << 24;
+constexpr std::uint32_t kOptSendEcho = 1u << 13;
+constexpr std::uint32_t kOptResetTprlo = 1u << 17;
 constexpr unsigned kOptClassShift = 0;
 constexpr unsigned kOptTopologyShift = 8;
 constexpr unsigned kOptTargetEnableShift = 18;
@@ -223,6 +225,11 @@ struct AdapterRuntime {
     std::uint32_t busyCount[3];  // link re-initialisation, INIT_LINK, link-attention read
     std::uint32_t hardLinkDownTime;
     std::uint32_t nsQueryTime;
+    std::uint32_t ringStall;             // seconds ring 0's waiting queue has not moved
+    const void* ringStallHead;           // its head at the last look
+    std::uint32_t mailboxStuck;          // seconds the outstanding mailbox has not changed
+    std::uint32_t mailboxSeen;           // its first word at the last look
+    bool echoBusy;                       // the periodic echo is out
     platform::scsiport::Srb* heldRequest;  // before the first discovery
     std::uint32_t heldWait;
     std::uint8_t heldAddress[4];  // its path, target, LUN and queue tag (0xFF: untagged)

@@ -396,24 +396,7 @@ public:
         std::memset(in, 0, kEchoBufferSize);
         const PhysicalAddress outPhys = r.uncachedPhys + static_cast<PhysicalAddress>(out - r.uncachedBlock);
         const PhysicalAddress inPhys = r.uncachedPhys + static_cast<PhysicalAddress>(in - r.uncachedBlock);
-        std::memset(c->list, 0, 24);
-        putWord(c->list, 0, kEchoBufferSize);
-        putWord(c->list, 4, static_cast<std::uint32_t>(outPhys));
-        putWord(c->list, 8, static_cast<std::uint32_t>(outPhys >> 32));
-        putWord(c->list, 12, kEchoBufferSize);
-        putWord(c->list, 16, static_cast<std::uint32_t>(inPhys));
-        putWord(c->list, 20, static_cast<std::uint32_t>(inPhys >> 32));
-        std::uint8_t* iocb = c->iocb[0];
-        std::memset(iocb, 0, 32);
-        putWord(iocb, 0, 24 | 0x40u << 24);
-        putWord(iocb, 4, static_cast<std::uint32_t>(physOf(*c, c->list)));
-        putWord(iocb, 8, static_cast<std::uint32_t>(physOf(*c, c->list) >> 32));
-        putWord(iocb, 20, r.rt.ownPortId);
-        putWord(iocb, 24, c->tag | std::uint32_t{r.rt.testLogin.loginHandle} << 16);
-        putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbElsRequest} << 8 | classOf(r) << 16);
-        c->iocbCount = 1;
-        c->state = kCtxIdle;
-        placeIocb(r, c, 0);
+        sendElsIocb(r, c, r.rt.ownPortId, outPhys, kEchoBufferSize, inPhys, kEchoBufferSize, r.rt.testLogin.loginHandle);
     }
 
 private:

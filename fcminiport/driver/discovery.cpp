@@ -86,25 +86,8 @@ void sendEls(AdapterRecord& r, std::uint32_t i, std::uint32_t destination, std::
     ++r.rt.elsOutstanding;
     c->payload[0] = code;
     std::memset(c->response, 0, sizeof c->response);
-    std::memset(c->list, 0, 24);
-    putWord(c->list, 0, length);
-    putWord(c->list, 4, static_cast<std::uint32_t>(physOf(*c, c->payload)));
-    putWord(c->list, 8, static_cast<std::uint32_t>(physOf(*c, c->payload) >> 32));
-    putWord(c->list, 12, kElsResponseSize);
-    putWord(c->list, 16, static_cast<std::uint32_t>(physOf(*c, c->response)));
-    putWord(c->list, 20, static_cast<std::uint32_t>(physOf(*c, c->response) >> 32));
-    std::uint8_t* iocb = c->iocb[0];
-    std::memset(iocb, 0, 32);
-    putWord(iocb, 0, 24 | 0x40u << 24);
-    putWord(iocb, 4, static_cast<std::uint32_t>(physOf(*c, c->list)));
-    putWord(iocb, 8, static_cast<std::uint32_t>(physOf(*c, c->list) >> 32));
-    putWord(iocb, 20, destination);
-    putWord(iocb, 24, c->tag | std::uint32_t{handle} << 16);
-    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbElsRequest} << 8 | classOf(r) << 16 |
-                          std::min<std::uint32_t>(2 * r.rt.raTov, 255) << 24);
-    c->iocbCount = 1;
-    c->state = kCtxIdle;
-    placeIocb(r, c, 0);
+    sendElsIocb(r, c, destination, physOf(*c, c->payload), length, physOf(*c, c->response), kElsResponseSize, handle,
+                2 * r.rt.raTov);
 }
 
 std::uint32_t loginPayload(AdapterRecord& r, std::uint32_t i, std::uint8_t code) {
@@ -262,6 +245,30 @@ void sendLogo(AdapterRecord& r, std::uint32_t i, std::uint32_t destination, std:
 }
 
 void endCandidateWalk(AdapterRecord& r);
+void discoveryDone(AdapterRecord& r);
+
+// Third-party process logouts, one ELS context per target, while the state is 46; once
+// every target has had one the adapter is ready again.
+void continueTprlo(AdapterRecord& r) {
+    if (r.rt.discoveryState != 46) return;
+    for (std::uint32_t i = 0; i < r.elsContexts; ++i) {
+        ElsState& e = r.rt.els[i];
+        if (e.busy || e.parked) continue;
+        while (r.rt.nextCandidate < kTargetSlots && !(r.rt.slots[r.rt.nextCandidate].flags & kSlotLoggedIn))
+            ++r.rt.nextCandidate;
+        if (r.rt.nextCandidate >= kTargetSlots) break;
+        const TargetSlot& s = r.rt.slots[r.rt.nextCandidate];
+        e.work = static_cast<std::uint16_t>(r.rt.nextCandidate++);
+        RequestContext* c = elsContext(r, i);
+        std::memset(c->payload, 0, 24);
+        c->payload[1] = 0x10;  // one 16-byte page
+        c->payload[3] = 20;
+        c->payload[4] = kFrameTypeFcp;
+        c->payload[6] = 0x10;  // global: every image pair of the target
+        sendEls(r, i, s.portId, kElsTprlo, 24, s.loginHandle);
+    }
+    if (r.rt.elsOutstanding == 0) discoveryDone(r);
+}
 
 void continueWalk(AdapterRecord& r) {
     if (r.rt.discoveryState != 44) return;
@@ -389,7 +396,15 @@ void finishDiscovery(AdapterRecord& r) {
             r.rt.busMarks |= static_cast<std::uint8_t>(1u << bus);
         }
     }
-    r.rt.flags &= ~kFlagTprloPending;  // the logouts after a bus reset come with the reset's own work
+    if (r.rt.flags & kFlagTprloPending) {
+        startTprlo(r);  // a bus reset asked for logouts: they go out first
+        return;
+    }
+    discoveryDone(r);
+}
+
+void discoveryDone(AdapterRecord& r) {
+    r.rt.flags &= ~kFlagTprloPending;
     r.rt.linkDownTime = 0;
     r.rt.resetInProgress = false;
     r.rt.rediscovery = false;
@@ -694,6 +709,9 @@ void elsCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) 
                 startWalk(r);
             }
             return;
+        case kElsTprlo:
+            continueTprlo(r);
+            return;
         case kElsScr:
             if (state != 39) break;
             r.rt.nsStep = r.dump ? 3 : 0;  // the dump instance does not register
@@ -977,6 +995,15 @@ void startFullRediscovery(AdapterRecord& r) {
     r.rt.discoveryState = 27;
     unregisterAll(r);
 }
+
+void startTprlo(AdapterRecord& r) {
+    r.rt.discoveryState = 46;
+    r.rt.nextCandidate = 0;
+    for (auto& e : r.rt.els) e.parked = 0;
+    continueTprlo(r);
+}
+
+void addAffectedPort(AdapterRecord& r, std::uint32_t id) { addAffected(r, id); }
 
 void resendParked(AdapterRecord& r) {
     for (std::uint32_t i = 0; i < r.elsContexts; ++i) {

@@ -2,6 +2,8 @@
 // deferred), the walk of a response ring with the dispatch of each response to its owner,
 // the completion of a mailbox the driver did not wait for, and the driver's own contexts
 // (ring-0 receive buffers, ELS contexts) with their tags.
+#include <algorithm>
+
 #include "fcminiport/driver/io_internal.h"
 
 namespace orvvlnqa {
@@ -85,6 +87,7 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
         case 0x0A:
         case 0x0B:
             if (c->kind == kContextEls) elsCompletion(r, c, w);
+            else if (c->kind == kContextEcho) periodicEchoDone(r);
             else if (c->kind == kContextControl && c->srb) echoCompletion(r, c, w);
             break;
         case 0x0D: receivedEls(r, c, w); break;
@@ -229,7 +232,32 @@ void bindDriverContexts(AdapterRecord& r) {
     };
     for (std::uint32_t i = 0; i < 3; ++i) bind(receiveContext(r, i), n + kTagRing0Receive + i, kContextReceive, i);
     for (std::uint32_t i = 0; i < r.elsContexts; ++i) bind(elsContext(r, i), n + kTagEls + i, kContextEls, i);
+    bind(echoContext(r), n + kTagEcho, kContextEcho, 0);
     for (auto& e : r.rt.els) e.work = 0xFFFF;
+}
+
+void sendElsIocb(AdapterRecord& r, RequestContext* c, std::uint32_t destination, PhysicalAddress out,
+                 std::uint32_t outLength, PhysicalAddress in, std::uint32_t inLength, std::uint16_t handle,
+                 std::uint32_t timeout) {
+    std::memset(c->list, 0, 24);
+    putWord(c->list, 0, outLength);
+    putWord(c->list, 4, static_cast<std::uint32_t>(out));
+    putWord(c->list, 8, static_cast<std::uint32_t>(out >> 32));
+    putWord(c->list, 12, inLength);
+    putWord(c->list, 16, static_cast<std::uint32_t>(in));
+    putWord(c->list, 20, static_cast<std::uint32_t>(in >> 32));
+    std::uint8_t* iocb = c->iocb[0];
+    std::memset(iocb, 0, 32);
+    putWord(iocb, 0, 24 | 0x40u << 24);
+    putWord(iocb, 4, static_cast<std::uint32_t>(physOf(*c, c->list)));
+    putWord(iocb, 8, static_cast<std::uint32_t>(physOf(*c, c->list) >> 32));
+    putWord(iocb, 20, destination);
+    putWord(iocb, 24, c->tag | std::uint32_t{handle} << 16);
+    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbElsRequest} << 8 | classOf(r) << 16 |
+                          std::min<std::uint32_t>(timeout, 255) << 24);
+    c->iocbCount = 1;
+    c->state = kCtxIdle;
+    placeIocb(r, c, 0);
 }
 
 void postReceiveBuffer(AdapterRecord& r, RequestContext* c) {

@@ -17,6 +17,8 @@ constexpr std::uint32_t kContextScsi = 1;
 constexpr std::uint32_t kContextControl = 4;
 constexpr std::uint32_t kContextEls = 8;
 constexpr std::uint32_t kContextReceive = 9;
+constexpr std::uint32_t kContextEcho = 10;    // the timer's periodic echo
+constexpr std::uint32_t kContextTarget = 11;  // a receive buffer of ring 1 (target mode)
 
 // Context states.
 constexpr std::uint32_t kCtxIdle = 0;
@@ -86,6 +88,14 @@ inline RequestContext* receiveContext(AdapterRecord& r, std::uint32_t i) {
 }
 inline std::uint8_t* loopMap(AdapterRecord& r) { return r.uncachedBlock + uncached::kLoopMap; }
 
+inline RequestContext* echoContext(AdapterRecord& r) { return contextAt(r, uncached::kEchoContext); }
+
+// Places an ELS request of context c on ring 0: the request at `out` and room for the
+// answer at `in`, both named in the context's two-entry buffer list.
+void sendElsIocb(AdapterRecord& r, RequestContext* c, std::uint32_t destination, PhysicalAddress out,
+                 std::uint32_t outLength, PhysicalAddress in, std::uint32_t inLength, std::uint16_t handle,
+                 std::uint32_t timeout = 0);
+
 // The slot behind a context (null for the test login record).
 TargetSlot* slotOf(AdapterRecord& r, const RequestContext& c);
 
@@ -128,12 +138,15 @@ void startFullRediscovery(AdapterRecord& r);
 void buildCandidates(AdapterRecord& r);
 void resendParked(AdapterRecord& r);
 void nameServerTick(AdapterRecord& r);
+void startTprlo(AdapterRecord& r);
+void addAffectedPort(AdapterRecord& r, std::uint32_t id);  // for a registered state change  // a process logout to every logged-in target (state 46)
 
 // Recovery.
 enum FlushParts : unsigned { kFlushMark = 1, kFlushDrain = 2, kFlushComplete = 4, kFlushAll = 7 };
 void flushAllWork(AdapterRecord& r, unsigned parts);
 void flushTarget(AdapterRecord& r, std::uint32_t slot, unsigned parts);
 void linkReinitialise(AdapterRecord& r);
+void periodicEchoDone(AdapterRecord& r);
 void askTimerSoon(AdapterRecord& r);
 
 // The control interface (function IO_CONTROL) and its echo test's completions.
@@ -153,6 +166,9 @@ constexpr std::uint32_t kLogElsReceiveError = 0xD3;
 constexpr std::uint32_t kLogElsResponseError = 0xD4;
 constexpr std::uint32_t kLogNoVacantSlot = 0xD5;
 constexpr std::uint32_t kLogNsGaveUp = 0xD6;
+constexpr std::uint32_t kLogMailboxStuck = 0xD7;
+constexpr std::uint32_t kLogResetDeferred = 0xD8;
+constexpr std::uint32_t kLogHung = 0xF4;
 constexpr std::uint32_t kLogMappingDropped = 0xE0;
 constexpr std::uint32_t kLogErrorAttention = 0xE1;
 constexpr std::uint32_t kLogMailboxStillOwned = 0xE6;

@@ -92,11 +92,110 @@ bool resetBus(void* extension, std::uint32_t) {
     AdapterRecord& r = recordOf(extension);
     if (r.dump || r.rt.resetInProgress || r.rt.adapterState == kAdapterTakenDown) return true;
     // Everything in flight is let go (late answers only free their tags) and every request
-    // ends; the logouts and the link re-initialisation that follow a reset come later.
+    // ends; the targets learn of the reset by a process logout, or the link starts afresh.
+    r.rt.flags &= ~kFlagLinkUpDiscovered;
+    r.rt.resetInProgress = true;
     flushAllWork(r, kFlushAll);
     sp::resetDetected(extension);
+    if (!r.has(kOptResetTprlo)) {
+        r.rt.flags |= kFlagLinkReinit;
+        askTimerSoon(r);
+        return true;
+    }
+    r.rt.flags |= kFlagTprloPending;
+    if (r.rt.discoveryState == kDiscoveryReady) {
+        startTprlo(r);
+    } else if (r.rt.discoveryState == 26) {
+        r.rt.flags |= kFlagLinkReinit;
+        askTimerSoon(r);
+    } else if (logErrors(r)) {
+        // The logouts go out at the end of the discovery that runs.
+        logCode(r, kLogResetDeferred | (sp::readRegisterUlong(r.registers + kRegHostStatus) & 0xFF000000) |
+                       (r.rt.discoveryState & 0xFF) << 8 | (r.rt.elsOutstanding & 0xFF) << 16);
+    }
     return true;
 }
+
+void periodicEchoDone(AdapterRecord& r) { r.rt.echoBusy = false; }
+
+namespace {
+
+// The echo the timer sends to the own port every four seconds with SendEcho.
+void sendPeriodicEcho(AdapterRecord& r) {
+    RequestContext* c = echoContext(r);
+    r.rt.echoBusy = true;
+    std::memset(c->payload, 0, 8);
+    putWord(c->payload, 0, kElsEcho);
+    std::memset(c->response, 0, sizeof c->response);
+    sendElsIocb(r, c, r.rt.ownPortId, physOf(*c, c->payload), 8, physOf(*c, c->response), kElsResponseSize,
+                r.rt.testLogin.loginHandle, 2 * r.rt.raTov);
+}
+
+// The mailbox's first word as the adapter left it.
+std::uint32_t mailboxFirstWord(const AdapterRecord& r) {
+    if ((r.rt.flags & kFlagSli2Active) && r.rt.sliArea) return getWord(r.rt.sliArea, 0);
+    return sp::readRegisterUlong(r.slim);
+}
+
+// What the hang detection finds: bits 0x01 ring stall, 0x02 link-attention read busy,
+// 0x04 INIT_LINK busy, 0x08 re-initialisation busy, 0x10 mailbox stuck.
+std::uint32_t hangReasons(const AdapterRecord& r) {
+    constexpr std::uint32_t kBusyLimit = 500;
+    std::uint32_t reasons = 0;
+    if (r.rt.ringStall > 9) reasons |= 0x01;
+    if (r.rt.busyCount[kBusyReadLa] >= kBusyLimit) reasons |= 0x02;
+    if (r.rt.busyCount[kBusyInitLink] >= kBusyLimit) reasons |= 0x04;
+    if (r.rt.busyCount[kBusyReinit] >= kBusyLimit) reasons |= 0x08;
+    if (r.rt.mailboxStuck > 8) reasons |= 0x10;
+    return reasons;
+}
+
+// Four-second step: mapped targets that stay logged out are dropped after NodeTimeOut.
+void nodeTimeOuts(AdapterRecord& r) {
+    bool counting = false;
+    for (std::uint32_t i = 0; i < kTargetSlots; ++i) {
+        TargetSlot& s = r.rt.slots[i];
+        if (!(s.flags & kSlotMapped)) continue;
+        if (s.flags & kSlotLoggedIn) {
+            s.flags &= static_cast<std::uint16_t>(~kSlotNodeTimer);  // back in time
+            continue;
+        }
+        if (s.flags & kSlotRemovalPending) continue;
+        if (!(s.flags & kSlotNodeTimer)) {
+            s.flags |= kSlotNodeTimer;
+            s.rejectCount = 0;
+            counting = true;
+            continue;
+        }
+        s.rejectCount = static_cast<std::uint16_t>(s.rejectCount + 4);
+        if (s.rejectCount <= r.nodeTimeOut) {
+            counting = true;
+            continue;
+        }
+        s.flags &= static_cast<std::uint16_t>(~kSlotNodeTimer);
+        if ((r.rt.flags & kFlagFabric) && !(r.rt.flags & kFlagNoFabric)) {
+            s.flags |= kSlotRemovalPending;
+            addAffectedPort(r, s.portId);
+        } else if (r.has(kOptRetryNodePurge)) {
+            s.flags |= kSlotRemovalPending;
+            r.rt.flags |= kFlagFullRediscovery;
+        } else {
+            logCode(r, kLogMappingDropped | (s.portId & 0xFFFFFF) << 8);
+            s = TargetSlot{};
+            s.state = 1;
+            s.loginHandle = kNoLogin;
+            r.rt.busMarks |= static_cast<std::uint8_t>(1u << busOfSlot(r, i));
+        }
+    }
+    if (!counting && r.rt.busMarks) {
+        if ((r.nerithOption & 0x60) != 0x20)
+            for (std::uint8_t bus = 0; bus < 8; ++bus)
+                if (r.rt.busMarks & (1u << bus)) sp::busChangeDetected(&r, bus);
+        r.rt.busMarks = 0;
+    }
+}
+
+}  // namespace
 
 void timerTick(void* extension) {
     AdapterRecord& r = recordOf(extension);
@@ -134,6 +233,18 @@ void timerTick(void* extension) {
             ++busy[kBusyReadLa];
         }
     }
+    if (const std::uint32_t reasons = hangReasons(r)) {
+        flushAllWork(r, kFlushDrain | kFlushComplete);
+        logCode(r, kLogHung | reasons << 8);
+        if (!(r.nerithOption & (1u << 8))) {
+            initialize(extension);  // restarts the timer
+            return;
+        }
+        // Left as it is: the counts start again, so that a hang that lasts is logged again,
+        // and the timer goes on counting the link and the targets.
+        r.rt.ringStall = r.rt.mailboxStuck = 0;
+        busy[kBusyReinit] = busy[kBusyInitLink] = busy[kBusyReadLa] = 0;
+    }
     if (r.rt.flags & (kFlagLinkReinit | kFlagReadLaPending | kFlagInitLinkPending)) {
         askTimerSoon(r);
         return;
@@ -156,6 +267,17 @@ void timerTick(void* extension) {
 
     if (twoSecond) {
         resendParked(r);
+        // A ring whose waiting queue has not moved since the last look.
+        if (r.rt.flags & kFlagLinkUpDiscovered) {
+            const RequestContext* head = r.rt.rings[0].waitingHead;
+            if (head && head == r.rt.ringStallHead) {
+                r.rt.ringStall += 2;
+                processRing(r, 0);
+            } else {
+                r.rt.ringStallHead = head;
+                r.rt.ringStall = 0;
+            }
+        }
         // Requests refused busy while the link is down are released when a limit runs out;
         // later ones then end with a selection time-out.
         if (!(r.rt.flags & kFlagLinkPhysicallyUp) && r.rt.hardLinkDownTime < r.hlinkTimeOut) {
@@ -176,13 +298,24 @@ void timerTick(void* extension) {
             if (r.rt.linkDownTime == r.linkTimeOut / 2 && r.has(kOptLipFFrecovery)) r.rt.flags |= kFlagLinkReinit;
         }
         nameServerTick(r);
+        // A hung mailbox: its first word has not changed since the last look.
+        if (r.rt.flags & kFlagMailboxBusy) {
+            const std::uint32_t word = mailboxFirstWord(r);
+            if (word == r.rt.mailboxSeen) {
+                r.rt.mailboxStuck += 2;
+                if (r.rt.mailboxStuck > 7 && logErrors(r)) logCode(r, kLogMailboxStuck | word << 8);
+            } else {
+                r.rt.mailboxSeen = word;
+                r.rt.mailboxStuck = 0;
+            }
+        } else {
+            r.rt.mailboxStuck = 0;
+        }
     }
 
-    if (fourSecond && (r.rt.flags & kFlagLinkUpDiscovered) && r.rt.busMarks) {
-        if ((r.nerithOption & 0x60) != 0x20)
-            for (std::uint8_t bus = 0; bus < 8; ++bus)
-                if (r.rt.busMarks & (1u << bus)) sp::busChangeDetected(extension, bus);
-        r.rt.busMarks = 0;
+    if (fourSecond && (r.rt.flags & kFlagLinkUpDiscovered)) {
+        nodeTimeOuts(r);
+        if (r.has(kOptSendEcho) && !r.rt.echoBusy) sendPeriodicEcho(r);
     }
 
     if (sp::Srb* held = r.rt.heldRequest;

@@ -141,6 +141,7 @@ void FcAdapter::enterReset() {
     linkUp_ = false;
     logins_.clear();
     for (int i = 0; i < 2; ++i) {
+        ringStalled_[i] = false;
         cmdGet_[i] = rspPut_[i] = 0;
         posted_[i].clear();
     }
@@ -214,7 +215,9 @@ bool FcAdapter::runMailboxLocked() {
     rec.command = mb[1];
     rec.fromHostMemory = fromHost;
     rec.request = mb;
-    if (options_.hangOnCommand && (*options_.hangOnCommand == 0xFF || *options_.hangOnCommand == mb[1])) {
+    if ((options_.hangOnCommand && (*options_.hangOnCommand == 0xFF || *options_.hangOnCommand == mb[1])) ||
+        (stallOnce_ && *stallOnce_ == mb[1])) {
+        stallOnce_.reset();
         log_.push_back(rec);
         return false;
     }
@@ -316,8 +319,12 @@ std::uint16_t FcAdapter::execute(std::uint8_t* mb, MailboxRecord& rec, bool& ans
         case kMbReadLa64:
         case kMbClearLa:
             return executeLinkCommand(command, request.data(), mb);
-        case kMbResetRing:
         case kMbReadLinkStatus:
+            // Link failures, losses of sync and signal, primitive sequence errors, invalid
+            // transmission words, CRC errors.
+            putWord(mb, 4, linkFailures_);
+            return kMbStatusSuccess;
+        case kMbResetRing:
         case kMbRestart:
             return kMbStatusSuccess;
         default:

@@ -120,6 +120,12 @@ public:
     void sendRscn(const std::vector<std::uint32_t>& entries);
     // Any ELS request, as the payload stands, from `sender`.
     void sendElsRequest(std::vector<std::uint8_t> payload, std::uint32_t sender);
+    // Takes a remote port off the world; a loop goes through a LIP, a fabric sends an RSCN.
+    bool removePort(std::uint32_t address);
+    // The next mailbox with this command is taken and never completed (a hung firmware).
+    void stallMailbox(std::uint8_t command);
+    // The adapter takes no further commands from this ring until it is reset.
+    void stallRing(int ring);
     void injectFcpFault(FcpFault fault);
     void releaseHeld();
     std::vector<IocbRecord> iocbLog() const;
@@ -205,6 +211,9 @@ private:
     std::uint32_t debugMask_ = 0;
     std::map<std::uint32_t, std::uint32_t> slimSettings_;
     std::vector<MailboxRecord> log_;
+    std::optional<std::uint8_t> stallOnce_;
+    bool ringStalled_[2] = {false, false};
+    std::uint32_t linkFailures_ = 0;
 
     FcWorld world_;
     std::uint32_t eventTag_ = 0;

@@ -222,7 +222,7 @@ std::uint16_t FcAdapter::executeLinkCommand(std::uint8_t command, const std::uin
 bool FcAdapter::serviceRingsLocked(std::uint32_t bell) {
     if (!sli2_) return false;
     for (int ring = 0; ring < 2; ++ring) {
-        if (!(bell & (kCaRing0 << (4 * ring)))) continue;
+        if (!(bell & (kCaRing0 << (4 * ring))) || ringStalled_[ring]) continue;
         const auto put = memory_.read32(sliArea_ + kSliHostIndices + 8 * ring);
         if (!put || *put >= kRingEntries[ring]) continue;
         while (cmdGet_[ring] != *put) {
@@ -591,6 +591,7 @@ void FcAdapter::dropLink() {
     {
         std::lock_guard lk(m_);
         linkUp_ = false;
+        ++linkFailures_;
         linkEventLocked(2);
     }
     poll();
@@ -616,6 +617,31 @@ bool FcAdapter::movePort(std::uint32_t from, std::uint32_t to) {
     }
     poll();
     return true;
+}
+
+bool FcAdapter::removePort(std::uint32_t at) {
+    {
+        std::lock_guard lk(m_);
+        auto& ports = world_.ports;
+        auto it = std::find_if(ports.begin(), ports.end(), [&](const FcRemotePort& p) { return p.address == at; });
+        if (it == ports.end()) return false;
+        ports.erase(it);
+        for (auto l = logins_.begin(); l != logins_.end();) l = l->second == at ? logins_.erase(l) : std::next(l);
+        if (!world_.fabric) linkEventLocked(1);
+        else sendRscnLocked({at});
+    }
+    poll();
+    return true;
+}
+
+void FcAdapter::stallMailbox(std::uint8_t command) {
+    std::lock_guard lk(m_);
+    stallOnce_ = command;
+}
+
+void FcAdapter::stallRing(int ring) {
+    std::lock_guard lk(m_);
+    if (ring >= 0 && ring < 2) ringStalled_[ring] = true;
 }
 
 void FcAdapter::sendRscnLocked(const std::vector<std::uint32_t>& entries) {
