@@ -160,6 +160,9 @@ enum IocbCommand : std::uint8_t {
     kIocbAbort = 0x0E,           // answered 0x0E when nothing was aborted, else 0x0F
     kIocbAbortCx = 0x0F,
     kIocbElsResponse = 0x95,
+    kIocbTargetSend = 0x9F,      // target mode: data to the initiator of an exchange
+    kIocbTargetReceive = 0xA1,   // target mode: data from it
+    kIocbTargetResponse = 0xA3,  // target mode: the FCP response that ends the exchange
     kIocbFcpWrite = 0x98,        // answered +1 with an exchange, unchanged without one
     kIocbFcpRead = 0x9A,
     kIocbFcpCommand = 0x9C,

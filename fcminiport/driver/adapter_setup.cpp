@@ -548,6 +548,7 @@ bool initialize(void* extension) {
     setSlim(r, kSlimAddrLinkUp, 1, 0);
     if (r.nerithOption & (1u << 10)) setSlim(r, kSlimAddrOption10, 0, 0);
     postReceiveBuffers(r);
+    if (r.targetEnable() != 0) postTargetBuffers(r);
 
     if (r.linkSpeed > 1) {
         clearMailbox(r, kMbReadConfig);

@@ -873,17 +873,23 @@ void receivedEls(AdapterRecord& r, RequestContext* rc, const std::uint32_t* w) {
         answer = n;
     };
     switch (code) {
-        case kElsPlogi:
+        case kElsPlogi: {
+            bool known = false;
             for (auto& s : r.rt.slots) {
                 if (s.portId != sender || !(s.flags & kSlotLoginRegistered) || length < kElsPayloadLogin) continue;
+                known = true;
                 unregWaited(r, s.loginHandle);
                 s.loginHandle = regLoginWaited(r, sender, physOf(*rc, rc->receive) + 4);
                 if (s.loginHandle == kNoLogin) s.flags &= static_cast<std::uint16_t>(~kSlotLoginBits);
                 break;
             }
+            // An initiator the driver has no login with reaches the internal target only.
+            if (!known && targetModeOn(r) && length >= kElsPayloadLogin)
+                regLoginWaited(r, sender, physOf(*rc, rc->receive) + 4);
             accept(kElsPayloadLogin);
             std::memcpy(out + 4, ownSparm(r), 112);
             break;
+        }
         case kElsLogo:
         case kElsPrlo: {
             const std::uint32_t id = code == kElsLogo && length >= 8 ? (getBe32(p + 4) & 0xFFFFFF) : sender;

@@ -55,6 +55,7 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
     if (command == 0x01) {
         const std::uint8_t type = static_cast<std::uint8_t>(w[5] >> kFrameTypeShift);
         if (type == kFrameTypeCt) c = receiveByAddress(r, w[1], w[2]);
+        else if (type == kFrameTypeFcp) c = targetContextAt(r, w[1], w[2]);
     } else if (command == 0x0D) {
         c = receiveByAddress(r, w[1], w[2]);
     } else {
@@ -81,7 +82,10 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
         }
     }
     switch (command) {
-        case 0x01: receivedSequence(r, c, w); break;
+        case 0x01:
+            if (c->kind == kContextTarget) targetCommand(r, c, w);
+            else receivedSequence(r, c, w);
+            break;
         case 0x02:
         case 0x03: sequenceCompletion(r, c, w); break;
         case 0x0A:
@@ -101,7 +105,9 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
                 finishRequest(r, c);
             }
             break;
-        case 0x1F: case 0x21: case 0x23: break;  // target mode comes later
+        case 0x1F: case 0x21: case 0x23:
+            if (c->kind == kContextTarget) targetCompletion(r, c, w);
+            break;
         default: logCode(r, kLogUnknownResponse | std::uint32_t{command} << 8); break;
     }
 }
@@ -233,6 +239,8 @@ void bindDriverContexts(AdapterRecord& r) {
     for (std::uint32_t i = 0; i < 3; ++i) bind(receiveContext(r, i), n + kTagRing0Receive + i, kContextReceive, i);
     for (std::uint32_t i = 0; i < r.elsContexts; ++i) bind(elsContext(r, i), n + kTagEls + i, kContextEls, i);
     bind(echoContext(r), n + kTagEcho, kContextEcho, 0);
+    if (r.rt.targetReceive)
+        for (std::uint32_t i = 0; i < 8; ++i) bind(targetContext(r, i), n + kTagTargetReceive + i, kContextTarget, i);
     for (auto& e : r.rt.els) e.work = 0xFFFF;
 }
 

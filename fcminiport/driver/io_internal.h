@@ -153,6 +153,17 @@ void askTimerSoon(AdapterRecord& r);
 void controlRequest(void* extension, AdapterRecord& r, sp::Srb* srb, RequestContext* c);
 void echoCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* rsp);
 
+// Target mode: ring 1's receive buffers, a received FCP command and the completions of its
+// data and response IOCBs; whether remote logins are taken now.
+RequestContext* targetContext(AdapterRecord& r, std::uint32_t i);
+void postTargetBuffers(AdapterRecord& r);
+RequestContext* targetContextAt(AdapterRecord& r, std::uint32_t low, std::uint32_t high);
+void targetCommand(AdapterRecord& r, RequestContext* c, const std::uint32_t* rsp);
+void targetCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* rsp);
+inline bool targetModeOn(const AdapterRecord& r) {
+    return r.targetEnable() == 1 || (r.targetEnable() == 2 && r.targetModeEnabled);
+}
+
 // The simulated device of slot index 255.
 void simulatedDevice(AdapterRecord& r, sp::Srb* srb);
 

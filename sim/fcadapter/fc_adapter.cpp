@@ -147,6 +147,7 @@ void FcAdapter::enterReset() {
     }
     pendingResponses_.clear();
     pendingFrames_.clear();
+    pendingFcp_.clear();
     held_.clear();
 }
 

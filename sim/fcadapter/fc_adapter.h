@@ -91,6 +91,14 @@ struct FcpFault {
     std::uint32_t value = 0;
 };
 
+// What a remote initiator got back for an FCP command it sent to the adapter's own port.
+struct TargetAnswer {
+    bool done = false;               // the FCP response came
+    std::uint8_t status = 0;         // the SCSI status in it
+    std::vector<std::uint8_t> data;  // the data the adapter sent
+    std::vector<std::uint8_t> response;
+};
+
 class FcAdapter : public platform::scsiport::PciFunction {
 public:
     using Iocb = std::array<std::uint32_t, 8>;
@@ -127,6 +135,16 @@ public:
     // The adapter takes no further commands from this ring until it is reset.
     void stallRing(int ring);
     void injectFcpFault(FcpFault fault);
+    // A remote initiator at `address` (none of the world's ports) logs in to the adapter's
+    // own port: PLOGI, then PRLI, as ELS requests the driver receives.
+    void initiatorLogin(std::uint32_t address);
+    // Whether the adapter holds a login for that address (the driver registered it).
+    bool hasLogin(std::uint32_t address) const;
+    // The initiator sends an FCP command to the adapter's own port, answered through ring 1;
+    // false (nothing sent) while the adapter holds no login for it.
+    bool initiatorCommand(std::uint32_t address, const std::vector<std::uint8_t>& cdb, std::uint32_t length,
+                          std::vector<std::uint8_t> dataOut = {}, std::array<std::uint8_t, 8> lun = {});
+    TargetAnswer targetAnswer() const;
     void releaseHeld();
     std::vector<IocbRecord> iocbLog() const;
     std::vector<FrameRecord> frameLog() const;
@@ -234,6 +252,10 @@ private:
     std::deque<PendingFrame> pendingFrames_;
     std::uint16_t nextExchange_ = 0x100;
     std::deque<FcpFault> faults_;
+    void deliverFcpLocked();
+    std::deque<std::pair<std::uint16_t, std::array<std::uint8_t, 32>>> pendingFcp_;  // by exchange
+    std::vector<std::uint8_t> initiatorData_;  // what the running command writes
+    TargetAnswer answer_;
     std::vector<std::pair<std::uint16_t, Held>> held_;  // by tag
     std::vector<IocbRecord> iocbs_;
     std::vector<FrameRecord> frames_;

@@ -282,6 +282,7 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
                 pendingFrames_.pop_front();
                 deliverFrameLocked(f.command, f.type, f.sender, std::move(f.payload));
             }
+            if (ring == 1) deliverFcpLocked();
             return;
         case kIocbElsRequest: runElsLocked(ring, iocb, rec); break;
         case kIocbXmitSequence: runCtLocked(ring, iocb, rec); break;
@@ -289,6 +290,32 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
         case kIocbFcpWrite:
         case kIocbFcpCommand: runFcpLocked(ring, iocb, rec); break;
         case kIocbAbort: runAbortLocked(ring, iocb); break;
+        case kIocbTargetSend:
+        case kIocbTargetReceive:
+        case kIocbTargetResponse: {
+            // The internal target's side of the initiator's exchange.
+            const std::uint64_t at = address(iocb[1], iocb[2]);
+            const std::size_t size = std::min<std::size_t>(iocb[0] & 0xFFFFFF, 16u << 20);
+            bool ok = true;
+            if (command == kIocbTargetReceive) {
+                std::vector<std::uint8_t> out(initiatorData_.begin(),
+                                              initiatorData_.begin() + static_cast<std::ptrdiff_t>(std::min(size, initiatorData_.size())));
+                out.resize(size, 0);
+                ok = memory_.write(at, out);
+            } else {
+                std::vector<std::uint8_t> in(size);
+                ok = memory_.read(at, in);
+                if (ok && command == kIocbTargetSend) {
+                    answer_.data.insert(answer_.data.end(), in.begin(), in.end());
+                } else if (ok) {
+                    answer_.response = in;
+                    answer_.status = in.size() > 11 ? in[11] : 0;
+                    answer_.done = true;
+                }
+            }
+            respondLocked(ring, responseTo(iocb, command, ok ? kIocbSuccess : kIocbLocalReject, ok ? 0 : kLrNoResources));
+            break;
+        }
         case kIocbElsResponse: {
             FrameRecord f;
             f.response = true;
@@ -617,6 +644,74 @@ bool FcAdapter::movePort(std::uint32_t from, std::uint32_t to) {
     }
     poll();
     return true;
+}
+
+void FcAdapter::initiatorLogin(std::uint32_t at) {
+    {
+        std::lock_guard lk(m_);
+        std::vector<std::uint8_t> plogi = serviceParameters(0x2100000000000000ull | at, 0x2000000000000000ull | at);
+        plogi[0] = kElsPlogi;
+        deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, at, std::move(plogi));
+        std::vector<std::uint8_t> prli(20, 0);
+        prli[0] = kElsPrli;
+        prli[1] = 0x10;
+        prli[3] = 20;
+        prli[4] = kFrameTypeFcp;
+        prli[6] = 0x20;
+        prli[19] = 0x22;  // initiator, no read transfer-ready
+        deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, at, std::move(prli));
+        flushResponsesLocked();
+    }
+    poll();
+}
+
+bool FcAdapter::hasLogin(std::uint32_t at) const {
+    std::lock_guard lk(m_);
+    return std::any_of(logins_.begin(), logins_.end(), [&](const auto& l) { return l.second == at; });
+}
+
+bool FcAdapter::initiatorCommand(std::uint32_t at, const std::vector<std::uint8_t>& cdb, std::uint32_t length,
+                                 std::vector<std::uint8_t> dataOut, std::array<std::uint8_t, 8> lun) {
+    {
+        std::lock_guard lk(m_);
+        if (!std::any_of(logins_.begin(), logins_.end(), [&](const auto& l) { return l.second == at; })) return false;
+        std::array<std::uint8_t, 32> cmnd{};
+        std::copy(lun.begin(), lun.end(), cmnd.begin());
+        std::copy_n(cdb.begin(), std::min<std::size_t>(cdb.size(), 16), cmnd.begin() + 12);
+        cmnd[11] = dataOut.empty() ? 2 : 1;
+        putBe32(cmnd.data() + 28, length);
+        initiatorData_ = std::move(dataOut);
+        answer_ = TargetAnswer{};
+        pendingFcp_.emplace_back(nextExchange_++, cmnd);
+        deliverFcpLocked();
+        flushResponsesLocked();
+    }
+    poll();
+    return true;
+}
+
+TargetAnswer FcAdapter::targetAnswer() const {
+    std::lock_guard lk(m_);
+    return answer_;
+}
+
+void FcAdapter::deliverFcpLocked() {
+    while (!pendingFcp_.empty() && !posted_[1].empty()) {
+        const auto [exchange, cmnd] = pendingFcp_.front();
+        pendingFcp_.pop_front();
+        const Posted buffer = posted_[1].front();
+        posted_[1].pop_front();
+        const std::size_t n = std::min<std::size_t>(cmnd.size(), buffer.size);
+        memory_.write(buffer.address, std::span<const std::uint8_t>(cmnd.data(), n));
+        Iocb e{};
+        e[0] = static_cast<std::uint32_t>(n);
+        e[1] = static_cast<std::uint32_t>(buffer.address);
+        e[2] = static_cast<std::uint32_t>(buffer.address >> 32);
+        e[5] = std::uint32_t{kFrameTypeFcp} << kFrameTypeShift;
+        e[6] = std::uint32_t{exchange} << 16;
+        e[7] = kIocbLastEntry | std::uint32_t{kIocbRcvSequence} << 8 | 2u << 16;  // class 3
+        respondLocked(1, e);
+    }
 }
 
 bool FcAdapter::removePort(std::uint32_t at) {
