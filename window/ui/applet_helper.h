@@ -13,6 +13,8 @@ public:
     // Builds, runs and discards the device sheet of the device at model port and target;
     // "Unknown device." when there is none.
     void ShowDeviceProperties(int port, int target) override;
+    // The Add Virtual Disk wizard and, after Finish, its result as commands.
+    void AddVirtualDisk() override;
 };
 
 }  // namespace kxwin

@@ -3,6 +3,7 @@
 #include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
+#include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/load_config_dlg.h"
 
@@ -266,6 +267,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     strings(profile);
     CLoadConfigDlg::RegisterResources();
     CCodeLoadDlg::RegisterResources();
+    CAddVirtualDiskSheet::RegisterResources();
 }
 
 }  // namespace kxwin

@@ -60,6 +60,7 @@ CMainFrame::CMainFrame() {
     onCommand(ID_CONFIG_OPEN, &CMainFrame::OnConfigurationOpen);
     onCommand(ID_CONFIG_LOAD_INPLACE, &CMainFrame::OnConfigurationOpen);
     onCommand(ID_CONFIG_LOAD, &CMainFrame::OnConfigurationLoad);
+    onCommand(ID_ADD_VIRTUAL_DISK, [this] { GetHelper().AddVirtualDisk(); });
     // The platform's frame shows and hides its tool bar and marks the menu item.
     onCommand(ui::ID_VIEW_TOOLBAR, [this] {
         m_toolBar.show(!m_toolBar.isVisible());

@@ -1,0 +1,326 @@
+// The Add Virtual Disk wizard and its run over the emulated subsystem (through the test agent,
+// which records the lock requests): the pages' rules and refusals, the buttons and help, the
+// two device preparations, and the commands the run sends after Finish.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/ui/list_view.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/ui/add_virtual_disk_sheet.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+using platform::viewctl::deviceCell;
+using Step = ui::ScriptedUser::Step;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+ui::PropertySheet& sheetOf(ui::Dialog& d) { return dynamic_cast<ui::PropertySheet&>(d); }
+
+// Clicks the available row of that name (and, when given, that "Target ID").
+std::function<void(ui::Dialog&)> choose(Texts names, std::string target = {}) {
+    return [names, target](ui::Dialog& d) {
+        ui::ListView& list = d.listView(CAvdSelectDevices::kAvailableList);
+        for (const std::string& name : names) {
+            int row = -1;
+            for (int r = 0; r < list.itemCount() && row < 0; ++r)
+                if (list.itemText(r, 0) == name && (target.empty() || list.itemText(r, 2) == target)) row = r;
+            ASSERT_GE(row, 0) << name << " " << target << " is not offered\n" << d.picture();
+            EXPECT_TRUE(list.userClick(row));
+        }
+    };
+}
+
+std::function<void(ui::Dialog&)> onPage(int index) {
+    return [index](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).activeIndex(), index) << d.picture(); };
+}
+
+// What "add unit" carries with the wizard's defaults on this firmware.
+const std::string kUnitSwitches =
+    "WRITEBACK MAX_READ_CACHED_TRANSFER_SIZE=32 MAX_WRITE_CACHED_TRANSFER_SIZE=32 READAHEAD READ_CACHE "
+    "NOWRITE_PROTECT enable_access_path=ALL ";
+
+const Texts kThreeFree = {"DISK20100", "DISK50100", "DISK60100"};
+
+// From the first page to the options page: the level's radio button, the rows chosen, the
+// capacity left at its maximum.
+std::function<void(Step&)> toOptions(int radio, Texts rows, std::string target = {}) {
+    return [=](Step& s) { s.click(radio).next().then(choose(rows, target)).next().next(); };
+}
+
+class AddVirtualDiskWizard : public kxtest::AppletTest {
+protected:
+    // Starts against subsystem "lab", after `change` to the emulated pair; the password for
+    // modify access is asked before the first wizard.
+    void startNamed(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        if (change) pair->with([&](kxsim::Subsystem& s) {
+                change(s);
+                return 0;
+            });
+        startAgent();
+        ASSERT_TRUE(start({"-n", "localhost", "lab"}));
+        view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        user.dialog(139).set(1254, "test").ok();
+        mark = agent.requests().size();
+    }
+    Step& wizard() { return user.dialog("Add Virtual Disk"); }
+    void run() { ASSERT_TRUE(frame()->doCommand(ID_ADD_VIRTUAL_DISK)); }
+    // The requests since the last call, scans and status left out.
+    Texts sent() {
+        const auto all = agent.requests();
+        Texts r;
+        for (auto i = mark; i < all.size(); ++i) {
+            if (all[i].rfind("200|lab|sho", 0) == 0 || all[i] == "200|lab|clear_errors cli" || all[i].rfind("103|", 0) == 0)
+                continue;
+            r.push_back(all[i]);
+        }
+        mark = all.size();
+        return r;
+    }
+    kxsim::Subsystem state() { return pair->snapshot(); }
+    // Runs the wizard once per case; each ends in its refusal box with the page kept, and
+    // nothing is sent.
+    struct Refusal {
+        std::string what;
+        std::function<void(Step&)> drive;
+        std::string text;
+        std::string caption;
+        int page;
+    };
+    void expectRefusals(const std::vector<Refusal>& cases) {
+        for (const Refusal& c : cases) {
+            Step& step = wizard();
+            c.drive(step);
+            step.then(onPage(c.page)).cancel();
+            user.box(ui::IDOK, c.text);
+            run();
+            const std::optional<ui::Effect> box = ui::Transcript::lastBox();
+            ASSERT_TRUE(box) << c.what;
+            EXPECT_EQ(box->text, c.text) << c.what;
+            EXPECT_EQ(box->title, c.caption) << c.what;
+            EXPECT_EQ(box->style & ui::kMessageBoxIconMask, static_cast<unsigned>(ui::MB_ICONWARNING)) << c.what;
+            EXPECT_EQ(sent(), Texts{}) << c.what;
+        }
+    }
+    // A full run to Finish: `drive` brings the wizard to the options page.
+    void finish(const std::function<void(Step&)>& drive, const std::string& name = "D10") {
+        Step& step = wizard();
+        drive(step);
+        step.set(1342, name).next().then([this](ui::Dialog&) {
+            // Nothing has reached the agent yet, the lock least of all.
+            EXPECT_EQ(sent(), Texts{});
+            EXPECT_EQ(agent.lockHolder("lab"), 0);
+        });
+        step.finish();
+        run();
+    }
+    std::string thisController(const char* field) {
+        return frame()->m_session->GetModel().ThisController()->Get(field);
+    }
+
+    CAppletView* view = nullptr;
+    std::size_t mark = 0;
+};
+
+TEST_F(AddVirtualDiskWizard, OpensOnRaid0WithNextOnlyAndOffersFinishOnTheLastPageAlone) {
+    startNamed();
+    wizard()
+        .then([](ui::Dialog& d) {
+            ui::PropertySheet& s = sheetOf(d);
+            EXPECT_EQ(s.wizardButtons(), static_cast<unsigned>(ui::PSWIZB_NEXT));
+            EXPECT_EQ(d.button(1009).checked(), 1);
+            EXPECT_EQ(d.itemText(1027), "Creates a virtual disk with maximum speed.");
+            EXPECT_FALSE(d.findControl(ui::IDHELP)->isVisible());
+        })
+        .click(1005)
+        .expect(1027, "Creates a high capacity virtual disk with high availability.")
+        .next()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_BACK | ui::PSWIZB_NEXT));
+            EXPECT_EQ(d.itemText(1048), "Select at least 3 devices to make a RAID 3/5 virtual disk.");
+        })
+        .then(choose({"DISK20100", "DISK50100", "DISK60100"}))
+        .next()
+        .expect(1040, "3/5 (striped parity device)")
+        .expect(1094, "36409.74")
+        .next()
+        .set(1342, "D10")
+        .next()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_BACK | ui::PSWIZB_FINISH));
+            EXPECT_EQ(d.itemText(1311), "3/5 (striped parity device)");
+            EXPECT_EQ(d.itemText(1306), "36.41 GB");
+            EXPECT_EQ(d.itemText(1317), "3");
+            EXPECT_EQ(d.itemText(1305), "D10");
+            EXPECT_EQ(d.itemText(1310), "32/32");
+            EXPECT_EQ(d.itemText(1308), "OFF");
+            EXPECT_EQ(d.listBox(1284).itemText(0), "ALL");
+            EXPECT_EQ(d.listView(1303).itemText(0, 0), "DISK20100");
+            EXPECT_FALSE(d.findControl(1328)->isVisible());  // no multibus failover
+        })
+        .back()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_BACK | ui::PSWIZB_NEXT));
+        })
+        .next()
+        // Every later display inserts each member as the first row.
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(1303).itemText(0, 0), "DISK60100"); })
+        .cancel();
+    run();
+    EXPECT_EQ(sent(), Texts{});
+}
+
+TEST_F(AddVirtualDiskWizard, F1OnEachPageOpensItsHelpContext) {
+    startNamed();
+    wizard()
+        .help()
+        .next()
+        .then(choose({"DISK20100", "DISK50100"}))
+        .help()
+        .next()
+        .help()
+        .next()
+        .set(1342, "D10")
+        .help()
+        .next()
+        .help()
+        .cancel();
+    ui::Transcript::clear();
+    run();
+    std::vector<int> contexts;
+    for (const ui::Effect& e : ui::Transcript::of(ui::EffectKind::Help)) {
+        EXPECT_EQ(e.a, static_cast<int>(ui::HELP_CONTEXT));
+        contexts.push_back(e.b);
+    }
+    EXPECT_EQ(contexts, (std::vector<int>{136, 157, 2039, 152, 131}));
+}
+
+TEST_F(AddVirtualDiskWizard, CancelOnAnyPageSendsNothingAndTakesNoLock) {
+    startNamed([](kxsim::Subsystem& s) { s.findDevice("DISK20100")->transportable = true; });
+    for (int page = 0; page < 5; ++page) {
+        Step& step = wizard();
+        if (page > 0) {
+            step.next().then(choose({"DISK50100", "DISK60100"}));
+            // The transportable disk is offered and prepared when asked: Yes, once.
+            if (page == 1) step.then(choose({"DISK20100"}));
+        }
+        if (page > 1) step.next();
+        if (page > 2) step.next().set(1342, "D10");
+        if (page > 3) step.next();
+        step.then(onPage(page)).cancel();
+        if (page == 1)
+            user.box(ui::IDYES, "Device is currently set TRANSPORTABLE. It cannot be used to create a Virtual Disk.");
+        run();
+        const Texts expected = page == 1 ? Texts{"200|lab|set DISK20100 NOTRANSPORTABLE"} : Texts{};
+        EXPECT_EQ(sent(), expected) << "cancel on page " << page;
+        EXPECT_EQ(agent.lockHolder("lab"), 0);
+    }
+    // The preparation is not undone by the cancel.
+    EXPECT_FALSE(state().findDevice("DISK20100")->transportable);
+}
+
+TEST_F(AddVirtualDiskWizard, AFreshDiskIsInitializedAndReadAgainWhenTheUserAgrees) {
+    startNamed([](kxsim::Subsystem& s) { s.findDevice("DISK20100")->initialized = false; });
+    auto selected = [](int rows) {
+        return [rows](ui::Dialog& d) {
+            ui::ListView& list = d.listView(CAvdSelectDevices::kSelectedList);
+            ASSERT_EQ(list.itemCount(), rows);
+            if (rows == 0) return;
+            EXPECT_EQ(list.itemText(0, 6), "35556389");
+            EXPECT_EQ(list.itemText(0, 3), "18.20 GB");
+        };
+    };
+    // No: nothing is sent and the disk stays available.
+    wizard().next().then(choose({"DISK20100"})).then(selected(0)).cancel();
+    user.box(ui::IDNO, "DISK20100 currently has no metadata. It cannot be used to create a Virtual Disk.");
+    run();
+    EXPECT_EQ(sent(), Texts{});
+    // Yes: initialized, the devices read again, and the row carries the new size.
+    wizard().next().then(choose({"DISK20100"})).then(selected(1)).cancel();
+    user.box(ui::IDYES, "currently has no metadata");
+    run();
+    EXPECT_EQ(sent(), Texts{"200|lab|initialize DISK20100"});
+    EXPECT_TRUE(state().findDevice("DISK20100")->initialized);
+}
+
+// What the run sends for a kind of storage, and the unit the emulated controller then has.
+struct RunCase {
+    std::string what;
+    std::function<void(kxsim::Subsystem&)> change;
+    std::function<void(Step&)> drive;
+    Texts commands;
+    std::string container;
+    int partition;
+    kxsim::Blocks blocks;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
+
+const std::string kAddUnit = "200|lab|add unit D10 ";
+
+const RunCase kRunCases[] = {
+    {"FreeSpaceOfThePartitionedRaidset", {},
+     [](Step& s) { s.click(1005).next().then(choose({"R1"}, "(Free Space)")).next().expect(1094, "15929.74").next(); },
+     {"200|lab|create_partition R1 blocks=31112778", kAddUnit + "R1 partition=3 " + kUnitSwitches}, "R1", 3, 31112778},
+    {"AnUnassignedPartitionNamesItsNumber",
+     [](kxsim::Subsystem& s) { std::erase_if(s.units, [](const kxsim::Unit& u) { return u.name == "D4"; }); },
+     [](Step& s) { s.click(1005).next().then(choose({"R1"}, "(Unassigned)")).next().next(); },
+     {kAddUnit + "R1 partition=2 " + kUnitSwitches}, "R1", 2, 20000000},
+    {"Raid01OnThreeDisksIsTwoMirrorsetsWide", {},
+     [](Step& s) { s.click(1008).next().then(choose(kThreeFree)).next().expect(1094, "36409.74").next(); },
+     {"200|lab|add mirrorset mirr_0 DISK20100 DISK50100  policy=BEST_PERFORMANCE copy=NORMAL read_source=LEAST_BUSY",
+      "200|lab|add mirrorset mirr_1 DISK60100  policy=BEST_PERFORMANCE copy=NORMAL read_source=LEAST_BUSY",
+      "200|lab|add stripeset DvGrpSM0 mirr_0 mirr_1 ", "200|lab|initialize DvGrpSM0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
+      kAddUnit + "DvGrpSM0 " + kUnitSwitches},
+     "DVGRPSM0", 0, 71112778},
+    {"TheMaximumTypedAsShownTakesItAll", {},
+     [](Step& s) { s.next().then(choose({"DISK20100", "DISK50100"})).next().set(1027, "36409.74").next(); },
+     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ", "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
+      kAddUnit + "DvGrpS0 " + kUnitSwitches},
+     "DVGRPS0", 0, 71112778},
+    {"ASmallerCapacityOnNewDisksIsPartitionOne", {},
+     [](Step& s) { s.next().then(choose({"DISK20100", "DISK50100"})).next().set(1027, "1000").next(); },
+     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ", "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
+      "200|lab|create_partition DvGrpS0 blocks=1953125", kAddUnit + "DvGrpS0 partition=1 " + kUnitSwitches},
+     "DVGRPS0", 1, 1953125},
+    // Three disks of two thousand million blocks: past 32 bits, shown and made whole.
+    {"BlockCountsPastThirtyTwoBits",
+     [](kxsim::Subsystem& s) {
+         for (const char* d : {"DISK20100", "DISK50100", "DISK60100"}) s.findDevice(d)->blocks = 2000000000;
+     },
+     [](Step& s) { s.next().then(choose(kThreeFree)).next().expect(1094, "3072000.00").next(); },
+     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 DISK60100 ",
+      "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION", kAddUnit + "DvGrpS0 " + kUnitSwitches},
+     "DVGRPS0", 0, 6000000000},
+};
+
+class AddVirtualDiskRun : public AddVirtualDiskWizard, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(AddVirtualDiskRun, SendsTheStorageAndTheUnitUnderOneLockAfterFinish) {
+    const RunCase& c = GetParam();
+    startNamed(c.change);
+    finish(c.drive);
+    Texts expected = {"201|lab|"};
+    expected.insert(expected.end(), c.commands.begin(), c.commands.end());
+    expected.push_back("202|lab|");
+    EXPECT_EQ(sent(), expected);
+    const kxsim::Subsystem s = state();
+    const kxsim::Unit* d10 = s.findUnit("D10");
+    ASSERT_TRUE(d10);
+    EXPECT_EQ(d10->uses, c.container);
+    EXPECT_EQ(d10->partition, c.partition);
+    EXPECT_EQ(s.unitBlocks(*d10), c.blocks);
+    EXPECT_GE(view->VirtualDiskList().findItem("D10"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, AddVirtualDiskRun, ::testing::ValuesIn(kRunCases),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.what; });
+
+}  // namespace

@@ -1,0 +1,393 @@
+// Pages 3 and 4 of the Add Virtual Disk wizard: the capacity, and the unit's name and
+// options with the storage set's policies.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/list_controls.h"
+#include "window/command/subsystem_helper.h"
+#include "window/ui/add_virtual_disk_sheet.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+using platform::iequals;
+
+namespace {
+
+constexpr const char* kCapacityCaption = "Add Virtual Disk Capacity";
+constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
+// The smallest virtual disk: 1 MB in blocks.
+constexpr Blocks kMinimumBlocks = 1953;
+
+Blocks toBlocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
+
+// The leading digits as a number; text that is not a number reads as 0.
+long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
+
+// Access radio buttons and the preferred path's.
+enum : int { kAccessAll = 1331, kAccessNone = 1335, kAccessSelective = 1290 };
+enum : int { kPathGroup = 1322, kPathNone = 1320, kPathThis = 1321, kPathOther = 1289 };
+
+struct PolicyDefaults {
+    const char* strip;
+    const char* policy;
+    const char* readSource;
+    const char* reconstruct;
+    const char* copy;
+};
+
+constexpr PolicyDefaults kDefaults[] = {
+    {"DEFAULT", "", "", "", ""},
+    {"", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL"},
+    {"DEFAULT", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL"},
+    {"DEFAULT", "BEST_PERFORMANCE", "", "NORMAL", ""},
+    {"", "", "", "", ""},
+};
+
+// Copy speed 1326, read source 1327, reconstruction rate 1328, replacement policy 1329, strip
+// size 1324, enabled by level for new storage.
+constexpr int kPolicyControls[] = {1326, 1327, 1328, 1329, 1324};
+constexpr bool kPolicyEnabled[5][5] = {
+    {false, false, false, false, true},
+    {true, true, false, true, false},
+    {true, true, false, true, true},
+    {false, false, true, true, true},
+    {false, false, false, false, false},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- page 3: capacity
+
+CAvdCapacity::CAvdCapacity() : CAvdPage(IDD_AVD_CAPACITY) {
+    onNotify(1027, ui::EN_CHANGE, [this](ui::Notification&) { OnChangeCapacity(); });
+}
+
+std::string CAvdCapacity::Megabytes(Blocks blocks) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(blocks) * 512.0 / 1000000.0);
+    return text;
+}
+
+int CAvdCapacity::OnCreate() {
+    if (CAvdPage::OnCreate() == -1) return -1;
+    m_maximumText = Megabytes(toBlocks(m_maximumBlocks));
+    return 0;
+}
+
+void CAvdCapacity::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(1040, m_levelText);
+    dx.text(1027, m_capacityText);
+    dx.text(1094, m_maximumText);
+    m_maximumText = Megabytes(toBlocks(m_maximumBlocks));
+    setItemText(1094, m_maximumText);
+    AvdRow first;
+    if (CAddVirtualDiskSheet* s = Sheet())
+        if (CAvdSelectDevices* devices = s->DevicesPage()) first = devices->SelectedRow(0);
+    edit(1027).setReadOnly(first.target == "(Unassigned)" || first.IsGroup());
+}
+
+void CAvdCapacity::OnChangeCapacity() {
+    const std::string typed = edit(1027).text();
+    if (typed.empty()) return;
+    const char last = typed.back();
+    if (!std::isdigit(static_cast<unsigned char>(last)) && last != '.') {
+        ui::messageBox(this, "Please enter NUMERIC values only.", kCapacityCaption, ui::MB_OK | ui::MB_ICONWARNING);
+        m_capacityText.clear();
+        edit(1027).setText("");
+        return;
+    }
+    m_capacityText = typed;
+    if (typed == "0") return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%1.0f", std::strtod(typed.c_str(), nullptr) * 1000000.0 / 512.0);
+    m_chosenBlocks = text;
+}
+
+int CAvdCapacity::OnWizardNext() {
+    if (toBlocks(m_chosenBlocks) < kMinimumBlocks) {
+        ui::messageBox(this, "Capacity must be greater or equal to 1MB.", kCapacityCaption,
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return ui::kWizardStay;
+    }
+    if (std::strtod(m_maximumText.c_str(), nullptr) < std::strtod(m_capacityText.c_str(), nullptr)) {
+        ui::messageBox(this, "Capacity cannot be greater than selected amount.", kCapacityCaption,
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        m_chosenBlocks = m_maximumBlocks;
+        return ui::kWizardStay;
+    }
+    // The maximum as shown is rounded to two decimals; typed exactly, it means all of it.
+    if (m_capacityText == m_maximumText) m_chosenBlocks = m_maximumBlocks;
+    if (CAddVirtualDiskSheet* s = Sheet())
+        if (CAvdKXNConfirm* confirm = s->ConfirmPage()) confirm->m_capacity = CViewUpdater::FormatCapacity(m_chosenBlocks);
+    return ui::kWizardDefault;
+}
+
+// ---------------------------------------------------------------- page 4: options
+
+CAvdKXNOptions::CAvdKXNOptions() : CAvdPage(IDD_AVD_OPTIONS) {
+    auto number = [this](int id, long& member) {
+        onNotify(id, ui::EN_CHANGE, [this, id, &member](ui::Notification&) {
+            member = static_cast<long>(std::strtoul(edit(id).text().c_str(), nullptr, 10));
+        });
+    };
+    number(1323, m_maxCached);
+    number(1336, m_maxReadCached);
+    number(1337, m_maxWriteCached);
+    onNotify(1342, ui::EN_CHANGE, [this](ui::Notification&) { m_name = edit(1342).text(); });
+    onNotify(1324, ui::EN_CHANGE, [this](ui::Notification&) { m_stripSize = edit(1324).text(); });
+    auto flag = [this](int id, int& member) {
+        onNotify(id, ui::BN_CLICKED, [this, id, &member](ui::Notification&) { member = isDlgButtonChecked(id); });
+    };
+    flag(1325, m_writeback);
+    flag(1333, m_readCache);
+    flag(1332, m_readahead);
+    for (int id : {kAccessAll, kAccessNone, kAccessSelective})
+        onNotify(id, ui::BN_CLICKED, [this, id](ui::Notification&) { OnAccess(id); });
+    for (int id : {kPathNone, kPathThis, kPathOther})
+        onNotify(id, ui::BN_CLICKED, [this, id](ui::Notification&) { OnPath(id); });
+}
+
+bool CAvdKXNOptions::NewStorage() const {
+    CAddVirtualDiskSheet* s = Sheet();
+    CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    return devices && devices->SelectedCount() > 0 && devices->SelectedRow(0).IsDevice();
+}
+
+void CAvdKXNOptions::SetDefaults(CAddVirtualDiskSheet& sheet) {
+    m_name.clear();
+    m_writeback = m_readahead = m_readCache = 1;
+    m_writeProtect = m_saveConfiguration = 0;
+    m_maxCached = m_maxReadCached = m_maxWriteCached = 32;
+    m_copyToConfirm = true;
+    CAvdRaidLevel* first = sheet.RaidLevelPage();
+    const int level = first ? first->m_level : -1;
+    if (level >= kRaid0 && level <= kJbod) {
+        const PolicyDefaults& d = kDefaults[level];
+        m_stripSize = d.strip;
+        m_policy = d.policy;
+        m_readSource = d.readSource;
+        m_reconstruct = d.reconstruct;
+        m_copySpeed = d.copy;
+    }
+    CAvdSelectDevices* devices = sheet.DevicesPage();
+    if (devices && devices->SelectedCount() > 0 && !devices->SelectedRow(0).IsDevice()) TakeSetPolicies(sheet);
+}
+
+void CAvdKXNOptions::TakeSetPolicies(CAddVirtualDiskSheet& sheet) {
+    CSubsystemHelper* helper = Helper();
+    CSubsystemModel* model = Model();
+    CAvdSelectDevices* devices = sheet.DevicesPage();
+    if (!helper || !model || !devices) return;
+    int s = helper->FindSet(devices->SelectedRow(0).name);
+    if (s < 0) return;
+    const CStorageSetRecord* set = &model->storageSets[static_cast<std::size_t>(s)];
+    m_stripSize = set->Get("Set_Chunksize");
+    const std::string& type = set->Get("Set_Type");
+    if (type == "raid10" || type == "concatraidset" || type == "concatstripeset") {
+        s = helper->FindSet(set->ListLength("Set_Member") ? set->Entry("Set_Member", 0) : std::string());
+        if (s < 0) return;
+        set = &model->storageSets[static_cast<std::size_t>(s)];
+    }
+    m_reconstruct = set->Get("Set_Reconstruct");
+    m_readSource = set->Get("Set_ReadSource");
+    m_copySpeed = set->Get("Set_Copy");
+    m_policy = set->Get("Set_Policy");
+}
+
+void CAvdKXNOptions::FillHostList(const CSubsystemModel& model) {
+    ui::ListBox& hosts = listBox(1283);
+    hosts.resetContent();
+    for (const CHostConnectionRecord& h : model.hostConnections) hosts.addString(h.Get("Host_Name"));
+    const int id = Multibus() ? kAccessNone : kAccessAll;
+    checkDlgButton(id, 1);
+    OnAccess(id);
+}
+
+void CAvdKXNOptions::OnAccess(int id) {
+    for (int other : {kAccessAll, kAccessNone, kAccessSelective})
+        if (other != id) checkDlgButton(other, 0);
+    ui::ListBox& hosts = listBox(1283);
+    if (id == kAccessSelective) {
+        hosts.enable(true);
+        return;
+    }
+    hosts.setSel(-1, id == kAccessAll);
+    hosts.enable(false);
+}
+
+void CAvdKXNOptions::OnPath(int id) {
+    for (int other : {kPathNone, kPathThis, kPathOther})
+        if (other != id) checkDlgButton(other, 0);
+}
+
+void CAvdKXNOptions::InitPreferredPath() {
+    if (Multibus()) {
+        checkDlgButton(kPathNone, 1);
+        checkDlgButton(kPathThis, 0);
+        checkDlgButton(kPathOther, 0);
+        return;
+    }
+    for (int id : {kPathGroup, kPathNone, kPathThis, kPathOther}) showItem(id, false);
+}
+
+void CAvdKXNOptions::EnableOptionControls() {
+    const bool separate = FirmwareAfterV85();
+    for (int id : {1382, 1323}) showItem(id, !separate);
+    for (int id : {1383, 1384, 1336, 1337}) showItem(id, separate);
+    if (NewStorage()) {
+        enableItem(1330, true);
+        const int level = Level();
+        if (level < kRaid0 || level > kJbod) return;
+        for (int c = 0; c < 5; ++c) enableItem(kPolicyControls[c], kPolicyEnabled[level][c]);
+        if (level == kRaid0) m_policy.clear(), m_readSource.clear(), m_reconstruct.clear(), m_copySpeed.clear();
+        return;
+    }
+    for (int id : kPolicyControls) enableItem(id, false);
+    enableItem(1330, false);
+}
+
+bool CAvdKXNOptions::OnInitDialog() {
+    static const struct {
+        int id;
+        std::vector<const char*> items;
+    } kCombos[] = {{1329, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
+                   {1328, {"NORMAL", "FAST"}},
+                   {1327, {"LEAST_BUSY", "ROUND_ROBIN"}},
+                   {1326, {"NORMAL", "FAST"}}};
+    for (const auto& c : kCombos)
+        for (const char* item : c.items) combo(c.id).addString(item);
+    if (CAddVirtualDiskSheet* s = Sheet()) SetDefaults(*s);
+    CAvdPage::OnInitDialog();
+    if (CSubsystemModel* model = Model()) FillHostList(*model);
+    EnableOptionControls();
+    InitPreferredPath();
+    return true;
+}
+
+bool CAvdKXNOptions::OnSetActive() {
+    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return CAvdPage::OnSetActive();
+}
+
+void CAvdKXNOptions::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(1342, m_name);
+    dx.maxChars(m_name, 4);
+    dx.check(1325, m_writeback);
+    dx.check(1332, m_readahead);
+    dx.check(1333, m_readCache);
+    dx.check(1334, m_writeProtect);
+    dx.text(1323, m_maxCached);
+    dx.minMax(m_maxCached, 1, 2048);
+    dx.text(1336, m_maxReadCached);
+    dx.minMax(m_maxReadCached, 0, 2048);
+    dx.text(1337, m_maxWriteCached);
+    dx.minMax(m_maxWriteCached, 0, 2048);
+    dx.check(1330, m_saveConfiguration);
+    dx.comboText(1329, m_policy);
+    dx.text(1324, m_stripSize);
+    dx.comboText(1328, m_reconstruct);
+    dx.comboText(1327, m_readSource);
+    dx.comboText(1326, m_copySpeed);
+    if (dx.failed() || !dx.saving() || !m_copyToConfirm) return;
+    EnableOptionControls();
+    CAddVirtualDiskSheet* s = Sheet();
+    CAvdKXNConfirm* confirm = s ? s->ConfirmPage() : nullptr;
+    if (!confirm) return;
+    char transfer[64];
+    if (FirmwareAfterV85())
+        std::snprintf(transfer, sizeof transfer, "%lu/%lu", static_cast<unsigned long>(m_maxReadCached),
+                      static_cast<unsigned long>(m_maxWriteCached));
+    else
+        std::snprintf(transfer, sizeof transfer, "%lu", static_cast<unsigned long>(m_maxCached));
+    confirm->m_stripSize = m_stripSize;
+    confirm->m_maxTransfer = transfer;
+    confirm->m_name = std::string(platform::trim(m_name));
+    confirm->m_policy = m_policy;
+    confirm->m_readSource = m_readSource;
+    confirm->m_reconstruct = m_reconstruct;
+    confirm->m_copySpeed = m_copySpeed;
+    confirm->m_save = onOff(m_saveConfiguration);
+    confirm->m_writeback = onOff(m_writeback);
+    confirm->m_readahead = onOff(m_readahead);
+    confirm->m_readCache = onOff(m_readCache);
+    confirm->m_writeProtect = onOff(m_writeProtect);
+}
+
+int CAvdKXNOptions::OnWizardBack() {
+    m_copyToConfirm = false;
+    return ui::kWizardDefault;
+}
+
+void CAvdKXNOptions::Refuse(const std::string& text) {
+    ui::messageBox(this, text, kOptionsCaption, ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+int CAvdKXNOptions::OnWizardNext() {
+    static const std::string kValid = "  Please enter a valid Name (i.e.D0-D199).";
+    const std::string name(platform::trim(m_name));
+    const std::size_t length = name.size();
+    const bool otherCharacter = name.find_first_not_of("0123456789Dd") != std::string::npos;
+    const bool laterD = length > 1 && name.find_first_of("Dd", 1) != std::string::npos;
+    const long number = length > 1 ? std::strtol(name.substr(1, 3).c_str(), nullptr, 10) : 0;
+    const char* refusal = nullptr;
+    std::string text;
+    if (length < 2 || name.find(' ') != std::string::npos)
+        text = "Names can not be blank, have spaces, or lack a number." + kValid;
+    else if (otherCharacter)
+        text = "Invalid character in Name." + kValid;
+    else if (name[0] != 'D' && name[0] != 'd')
+        text = "The Name's first letter must be a 'D'." + kValid;
+    else if (laterD)
+        text = "Invalid character in Name." + kValid;
+    else if (name[1] == '0' && (number > 0 || length > 2))
+        text = "The Name can not have any leading 0s (zeros)." + kValid;
+    else if (number < 0 || number > 199)
+        text = "Invalid virtual disk Name. Please enter a valid Name (i.e.D0-D199).";
+    if (!text.empty()) {
+        Refuse(text);
+        return ui::kWizardStay;
+    }
+    if (CSubsystemModel* model = Model())
+        for (const CUnitRecord& unit : model->units)
+            if (iequals(unit.Get(programProfile().fields.unitName), name))
+                refusal = "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not "
+                          "conflict with existing units.";
+    if (!refusal && !m_readCache && (m_writeback || m_readahead))
+        refusal = "Neither writeback nor readahead cache may be enabled when read cache is disabled.";
+    const CAppletApp* app = CAppletApp::Get();
+    const bool floating = app && (app->m_viewFlags & 1) != 0;
+    const std::string virtualLun = ThisControllerField("Controller_Virtual_Lun");
+    if (!refusal && !floating && !iequals(virtualLun, "disable") && name.substr(1, 3) == virtualLun)
+        refusal = "The virtual disk name you have chosen assigns the unit to the same LUN address as the Brindell "
+                  "LUN. Please choose another name.";
+    if (!refusal) {
+        const int level = Level();
+        CAddVirtualDiskSheet* s = Sheet();
+        CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+        const bool concatenated = devices && devices->SelectedRow(0).IsConcatenated();
+        const long strip = leadingNumber(m_stripSize);
+        const bool isDefault = iequals(m_stripSize, "DEFAULT");
+        if (!concatenated && (level == kRaid0 || level == kRaid10) && !isDefault && (strip < 16 || strip > 32768))
+            refusal = "The strip size must be either 'DEFAULT' or between 16 and 32768 inclusive.";
+        else if (!concatenated && level == kRaid35 && !isDefault && (strip < 16 || strip > 1024))
+            refusal = "The strip size must be either 'DEFAULT' or between 16 and 1024 inclusive.";
+    }
+    if (refusal) {
+        Refuse(refusal);
+        return ui::kWizardStay;
+    }
+    m_copyToConfirm = true;
+    return ui::kWizardDefault;
+}
+
+}  // namespace kxwin

@@ -1,0 +1,267 @@
+// The Add Virtual Disk wizard: a sheet in wizard mode with five pages (RAID level, device
+// selection, capacity, options, confirmation). The pages read and write each other's members
+// through the page indexes below. The wizard sends nothing but the two device preparations
+// of the device selection page; at Finish the confirmation page writes the pending storage
+// set, the pending unit and the initialize switches into the main frame's look-up object,
+// from which CAppletHelper::AddVirtualDisk composes the commands.
+//
+// Block counts are 64-bit throughout: a selection of several large disks passes 2^31 blocks.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/property_sheet.h"
+#include "window/model/records.h"
+
+namespace platform::ui {
+class ListView;
+}
+
+namespace kxwin {
+
+class CMainFrame;
+class CSubsystemHelper;
+class CSubsystemModel;
+class CAvdRaidLevel;
+class CAvdSelectDevices;
+class CAvdCapacity;
+class CAvdKXNOptions;
+class CAvdKXNConfirm;
+
+using Blocks = std::int64_t;
+
+// Dialog numbers and help contexts of the pages.
+enum : int {
+    IDD_AVD_RAID_LEVEL = 136,
+    IDD_AVD_SELECT_DEVICES = 157,
+    IDD_AVD_WIZ_MODE = 165,
+    IDD_AVD_CAPACITY = 2039,
+    IDD_AVD_CONFIRM = 9007,
+    IDD_AVD_OPTIONS = 9008,
+    kHelpAvdOptions = 152,
+    kHelpAvdConfirm = 131,
+};
+
+// RAID levels: the radio button order of the first page.
+enum AvdLevel : int { kRaid0 = 0, kRaid1 = 1, kRaid10 = 2, kRaid35 = 3, kJbod = 4 };
+
+// The page indexes by which the pages find each other.
+enum : int { kPageRaidLevel = 0, kPageSelectDevices = 1, kPageCapacity = 2, kPageOptions = 3, kPageConfirm = 4 };
+
+// The set type keyword of a level ("stripeset" ... "JBOD"); empty outside 0 to 4.
+std::string AvdSetKeyword(int level);
+
+class CAddVirtualDiskSheet : public platform::ui::PropertySheet {
+public:
+    explicit CAddVirtualDiskSheet(std::string title, platform::ui::Window* parent = nullptr);
+
+    CAvdRaidLevel* RaidLevelPage() const;
+    CAvdSelectDevices* DevicesPage() const;
+    CAvdCapacity* CapacityPage() const;
+    CAvdKXNOptions* OptionsPage() const;
+    CAvdKXNConfirm* ConfirmPage() const;
+
+    // The help context of a page index (136 for any other index).
+    static int HelpContext(int pageIndex);
+    // The pages' dialog templates.
+    static void RegisterResources();
+
+protected:
+    bool OnHelpInfo() override;
+};
+
+// What every page of the wizard reaches.
+class CAvdPage : public platform::ui::PropertyPage {
+public:
+    using PropertyPage::PropertyPage;
+
+protected:
+    CAddVirtualDiskSheet* Sheet() const;
+    // Posts PSM_SETWIZBUTTONS to the sheet.
+    void PostButtons(unsigned flags);
+    CMainFrame* Frame() const;
+    CSubsystemHelper* Helper() const;
+    // The current model, or null without a connection.
+    CSubsystemModel* Model() const;
+    // This controller's field, or empty.
+    std::string ThisControllerField(const char* field) const;
+    // This controller's firmware cut to three characters sorts after "V85" (case ignored).
+    bool FirmwareAfterV85() const;
+    bool Multibus() const;
+    // The level chosen on the first page (-1 before its first exchange).
+    int Level() const;
+};
+
+// Page 1: the RAID level.
+class CAvdRaidLevel : public CAvdPage {
+public:
+    CAvdRaidLevel();
+
+    // Bound to the radio group that begins with 1009.
+    int m_level = -1;
+    std::string m_description;
+
+    static const char* LevelText(int level);
+    static const char* Description(int level);
+
+protected:
+    int OnCreate() override;
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+
+private:
+    void OnLevelClicked(int level);
+};
+
+// One row of the device lists, by its seven columns.
+struct AvdRow {
+    std::string name, channel, target, capacity, partitioned, hostTarget, blocks;
+    bool IsPartition() const { return channel == "(Partition)"; }
+    bool IsAvailableGroup() const { return target == "(Available)"; }
+    bool IsConcatenated() const { return target == "(Concatenated Set)"; }
+    bool IsGroup() const { return IsAvailableGroup() || IsConcatenated(); }
+    bool IsDevice() const { return !IsPartition() && !IsGroup(); }
+};
+
+// Page 2: the storage the virtual disk is made of.
+class CAvdSelectDevices : public CAvdPage {
+public:
+    CAvdSelectDevices();
+
+    static constexpr int kSelectedList = 1272;
+    static constexpr int kAvailableList = 1271;
+
+    // The set type keyword of the level, shown with its rule.
+    std::string ShowRaidLevelRule();
+    void FillAvailableList(const std::string& keyword);
+    // Before a click in the available list moves anything: false after a refusal box.
+    bool CanAddSelection();
+    void OnClickAvailableList();
+    void OnClickSelectedList();
+
+    // The selected list's rows in order (the later pages read them).
+    int SelectedCount() const;
+    AvdRow SelectedRow(int index) const;
+    // The largest capacity the selection allows, in blocks.
+    Blocks MaximumBlocks() const;
+
+    std::string m_returnKeyword;
+    bool m_returnedToFirst = false;
+    bool m_initialized = false;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    int OnWizardBack() override;
+    int OnWizardNext() override;
+
+private:
+    static AvdRow RowOf(const platform::ui::ListView& list, int row);
+    void InsertRow(platform::ui::ListView& list, int at, const AvdRow& row);
+    void AppendRow(platform::ui::ListView& list, const AvdRow& row);
+    AvdRow GetSelectedAvailableText() const;
+    // Prepares a device row (transportability, metadata); false ends the click.
+    bool PrepareDevice(AvdRow& row);
+    void RecordChoice(const AvdRow& row);
+    void SelectCells(const std::string& name, bool select);
+    void SetCounts();
+    void AddPartitionRows(const CFieldRecord& container, const std::string& prefix, const std::string& name,
+                          bool isSet, int limit);
+    void Warn(const std::string& text, const std::string& caption = {}, unsigned icon = 0x30);
+    void WriteCapacity(Blocks blocks);
+};
+
+// Page 3: the capacity.
+class CAvdCapacity : public CAvdPage {
+public:
+    CAvdCapacity();
+
+    // Written by page 2 on its Next.
+    std::string m_chosenBlocks;
+    std::string m_maximumBlocks;
+    // The edit's text (megabytes) and the maximum in megabytes.
+    std::string m_capacityText;
+    std::string m_maximumText;
+    std::string m_levelText;
+
+    // "%0.2f" of blocks × 512 / 1,000,000.
+    static std::string Megabytes(Blocks blocks);
+
+protected:
+    int OnCreate() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    int OnWizardNext() override;
+
+private:
+    void OnChangeCapacity();
+};
+
+// Page 4: name, caches, transfer limits, host access, preferred path and set policies.
+class CAvdKXNOptions : public CAvdPage {
+public:
+    CAvdKXNOptions();
+
+    void SetDefaults(CAddVirtualDiskSheet& sheet);
+    void TakeSetPolicies(CAddVirtualDiskSheet& sheet);
+    void FillHostList(const CSubsystemModel& model);
+    void EnableOptionControls();
+    void InitPreferredPath();
+
+    bool m_copyToConfirm = true;
+    std::string m_stripSize, m_policy, m_reconstruct, m_readSource, m_copySpeed, m_name;
+    int m_writeback = 1, m_readahead = 1, m_readCache = 1, m_writeProtect = 0, m_saveConfiguration = 0;
+    long m_maxCached = 32, m_maxReadCached = 32, m_maxWriteCached = 32;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+private:
+    void OnAccess(int id);
+    void OnPath(int id);
+    // The first selected row of page 2 is a device row (new storage).
+    bool NewStorage() const;
+    void Refuse(const std::string& text);
+};
+
+// Page 5: what will be created; Finish writes the wizard's result.
+class CAvdKXNConfirm : public CAvdPage {
+public:
+    CAvdKXNConfirm();
+
+    void ShowOptionFields();
+    void ShowHostAccess();
+    void ShowPreferredPath();
+    void WriteHostAccess();
+
+    // The display texts by control.
+    std::string m_level, m_capacity, m_save, m_members, m_maxTransfer, m_name, m_writeback, m_readahead,
+        m_readCache, m_writeProtect, m_policy, m_readSource, m_stripSize, m_copySpeed, m_reconstruct;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+
+private:
+    void FillMembers(bool reversed);
+    bool m_initialized = false;
+};
+
+// The mode page that the run builds and never adds.
+class CAvdWizMode : public platform::ui::PropertyPage {
+public:
+    CAvdWizMode();
+    std::string m_subsystem;
+
+protected:
+    bool OnInitDialog() override;
+};
+
+}  // namespace kxwin
