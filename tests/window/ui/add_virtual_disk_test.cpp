@@ -250,6 +250,78 @@ TEST_F(AddVirtualDiskWizard, AFreshDiskIsInitializedAndReadAgainWhenTheUserAgree
     EXPECT_TRUE(state().findDevice("DISK20100")->initialized);
 }
 
+TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
+    // An unused stripeset: a device group of RAID 0.
+    startNamed([](kxsim::Subsystem& s) {
+        kxsim::StorageSet group;
+        group.name = "SX";
+        group.type = "stripeset";
+        group.members = {"DISK10200", "DISK20200"};
+        group.memberStates = {"NORMAL", "NORMAL"};
+        group.initialized = true;
+        s.sets.push_back(group);
+    });
+    const std::string lun = thisController("Controller_Virtual_Lun");
+    ASSERT_FALSE(lun.empty() || lun == "disable") << "the emulated pair offers its Brindell LUN";
+    const std::string options = "Add Virtual Disk Options", devices = "Add Virtual Disk Select Devices",
+                      capacity = "Add Virtual Disk Capacity", title = programProfile().appTitle;
+    const std::string valid = "  Please enter a valid Name (i.e.D0-D199).";
+    auto withOptions = [](std::function<void(Step&)> to, std::string name, std::function<void(Step&)> more = {}) {
+        return [=](Step& s) {
+            to(s);
+            s.set(1342, name);
+            if (more) more(s);
+            s.next();
+        };
+    };
+    const auto raid0 = toOptions(1009, {"DISK20100", "DISK50100"});
+    const auto raid5 = toOptions(1005, kThreeFree);
+    auto named = [&](std::string name) { return withOptions(raid0, name); };
+    auto toCapacity = [](std::string typed, bool next) {
+        return [=](Step& s) {
+            s.next().then(choose({"DISK20100", "DISK50100"})).next().set(1027, typed);
+            if (next) s.next();
+        };
+    };
+    expectRefusals({
+        {"D00", named("D00"), "The Name can not have any leading 0s (zeros)." + valid, options, 3},
+        {"D01", named("D01"), "The Name can not have any leading 0s (zeros)." + valid, options, 3},
+        {"D200", named("D200"), "Invalid virtual disk Name. Please enter a valid Name (i.e.D0-D199).", options, 3},
+        {"DD1", named("DD1"), "Invalid character in Name." + valid, options, 3},
+        {"a name in use", named("d3"),
+         "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not conflict with existing "
+         "units.",
+         options, 3},
+        {"the Brindell LUN's number", named("D" + lun),
+         "The virtual disk name you have chosen assigns the unit to the same LUN address as the Brindell LUN. Please "
+         "choose another name.",
+         options, 3},
+        {"read cache off, writeback on", withOptions(raid0, "D10", [](Step& s) { s.uncheck(1333); }),
+         "Neither writeback nor readahead cache may be enabled when read cache is disabled.", options, 3},
+        {"strip size 15", withOptions(raid0, "D10", [](Step& s) { s.set(1324, "15"); }),
+         "The strip size must be either 'DEFAULT' or between 16 and 32768 inclusive.", options, 3},
+        {"strip size 2048 for RAID 3/5", withOptions(raid5, "D10", [](Step& s) { s.set(1324, "2048"); }),
+         "The strip size must be either 'DEFAULT' or between 16 and 1024 inclusive.", options, 3},
+        {"0.5 MB", toCapacity("0.5", true), "Capacity must be greater or equal to 1MB.", capacity, 2},
+        {"above the maximum", toCapacity("36409.75", true), "Capacity cannot be greater than selected amount.", capacity, 2},
+        {"a letter", toCapacity("12a", false), "Please enter NUMERIC values only.", capacity, 2},
+        {"two disks for RAID 3/5", [](Step& s) { s.click(1005).next().then(choose({"DISK20100", "DISK50100"})).next(); },
+         "You must make at least 1 more device selection.", devices, 1},
+        {"a second JBOD disk", [](Step& s) { s.click(1006).next().then(choose({"DISK20100", "DISK50100"})); },
+         "You must make only 1 device selection.", title, 1},
+        {"a device group plus a disk", [](Step& s) { s.next().then(choose({"SX"})).then(choose({"DISK20100"})); },
+         "You must select only 1 Free/Unassigned Partition, Available Device Group, or only available devices", title, 1},
+    });
+    // 2048 is a strip size of RAID 0; "default" in any case is one of every level.
+    for (const auto& [to, strip] : {std::pair{raid0, "2048"}, std::pair{raid5, "default"}}) {
+        Step& step = wizard();
+        withOptions(to, "D10", [strip](Step& s) { s.set(1324, strip); })(step);
+        step.then(onPage(4)).cancel();
+        run();
+    }
+    EXPECT_EQ(sent(), Texts{});
+}
+
 // What the run sends for a kind of storage, and the unit the emulated controller then has.
 struct RunCase {
     std::string what;
