@@ -322,6 +322,71 @@ TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
     EXPECT_EQ(sent(), Texts{});
 }
 
+TEST_F(AddVirtualDiskWizard, MultibusFailoverStartsWithoutHostsAndSendsThePreferredPathAndTheChosenHosts) {
+    startNamed([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Multibus; });
+    std::string host;
+    Step& step = wizard();
+    toOptions(1009, {"DISK20100", "DISK50100"})(step);
+    step.then([&host](ui::Dialog& d) {
+            EXPECT_EQ(d.button(1335).checked(), 1);
+            EXPECT_FALSE(d.listBox(1283).isEnabled());
+            EXPECT_EQ(d.listBox(1283).selCount(), 0);
+            EXPECT_TRUE(d.findControl(1322)->isVisible());
+            EXPECT_EQ(d.button(1320).checked(), 1);
+            host = d.listBox(1283).itemText(1);
+        })
+        .set(1342, "D10")
+        .click(1290)
+        .pick(1283, 1)
+        .click(1321)
+        .next()
+        .then([&host](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(1328), "Top Controller");
+            ASSERT_EQ(d.listBox(1284).count(), 1);
+            EXPECT_EQ(d.listBox(1284).itemText(0), host);
+        })
+        .finish();
+    run();
+    const Texts commands = sent();
+    ASSERT_EQ(commands.size(), 6u);
+    EXPECT_EQ(commands[3],
+              "200|lab|add unit D10 DvGrpS0 WRITEBACK MAX_READ_CACHED_TRANSFER_SIZE=32 MAX_WRITE_CACHED_TRANSFER_SIZE=32 "
+              "READAHEAD READ_CACHE NOWRITE_PROTECT preferred_path = this  disable_access_path=ALL ");
+    EXPECT_EQ(commands[4], "200|lab|set unit D10  enable_access_path=(" + host + ") ");
+    const kxsim::Subsystem s = state();
+    ASSERT_TRUE(s.findUnit("D10"));
+    EXPECT_EQ(s.findUnit("D10")->preferredPath, 0);
+    EXPECT_EQ(s.findUnit("D10")->access, host);
+}
+
+TEST_F(AddVirtualDiskWizard, AnotherLevelAfterGoingBackEmptiesTheListsAndTheSameLevelKeepsThem) {
+    startNamed();
+    auto selected = [](int rows) {
+        return [rows](ui::Dialog& d) { EXPECT_EQ(d.listView(CAvdSelectDevices::kSelectedList).itemCount(), rows); };
+    };
+    wizard()
+        .next()
+        .then(choose({"DISK20100", "DISK50100"}))
+        .next()
+        .expect(1040, "0 (striped device)")
+        .back()
+        .back()
+        .then([](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_NEXT)); })
+        .next()
+        .then(selected(2))
+        .back()
+        .click(1010)
+        .next()
+        .then(selected(0))
+        .expect(1048, "Select at least 1 devices to make RAID 1 virtual disk.")
+        .then(choose({"DISK20100"}))
+        .next()
+        .expect(1040, "1 (mirrored device)")
+        .cancel();
+    run();
+    EXPECT_EQ(sent(), Texts{});
+}
+
 // What the run sends for a kind of storage, and the unit the emulated controller then has.
 struct RunCase {
     std::string what;
