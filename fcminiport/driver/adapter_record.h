@@ -230,6 +230,8 @@ struct AdapterRuntime {
     std::uint32_t mailboxStuck;          // seconds the outstanding mailbox has not changed
     std::uint32_t mailboxSeen;           // its first word at the last look
     bool echoBusy;                       // the periodic echo is out
+    struct RequestContext* transmitTest; // the transmit test that runs (its control request)
+    std::uint32_t transmitAge;           // seconds it has run
     platform::scsiport::Srb* heldRequest;  // before the first discovery
     std::uint32_t heldWait;
     std::uint8_t heldAddress[4];  // its path, target, LUN and queue tag (0xFF: untagged)

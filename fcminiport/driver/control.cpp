@@ -108,7 +108,10 @@ public:
             case kEchoTest:
                 if (echoStart(d)) return;
                 break;
-            case kTransmitTest: return invalid();  // the transmit test is not built
+            case kTransmitTest:
+                if (!r_.has(kOptRwTest)) return invalid();
+                if (transmitTestStart(ext_, r_, c_)) return;
+                break;
             case kResetBus: {
                 const std::uint8_t path = srb_->PathId;
                 completeHere(r_, srb_, sp::kSrbStatusSuccess);  // before the reset ends the rest
@@ -368,17 +371,7 @@ private:
         }
         if (getWord(d, kEchoCount) == 0) putWord(d, kEchoCount, 1);
         putWord(d, kEchoDone, 0);
-        TargetSlot& test = r_.rt.testLogin;
-        test.portId = r_.rt.ownPortId;
-        if (test.loginHandle == kNoLogin && mailboxFree(r_)) {
-            clearMailbox(r_, kMbRegLogin64);
-            setMbWord(r_, 2, r_.rt.ownPortId);
-            const PhysicalAddress sp = r_.uncachedPhys + uncached::kOwnServiceParams;
-            putWord(r_.mailbox, 12, 112);
-            putWord(r_.mailbox, 16, static_cast<std::uint32_t>(sp));
-            putWord(r_.mailbox, 20, static_cast<std::uint32_t>(sp >> 32));
-            if (issueMailbox(r_, true) == 0) test.loginHandle = static_cast<std::uint16_t>(mbWord(r_, 1));
-        }
+        registerTestLogin(r_);
         c_->index = 0;  // the buffer the request goes out from
         echoSend(r_, c_);
         sp::nextRequest(ext_);
@@ -411,6 +404,26 @@ private:
 
 }  // namespace
 
+void registerTestLogin(AdapterRecord& r) {
+    TargetSlot& test = r.rt.testLogin;
+    test.portId = r.rt.ownPortId;
+    if (test.loginHandle != kNoLogin || !mailboxFree(r)) return;
+    clearMailbox(r, kMbRegLogin64);
+    setMbWord(r, 2, r.rt.ownPortId);
+    const PhysicalAddress sp = r.uncachedPhys + uncached::kOwnServiceParams;
+    putWord(r.mailbox, 12, 112);
+    putWord(r.mailbox, 16, static_cast<std::uint32_t>(sp));
+    putWord(r.mailbox, 20, static_cast<std::uint32_t>(sp >> 32));
+    if (issueMailbox(r, true) == 0) test.loginHandle = static_cast<std::uint16_t>(mbWord(r, 1));
+}
+
+void readLinkStatus(AdapterRecord& r, std::uint8_t* mb) {
+    std::memset(mb, 0, 256);
+    if (!mailboxFree(r)) return;
+    clearMailbox(r, kMbReadLinkStatus);
+    if (issueMailbox(r, true) != kMailboxBusy) std::memcpy(mb, r.mailbox, 256);
+}
+
 void controlRequest(void* extension, AdapterRecord& r, sp::Srb* srb, RequestContext* c) {
     Control(extension, r, srb, c).run();
 }
@@ -427,12 +440,7 @@ void echoCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w)
         Control::echoSend(r, c);
         return;
     }
-    std::uint8_t* mb = d + kEchoMailbox;
-    std::memset(mb, 0, 256);
-    if (mailboxFree(r)) {
-        clearMailbox(r, kMbReadLinkStatus);
-        if (issueMailbox(r, true) != kMailboxBusy) std::memcpy(mb, r.mailbox, 256);
-    }
+    readLinkStatus(r, d + kEchoMailbox);
     putWord(d, kEchoTag, r.rt.linkEventTag);
     putWord(d, kEchoOwnId, r.rt.ownPortId);
     putWord(d, kEchoWord, w[7]);

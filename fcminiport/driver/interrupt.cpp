@@ -54,6 +54,7 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
     RequestContext* c = nullptr;
     if (command == 0x01) {
         const std::uint8_t type = static_cast<std::uint8_t>(w[5] >> kFrameTypeShift);
+        if (type == kFrameTypeTest) return testSequenceReceived(r, w);
         if (type == kFrameTypeCt) c = receiveByAddress(r, w[1], w[2]);
         else if (type == kFrameTypeFcp) c = targetContextAt(r, w[1], w[2]);
     } else if (command == 0x0D) {
@@ -87,7 +88,10 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
             else receivedSequence(r, c, w);
             break;
         case 0x02:
-        case 0x03: sequenceCompletion(r, c, w); break;
+        case 0x03:
+            if (c->kind == kContextControl) transmitCompletion(r, w);
+            else if (c->kind == kContextEls) sequenceCompletion(r, c, w);
+            break;
         case 0x0A:
         case 0x0B:
             if (c->kind == kContextEls) elsCompletion(r, c, w);

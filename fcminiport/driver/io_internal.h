@@ -152,6 +152,18 @@ void askTimerSoon(AdapterRecord& r);
 // The control interface (function IO_CONTROL) and its echo test's completions.
 void controlRequest(void* extension, AdapterRecord& r, sp::Srb* srb, RequestContext* c);
 void echoCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* rsp);
+// The login with the own port that the echo and transmit tests send on.
+void registerTestLogin(AdapterRecord& r);
+// READ_LNK_STAT into a 256-byte area (left zero while the mailbox is busy).
+void readLinkStatus(AdapterRecord& r, std::uint8_t* mb);
+
+// The transmit test: started by its control request (true while it stays pending), its
+// sequences' completions, the test sequences received, and its end by error or time.
+bool transmitTestStart(void* extension, AdapterRecord& r, RequestContext* c);
+void transmitCompletion(AdapterRecord& r, const std::uint32_t* rsp);
+void testSequenceReceived(AdapterRecord& r, const std::uint32_t* rsp);
+void endTransmitTest(AdapterRecord& r);
+void transmitTestTick(AdapterRecord& r);  // two-second step: a test past its time is ended
 
 // Target mode: ring 1's receive buffers, a received FCP command and the completions of its
 // data and response IOCBs; whether remote logins are taken now.

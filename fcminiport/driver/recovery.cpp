@@ -43,6 +43,7 @@ void drain(AdapterRecord& r, Match match) {
 }  // namespace
 
 void flushAllWork(AdapterRecord& r, unsigned parts) {
+    if (r.rt.transmitTest) endTransmitTest(r);
     if (parts & kFlushMark) {
         for (std::uint32_t t = 1; t < r.tagCount; ++t)
             if (r.tags[t].state == kTagInUse) {
@@ -298,6 +299,7 @@ void timerTick(void* extension) {
             if (r.rt.linkDownTime == r.linkTimeOut / 2 && r.has(kOptLipFFrecovery)) r.rt.flags |= kFlagLinkReinit;
         }
         nameServerTick(r);
+        transmitTestTick(r);
         // A hung mailbox: its first word has not changed since the last look.
         if (r.rt.flags & kFlagMailboxBusy) {
             const std::uint32_t word = mailboxFirstWord(r);

@@ -326,6 +326,9 @@ std::uint16_t FcAdapter::execute(std::uint8_t* mb, MailboxRecord& rec, bool& ans
             putWord(mb, 4, linkFailures_);
             return kMbStatusSuccess;
         case kMbResetRing:
+            if (w(1) > 1) return kMbStatusRefused;
+            resetRingLocked(static_cast<int>(w(1)));
+            return kMbStatusSuccess;
         case kMbRestart:
             return kMbStatusSuccess;
         default:

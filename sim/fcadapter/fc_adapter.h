@@ -145,6 +145,11 @@ public:
     bool initiatorCommand(std::uint32_t address, const std::vector<std::uint8_t>& cdb, std::uint32_t length,
                           std::vector<std::uint8_t> dataOut = {}, std::array<std::uint8_t, 8> lun = {});
     TargetAnswer targetAnswer() const;
+    // The transmit test's sequences as the adapter looped them back to its own port.
+    std::size_t testSequences() const;
+    std::vector<std::uint8_t> lastTestSequence() const;
+    // The next test sequence fails to go out (a transmit error).
+    void failTestSequence();
     void releaseHeld();
     std::vector<IocbRecord> iocbLog() const;
     std::vector<FrameRecord> frameLog() const;
@@ -253,6 +258,11 @@ private:
     std::uint16_t nextExchange_ = 0x100;
     std::deque<FcpFault> faults_;
     void deliverFcpLocked();
+    void runTestSequenceLocked(int ring, const Iocb& iocb, IocbRecord& rec);
+    void resetRingLocked(int ring);
+    std::size_t testSequences_ = 0;
+    std::vector<std::uint8_t> lastTestSequence_;
+    bool failTestSequence_ = false;
     std::deque<std::pair<std::uint16_t, std::array<std::uint8_t, 32>>> pendingFcp_;  // by exchange
     std::vector<std::uint8_t> initiatorData_;  // what the running command writes
     TargetAnswer answer_;

@@ -547,6 +547,7 @@ void FcAdapter::runElsLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
 }
 
 void FcAdapter::runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
+    if (static_cast<std::uint8_t>(iocb[5] >> kFrameTypeShift) == kFrameTypeTest) return runTestSequenceLocked(ring, iocb, rec);
     if (rec.bufferList.empty()) {
         respondLocked(ring, responseTo(iocb, kIocbXmitSequence, kIocbLocalReject, kLrNoResources));
         return;
@@ -583,6 +584,57 @@ void FcAdapter::runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
         }
     }
     deliverFrameLocked(kIocbRcvSequence, kFrameTypeCt, kNameServer, std::move(answer));
+}
+
+// A test sequence goes to the adapter's own port and comes back as a received sequence of
+// type 0xF0, into the next posted receive buffer (what does not fit there is cut).
+void FcAdapter::runTestSequenceLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
+    const std::uint16_t handle = static_cast<std::uint16_t>(iocb[6] >> 16);
+    if (!loggedInLocked(handle, ownId_) || rec.bufferList.empty()) {
+        respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbLocalReject, kLrLoginRequired));
+        return;
+    }
+    if (failTestSequence_) {
+        failTestSequence_ = false;
+        respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbLocalReject, kLrSequenceTimeout));
+        return;
+    }
+    std::vector<std::uint8_t> sequence;
+    for (const auto& e : rec.bufferList) {
+        std::vector<std::uint8_t> piece(std::min<std::uint32_t>(e[0] & 0xFFFFFF, 1u << 20));
+        if (!memory_.read(address(e[1], e[2]), piece)) break;
+        sequence.insert(sequence.end(), piece.begin(), piece.end());
+    }
+    ++testSequences_;
+    lastTestSequence_ = sequence;
+    respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbSuccess));
+    deliverFrameLocked(kIocbRcvSequence, kFrameTypeTest, ownId_, std::move(sequence));
+}
+
+void FcAdapter::resetRingLocked(int ring) {
+    ringStalled_[ring] = false;
+    posted_[ring].clear();
+    if (ring == 0) pendingFrames_.clear();
+    std::erase_if(pendingResponses_, [&](const auto& p) { return p.first == ring; });
+    if (const auto put = memory_.read32(sliArea_ + kSliHostIndices + 8 * ring); put && *put < kRingEntries[ring]) {
+        cmdGet_[ring] = *put;  // what was queued is dropped
+        memory_.write32(sliArea_ + kSliAdapterIndices + 8 * ring, cmdGet_[ring]);
+    }
+}
+
+std::size_t FcAdapter::testSequences() const {
+    std::lock_guard lk(m_);
+    return testSequences_;
+}
+
+std::vector<std::uint8_t> FcAdapter::lastTestSequence() const {
+    std::lock_guard lk(m_);
+    return lastTestSequence_;
+}
+
+void FcAdapter::failTestSequence() {
+    std::lock_guard lk(m_);
+    failTestSequence_ = true;
 }
 
 void FcAdapter::deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,

@@ -3,6 +3,7 @@
 // test, taking the adapter down and bringing it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fcminiport/adapter/adapter_interface.h"
@@ -62,6 +63,7 @@ TEST_F(FcControlTest, TheHeaderAndTheCodes) {
         {"an unknown code", controlBuffer(0x80000199, 4), platform::kErrorInvalidFunction},
         {"GetRevision under its minimum", controlBuffer(0x80000003, 79), platform::kErrorInvalidFunction},
         {"GetRevision", controlBuffer(0x80000003, 80), 0},
+        {"TransmitTest with RWTest off", controlBuffer(0x8000010F, 65872), platform::kErrorInvalidFunction},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,6 +222,112 @@ TEST_F(FcControlTest, EchoTestTakeDownAndReinitialise) {
     auto after = read10(1, 1, 2, 1);
     execute(ext(), *after);
     EXPECT_EQ(after->srb.SrbStatus, sp::kSrbStatusSuccess);
+}
+
+}  // namespace
+
+namespace {
+
+class FcTransmitTest : public FcControlTest {
+protected:
+    static constexpr std::size_t kPattern = 336;
+    std::vector<std::uint8_t> transmitBuffer(std::uint32_t sequences) {
+        auto b = controlBuffer(0x8000010F, kPattern + 65536);
+        putWord(data(b), 0, sequences);
+        for (std::size_t i = 0; i < 65536; ++i) data(b)[kPattern + i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
+        return b;
+    }
+    // The request stays with the driver while the sequences run: the clock goes on meanwhile.
+    int runControl(std::vector<std::uint8_t>& b) {
+        auto running = std::async(std::launch::async, [&] { return control(b); });
+        while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+        return running.get();
+    }
+    static std::vector<std::uint8_t> commandsAfter(const fcsim::FcAdapter& a, std::size_t from) {
+        std::vector<std::uint8_t> r;
+        const auto log = a.mailboxLog();
+        for (std::size_t i = from; i < log.size(); ++i) r.push_back(log[i].command);
+        return r;
+    }
+};
+
+TEST_F(FcTransmitTest, SequencesGoToTheOwnPortAndComeBackCounted) {
+    auto a = bringUp("RWTest=1;");
+    auto b = transmitBuffer(7);
+    ASSERT_EQ(runControl(b), 0);
+    EXPECT_EQ(getWord(data(b), 0), 9u) << "raised to a multiple of 3";
+    EXPECT_EQ(getWord(data(b), 4), 9u) << "received";
+    EXPECT_EQ(getWord(data(b), 20), 9u) << "sent";
+    EXPECT_EQ(data(b)[9], 6) << "kept in flight";
+    EXPECT_EQ(getWord(data(b), 24), 9u) << "exchanges recorded";
+    EXPECT_EQ(getWord(data(b), 332), 0u);
+    EXPECT_EQ(getWord(data(b), 320), 0x01u) << "the own port";
+    EXPECT_EQ(data(b)[64 + 1], kMbReadLinkStatus) << "the link statistics";
+    EXPECT_EQ(a->testSequences(), 9u);
+    const auto looped = a->lastTestSequence();
+    ASSERT_EQ(looped.size(), 65536u);
+    EXPECT_TRUE(std::equal(looped.begin(), looped.end(), data(b) + kPattern)) << "the pattern went out";
+    const auto log = a->iocbLog();
+    auto x = std::find_if(log.rbegin(), log.rend(), [](const auto& e) { return e.command() == kIocbXmitSequence; });
+    ASSERT_NE(x, log.rend());
+    EXPECT_EQ(x->words[5], 0x04F00000u) << "routing control 4, type 0xF0";
+
+    // Ring 0 still serves requests and discovery after it.
+    auto q = read10(1, 1, 0, 1);
+    auto running = start(ext(), *q);
+    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+    EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusSuccess);
+
+    // A transmit error ends the test: the test login goes, ring 0 is reset, the statistics read.
+    const auto mailboxes = a->mailboxLog().size();
+    a->failTestSequence();
+    auto failed = transmitBuffer(3);
+    ASSERT_EQ(runControl(failed), 0);
+    EXPECT_EQ(getWord(data(failed), 332), 3u);
+    EXPECT_EQ(getWord(data(failed), 12), 1u) << "transmit errors";
+    EXPECT_EQ((getWord(data(failed), 324) >> 4) & 0xF, kIocbLocalReject) << "the completion word";
+    const auto after = commandsAfter(*a, mailboxes);
+    const auto unreg = std::find(after.begin(), after.end(), kMbUnregLogin);
+    const auto reset = std::find(unreg, after.end(), kMbResetRing);
+    EXPECT_NE(std::find(reset, after.end(), kMbReadLinkStatus), after.end()) << "UNREG_LOGIN, RESET_RING, READ_LNK_STAT";
+
+    // Down link: result 2 and the completion words.
+    ASSERT_TRUE(scansOver(ext()));
+    a->dropLink();
+    ASSERT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 26; }));
+    auto down = transmitBuffer(3);
+    ASSERT_EQ(runControl(down), 0);
+    EXPECT_EQ(getWord(data(down), 332), 2u);
+    EXPECT_EQ(getWord(data(down), 324), 0x20A3Bu);
+    EXPECT_EQ(getWord(data(down), 328), 0x1Au);
+}
+
+TEST_F(FcTransmitTest, OneTestAtATimeAndATestPastItsTimeIsEnded) {
+    auto a = bringUp("RWTest=1;");
+    a->stallRing(0);  // nothing comes back
+    auto first = transmitBuffer(30);
+    auto running = std::async(std::launch::async, [&] { return control(first); });
+    ASSERT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.transmitTest != nullptr; }));
+    auto second = transmitBuffer(3);
+    ASSERT_EQ(control(second), 0);
+    EXPECT_EQ(getWord(data(second), 332), 1u) << "a test is already running";
+
+    const auto mailboxes = a->mailboxLog().size();
+    const auto began = platform::tickMicros();
+    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+    ASSERT_EQ(running.get(), 0);
+    const auto took = platform::tickMicros() - began;
+    EXPECT_GE(took, 10'000'000) << "ended when its age reached the request's time-out (20 s) less 9";
+    EXPECT_LT(took, 20'000'000) << "before the port gives up on it";
+    EXPECT_EQ(getWord(data(first), 4), 0u);
+    EXPECT_EQ(getWord(data(first), 20), 6u) << "six in flight";
+    const auto after = commandsAfter(*a, mailboxes);
+    EXPECT_NE(std::find(after.begin(), after.end(), kMbResetRing), after.end());
+
+    auto q = read10(1, 1, 0, 1);
+    auto read = start(ext(), *q);
+    while (read.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+    EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusSuccess) << "the reset ring moves again";
 }
 
 }  // namespace

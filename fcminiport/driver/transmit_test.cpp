@@ -1,0 +1,168 @@
+// The transmit test of the control interface (RWTest on): 64 KB sequences of a pattern sent
+// to the adapter's own port, several in flight, and counted as they come back on ring 0
+// (routing control 4, type 0xF0). One test runs at a time; its request stays pending until
+// every sequence came back, an error ends it, or it outlives its time.
+#include <algorithm>
+
+#include "fcminiport/driver/io_internal.h"
+
+namespace orvvlnqa {
+
+using namespace fcadapter;
+
+namespace {
+
+constexpr std::size_t kData = 28;
+// Layout (offsets from data+0).
+constexpr std::size_t kToReceive = 0, kReceived = 4, kInFlight = 9, kTransmitErrors = 12, kReceiveErrors = 16,
+                      kSent = 20, kExchangeCount = 24, kExchanges = 28, kEventTag = 60, kMailbox = 64, kOwnId = 320,
+                      kWord = 324, kParameter = 328, kResult = 332, kPattern = 336;
+constexpr std::uint32_t kExchangeRoom = (kEventTag - kExchanges) / 2;
+constexpr std::uint32_t kPatternSize = 65'536;
+constexpr std::uint32_t kResultRunning = 1, kResultLinkDown = 2, kResultError = 3;
+constexpr std::uint8_t kRoutingTest = 4;
+
+std::uint8_t* dataOf(RequestContext* c) { return static_cast<std::uint8_t*>(c->srb->DataBuffer) + kData; }
+
+void storeCompletion(std::uint8_t* d, const std::uint32_t* w) {
+    putWord(d, kWord, w[7]);
+    putWord(d, kParameter, w[4]);
+}
+
+// One sequence of the pattern to the own port, on the test login.
+void sendSequence(AdapterRecord& r, RequestContext* c) {
+    if (c->state == kCtxWaiting) return;  // the ring is full: it goes out once there is room
+    std::uint8_t* d = dataOf(c);
+    const PhysicalAddress at = r.uncachedPhys + static_cast<PhysicalAddress>(r.rt.testBuffer - r.uncachedBlock);
+    std::memset(c->list, 0, 12);
+    putWord(c->list, 0, kPatternSize);
+    putWord(c->list, 4, static_cast<std::uint32_t>(at));
+    putWord(c->list, 8, static_cast<std::uint32_t>(at >> 32));
+    std::uint8_t* iocb = c->iocb[0];
+    std::memset(iocb, 0, 32);
+    putWord(iocb, 0, 12 | 0x40u << 24);
+    putWord(iocb, 4, static_cast<std::uint32_t>(physOf(*c, c->list)));
+    putWord(iocb, 8, static_cast<std::uint32_t>(physOf(*c, c->list) >> 32));
+    putWord(iocb, 20, std::uint32_t{kRoutingTest} << 24 | std::uint32_t{kFrameTypeTest} << kFrameTypeShift);
+    putWord(iocb, 24, c->tag | std::uint32_t{r.rt.testLogin.loginHandle} << 16);
+    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbXmitSequence} << 8 | classOf(r) << 16);
+    c->iocbCount = 1;
+    c->state = kCtxIdle;
+    if (placeIocb(r, c, 0)) putWord(d, kSent, getWord(d, kSent) + 1);
+}
+
+void complete(AdapterRecord& r, RequestContext* c) {
+    r.rt.transmitTest = nullptr;
+    sp::Srb* srb = c->srb;
+    srb->SrbStatus = sp::kSrbStatusSuccess;
+    freeTag(r, c->tag);
+    sp::requestComplete(&r, srb);
+}
+
+void finish(AdapterRecord& r, RequestContext* c) {
+    std::uint8_t* d = dataOf(c);
+    readLinkStatus(r, d + kMailbox);
+    putWord(d, kEventTag, r.rt.linkEventTag);
+    putWord(d, kOwnId, r.rt.ownPortId);
+    complete(r, c);
+}
+
+}  // namespace
+
+bool transmitTestStart(void* extension, AdapterRecord& r, RequestContext* c) {
+    std::uint8_t* d = dataOf(c);
+    if (!(r.rt.flags & kFlagLinkUpDiscovered)) {
+        putWord(d, kResult, kResultLinkDown);
+        putWord(d, kWord, 0x20A3B);
+        putWord(d, kParameter, 0x1A);
+        putWord(d, kReceived, 0);
+        return false;
+    }
+    if (r.rt.transmitTest || !r.rt.testBuffer) {
+        putWord(d, kResult, kResultRunning);
+        return false;
+    }
+    std::uint32_t toReceive = getWord(d, kToReceive);
+    if (toReceive == 0) toReceive = 300;
+    toReceive = std::min<std::uint32_t>((toReceive + 2) / 3 * 3, 0xFFFFFFFC);
+    putWord(d, kToReceive, toReceive);
+    if (d[kInFlight] == 0) d[kInFlight] = 6;
+    for (std::size_t at : {kReceived, kTransmitErrors, kReceiveErrors, kSent, kExchangeCount, kResult}) putWord(d, at, 0);
+    std::memcpy(r.rt.testBuffer, d + kPattern, kPatternSize);
+    registerTestLogin(r);
+    r.rt.transmitTest = c;
+    r.rt.transmitAge = 0;
+    for (std::uint32_t i = 0; i < d[kInFlight] && getWord(d, kSent) < toReceive && c->state != kCtxWaiting; ++i)
+        sendSequence(r, c);
+    sp::nextRequest(extension);
+    return true;
+}
+
+void transmitCompletion(AdapterRecord& r, const std::uint32_t* w) {
+    RequestContext* c = r.rt.transmitTest;
+    if (!c) return;
+    std::uint8_t* d = dataOf(c);
+    if (((w[7] >> 4) & 0xF) != 0) {
+        putWord(d, kTransmitErrors, getWord(d, kTransmitErrors) + 1);
+        putWord(d, kResult, kResultError);
+        storeCompletion(d, w);
+        endTransmitTest(r);
+        return;
+    }
+    if (getWord(d, kSent) < getWord(d, kToReceive)) sendSequence(r, c);
+}
+
+void testSequenceReceived(AdapterRecord& r, const std::uint32_t* w) {
+    RequestContext* c = r.rt.transmitTest;
+    if (!c) return;
+    std::uint8_t* d = dataOf(c);
+    if (((w[7] >> 4) & 0xF) != 0) {
+        putWord(d, kReceiveErrors, getWord(d, kReceiveErrors) + 1);
+        putWord(d, kResult, kResultError);
+        storeCompletion(d, w);
+        endTransmitTest(r);
+        return;
+    }
+    const std::uint32_t received = getWord(d, kReceived) + 1;
+    putWord(d, kReceived, received);
+    if (const std::uint32_t n = getWord(d, kExchangeCount); n < kExchangeRoom) {
+        const std::uint16_t exchange = static_cast<std::uint16_t>(w[6] >> 16);
+        d[kExchanges + 2 * n] = static_cast<std::uint8_t>(exchange);
+        d[kExchanges + 2 * n + 1] = static_cast<std::uint8_t>(exchange >> 8);
+        putWord(d, kExchangeCount, n + 1);
+    }
+    // The sequences come into ring 0's receive buffers: every third they are all used.
+    if (received % 3 == 0) postReceiveBuffers(r);
+    if (received >= getWord(d, kToReceive)) {
+        putWord(d, kWord, w[7]);
+        finish(r, c);
+    }
+}
+
+void endTransmitTest(AdapterRecord& r) {
+    RequestContext* c = r.rt.transmitTest;
+    if (!c) return;
+    if (mailboxFree(r) && r.rt.testLogin.loginHandle != kNoLogin) {
+        clearMailbox(r, kMbUnregLogin);
+        setMbWord(r, 1, r.rt.testLogin.loginHandle);
+        issueMailbox(r, true);
+        r.rt.testLogin.loginHandle = kNoLogin;
+    }
+    // The sequences still on ring 0 go with the ring; its receive buffers are posted anew.
+    if (mailboxFree(r)) {
+        clearMailbox(r, kMbResetRing);
+        setMbWord(r, 1, 0);
+        if (issueMailbox(r, true) == 0) postReceiveBuffers(r);
+    }
+    finish(r, c);
+}
+
+void transmitTestTick(AdapterRecord& r) {
+    RequestContext* c = r.rt.transmitTest;
+    if (!c) return;
+    r.rt.transmitAge += 2;
+    const std::uint32_t limit = c->srb->TimeOutValue > 9 ? c->srb->TimeOutValue - 9 : 0;
+    if (r.rt.transmitAge >= limit) endTransmitTest(r);
+}
+
+}  // namespace orvvlnqa
