@@ -15,6 +15,9 @@ public:
     void ShowDeviceProperties(int port, int target) override;
     // The Add Virtual Disk wizard and, after Finish, its result as commands.
     void AddVirtualDisk() override;
+    // Builds, runs and discards the virtual disk sheet of the unit; "Unknown Virtual Disk."
+    // when the model has no such unit.
+    void ShowVirtualDiskProperties(const std::string& unitName) override;
 };
 
 }  // namespace kxwin

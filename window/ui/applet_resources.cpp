@@ -6,6 +6,7 @@
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/load_config_dlg.h"
+#include "window/ui/virtual_disk_sheet.h"
 
 namespace kxwin {
 
@@ -268,6 +269,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     CLoadConfigDlg::RegisterResources();
     CCodeLoadDlg::RegisterResources();
     CAddVirtualDiskSheet::RegisterResources();
+    CVirtualDisksheet::RegisterResources();
 }
 
 }  // namespace kxwin

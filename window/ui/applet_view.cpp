@@ -136,6 +136,7 @@ CAppletView::CAppletView()
     onCommand(ID_CONTEXT_REMOVE_SPARE, &CAppletView::OnRemoveSpareContext);
     onCommand(ID_REMOVE_MEMBER, &CAppletView::OnRemoveMember);
     onCommand(ID_ASSOCIATION_DELETE, &CAppletView::OnDeleteAssociations);
+    onCommand(ID_MOVE_INITIATOR, &CAppletView::OnMoveInitiator);
 
     onNotify(1000, ui::LVN_ITEMCHANGED, [this](ui::Notification& n) {
         if (n.newState != 0 && n.changed != 0) m_currentVirtualDisk = n.item;

@@ -94,6 +94,8 @@ public:
     void OnRemoveSpareContext() { SpareContext(false); }
     void OnRemoveMember();
     void OnDeleteAssociations();
+    // "&Move Initiator" on the focused virtual disk (remote_copy_dialogs.cpp).
+    void OnMoveInitiator();
     void DeleteAssociations();
 
     // The legend's image lists (the Legend dialog shows them).

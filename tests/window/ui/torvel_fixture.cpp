@@ -43,4 +43,13 @@ std::vector<std::string> ThroughTorvel::received() {
     return lines;
 }
 
+std::vector<std::string> ThroughTorvel::changesSince(std::size_t& mark) {
+    const auto all = received();
+    std::vector<std::string> changes;
+    for (auto i = mark; i < all.size(); ++i)
+        if (all[i].rfind("sho", 0) != 0 && all[i].rfind("clear_errors", 0) != 0) changes.push_back(all[i]);
+    mark = all.size();
+    return changes;
+}
+
 }  // namespace kxtest

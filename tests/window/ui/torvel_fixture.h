@@ -19,6 +19,9 @@ protected:
     void startAgentOverEmulator();
     // The commands the pair received, without the controller slot and front.
     std::vector<std::string> received();
+    // The received commands from `mark` on that are neither show commands nor the clearing
+    // of errors (what a change sent); `mark` moves past them.
+    std::vector<std::string> changesSince(std::size_t& mark);
 
     AgentInstall install;
     std::string log;

@@ -1,0 +1,374 @@
+// The virtual disk sheet over the emulated pair run as a process (kxsim) and reached over
+// direct SCSI: what its pages show of a unit, what OK sends and in which order, the chunk
+// size question, the refusals, the remote copy page's commands, and the units that get a
+// read-only sheet or three pages.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/ui/property_sheet.h"
+#include "sim/controller/state_file.h"
+#include "tests/agent/agent_process.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/command/text_compare.h"
+#include "window/ui/virtual_disk_sheet.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+
+namespace {
+
+// The torvel fixture's emulator and command log, without the agent.
+class VirtualDiskSheet : public kxtest::ThroughTorvel {
+protected:
+    // kxsim with the built-in subsystem as `change` leaves it; the window program connects
+    // over direct SCSI and scans it.
+    void startEmulator(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        platform::overrideSetting("KX_SCSI_SG", "off");
+        setenv("KX_SCSI_SG", "off", 1);
+        kxsim::Subsystem subsystem = kxsim::defaultKxr59Subsystem();
+        if (change) change(subsystem);
+        const std::string folder = kxtest::scratchFolder("kxsim");
+        const std::string state = platform::joinPath(folder, "pair.state");
+        ASSERT_TRUE(kxsim::saveStateFile(subsystem, state));
+        log = platform::joinPath(folder, "commands.log");
+        emulator.reset();
+        emulator = std::make_unique<kxtest::Emulator>(std::vector<std::string>{"--state", state, "--log", log});
+        ASSERT_TRUE(emulator->ready) << emulator->child->output();
+        ASSERT_FALSE(emulator->commandLuns.empty());
+        ASSERT_TRUE(start({"-s", emulator->commandLuns[0]}));
+        ASSERT_NE(frame(), nullptr);
+        mark = received().size();
+    }
+    // What the changes sent since the start (or the last call); the log keeps no trailing
+    // blanks.
+    std::vector<std::string> sent() { return changesSince(mark); }
+    CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+    const CUnitRecord& unit(const std::string& name) {
+        for (const CUnitRecord& u : model().units)
+            if (u.Get("Unit_Name_Start") == name) return u;
+        return model().units.front();
+    }
+    const CStorageSetRecord& set(const std::string& name) {
+        for (const CStorageSetRecord& s : model().storageSets)
+            if (s.Get("Set_Name_Start") == name) return s;
+        return model().storageSets.front();
+    }
+    void open(const std::string& unitName) { frame()->GetHelper().ShowVirtualDiskProperties(unitName); }
+
+    std::size_t mark = 0;
+};
+
+constexpr const char* kD2 = "Properties for Virtual Disk D2";
+
+TEST_F(VirtualDiskSheet, OneOkSendsTheChangedSettingsInTheComposersOrder) {
+    struct Case {
+        kxsim::Redundancy redundancy;
+        bool preferredPath;
+    };
+    for (const Case& c : {Case{kxsim::Redundancy::Dual, false}, Case{kxsim::Redundancy::Multibus, true}}) {
+        SCOPED_TRACE(kxsim::redundancyName(c.redundancy));
+        ASSERT_NO_FATAL_FAILURE(startEmulator([&](kxsim::Subsystem& s) { s.redundancy = c.redundancy; }));
+        auto& step = user.dialog(kD2)
+                         .page(1)
+                         .expect(1322, c.preferredPath ? "visible" : "hidden")
+                         .expect(1254, "hidden")
+                         .expect(1255, "hidden")
+                         .expect(9502, "hidden")
+                         .check(9510)
+                         .uncheck(9512)
+                         .check(9513)
+                         .expect(1256, "0")
+                         .set(1256, "7")
+                         .set(1257, "64")
+                         .set(1258, "128")
+                         .select(9503, "Best Fit")
+                         .select(9504, "Fast")
+                         .select(9508, "Round Robin");
+        if (c.preferredPath) step.click(1321);
+        step.ok();
+        open("D2");
+        std::vector<std::string> expected = {"set D2 writeback_cache  noreadahead_cache"};
+        if (c.preferredPath) expected.push_back("set D2 PREFERRED_PATH = this");
+        for (const char* line : {"set D2 identifier = 7", "set M1 policy=Best_Fit", "set M1 copy=Fast",
+                                 "set M1 read_source=Round_Robin", "set D2 max_read_cached_transfer_size=64",
+                                 "set D2 max_write_cached_transfer_size=128"})
+            expected.push_back(line);
+        EXPECT_EQ(sent(), expected);
+        // The rescanned model holds the new settings.
+        EXPECT_EQ(unit("D2").Get("Unit_Writeback_Cache"), "enable");
+        EXPECT_EQ(unit("D2").Get("Identifier"), "7");
+        EXPECT_EQ(unit("D2").Get("Unit_Write_Cache_Transfer"), "128");
+        EXPECT_EQ(set("M1").Get("Set_Copy"), "FAST");
+        if (c.preferredPath) {
+            EXPECT_EQ(unit("D2").Get("Unit_Preferred_Path"), "this");
+        }
+        app->ExitInstance();
+        app.reset();
+        EXPECT_EQ(emulator->child->stop(), 0);
+    }
+}
+
+// A stripeset S2 of two free disks carrying D6, for the chunk size.
+void addStripesetUnit(kxsim::Subsystem& s) {
+    kxsim::StorageSet s2;
+    s2.name = "S2";
+    s2.type = "stripeset";
+    s2.members = {"DISK20100", "DISK50100"};
+    s2.memberStates = {"NORMAL", "NORMAL"};
+    s2.initialized = true;
+    s.sets.insert(s.sets.begin() + 1, s2);
+    kxsim::Unit d6;
+    d6.name = "D6";
+    d6.uses = "S2";
+    d6.lunId = "6000-1FE1-0001-3F00-0009-1230-0001-00F6";
+    s.units.push_back(d6);
+}
+
+TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator(addStripesetUnit));
+    struct Case {
+        const char* what;
+        std::function<void(ui::ScriptedUser::Step&)> edit;
+        const char* box;  // the refusal, or the chunk size question
+        int answer;
+    };
+    const char* question = "Warning:  If you change chunksize you will lose any data";
+    const Case refusals[] = {
+        {"chunk size 1", [](ui::ScriptedUser::Step& s) { s.set(1255, "1"); }, "The chunksize must be greater than 1.", ui::IDOK},
+        {"chunk size 0", [](ui::ScriptedUser::Step& s) { s.set(1255, "0"); }, "The chunksize must be greater than 1.", ui::IDOK},
+        {"writeback without read cache",
+         [](ui::ScriptedUser::Step& s) { s.uncheck(9514).check(9510); },
+         "Writeback cache and/or readahead cache cannot be enabled when read cache is disabled.", ui::IDOK},
+        {"chunk size changed, No", [](ui::ScriptedUser::Step& s) { s.set(1255, "128"); }, question, ui::IDNO},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.what);
+        auto& step = user.dialog("Properties for Virtual Disk D6").page(1).expect(1255, "256").expect(8663, "visible");
+        c.edit(step);
+        user.box(c.answer, c.box);
+        step.apply()
+            .then([](ui::Dialog& d) {
+                auto& sheet = dynamic_cast<CVirtualDisksheet&>(d);
+                EXPECT_EQ(sheet.activeIndex(), 1);
+                EXPECT_TRUE(sheet.m_setRecord->Get("Set_Chunksize").empty());
+            })
+            .cancel();
+        open("D6");
+        EXPECT_TRUE(sent().empty());
+    }
+    // No puts the model's value back into the edit.
+    user.dialog("Properties for Virtual Disk D6")
+        .page(1)
+        .set(1255, "128")
+        .apply()
+        .expect(1255, "256")
+        .cancel();
+    user.box(ui::IDNO, question);
+    open("D6");
+    EXPECT_TRUE(sent().empty());
+
+    // Yes: the unit goes, the set is initialised anew and the unit comes back.
+    user.dialog("Properties for Virtual Disk D6").page(1).set(1255, "128").ok();
+    user.box(ui::IDYES, question);
+    open("D6");
+    const auto commands = sent();
+    ASSERT_EQ(commands.size(), 3u) << ::testing::PrintToString(commands);
+    EXPECT_EQ(commands[0], "delete D6");
+    EXPECT_EQ(commands[1], "initialize S2 chunksize=128");
+    EXPECT_EQ(commands[2].rfind("add unit D6 S2 ", 0), 0u) << commands[2];
+    EXPECT_EQ(set("S2").Get("Set_Chunksize"), "128");
+    EXPECT_NE(frame()->GetHelper().FindUnit("D6"), -1);
+}
+
+TEST_F(VirtualDiskSheet, HostAccessGoesOutFromTheGeneralPageOrFromTheSettingsPage) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator());
+    struct Case {
+        const char* what;
+        bool settings;     // the Settings page is shown
+        const char* bad;   // a refused transfer size first, then 64
+        int mask;
+    };
+    const Case cases[] = {{"General alone", false, nullptr, 1},
+                          {"Settings shown too", true, nullptr, 5},
+                          {"Settings refuses first", true, "5000", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& step = user.dialog("Properties for Virtual Disk D5")
+                         .expect(1336, "checked")
+                         .expect(1267, "disabled")
+                         .click(1289)
+                         .expect(1267, "enabled")
+                         .toggle(1267, 1)
+                         .toggle(1267, 2);
+        if (c.settings) step.page(1);
+        if (c.bad) {
+            step.set(1257, c.bad);
+            user.box(ui::IDOK, std::string("Max read transfer cache must be between 0 and 2048"));
+            step.apply().then([](ui::Dialog& d) {
+                EXPECT_TRUE(dynamic_cast<CVirtualDisksheet&>(d).m_unitRecord->Get("Host_Access").empty());
+            });
+            step.set(1257, "64");
+        }
+        step.then([&c](ui::Dialog& d) { EXPECT_EQ(dynamic_cast<CVirtualDisksheet&>(d).m_changeMask, c.mask); }).ok();
+        open("D5");
+        std::vector<std::string> expected;
+        if (c.bad) expected.push_back("set D5 max_read_cached_transfer_size=64");
+        expected.push_back("set D5 disable_access = !NEWCON02,BUILDNG2A");
+        EXPECT_EQ(sent(), expected);
+        EXPECT_EQ(text::singleSpaced(unit("D5").Get("Host_Access")), "!NEWCON01");
+        // Back to every host for the next case.
+        ASSERT_TRUE(frame()->m_session->ExecuteCommand("set D5 enable_access = ALL"));
+        ASSERT_TRUE(frame()->m_session->Scan());
+        mark = received().size();
+    }
+}
+
+TEST_F(VirtualDiskSheet, TheRemoteCopyPageSendsOneSetCommandAndSuspendsAndResumesATarget) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator([](kxsim::Subsystem& s) { s.associations[0].logUnit = "D2"; }));
+    user.dialog("Properties for Virtual Disk D1")
+        .page(1)
+        .expect(1303, "RC1")
+        .expect(1306, "AS1")
+        .expect(1318, "checked")
+        .expect(1312, "enabled")
+        .expect(1311, "disabled")
+        .expect(1344, "Suspend")
+        .expect(1344, "enabled")
+        .click(1293)
+        .spin(1343, 100)
+        .ok();
+    user.box(ui::IDYES, "You are about to change this remote copy set.\nDo you wish to continue?");
+    open("D1");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set RC1   ERROR_MODE =  FAILSAFE  OUTSTANDING_IOS = 100"}));
+    const CRemoteCopySetRecord& rc = model().remoteCopySets.at(0);
+    EXPECT_EQ(rc.Get("RC_Error_Mode"), "FAILSAFE");
+    EXPECT_EQ(rc.Get("RC_Outstanding_IO"), "100");
+
+    // Nothing changed: OK sends no remote copy command.
+    user.dialog("Properties for Virtual Disk D1").page(1).ok();
+    open("D1");
+    EXPECT_TRUE(sent().empty());
+
+    user.dialog("Properties for Virtual Disk D1")
+        .page(1)
+        .click(1344)
+        .then([this](ui::Dialog&) {
+            EXPECT_EQ(model().remoteCopySets.at(0).Target(0).state.value, "SUSPENDED");
+        })
+        .expect(1344, "Resume")
+        .click(1344)
+        .expect(1344, "Suspend")
+        .cancel();
+    user.box(ui::IDYES, "You are about to suspend this target.");
+    user.box(ui::IDYES, "You are about to resume this target.");
+    open("D1");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set RC1 suspend = BUILDNG2\\D1", "set RC1 resume = BUILDNG2\\D1"}));
+}
+
+TEST_F(VirtualDiskSheet, SnapshotsConcatenationsTargetsMembersAndHelp) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator());
+    const CSubsystemModel scanned = model();
+    auto indexOf = [this](const char* name) { return frame()->GetHelper().FindSet(name); };
+    // D5 on a concatenation of the given type whose first member is S1.
+    auto concatenate = [this](const char* type) {
+        CStorageSetRecord conc = set("S1");
+        conc.Set("Set_Name_Start", "CONC1");
+        conc.Set("Set_Type", type);
+        const int members = conc.GroupOf("Set_Member_Num");
+        conc.ClearRows(members);
+        conc.AppendRow(members, {"S1", "NORMAL"});
+        conc.Set("Set_Member_Num", "1");
+        model().storageSets.push_back(conc);
+        for (CUnitRecord& u : model().units)
+            if (u.Get("Unit_Name_Start") == "D5") u.Set("Unit_Uses", "CONC1");
+    };
+    auto onD5 = [this](std::string_view key, const char* value) {
+        for (CUnitRecord& u : model().units)
+            if (u.Get("Unit_Name_Start") == "D5") u.Set(key, value);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void(ui::ScriptedUser::Step&)> script;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a snapshot is read-only", [&] { onD5(keys::kSnapshotSource, "D1"); },
+         [](ui::ScriptedUser::Step& s) {
+             s.expect(1267, "disabled").expect(1289, "disabled").expect(1372, "This unit is a snapshot of unit D1")
+                 .page(1).expect(9510, "disabled").expect(1257, "disabled");
+         },
+         true},
+        {"a concatstripeset edits its first member",
+         [&] { concatenate("concatstripeset"); },
+         [&](ui::ScriptedUser::Step& s) {
+             s.page(1).expect(1255, "256").then([&](ui::Dialog& d) {
+                 EXPECT_EQ(dynamic_cast<CVirtualDisksheet&>(d).GetSetIndex(), indexOf("S1"));
+             });
+         },
+         false},
+        {"a concatJBOD keeps its own set",
+         [&] { concatenate("concatJBOD"); },
+         [&](ui::ScriptedUser::Step& s) {
+             s.page(1).expect(8663, "hidden").then([&](ui::Dialog& d) {
+                 EXPECT_EQ(dynamic_cast<CVirtualDisksheet&>(d).GetSetIndex(), indexOf("CONC1"));
+             });
+         },
+         false},
+        {"a remote copy target has three pages", [&] { onD5("Unit_UsedBy", "RC9"); },
+         [](ui::ScriptedUser::Step& s) {
+             s.expect(1315, "RC9 as a target.").then([](ui::Dialog& d) {
+                 auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+                 ASSERT_EQ(sheet.pageCount(), 3);
+                 EXPECT_EQ(sheet.page(1)->caption(), "Settings");
+             });
+         },
+         false},
+        {"the members of a single disk", [] {},
+         [](ui::ScriptedUser::Step& s) {
+             s.expect(1153, "None").expect(8601, "JBOD").page(2).expect(8586, "Member Devices (1):").then([](ui::Dialog& d) {
+                 EXPECT_EQ(d.listView(8581).itemText(0, 0), "DISK30100");
+                 EXPECT_EQ(d.listView(8581).itemText(0, 2), "3");
+             });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model() = scanned;
+        c.change();
+        auto& step = user.dialog("Properties for Virtual Disk D5");
+        c.script(step);
+        if (c.ok) step.ok();
+        else step.cancel();
+        open("D5");
+        EXPECT_TRUE(sent().empty());
+    }
+    model() = scanned;
+
+    // A mirrorset's members; F1 opens the sheet's help context.
+    user.dialog(kD2)
+        .page(2)
+        .expect(8586, "Member Devices (2):")
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.listView(8581).itemText(0, 0), "DISK30000");
+            EXPECT_EQ(d.listView(8581).itemText(1, 0), "DISK40000");
+        })
+        .help()
+        .cancel();
+    open("D2");
+    const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+    ASSERT_EQ(helps.size(), 1u);
+    EXPECT_EQ(helps[0].b, 8556);
+
+    user.box(ui::IDOK, "Unknown Virtual Disk.");
+    open("D9");
+    EXPECT_EQ(boxes().back().title, "Virtual Disk Properties");
+}
+
+}  // namespace

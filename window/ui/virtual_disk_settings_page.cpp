@@ -1,0 +1,377 @@
+// The Settings page of the virtual disk sheet: the unit's caches, write protection,
+// identifier, cached transfer sizes and preferred path, and its set's chunk size,
+// reconstruction rate, replacement policy, copy policy and read source. Once shown, it is
+// the page that sends the changes of every page.
+#include <optional>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/effects.h"
+#include "window/command/cli_command.h"
+#include "window/command/subsystem_helper.h"
+#include "window/command/text_compare.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/virtual_disk_sheet.h"
+
+namespace kxwin {
+
+namespace ui = platform::ui;
+using platform::icontains;
+using platform::iequals;
+using text::usableCount;
+
+namespace {
+
+constexpr const char* kTitle = "Virtual Disk Settings";
+
+// Edits.
+constexpr int kMaxTransfer = 1254, kChunksize = 1255, kIdentifierNumber = 1256, kMaxRead = 1257, kMaxWrite = 1258;
+// Check boxes.
+constexpr int kWriteback = 9510, kReadahead = 9512, kReadCache = 9514, kWriteProtect = 9515, kIdentifier = 9513;
+// Drop-down lists and their labels.
+constexpr int kReconstruct = 9502, kPolicy = 9503, kCopy = 9504, kReadSource = 9508, kAccessId = 9511;
+constexpr int kReconstructLabel = 9505, kPolicyLabel = 9506, kCopyLabel = 9507, kReadSourceLabel = 9509;
+// Preferred path.
+constexpr int kPathNone = 1320, kPathThis = 1321, kPathOther = 1289, kPathGroup = 1322;
+
+// The first "_" of a model value as a blank: how the lists name the choices.
+std::string blankFirstUnderscore(std::string value) {
+    if (const std::size_t at = value.find('_'); at != std::string::npos) value[at] = ' ';
+    return value;
+}
+std::string underscoreFirstBlank(std::string value) {
+    if (const std::size_t at = value.find(' '); at != std::string::npos) value[at] = '_';
+    return value;
+}
+
+bool shown(ui::Window& page, int id) {
+    ui::Window* control = page.item(id);
+    return control && control->isVisible();
+}
+
+// Selects the first entry the value begins, case ignored; an empty value selects nothing.
+void selectPrefix(ui::ComboBox& combo, const std::string& value) {
+    combo.setCurSel(value.empty() ? -1 : combo.findString(-1, value));
+}
+
+}  // namespace
+
+CVDSettingsPage::CVDSettingsPage() : CVirtualDiskPage(IDD_VD_SETTINGS) {
+    auto mark = [this](ui::Notification&) { MarkModified(m_refreshing); };
+    for (int id : {kMaxTransfer, kChunksize, kIdentifierNumber, kMaxRead, kMaxWrite}) onNotify(id, ui::EN_CHANGE, mark);
+    for (int id : {kReconstruct, kPolicy, kCopy, kReadSource, kAccessId}) onNotify(id, ui::CBN_SELCHANGE, mark);
+    for (int id : {kWriteback, kReadahead, kReadCache, kWriteProtect}) onNotify(id, ui::BN_CLICKED, mark);
+    onClicked(kIdentifier, &CVDSettingsPage::OnIdentifier);
+    for (int id : {kPathNone, kPathThis, kPathOther})
+        onNotify(id, ui::BN_CLICKED, [this, id](ui::Notification&) { OnPreferredPath(id); });
+}
+
+void CVDSettingsPage::DoDataExchange(ui::DataExchange& dx) { dx.text(kChunksize, m_chunksize); }
+
+bool CVDSettingsPage::OnInitDialog() {
+    for (const char* rate : {"Normal", "Fast"}) combo(kReconstruct).addString(rate);
+    for (const char* policy : {"Best Fit", "Best Performance", "None"}) combo(kPolicy).addString(policy);
+    for (const char* copy : {"Normal", "Fast"}) combo(kCopy).addString(copy);
+    combo(kAccessId).addString("All");
+    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
+    CVirtualDiskPage::OnInitDialog();
+    RefreshFromModel();
+    if (Sheet() && Sheet()->m_snapshot == 1) DisableAll();
+    return true;
+}
+
+void CVDSettingsPage::DisableAll() {
+    for (int id : {kMaxTransfer, kChunksize, kIdentifierNumber, kMaxRead, kMaxWrite, kWriteback, kReadahead,
+                   kReadCache, kWriteProtect, kIdentifier, kReconstruct, kPolicy, kCopy, kReadSource, kAccessId,
+                   kPathNone, kPathThis, kPathOther, 1218, 1219, 1220})
+        enableItem(id, false);
+}
+
+bool CVDSettingsPage::SeparateTransfers() const {
+    const CSubsystemModel* model = Model();
+    const CControllerRecord* first = model ? model->ThisController() : nullptr;
+    return first && text::firmwareAfterV85(first->Get("Controller_Firmware"));
+}
+
+bool CVDSettingsPage::Multibus() const {
+    const CSubsystemModel* model = Model();
+    const CControllerRecord* first = model ? model->ThisController() : nullptr;
+    return first && iequals(first->Get("Controller_Redundancy"), "multibus");
+}
+
+const CStorageSetRecord* CVDSettingsPage::PolicySet() const {
+    CVirtualDisksheet* sheet = Sheet();
+    const CStorageSetRecord* set = sheet ? sheet->Set() : nullptr;
+    if (!set || !iequals(set->Get("Set_Type"), "raid10")) return set;
+    CSubsystemHelper* helper = Helper();
+    const int first = helper && usableCount(*set, "Set_Member_Num") ? helper->FindSet(set->Entry("Set_Member", 0)) : -1;
+    return first >= 0 ? &Model()->storageSets[static_cast<std::size_t>(first)] : nullptr;
+}
+
+void CVDSettingsPage::FillReadSourceCombo(ui::Window& page, int comboId, const CStorageSetRecord* set, int devicesOff) {
+    ui::ComboBox& list = page.combo(comboId);
+    list.resetContent();
+    list.insertString(0, "Round Robin");
+    list.insertString(0, "Least Busy");
+    if (devicesOff || !set) return;
+    for (std::size_t i = 0; i < usableCount(*set, "Set_Member_Num"); ++i) list.addString(set->Entry("Set_Member", i));
+}
+
+void CVDSettingsPage::RefreshFromModel() {
+    CVirtualDisksheet* sheet = Sheet();
+    const CUnitRecord* unitPtr = sheet ? sheet->Unit() : nullptr;
+    if (!unitPtr) return;
+    const CUnitRecord& unit = *unitPtr;
+    const CStorageSetRecord* set = sheet->Set();
+    const std::string type = set ? set->Get("Set_Type") : std::string();
+    m_refreshing = 1;
+
+    const bool separate = SeparateTransfers();
+    for (int id : {1026, kMaxTransfer}) showItem(id, !separate);
+    for (int id : {1027, kMaxRead, 1028, kMaxWrite}) showItem(id, separate);
+    if (separate) {
+        setItemText(kMaxRead, unit.Get("Unit_Read_Cache_Transfer"));
+        setItemText(kMaxWrite, unit.Get("Unit_Write_Cache_Transfer"));
+    } else {
+        setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
+    }
+    if (set && type != "concatJBOD") {
+        m_chunksize = set->Get("Set_Chunksize");
+        setItemText(kChunksize, m_chunksize);
+    }
+    button(kWriteback).setCheck(iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? 1 : 0);
+    button(kWriteProtect).setCheck(iequals(unit.Get("Unit_Write_Protect"), "enable") ? 1 : 0);
+    button(kReadCache).setCheck(iequals(unit.Get("Unit_Read_Cache"), "enable") ? 1 : 0);
+    button(kReadahead).setCheck(iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? 1 : 0);
+    const std::string& identifier = unit.Get("Identifier");
+    const bool noIdentifier = iequals(identifier, "NONE");
+    button(kIdentifier).setCheck(noIdentifier ? 0 : 1);
+    enableItem(kIdentifierNumber, !noIdentifier);
+    if (!noIdentifier) setItemText(kIdentifierNumber, identifier);
+    setItemText(1219, unit.Get("Unit_Num_Cyl"));
+    setItemText(1218, unit.Get("Unit_Num_Heads"));
+    setItemText(1220, unit.Get("Unit_Num_Sectors_Track"));
+    enableItem(kChunksize, !iequals(unit.Get("Unit_Partition"), "enable"));
+    const bool chunkRow = set && !iequals(type, "concatJBOD") && !iequals(type, "mirrorset");
+    for (int id : {kChunksize, 8663}) showItem(id, chunkRow);
+
+    auto rows = [this](bool reconstruct, bool policy, bool copy, bool readSource) {
+        for (int id : {kReconstruct, kReconstructLabel}) showItem(id, reconstruct);
+        for (int id : {kPolicy, kPolicyLabel}) showItem(id, policy);
+        for (int id : {kCopy, kCopyLabel}) showItem(id, copy);
+        for (int id : {kReadSource, kReadSourceLabel}) showItem(id, readSource);
+    };
+    const bool mirror = iequals(type, "mirrorset") || iequals(type, "raid10");
+    if (!set || iequals(type, "concatJBOD") || iequals(type, "stripeset") || iequals(type, "concatstripeset"))
+        rows(false, false, false, false);
+    else if (iequals(type, "raidset") || iequals(type, "concatraidset"))
+        rows(true, true, false, false);
+    else if (mirror)
+        rows(false, true, true, true);
+    if (set) {
+        selectPrefix(combo(kReconstruct), set->Get("Set_Reconstruct"));
+        const CStorageSetRecord* policySet = PolicySet();
+        if (mirror) {
+            FillReadSourceCombo(*this, kReadSource, policySet, iequals(type, "raid10") ? 1 : 0);
+            if (policySet) {
+                selectPrefix(combo(kCopy), policySet->Get("Set_Copy"));
+                selectPrefix(combo(kReadSource), blankFirstUnderscore(policySet->Get("Set_ReadSource")));
+            }
+        }
+        if (policySet) {
+            const std::string& policy = policySet->Get("Set_Policy");
+            selectPrefix(combo(kPolicy), icontains(policy, "NOPOLICY") ? std::string("None") : blankFirstUnderscore(policy));
+        }
+    }
+
+    if (Multibus()) {
+        const std::string& path = unit.Get("Unit_Preferred_Path");
+        const int id = path == "none" ? kPathNone : path == "this" ? kPathThis : path == "other" ? kPathOther : 0;
+        for (int radio : {kPathNone, kPathThis, kPathOther}) button(radio).setCheck(radio == id ? 1 : 0);
+    } else {
+        for (int id : {kPathNone, kPathThis, kPathOther, kPathGroup}) showItem(id, false);
+    }
+    m_refreshing = 0;
+}
+
+void CVDSettingsPage::OnIdentifier() {
+    MarkModified(m_refreshing);
+    CVirtualDisksheet* sheet = Sheet();
+    const CUnitRecord* unit = sheet ? sheet->Unit() : nullptr;
+    if (button(kIdentifier).checked()) {
+        const std::string identifier = unit ? unit->Get("Identifier") : std::string();
+        setItemText(kIdentifierNumber, iequals(identifier, "none") ? std::string("0") : identifier);
+        enableItem(kIdentifierNumber, true);
+    } else {
+        setItemText(kIdentifierNumber, "");
+        enableItem(kIdentifierNumber, false);
+    }
+}
+
+void CVDSettingsPage::OnPreferredPath(int id) {
+    for (int radio : {kPathNone, kPathThis, kPathOther}) button(radio).setCheck(radio == id ? 1 : 0);
+    MarkModified(m_refreshing);
+}
+
+bool CVDSettingsPage::OnSetActive() {
+    if (CVirtualDisksheet* s = Sheet()) s->m_changeMask |= CVirtualDisksheet::kSettingsShown;
+    HideSheetHelp();
+    return CVirtualDiskPage::OnSetActive();
+}
+
+bool CVDSettingsPage::Refuse(const std::string& message, int focusId) {
+    CVirtualDisksheet* sheet = Sheet();
+    // The user sees the refusal on this page whichever page was in front.
+    if (sheet && sheet->activePage() != this) sheet->SetActivePage(sheet->pageIndex(this));
+    if (!message.empty()) ui::messageBox(this, message, kTitle, ui::MB_OK | ui::MB_ICONWARNING);
+    if (auto* edit = dynamic_cast<ui::Edit*>(item(focusId))) CSubsystemHelper::SelectAllAndFocus(*edit);
+    else gotoDlgCtrl(focusId);
+    if (sheet) sheet->ResetRecords();
+    return false;
+}
+
+void CVDSettingsPage::StorePreferredPath(CUnitRecord& record, const CUnitRecord& unit) {
+    const std::string& path = unit.Get("Unit_Preferred_Path");
+    if (button(kPathThis).checked() && path != "this") record.Set("Unit_Preferred_Path", "this");
+    else if (button(kPathOther).checked() && path != "other") record.Set("Unit_Preferred_Path", "other");
+    else if (button(kPathNone).checked() && path != "none") record.Set("Unit_Preferred_Path", "none");
+    else record.Set("Unit_Preferred_Path", "");
+}
+
+bool CVDSettingsPage::OnApply() {
+    CVirtualDisksheet* sheet = Sheet();
+    CSubsystemHelper* helper = Helper();
+    const CUnitRecord* unitPtr = sheet ? sheet->Unit() : nullptr;
+    if (!sheet || !helper || !unitPtr || sheet->m_snapshot == 1) return CVirtualDiskPage::OnApply();
+    // Copies: a refusal's box may let the model change under the page.
+    const CUnitRecord unit = *unitPtr;
+    const CStorageSetRecord* setPtr = sheet->Set();
+    std::optional<CStorageSetRecord> set;
+    if (setPtr) set = *setPtr;
+    const CStorageSetRecord* policySet = PolicySet();
+    std::optional<CStorageSetRecord> policyCopy;
+    if (policySet) policyCopy = *policySet;
+    CStorageSetRecord& S = *sheet->m_setRecord;
+    CUnitRecord& U = *sheet->m_unitRecord;
+    const std::string type = set ? set->Get("Set_Type") : std::string();
+
+    // 1. The set's type, and a raid10's members.
+    if (set) {
+        S.Set("Set_Type", type);
+        if (iequals(type, "raid10")) {
+            S.Set("Set_Member_Num", set->Get("Set_Member_Num"));
+            const int group = S.GroupOf("Set_Member_Num");
+            S.ClearRows(group);
+            for (std::size_t i = 0; i < set->ListLength("Set_Member"); ++i)
+                S.AppendRow(group, {set->Entry("Set_Member", i), set->Entry("Set_Member_State", i)});
+        }
+    }
+    // 2. The chunk size: a change loses the data, so it is asked for.
+    if (!m_chunksize.empty()) {
+        if (text::toNumber(m_chunksize) <= 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
+        const std::string current = set ? set->Get("Set_Chunksize") : std::string();
+        if (!iequals(m_chunksize, current)) {
+            const int answer = ui::messageBox(
+                this,
+                "Warning:  If you change chunksize you will lose any data on your virtual disk!  If this disk is a "
+                "partition you will lose data on similar disks!  Do you want to continue?",
+                kTitle, ui::MB_YESNO | ui::MB_ICONWARNING);
+            if (answer == ui::IDYES) {
+                S.Set("Set_Chunksize", m_chunksize);
+            } else {
+                m_chunksize = current;
+                m_refreshing = 1;
+                setItemText(kChunksize, current);
+                m_refreshing = 0;
+            }
+        }
+    }
+    // 3. Names.
+    S.Set("Set_Name_Start", set && type != "concatJBOD" ? set->Get("Set_Name_Start") : std::string());
+    U.Set("Unit_Name_Start", unit.Get("Unit_Name_Start"));
+    // 4. Transfer sizes.
+    struct Transfer {
+        const char* label;
+        int id;
+        double minimum;
+        const char* field;
+    };
+    const std::vector<Transfer> transfers =
+        SeparateTransfers()
+            ? std::vector<Transfer>{{"Max read transfer cache", kMaxRead, 0, "Unit_Read_Cache_Transfer"},
+                                    {"Max write transfer cache", kMaxWrite, 0, "Unit_Write_Cache_Transfer"}}
+            : std::vector<Transfer>{{"Max transfer cache", kMaxTransfer, 1, "Unit_Cache_Transfer"}};
+    for (const Transfer& t : transfers) {
+        std::string value = itemText(t.id);
+        if (!helper->ValidateRange(t.label, value, t.minimum, 2048)) return Refuse("", t.id);
+        if (!iequals(value, unit.Get(t.field))) U.Set(t.field, value);
+    }
+    // 5. The set's policies; a list the page does not show is not the user's change.
+    if (set && type != "concatJBOD") {
+        std::string change;
+        if (shown(*this, kReconstruct)) {
+            CSubsystemHelper::GetComboChange(set->Get("Set_Reconstruct"), combo(kReconstruct), change);
+            if (!change.empty()) S.Set("Set_Reconstruct", change);
+        }
+        const std::string modelPolicy = policyCopy ? policyCopy->Get("Set_Policy") : std::string();
+        if (ui::ComboBox& policy = combo(kPolicy); shown(*this, kPolicy) && policy.curSel() >= 0) {
+            std::string value = underscoreFirstBlank(policy.itemText(policy.curSel()));
+            if (iequals(value, "none")) value = "nopolicy";
+            if (!iequals(value, modelPolicy)) S.Set("Set_Policy", value);
+        }
+        if (shown(*this, kCopy)) {
+            change.clear();
+            CSubsystemHelper::GetComboChange(policyCopy ? policyCopy->Get("Set_Copy") : std::string(), combo(kCopy),
+                                             change);
+            if (!change.empty()) S.Set("Set_Copy", change);
+        }
+        if (ui::ComboBox& source = combo(kReadSource); shown(*this, kReadSource) && source.curSel() >= 0) {
+            const std::string value = underscoreFirstBlank(source.itemText(source.curSel()));
+            if (!iequals(value, policyCopy ? policyCopy->Get("Set_ReadSource") : std::string()))
+                S.Set("Set_ReadSource", value);
+        }
+    }
+    // 6. The unit's switches.
+    const std::pair<int, const char*> switches[] = {{kWriteback, "Unit_Writeback_Cache"},
+                                                    {kReadahead, "Unit_Readahead_Cache"},
+                                                    {kWriteProtect, "Unit_Write_Protect"},
+                                                    {kReadCache, "Unit_Read_Cache"}};
+    for (const auto& [id, field] : switches) {
+        std::string change;
+        CSubsystemHelper::GetCheckChange(unit.Get(field), button(id), change);
+        if (!change.empty()) U.Set(field, change);
+    }
+    // 7. The identifier.
+    const std::string& identifier = unit.Get("Identifier");
+    if (!button(kIdentifier).checked()) {
+        if (!iequals(identifier, "NONE")) U.Set("Identifier", "NONE");
+    } else {
+        std::string value = itemText(kIdentifierNumber);
+        if (!helper->ValidateRange("Identifier number", value, 0, 32767)) return Refuse("", kIdentifierNumber);
+        if (!iequals(value, identifier)) U.Set("Identifier", value);
+    }
+    // 8. No writeback or readahead without the read cache.
+    if ((button(kWriteback).checked() || button(kReadahead).checked()) && !button(kReadCache).checked())
+        return Refuse("Writeback cache and/or readahead cache cannot be enabled when read cache is disabled.",
+                      kWriteback);
+    // 9. The preferred path is a setting of a multibus pair only.
+    if (Multibus()) StorePreferredPath(U, unit);
+    return CVirtualDiskPage::OnApply();
+}
+
+void CVDSettingsPage::OnOK() {
+    CVirtualDisksheet* sheet = Sheet();
+    if (!sheet || sheet->m_snapshot == 1 || !sheet->m_command || !ModifyAccess()) return;
+    if (sheet->m_changeMask & CVirtualDisksheet::kSettingsShown) {
+        const int sent = sheet->m_command->ApplyVirtualDiskSettings(*sheet->m_setRecord, *sheet->m_unitRecord);
+        if (sent > 0 || sheet->m_remoteCopyState == CVirtualDisksheet::kRemoteCopySent) {
+            sheet->RescanAfterApply();
+            if (sheet->m_remoteCopyState != CVirtualDisksheet::kNoRemoteCopyPage)
+                sheet->m_remoteCopyState = CVirtualDisksheet::kRemoteCopyPageShown;
+        } else if (sent < 0) {
+            sheet->ResetRecords();
+        }
+        sheet->RefreshPages();
+    }
+}
+
+}  // namespace kxwin
