@@ -344,6 +344,9 @@ int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initia
 
     const bool available = set.Get("Set_State") == "(Available)";
     const bool unassigned = pending.Get("Unit_Partition") == "(Unassigned)";
+    // "-n" is free space of an existing set: its number must not pass for new storage's 1,
+    // or the set, partitions and all, would be initialized.
+    const bool freeSpace = !partition.empty() && partition[0] == '-';
 
     std::string command;
     if (contains(type, "raid10")) {
@@ -372,7 +375,7 @@ int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initia
     }
 
     const bool striped = contains(type, "raidset") || contains(type, "stripeset") || contains(type, "raid10");
-    if (initialize && !available && !unassigned && emptyOrOne(partition)) {
+    if (initialize && !available && !unassigned && !freeSpace && emptyOrOne(partition)) {
         const std::string init = "initialize " + name +
                                  (striped ? " chunksize=" + set.Get("Set_Chunksize") + " " + initializeSwitches
                                           : " " + initializeSwitches);

@@ -169,7 +169,8 @@ private:
     void SetCounts();
     void AddPartitionRows(const CFieldRecord& container, const std::string& prefix, const std::string& name,
                           bool isSet, int limit);
-    void Warn(const std::string& text, const std::string& caption = {}, unsigned icon = 0x30);
+    // Without a caption the application's title; no icon unless given.
+    void Warn(const std::string& text, const std::string& caption = {}, unsigned icon = 0);
     void WriteCapacity(Blocks blocks);
 };
 

@@ -207,6 +207,22 @@ TEST(AddVirtualDisk, AnAvailableRaid10GroupGetsOnlyTheUnit) {
     EXPECT_FALSE(s.findSet("mirr_0"));
 }
 
+TEST(AddVirtualDisk, FreeSpaceNumberedOneOfARaid10SetIsPartitionedNotInitialized) {
+    kxtest::TestUser user;  // any box fails the test
+    kxtest::EmulatorFrame frame(subsystemAfter(
+        {"add mirrorset MA DISK20100", "add mirrorset MB DISK50100", "add stripeset SM MA MB", "init SM",
+         "create_partition SM blocks=1000000", "create_partition SM blocks=1000000", "add unit D8 SM partition=2",
+         "destroy_partition SM partition=1"}));
+    WizardResult w{"raid10", "SM", {"SM"}, "-1", "500000"};
+    w.writeInto(frame.helper);
+    frame.link->clear();
+    EXPECT_EQ(addVirtualDisk(frame), 1);
+    EXPECT_EQ(frame.link->changes(),
+              (Commands{"create_partition SM blocks=500000", "add unit D7 SM partition=3 " + kUnitSwitches}));
+    EXPECT_EQ(frame.state().findUnit("D8")->partition, 2);
+    EXPECT_EQ(frame.state().findUnit("D7")->partition, 3);
+}
+
 TEST(AddVirtualDisk, ExistingUnassignedPartitionSendsOnlyTheUnit) {
     kxtest::TestUser user;
     kxtest::EmulatorFrame frame(subsystemAfter({"create_partition R1 blocks=10000000"}));

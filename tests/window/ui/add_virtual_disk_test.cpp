@@ -93,6 +93,7 @@ protected:
         std::string text;
         std::string caption;
         int page;
+        unsigned icon = ui::MB_ICONWARNING;
     };
     void expectRefusals(const std::vector<Refusal>& cases) {
         for (const Refusal& c : cases) {
@@ -105,7 +106,7 @@ protected:
             ASSERT_TRUE(box) << c.what;
             EXPECT_EQ(box->text, c.text) << c.what;
             EXPECT_EQ(box->title, c.caption) << c.what;
-            EXPECT_EQ(box->style & ui::kMessageBoxIconMask, static_cast<unsigned>(ui::MB_ICONWARNING)) << c.what;
+            EXPECT_EQ(box->style & ui::kMessageBoxIconMask, c.icon) << c.what;
             EXPECT_EQ(sent(), Texts{}) << c.what;
         }
     }
@@ -302,9 +303,13 @@ TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
          "The strip size must be either 'DEFAULT' or between 16 and 32768 inclusive.", options, 3},
         {"strip size 2048 for RAID 3/5", withOptions(raid5, "D10", [](Step& s) { s.set(1324, "2048"); }),
          "The strip size must be either 'DEFAULT' or between 16 and 1024 inclusive.", options, 3},
+        {"a write transfer limit of 2049", withOptions(raid0, "D10", [](Step& s) { s.set(1337, "2049"); }),
+         "Please enter an integer between 0 and 2048.", title, 3},
         {"0.5 MB", toCapacity("0.5", true), "Capacity must be greater or equal to 1MB.", capacity, 2},
         {"above the maximum", toCapacity("36409.75", true), "Capacity cannot be greater than selected amount.", capacity, 2},
         {"a letter", toCapacity("12a", false), "Please enter NUMERIC values only.", capacity, 2},
+        {"nothing chosen for RAID 1", [](Step& s) { s.click(1010).next().next(); },
+         "You must make at least 1 device selection or 1 device group selection.", title, 1, 0},
         {"two disks for RAID 3/5", [](Step& s) { s.click(1005).next().then(choose({"DISK20100", "DISK50100"})).next(); },
          "You must make at least 1 more device selection.", devices, 1},
         {"a second JBOD disk", [](Step& s) { s.click(1006).next().then(choose({"DISK20100", "DISK50100"})); },
