@@ -54,6 +54,17 @@ std::function<void(Step&)> toOptions(int radio, Texts rows, std::string target =
     return [=](Step& s) { s.click(radio).next().then(choose(rows, target)).next().next(); };
 }
 
+// An unused stripeset SX: a device group of RAID 0.
+void addGroup(kxsim::Subsystem& s) {
+    kxsim::StorageSet group;
+    group.name = "SX";
+    group.type = "stripeset";
+    group.members = {"DISK10200", "DISK20200"};
+    group.memberStates = {"NORMAL", "NORMAL"};
+    group.initialized = true;
+    s.sets.push_back(group);
+}
+
 class AddVirtualDiskWizard : public kxtest::AppletTest {
 protected:
     // Starts against subsystem "lab", after `change` to the emulated pair; the password for
@@ -252,16 +263,7 @@ TEST_F(AddVirtualDiskWizard, AFreshDiskIsInitializedAndReadAgainWhenTheUserAgree
 }
 
 TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
-    // An unused stripeset: a device group of RAID 0.
-    startNamed([](kxsim::Subsystem& s) {
-        kxsim::StorageSet group;
-        group.name = "SX";
-        group.type = "stripeset";
-        group.members = {"DISK10200", "DISK20200"};
-        group.memberStates = {"NORMAL", "NORMAL"};
-        group.initialized = true;
-        s.sets.push_back(group);
-    });
+    startNamed(addGroup);
     const std::string lun = thisController("Controller_Virtual_Lun");
     ASSERT_FALSE(lun.empty() || lun == "disable") << "the emulated pair offers its Brindell LUN";
     const std::string options = "Add Virtual Disk Options", devices = "Add Virtual Disk Select Devices",
@@ -432,6 +434,13 @@ const RunCase kRunCases[] = {
      {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ", "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
       "200|lab|create_partition DvGrpS0 blocks=1953125", kAddUnit + "DvGrpS0 partition=1 " + kUnitSwitches},
      "DVGRPS0", 1, 1953125},
+    {"JbodIsTheDiskItself", {},
+     [](Step& s) { s.click(1006).next().then(choose({"DISK20100"})).next().next(); },
+     {"200|lab|initialize DISK20100 NOSAVE_CONFIGURATION", kAddUnit + "DISK20100 " + kUnitSwitches}, "DISK20100", 0,
+     35556389},
+    {"AnAvailableGroupGetsOnlyTheUnit", addGroup,
+     [](Step& s) { s.next().then(choose({"SX"}, "(Available)")).next().next(); }, {kAddUnit + "SX " + kUnitSwitches},
+     "SX", 0, 142265918},
     // Three disks of two thousand million blocks: past 32 bits, shown and made whole.
     {"BlockCountsPastThirtyTwoBits",
      [](kxsim::Subsystem& s) {
