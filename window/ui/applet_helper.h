@@ -18,6 +18,9 @@ public:
     // Builds, runs and discards the virtual disk sheet of the unit; "Unknown Virtual Disk."
     // when the model has no such unit.
     void ShowVirtualDiskProperties(const std::string& unitName) override;
+    // Builds, runs and discards the controller sheet (Communications LUN for the families
+    // "48" and "59" only).
+    void ShowControllerProperties() override;
 };
 
 }  // namespace kxwin

@@ -5,6 +5,7 @@
 #include "window/profile/program_profile.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/controller_sheet.h"
 #include "window/ui/load_config_dlg.h"
 #include "window/ui/virtual_disk_sheet.h"
 
@@ -270,6 +271,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     CCodeLoadDlg::RegisterResources();
     CAddVirtualDiskSheet::RegisterResources();
     CVirtualDisksheet::RegisterResources();
+    registerControllerSheetResources();
 }
 
 }  // namespace kxwin

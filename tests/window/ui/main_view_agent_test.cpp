@@ -47,11 +47,8 @@ TEST_F(MainViewThroughTorvel, MakeSpareOverTwoFreeCellsHoldsTheLockAndRescansOnc
     EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10005);
     EXPECT_EQ(picture->cellState(deviceCell(4, 1)), 0x10005);
 
-    // The lock was given back: another modify client gets it at once.
-    CSubsystemSession other(kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
-    ASSERT_EQ(other.ValidatePassword(kxtest::kPasskeyVectors[0].password, 2), 1) << other.GetErrorTextRaw();
-    EXPECT_TRUE(CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
-    other.ReleaseAgentConfigLock();
+    // The lock was given back.
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
 
     app.reset();
     EXPECT_EQ(torvel->stop(), 0);

@@ -4,13 +4,35 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "sim/controller/state_file.h"
 #include "tests/agenttools/password/passkey_vectors.h"
+#include "window/kxr59/kxr59_profile.h"
+#include "window/session/subsystem_session.h"
 
 namespace kxtest {
 
-void ThroughTorvel::startAgentOverEmulator() {
+void ThroughTorvel::startEmulator(std::vector<std::string> args) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     setenv("KX_SCSI_SG", "off", 1);
+    log = platform::joinPath(scratchFolder("kxsim"), "commands.log");
+    statePath = platform::joinPath(scratchFolder("kxsim"), "pair.state");
+    args.insert(args.end(), {"--state", statePath, "--log", log});
+    emulator = std::make_unique<Emulator>(args);
+    ASSERT_TRUE(emulator->ready) << emulator->child->output();
+}
+
+void ThroughTorvel::startEmulatorWith(const kxsim::Subsystem& subsystem, std::vector<std::string> args) {
+    std::string error;
+    ASSERT_TRUE(kxsim::saveStateFile(subsystem, platform::joinPath(scratchFolder("kxsim"), "pair.state"), &error)) << error;
+    startEmulator(std::move(args));
+}
+
+void ThroughTorvel::startAgentOverEmulator() {
+    ASSERT_NO_FATAL_FAILURE(startEmulator({"--fresh"}));
+    startAgent();
+}
+
+void ThroughTorvel::startAgent() {
     const PasskeyVector& v = kPasskeyVectors[0];
     install = makeAgentInstall();
     platform::writeFileAtomic(install.config,
@@ -18,10 +40,6 @@ void ThroughTorvel::startAgentOverEmulator() {
                                   "\nTest Maker\n1.3.6.1.4.1.36\n",
                               0600);
     platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n");
-    log = platform::joinPath(scratchFolder("kxsim"), "commands.log");
-    emulator = std::make_unique<Emulator>(std::vector<std::string>{
-        "--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state"), "--log", log});
-    ASSERT_TRUE(emulator->ready) << emulator->child->output();
     ASSERT_EQ(emulator->commandLuns.size(), 2u);
     // Not monitored: only the window program's commands reach the pair.
     std::string row = "lab|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + emulator->commandLuns[0] + "|" +
@@ -31,6 +49,13 @@ void ThroughTorvel::startAgentOverEmulator() {
     platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
     torvel = std::make_unique<Child>("agent/torvel/torvel", std::vector<std::string>{});
     ASSERT_TRUE(eventually([&] { return listening(install.port); })) << torvel->output();
+}
+
+void ThroughTorvel::expectLockFree() {
+    CSubsystemSession other(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+    ASSERT_EQ(other.ValidatePassword(kPasskeyVectors[0].password, 2), 1) << other.GetErrorTextRaw();
+    EXPECT_TRUE(CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
+    other.ReleaseAgentConfigLock();
 }
 
 std::vector<std::string> ThroughTorvel::received() {

@@ -9,6 +9,7 @@
 
 #include "tests/agent/agent_fixture.h"
 #include "tests/agent/agent_process.h"
+#include "sim/controller/subsystem.h"
 #include "tests/window/ui/applet_fixture.h"
 
 namespace kxtest {
@@ -17,6 +18,16 @@ class ThroughTorvel : public AppletTest {
 protected:
     // torvel with the first passkey vector's password, the client allowed to make changes.
     void startAgentOverEmulator();
+    // kxsim with `args`, its state file (--state) and its command log added; without
+    // --fresh, the state file is read when it exists.
+    void startEmulator(std::vector<std::string> args);
+    // kxsim holding the subsystem (written to its state file first).
+    void startEmulatorWith(const kxsim::Subsystem& subsystem, std::vector<std::string> args = {});
+    // torvel serving the running pair as "lab".
+    void startAgent();
+    // No client holds the configuration lock: another modify client gets it at once (and
+    // gives it back).
+    void expectLockFree();
     // The commands the pair received, without the controller slot and front.
     std::vector<std::string> received();
     // The received commands from `mark` on that are neither show commands nor the clearing
@@ -25,6 +36,7 @@ protected:
 
     AgentInstall install;
     std::string log;
+    std::string statePath;
     std::unique_ptr<Emulator> emulator;
     std::unique_ptr<Child> torvel;
 };

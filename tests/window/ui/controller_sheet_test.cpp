@@ -1,0 +1,399 @@
+// The controller property sheet against an emulated pair in a process of its own (kxsim),
+// reached over direct SCSI: what its pages show, what they refuse, and which page sends the
+// changes of all, in what commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/base/clock.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/property_sheet.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "window/kxr59/kxr59_profile.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/controller_sheet.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+
+namespace {
+
+constexpr const char* kSheet = "Properties for Controller";
+
+// The built-in pair with its clocks and cache flush timers set, so that every page's checks
+// pass as it stands.
+kxsim::Subsystem settledPair() {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    for (kxsim::Controller& c : s.controllers) {
+        c.time = "17-DEC-2026 10:00:00";
+        c.cacheFlushTimer = "10";
+    }
+    return s;
+}
+
+class ControllerSheet : public kxtest::ThroughTorvel {
+protected:
+    void startWith(const kxsim::Subsystem& s, std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--restart-delay", "0"});
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(s, args));
+        ASSERT_FALSE(emulator->commandLuns.empty()) << emulator->child->output();
+        ASSERT_TRUE(start({"-s", emulator->commandLuns[0]})) << emulator->child->output();
+        mark = received().size();
+    }
+    // The commands the pair received since the last call; with `scans` false, a scan's
+    // commands left out.
+    std::vector<std::string> sent(bool scans = false) {
+        const auto all = received();
+        std::vector<std::string> r;
+        for (auto i = mark; i < all.size(); ++i)
+            if (scans || (all[i].rfind("sho", 0) != 0 && all[i] != "clear_errors cli")) r.push_back(all[i]);
+        mark = all.size();
+        return r;
+    }
+    void open() { frame()->GetHelper().ShowControllerProperties(); }
+    CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+    static controllerSheet& sheetOf(ui::Dialog& d) { return dynamic_cast<controllerSheet&>(d); }
+
+    std::size_t mark = 0;
+};
+
+TEST_F(ControllerSheet, GeneralAloneSendsTimeAndClassInOneCommandAndResetsTheRecords) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    user.dialog(kSheet)
+        .expect(1255, "17-DEC-2026")
+        .expect(1254, "10:00:00")
+        .set(1255, "18-DEC-2026")
+        .set(1254, "11:12:13")
+        .set(1257, "3")
+        .apply()
+        .then([this](ui::Dialog& d) {
+            controllerSheet& sheet = sheetOf(d);
+            EXPECT_EQ(sheet.m_visitedPages, 0u);
+            EXPECT_EQ(sheet.ThisRecord().Get("Controller_Time"), "");
+            EXPECT_EQ(sheet.ThisRecord().Get("Controller_Allocation_Class"), "");
+            EXPECT_EQ(sent(), (std::vector<std::string>{"set this allocation_class= 3  time=18-DEC-2026:11:12:13"}));
+        })
+        .ok();
+    open();
+    EXPECT_TRUE(sent().empty());
+    const CControllerRecord* c = model().ThisController();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Get("Controller_Time"), "18-DEC-2026 11:12:13");
+    EXPECT_EQ(c->Get("Controller_Allocation_Class"), "3");
+}
+
+TEST_F(ControllerSheet, TheLastShownPageSendsTheChangesOfAllOnce) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    user.dialog(kSheet).set(1254, "11:12:13").page(1).page(2).set(1015, "30").ok();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this time=17-DEC-2026:11:12:13  cache_flush_timer= 30"}));
+    EXPECT_EQ(model().ThisController()->Get("Controller_Cache_Timer"), "30");
+}
+
+TEST_F(ControllerSheet, ASecondApplyOnTheSamePageSendsTheSecondChange) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    user.dialog(kSheet).page(2).set(1015, "30").apply().set(1015, "40").apply().cancel();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer= 30", "set this cache_flush_timer= 40"}));
+}
+
+TEST_F(ControllerSheet, CacheTimersOutOfRangeAreRefusedWithTheFocusOnTheField) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    auto& sheet = user.dialog(kSheet).page(2);
+    for (const char* timer : {"0", "65536", "x", "99999999999"}) {
+        sheet.set(1015, timer).apply().then([timer](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(1015).hasFocus()) << timer;
+            EXPECT_TRUE(d.edit(1015).allSelected()) << timer;
+        });
+    }
+    sheet.set(1015, "65535").ok();
+    for (int i = 0; i < 4; ++i) user.box(ui::IDOK, "The cache flush timer value must be between 1 and 65535.");
+    open();
+    EXPECT_EQ(boxes().size(), 4u);
+    EXPECT_EQ(boxes().front().title, "Controller Settings");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer= 65535"}));
+}
+
+TEST_F(ControllerSheet, NoUpsWarnsOncePerChangeAndAUpsChangeRestartsBothControllers) {
+    kxsim::Subsystem pair = settledPair();
+    for (kxsim::Controller& c : pair.controllers) c.ups = "NODE_ONLY";
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    const char* warning = "WARNING: Disabling automatic cache battery checking";
+    user.dialog(kSheet)
+        .page(2)
+        .expect(1285, "NODE_ONLY")
+        .select(1285, "NOUPS")
+        .select(1285, "DATACENTER_WIDE")
+        .select(1285, "NODE_ONLY")
+        .select(1285, "NOUPS")
+        .ok();
+    user.box(ui::IDOK, warning);
+    user.box(ui::IDOK, warning);
+    user.box(ui::IDYES, "WARNING: Controller restart is needed for all your changes to take effect.  Are you sure");
+    const platform::Millis before = platform::clock().now();
+    open();
+    EXPECT_GE(platform::clock().now() - before, 200 * CCliCommand::CountdownStepMs());
+    auto commands = sent(true);
+    ASSERT_GE(commands.size(), 5u);
+    commands.resize(5);
+    EXPECT_EQ(commands, (std::vector<std::string>{"set this NOUPS", "restart other", "restart this", "clear_errors cli", "sho this"}));
+    EXPECT_EQ(model().ThisController()->Get("Controller_Cache_Ups"), "NOUPS");
+
+    // NOUPS chosen again while it is the controller's own: nothing to warn of or send.
+    user.dialog(kSheet).page(2).select(1285, "NOUPS").cancel();
+    open();
+    EXPECT_EQ(boxes().size(), 3u);
+}
+
+TEST_F(ControllerSheet, RemoteCopyOnAndMirroredCacheInOnePassAreRefusedAndForgotten) {
+    kxsim::Subsystem pair = settledPair();
+    pair.redundancy = kxsim::Redundancy::Multibus;
+    pair.associations.clear();
+    pair.remoteCopySets.clear();
+    for (kxsim::Controller& c : pair.controllers) c.remoteCopyNode.clear();
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    user.dialog(kSheet)
+        .expect(1093, "enabled")
+        .click(1093)
+        .expect(1261, "enabled")
+        .set(1261, "BUILDNG9")
+        .page(2)
+        .click(1276)
+        .apply()
+        .then([](ui::Dialog& d) {
+            controllerSheet& sheet = sheetOf(d);
+            EXPECT_EQ(sheet.ThisRecord().Get("Controller_Remote_Copy_Node"), "");
+            EXPECT_EQ(sheet.ThisRecord().Get("Controller_Mirror_Cache"), "");
+            EXPECT_EQ(sheet.m_visitedPages, 0u);
+            EXPECT_TRUE(d.button(1276).hasFocus());
+        })
+        .cancel();
+    user.box(ui::IDOK, "Remote copy and Mirror cache cannot be altered at the same time");
+    open();
+    EXPECT_EQ(boxes().back().title, "Cache Controller settings");
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ControllerSheet, ConnectionsAreRenamedChangedAndDeleted) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    user.dialog(kSheet)
+        .page(4)
+        .expect(1400, "!NEWCON01")
+        .expect(1402, "BUILDNG2A")
+        .set(1400, "HOSTA")
+        .select(1431, "SUN")
+        .ok();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"rename !NEWCON01 HOSTA", "set !NEWCON02 operating_system = SUN"}));
+
+    // An emptied name asks first; Cancel keeps the sheet open on that name.
+    const char* question = "Do you really want to clear the entry for connection !NEWCON02? \n(Continuing";
+    user.dialog(kSheet)
+        .page(4)
+        .expect(1400, "HOSTA")
+        .expect(1431, "SUN")
+        .set(1401, "")
+        .ok()
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1401).hasFocus()); })
+        .ok();
+    user.box(ui::IDCANCEL, question);
+    user.box(ui::IDOK, question);
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"delete !NEWCON02"}));
+    ASSERT_EQ(model().hostConnections.size(), 2u);
+    EXPECT_EQ(model().hostConnections[1].Get("Host_Name"), "BUILDNG2A");
+}
+
+TEST_F(ControllerSheet, ConnectionChecksNameTheConnectionAndARemoteCopyConnectionIsOnlyDeleted) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    struct Case {
+        int field;
+        const char* value;
+        const char* original;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {1490, "100", "0", "The unit offset value for !NEWCON01 must be between 0 and 99."},
+        {1400, "!newcon", "!NEWCON01", "The connection name !newcon must not be in the form of a default name."},
+        {1402, "BLDG2B", "BUILDNG2A", "Remote copy connection BLDG2B may be deleted but not changed."},
+    };
+    auto& sheet = user.dialog(kSheet).page(4).expect(1432, "PPRC_INITIATOR").expect(1432, "disabled").expect(1492, "disabled");
+    for (const Case& c : cases) {
+        sheet.set(c.field, c.value).ok().then([c](ui::Dialog& d) { EXPECT_TRUE(d.findControl(c.field)->hasFocus()) << c.value; });
+        sheet.set(c.field, c.original);
+        user.box(ui::IDOK, c.refusal);
+    }
+    sheet.set(1402, "").ok();
+    user.box(ui::IDOK, "Do you really want to clear the entry for connection BUILDNG2A?");
+    open();
+    for (const auto& box : boxes()) EXPECT_TRUE(box.title == "Controller Connection") << box.title;
+    EXPECT_EQ(sent(), (std::vector<std::string>{"delete BUILDNG2A"}));
+}
+
+TEST_F(ControllerSheet, AMultibusPairTakesAnyUnitOffsetAndTypedOffsetsAreChecked) {
+    kxsim::Subsystem pair = settledPair();
+    pair.redundancy = kxsim::Redundancy::Multibus;
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    user.dialog(kSheet).page(4).set(1490, "1a").expect(1490, "").set(1490, "250").expect(1490, "").set(1490, "100").ok();
+    user.box(ui::IDOK, "Please enter NUMERIC values only.");
+    user.box(ui::IDOK, "Unit offset must be between 0 and 199.");
+    open();
+    EXPECT_EQ(boxes().front().title, "Controller Connections");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set !NEWCON01 unit_offset = 100"}));
+}
+
+kxsim::Subsystem pairWithConnections(int count) {
+    kxsim::Subsystem s = settledPair();
+    const kxsim::HostConnection model = s.connections[0];
+    s.connections.clear();
+    for (kxsim::Unit& u : s.units) u.access.clear();
+    for (int i = 0; i < count; ++i) {
+        kxsim::HostConnection h = model;
+        h.name = "HOST" + std::to_string(i);
+        s.connections.push_back(h);
+    }
+    return s;
+}
+
+TEST_F(ControllerSheet, SeventeenConnectionsMakeThreePagesTheLastWithOneRow) {
+    ASSERT_NO_FATAL_FAILURE(startWith(pairWithConnections(17)));
+    user.dialog(kSheet)
+        .page(4)
+        .expect(1326, "disabled")
+        .expect(1038, "enabled")
+        .click(1038)
+        .expect(1400, "HOST8")
+        .click(1038)
+        .expect(1400, "HOST16")
+        .expect(1410, "Host ID:")
+        .expect(1401, "")
+        .expect(1401, "disabled")
+        .expect(1411, "")
+        .expect(1437, "disabled")
+        .expect(1038, "disabled")
+        .click(1326)
+        .expect(1407, "HOST15")
+        .expect(1417, "Host ID:")
+        .expect(1507, "Adapter ID:")
+        .expect(1407, "enabled")
+        .cancel();
+    open();
+}
+
+TEST_F(ControllerSheet, TheHundredAndThirtiethConnectionIsReachedAndChanged) {
+    ASSERT_NO_FATAL_FAILURE(startWith(pairWithConnections(130)));
+    auto& sheet = user.dialog(kSheet).page(4);
+    for (int page = 1; page < 17; ++page) sheet.click(1038);
+    sheet.expect(1038, "disabled").expect(1400, "HOST128").expect(1401, "HOST129").expect(1402, "disabled");
+    sheet.select(1431, "SUN").ok();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set HOST129 operating_system = SUN"}));
+    ASSERT_EQ(model().hostConnections.size(), 130u);
+    EXPECT_EQ(model().hostConnections[129].Get("Host_Operating_System"), "SUN");
+}
+
+TEST_F(ControllerSheet, ASingleControllerLeavesEverySecondColumnEmptyAndHidden) {
+    kxsim::Subsystem pair = settledPair();
+    pair.redundancy = kxsim::Redundancy::Single;
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    user.dialog(kSheet)
+        .expect(1152, "hidden")
+        .expect(1256, "hidden")
+        .expect(1155, "")
+        .expect(1164, "")
+        .expect(1154, "KXR59")
+        .page(1)
+        .expect(1152, "hidden")
+        .expect(1254, "hidden")
+        .expect(1226, "")
+        .expect(1225, "5000-1FE1-0001-3F01")
+        .page(2)
+        .expect(1196, "hidden")
+        .expect(1016, "hidden")
+        .expect(1276, "hidden")
+        .expect(1199, "")
+        .page(5)
+        .expect(1266, "Top controller:")
+        .expect(1268, "hidden")
+        .expect(1269, "hidden")
+        .expect(1270, "hidden")
+        .expect(1263, "FULLY CHARGED")
+        .expect(1271, "")
+        .cancel();
+    open();
+}
+
+TEST_F(ControllerSheet, Family59ShowsTheCommunicationsLunPageWhoseModeOutlivesTheSheet) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    ASSERT_NE(CAppletApp::Get(), nullptr);
+    CAppletApp::Get()->m_viewFlags &= ~1L;
+    user.dialog(kSheet)
+        .then([](ui::Dialog& d) {
+            auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+            std::vector<std::string> tabs;
+            for (int i = 0; i < sheet.pageCount(); ++i) tabs.push_back(sheet.page(i)->caption());
+            EXPECT_EQ(tabs, (std::vector<std::string>{"General", "Host Ports", "Cache", "Communications LUN", "Connections",
+                                                      "Battery"}));
+        })
+        .page(3)
+        .expect(1081, "checked")
+        .expect(1018, "Zelt virtual lun enabled.")
+        .click(1080)
+        .page(5)
+        .apply()
+        .cancel();
+    open();
+    EXPECT_EQ(CAppletApp::Get()->m_viewFlags & 1, 1);
+    EXPECT_TRUE(sent().empty());
+    user.dialog(kSheet).page(3).expect(1080, "checked").expect(1081, "unchecked").cancel();
+    open();
+
+    // Another family has no such page: the Connections page comes fourth.
+    model().ThisController()->Set("Controller_Family", "26");
+    user.dialog(kSheet)
+        .then([](ui::Dialog& d) {
+            auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+            ASSERT_EQ(sheet.pageCount(), 5);
+            EXPECT_EQ(sheet.page(3)->caption(), "Connections");
+        })
+        .cancel();
+    open();
+}
+
+TEST_F(ControllerSheet, F1OpensHelpContext113OnEveryPage) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    auto& sheet = user.dialog(kSheet);
+    for (int page = 0; page < 6; ++page) sheet.page(page).help();
+    sheet.cancel();
+    open();
+    const auto help = ui::Transcript::of(ui::EffectKind::Help);
+    ASSERT_EQ(help.size(), 6u);
+    for (const auto& h : help) EXPECT_EQ(h.b, 113);
+}
+
+class ControllerSheetThroughTorvel : public kxtest::ThroughTorvel {};
+
+TEST_F(ControllerSheetThroughTorvel, TheFirstChangeAsksThePasswordOnceAndTheLockIsGivenBack) {
+    ASSERT_NO_FATAL_FAILURE(startEmulatorWith(settledPair(), {"--restart-delay", "0"}));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
+    ASSERT_TRUE(start({"-n", "localhost", "lab"})) << torvel->output();
+    const std::size_t before = received().size();
+    user.dialog(kSheet).set(1254, "11:12:13").set(1257, "2").page(2).set(1015, "20").ok();
+    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    frame()->GetHelper().ShowControllerProperties();
+
+    std::vector<std::string> after = received();
+    after.erase(after.begin(), after.begin() + static_cast<long>(before));
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], "set this allocation_class= 2  time=17-dec-2026:11:12:13  cache_flush_timer= 20");
+    EXPECT_EQ(std::count(after.begin(), after.end(), "sho this"), 1);
+    EXPECT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Cache_Timer"), "20");
+
+    // The lock was given back.
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    app.reset();
+    EXPECT_EQ(torvel->stop(), 0);
+}
+
+}  // namespace
