@@ -30,16 +30,17 @@ function(kx_test)
 endfunction()
 
 # kx_fuzz_target(NAME name SOURCES a.cpp ... LIBS lib ... SEEDS folder
-#                [DEFINITIONS d ...] [NO_SEED_TEST]):
+#                [DEFINITIONS d ...] [MAX_LEN bytes] [NO_SEED_TEST]):
 # a fuzz target whose sources define kxfuzz::kTarget (tools/fuzzing/fuzz_target.h).
 # With KX_FUZZ it is the libFuzzer program fuzz_<name>, part of kx_fuzz_targets, and
-# scripts/fuzz finds it with its seeds through build/<preset>/fuzz-targets/<name>.
+# scripts/fuzz finds it with its seeds and its MAX_LEN (the longest input worth trying,
+# default libFuzzer's: 4096 or the longest seed) through build/<preset>/fuzz-targets/<name>.
 # With KX_TESTS every seed goes through it once as the test <name>.FuzzSeeds.*.
 if(KX_FUZZ AND NOT TARGET kx_fuzz_targets)
   add_custom_target(kx_fuzz_targets)
 endif()
 function(kx_fuzz_target)
-  cmake_parse_arguments(F "NO_SEED_TEST" "NAME;SEEDS" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(F "NO_SEED_TEST" "NAME;SEEDS;MAX_LEN" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   get_filename_component(seeds ${F_SEEDS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   if(KX_FUZZ)
     set(exe fuzz_${F_NAME})
@@ -49,7 +50,7 @@ function(kx_fuzz_target)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     add_dependencies(kx_fuzz_targets ${exe})
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${F_NAME}
-         CONTENT "$<TARGET_FILE:${exe}>\n${seeds}\n")
+         CONTENT "$<TARGET_FILE:${exe}>\n${seeds}\n${F_MAX_LEN}\n")
   endif()
   if(KX_TESTS AND NOT F_NO_SEED_TEST)
     set(exe fuzz_seeds_${F_NAME})

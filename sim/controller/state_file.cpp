@@ -15,6 +15,7 @@ namespace {
 // One list of fields per record kind, walked by the writer and by the reader alike.
 template <class V>
 void portFields(HostPort& p, const std::string& prefix, V& v) {
+    if (!v.mayHave(prefix)) return;
     v(prefix + "port_id", p.portId);
     v(prefix + "profile", p.profile);
     v(prefix + "topology", p.topology);
@@ -220,32 +221,33 @@ const char* stateName(RunState r) {
 class Writer {
 public:
     void header(const char* kind) { out_ += std::string("\n[") + kind + "]\n"; }
-    void line(const std::string& key, const std::string& value) {
+    bool mayHave(std::string_view) const { return true; }
+    void line(std::string_view key, const std::string& value) {
         out_ += key;
         out_ += value.empty() ? " =\n" : " = " + value + "\n";
     }
-    void operator()(const std::string& k, std::string& v) { line(k, v); }
-    void operator()(const std::string& k, int& v) { line(k, std::to_string(v)); }
-    void operator()(const std::string& k, std::int64_t& v) { line(k, std::to_string(v)); }
-    void operator()(const std::string& k, bool& v) { line(k, v ? "yes" : "no"); }
-    void operator()(const std::string& k, Redundancy& v) { line(k, redundancyName(v)); }
-    void operator()(const std::string& k, RunState& v) { line(k, stateName(v)); }
-    void operator()(const std::string& k, std::vector<std::string>& v) {
+    void operator()(std::string_view k, std::string& v) { line(k, v); }
+    void operator()(std::string_view k, int& v) { line(k, std::to_string(v)); }
+    void operator()(std::string_view k, std::int64_t& v) { line(k, std::to_string(v)); }
+    void operator()(std::string_view k, bool& v) { line(k, v ? "yes" : "no"); }
+    void operator()(std::string_view k, Redundancy& v) { line(k, redundancyName(v)); }
+    void operator()(std::string_view k, RunState& v) { line(k, stateName(v)); }
+    void operator()(std::string_view k, std::vector<std::string>& v) {
         std::string t;
         for (const auto& x : v) t += (t.empty() ? "" : " ") + x;
         line(k, t);
     }
-    void operator()(const std::string& k, std::vector<int>& v) {
+    void operator()(std::string_view k, std::vector<int>& v) {
         std::string t;
         for (int x : v) t += (t.empty() ? "" : " ") + std::to_string(x);
         line(k, t);
     }
-    void operator()(const std::string& k, std::vector<Partition>& v) {
+    void operator()(std::string_view k, std::vector<Partition>& v) {
         for (const auto& p : v)
             line(k, std::to_string(p.number) + " " + std::to_string(p.blocks) + " " +
                         std::to_string(p.start));
     }
-    void operator()(const std::string& k, std::vector<RemoteCopyTarget>& v) {
+    void operator()(std::string_view k, std::vector<RemoteCopyTarget>& v) {
         for (const auto& t : v) line(k, t.name + " " + t.state);
     }
     const std::string& text() const { return out_; }
@@ -279,38 +281,41 @@ public:
     Reader(const std::string& key, const std::string& value) : key_(key), value_(value) {}
     bool known() const { return known_; }
     bool good() const { return good_; }
+    // Whether the key can be one of the fields named with `prefix` (spares building their
+    // names for every line of a record).
+    bool mayHave(std::string_view prefix) const { return key_.starts_with(prefix); }
 
-    void operator()(const std::string& k, std::string& v) {
+    void operator()(std::string_view k, std::string& v) {
         if (match(k)) v = value_;
     }
-    void operator()(const std::string& k, int& v) {
+    void operator()(std::string_view k, int& v) {
         std::int64_t n;
         if (match(k) && check(toNumber(value_, n))) v = static_cast<int>(n);
     }
-    void operator()(const std::string& k, std::int64_t& v) {
+    void operator()(std::string_view k, std::int64_t& v) {
         std::int64_t n;
         if (match(k) && check(toNumber(value_, n))) v = n;
     }
-    void operator()(const std::string& k, bool& v) {
+    void operator()(std::string_view k, bool& v) {
         if (!match(k)) return;
         if (value_ == "yes" || value_ == "true" || value_ == "1") v = true;
         else if (value_ == "no" || value_ == "false" || value_ == "0") v = false;
         else good_ = false;
     }
-    void operator()(const std::string& k, Redundancy& v) {
+    void operator()(std::string_view k, Redundancy& v) {
         if (match(k)) check(parseRedundancy(value_, v));
     }
-    void operator()(const std::string& k, RunState& v) {
+    void operator()(std::string_view k, RunState& v) {
         if (!match(k)) return;
         if (value_ == "running") v = RunState::Running;
         else if (value_ == "shutdown") v = RunState::ShutDown;
         else if (value_ == "dead") v = RunState::Dead;
         else good_ = false;
     }
-    void operator()(const std::string& k, std::vector<std::string>& v) {
+    void operator()(std::string_view k, std::vector<std::string>& v) {
         if (match(k)) v = words(value_);
     }
-    void operator()(const std::string& k, std::vector<int>& v) {
+    void operator()(std::string_view k, std::vector<int>& v) {
         if (!match(k)) return;
         v.clear();
         for (const auto& w : words(value_)) {
@@ -319,7 +324,7 @@ public:
             v.push_back(static_cast<int>(n));
         }
     }
-    void operator()(const std::string& k, std::vector<Partition>& v) {
+    void operator()(std::string_view k, std::vector<Partition>& v) {
         if (!match(k)) return;
         const auto w = words(value_);
         std::int64_t n, b, st;
@@ -328,7 +333,7 @@ public:
             return;
         v.push_back({static_cast<int>(n), b, st});
     }
-    void operator()(const std::string& k, std::vector<RemoteCopyTarget>& v) {
+    void operator()(std::string_view k, std::vector<RemoteCopyTarget>& v) {
         if (!match(k)) return;
         const auto w = words(value_);
         if (!check(w.size() == 2)) return;
@@ -336,7 +341,7 @@ public:
     }
 
 private:
-    bool match(const std::string& k) {
+    bool match(std::string_view k) {
         if (k != key_ || known_) return false;
         known_ = true;
         return true;

@@ -1,8 +1,15 @@
 #include "tools/fuzzing/fuzz_target.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/base/clock.h"
 
 namespace kxfuzz {
 
@@ -13,21 +20,73 @@ void removeRoot() {
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
 }
+
+// libFuzzer ends a run that crashed, timed out or was interrupted with _Exit, past every
+// atexit handler, and a kill ends it past everything. So a child process removes the root:
+// it waits on a pipe whose write end only this process holds, which closes however this
+// process ends.
+void removeRootAtEnd() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    if (pid > 0) {
+        ::close(fds[0]);
+        return;  // the write end stays open until this process ends
+    }
+    ::close(fds[1]);
+    // Out of the terminal's process group and deaf to the signals that end the fuzzer, so
+    // that it outlives it; without its output, so that it holds no log or pipe open.
+    ::setsid();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_IGN);
+    if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        if (null > 2) ::close(null);
+    }
+    char c;
+    ssize_t n;
+    do n = ::read(fds[0], &c, 1);
+    while (n > 0 || (n < 0 && errno == EINTR));
+    removeRoot();
+    ::_exit(0);
+}
 }  // namespace
 
 void usePrivatePlatformRoot() {
     if (!g_root.empty()) return;
     // A memory file system when there is one: targets write a file for every input, and a
-    // disk's syncs would slow them a hundredfold.
+    // disk's syncs would slow them a hundredfold. KX_FUZZ_ROOTS names the folder to use
+    // instead (scripts/fuzz gives each run its own, which it removes when the run ends).
     std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm", ec)
-                                             ? std::filesystem::path("/dev/shm")
-                                             : std::filesystem::temp_directory_path();
+    std::filesystem::path parent;
+    if (const char* roots = std::getenv("KX_FUZZ_ROOTS"); roots != nullptr && *roots != '\0') {
+        parent = roots;
+        std::filesystem::create_directories(parent, ec);
+    } else if (std::filesystem::is_directory("/dev/shm", ec)) {
+        parent = "/dev/shm";
+    } else {
+        parent = std::filesystem::temp_directory_path();
+    }
     std::string tmpl = (parent / "kxfuzz.XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     g_root = tmpl;
     setenv("KX_PLATFORM_ROOT", g_root.c_str(), 1);
     std::atexit(removeRoot);
+    removeRootAtEnd();
+}
+
+void useInstantClock() {
+    class InstantClock : public platform::ManualClock {
+        void sleep(platform::Millis ms) override {
+            if (ms > 0) advance(ms);
+        }
+    };
+    static InstantClock clock;
+    platform::setClock(&clock);
 }
 
 }  // namespace kxfuzz

@@ -25,9 +25,15 @@ inline std::string_view asText(Input input) {
     return {reinterpret_cast<const char*>(input.data()), input.size()};
 }
 
-// The fuzz program's own platform root, a fresh folder in /dev/shm (else the temporary
-// folder) removed at exit, so that targets that read files there touch no user's
-// installation and parallel runs stay apart.
+// The fuzz program's own platform root, a fresh folder in $KX_FUZZ_ROOTS, else /dev/shm,
+// else the temporary folder, removed when the program ends (also by a crash or a signal), so
+// that targets that read files there touch no user's installation and parallel runs stay
+// apart.
 void usePrivatePlatformRoot();
+
+// Installs a manual clock on which every sleep moves time at once and hands the processor to
+// no one, for targets whose code waits and retries in the fuzz program's one thread (a test
+// clock's sleep yields to other threads, which on a busy machine costs a time slice a wait).
+void useInstantClock();
 
 }  // namespace kxfuzz

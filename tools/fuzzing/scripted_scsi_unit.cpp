@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/base/clock.h"
 #include "platform/eventlog/eventlog.h"
 
 namespace kxfuzz {
@@ -28,6 +27,12 @@ bool tracing() {
     return on;
 }
 }  // namespace
+
+void ScriptedScsiUnit::load(Input script) {
+    std::lock_guard lk(m_);
+    script_ = script;
+    at_ = 0;
+}
 
 int ScriptedScsiUnit::next() { return at_ < script_.size() ? script_[at_++] : -1; }
 
@@ -81,24 +86,34 @@ std::vector<std::uint8_t> ScriptedScsiUnit::listedInquiry() {
     return inquiry;
 }
 
-ScriptedScsiPort::ScriptedScsiPort(Input script) {
+ScriptedScsiPort::ScriptedScsiPort() : unit_(std::make_shared<ScriptedScsiUnit>()) {
     auto port = std::make_shared<platform::ScsiVirtualPort>();
     const platform::ScsiUnit at{0, 5, 1};
-    port->addUnit(at, std::make_shared<ScriptedScsiUnit>(script));
+    port->addUnit(at, unit_);
     reg_ = platform::attachScsiPort(port, {{at, true, false}});
 }
 
 ScriptedScsiPort::~ScriptedScsiPort() { platform::detachScsiPort(reg_.port); }
 
+namespace {
+ScriptedScsiPort* g_port = nullptr;
+}
+
 void setUpScsiTarget() {
-    static platform::ManualClock clock;
-    platform::setClock(&clock);
+    useInstantClock();
     setenv("KX_SCSI_SG", "off", 1);
     for (auto log : {platform::eventlog::Log::application, platform::eventlog::Log::system}) {
         const std::string path = platform::eventlog::logFilePath(log);
         ::unlink(path.c_str());
         if (::symlink("/dev/null", path.c_str()) != 0) std::abort();
     }
+    if (g_port == nullptr) g_port = new ScriptedScsiPort;  // kept until the process ends
+}
+
+ScriptedScsiPort& scriptedPort(Input script) {
+    if (g_port == nullptr) std::abort();  // setUpScsiTarget first
+    g_port->load(script);
+    return *g_port;
 }
 
 }  // namespace kxfuzz

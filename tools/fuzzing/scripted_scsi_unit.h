@@ -20,7 +20,8 @@ namespace kxfuzz {
 
 class ScriptedScsiUnit : public platform::ScsiVirtualUnit {
 public:
-    explicit ScriptedScsiUnit(Input script) : script_(script) {}
+    // Answers from `script` from its start on; the bytes must outlive the answers.
+    void load(Input script);
     platform::ScsiResult execute(const platform::ScsiRequest& request) override;
     // An array controller's standard inquiry data, so that a bus scan looks at the unit.
     std::vector<std::uint8_t> listedInquiry() override;
@@ -35,20 +36,29 @@ private:
     std::size_t at_ = 0;
 };
 
-// One scripted unit at path 0, target 5, LUN 1 of a port attached in this process, with a
-// physical-drive name; detached again when this goes.
+// The scripted unit at path 0, target 5, LUN 1 of a port attached in this process, with a
+// physical-drive name. It is attached once (setUpScsiTarget) and kept for every input: an
+// attach reads and a detach rewrites the device map, which would cost more than the input.
 class ScriptedScsiPort {
 public:
-    explicit ScriptedScsiPort(Input script);
+    ScriptedScsiPort();
     ~ScriptedScsiPort();
+    ScriptedScsiPort(const ScriptedScsiPort&) = delete;
+    ScriptedScsiPort& operator=(const ScriptedScsiPort&) = delete;
     const platform::ScsiPortRegistration& registration() const { return reg_; }
+    void load(Input script) { unit_->load(script); }
 
 private:
+    std::shared_ptr<ScriptedScsiUnit> unit_;
     platform::ScsiPortRegistration reg_;
 };
 
-// The set-up of a SCSI target: the manual clock (every wait passes at once), no Linux SCSI
-// devices, and event logs that keep nothing (millions of inputs would fill a disk).
+// The set-up of a SCSI target: an instant clock (every wait passes at once), no Linux SCSI
+// devices, event logs that keep nothing (millions of inputs would fill a disk) and the
+// scripted port.
 void setUpScsiTarget();
+
+// The scripted port of setUpScsiTarget, answering from `script`.
+ScriptedScsiPort& scriptedPort(Input script);
 
 }  // namespace kxfuzz

@@ -22,7 +22,7 @@ void setUp() {
 }
 
 std::string check(kxfuzz::Input input) {
-    kxfuzz::ScriptedScsiPort port(input);
+    const kxfuzz::ScriptedScsiPort& port = kxfuzz::scriptedPort(input);
     SubsystemRecord rec;
     char name[32];
     std::snprintf(name, sizeof name, "BLN%d:00:05:01", port.registration().port);

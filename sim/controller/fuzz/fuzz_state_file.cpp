@@ -2,7 +2,6 @@
 // window program's scan of the subsystem the file describes.
 #include <string>
 
-#include "platform/base/clock.h"
 #include "sim/controller/controller_pair.h"
 #include "sim/controller/state_file.h"
 #include "tools/fuzzing/fuzz_target.h"
@@ -16,11 +15,8 @@ constexpr const char* kScan[] = {
     "show unit full",            "show remote_copy_sets full", "show association full",
 };
 
-void setUp() {
-    // Restart delays and the like pass at once.
-    static platform::ManualClock clock;
-    platform::setClock(&clock);
-}
+// Restart delays and the like pass at once.
+void setUp() { kxfuzz::useInstantClock(); }
 
 std::string check(kxfuzz::Input input) {
     const std::string text(kxfuzz::asText(input));

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kNameBuffer = 4096;
 
 std::string check(kxfuzz::Input input) {
-    kxfuzz::ScriptedScsiPort port(input);
+    const kxfuzz::ScriptedScsiPort& port = kxfuzz::scriptedPort(input);
     const auto& names = port.registration().names;
     if (names.empty()) return "the scripted unit got no name";
     CScsiDevice device;

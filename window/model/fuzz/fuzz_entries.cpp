@@ -135,10 +135,31 @@ std::string checkModel(const CSubsystemModel& m) {
     return {};
 }
 
+namespace {
+
+// The model that parsing the pair leaves, made once: fuzzing parses millions of replies.
+const CSubsystemModel& pairModel() {
+    static const CSubsystemModel model = [] {
+        CCliReplyParser p(kxr59Layouts());
+        p.ParseShowController("this", kThis);
+        p.ParseShowController("other", kOther);
+        return p.Model();
+    }();
+    return model;
+}
+
+}  // namespace
+
 std::string checkReply(const Operation& op, std::string_view reply) {
     CCliReplyParser parser(kxr59Layouts());
-    parser.ParseShowController("this", kThis);
-    parser.ParseShowController("other", kOther);
+    // A controller parse also takes back what the parse of its side before wrote into the
+    // other record, which only the parser that parsed the pair knows.
+    if (op.name == "sho_this" || op.name == "sho_other") {
+        parser.ParseShowController("this", kThis);
+        parser.ParseShowController("other", kOther);
+    } else {
+        parser.Model() = pairModel();
+    }
     parse(parser, op, reply);
     if (std::string wrong = checkModel(parser.Model()); !wrong.empty()) return wrong;
     const CSubsystemModel first = parser.Model();
