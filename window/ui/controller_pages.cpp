@@ -90,6 +90,7 @@ void CGenralPage::RefreshFromModel() {
     } else if (iequals(c1.Get("Controller_Identifier"), "none")) {
         enableItem(1092, true);
         button(1092).setCheck(0);
+        Show(1260, m_lunAlias, "none");
         enableItem(1260, false);
     } else {
         enableItem(1092, true);
@@ -133,6 +134,7 @@ void CGenralPage::RefreshFromModel() {
         if (iequals(node, "none")) {
             enableItem(1093, true);
             button(1093).setCheck(0);
+            Show(1261, m_remoteCopyNode, "none");
         } else {
             button(1093).setCheck(1);
             Show(1261, m_remoteCopyNode, node);
@@ -208,16 +210,17 @@ bool CGenralPage::CheckTimeAndDate() {
                       "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must "
                       "have a value.",
                       0, -1);
-    if (t.compare(0, 2, "23") > 0) return refuse(1254, "Wrong Value Entered for Hour", 0, 1);
-    if (t.compare(3, 2, "59") > 0) return refuse(1254, "Wrong Value Entered for Minutes", 3, 4);
-    if (t.compare(6, 2, "59") > 0) return refuse(1254, "Wrong Value Entered for Seconds", 6, 7);
-    if (d.compare(0, 2, "31") > 0 || d.compare(0, 2, "01") < 0) return refuse(1255, "Wrong Value Entered for Day", 0, 1);
+    // The selection covers the characters found wrong.
+    if (t.compare(0, 2, "23") > 0) return refuse(1254, "Wrong Value Entered for Hour", 0, 2);
+    if (t.compare(3, 2, "59") > 0) return refuse(1254, "Wrong Value Entered for Minutes", 3, 5);
+    if (t.compare(6, 2, "59") > 0) return refuse(1254, "Wrong Value Entered for Seconds", 6, 8);
+    if (d.compare(0, 2, "31") > 0 || d.compare(0, 2, "01") < 0) return refuse(1255, "Wrong Value Entered for Day", 0, 2);
     static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     const std::string month = d.substr(3, 3);
     bool known = false;
     for (const char* m : kMonths) known = known || iequals(month, m);
-    if (!known) return refuse(1255, "Wrong Name Entered for Month", 3, 5);
+    if (!known) return refuse(1255, "Wrong Name Entered for Month", 3, 6);
     return true;
 }
 

@@ -83,6 +83,77 @@ TEST_F(ControllerSheet, GeneralAloneSendsTimeAndClassInOneCommandAndResetsTheRec
     EXPECT_EQ(c->Get("Controller_Allocation_Class"), "3");
 }
 
+TEST_F(ControllerSheet, GeneralRefusesEachBadValueWithTheFocusOnWhatIsWrong) {
+    // The built-in pair's clock is not set: its time must be typed before anything applies.
+    ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxr59Subsystem()));
+    struct Case {
+        int field;
+        const char* value;
+        const char* restore;
+        const char* refusal;
+        int selStart, selEnd;
+    };
+    const Case cases[] = {
+        {1254, "hh:mm:ss", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
+        {1257, "4294967296", "0", "The allocation class value must be between 0 and 4294967295.", 0, 10},
+        {1257, "-1", "0", "The allocation class value must be between 0 and 4294967295.", 0, 2},
+        {1260, "32768", "99", "The LUN id alias value must be between 0 and 32767.", 0, 5},
+        {1254, "1:00:00", "10:00:00", "Time or Date fields improperly formatted:", 0, 7},
+        {1254, "24:00:00", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
+        {1254, "23:60:00", "10:00:00", "Wrong Value Entered for Minutes", 3, 5},
+        {1254, "23:59:60", "10:00:00", "Wrong Value Entered for Seconds", 6, 8},
+        {1255, "00-JAN-2000", "01-Jan-2000", "Wrong Value Entered for Day", 0, 2},
+        {1255, "32-JAN-2000", "01-Jan-2000", "Wrong Value Entered for Day", 0, 2},
+        {1255, "01-XYZ-2000", "01-Jan-2000", "Wrong Name Entered for Month", 3, 6},
+    };
+    auto& sheet = user.dialog(kSheet).expect(1255, "dd-mmm-yyyy").expect(1254, "hh:mm:ss").expect(1092, "checked");
+    sheet.set(1255, "17-DEC-2026");
+    for (const Case& c : cases) {
+        if (c.field != 1254 || c.value != std::string("hh:mm:ss")) sheet.set(c.field, c.value);
+        sheet.ok().then([c](ui::Dialog& d) {
+            ui::Edit& field = d.edit(c.field);
+            EXPECT_TRUE(field.hasFocus()) << c.value;
+            EXPECT_EQ(field.selStart(), c.selStart) << c.value;
+            EXPECT_EQ(field.selEnd() < 0 ? static_cast<int>(field.text().size()) : field.selEnd(), c.selEnd) << c.value;
+        });
+        sheet.set(c.field, c.restore);
+        user.box(ui::IDOK, c.refusal);
+    }
+    sheet.ok();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this time=01-Jan-2000:10:00:00"}));
+    EXPECT_EQ(model().ThisController()->Get("Controller_Time"), "01-JAN-2000 10:00:00");
+}
+
+TEST_F(ControllerSheet, HostPortsShowNoAddressOfAnOfflinePortAndTheNodeInFabricTopology) {
+    kxsim::Subsystem pair = settledPair();
+    pair.controllers[0].ports[0].topology = "LOOP_HARD";
+    pair.controllers[0].ports[0].topologyState = "loop up";
+    pair.controllers[1].ports[0].topologyState = "OFFLINE";
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    user.dialog(kSheet)
+        .page(1)
+        .expect(1225, "5000-1FE1-0001-3F01")
+        .expect(1226, "5000-1FE1-0001-3F03")
+        .expect(1016, "N/A")
+        .expect(1014, "N/A")
+        .expect(1285, "hidden")
+        .expect(1247, "Actual Port Address:")
+        .cancel();
+    open();
+
+    ASSERT_TRUE(frame()->m_session->ExecuteCommand("set this port_1_topology=FABRIC"));
+    ASSERT_NE(frame()->m_session->Scan(), nullptr);
+    user.dialog(kSheet)
+        .page(1)
+        .expect(1247, "REMOTE_COPY = ")
+        .expect(1248, "BUILDNG1")
+        .expect(1239, "hidden")
+        .expect(1251, "hidden")
+        .cancel();
+    open();
+}
+
 TEST_F(ControllerSheet, TheLastShownPageSendsTheChangesOfAllOnce) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
     user.dialog(kSheet).set(1254, "11:12:13").page(1).page(2).set(1015, "30").ok();
@@ -96,6 +167,13 @@ TEST_F(ControllerSheet, ASecondApplyOnTheSamePageSendsTheSecondChange) {
     user.dialog(kSheet).page(2).set(1015, "30").apply().set(1015, "40").apply().cancel();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer= 30", "set this cache_flush_timer= 40"}));
+}
+
+TEST_F(ControllerSheet, ATimeSentOnceIsNotSentAgainByALaterPass) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    user.dialog(kSheet).set(1254, "11:12:13").apply().page(2).set(1015, "30").apply().cancel();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this time=17-DEC-2026:11:12:13", "set this cache_flush_timer= 30"}));
 }
 
 TEST_F(ControllerSheet, CacheTimersOutOfRangeAreRefusedWithTheFocusOnTheField) {
@@ -173,6 +251,40 @@ TEST_F(ControllerSheet, RemoteCopyOnAndMirroredCacheInOnePassAreRefusedAndForgot
     open();
     EXPECT_EQ(boxes().back().title, "Cache Controller settings");
     EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ControllerSheet, RemoteCopyTurnedOnRestartsTheControllerAfterItsOwnCountdown) {
+    kxsim::Subsystem pair = settledPair();
+    pair.redundancy = kxsim::Redundancy::Multibus;
+    pair.associations.clear();
+    pair.remoteCopySets.clear();
+    for (kxsim::Controller& c : pair.controllers) c.remoteCopyNode.clear();
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    user.dialog(kSheet).expect(1261, "none").click(1093).set(1261, "BUILDNG9").ok();
+    user.box(ui::IDYES, "WARNING: Automatic controller restart will take place. Are you sure");
+    const platform::Millis before = platform::clock().now();
+    open();
+    EXPECT_GE(platform::clock().now() - before, 130 * CCliCommand::CountdownStepMs());
+    EXPECT_LT(platform::clock().now() - before, 200 * CCliCommand::CountdownStepMs());
+    auto commands = sent(true);
+    ASSERT_GE(commands.size(), 2u);
+    commands.resize(2);
+    EXPECT_EQ(commands, (std::vector<std::string>{"set this REMOTE_COPY = BUILDNG9", "clear_errors cli"}));
+    EXPECT_EQ(model().ThisController()->Get("Controller_Remote_Copy_Node"), "BUILDNG9");
+}
+
+TEST_F(ControllerSheet, ARemoteCopyNodeTheUserCannotChangeStaysAsItIs) {
+    // A dual pair with a node name and nothing that needs it: the box is offered only to a
+    // multibus pair, so an unrelated change must not turn remote copy off.
+    kxsim::Subsystem pair = settledPair();
+    pair.associations.clear();
+    pair.remoteCopySets.clear();
+    pair.connections.pop_back();
+    ASSERT_NO_FATAL_FAILURE(startWith(pair));
+    user.dialog(kSheet).expect(1093, "disabled").expect(1093, "unchecked").set(1257, "1").ok();
+    open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this allocation_class= 1"}));
+    EXPECT_EQ(model().ThisController()->Get("Controller_Remote_Copy_Node"), "BUILDNG1");
 }
 
 TEST_F(ControllerSheet, ConnectionsAreRenamedChangedAndDeleted) {
@@ -277,8 +389,18 @@ TEST_F(ControllerSheet, SeventeenConnectionsMakeThreePagesTheLastWithOneRow) {
         .expect(1417, "Host ID:")
         .expect(1507, "Adapter ID:")
         .expect(1407, "enabled")
+        // Deleting the only connection of the last page leaves two pages, the second shown.
+        .click(1038)
+        .set(1400, "")
+        .apply()
+        .expect(1400, "HOST8")
+        .expect(1407, "HOST15")
+        .expect(1038, "disabled")
+        .expect(1326, "enabled")
         .cancel();
+    user.box(ui::IDOK, "Do you really want to clear the entry for connection HOST16?");
     open();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"delete HOST16"}));
 }
 
 TEST_F(ControllerSheet, TheHundredAndThirtiethConnectionIsReachedAndChanged) {
