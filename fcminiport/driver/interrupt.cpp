@@ -272,19 +272,21 @@ void sendElsIocb(AdapterRecord& r, RequestContext* c, std::uint32_t destination,
     placeIocb(r, c, 0);
 }
 
-void postReceiveBuffer(AdapterRecord& r, RequestContext* c) {
+void postBuffer(AdapterRecord& r, RequestContext* c, const std::uint8_t* buffer, std::uint32_t size, std::uint32_t ring) {
     std::uint8_t* iocb = c->iocb[0];
     std::memset(iocb, 0, 32);
-    const PhysicalAddress at = physOf(*c, c->receive);
-    putWord(iocb, 0, kReceiveBufferSize);
+    const PhysicalAddress at = physOf(*c, buffer);
+    putWord(iocb, 0, size);
     putWord(iocb, 4, static_cast<std::uint32_t>(at));
     putWord(iocb, 8, static_cast<std::uint32_t>(at >> 32));
     putWord(iocb, 24, c->tag);
     putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbQueueBuffer} << 8);
     c->iocbCount = 1;
     c->state = kCtxIdle;
-    placeIocb(r, c, 0);
+    placeIocb(r, c, ring);
 }
+
+void postReceiveBuffer(AdapterRecord& r, RequestContext* c) { postBuffer(r, c, c->receive, kReceiveBufferSize, 0); }
 
 void postReceiveBuffers(AdapterRecord& r) {
     for (std::uint32_t i = 0; i < 3; ++i) postReceiveBuffer(r, receiveContext(r, i));

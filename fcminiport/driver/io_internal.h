@@ -116,6 +116,8 @@ void completeHere(AdapterRecord& r, sp::Srb* srb, std::uint8_t status, bool noti
 
 // Driver-own contexts.
 void bindDriverContexts(AdapterRecord& r);
+// Posts a receive buffer of a context (part of it) on a ring.
+void postBuffer(AdapterRecord& r, RequestContext* c, const std::uint8_t* buffer, std::uint32_t size, std::uint32_t ring);
 void postReceiveBuffer(AdapterRecord& r, RequestContext* c);
 void postReceiveBuffers(AdapterRecord& r);
 

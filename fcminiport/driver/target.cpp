@@ -62,18 +62,8 @@ void placeTarget(AdapterRecord& r, RequestContext* c, std::uint8_t command, Phys
 }
 
 void postTargetBuffer(AdapterRecord& r, RequestContext* c) {
-    std::uint8_t* iocb = c->iocb[0];
-    std::memset(iocb, 0, 32);
     std::memset(commandOf(c), 0, kFcpCommandSize);
-    const PhysicalAddress at = physOf(*c, commandOf(c));
-    putWord(iocb, 0, kFcpCommandSize);
-    putWord(iocb, 4, static_cast<std::uint32_t>(at));
-    putWord(iocb, 8, static_cast<std::uint32_t>(at >> 32));
-    putWord(iocb, 24, c->tag);
-    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbQueueBuffer} << 8);
-    c->iocbCount = 1;
-    c->state = kCtxIdle;
-    placeIocb(r, c, kTargetRing);
+    postBuffer(r, c, commandOf(c), kFcpCommandSize, kTargetRing);
 }
 
 // The FCP response: 12 bytes with the SCSI status; for any other status than good 16 bytes

@@ -24,9 +24,15 @@ constexpr std::uint8_t kRoutingTest = 4;
 
 std::uint8_t* dataOf(RequestContext* c) { return static_cast<std::uint8_t*>(c->srb->DataBuffer) + kData; }
 
-void storeCompletion(std::uint8_t* d, const std::uint32_t* w) {
+// A sequence that failed to go out or to come in counts as an error and ends the test.
+bool failed(AdapterRecord& r, std::uint8_t* d, std::size_t counter, const std::uint32_t* w) {
+    if (((w[7] >> 4) & 0xF) == 0) return false;
+    putWord(d, counter, getWord(d, counter) + 1);
+    putWord(d, kResult, kResultError);
     putWord(d, kWord, w[7]);
     putWord(d, kParameter, w[4]);
+    endTransmitTest(r);
+    return true;
 }
 
 // One sequence of the pattern to the own port, on the test login.
@@ -102,13 +108,7 @@ void transmitCompletion(AdapterRecord& r, const std::uint32_t* w) {
     RequestContext* c = r.rt.transmitTest;
     if (!c) return;
     std::uint8_t* d = dataOf(c);
-    if (((w[7] >> 4) & 0xF) != 0) {
-        putWord(d, kTransmitErrors, getWord(d, kTransmitErrors) + 1);
-        putWord(d, kResult, kResultError);
-        storeCompletion(d, w);
-        endTransmitTest(r);
-        return;
-    }
+    if (failed(r, d, kTransmitErrors, w)) return;
     if (getWord(d, kSent) < getWord(d, kToReceive)) sendSequence(r, c);
 }
 
@@ -116,13 +116,7 @@ void testSequenceReceived(AdapterRecord& r, const std::uint32_t* w) {
     RequestContext* c = r.rt.transmitTest;
     if (!c) return;
     std::uint8_t* d = dataOf(c);
-    if (((w[7] >> 4) & 0xF) != 0) {
-        putWord(d, kReceiveErrors, getWord(d, kReceiveErrors) + 1);
-        putWord(d, kResult, kResultError);
-        storeCompletion(d, w);
-        endTransmitTest(r);
-        return;
-    }
+    if (failed(r, d, kReceiveErrors, w)) return;
     const std::uint32_t received = getWord(d, kReceived) + 1;
     putWord(d, kReceived, received);
     if (const std::uint32_t n = getWord(d, kExchangeCount); n < kExchangeRoom) {
