@@ -129,7 +129,9 @@ private:
     Micros timerDue_ = 0;
     std::vector<HwTimer> deferred_;
     std::vector<ScsiUnitInfo> units_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // the routines' threads: dispatch, interrupt, timer
+    std::thread scanThread_;
+    bool routinesGone_ = true;  // no routine thread runs (before the start, after the stop)
     PortNotifications notes_;
 };
 
@@ -176,10 +178,14 @@ std::shared_ptr<PortPublisher> publisher() {
 // ---- the adapter's threads ----------------------------------------------------------------
 
 void Adapter::startThreads() {
+    {
+        std::lock_guard lk(qm_);
+        routinesGone_ = false;
+    }
     threads_.emplace_back([this] { dispatchLoop(); });
     threads_.emplace_back([this] { interruptLoop(); });
     threads_.emplace_back([this] { timerLoop(); });
-    if (!instance_.dump()) threads_.emplace_back([this] { scanLoop(); });
+    if (!instance_.dump()) scanThread_ = std::thread([this] { scanLoop(); });
 }
 
 void Adapter::stopThreads() {
@@ -188,9 +194,17 @@ void Adapter::stopThreads() {
         stop_ = true;
     }
     cv_.notify_all();
+    // The threads that run the miniport's routines end first; then the callers whose
+    // requests it still held may let go of them (the bus scan's own among them).
     for (auto& t : threads_)
         if (t.joinable()) t.join();
     threads_.clear();
+    {
+        std::lock_guard lk(qm_);
+        routinesGone_ = true;
+    }
+    cv_.notify_all();
+    if (scanThread_.joinable()) scanThread_.join();
 }
 
 void Adapter::runDeferred() {
@@ -311,6 +325,12 @@ void Adapter::execute(Srb& srb) {
     bool answered = waitOn(cv_, q, limit, [&] { return isDone() || stop_; }) && isDone();
     const bool wasOutstanding =
         std::find(outstanding_.begin(), outstanding_.end(), &srb) != outstanding_.end();
+    if (!answered && stop_ && wasOutstanding) {
+        // The adapter is going away while the miniport still holds the request: its memory
+        // goes only once no routine of the miniport can run and touch it any more.
+        cv_.wait(q, [&] { return routinesGone_ || isDone(); });
+        answered = isDone();
+    }
     if (!answered && !stop_ && wasOutstanding && init_.resetBus) {
         // A request the miniport holds past its time-out: the bus is reset, so that the
         // miniport lets go of everything it holds before the request's memory goes.
