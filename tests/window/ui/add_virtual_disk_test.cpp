@@ -37,6 +37,11 @@ std::function<void(ui::Dialog&)> choose(Texts names, std::string target = {}) {
     };
 }
 
+// Whether the capacity can be typed.
+std::function<void(ui::Dialog&)> editable(bool on) {
+    return [on](ui::Dialog& d) { EXPECT_EQ(d.edit(1027).readOnly(), !on); };
+}
+
 std::function<void(ui::Dialog&)> onPage(int index) {
     return [index](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).activeIndex(), index) << d.picture(); };
 }
@@ -411,11 +416,13 @@ const std::string kAddUnit = "200|lab|add unit D10 ";
 
 const RunCase kRunCases[] = {
     {"FreeSpaceOfThePartitionedRaidset", {},
-     [](Step& s) { s.click(1005).next().then(choose({"R1"}, "(Free Space)")).next().expect(1094, "15929.74").next(); },
+     [](Step& s) {
+         s.click(1005).next().then(choose({"R1"}, "(Free Space)")).next().then(editable(true)).expect(1094, "15929.74").next();
+     },
      {"200|lab|create_partition R1 blocks=31112778", kAddUnit + "R1 partition=3 " + kUnitSwitches}, "R1", 3, 31112778},
     {"AnUnassignedPartitionNamesItsNumber",
      [](kxsim::Subsystem& s) { std::erase_if(s.units, [](const kxsim::Unit& u) { return u.name == "D4"; }); },
-     [](Step& s) { s.click(1005).next().then(choose({"R1"}, "(Unassigned)")).next().next(); },
+     [](Step& s) { s.click(1005).next().then(choose({"R1"}, "(Unassigned)")).next().then(editable(false)).next(); },
      {kAddUnit + "R1 partition=2 " + kUnitSwitches}, "R1", 2, 20000000},
     {"Raid01OnThreeDisksIsTwoMirrorsetsWide", {},
      [](Step& s) { s.click(1008).next().then(choose(kThreeFree)).next().expect(1094, "36409.74").next(); },
@@ -439,7 +446,7 @@ const RunCase kRunCases[] = {
      {"200|lab|initialize DISK20100 NOSAVE_CONFIGURATION", kAddUnit + "DISK20100 " + kUnitSwitches}, "DISK20100", 0,
      35556389},
     {"AnAvailableGroupGetsOnlyTheUnit", addGroup,
-     [](Step& s) { s.next().then(choose({"SX"}, "(Available)")).next().next(); }, {kAddUnit + "SX " + kUnitSwitches},
+     [](Step& s) { s.next().then(choose({"SX"}, "(Available)")).next().then(editable(false)).next(); }, {kAddUnit + "SX " + kUnitSwitches},
      "SX", 0, 142265918},
     // Three disks of two thousand million blocks: past 32 bits, shown and made whole.
     {"BlockCountsPastThirtyTwoBits",
