@@ -252,7 +252,8 @@ private:
         r_.targetModeEnabled = true;
         r_.targetBufferBase = getWord(d, 32);
         putWord(d, 36, r_.targetBlkSize * 512);
-        putWord(d, 40, low32(r_.uncachedPhys));
+        const std::uint8_t* storage = r_.rt.targetStorage ? r_.rt.targetStorage : r_.uncachedBlock;
+        putWord(d, 40, low32(r_.uncachedPhys + static_cast<PhysicalAddress>(storage - r_.uncachedBlock)));
         if (d[0] != 0) {
             std::memcpy(r_.targetVendor, d, 8);
             std::memcpy(r_.targetProduct, d + 8, 16);

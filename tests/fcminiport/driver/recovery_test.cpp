@@ -129,6 +129,23 @@ TEST_F(FcRecoveryTest, AStuckMailboxIsLoggedAndReinitialisesUnlessNerithOptionBi
     }
 }
 
+TEST_F(FcRecoveryTest, LipFFrecoveryReinitialisesTheLinkAtHalfOfLinkTimeOut) {
+    auto a = bringUp("LinkTimeOut=60; HlinkTimeOut=255; LipFFrecovery=1;");
+    const auto links = count(*a, kMbInitLink);
+    a->dropLink();
+    std::size_t at28 = 0;
+    std::uint32_t longest = 0;
+    EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) {
+        if (r.rt.linkDownTime == 28) at28 = count(*a, kMbInitLink);
+        longest = std::max(longest, r.rt.linkDownTime);
+        return count(*a, kMbInitLink) > links;
+    }));
+    EXPECT_EQ(at28, links) << "nothing before the link has been down 30 s";
+    EXPECT_TRUE(ready()) << "the link came back";
+    sp::runSerialised(ext(), [&] { longest = std::max(longest, record().rt.linkDownTime); });
+    EXPECT_LE(longest, 30u) << "re-initialised when the count reached 30";
+}
+
 TEST_F(FcRecoveryTest, ARingThatStopsMovingIsAHang) {
     auto a = bringUp("QueueDepth=128;");
     a->stallRing(0);
