@@ -11,7 +11,10 @@
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"
+#include "platform/viewctl/physical_view_control.h"
 #include "window/ui/applet_app.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
 #include "window/ui/controller_sheet.h"
 
 namespace ui = platform::ui;
@@ -458,6 +461,7 @@ TEST_F(ControllerSheet, Family59ShowsTheCommunicationsLunPageWhoseModeOutlivesTh
             EXPECT_EQ(tabs, (std::vector<std::string>{"General", "Host Ports", "Cache", "Communications LUN", "Connections",
                                                       "Battery"}));
         })
+        .set(1257, "2")
         .page(3)
         .expect(1081, "checked")
         .expect(1018, "Zelt virtual lun enabled.")
@@ -467,7 +471,8 @@ TEST_F(ControllerSheet, Family59ShowsTheCommunicationsLunPageWhoseModeOutlivesTh
         .cancel();
     open();
     EXPECT_EQ(CAppletApp::Get()->m_viewFlags & 1, 1);
-    EXPECT_TRUE(sent().empty());
+    // General and Communications LUN shown: General sends.
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set this allocation_class= 2"}));
     user.dialog(kSheet).page(3).expect(1080, "checked").expect(1081, "unchecked").cancel();
     open();
 
@@ -481,6 +486,20 @@ TEST_F(ControllerSheet, Family59ShowsTheCommunicationsLunPageWhoseModeOutlivesTh
         })
         .cancel();
     open();
+}
+
+TEST_F(ControllerSheet, AControllerCellOpensTheSheetByDoubleClickAndThroughProperties) {
+    ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
+    auto* view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    platform::viewctl::PhysicalViewControl* picture = view->PhysicalView();
+    ASSERT_NE(picture, nullptr);
+    user.dialog(kSheet).expect(1154, "KXR59").cancel();
+    ASSERT_TRUE(picture->userDoubleClick(platform::viewctl::kControllerCell2));
+    user.menu(ID_CONTEXT_PROPERTIES);
+    user.dialog(kSheet).expect(1154, "KXR59").cancel();
+    ASSERT_TRUE(picture->userRightClick(platform::viewctl::kControllerCell1));
+    EXPECT_EQ(ui::Transcript::of(ui::EffectKind::Dialog).size(), 2u);
 }
 
 TEST_F(ControllerSheet, F1OpensHelpContext113OnEveryPage) {
