@@ -85,6 +85,9 @@ void controllerSheet::RefreshPages() {
 int controllerSheet::ApplyChanges(bool withHostChanges) {
     CMainFrame* frame = CMainFrame::Get();
     if (!m_command || !frame || !frame->m_session || frame->IsOffline()) return 0;
+    // Only a change made with modify access marks a page: without one there is nothing the
+    // user may send.
+    if (!applyEnabled()) return 0;
     int result;
     {
         CSubsystemSession::ConfigLock lock(*frame->m_session);

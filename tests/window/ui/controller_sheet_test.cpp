@@ -519,7 +519,15 @@ TEST_F(ControllerSheetThroughTorvel, TheFirstChangeAsksThePasswordOnceAndTheLock
     ASSERT_NO_FATAL_FAILURE(startEmulatorWith(settledPair(), {"--restart-delay", "0"}));
     ASSERT_NO_FATAL_FAILURE(startAgent());
     ASSERT_TRUE(start({"-n", "localhost", "lab"})) << torvel->output();
-    const std::size_t before = received().size();
+    std::size_t before = received().size();
+    // Without the password a change marks nothing, and OK sends nothing.
+    user.dialog(kSheet).set(1257, "2").expect(ui::ID_APPLY_NOW, "disabled").ok();
+    user.dialog(139).cancel();
+    frame()->GetHelper().ShowControllerProperties();
+    EXPECT_EQ(received().size(), before);
+    EXPECT_TRUE(boxes().empty());
+
+    before = received().size();
     user.dialog(kSheet).set(1254, "11:12:13").set(1257, "2").page(2).set(1015, "20").ok();
     user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
     frame()->GetHelper().ShowControllerProperties();
