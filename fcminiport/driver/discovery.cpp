@@ -941,7 +941,7 @@ void receivedEls(AdapterRecord& r, RequestContext* rc, const std::uint32_t* w) {
             out[3] = 20;
             out[4] = 0x08;
             out[6] = 0x21;
-            out[19] = 0x22;
+            out[19] = targetModeOn(r) ? 0x32 : 0x22;  // initiator, with target mode a target too
             break;
         default: break;
     }

@@ -148,6 +148,7 @@ void FcAdapter::enterReset() {
     pendingResponses_.clear();
     pendingFrames_.clear();
     pendingFcp_.clear();
+    loopbacks_.clear();
     held_.clear();
 }
 

@@ -194,7 +194,9 @@ private:
     void runElsLocked(int ring, const Iocb& iocb, IocbRecord& rec);
     void runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec);
     void runAbortLocked(int ring, const Iocb& iocb);
-    void deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
+    // Hands a frame to the driver in the next posted ring-0 buffer (or when one comes); the
+    // exchange it goes on.
+    std::uint16_t deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
                             std::vector<std::uint8_t> payload);
     void linkEventLocked(std::uint8_t attentionType);
     void sendRscnLocked(const std::vector<std::uint32_t>& entries);
@@ -253,7 +255,20 @@ private:
         std::uint8_t command, type;
         std::uint32_t sender;
         std::vector<std::uint8_t> payload;
+        std::uint16_t exchange;
     };
+    void placeFrameLocked(PendingFrame f);
+    // Requests to the adapter's own port: an ELS request waits for the driver's ELS
+    // response, an FCP command for the internal target's answer on ring 1.
+    struct Loopback {
+        std::uint16_t exchange;  // of the frame the driver received
+        int ring;
+        Iocb iocb;               // the request as it went out
+        std::vector<std::array<std::uint32_t, 3>> bufferList;
+        std::size_t moved = 0;   // FCP data moved so far
+    };
+    std::vector<Loopback> loopbacks_;
+    bool targetSideLocked(std::uint8_t command, const Iocb& iocb);
     std::deque<PendingFrame> pendingFrames_;
     std::uint16_t nextExchange_ = 0x100;
     std::deque<FcpFault> faults_;

@@ -280,7 +280,7 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
             while (ring == 0 && !pendingFrames_.empty() && !posted_[0].empty()) {
                 PendingFrame f = std::move(pendingFrames_.front());
                 pendingFrames_.pop_front();
-                deliverFrameLocked(f.command, f.type, f.sender, std::move(f.payload));
+                placeFrameLocked(std::move(f));
             }
             if (ring == 1) deliverFcpLocked();
             return;
@@ -293,6 +293,10 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
         case kIocbTargetSend:
         case kIocbTargetReceive:
         case kIocbTargetResponse: {
+            if (targetSideLocked(command, iocb)) {
+                respondLocked(ring, responseTo(iocb, command, kIocbSuccess));
+                break;
+            }
             // The internal target's side of the initiator's exchange.
             const std::uint64_t at = address(iocb[1], iocb[2]);
             const std::size_t size = std::min<std::size_t>(iocb[0] & 0xFFFFFF, 16u << 20);
@@ -323,6 +327,21 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
             std::vector<std::uint8_t> payload(std::min<std::uint32_t>(iocb[0] & 0xFFFFFF, 256));
             if (memory_.read(address(iocb[1], iocb[2]), payload)) f.payload = payload;
             f.els = f.payload.empty() ? 0 : f.payload[0];
+            const std::uint16_t exchange = static_cast<std::uint16_t>(iocb[6] >> 16);
+            auto loop = std::find_if(loopbacks_.begin(), loopbacks_.end(), [&](const Loopback& l) {
+                return l.exchange == exchange && (l.iocb[7] >> 8 & 0xFF) == kIocbElsRequest;
+            });
+            if (loop != loopbacks_.end()) {
+                const auto& into = loop->bufferList[1];
+                std::vector<std::uint8_t> answer(f.payload.begin(),
+                                                 f.payload.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                         f.payload.size(), into[0] & 0xFFFFFF)));
+                memory_.write(address(into[1], into[2]), answer);
+                Iocb done = responseTo(loop->iocb, kIocbElsRequestCx, kIocbSuccess);
+                done[0] = static_cast<std::uint32_t>(answer.size());
+                respondLocked(loop->ring, done);
+                loopbacks_.erase(loop);
+            }
             frames_.push_back(std::move(f));
             respondLocked(ring, responseTo(iocb, kIocbElsResponse, kIocbSuccess));
             break;
@@ -347,6 +366,14 @@ void FcAdapter::runFcpLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
     memory_.read(address(rec.bufferList[0][1], rec.bufferList[0][2]), cmnd);
     rec.fcpCommand.assign(cmnd.begin(), cmnd.end());
     const auto login = logins_.find(handle);
+    if (login != logins_.end() && login->second == ownId_ && ownId_ != 0) {
+        // To the adapter's own port: the internal target answers it on ring 1.
+        const std::uint16_t exchange = nextExchange_++;
+        pendingFcp_.emplace_back(exchange, cmnd);
+        loopbacks_.push_back({exchange, ring, iocb, rec.bufferList});
+        deliverFcpLocked();
+        return;
+    }
     FcRemotePort* port = login == logins_.end() ? nullptr : portAtLocked(login->second);
     if (!port || !port->target) {
         respondLocked(ring, responseTo(iocb, command, kIocbLocalReject, kLrLoginRequired));
@@ -512,6 +539,12 @@ void FcAdapter::runElsLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
     } else if (to == ownId_ && code == kElsEcho) {
         answer = payload;
         answer[0] = kElsLsAcc;
+    } else if (to == ownId_ && ownId_ != 0) {
+        // The adapter's own port: the driver receives the request, and its ELS response
+        // is the answer.
+        const std::uint16_t exchange = deliverFrameLocked(kIocbRcvElsRequest, kFrameTypeEls, ownId_, payload);
+        loopbacks_.push_back({exchange, ring, iocb, rec.bufferList});
+        return;
     } else {
         FcRemotePort* port = portAtLocked(to);
         if (!port) {
@@ -637,23 +670,27 @@ void FcAdapter::failTestSequence() {
     failTestSequence_ = true;
 }
 
-void FcAdapter::deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
-                                   std::vector<std::uint8_t> payload) {
-    if (posted_[0].empty()) {
-        pendingFrames_.push_back({command, type, sender, std::move(payload)});
-        return;
-    }
+std::uint16_t FcAdapter::deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
+                                            std::vector<std::uint8_t> payload) {
+    const std::uint16_t exchange = nextExchange_++;
+    PendingFrame f{command, type, sender, std::move(payload), exchange};
+    if (posted_[0].empty()) pendingFrames_.push_back(std::move(f));
+    else placeFrameLocked(std::move(f));
+    return exchange;
+}
+
+void FcAdapter::placeFrameLocked(PendingFrame f) {
     const Posted buffer = posted_[0].front();
     posted_[0].pop_front();
-    payload.resize(std::min<std::size_t>(payload.size(), buffer.size));
-    memory_.write(buffer.address, payload);
+    f.payload.resize(std::min<std::size_t>(f.payload.size(), buffer.size));
+    memory_.write(buffer.address, f.payload);
     Iocb e{};
-    e[0] = static_cast<std::uint32_t>(payload.size());
+    e[0] = static_cast<std::uint32_t>(f.payload.size());
     e[1] = static_cast<std::uint32_t>(buffer.address);
     e[2] = static_cast<std::uint32_t>(buffer.address >> 32);
-    e[5] = command == kIocbRcvSequence ? std::uint32_t{type} << kFrameTypeShift : sender;
-    e[6] = std::uint32_t{nextExchange_++} << 16;
-    e[7] = kIocbLastEntry | std::uint32_t{command} << 8;
+    e[5] = f.command == kIocbRcvSequence ? std::uint32_t{f.type} << kFrameTypeShift : f.sender;
+    e[6] = std::uint32_t{f.exchange} << 16;
+    e[7] = kIocbLastEntry | std::uint32_t{f.command} << 8;
     respondLocked(0, e);
 }
 
@@ -745,6 +782,67 @@ bool FcAdapter::initiatorCommand(std::uint32_t at, const std::vector<std::uint8_
 TargetAnswer FcAdapter::targetAnswer() const {
     std::lock_guard lk(m_);
     return answer_;
+}
+
+// The internal target's IOCB of an exchange whose initiator is the adapter's own port: its
+// data and response go to that FCP command's buffers. false for any other exchange.
+bool FcAdapter::targetSideLocked(std::uint8_t command, const Iocb& iocb) {
+    const std::uint16_t exchange = static_cast<std::uint16_t>(iocb[6] >> 16);
+    auto loop = std::find_if(loopbacks_.begin(), loopbacks_.end(), [&](const Loopback& l) {
+        return l.exchange == exchange && (l.iocb[7] >> 8 & 0xFF) != kIocbElsRequest;
+    });
+    if (loop == loopbacks_.end()) return false;
+    const std::uint64_t at = address(iocb[1], iocb[2]);
+    std::vector<std::uint8_t> buffer(std::min<std::size_t>(iocb[0] & 0xFFFFFF, 16u << 20));
+    if (command == kIocbTargetResponse) {
+        memory_.read(at, buffer);
+        // The initiator's response: 24 bytes and more, with an under-run where less came.
+        std::array<std::uint8_t, 32> cmnd{};
+        memory_.read(address(loop->bufferList[0][1], loop->bufferList[0][2]), cmnd);
+        const std::uint32_t length = getBe32(cmnd.data() + 28);
+        std::array<std::uint8_t, 24> rsp{};
+        rsp[11] = buffer.size() > 11 ? buffer[11] : 0;
+        const bool withData = (loop->iocb[7] >> 8 & 0xFF) != kIocbFcpCommand;
+        if (rsp[11] == 0 && withData && loop->moved < length) {
+            rsp[10] = 0x08;
+            putBe32(rsp.data() + 12, static_cast<std::uint32_t>(length - loop->moved));
+        } else if (rsp[11] != 0 && buffer.size() >= 16) {
+            rsp[10] = buffer[10];
+            std::copy_n(buffer.begin() + 12, 4, rsp.begin() + 12);
+        }
+        const std::uint8_t done = static_cast<std::uint8_t>((loop->iocb[7] >> 8) + 1);
+        const bool plain = rsp[10] == 0 && rsp[11] == 0;
+        Iocb answer = responseTo(loop->iocb, done, plain ? kIocbSuccess : kIocbFcpResponse);
+        if (!plain) {
+            memory_.write(address(loop->bufferList[1][1], loop->bufferList[1][2]), rsp);
+            answer[0] = static_cast<std::uint32_t>(rsp.size());
+        }
+        respondLocked(loop->ring, answer);
+        loopbacks_.erase(loop);
+        return true;
+    }
+    // Data between the target's buffer and the initiator's data buffers (from entry 2 on).
+    const bool toInitiator = command == kIocbTargetSend;
+    if (toInitiator) memory_.read(at, buffer);
+    std::size_t skip = loop->moved, done = 0;
+    for (std::size_t i = 2; i < loop->bufferList.size() && done < buffer.size(); ++i) {
+        const auto& e = loop->bufferList[i];
+        const std::size_t size = e[0] & 0xFFFFFF;
+        if (skip >= size) {
+            skip -= size;
+            continue;
+        }
+        const std::size_t n = std::min(size - skip, buffer.size() - done);
+        const std::uint64_t piece = address(e[1], e[2]) + skip;
+        std::span<std::uint8_t> part(buffer.data() + done, n);
+        if (toInitiator) memory_.write(piece, part);
+        else memory_.read(piece, part);
+        done += n;
+        skip = 0;
+    }
+    if (!toInitiator) memory_.write(at, buffer);
+    loop->moved += done;
+    return true;
 }
 
 void FcAdapter::deliverFcpLocked() {

@@ -163,4 +163,38 @@ TEST_F(FcTargetTest, WithTargetEnable2TheLoginWaitsForEnableTargetMode) {
     EXPECT_EQ(command(*a, rw10(0x28, 8, 1), 512).data[0], 'o') << "byte 0x1000 of the storage is block 8";
 }
 
+TEST_F(FcTargetTest, TheAdaptersOwnPortIsFoundAsATargetAndSharesTheStorageWithRemoteInitiators) {
+    auto a = bringUp("TargetEnable=1;");
+    // The loop scan probes the own address too: its internal target answers PLOGI and PRLI.
+    std::uint32_t index = orvvlnqa::kTargetSlots;
+    sp::runSerialised(ext(), [&] {
+        for (std::uint32_t i = 0; i < orvvlnqa::kTargetSlots; ++i)
+            if (record().rt.slots[i].portId == 0x01 && (record().rt.slots[i].flags & orvvlnqa::kSlotLoggedIn)) index = i;
+    });
+    ASSERT_LT(index, orvvlnqa::kTargetSlots);
+    const int target = static_cast<int>(index % 128), bus = static_cast<int>(index / 128 + 1);
+    const auto units = sp::scannedUnits(ext());
+    auto own = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.unit.target == target && u.unit.lun == 0; });
+    ASSERT_NE(own, units.end());
+    EXPECT_EQ(std::string(own->inquiry.begin() + 8, own->inquiry.begin() + 30), std::string("NERITH\0\0FAKE COMM DISK", 22));
+
+    // Written through the port, read by a remote initiator, and the other way round.
+    auto w = request(bus, target, 0, {0x2A, 0, 0, 0, 0, 7, 0, 0, 1, 0}, 512, false);
+    for (std::size_t i = 0; i < 512; ++i) w->data[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+    execute(ext(), *w);
+    EXPECT_EQ(w->srb.SrbStatus, sp::kSrbStatusSuccess);
+    login(*a);
+    EXPECT_EQ(command(*a, rw10(0x28, 7, 1), 512).data, w->data);
+    const std::vector<std::uint8_t> block(512, 0xC3);
+    EXPECT_EQ(command(*a, rw10(0x2A, 9, 1), 512, block).status, 0);
+    auto r = read10(bus, target, 9, 1);
+    execute(ext(), *r);
+    EXPECT_EQ(r->srb.SrbStatus, sp::kSrbStatusSuccess);
+    EXPECT_EQ(r->data, block);
+    auto past = read10(bus, target, 16384, 1);
+    execute(ext(), *past);
+    EXPECT_EQ(past->srb.SrbStatus & 0x3F, sp::kSrbStatusError);
+    EXPECT_EQ(past->srb.ScsiStatus, 2) << "check condition past the storage";
+}
+
 }  // namespace
