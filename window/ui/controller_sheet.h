@@ -25,7 +25,6 @@ namespace kxwin {
 class CMainFrame;
 class CSubsystemHelper;
 class CSubsystemModel;
-class CViewUpdater;
 class CControllerPage;
 
 enum : int {
@@ -260,10 +259,6 @@ public:
     void LockOsChoice(platform::ui::ComboBox& list, const std::string& value);
     void UpdatePageButtons();
     void FocusRowField(std::size_t connection, Field field);
-
-    int CurrentPage() const { return m_page; }
-    int PageCount() const { return m_pageCount; }
-    const std::vector<CHostConnectionRecord>& Working() const { return m_working; }
 
     std::string m_names[kRows];
 
