@@ -9,16 +9,6 @@ namespace kxsim {
 
 namespace {
 
-StorageSet makeSet(const std::string& name, const std::string& type, std::vector<std::string> members) {
-    StorageSet s;
-    s.name = name;
-    s.type = type;
-    s.members = std::move(members);
-    s.memberStates.assign(s.members.size(), "NORMAL");
-    s.initialized = true;
-    return s;
-}
-
 std::string deviceName(int port, int target) {
     char name[16];
     std::snprintf(name, sizeof name, "DISK%d%02d00", port, target);

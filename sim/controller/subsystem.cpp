@@ -224,6 +224,8 @@ Device disk(int port, int target, Blocks blocks) {
     return d;
 }
 
+}  // namespace
+
 StorageSet makeSet(const std::string& name, const std::string& type,
                    std::vector<std::string> members) {
     StorageSet s;
@@ -234,8 +236,6 @@ StorageSet makeSet(const std::string& name, const std::string& type,
     s.initialized = true;
     return s;
 }
-
-}  // namespace
 
 Subsystem defaultKxr59Subsystem() {
     Subsystem s;

@@ -290,6 +290,9 @@ bool sameName(std::string_view a, std::string_view b);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 
+// An initialised set of that type over the members, every member NORMAL.
+StorageSet makeSet(const std::string& name, const std::string& type, std::vector<std::string> members);
+
 // The built-in subsystem: a dual-redundant KXR59 pair with twelve disks on six ports, a
 // stripeset, a mirrorset, a raidset with two partitions, a JBOD unit, a spare, four units,
 // two host connections and remote copy configured with one remote copy set in an

@@ -221,20 +221,18 @@ void CVDGenralPage::RefreshFromModel() {
     const std::string& name = unit->Get("Unit_Name_Start");
 
     setItemText(8597, CViewUpdater::FormatCapacity(unit->Get("Unit_Size")));
-    setItemText(1242, std::string(toInt(std::string_view(name).substr(std::min<std::size_t>(1, name.size()))) <= 99 ? "1" : "2"));
+    const int port = toInt(std::string_view(name).substr(std::min<std::size_t>(1, name.size())));
+    setItemText(1242, port >= 0 && port <= 99 ? "1" : "2");
 
     // Host access.
     ui::ListBox& hosts = listBox(kHostList);
     hosts.resetContent();
     const std::string& access = unit->Get("Host_Access");
     const std::vector<std::string> words = text::wordsOf(access);
-    int caret = -1;
     for (const CHostConnectionRecord& h : model->hostConnections) {
         const std::string& host = h.Get("Host_Name");
         const int at = hosts.addString(host);
-        const bool granted = iequals(access, "ALL") || std::find(words.begin(), words.end(), host) != words.end();
-        hosts.setSel(at, granted);
-        if (granted && caret < 0) caret = at;
+        hosts.setSel(at, iequals(access, "ALL") || std::find(words.begin(), words.end(), host) != words.end());
     }
     if (model->hostConnections.empty() || iequals(access, "None")) {
         CheckHostRadio(kNone);
@@ -246,7 +244,6 @@ void CVDGenralPage::RefreshFromModel() {
         CheckHostRadio(kSelective);
         enableItem(kHostList, true);
     }
-    if (caret >= 0) hosts.setCurSel(caret);
 
     setItemText(8613, name);
     const bool failsafe = helper->IsRemoteCopySetUnit(unitIndex) && unit->Get("Unit_State") == "failsafe locked";

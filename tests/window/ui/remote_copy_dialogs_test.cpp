@@ -30,10 +30,6 @@ protected:
     void grantModify() { user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok(); }
     // What the changes sent since the start (or the last call).
     std::vector<std::string> sent() { return changesSince(mark); }
-    int scansSince(std::size_t from) {
-        const auto all = received();
-        return static_cast<int>(std::count(all.begin() + static_cast<long>(from), all.end(), "sho this"));
-    }
     // The lock was given back: another modify client gets it at once.
     void expectLockFree() {
         CSubsystemSession other(kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
@@ -79,8 +75,22 @@ TEST_F(RemoteCopyThroughTorvel, AddRemoteCopySetMakesASetForD2WithOneTarget) {
         .click(1294)
         .expect(1294, "disabled")
         .expect(1285, "disabled")
-        .then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(1296).itemText(0), "BUILDNG2\\d2"); })
+        // Taken back, the edits take a target again.
+        .click(1295)
+        .expect(1285, "enabled")
+        .expect(1294, "disabled")
+        .set(1285, "BUILDNG2")
+        .set(1293, "d2")
+        .click(1294)
+        .then([](ui::Dialog& d) {
+            ASSERT_EQ(d.listBox(1296).count(), 1);
+            EXPECT_EQ(d.listBox(1296).itemText(0), "BUILDNG2\\d2");
+        })
+        // No keeps the dialog open with the focus on the name.
+        .ok()
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1287).hasFocus()); })
         .ok();
+    user.box(ui::IDNO, "You are about to add a remote copy set");
     user.box(ui::IDYES, "You are about to add a remote copy set from the information on this dialog.\nDo you wish "
                         "to continue?");
     const auto from = received().size();

@@ -1,5 +1,6 @@
 #include "tests/window/ui/torvel_fixture.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/base/paths.h"
@@ -75,6 +76,11 @@ std::vector<std::string> ThroughTorvel::changesSince(std::size_t& mark) {
         if (all[i].rfind("sho", 0) != 0 && all[i].rfind("clear_errors", 0) != 0) changes.push_back(all[i]);
     mark = all.size();
     return changes;
+}
+
+int ThroughTorvel::scansSince(std::size_t from) {
+    const auto all = received();
+    return from >= all.size() ? 0 : static_cast<int>(std::count(all.begin() + static_cast<long>(from), all.end(), "sho this"));
 }
 
 }  // namespace kxtest

@@ -33,6 +33,8 @@ protected:
     // The received commands from `mark` on that are neither show commands nor the clearing
     // of errors (what a change sent); `mark` moves past them.
     std::vector<std::string> changesSince(std::size_t& mark);
+    // The rescans (each begins "sho this") among the received commands from `from` on.
+    int scansSince(std::size_t from);
 
     AgentInstall install;
     std::string log;

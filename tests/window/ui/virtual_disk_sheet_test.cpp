@@ -8,6 +8,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/property_sheet.h"
 #include "sim/controller/state_file.h"
 #include "tests/agent/agent_process.h"
@@ -68,15 +69,24 @@ constexpr const char* kD2 = "Properties for Virtual Disk D2";
 TEST_F(VirtualDiskSheet, OneOkSendsTheChangedSettingsInTheComposersOrder) {
     struct Case {
         kxsim::Redundancy redundancy;
+        const char* firmware;
         bool preferredPath;
+        bool separateTransfers;  // read and write sizes (after V85), else one size
     };
-    for (const Case& c : {Case{kxsim::Redundancy::Dual, false}, Case{kxsim::Redundancy::Multibus, true}}) {
-        SCOPED_TRACE(kxsim::redundancyName(c.redundancy));
-        ASSERT_NO_FATAL_FAILURE(startEmulator([&](kxsim::Subsystem& s) { s.redundancy = c.redundancy; }));
+    const Case cases[] = {{kxsim::Redundancy::Dual, "V86P-0", false, true},
+                          {kxsim::Redundancy::Multibus, "V86P-0", true, true},
+                          {kxsim::Redundancy::Dual, "V85P-0", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kxsim::redundancyName(c.redundancy)) + " " + c.firmware);
+        ASSERT_NO_FATAL_FAILURE(startEmulator([&](kxsim::Subsystem& s) {
+            s.redundancy = c.redundancy;
+            for (kxsim::Controller& controller : s.controllers) controller.firmware = c.firmware;
+        }));
         auto& step = user.dialog(kD2)
                          .page(1)
                          .expect(1322, c.preferredPath ? "visible" : "hidden")
-                         .expect(1254, "hidden")
+                         .expect(1254, c.separateTransfers ? "hidden" : "visible")
+                         .expect(1257, c.separateTransfers ? "visible" : "hidden")
                          .expect(1255, "hidden")
                          .expect(9502, "hidden")
                          .check(9510)
@@ -84,25 +94,31 @@ TEST_F(VirtualDiskSheet, OneOkSendsTheChangedSettingsInTheComposersOrder) {
                          .check(9513)
                          .expect(1256, "0")
                          .set(1256, "7")
-                         .set(1257, "64")
-                         .set(1258, "128")
                          .select(9503, "Best Fit")
                          .select(9504, "Fast")
                          .select(9508, "Round Robin");
         if (c.preferredPath) step.click(1321);
+        if (c.separateTransfers) step.set(1257, "64").set(1258, "128");
+        else step.set(1254, "64");
         step.ok();
         open("D2");
         std::vector<std::string> expected = {"set D2 writeback_cache  noreadahead_cache"};
         if (c.preferredPath) expected.push_back("set D2 PREFERRED_PATH = this");
         for (const char* line : {"set D2 identifier = 7", "set M1 policy=Best_Fit", "set M1 copy=Fast",
-                                 "set M1 read_source=Round_Robin", "set D2 max_read_cached_transfer_size=64",
-                                 "set D2 max_write_cached_transfer_size=128"})
+                                 "set M1 read_source=Round_Robin"})
             expected.push_back(line);
+        if (c.separateTransfers) {
+            expected.push_back("set D2 max_read_cached_transfer_size=64");
+            expected.push_back("set D2 max_write_cached_transfer_size=128");
+        } else {
+            expected.push_back("set D2 maximum_cached_transfer=64");
+        }
         EXPECT_EQ(sent(), expected);
         // The rescanned model holds the new settings.
         EXPECT_EQ(unit("D2").Get("Unit_Writeback_Cache"), "enable");
         EXPECT_EQ(unit("D2").Get("Identifier"), "7");
-        EXPECT_EQ(unit("D2").Get("Unit_Write_Cache_Transfer"), "128");
+        EXPECT_EQ(unit("D2").Get(c.separateTransfers ? "Unit_Write_Cache_Transfer" : "Unit_Cache_Transfer"),
+                  c.separateTransfers ? "128" : "64");
         EXPECT_EQ(set("M1").Get("Set_Copy"), "FAST");
         if (c.preferredPath) {
             EXPECT_EQ(unit("D2").Get("Unit_Preferred_Path"), "this");
@@ -115,18 +131,37 @@ TEST_F(VirtualDiskSheet, OneOkSendsTheChangedSettingsInTheComposersOrder) {
 
 // A stripeset S2 of two free disks carrying D6, for the chunk size.
 void addStripesetUnit(kxsim::Subsystem& s) {
-    kxsim::StorageSet s2;
-    s2.name = "S2";
-    s2.type = "stripeset";
-    s2.members = {"DISK20100", "DISK50100"};
-    s2.memberStates = {"NORMAL", "NORMAL"};
-    s2.initialized = true;
-    s.sets.insert(s.sets.begin() + 1, s2);
+    s.sets.insert(s.sets.begin() + 1, kxsim::makeSet("S2", "stripeset", {"DISK20100", "DISK50100"}));
     kxsim::Unit d6;
     d6.name = "D6";
     d6.uses = "S2";
     d6.lunId = "6000-1FE1-0001-3F00-0009-1230-0001-00F6";
     s.units.push_back(d6);
+}
+
+TEST_F(VirtualDiskSheet, TheViewOpensTheSheetOnADoubleClickAndThroughProperties) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator());
+    auto* view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ui::ListView& disks = view->VirtualDiskList();
+    const int d2 = disks.findItem("D2"), d1 = disks.findItem("RcD1");
+    ASSERT_GE(d2, 0);
+    ASSERT_GE(d1, 0);
+    user.dialog(kD2).expect(8613, "D2").expect(1153, "M1").expect(8601, "RAID1").cancel();
+    ASSERT_TRUE(disks.userDoubleClick(d2));
+    // The row's marker is not part of the unit's name; the unit of a set gets four pages.
+    user.menu(ID_CONTEXT_PROPERTIES);
+    user.dialog("Properties for Virtual Disk D1")
+        .expect(1315, "RC1 as an initiator.")
+        .then([](ui::Dialog& d) {
+            auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+            ASSERT_EQ(sheet.pageCount(), 4);
+            EXPECT_EQ(sheet.page(1)->caption(), "Remote Copy");
+            EXPECT_EQ(sheet.page(2)->caption(), "Settings");
+        })
+        .cancel();
+    ASSERT_TRUE(disks.userRightClick(d1));
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
@@ -180,7 +215,9 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
     ASSERT_EQ(commands.size(), 3u) << ::testing::PrintToString(commands);
     EXPECT_EQ(commands[0], "delete D6");
     EXPECT_EQ(commands[1], "initialize S2 chunksize=128");
-    EXPECT_EQ(commands[2].rfind("add unit D6 S2 ", 0), 0u) << commands[2];
+    EXPECT_EQ(commands[2],
+              "add unit D6 S2 nowriteback_cache max_read_cached_transfer_size=32 max_write_cached_transfer_size=32 "
+              "readahead_cache");
     EXPECT_EQ(set("S2").Get("Set_Chunksize"), "128");
     EXPECT_NE(frame()->GetHelper().FindUnit("D6"), -1);
 }
@@ -268,6 +305,59 @@ TEST_F(VirtualDiskSheet, TheRemoteCopyPageSendsOneSetCommandAndSuspendsAndResume
     user.box(ui::IDYES, "You are about to resume this target.");
     open("D1");
     EXPECT_EQ(sent(), (std::vector<std::string>{"set RC1 suspend = BUILDNG2\\D1", "set RC1 resume = BUILDNG2\\D1"}));
+}
+
+TEST_F(VirtualDiskSheet, ARemoteCopyChangeWithTheSettingsPageShownIsRescannedByTheSettingsPage) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator());
+    user.dialog("Properties for Virtual Disk D1").page(1).spin(1343, 100).page(2).ok();
+    user.box(ui::IDYES, "You are about to change this remote copy set.");
+    const auto from = received().size();
+    open("D1");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set RC1   OUTSTANDING_IOS = 100"}));
+    EXPECT_EQ(scansSince(from), 1);
+    EXPECT_EQ(model().remoteCopySets.at(0).Get("RC_Outstanding_IO"), "100");
+}
+
+TEST_F(VirtualDiskSheet, TargetsAreRemovedAndAddedOneSetCommandEach) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator());
+    struct Case {
+        const char* what;
+        std::function<void(ui::ScriptedUser::Step&)> script;
+        const char* command;
+        std::vector<std::string> targets;
+    };
+    const Case cases[] = {
+        {"delete the only target",
+         [](ui::ScriptedUser::Step& s) {
+             s.expect(1311, "disabled").click(1312).expect(1343, "disabled").expect(1039, "enabled").click(1039);
+         },
+         "set RC1 REMOVE=  BUILDNG2\\D1", {}},
+        {"add one to a set without targets",
+         [](ui::ScriptedUser::Step& s) {
+             s.expect(1312, "disabled")
+                 .click(1311)
+                 .set(1255, "BUILDNG3")
+                 .set(1286, "D4")
+                 .click(1053)
+                 .expect(1053, "disabled")
+                 .expect(1255, "disabled")
+                 .then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(1274).itemText(0), "BUILDNG3\\D4\t\tNew"); });
+         },
+         "set RC1 ADD=  BUILDNG3\\D4", {"BUILDNG3\\D4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& step = user.dialog("Properties for Virtual Disk D1").page(1);
+        c.script(step);
+        step.ok();
+        user.box(ui::IDYES, "You are about to change this remote copy set.");
+        open("D1");
+        EXPECT_EQ(sent(), (std::vector<std::string>{c.command}));
+        const CRemoteCopySetRecord& rc = model().remoteCopySets.at(0);
+        std::vector<std::string> targets;
+        for (std::size_t i = 0; i < rc.TargetCount(); ++i) targets.push_back(rc.Target(i).name.value);
+        EXPECT_EQ(targets, c.targets);
+    }
 }
 
 TEST_F(VirtualDiskSheet, SnapshotsConcatenationsTargetsMembersAndHelp) {
