@@ -1,6 +1,7 @@
 // The Add Remote Copy Set and Move Initiator dialogs through the real host agent: torvel in
 // a process of its own serves the emulated pair (kxsim, also a process), and both dialogs
-// send their command under the agent's configuration lock.
+// send their command under the agent's configuration lock. Also the virtual disk sheet when
+// the agent's password is not given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,23 @@ TEST_F(RemoteCopyThroughTorvel, MoveInitiatorSendsTheTargetWithoutItsStateThenRe
     ASSERT_EQ(rc1->TargetCount(), 1u);
     EXPECT_EQ(rc1->Target(0).name.value, "BUILDNG1\\D1");
     ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    stop();
+}
+
+TEST_F(RemoteCopyThroughTorvel, WithoutModifyAccessTheSheetUndoesTheHostChoiceAndSendsNothing) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    // The password is refused twice: at the click and at OK.
+    user.dialog("Properties for Virtual Disk D5")
+        .expect(1336, "checked")
+        .click(1337)
+        .expect(1336, "checked")
+        .expect(1337, "unchecked")
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(1267).selCount(), 3); })
+        .ok();
+    user.dialog(139).cancel();
+    user.dialog(139).cancel();
+    frame()->GetHelper().ShowVirtualDiskProperties("D5");
+    EXPECT_TRUE(sent().empty());
     stop();
 }
 

@@ -222,6 +222,46 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
     EXPECT_NE(frame()->GetHelper().FindUnit("D6"), -1);
 }
 
+TEST_F(VirtualDiskSheet, AStripedMirrorsPoliciesGoToEveryMemberMirrorset) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator([](kxsim::Subsystem& s) {
+        s.sets.insert(s.sets.begin() + 1, {kxsim::makeSet("M2", "mirrorset", {"DISK20100", "DISK50100"}),
+                                           kxsim::makeSet("M3", "mirrorset", {"DISK60100", "DISK10200"}),
+                                           kxsim::makeSet("S3", "stripeset", {"M2", "M3"})});
+        kxsim::Unit d7;
+        d7.name = "D7";
+        d7.uses = "S3";
+        d7.lunId = "6000-1FE1-0001-3F00-0009-1230-0001-00F7";
+        s.units.push_back(d7);
+    }));
+    ASSERT_EQ(set("S3").Get("Set_Type"), "raid10");
+    user.dialog("Properties for Virtual Disk D7")
+        .expect(8601, "RAID0+1")
+        .page(1)
+        .expect(9502, "hidden")
+        .expect(9504, "visible")
+        .expect(8663, "visible")
+        .then([](ui::Dialog& d) {
+            // The first member's read sources, without its devices.
+            ASSERT_EQ(d.combo(9508).count(), 2);
+            EXPECT_EQ(d.combo(9508).itemText(0), "Least Busy");
+            EXPECT_EQ(d.combo(9508).itemText(1), "Round Robin");
+        })
+        .select(9503, "Best Fit")
+        .page(2)
+        .expect(8586, "Member Devices (4):")
+        .then([](ui::Dialog& d) {
+            // Each member set's devices go in at the member's place, so they come reversed.
+            std::vector<std::string> rows;
+            for (int r = 0; r < d.listView(8581).itemCount(); ++r) rows.push_back(d.listView(8581).itemText(r, 0));
+            EXPECT_EQ(rows, (std::vector<std::string>{"DISK50100", "DISK10200", "DISK60100", "DISK20100"}));
+        })
+        .ok();
+    open("D7");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"set M2 norun", "set M2 run", "set M2 policy=Best_Fit", "set M3 norun",
+                                                "set M3 run", "set M3 policy=Best_Fit"}));
+    EXPECT_EQ(set("M3").Get("Set_Policy"), "BEST_FIT");
+}
+
 TEST_F(VirtualDiskSheet, HostAccessGoesOutFromTheGeneralPageOrFromTheSettingsPage) {
     ASSERT_NO_FATAL_FAILURE(startEmulator());
     struct Case {
