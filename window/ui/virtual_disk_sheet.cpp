@@ -119,8 +119,20 @@ void CVirtualDisksheet::RefreshPages() {
 void CVirtualDisksheet::RescanAfterApply() {
     CMainFrame* frame = CMainFrame::Get();
     if (frame && frame->m_session) {
+        const CUnitRecord* unit = Unit();
+        const std::string name = unit ? unit->Get("Unit_Name_Start") : std::string();
         auto updater = frame->MakeViewUpdater();
-        if (CSubsystemModel* model = frame->m_session->Scan()) updater->UpdateViews(model);
+        if (CSubsystemModel* model = frame->m_session->Scan()) {
+            updater->UpdateViews(model);
+            // A unit deleted and added again (a new chunk size) comes back at another place:
+            // the sheet goes on with it, not with the unit that took its place.
+            CSubsystemHelper& helper = frame->GetHelper();
+            if (const int u = name.empty() ? -1 : helper.FindUnit(name); u >= 0 && u != m_unitIndex) {
+                m_unitIndex = u;
+                int type = kSetNone, state = kStateGood;
+                SetSetIndex(helper.GetUnitSet(*model, u, type, state));
+            }
+        }
     }
     ResetRecords();
 }

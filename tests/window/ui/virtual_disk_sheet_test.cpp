@@ -129,14 +129,14 @@ TEST_F(VirtualDiskSheet, OneOkSendsTheChangedSettingsInTheComposersOrder) {
     }
 }
 
-// A stripeset S2 of two free disks carrying D6, for the chunk size.
+// A stripeset S2 of two free disks carrying D6 (listed before D5), for the chunk size.
 void addStripesetUnit(kxsim::Subsystem& s) {
     s.sets.insert(s.sets.begin() + 1, kxsim::makeSet("S2", "stripeset", {"DISK20100", "DISK50100"}));
     kxsim::Unit d6;
     d6.name = "D6";
     d6.uses = "S2";
     d6.lunId = "6000-1FE1-0001-3F00-0009-1230-0001-00F6";
-    s.units.push_back(d6);
+    s.units.insert(s.units.end() - 1, d6);
 }
 
 TEST_F(VirtualDiskSheet, TheViewOpensTheSheetOnADoubleClickAndThroughProperties) {
@@ -207,8 +207,16 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
     open("D6");
     EXPECT_TRUE(sent().empty());
 
-    // Yes: the unit goes, the set is initialised anew and the unit comes back.
-    user.dialog("Properties for Virtual Disk D6").page(1).set(1255, "128").ok();
+    // Yes: the unit goes, the set is initialised anew and the unit comes back, now after D5;
+    // the sheet goes on showing D6.
+    user.dialog("Properties for Virtual Disk D6")
+        .page(1)
+        .set(1255, "128")
+        .apply()
+        .expect(1255, "128")
+        .page(0)
+        .expect(8613, "D6")
+        .ok();
     user.box(ui::IDYES, question);
     open("D6");
     const auto commands = sent();
