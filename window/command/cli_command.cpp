@@ -173,7 +173,15 @@ int CCliCommand::SendTolerant(const std::string& command, std::string_view title
         ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
         return -1;
     }
-    std::optional<std::string> reply = Execute(command, title);
+    return JudgeReply(Execute(command, title), title, tolerated);
+}
+
+bool CCliCommand::Accepted(const std::optional<std::string>& reply) const {
+    return reply && !reply->empty() && !HasErrorText(*reply);
+}
+
+int CCliCommand::JudgeReply(const std::optional<std::string>& reply, std::string_view title,
+                            std::string_view tolerated) {
     std::string error;
     if (!reply || reply->empty()) {
         if (CCommandLink* link = Link()) link->GetErrorText(error);
@@ -220,6 +228,11 @@ void CCliCommand::ShowWarning(const std::string& text, std::string_view title) c
 bool CCliCommand::AskYesNo(const std::string& text, std::string_view title) const {
     return platform::ui::messageBox(nullptr, text, std::string(title), MB_YESNO | MB_ICONWARNING) ==
            platform::ui::IDYES;
+}
+
+const std::string& CCliCommand::MappedValue(const CFieldRecord& record, std::string_view key) {
+    static const std::string none;
+    return key.empty() ? none : record.Get(key);
 }
 
 bool CCliCommand::FirmwareAfterV85() const {
@@ -294,12 +307,13 @@ std::optional<std::string> CCliCommand::MakeRaid10Mirrorsets(const CStorageSetRe
 
 std::string CCliCommand::BuildAddUnitCommand(const CUnitRecord& unit, const std::string& setType,
                                              bool& hostListFollows) const {
-    std::string command = "add unit " + unit.Get("Unit_Uses") + " " + unit.Get("Unit_Name_Start") + " ";
+    const ProfileFieldNames& f = Fields();
+    std::string command = "add unit " + unit.Get(f.unitUses) + " " + unit.Get("Unit_Name_Start") + " ";
     const std::string transfer =
         FirmwareAfterV85()
-            ? " MAX_READ_CACHED_TRANSFER_SIZE=" + unit.Get("Unit_Read_Cache_Transfer") +
-                  " MAX_WRITE_CACHED_TRANSFER_SIZE=" + unit.Get("Unit_Write_Cache_Transfer")
-            : " max=" + unit.Get("Unit_Cache_Transfer");
+            ? " MAX_READ_CACHED_TRANSFER_SIZE=" + MappedValue(unit, f.unitReadCacheTransfer) +
+                  " MAX_WRITE_CACHED_TRANSFER_SIZE=" + MappedValue(unit, f.unitWriteCacheTransfer)
+            : " max=" + MappedValue(unit, f.unitCacheTransfer);
     if (iequals(setType, "jbod") && Helper().IsDeviceTransportable(unit) == 1)
         command += transfer;
     else
@@ -326,6 +340,10 @@ std::string CCliCommand::BuildAddUnitCommand(const CUnitRecord& unit, const std:
 
 // ---------------------------------------------------------------- the Add Virtual Disk run
 
+bool CCliCommand::SetCreation::NewContainer() const {
+    return emptyOrOne(partition) && !available && !unassigned;
+}
+
 int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initializeSwitches,
                                int initialize) {
     CUnitRecord& pending = Helper().PendingUnit();
@@ -333,86 +351,98 @@ int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initia
         !Sendable({initializeSwitches}, kTitleAddVirtualDisk))
         return 0;
 
-    const std::string type = set.Get("Set_Type");
-    if (contains(type, "concatstripeset") || contains(type, "concatraidset") ||
-        contains(type, "concatJBOD"))
+    SetCreation run{set, pending};
+    run.type = set.Get("Set_Type");
+    if (contains(run.type, "concatstripeset") || contains(run.type, "concatraidset") ||
+        contains(run.type, "concatJBOD"))
         return 1;
-
-    std::string partition = set.ListLength("Set_Partition_Num") ? set.Entry("Set_Partition_Num", 0) : "";
-    const std::string partitionSize =
-        set.ListLength("Set_Partition_Size") ? set.Entry("Set_Partition_Size", 0) : "";
-
-    const bool available = set.Get("Set_State") == "(Available)";
-    const bool unassigned = pending.Get("Unit_Partition") == "(Unassigned)";
+    run.partition = set.ListLength("Set_Partition_Num") ? set.Entry("Set_Partition_Num", 0) : "";
+    run.partitionSize = set.ListLength("Set_Partition_Size") ? set.Entry("Set_Partition_Size", 0) : "";
+    run.initializeSwitches = initializeSwitches;
+    run.available = set.Get("Set_State") == "(Available)";
+    run.unassigned = pending.Get("Unit_Partition") == "(Unassigned)";
     // "-n" is free space of an existing set: its number must not pass for new storage's 1,
     // or the set, partitions and all, would be initialized.
-    const bool freeSpace = !partition.empty() && partition[0] == '-';
+    run.freeSpace = !run.partition.empty() && run.partition[0] == '-';
+    run.jbod = iequals(run.type, "jbod");
+    run.striped = contains(run.type, "raidset") || contains(run.type, "stripeset") || contains(run.type, "raid10");
 
     std::string command;
-    if (contains(type, "raid10")) {
-        // An existing set (an available group or one of its unassigned partitions) has its
-        // mirrorsets already: making new ones from its name would only be refused.
-        if (emptyOrOne(partition) && !available && !unassigned) {
-            std::optional<std::string> mirrorsets = MakeRaid10Mirrorsets(set);
-            if (!mirrorsets) return 0;
-            command = "add stripeset " + set.Get("Set_Name_Start") + " " + *mirrorsets;
-        } else if (partition.size() >= 2 && partition[0] == '-') {
-            partition = partition.substr(1, 1);
-        }
-    } else {
-        command = BuildWizardSetCommand(set);
-    }
+    if (!ComposeSetCommand(run, command)) return 0;
 
-    const bool jbod = iequals(type, "jbod");
-    if (jbod && partition.empty())
+    if (run.jbod && run.partition.empty())
         set.Set("Set_Name_Start", set.ListLength("Set_Member") ? set.Entry("Set_Member", 0) : "");
     else
         set.Set("Set_Name_Start", pending.Get("Unit_Name_Start"));
-    const std::string name = set.Get("Set_Name_Start");
+    run.name = set.Get("Set_Name_Start");
 
-    if (!jbod && emptyOrOne(partition) && !available && !unassigned && !command.empty()) {
-        if (SendStrict(command, kTitleAddVirtualDisk) != 1) return 0;
-    }
+    if (!run.jbod && run.NewContainer() && !command.empty() && !SendSetCommand(run, command)) return 0;
+    if (initialize && run.NewContainer() && !run.freeSpace && !InitializeNewSet(run)) return 0;
 
-    const bool striped = contains(type, "raidset") || contains(type, "stripeset") || contains(type, "raid10");
-    if (initialize && !available && !unassigned && !freeSpace && emptyOrOne(partition)) {
-        const std::string init = "initialize " + name +
-                                 (striped ? " chunksize=" + set.Get("Set_Chunksize") + " " + initializeSwitches
-                                          : " " + initializeSwitches);
-        std::optional<std::string> reply = Execute(init, kTitleAddVirtualDisk);
-        if (!reply) return 0;
-        if (Helper().CheckCommandReply(reply, init, kTitleAddVirtualDisk) != 1) {
-            // The set just made goes again, so no half-made virtual disk stays behind.
-            if (striped) SendStrict("delete " + name, kTitleAddVirtualDisk);
-            return 0;
-        }
-    }
-
-    if (partition.empty()) return 1;
-    if (unassigned) {
-        pending.Append("Unit_Name_Start", " partition=" + partition);
+    if (run.partition.empty()) return 1;
+    if (run.unassigned) {
+        pending.Append("Unit_Name_Start", " partition=" + run.partition);
         return 1;
     }
-    const std::string create = "create_partition " + name + " blocks=" + partitionSize;
-    if (SendStrict(create, kTitleAddVirtualDisk) != 1) return 0;
+    return CreatePartition(run) ? 1 : 0;
+}
+
+bool CCliCommand::ComposeSetCommand(SetCreation& run, std::string& command) {
+    if (!contains(run.type, "raid10")) {
+        command = BuildWizardSetCommand(run.set);
+        return true;
+    }
+    // An existing set (an available group or one of its unassigned partitions) has its
+    // mirrorsets already: making new ones from its name would only be refused.
+    if (run.NewContainer()) {
+        std::optional<std::string> mirrorsets = MakeRaid10Mirrorsets(run.set);
+        if (!mirrorsets) return false;
+        command = "add stripeset " + run.set.Get("Set_Name_Start") + " " + *mirrorsets;
+    } else if (run.partition.size() >= 2 && run.partition[0] == '-') {
+        run.partition = run.partition.substr(1, 1);
+    }
+    return true;
+}
+
+bool CCliCommand::SendSetCommand(SetCreation&, const std::string& command) {
+    return SendStrict(command, kTitleAddVirtualDisk) == 1;
+}
+
+bool CCliCommand::InitializeNewSet(SetCreation& run) {
+    const std::string init = "initialize " + run.name +
+                             (run.striped ? " chunksize=" + run.set.Get("Set_Chunksize") + " " + run.initializeSwitches
+                                          : " " + run.initializeSwitches);
+    std::optional<std::string> reply = Execute(init, kTitleAddVirtualDisk);
+    if (!reply) return false;
+    if (Helper().CheckCommandReply(reply, init, kTitleAddVirtualDisk) != 1) {
+        // The set just made goes again, so no half-made virtual disk stays behind.
+        if (run.striped) SendStrict("delete " + run.name, kTitleAddVirtualDisk);
+        return false;
+    }
+    return true;
+}
+
+bool CCliCommand::CreatePartition(SetCreation& run) {
+    const std::string create = "create_partition " + run.name + " blocks=" + run.partitionSize;
+    if (SendStrict(create, kTitleAddVirtualDisk) != 1) return false;
 
     CCommandLink* link = Link();
-    if (!link) return 0;
-    const std::string show = jbod ? "sho device full" : "sho storage full";
+    if (!link) return false;
+    const std::string show = run.jbod ? "sho device full" : "sho storage full";
     std::optional<std::string> reply = Execute(show, kTitleAddVirtualDisk);
-    if (Helper().CheckCommandReply(reply, create, kTitleAddVirtualDisk) != 1) return 0;
-    if (jbod) link->ParseDevices(*reply);
+    if (Helper().CheckCommandReply(reply, create, kTitleAddVirtualDisk) != 1) return false;
+    if (run.jbod) link->ParseDevices(*reply);
     else link->ParseStoragesets(*reply);
 
     const CSubsystemModel& model = Model();
     const CFieldRecord* container = nullptr;
     std::string_view prefix;
-    if (jbod) {
-        const int d = Helper().FindDevice(model, name);
+    if (run.jbod) {
+        const int d = Helper().FindDevice(model, run.name);
         if (d >= 0) container = &model.devices[static_cast<std::size_t>(d)];
         prefix = "Device_";
     } else {
-        const int s = Helper().FindSet(name);
+        const int s = Helper().FindSet(run.name);
         if (s >= 0) container = &model.storageSets[static_cast<std::size_t>(s)];
         prefix = "Set_";
     }
@@ -420,14 +450,14 @@ int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initia
         const std::string p(prefix);
         const std::size_t rows = container->ListLength(p + "UsedBy");
         for (std::size_t i = 0; i < rows; ++i) {
-            if (container->Entry(p + "Partition_Size", i) == partitionSize &&
+            if (container->Entry(p + "Partition_Size", i) == run.partitionSize &&
                 container->Entry(p + "UsedBy", i) == "unassigned") {
-                pending.Append("Unit_Name_Start", " partition=" + container->Entry(p + "Partition_Num", i));
+                run.pending.Append("Unit_Name_Start", " partition=" + container->Entry(p + "Partition_Num", i));
                 break;
             }
         }
     }
-    return 1;
+    return true;
 }
 
 int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {
@@ -436,7 +466,7 @@ int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {
     const std::string command = BuildAddUnitCommand(unit, setType, hostList);
     if (SendStrict(command, kTitleAddUnit) != 1) return 0;
     if (hostList) {
-        const std::string access = "set unit " + unit.Get("Unit_Uses") + " " +
+        const std::string access = "set unit " + unit.Get(Fields().unitUses) + " " +
                                    " enable_access_path=" + singleSpaced(unit.Get("Host_Access")) + " ";
         if (SendStrict(access, kTitleAddUnit) != 1) return 0;
     }
@@ -490,16 +520,15 @@ int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
 
     if (!partitioned) {
         SendUnjudged("show " + unit);
-        if (!set) return SendStrict("Delete " + unit, kTitleDeleteUnit, -1) == 1 ? 0 : -1;
-        if (SendStrict("delete " + unit, kTitleDeleteUnit, -1) != 1) return -1;
+        if (!set) return SendDeleteStep("Delete " + unit) ? 0 : -1;
+        if (!SendDeleteStep("delete " + unit)) return -1;
         const std::string& setName = set->Get("Set_Name_Start");
-        if (SendStrict("delete " + setName, kTitleDeleteUnit, -1) != 1) return -1;
+        if (!SendDeleteStep("delete " + setName)) return -1;
         const std::string& setType = set->Get("Set_Type");
         if (setType == "raid10" || setType == "concatraidset" || setType == "concatstripeset") {
             const std::size_t n = usableCount(*set, "Set_Member_Num");
             for (std::size_t k = 0; k < n; ++k)
-                if (SendStrict("delete " + set->Entry("Set_Member", k), kTitleDeleteUnit, -1) != 1)
-                    return -1;
+                if (!SendDeleteStep("delete " + set->Entry("Set_Member", k))) return -1;
         }
         return 0;
     }
@@ -509,7 +538,7 @@ int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
         const int d = helper.FindDeviceOfPartition(unit);
         if (d < 0) return 1;
         const CDeviceRecord device = model.devices[static_cast<std::size_t>(d)];
-        if (SendStrict("delete " + unit, kTitleDeleteUnit, -1) != 1) return -1;
+        if (!SendDeleteStep("delete " + unit)) return -1;
         const std::size_t n = device.ListLength("Device_UsedBy");
         for (std::size_t k = 0; k < n; ++k) {
             if (device.Entry("Device_UsedBy", k) != unit) continue;
@@ -529,11 +558,10 @@ int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
 
     const int position = helper.FindSetPartition(unit);
     const std::string& setName = set->Get("Set_Name_Start");
-    if (SendStrict("delete " + unit, kTitleDeleteUnit, -1) != 1) return -1;
+    if (!SendDeleteStep("delete " + unit)) return -1;
     const std::string number =
         position >= 0 ? set->Entry("Set_Partition_Num", static_cast<std::size_t>(position)) : "";
-    if (SendStrict("destroy_partition " + setName + " partition=" + number, kTitleDeleteUnit, -1) != 1)
-        return -1;
+    if (!SendDeleteStep("destroy_partition " + setName + " partition=" + number)) return -1;
     // The set can be deleted only when its last partition is gone.
     SendTolerant("delete " + setName, kTitleDeleteVirtualDisk, kToleratedDeleteSet);
     if (set->Get("Set_Type") == "raid10") {
@@ -544,6 +572,10 @@ int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
     }
     if (link) link->Scan();
     return 2;
+}
+
+bool CCliCommand::SendDeleteStep(const std::string& command) {
+    return SendStrict(command, kTitleDeleteUnit, -1) == 1;
 }
 
 int CCliCommand::DeleteRemoteCopySet(CCommandContext& frame, int unitIndex) {

@@ -61,7 +61,8 @@ public:
     static constexpr std::string_view kTitleHostAccess = "Host Access";
     static constexpr std::string_view kTitlePreferredPath = "Set Virtual Disk Proberties";
 
-    // Countdowns after a restart, in seconds, and the length of one step.
+    // Countdowns after a restart, in seconds (a family gives its own through RestartSeconds
+    // and MirroredCacheRestartSeconds), and the length of one step.
     static constexpr int kRestartSeconds = 200;
     static constexpr int kRemoteCopyRestartSeconds = 130;
     static platform::Millis CountdownStepMs();
@@ -189,6 +190,11 @@ protected:
     virtual int SendTolerant(const std::string& command, std::string_view title,
                              std::string_view tolerated);
     virtual void SendUnjudged(const std::string& command);
+    // The "answered" judgement of a reply already received (as SendTolerant), and the same
+    // without a box.
+    int JudgeReply(const std::optional<std::string>& reply, std::string_view title,
+                   std::string_view tolerated = {});
+    bool Accepted(const std::optional<std::string>& reply) const;
     // The restart manner: direct SCSI sends without reading an answer; the other
     // connections run the command and give the reply.
     virtual std::optional<std::string> SendRestartCommand(const std::string& command);
@@ -202,6 +208,14 @@ protected:
     // Refuses unsafe inputs (box titled `title`); true when all may be sent.
     bool Sendable(std::initializer_list<std::string_view> values, std::string_view title) const;
     bool Sendable(const CFieldRecord& record, std::string_view title) const;
+
+    // The countdowns after a controller restart and after a mirrored-cache change.
+    virtual int RestartSeconds() const { return kRestartSeconds; }
+    virtual int MirroredCacheRestartSeconds() const { return kRestartSeconds; }
+    // The names of the fields the family names otherwise (the profile's map).
+    const ProfileFieldNames& Fields() const { return m_frame.Profile().fields; }
+    // A field by a mapped name; empty when the family has no such field.
+    static const std::string& MappedValue(const CFieldRecord& record, std::string_view key);
 
     // The newer firmware forms of the transfer switches (after V85).
     virtual bool FirmwareAfterV85() const;
@@ -223,8 +237,48 @@ protected:
     // nothing after a refusal (shown).
     virtual std::optional<std::string> MakeRaid10Mirrorsets(const CStorageSetRecord& set);
 
-    // The steps of a chunk-size change (see ApplyVirtualDiskSettings).
+    // One run of AddStorageSet as its steps see it.
+    struct SetCreation {
+        CStorageSetRecord& set;
+        CUnitRecord& pending;           // the wizard's unit
+        std::string type;               // "Set_Type"
+        std::string partition;          // the first "Set_Partition_Num" entry
+        std::string partitionSize;      // the first "Set_Partition_Size" entry
+        std::string initializeSwitches; // "SAVE_CONFIGURATION" or "NOSAVE_CONFIGURATION"
+        std::string name;               // the container's name once it is known
+        bool available = false;         // an existing available set was chosen
+        bool unassigned = false;        // an existing free partition was chosen
+        bool freeSpace = false;         // free space ("-n") of an existing set was chosen
+        bool jbod = false;
+        bool striped = false;           // raidset, stripeset or raid10
+        // The run makes a new container (not an existing set, partition or free partition).
+        bool NewContainer() const;
+    };
+    // The steps of AddStorageSet; false ends it with 0 (a failure already shown). The set
+    // command (making a raid10's mirrorsets), sending it, initialising the new container, and
+    // creating the partition with reading its number back into the pending unit.
+    virtual bool ComposeSetCommand(SetCreation& run, std::string& command);
+    virtual bool SendSetCommand(SetCreation& run, const std::string& command);
+    virtual bool InitializeNewSet(SetCreation& run);
+    virtual bool CreatePartition(SetCreation& run);
+    // One command of DeleteVirtualDisk that is judged; false ends the deletion with -1.
+    virtual bool SendDeleteStep(const std::string& command);
+    // The title of the device setters' failures.
+    virtual std::string_view DeviceSettingsTitle() const { return kTitleDeviceSettings; }
+
+    // The steps of a chunk-size change (see ApplyVirtualDiskSettings): the change, a unit
+    // added again on its re-made partition, and a unit put back as it was after a refusal.
     virtual int ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord& unit);
+    virtual int ReAddPartitionUnit(const CUnitRecord& unit, const std::string& containerType);
+    virtual void PutUnitBack(const CUnitRecord& unit, const std::string& containerType);
+    // The set's policy, copy speed and read source (a raid10's go to its member mirrorsets,
+    // each cycled through norun and run); `changed` is set when one was sent.
+    virtual int ApplySetPolicies(const CStorageSetRecord& set, bool& changed);
+    // What RestoreUnits hands AddUnitFromFileRecord besides the unit: the container's type.
+    virtual std::string RecreatedUnitArgument(const CSubsystemModel& fileModel,
+                                              const std::string& containerType) const {
+        return containerType;
+    }
 
     int m_restartNeeded = 0;
     int m_overallResult = 0;

@@ -162,7 +162,7 @@ int CCliCommand::ApplyMirroredCacheAndRemoteCopy(CControllerRecord& c) {
                 if (m_overallResult == 0) m_overallResult = -1;
                 return -1;
             }
-            Countdown(kRestartSeconds, "Restarting CONTROLLER: changing Mirrored Cache setting");
+            Countdown(MirroredCacheRestartSeconds(), "Restarting CONTROLLER: changing Mirrored Cache setting");
             m_restartNeeded = 0;
             SendRestartCommand("clear_errors cli");
             step = 1;
@@ -196,14 +196,14 @@ void CCliCommand::AskRestartControllers(const CControllerRecord& c) {
 
 int CCliCommand::RestartOther() {
     SendRestartCommand("restart other");
-    Countdown(kRestartSeconds, "Restarting Other CONTROLLER");
+    Countdown(RestartSeconds(), "Restarting Other CONTROLLER");
     SendRestartCommand("clear_errors cli");
     return 1;
 }
 
 int CCliCommand::RestartThis() {
     SendRestartCommand("restart this");
-    Countdown(kRestartSeconds, "Restarting This CONTROLLER");
+    Countdown(RestartSeconds(), "Restarting This CONTROLLER");
     SendRestartCommand("clear_errors cli");
     return 1;
 }
@@ -211,27 +211,27 @@ int CCliCommand::RestartThis() {
 int CCliCommand::RestartBoth() {
     SendRestartCommand("restart other");
     SendRestartCommand("restart this");
-    Countdown(kRestartSeconds, "Restarting Both controllers");
+    Countdown(RestartSeconds(), "Restarting Both controllers");
     SendRestartCommand("clear_errors cli");
     return 1;
 }
 
 int CCliCommand::SetDeviceTransferRate(const std::string& device, const std::string& rate) {
     if (device.empty() || rate.empty()) return 0;
-    if (!Sendable({device, rate}, kTitleDeviceSettings)) return -1;
-    return SendStrict("Set " + device + " transfer_rate_requested=" + rate, kTitleDeviceSettings, -1);
+    if (!Sendable({device, rate}, DeviceSettingsTitle())) return -1;
+    return SendStrict("Set " + device + " transfer_rate_requested=" + rate, DeviceSettingsTitle(), -1);
 }
 
 int CCliCommand::SetDeviceTransportable(const std::string& device, const std::string& value) {
     if (device.empty() || value.empty()) return 0;
-    if (!Sendable({device, value}, kTitleDeviceSettings)) return -1;
+    if (!Sendable({device, value}, DeviceSettingsTitle())) return -1;
     return SendStrict(iequals(value, "enable") ? "Set " + device + " transportable"
                                                : "Set " + device + " notransportable",
-                      kTitleDeviceSettings, -1);
+                      DeviceSettingsTitle(), -1);
 }
 
 int CCliCommand::ApplyDeviceSettings(const CDeviceRecord& device) {
-    if (!Sendable(device, kTitleDeviceSettings)) return -1;
+    if (!Sendable(device, DeviceSettingsTitle())) return -1;
     const std::string& name = device.Get("Device_Name_Start");
     const int rate = SetDeviceTransferRate(name, device.Get("Device_Transfer"));
     if (rate == -1) return -1;

@@ -122,7 +122,7 @@ void CCliCommand::RestoreUnits(CSubsystemModel& fileModel) {
         if (!Sendable(unit, kTitleVirtualDiskSettings)) return;
     CSubsystemHelper& helper = Helper();
     for (CUnitRecord& unit : fileModel.units) {
-        const std::string& uses = unit.Get("Unit_Uses");
+        const std::string& uses = unit.Get(Fields().unitUses);
         const std::string& name = unit.Get("Unit_Name_Start");
         const bool onPartition = iequals(unit.Get("Unit_Partition"), "enable");
         const CStorageSetRecord* set = nullptr;
@@ -136,7 +136,7 @@ void CCliCommand::RestoreUnits(CSubsystemModel& fileModel) {
             if (position >= 0 && onPartition)
                 unit.Set("Unit_Partition_Number",
                          set->Entry("Set_Partition_Num", static_cast<std::size_t>(position)));
-            AddUnitFromFileRecord(unit, set->Get("Set_Type"));
+            AddUnitFromFileRecord(unit, RecreatedUnitArgument(fileModel, set->Get("Set_Type")));
             continue;
         }
         const CDeviceRecord* device = nullptr;
@@ -151,23 +151,24 @@ void CCliCommand::RestoreUnits(CSubsystemModel& fileModel) {
                 unit.Set("Unit_Partition_Number",
                          device->Entry("Device_Partition_Num", static_cast<std::size_t>(position)));
         }
-        AddUnitFromFileRecord(unit, "jbod");
+        AddUnitFromFileRecord(unit, RecreatedUnitArgument(fileModel, "jbod"));
     }
 }
 
 std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
                                                         const std::string& containerType) const {
-    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_Uses");
+    const ProfileFieldNames& f = Fields();
+    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get(f.unitUses);
     if (iequals(unit.Get("Unit_Partition"), "enable"))
         command += " partition=" + unit.Get("Unit_Partition_Number");
     if (!(iequals(containerType, "jbod") && Helper().IsDeviceTransportable(unit) != 0)) {
         const bool writeback = iequals(unit.Get("Unit_Writeback_Cache"), "enable");
         command += writeback ? " writeback_cache" : " nowriteback_cache";
         if (FirmwareAfterV85())
-            command += " max_read_cached_transfer_size=" + unit.Get("Unit_Read_Cache_Transfer") +
-                       " max_write_cached_transfer_size=" + unit.Get("Unit_Write_Cache_Transfer");
+            command += " max_read_cached_transfer_size=" + MappedValue(unit, f.unitReadCacheTransfer) +
+                       " max_write_cached_transfer_size=" + MappedValue(unit, f.unitWriteCacheTransfer);
         else
-            command += " max=" + unit.Get("Unit_Cache_Transfer");
+            command += " max=" + MappedValue(unit, f.unitCacheTransfer);
     }
     command += iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? " readahead_cache"
                                                                    : " noreadahead_cache";

@@ -135,19 +135,20 @@ int CCliCommand::DeleteUnit(const std::string& unit) {
 }
 
 std::string CCliCommand::BuildUnitCommandFromRecord(const CUnitRecord& unit) const {
-    return "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_Uses") +
+    const ProfileFieldNames& f = Fields();
+    return "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get(f.unitUses) +
            (iequals(unit.Get("Unit_Writeback_Cache"), "enable")
                 ? " writeback_cache max_read_cached_transfer_size="
                 : " nowriteback_cache max_read_cached_transfer_size=") +
-           unit.Get("Unit_Read_Cache_Transfer") + " max_write_cached_transfer_size=" +
-           unit.Get("Unit_Write_Cache_Transfer") +
+           MappedValue(unit, f.unitReadCacheTransfer) + " max_write_cached_transfer_size=" +
+           MappedValue(unit, f.unitWriteCacheTransfer) +
            (iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? " readahead_cache"
                                                                 : " noreadahead_cache");
 }
 
 int CCliCommand::AddUnitFromRecord(const CUnitRecord& unit) {
     const std::string& name = unit.Get("Unit_Name_Start");
-    if (unit.Get("Unit_Uses").empty() || name.empty()) return 0;
+    if (unit.Get(Fields().unitUses).empty() || name.empty()) return 0;
     if (!Sendable(unit, kTitleAddUnit)) return 0;
     if (SendStrict(BuildUnitCommandFromRecord(unit), kTitleAddUnit) != 1) return 0;
     SendUnjudged("show " + name);
@@ -196,20 +197,20 @@ int CCliCommand::SetHostAccess(const std::string& newAccess, const std::string& 
 
 // ---------------------------------------------------------------- chunk size
 
-namespace {
-
 // A unit put back as it was: its container, partition, caches, transfer sizes, preferred
 // path and host access, then the switches the add command does not carry.
-void recreateUnit(CCliCommand& cli, const CUnitRecord& unit, const std::string& containerType) {
-    if (cli.AddUnitFromFileRecord(unit, containerType) != 1) return;
+void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string& containerType) {
+    if (AddUnitFromFileRecord(unit, containerType) != 1) return;
     const std::string& name = unit.Get("Unit_Name_Start");
-    cli.SetUnitCaches(name, std::string(), unit.Get("Unit_Read_Cache"), std::string());
-    cli.SetWriteProtect(name, unit.Get("Unit_Write_Protect"));
-    if (!iequals(unit.Get("Identifier"), "none")) cli.SetUnitIdentifier(name, unit.Get("Identifier"));
-    cli.SetAccessId(name, unit.Get("Unit_Access_Id"));
+    SetUnitCaches(name, std::string(), unit.Get("Unit_Read_Cache"), std::string());
+    SetWriteProtect(name, unit.Get("Unit_Write_Protect"));
+    if (!iequals(unit.Get("Identifier"), "none")) SetUnitIdentifier(name, unit.Get("Identifier"));
+    SetAccessId(name, unit.Get("Unit_Access_Id"));
 }
 
-}  // namespace
+int CCliCommand::ReAddPartitionUnit(const CUnitRecord& unit, const std::string& containerType) {
+    return AddUnitFromFileRecord(unit, containerType);
+}
 
 int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord& unit) {
     const std::string& setName = set.Get("Set_Name_Start");
@@ -230,7 +231,7 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
         if (DeleteUnit(modelUnit.Get("Unit_Name_Start")) == -1) return -1;
         if (InitializeChunksize(setName, chunk) == -1) {
             // The set was not re-initialised: the unit goes back as it was.
-            recreateUnit(*this, modelUnit, setType);
+            PutUnitBack(modelUnit, setType);
             return -1;
         }
         AddUnitFromRecord(modelUnit);
@@ -243,7 +244,7 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
 
     std::vector<CUnitRecord> deleted;
     auto putBack = [&] {
-        for (const CUnitRecord& r : deleted) recreateUnit(*this, r, setType);
+        for (const CUnitRecord& r : deleted) PutUnitBack(r, setType);
     };
     const std::size_t rows = usableCount(modelSet, "Set_UsedBy_Num");
     for (std::size_t i = 0; i < rows; ++i) {
@@ -288,11 +289,54 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
         return -1;
     }
     CreateSetPartitions(modelSet);
-    for (const CUnitRecord& r : deleted) AddUnitFromFileRecord(r, modelSet.Get("Set_Type"));
+    for (const CUnitRecord& r : deleted) ReAddPartitionUnit(r, modelSet.Get("Set_Type"));
     return 1;
 }
 
 // ---------------------------------------------------------------- the sheet's apply
+
+int CCliCommand::ApplySetPolicies(const CStorageSetRecord& set, bool& changed) {
+    auto note = [&](int r) {
+        if (r == 1) changed = true;
+        return r;
+    };
+    // The edit record may carry only what changed: the set's type and members come from
+    // the model when it does not name them.
+    const std::string setName = set.Get("Set_Name_Start");
+    const CSubsystemModel& model = Model();
+    const int modelSetIndex = setName.empty() ? -1 : Helper().FindSet(setName);
+    const CStorageSetRecord* modelSet =
+        modelSetIndex >= 0 ? &model.storageSets[static_cast<std::size_t>(modelSetIndex)] : nullptr;
+    std::string setType = set.Get("Set_Type");
+    if (setType.empty() && modelSet) setType = modelSet->Get("Set_Type");
+    const std::string& policy = set.Get("Set_Policy");
+    const std::string& copy = set.Get("Set_Copy");
+    const std::string& readSource = set.Get("Set_ReadSource");
+    if (!iequals(setType, "raid10")) {
+        if (note(SetPolicy(setName, policy)) == -1) return -1;
+        if (note(SetCopySpeed(setName, copy)) == -1) return -1;
+        if (note(SetReadSource(setName, readSource)) == -1) return -1;
+    } else if (!policy.empty() || !copy.empty() || !readSource.empty()) {
+        // The settings belong to the member mirrorsets, each cycled through norun and run.
+        std::vector<std::string> members;
+        const CStorageSetRecord& source = usableCount(set, "Set_Member_Num") || !modelSet ? set : *modelSet;
+        const std::size_t n = usableCount(source, "Set_Member_Num");
+        for (std::size_t k = 0; k < n; ++k) members.push_back(source.Entry("Set_Member", k));
+        int last = 0;
+        for (const std::string& member : members) {
+            const int m = Helper().FindSet(member);
+            if (m < 0) continue;
+            const std::string name = Model().storageSets[static_cast<std::size_t>(m)].Get("Set_Name_Start");
+            CycleRunState(name);
+            last = note(SetPolicy(name, policy));
+            if (last != -1) last = note(SetCopySpeed(name, copy));
+            if (last != -1) last = note(SetReadSource(name, readSource));
+        }
+        if (last == -1) return -1;
+    }
+    return 0;
+}
+
 
 int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit) {
     if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable(unit, kTitleVirtualDiskSettings))
@@ -314,44 +358,13 @@ int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CU
     if (step(SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"))) == -1) return -1;
     if (step(SetUnitIdentifier(unitName, unit.Get("Identifier"))) == -1) return -1;
 
-    // The edit record may carry only what changed: the set's type and members come from
-    // the model when it does not name them.
-    const CSubsystemModel& model = Model();
-    const int modelSetIndex = setName.empty() ? -1 : Helper().FindSet(setName);
-    const CStorageSetRecord* modelSet =
-        modelSetIndex >= 0 ? &model.storageSets[static_cast<std::size_t>(modelSetIndex)] : nullptr;
-    std::string setType = set.Get("Set_Type");
-    if (setType.empty() && modelSet) setType = modelSet->Get("Set_Type");
-    const std::string& policy = set.Get("Set_Policy");
-    const std::string& copy = set.Get("Set_Copy");
-    const std::string& readSource = set.Get("Set_ReadSource");
-    if (!iequals(setType, "raid10")) {
-        if (step(SetPolicy(setName, policy)) == -1) return -1;
-        if (step(SetCopySpeed(setName, copy)) == -1) return -1;
-        if (step(SetReadSource(setName, readSource)) == -1) return -1;
-    } else if (!policy.empty() || !copy.empty() || !readSource.empty()) {
-        // The settings belong to the member mirrorsets, each cycled through norun and run.
-        std::vector<std::string> members;
-        const CStorageSetRecord& source = usableCount(set, "Set_Member_Num") || !modelSet ? set : *modelSet;
-        const std::size_t n = usableCount(source, "Set_Member_Num");
-        for (std::size_t k = 0; k < n; ++k) members.push_back(source.Entry("Set_Member", k));
-        int last = 0;
-        for (const std::string& member : members) {
-            const int m = Helper().FindSet(member);
-            if (m < 0) continue;
-            const std::string name = Model().storageSets[static_cast<std::size_t>(m)].Get("Set_Name_Start");
-            CycleRunState(name);
-            last = step(SetPolicy(name, policy));
-            if (last != -1) last = step(SetCopySpeed(name, copy));
-            if (last != -1) last = step(SetReadSource(name, readSource));
-        }
-        if (last == -1) return -1;
-    }
+    if (ApplySetPolicies(set, changed) == -1) return -1;
 
-    if (step(SetMaximumCachedTransfer(unitName, unit.Get("Unit_Cache_Transfer"))) == -1) return -1;
-    if (step(SetMaxReadCachedTransferSize(unitName, unit.Get("Unit_Read_Cache_Transfer"))) == -1)
+    const ProfileFieldNames& f = Fields();
+    if (step(SetMaximumCachedTransfer(unitName, MappedValue(unit, f.unitCacheTransfer))) == -1) return -1;
+    if (step(SetMaxReadCachedTransferSize(unitName, MappedValue(unit, f.unitReadCacheTransfer))) == -1)
         return -1;
-    if (step(SetMaxWriteCachedTransferSize(unitName, unit.Get("Unit_Write_Cache_Transfer"))) == -1)
+    if (step(SetMaxWriteCachedTransferSize(unitName, MappedValue(unit, f.unitWriteCacheTransfer))) == -1)
         return -1;
     if (step(SetAccessId(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
     if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;

@@ -91,8 +91,9 @@ public:
     // The first unit of the current model with that name.
     virtual int FindUnit(std::string_view name) const;
     int GetUnitIndex(std::string_view name) const { return FindUnit(name); }
-    // The storage set the unit uses (by "Unit_Uses", exact); -1 with type 5 and state 0 when
-    // it lies on a device. A set of a type without a code leaves `type` as the caller set it.
+    // The storage set the unit uses (by the profile's container field, exact); -1 with type 5
+    // and state 0 when it lies on a device. A set of a type without a code leaves `type` as
+    // the caller set it.
     virtual int GetUnitSet(const CSubsystemModel& model, int unitIndex, int& type,
                            int& state) const;
     // The first set with that name, case ignored; type and state as above (the state from
