@@ -408,10 +408,14 @@ bool CCliCommand::SendSetCommand(SetCreation&, const std::string& command) {
     return SendStrict(command, kTitleAddVirtualDisk) == 1;
 }
 
+std::string CCliCommand::InitializeCommand(const SetCreation& run) {
+    return "initialize " + run.name +
+           (run.striped ? " chunksize=" + run.set.Get("Set_Chunksize") + " " + run.initializeSwitches
+                        : " " + run.initializeSwitches);
+}
+
 bool CCliCommand::InitializeNewSet(SetCreation& run) {
-    const std::string init = "initialize " + run.name +
-                             (run.striped ? " chunksize=" + run.set.Get("Set_Chunksize") + " " + run.initializeSwitches
-                                          : " " + run.initializeSwitches);
+    const std::string init = InitializeCommand(run);
     std::optional<std::string> reply = Execute(init, kTitleAddVirtualDisk);
     if (!reply) return false;
     if (Helper().CheckCommandReply(reply, init, kTitleAddVirtualDisk) != 1) {

@@ -260,6 +260,8 @@ protected:
     virtual bool ComposeSetCommand(SetCreation& run, std::string& command);
     virtual bool SendSetCommand(SetCreation& run, const std::string& command);
     virtual bool InitializeNewSet(SetCreation& run);
+    // "initialize <name>" with the chunk size of a striped set and the wizard's switches.
+    static std::string InitializeCommand(const SetCreation& run);
     virtual bool CreatePartition(SetCreation& run);
     // One command of DeleteVirtualDisk that is judged; false ends the deletion with -1.
     virtual bool SendDeleteStep(const std::string& command);

@@ -9,6 +9,7 @@
 #include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "window/command/session_link.h"
+#include "window/kxm59/kxm59_command.h"
 #include "window/kxm59/kxm59_helper.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/kxm59/kxm59_session.h"
@@ -26,6 +27,7 @@ public:
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
         return std::make_unique<RecordingStatus>(status);
     }
+    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override { return std::make_unique<kxm59::CCliCommand>(*this); }
 
     kxwin::CSubsystemModel& model() { return session->GetModel(); }
 
@@ -47,6 +49,8 @@ protected:
     // A frame over the given transport (0 serial, 1 direct SCSI, 2 agent) with a scanned model.
     std::unique_ptr<Kxm59Frame> scannedFrame(int type = 1) {
         auto frame = std::make_unique<Kxm59Frame>(session(type));
+        // Changes through the agent need its modify access.
+        if (type == 2) EXPECT_EQ(frame->session->ValidatePassword(agent.password, 2), 1);
         EXPECT_TRUE(frame->link.Scan()) << frame->session->GetErrorTextRaw();
         pair->clearCommands();
         return frame;
