@@ -26,20 +26,8 @@ const std::string kRestartQuestion(kxm59::CCliCommand::kRestartQuestion);
 
 CControllerRecord controllerRecord() { return CControllerRecord(*kxm59::kxm59Layouts().controller); }
 
-void setList(kxwin::CFieldRecord& r, const char* countKey, const Commands& values) {
-    r.Set(countKey, std::to_string(values.size()));
-    const int g = r.GroupOf(countKey);
-    r.ClearRows(g);
-    for (const std::string& v : values) r.AppendRow(g, {v});
-}
-
-// The configuration commands the pair received (the scans' show commands left out).
-Commands changes(kxsim::ControllerPair& pair) {
-    Commands out;
-    for (const std::string& c : kxtest::commandTexts(pair))
-        if (c.rfind("sho", 0) != 0) out.push_back(c);
-    return out;
-}
+Commands changes(kxsim::ControllerPair& pair) { return kxtest::changesSent(pair); }
+using kxtest::setList;
 
 class Kxm59ControllerApply : public kxtest::Kxm59Emulated {
 protected:

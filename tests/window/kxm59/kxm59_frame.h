@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
@@ -36,6 +37,22 @@ public:
     kxm59::CSubsystemHelper helper{*this};
     StatusRecord status;
 };
+
+// The commands the pair received besides the scans' show commands.
+inline std::vector<std::string> changesSent(kxsim::ControllerPair& pair) {
+    std::vector<std::string> out;
+    for (const std::string& c : commandTexts(pair))
+        if (c.rfind("sho ", 0) != 0) out.push_back(c);
+    return out;
+}
+
+// A counted list of one column, its count set to match.
+inline void setList(kxwin::CFieldRecord& r, const char* countKey, const std::vector<std::string>& values) {
+    r.Set(countKey, std::to_string(values.size()));
+    const int g = r.GroupOf(countKey);
+    r.ClearRows(g);
+    for (const std::string& v : values) r.AppendRow(g, {v});
+}
 
 // The emulated KXM59 pair (kxsim's built-in one unless a test changes it) and Kxm59Window's
 // connection objects to it.
