@@ -37,30 +37,32 @@ public:
     using kxwin::CCliCommand::CCliCommand;
 
     // ------------------------------------------------------------ controller and devices
+    // The setters are virtual: a family derived from this one (and its host-port commands)
+    // replaces the ones its controllers take otherwise.
     // The twelve setters in order; the first -1 ends the apply. 1 when something changed (and
     // the restart, when asked for, was answered Yes and ran), 0 when nothing did, -1.
     int ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                 ConnectionChanges* changes) override;
     int SetAutospare(const std::string& value) override;
-    int SetPortTargetIds(const kxwin::CControllerRecord& self);
-    int SetHostFunction(const kxwin::CControllerRecord& self);
-    int SetCacheUps(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
-    int SetPreferredIds(const kxwin::CControllerRecord& self);
-    int SetControllerTime(const std::string& time);
-    int SetAllocationClass(const kxwin::CControllerRecord& self);
-    int SetCacheFlushTimer(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
-    int SetCachePolicy(const kxwin::CControllerRecord& self);
-    int SetNodeId(const kxwin::CControllerRecord& self);
-    int SetPortTransferRate(const kxwin::CControllerRecord& self);
+    virtual int SetPortTargetIds(const kxwin::CControllerRecord& self);
+    virtual int SetHostFunction(const kxwin::CControllerRecord& self);
+    virtual int SetCacheUps(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
+    virtual int SetPreferredIds(const kxwin::CControllerRecord& self);
+    virtual int SetControllerTime(const std::string& time);
+    virtual int SetAllocationClass(const kxwin::CControllerRecord& self);
+    virtual int SetCacheFlushTimer(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
+    virtual int SetCachePolicy(const kxwin::CControllerRecord& self);
+    virtual int SetNodeId(const kxwin::CControllerRecord& self);
+    virtual int SetPortTransferRate(const kxwin::CControllerRecord& self);
     // Family "59" only; may empty the record's "Controller_Mirror_Cache".
-    int ApplyMirroredCache(kxwin::CControllerRecord& self);
+    virtual int ApplyMirroredCache(kxwin::CControllerRecord& self);
     int ApplyMirroredCacheAndRemoteCopy(kxwin::CControllerRecord& self) override { return ApplyMirroredCache(self); }
     // 1 when a storage set of the current model is disaster tolerant.
-    int HasDtSupportSet() const;
+    virtual int HasDtSupportSet() const;
     int RestartOther() override;
     int RestartThis() override;
     int ApplyDeviceSettings(const kxwin::CDeviceRecord& device) override;
-    int SetDeviceLocalRemote(const std::string& device, const std::string& value);
+    virtual int SetDeviceLocalRemote(const std::string& device, const std::string& value);
 
     // ------------------------------------------------------------ virtual disks
     int AddStorageSet(kxwin::CStorageSetRecord& set, const std::string& initializeSwitches,
@@ -73,9 +75,9 @@ public:
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     int SetWriteProtect(const std::string& unit, const std::string& value) override;
-    int SetReadaheadCache(const std::string& unit, const std::string& value);
-    int SetAccessPath(const std::string& unit, const std::string& accessIds);
-    int SetErrorMode(const std::string& unit, const std::string& mode);
+    virtual int SetReadaheadCache(const std::string& unit, const std::string& value);
+    virtual int SetAccessPath(const std::string& unit, const std::string& accessIds);
+    virtual int SetErrorMode(const std::string& unit, const std::string& mode);
     // Writeback and read cache in one command (the read-ahead cache has its own setter); -1
     // shows the reply in the program's box.
     int SetUnitCaches(const std::string& unit, const std::string& writeback, const std::string& readCache,
@@ -109,7 +111,7 @@ protected:
                                       const std::string& containerType) const override;
 
     // The "add unit" switches of the wizard's unit.
-    std::string BuildWizardUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType) const;
+    virtual std::string BuildWizardUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType) const;
     // A re-created unit's command ends with its error mode when it has one.
     static std::string WithErrorMode(std::string command, const kxwin::CUnitRecord& unit);
     // The subsystem's controller family ("Controller_Family" of its first controller).

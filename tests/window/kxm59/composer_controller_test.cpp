@@ -214,8 +214,9 @@ TEST_F(Kxm59ControllerApply, NodeIdAndAllocationClassOverEachTransport) {
     }
 }
 
-// Without a DT set the mirrored cache changes after Yes with its own 90-second countdown and
-// no restart question; No empties the field; another family never gets the command.
+// Without a DT set the mirrored cache changes after Yes with its own 90-second countdown, and
+// no restart question follows (not even for another change that needed one); No empties the
+// field; another family never gets the command.
 TEST_F(Kxm59ControllerApply, MirroredCache) {
     struct Case {
         const char* family;
@@ -224,8 +225,11 @@ TEST_F(Kxm59ControllerApply, MirroredCache) {
         int result;
         Commands sent;
         bool mirrored;
+        const char* nodeId = "";  // a change that needs a restart besides
     } cases[] = {
         {"59", false, IDYES, 1, {"set this nomirrored_cache", "clear_errors cli"}, false},
+        {"59", false, IDYES, 1, {"set this node_id =NODE9", "set this nomirrored_cache", "clear_errors cli"}, false,
+         "NODE9"},
         {"59", false, IDNO, 0, {}, true},
         {"59", true, IDOK, 1, {}, true},
         {"48", false, 0, 0, {}, true},
@@ -242,6 +246,7 @@ TEST_F(Kxm59ControllerApply, MirroredCache) {
         self.Set("Controller_Family", c.family);
         self.Set("Controller_Redundancy", "dual");
         self.Set("Controller_Mirror_Cache", "disable");
+        self.Set("Controller_NODE_ID", c.nodeId);
         if (c.answer == IDOK) user.box(IDOK, std::string(kxm59::CCliCommand::kDtNotice));
         else if (c.answer) user.box(c.answer, std::string(kxm59::CCliCommand::kMirroredCacheQuestion));
         kxm59::CCliCommand cli(*frame);

@@ -39,6 +39,7 @@ struct Wizard {
     const char* unitPartition = "";
     const char* writeback = "WRITEBACK";
     const char* errorMode = "";
+    const char* chunk = "128";
 };
 
 void finish(kxtest::Kxm59Frame& frame, const Wizard& w) {
@@ -56,7 +57,7 @@ void finish(kxtest::Kxm59Frame& frame, const Wizard& w) {
     set.Set("Set_Copy", "NORMAL");
     set.Set("Set_ReadSource", "LEAST_BUSY");
     set.Set("Set_Reconstruct", "NORMAL");
-    set.Set("Set_Chunksize", "128");
+    set.Set("Set_Chunksize", w.chunk);
     frame.helper.ReplacePendingStorageSet(set);
     CUnitRecord unit(*layouts().unit);
     unit.Set("Unit_Name_Start", w.container);
@@ -129,6 +130,14 @@ TEST_F(Kxm59Disks, AddVirtualDisk) {
          1,
          {"initialize DISK10000 NOSAVE_CONFIGURATION", "create_partition DISK10000 blocks=1000000",
           "add unit D9 DISK10000 partition=1  nowriteback_cache" + kUnitSwitches}},
+        {"a chunk size the controller refuses",
+         {},
+         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "", "", "", "WRITEBACK", "", "7"},
+         1,
+         {"add raidset R9 DISK10000 DISK20000 DISK30000 NOPOLICY reconstruct=NORMAL",
+          "initialize R9 chunksize=7 NOSAVE_CONFIGURATION", "initialize R9 chunksize=default",
+          "add unit D9 R9  writeback_cache" + kUnitSwitches, "set D9 norun", "set D9 run"},
+         "Chunksize initialization error, reset to default."},
         {"a mirrorset reaching a remote disk, without writeback",
          {},
          {"mirrorset", {"DISK10000", "DISK60000"}, "M9", "", "", "", "NOWRITEBACK", "FAILSAFE"},
