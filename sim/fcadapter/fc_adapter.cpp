@@ -22,7 +22,7 @@ std::uint32_t MailboxRecord::word(std::size_t i) const {
 
 FcAdapter::FcAdapter(FcAdapterOptions options, platform::scsiport::PhysicalMap& memory)
     : options_(std::move(options)), memory_{memory, static_cast<const platform::scsiport::PciFunction*>(this)}, auth_(authConstants()),
-      maskGuard_(setMaskGuard()), world_(options_.world) {
+      maskGuard_(setMaskGuard()), world_(options_.world), flash_(options_.flash, options_.deviceId) {
     putWord(config_.data(), 0, static_cast<std::uint32_t>(options_.deviceId) << 16 | adapterVendorId());
     putWord(config_.data(), 4, 0x02100146);   // status, command (memory, master, parity)
     putWord(config_.data(), 8, 0x0C040002);   // Fibre Channel controller, revision 2
@@ -154,6 +154,7 @@ void FcAdapter::enterReset() {
 
 void FcAdapter::leaveReset() {
     inReset_ = false;
+    flash_.resetEnded(slim_);
     readyAt_ = platform::tickMicros() + options_.readyDelay;
 }
 
@@ -334,8 +335,14 @@ std::uint16_t FcAdapter::execute(std::uint8_t* mb, MailboxRecord& rec, bool& ans
             return kMbStatusSuccess;
         default:
             (void)rec;
+            if (auto status = flash_.execute(command, request.data(), mb, kMailboxAdapterBytes, slim_)) return *status;
             return kMbStatusBadCommand;
     }
+}
+
+FcFlash FcAdapter::flash() const {
+    std::lock_guard lk(m_);
+    return flash_;
 }
 
 std::vector<MailboxRecord> FcAdapter::mailboxLog() const {

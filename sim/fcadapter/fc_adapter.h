@@ -17,6 +17,7 @@
 #include "platform/base/clock.h"
 #include "platform/scsiport/pci_bus.h"
 #include "platform/scsiport/physical_map.h"
+#include "sim/fcadapter/fc_flash.h"
 #include "sim/fcadapter/fc_world.h"
 
 namespace fcsim {
@@ -37,6 +38,7 @@ struct FcAdapterOptions {
     std::uint32_t revCheckWord = 0x07131A29;  // the SLI-2 firmware revision
     std::uint32_t interfaceRevision = 0x10021071;
     FcWorld world = defaultWorld();
+    FcFlashOptions flash;  // what the adapter utility reaches (fc_flash.h)
 
     // Faults.
     bool neverReady = false;       // the firmware never comes back from a reset
@@ -164,6 +166,7 @@ public:
     std::uint32_t debugMask() const;
     std::map<std::uint32_t, std::uint32_t> slimSettings() const;
     const FcAdapterOptions& options() const { return options_; }
+    FcFlash flash() const;
 
 private:
     std::uint32_t hostStatusLocked() const;
@@ -241,6 +244,7 @@ private:
     std::uint32_t linkFailures_ = 0;
 
     FcWorld world_;
+    FcFlash flash_;
     std::uint32_t eventTag_ = 0;
     std::uint8_t attentionType_ = 1;
     bool logLinkDown_ = false;

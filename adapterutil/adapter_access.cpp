@@ -1,0 +1,277 @@
+#include "adapterutil/adapter_access.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qnutil {
+
+namespace {
+
+constexpr std::size_t kSnapshotPciHeader = 200;
+
+// One slot of the handle table. The hub-test worker and the window thread may use one
+// handle at once; the lock keeps their exchanges whole on the port's connection.
+struct Slot {
+    std::unique_ptr<platform::ScsiDevice> handle;
+    std::mutex m;
+};
+
+struct Layer {
+    std::array<Slot, kMaxAdapters> slots;
+    AdapterInfoTable infos{};
+    int firstPort = -1;
+    int adapterDown = 0;
+};
+Layer& layer() {
+    static Layer l;
+    return l;
+}
+
+Slot* slotOf(platform::ScsiDevice* handle) {
+    for (auto& s : layer().slots)
+        if (s.handle && s.handle.get() == handle) return &s;
+    return nullptr;
+}
+
+// A request of its own for each exchange: the header, then the data area.
+std::vector<std::uint8_t> request(std::uint32_t code, std::uint32_t timeout) {
+    std::vector<std::uint8_t> b(kRequestBytes, 0);
+    putWordAt(b.data(), 0, kRequestHeaderBytes);
+    std::memcpy(b.data() + 4, "QN2000", 6);
+    putWordAt(b.data(), 12, timeout);
+    putWordAt(b.data(), 16, code);
+    putWordAt(b.data(), 24, static_cast<std::uint32_t>(kRequestDataBytes));
+    return b;
+}
+std::uint8_t* data(std::vector<std::uint8_t>& b) { return b.data() + kRequestHeaderBytes; }
+
+bool exchange(platform::ScsiDevice* handle, std::vector<std::uint8_t>& b) {
+    if (!handle) return false;
+    if (Slot* s = slotOf(handle)) {
+        std::lock_guard lk(s->m);
+        return handle->miniportControl(b) == 0;
+    }
+    return handle->miniportControl(b) == 0;  // a probe's own handle
+}
+
+platform::ScsiDevice* handleOf(int n) { return AdapterHandle(n); }
+
+// A count of bytes as ReadSlim and WriteSlim take it: words, one word asked as two.
+std::uint32_t slimWords(std::uint32_t count) {
+    const std::uint32_t words = count / 4;
+    return words == 1 ? 2 : words;
+}
+
+std::string portName(int port) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\\\.\\Scsi%d:", port);
+    return name;
+}
+
+}  // namespace
+
+platform::ScsiDevice* AdapterHandle(int n) {
+    if (n < 0 || n >= kMaxAdapters) return nullptr;
+    return layer().slots[static_cast<std::size_t>(n)].handle.get();
+}
+
+const AdapterInfo& AdapterInfoOf(int n) {
+    static const AdapterInfo none{};
+    if (n < 0 || n >= kMaxAdapters) return none;
+    return layer().infos[static_cast<std::size_t>(n)];
+}
+
+int FirstPortNumber() { return layer().firstPort; }
+
+int ProbePort(const std::string& name) {
+    auto open = platform::openScsiDevice(name);
+    if (!open.device) return 0;
+    auto b = request(kGetRevision, 0);
+    return exchange(open.device.get(), b) ? 1 : 0;
+}
+
+int EnumerateAdapters(AdapterInfoTable& infos) {
+    auto& l = layer();
+    for (auto& s : l.slots) s.handle.reset();
+    l.infos = {};
+    infos = {};
+    int count = 0;
+    for (int port = 0; port < kMaxAdapters; ++port) {
+        const std::string name = portName(port);
+        if (!ProbePort(name)) continue;
+        if (l.firstPort == -1) l.firstPort = port;
+        auto open = platform::openScsiDevice(name);
+        if (!open.device) break;
+        auto& slot = l.slots[static_cast<std::size_t>(count)];
+        slot.handle = std::move(open.device);
+        Snapshot snap{};
+        if (GetSnapshot(slot.handle.get(), snap) == 0) {
+            AdapterInfo& info = l.infos[static_cast<std::size_t>(count)];
+            info.slimBase = wordAt(snap.data(), 464);
+            info.registerBase = wordAt(snap.data(), 456);
+            info.pciId = static_cast<std::uint32_t>(snap[kSnapshotPciHeader + 2] | snap[kSnapshotPciHeader + 3] << 8) << 16 |
+                         static_cast<std::uint32_t>(snap[kSnapshotPciHeader] | snap[kSnapshotPciHeader + 1] << 8);
+        }
+        ++count;
+    }
+    infos = l.infos;
+    return count;
+}
+
+void CloseAdapters() {
+    auto& l = layer();
+    for (int n = 0; n < kMaxAdapters; ++n) {
+        if (!l.slots[static_cast<std::size_t>(n)].handle) continue;
+        if (l.adapterDown == 2) ReinitAdapter(n);
+        l.slots[static_cast<std::size_t>(n)].handle.reset();
+    }
+}
+
+int SetAdapterState(int n, int what) {
+    auto& l = layer();
+    switch (what) {
+        case 0: return l.adapterDown;
+        case 1: l.adapterDown = 1; return 0;
+        case 2:
+            if (AdapterHandle(n)) {
+                AdapterDown(n);
+                l.adapterDown = 2;
+            }
+            return 0;
+        default: return 0;
+    }
+}
+
+int GetDriverRevision(platform::ScsiDevice* handle, std::string& text) {
+    auto b = request(kGetRevision, 0);
+    if (!exchange(handle, b)) return -1;
+    const char* p = reinterpret_cast<const char*>(data(b));
+    text.assign(p, strnlen(p, kRevisionTextBytes));
+    return 0;
+}
+
+int GetSnapshot(platform::ScsiDevice* handle, Snapshot& snap) {
+    auto b = request(kGetAdapterState, 0);
+    if (!exchange(handle, b)) return -1;
+    std::copy_n(data(b), snap.size(), snap.begin());
+    return 0;
+}
+
+int ReinitAdapter(int n) {
+    auto b = request(kReinitialize, 0);
+    return exchange(handleOf(n), b) ? 0 : -1;
+}
+
+int AdapterDown(int n) {
+    auto b = request(kTakeAdapterDown, 0);
+    return exchange(handleOf(n), b) ? 0 : -1;
+}
+
+int GetParamSummary(platform::ScsiDevice* handle, std::array<std::uint8_t, kParamSummaryBytes>& buf) {
+    auto b = request(kGetParameter, 0);
+    std::copy(buf.begin(), buf.end(), data(b));
+    if (!exchange(handle, b)) return -1;
+    std::copy_n(data(b), buf.size(), buf.begin());
+    return 0;
+}
+
+int ReturnExtendedRegValues(std::array<std::uint8_t, kParamListBytes>& buf, platform::ScsiDevice* handle, bool all) {
+    auto b = request(kListParameters, 0);
+    std::copy(buf.begin(), buf.end(), data(b));
+    if (!exchange(handle, b)) return -1;
+    if (all) {
+        std::copy_n(data(b), buf.size(), buf.begin());
+        return 0;
+    }
+    // Only the parameters offered to the user, packed.
+    const std::size_t room = (buf.size() - 4) / kParamEntryBytes;
+    const std::size_t listed = std::min<std::size_t>(wordAt(data(b), 0), room);
+    std::uint32_t copied = 0;
+    for (std::size_t i = 0; i < listed; ++i) {
+        const std::uint8_t* e = data(b) + 4 + kParamEntryBytes * i;
+        if ((e[32] | e[33] << 8) == 0) continue;
+        std::copy_n(e, kParamEntryBytes, buf.begin() + 4 + kParamEntryBytes * copied++);
+    }
+    putWordAt(buf.data(), 0, copied);
+    return 0;
+}
+
+int SetDriverParams(const std::string& text, platform::ScsiDevice* handle) {
+    auto b = request(kSetParameters, 0);
+    std::memcpy(data(b), text.data(), std::min(text.size(), kParamTextBytes - 1));
+    return exchange(handle, b) ? 0 : -1;
+}
+
+int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::ScsiDevice* handle) {
+    std::vector<std::vector<std::uint8_t>> requests;
+    for (int i = 0; i < kEchoRequestsPerPass; ++i) {
+        requests.push_back(request(kEchoTest, 30));
+        std::copy(record.begin(), record.end(), data(requests.back()));
+        if (!exchange(handle, requests.back())) {
+            std::copy_n(data(requests.back()), record.size(), record.begin());
+            return -1;
+        }
+    }
+    std::copy_n(data(requests.back()), record.size(), record.begin());
+    return 0;
+}
+
+int IssueMbox(int n, Mailbox& mailbox, std::uint32_t insize, std::uint32_t /*outsize*/) {
+    auto b = request(kIssueMailbox, 20);
+    std::copy(mailbox.begin(), mailbox.end(), data(b));
+    putWordAt(data(b), 4100, insize);
+    if (!exchange(handleOf(n), b)) return -1;
+    const int status = data(b)[2] | data(b)[3] << 8;
+    if (status != 0) return status;
+    std::copy_n(data(b), mailbox.size(), mailbox.begin());
+    return 0;
+}
+
+int ReadMem(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count) {
+    if (count > 4096) return -1;
+    auto b = request(kReadSlim, 20);
+    putWordAt(data(b), 4096, offset + AdapterInfoOf(n).slimBase);
+    putWordAt(data(b), 4100, slimWords(count));
+    if (!exchange(handleOf(n), b)) return -1;
+    std::copy_n(data(b), count, dst);
+    return 0;
+}
+
+int WriteMem(int n, const std::uint8_t* src, std::uint32_t offset, std::uint32_t count) {
+    if (count > 4096) return -1;
+    auto b = request(kWriteSlim, 20);
+    std::copy_n(src, count, data(b));
+    putWordAt(data(b), 4096, offset + AdapterInfoOf(n).slimBase);
+    putWordAt(data(b), 4100, slimWords(count));
+    return exchange(handleOf(n), b) ? 0 : -1;
+}
+
+int ReadCtlReg(int n, std::uint32_t& value, std::uint32_t offset) {
+    auto b = request(kReadRegister, 20);
+    putWordAt(data(b), 0, offset + AdapterInfoOf(n).registerBase);
+    if (!exchange(handleOf(n), b)) return -1;
+    value = wordAt(data(b), 8);
+    return 0;
+}
+
+int WriteCtlReg(int n, std::uint32_t value, std::uint32_t offset) {
+    auto b = request(kWriteRegister, 20);
+    putWordAt(data(b), 0, offset + AdapterInfoOf(n).registerBase);
+    putWordAt(data(b), 8, value);
+    return exchange(handleOf(n), b) ? 0 : -1;
+}
+
+int ReadPciCfg(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count) {
+    Snapshot snap{};
+    if (GetSnapshot(handleOf(n), snap) != 0) return -1;
+    // The PCI header ends with the snapshot; a range past it reads nothing.
+    if (kSnapshotPciHeader + std::uint64_t{offset} + count > snap.size()) return -1;
+    std::copy_n(snap.begin() + kSnapshotPciHeader + offset, count, dst);
+    return 0;
+}
+
+}  // namespace qnutil

@@ -1,0 +1,98 @@
+// The adapter utility's lowest layer: finds the Quintor adapters among the SCSI ports, keeps
+// one open handle per adapter for the whole run and carries every operation to the miniport
+// as one 65,900-byte control request on the adapter's "\\.\ScsiN:" port.
+//
+// Adapter numbers (0 to count-1) are slots of the handle table in the order the adapters were
+// found, not SCSI port numbers. Every exchange answers 0, or -1 when the request failed;
+// IssueMbox answers the mailbox status when it is not 0.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/scsi/scsi_device.h"
+
+namespace qnutil {
+
+constexpr int kMaxAdapters = 12;
+constexpr std::size_t kRequestHeaderBytes = 28;
+constexpr std::size_t kRequestBytes = 65'900;
+constexpr std::size_t kRequestDataBytes = kRequestBytes - kRequestHeaderBytes;
+constexpr std::size_t kSnapshotBytes = 468;
+constexpr std::size_t kMailboxBytes = 256;
+constexpr std::size_t kRevisionTextBytes = 80;
+constexpr std::size_t kParamSummaryBytes = 2'056;
+constexpr std::size_t kParamListBytes = 7'428;
+constexpr std::size_t kParamEntryBytes = 116;
+constexpr std::size_t kParamTextBytes = 2'048;
+constexpr std::size_t kEchoRecordBytes = 4'380;
+constexpr int kEchoRequestsPerPass = 13;
+
+// Control codes of the miniport's private interface.
+enum ControlCode : std::uint32_t {
+    kGetRevision = 0x80000003,
+    kReinitialize = 0x80000006,
+    kGetAdapterState = 0x80000100,
+    kIssueMailbox = 0x80000106,
+    kTakeAdapterDown = 0x80000107,
+    kReadRegister = 0x80000108,
+    kWriteRegister = 0x80000109,
+    kReadSlim = 0x8000010A,
+    kWriteSlim = 0x8000010B,
+    kEchoTest = 0x8000010E,
+    kGetParameter = 0x80000115,
+    kSetParameters = 0x80000116,
+    kListParameters = 0x80000117,
+};
+
+// What the utility keeps of one adapter, from its snapshot; all 0 when the snapshot failed.
+struct AdapterInfo {
+    std::uint32_t slimBase = 0;      // shared-memory window base (snapshot 464)
+    std::uint32_t registerBase = 0;  // register window base (snapshot 456)
+    std::uint32_t pciId = 0;         // device id << 16 | vendor id (snapshot 200-203)
+    bool operator==(const AdapterInfo&) const = default;
+};
+using AdapterInfoTable = std::array<AdapterInfo, kMaxAdapters>;
+using Mailbox = std::array<std::uint8_t, kMailboxBytes>;
+using Snapshot = std::array<std::uint8_t, kSnapshotBytes>;
+
+// Finds the adapters on ports 0 to 11, fills `infos` (and the layer's own table) and
+// answers their count.
+int EnumerateAdapters(AdapterInfoTable& infos);
+// 1 when the port's miniport answers GetRevision.
+int ProbePort(const std::string& name);
+// Re-initialises every adapter while the adapter-down state is 2, then closes the handles.
+void CloseAdapters();
+// what 0: the adapter-down state; 1: sets it to 1; 2: takes adapter n down and sets it to 2.
+int SetAdapterState(int n, int what);
+// The SCSI port number of the first port that answered; -1 before one did.
+int FirstPortNumber();
+// The handle of adapter n, or nullptr.
+platform::ScsiDevice* AdapterHandle(int n);
+const AdapterInfo& AdapterInfoOf(int n);
+
+int GetDriverRevision(platform::ScsiDevice* handle, std::string& text);
+int GetSnapshot(platform::ScsiDevice* handle, Snapshot& snap);
+int ReinitAdapter(int n);
+int AdapterDown(int n);
+int GetParamSummary(platform::ScsiDevice* handle, std::array<std::uint8_t, kParamSummaryBytes>& buf);
+int ReturnExtendedRegValues(std::array<std::uint8_t, kParamListBytes>& buf, platform::ScsiDevice* handle, bool all);
+int SetDriverParams(const std::string& text, platform::ScsiDevice* handle);
+int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::ScsiDevice* handle);
+int IssueMbox(int n, Mailbox& mailbox, std::uint32_t insize, std::uint32_t outsize);
+int ReadMem(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count);
+int WriteMem(int n, const std::uint8_t* src, std::uint32_t offset, std::uint32_t count);
+int ReadCtlReg(int n, std::uint32_t& value, std::uint32_t offset);
+int WriteCtlReg(int n, std::uint32_t value, std::uint32_t offset);
+int ReadPciCfg(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count);
+
+// Little-endian words of requests and mailboxes.
+inline std::uint32_t wordAt(const std::uint8_t* p, std::size_t at) {
+    return p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<std::uint32_t>(p[at + 3]) << 24;
+}
+inline void putWordAt(std::uint8_t* p, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace qnutil
