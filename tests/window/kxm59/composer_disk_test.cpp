@@ -118,6 +118,12 @@ TEST_F(Kxm59Disks, AddVirtualDisk) {
          {"raid10", {"MA", "MB"}, "SA", "", "(Available)"},
          1,
          {"add unit D9 SA  writeback_cache" + kUnitSwitches, "set D9 norun", "set D9 run"}},
+        {"a free partition of a raid 0+1 group",
+         {"add mirrorset MA DISK10000", "add mirrorset MB DISK20000", "add stripeset SA MA MB", "initialize SA",
+          "create_partition SA blocks=1000000", "create_partition SA blocks=1000000"},
+         {"raid10", {"MA", "MB"}, "SA", "2", "", "(Unassigned)"},
+         1,
+         {"add unit D9 SA partition=2  writeback_cache" + kUnitSwitches, "set D9 norun", "set D9 run"}},
         {"a stripeset with a remote disk",
          {},
          {"stripeset", {"DISK60100", "DISK10100"}, "S9"},
@@ -342,6 +348,21 @@ TEST_F(Kxm59Disks, ASavedConfigurationIsMadeAgain) {
     ASSERT_GE(partitioned, 0);
     EXPECT_EQ(now.devices[static_cast<std::size_t>(partitioned)].List("Device_Partition_Size"),
               saved.devices[static_cast<std::size_t>(partitioned)].List("Device_Partition_Size"));
+}
+
+// Spares as the reference makes and removes them, under the family's judgement.
+TEST_F(Kxm59Disks, Spares) {
+    auto frame = framed(false, {});
+    kxm59::CCliCommand cli(*frame);
+    EXPECT_EQ(cli.MakeSpare("DISK60100"), 1);
+    EXPECT_EQ(cli.RemoveSpare("DISK40100"), 1);
+    user.box(IDOK, "DISK10000 is already used in a configuration.");
+    EXPECT_EQ(cli.MakeSpare("DISK10000"), -1);
+    user.box(IDOK, "DISK20100 is not configured as a spare.");
+    EXPECT_EQ(cli.RemoveSpare("DISK20100"), -1);
+    EXPECT_EQ(kxtest::changesSent(*pair), (Commands{"add spare DISK60100", "delete spare DISK40100"}));
+    EXPECT_EQ(pair->snapshot().findSet("SPARESET")->members, (std::vector<std::string>{"DISK60100"}));
+    EXPECT_TRUE(user.done());
 }
 
 }  // namespace
