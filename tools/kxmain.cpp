@@ -11,27 +11,18 @@
 // program's user script is "picture", then "quit". --keep leaves the platform root; --state
 // has the emulator serve the subsystem of a kxsim state file (not written back) in place of
 // its built-in one.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +30,9 @@
 #include "agenttools/password/vn_passwd.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
+#include "platform/base/process.h"
 #include "platform/base/settings.h"
+#include "platform/net/net.h"
 
 namespace {
 
@@ -98,31 +91,17 @@ struct Process {
 // Starts `program` with `args`; it ends with the job should the job itself be killed.
 bool start(Process& p, const std::string& program, const std::vector<std::string>& args,
            int stdinFd = -1) {
-    int outFd = -1;
+    platform::RunOptions options;
+    options.stdinFd = stdinFd;
+    options.parentDeathSignal = SIGTERM;
     if (!p.output.empty()) {
-        outFd = open(p.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (outFd < 0) return false;
+        options.stdoutFd = options.stderrFd = open(p.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (options.stdoutFd < 0) return false;
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        if (stdinFd >= 0) dup2(stdinFd, 0);
-        if (outFd >= 0) {
-            dup2(outFd, 1);
-            dup2(outFd, 2);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    if (outFd >= 0) close(outFd);
-    p.pid = pid;
+    p.pid = platform::spawnProgram(program, args, options);
+    if (options.stdoutFd >= 0) close(options.stdoutFd);
     p.shown = 0;
-    return pid > 0;
+    return p.pid > 0;
 }
 
 // Ends a program with SIGTERM (SIGKILL when it does not end in time); its exit code.
@@ -165,63 +144,6 @@ const char* why(Wait w) {
         case Wait::Done: break;
     }
     return "";
-}
-
-// The socket inodes a process holds.
-std::set<std::string> socketInodes(pid_t pid) {
-    std::set<std::string> inodes;
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* d = opendir(folder.c_str());
-    if (!d) return inodes;
-    while (dirent* e = readdir(d)) {
-        char target[128];
-        const std::string link = folder + "/" + e->d_name;
-        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        if (n <= 0) continue;
-        target[n] = 0;
-        if (std::strncmp(target, "socket:[", 8) == 0) inodes.emplace(target + 8, std::strlen(target + 8) - 1);
-    }
-    closedir(d);
-    return inodes;
-}
-
-// Whether `pid` itself listens on TCP `port`: asked of the system's socket tables, so that
-// the check is no client the agent would have to validate.
-bool listensOn(pid_t pid, int port) {
-    const std::set<std::string> mine = socketInodes(pid);
-    if (mine.empty()) return false;
-    char portHex[8];
-    std::snprintf(portHex, sizeof portHex, "%04X", port);
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);  // heading
-        while (std::getline(in, line)) {
-            std::istringstream f(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-            const auto colon = local.rfind(':');
-            if (colon == std::string::npos || local.substr(colon + 1) != portHex) continue;
-            if (state == "0A" && mine.count(inode)) return true;
-        }
-    }
-    return false;
-}
-
-// A TCP port of the loopback that was free a moment ago.
-int freeTcpPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    int port = -1;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
 }
 
 // A password of the job's own: never shown, never stored in clear; torvel.cfg holds its
@@ -271,7 +193,7 @@ std::optional<AgentInstall> prepareAgent(const std::string& root) {
 }
 
 bool writeServices(const AgentInstall& a, int agentPort) {
-    const int guiPort = freeTcpPort();
+    const int guiPort = platform::net::freeLoopbackPort();
     if (agentPort <= 0 || guiPort <= 0) return false;
     return platform::writeFileAtomic(a.services, "vnagent\t" + std::to_string(agentPort) + "/tcp\nvngui\t" +
                                                      std::to_string(guiPort) + "/tcp\n");
@@ -298,7 +220,7 @@ std::string builtFolder() {
 bool startAgent(Process& torvel, const AgentInstall& install) {
     const std::string program = builtFolder() + "/agent/torvel/torvel";
     for (int attempt = 1; attempt <= kAgentStartAttempts; ++attempt) {
-        const int port = freeTcpPort();
+        const int port = platform::net::freeLoopbackPort();
         if (!writeServices(install, port)) {
             std::fprintf(stderr, "kxmain: cannot write %s\n", install.services.c_str());
             return false;
@@ -309,7 +231,7 @@ bool startAgent(Process& torvel, const AgentInstall& install) {
             std::fprintf(stderr, "kxmain: cannot start %s\n", program.c_str());
             return false;
         }
-        const Wait w = waitFor([&] { return listensOn(torvel.pid, port); }, torvel,
+        const Wait w = waitFor([&] { return platform::processListensOnTcp(torvel.pid, port); }, torvel,
                                   platform::waitSetting("MAIN_JOB_AGENT_START", kAgentStartMs));
         torvel.echo();
         if (w == Wait::Done) return true;

@@ -1,9 +1,17 @@
 #include "platform/base/process.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "platform/base/settings.h"
 
@@ -20,10 +28,26 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args,
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    if (options.parentDeathSignal != 0) {
+        // posix_spawn cannot ask for the signal: fork, and only async-signal-safe calls
+        // until the program runs.
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid != 0) return pid > 0 ? static_cast<int>(pid) : -1;
+        if (prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) != 0 || getppid() != parent) _exit(127);
+        if (options.stdinFd >= 0) dup2(options.stdinFd, 0);
+        if (options.stdoutFd >= 0) dup2(options.stdoutFd, 1);
+        if (options.stderrFd >= 0) dup2(options.stderrFd, 2);
+        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(127);
+        execve(path.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdinFd, 0);
     if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
+    if (options.stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stderrFd, 2);
     if (!options.folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
     pid_t pid = 0;
@@ -57,6 +81,50 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& a
     run.started = true;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
+}
+
+namespace {
+
+// The inodes of the sockets a process holds ("socket:[N]" links among its descriptors).
+std::set<std::string> socketInodes(int pid) {
+    std::set<std::string> inodes;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(folder.c_str());
+    if (!d) return inodes;
+    while (dirent* e = readdir(d)) {
+        char target[64];
+        const std::string link = folder + "/" + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 9 || std::strncmp(target, "socket:[", 8) != 0) continue;
+        inodes.emplace(target + 8, static_cast<std::size_t>(n) - 9);
+    }
+    closedir(d);
+    return inodes;
+}
+
+}  // namespace
+
+bool processListensOnTcp(int pid, int port) {
+    const std::set<std::string> held = socketInodes(pid);
+    if (held.empty()) return false;
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", static_cast<unsigned>(port) & 0xFFFF);
+    constexpr const char* kListen = "0A";
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            // slot local remote state queues timer retransmits uid time-out inode
+            std::istringstream f(line);
+            std::string field[10];
+            for (auto& x : field) f >> x;
+            const auto colon = field[1].rfind(':');
+            if (colon == std::string::npos || field[1].substr(colon + 1) != portHex) continue;
+            if (field[3] == kListen && held.count(field[9])) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace platform

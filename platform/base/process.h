@@ -21,8 +21,12 @@ struct ProgramRun {
 
 struct RunOptions {
     std::string folder;  // its current folder (empty: this process's)
-    int stdinFd = -1;    // descriptors for its standard input and output (-1: this process's)
+    int stdinFd = -1;    // descriptors for its standard input, output and error (-1: this process's)
     int stdoutFd = -1;
+    int stderrFd = -1;
+    // A signal the program gets when the thread that started it ends (the caller killed, say),
+    // so that it does not outlive its caller; 0: none.
+    int parentDeathSignal = 0;
 };
 
 // Starts `path` with `args` (without the program name) and does not wait: its process id, or
@@ -34,5 +38,9 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args,
 // `timeout` for its end.
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
                       Millis timeout = runProgramWait(), const RunOptions& options = {});
+
+// Whether process `pid` itself holds a listening TCP socket on `port` (any address, IPv4
+// or IPv6): read from the system's socket tables, so that no connection is made to find out.
+bool processListensOnTcp(int pid, int port);
 
 }  // namespace platform

@@ -586,4 +586,12 @@ Socket connectTcp(std::string_view host, int port) {
     return s;
 }
 
+int freeLoopbackPort() {
+    const Socket s = openSocket(SocketKind::stream);
+    if (s == kInvalidSocket) return -1;
+    const int port = bindSocket(s, 0, IpAddress::loopback()) ? localPort(s) : -1;
+    ::close(s);
+    return port;
+}
+
 }  // namespace platform::net

@@ -175,5 +175,8 @@ int localPort(Socket s);
 Socket listenTcp(int port, int backlog = 32);
 // Resolves `host` (name or dotted address) and connects to its first address.
 Socket connectTcp(std::string_view host, int port);
+// A TCP port of 127.0.0.1 that was free a moment ago (for a server about to be started
+// elsewhere), or -1.
+int freeLoopbackPort();
 
 }  // namespace platform::net
