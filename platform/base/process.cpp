@@ -1,12 +1,14 @@
 #include "platform/base/process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,17 +32,39 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args,
 
     if (options.parentDeathSignal != 0) {
         // posix_spawn cannot ask for the signal: fork, and only async-signal-safe calls
-        // until the program runs.
+        // until the program runs. The caller waits for the program to run (or fail to), so
+        // that the calling thread cannot end before the signal is asked for, and a program
+        // that cannot be run is reported as posix_spawn reports it.
+        int started[2];
+        if (pipe2(started, O_CLOEXEC) != 0) return -1;
         const pid_t parent = getpid();
         const pid_t pid = fork();
-        if (pid != 0) return pid > 0 ? static_cast<int>(pid) : -1;
-        if (prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) != 0 || getppid() != parent) _exit(127);
-        if (options.stdinFd >= 0) dup2(options.stdinFd, 0);
-        if (options.stdoutFd >= 0) dup2(options.stdoutFd, 1);
-        if (options.stderrFd >= 0) dup2(options.stderrFd, 2);
-        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(127);
-        execve(path.c_str(), argv.data(), environ);
-        _exit(127);
+        if (pid == 0) {
+            close(started[0]);
+            if (prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) == 0 && getppid() == parent) {
+                if (options.stdinFd >= 0) dup2(options.stdinFd, 0);
+                if (options.stdoutFd >= 0) dup2(options.stdoutFd, 1);
+                if (options.stderrFd >= 0) dup2(options.stderrFd, 2);
+                if (options.folder.empty() || chdir(options.folder.c_str()) == 0)
+                    execve(path.c_str(), argv.data(), environ);
+            }
+            const char failed = 1;
+            (void)!write(started[1], &failed, 1);
+            _exit(127);
+        }
+        close(started[1]);
+        char failed = 0;
+        ssize_t n;
+        do {
+            n = pid > 0 ? read(started[0], &failed, 1) : -1;
+        } while (n < 0 && errno == EINTR);
+        close(started[0]);
+        if (pid <= 0) return -1;
+        if (n > 0) {
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        return static_cast<int>(pid);
     }
 
     posix_spawn_file_actions_t actions;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
@@ -21,20 +26,69 @@ TEST(RunProgram, PassesEachArgumentAsItIsAndGivesTheExitCode) {
         {{"-c", "test \"$1\" = 'a b;c \"d\"' && test $# = 1", "sh", "a b;c \"d\""}, 0},
         {{"-c", "test \"$(pwd -P)\" = \"$(cd \"$1\" && pwd -P)\"", "sh", folder}, 0},
     };
-    for (const auto& c : cases) {
-        platform::RunOptions options;
-        options.folder = folder;
-        const auto run = runProgram("/bin/sh", c.args, 10'000, options);
-        EXPECT_TRUE(run.started);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
+    // Started as usual, and started to end with its caller (another way of starting it).
+    for (int deathSignal : {0, SIGTERM}) {
+        for (const auto& c : cases) {
+            platform::RunOptions options;
+            options.folder = folder;
+            options.parentDeathSignal = deathSignal;
+            const auto run = runProgram("/bin/sh", c.args, 10'000, options);
+            EXPECT_TRUE(run.started);
+            EXPECT_FALSE(run.timedOut);
+            EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << " signal " << deathSignal;
+        }
     }
 }
 
 TEST(RunProgram, AMissingProgramIsNotStarted) {
-    const auto run = runProgram(platform::joinPath(kxtest::root(), "no-such-program"), {});
-    EXPECT_FALSE(run.started);
-    EXPECT_EQ(run.exitCode, -1);
+    for (int deathSignal : {0, SIGTERM}) {
+        platform::RunOptions options;
+        options.parentDeathSignal = deathSignal;
+        const auto run = runProgram(platform::joinPath(kxtest::root(), "no-such-program"), {}, 10'000, options);
+        EXPECT_FALSE(run.started) << deathSignal;
+        EXPECT_EQ(run.exitCode, -1);
+    }
+}
+
+TEST(SpawnProgram, OutputAndErrorGoToTheDescriptorsGiven) {
+    const std::string out = platform::joinPath(kxtest::scratchFolder("spawn"), "out.txt");
+    const std::string err = platform::joinPath(kxtest::scratchFolder("spawn"), "err.txt");
+    for (int deathSignal : {0, SIGTERM}) {
+        platform::RunOptions options;
+        options.parentDeathSignal = deathSignal;
+        options.stdoutFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        options.stderrFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const auto run = runProgram("/bin/sh", {"-c", "echo to-out; echo to-err >&2"}, 10'000, options);
+        close(options.stdoutFd);
+        close(options.stderrFd);
+        EXPECT_EQ(run.exitCode, 0);
+        std::string a, b;
+        platform::readFile(out, a);
+        platform::readFile(err, b);
+        EXPECT_EQ(a, "to-out\n") << deathSignal;
+        EXPECT_EQ(b, "to-err\n") << deathSignal;
+    }
+}
+
+TEST(SpawnProgram, AProgramStartedToEndWithItsCallerEndsWhenTheStartingThreadEnds) {
+    int pid = -1;
+    std::thread caller([&] {
+        platform::RunOptions options;
+        options.parentDeathSignal = SIGTERM;
+        pid = platform::spawnProgram("/bin/sh", {"-c", "exec sleep 60"}, options);
+    });
+    caller.join();
+    ASSERT_GT(pid, 0);
+    // Bounded: a program that outlives its caller is killed after 20 s and the test fails.
+    int status = 0;
+    for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10'000);
+    if (kill(pid, 0) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program outlived the thread that started it";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 TEST(RunProgram, AProgramThatDoesNotEndInTimeIsEnded) {

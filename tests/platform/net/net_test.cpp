@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/base/paths.h"
+#include "platform/base/process.h"
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
 #include "tests/support/test_support.h"
@@ -162,6 +163,23 @@ TEST(Tcp, ConnectedAndAcceptedStreamsSendWithoutDelay) {
     closeSocket(c);
     closeSocket(s);
     closeSocket(listening);
+}
+
+TEST(Tcp, AFreeLoopbackPortCanBeServedAndItsListenerIsFoundByProcess) {
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    EXPECT_FALSE(platform::processListensOnTcp(getpid(), port));
+    Socket listening = listenTcp(port);
+    ASSERT_NE(listening, kInvalidSocket);
+    EXPECT_TRUE(platform::processListensOnTcp(getpid(), port));
+    // A connected stream on the port is no listener, nor is another process's.
+    Socket c = connectTcp("127.0.0.1", port);
+    ASSERT_NE(c, kInvalidSocket);
+    EXPECT_FALSE(platform::processListensOnTcp(getpid(), localPort(c)));
+    EXPECT_FALSE(platform::processListensOnTcp(getppid(), port));
+    closeSocket(c);
+    closeSocket(listening);
+    EXPECT_FALSE(platform::processListensOnTcp(getpid(), port));
 }
 
 TEST(Tcp, ResetByPeerAndSendAfterCloseAreReported) {
