@@ -64,19 +64,30 @@ TEST(Sync, WaitForAllNeedsEveryObject) {
 TEST(Clock, ManualClockTimesOutWaitsOnlyWhenAdvanced) {
     kxtest::ManualClockScope scope;
     Event e(false);
-    std::atomic<bool> done{false};
+    std::atomic<bool> waiting{false}, done{false};
     std::thread t([&] {
+        waiting = true;
         EXPECT_FALSE(e.wait(300'000));
         done = true;
     });
+    // Bounded everywhere: on a busy machine the thread may come late to its wait, and a wait
+    // begun after the clock moved would count from there; the clock is moved on at the end
+    // so that the thread always ends.
+    for (int i = 0; i < 2000 && !waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(done.load());
     scope.clock().advance(299'999);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(done.load());
     scope.clock().advance(1);
+    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool endedInTime = done.load();
+    while (!done) {
+        scope.clock().advance(300'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     t.join();
-    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(endedInTime);
 }
 
 TEST(Clock, ManualClockSleepsPassAtOnce) {
