@@ -152,7 +152,7 @@ constexpr std::uint32_t kIocbLastEntry = 0x02;
 enum IocbCommand : std::uint8_t {
     kIocbRcvSequence = 0x81,     // a received sequence in a posted buffer
     kIocbXmitSequence = 0x82,    // a sequence (name-server request) to send
-    kIocbXmitSequenceCx = 0x83,
+    kIocbXmitSequenceCx = 0x83,  // a sequence on an exchange (word 6 bits 16-31); 0x82's answer
     kIocbQueueBuffer = 0x86,     // posts a receive buffer
     kIocbElsRequest = 0x8A,      // answered 0x8A without an exchange, else 0x8B
     kIocbElsRequestCx = 0x8B,
@@ -176,6 +176,7 @@ constexpr std::uint8_t kLrNoResources = 0x11;
 constexpr std::uint8_t kLrAborted = 0x16;
 constexpr std::uint8_t kLrLoginRequired = 0x18;  // also: FLOGI without a fabric
 constexpr std::uint8_t kLrNoDestination = 0x0C;
+constexpr std::uint8_t kLrNoExchange = 0x0E;  // a sequence on an exchange the adapter does not hold
 // A received frame's IOCB: word 0 bits 0-23 its length, words 1-2 the posted buffer's
 // address, word 6 bits 16-31 the exchange to answer on; word 5 the sender's port identifier
 // for a received ELS request, the frame type in bits 16-23 for a received sequence.

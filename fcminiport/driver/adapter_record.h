@@ -232,6 +232,7 @@ struct AdapterRuntime {
     bool echoBusy;                       // the periodic echo is out
     struct RequestContext* transmitTest; // the transmit test that runs (its control request)
     std::uint32_t transmitAge;           // seconds it has run
+    std::uint16_t transmitExchangesOut;  // its recorded exchanges a sequence is out on (bit per entry)
     platform::scsiport::Srb* heldRequest;  // before the first discovery
     std::uint32_t heldWait;
     std::uint8_t heldAddress[4];  // its path, target, LUN and queue tag (0xFF: untagged)

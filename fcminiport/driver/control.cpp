@@ -85,6 +85,9 @@ public:
                 std::memcpy(d, kRevisionText, sizeof kRevisionText);  // then zeros, nothing of the driver's
                 break;
             case kReinitialize:
+                // The initialisation clears the driver's state: a running transmit test is
+                // ended first, so that its request is answered rather than left to time out.
+                if (r_.rt.transmitTest) endTransmitTest(r_);
                 initialize(ext_);
                 srb_->SrbStatus = sp::kSrbStatusSuccess;
                 sp::requestComplete(ext_, srb_);  // the initialisation rebuilt the tags

@@ -565,6 +565,8 @@ void linkAttention(AdapterRecord& r) {
     } else {
         unregisterAll(r);
     }
+    // The own port's test login went with the others: the next echo or transmit test logs in anew.
+    r.rt.testLogin.loginHandle = kNoLogin;
     if (!r.rt.resetInProgress) flushAllWork(r, kFlushMark | kFlushDrain);
 }
 

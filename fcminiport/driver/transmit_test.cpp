@@ -35,10 +35,45 @@ bool failed(AdapterRecord& r, std::uint8_t* d, std::size_t counter, const std::u
     return true;
 }
 
-// One sequence of the pattern to the own port, on the test login.
+std::uint16_t exchangeAt(const std::uint8_t* d, std::uint32_t i) {
+    return static_cast<std::uint16_t>(d[kExchanges + 2 * i] | d[kExchanges + 2 * i + 1] << 8);
+}
+
+// A recorded exchange no sequence is out on, or -1.
+int freeExchange(const AdapterRecord& r, const std::uint8_t* d) {
+    const std::uint32_t n = getWord(d, kExchangeCount);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!(r.rt.transmitExchangesOut & (1u << i))) return static_cast<int>(i);
+    return -1;
+}
+
+// A sequence came back on `exchange`, which it ended: a recorded one is free again, a new
+// one is recorded while there is room.
+void recordExchange(AdapterRecord& r, std::uint8_t* d, std::uint16_t exchange) {
+    const std::uint32_t n = getWord(d, kExchangeCount);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (exchangeAt(d, i) == exchange) {
+            r.rt.transmitExchangesOut &= static_cast<std::uint16_t>(~(1u << i));
+            return;
+        }
+    if (n >= kExchangeRoom) return;
+    d[kExchanges + 2 * n] = static_cast<std::uint8_t>(exchange);
+    d[kExchanges + 2 * n + 1] = static_cast<std::uint8_t>(exchange >> 8);
+    putWord(d, kExchangeCount, n + 1);
+}
+
+// One sequence of the pattern to the own port: on a recorded exchange that is free, else as a
+// new one on the test login.
 void sendSequence(AdapterRecord& r, RequestContext* c) {
     if (c->state == kCtxWaiting) return;  // the ring is full: it goes out once there is room
     std::uint8_t* d = dataOf(c);
+    std::uint8_t command = kIocbXmitSequence;
+    std::uint32_t on = r.rt.testLogin.loginHandle;
+    if (const int free = freeExchange(r, d); free >= 0) {
+        command = kIocbXmitSequenceCx;
+        on = exchangeAt(d, static_cast<std::uint32_t>(free));
+        r.rt.transmitExchangesOut |= static_cast<std::uint16_t>(1u << free);
+    }
     const PhysicalAddress at = r.uncachedPhys + static_cast<PhysicalAddress>(r.rt.testBuffer - r.uncachedBlock);
     std::memset(c->list, 0, 12);
     putWord(c->list, 0, kPatternSize);
@@ -50,8 +85,8 @@ void sendSequence(AdapterRecord& r, RequestContext* c) {
     putWord(iocb, 4, static_cast<std::uint32_t>(physOf(*c, c->list)));
     putWord(iocb, 8, static_cast<std::uint32_t>(physOf(*c, c->list) >> 32));
     putWord(iocb, 20, std::uint32_t{kRoutingTest} << 24 | std::uint32_t{kFrameTypeTest} << kFrameTypeShift);
-    putWord(iocb, 24, c->tag | std::uint32_t{r.rt.testLogin.loginHandle} << 16);
-    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbXmitSequence} << 8 | classOf(r) << 16);
+    putWord(iocb, 24, c->tag | on << 16);
+    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{command} << 8 | classOf(r) << 16);
     c->iocbCount = 1;
     c->state = kCtxIdle;
     if (placeIocb(r, c, 0)) putWord(d, kSent, getWord(d, kSent) + 1);
@@ -98,6 +133,7 @@ bool transmitTestStart(void* extension, AdapterRecord& r, RequestContext* c) {
     registerTestLogin(r);
     r.rt.transmitTest = c;
     r.rt.transmitAge = 0;
+    r.rt.transmitExchangesOut = 0;
     for (std::uint32_t i = 0; i < d[kInFlight] && getWord(d, kSent) < toReceive && c->state != kCtxWaiting; ++i)
         sendSequence(r, c);
     sp::nextRequest(extension);
@@ -119,12 +155,7 @@ void testSequenceReceived(AdapterRecord& r, const std::uint32_t* w) {
     if (failed(r, d, kReceiveErrors, w)) return;
     const std::uint32_t received = getWord(d, kReceived) + 1;
     putWord(d, kReceived, received);
-    if (const std::uint32_t n = getWord(d, kExchangeCount); n < kExchangeRoom) {
-        const std::uint16_t exchange = static_cast<std::uint16_t>(w[6] >> 16);
-        d[kExchanges + 2 * n] = static_cast<std::uint8_t>(exchange);
-        d[kExchanges + 2 * n + 1] = static_cast<std::uint8_t>(exchange >> 8);
-        putWord(d, kExchangeCount, n + 1);
-    }
+    recordExchange(r, d, static_cast<std::uint16_t>(w[6] >> 16));
     // The sequences come into ring 0's receive buffers: every third they are all used.
     if (received % 3 == 0) postReceiveBuffers(r);
     if (received >= getWord(d, kToReceive)) {

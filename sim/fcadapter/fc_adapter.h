@@ -150,6 +150,8 @@ public:
     // The transmit test's sequences as the adapter looped them back to its own port.
     std::size_t testSequences() const;
     std::vector<std::uint8_t> lastTestSequence() const;
+    // Of those, the ones sent on an exchange an earlier one came back on.
+    std::size_t testSequencesOnExchange() const;
     // The next test sequence fails to go out (a transmit error).
     void failTestSequence();
     void releaseHeld();
@@ -198,9 +200,9 @@ private:
     void runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec);
     void runAbortLocked(int ring, const Iocb& iocb);
     // Hands a frame to the driver in the next posted ring-0 buffer (or when one comes); the
-    // exchange it goes on.
+    // exchange it goes on (`on`, else a new one).
     std::uint16_t deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
-                            std::vector<std::uint8_t> payload);
+                                     std::vector<std::uint8_t> payload, std::optional<std::uint16_t> on = std::nullopt);
     void linkEventLocked(std::uint8_t attentionType);
     void sendRscnLocked(const std::vector<std::uint32_t>& entries);
     FcRemotePort* portAtLocked(std::uint32_t address);
@@ -280,6 +282,8 @@ private:
     void runTestSequenceLocked(int ring, const Iocb& iocb, IocbRecord& rec);
     void resetRingLocked(int ring);
     std::size_t testSequences_ = 0;
+    std::size_t testSequencesOnExchange_ = 0;
+    std::map<std::uint16_t, std::uint16_t> testExchanges_;  // exchanges test sequences came back on -> login handle
     std::vector<std::uint8_t> lastTestSequence_;
     bool failTestSequence_ = false;
     std::deque<std::pair<std::uint16_t, std::array<std::uint8_t, 32>>> pendingFcp_;  // by exchange

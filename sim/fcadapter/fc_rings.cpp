@@ -264,7 +264,7 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
     rec.ring = ring;
     rec.words = iocb;
     const std::uint8_t command = static_cast<std::uint8_t>(iocb[7] >> 8);
-    const bool hasList = command == kIocbElsRequest || command == kIocbXmitSequence ||
+    const bool hasList = command == kIocbElsRequest || command == kIocbXmitSequence || command == kIocbXmitSequenceCx ||
                          command == kIocbFcpRead || command == kIocbFcpWrite || command == kIocbFcpCommand;
     if (hasList) {
         const std::uint32_t size = iocb[0] & 0xFFFFFF;
@@ -285,7 +285,8 @@ void FcAdapter::runIocbLocked(int ring, const Iocb& iocb) {
             if (ring == 1) deliverFcpLocked();
             return;
         case kIocbElsRequest: runElsLocked(ring, iocb, rec); break;
-        case kIocbXmitSequence: runCtLocked(ring, iocb, rec); break;
+        case kIocbXmitSequence:
+        case kIocbXmitSequenceCx: runCtLocked(ring, iocb, rec); break;
         case kIocbFcpRead:
         case kIocbFcpWrite:
         case kIocbFcpCommand: runFcpLocked(ring, iocb, rec); break;
@@ -581,7 +582,7 @@ void FcAdapter::runElsLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
 
 void FcAdapter::runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
     if (static_cast<std::uint8_t>(iocb[5] >> kFrameTypeShift) == kFrameTypeTest) return runTestSequenceLocked(ring, iocb, rec);
-    if (rec.bufferList.empty()) {
+    if (rec.bufferList.empty() || rec.command() == kIocbXmitSequenceCx) {  // name-server requests open their own
         respondLocked(ring, responseTo(iocb, kIocbXmitSequence, kIocbLocalReject, kLrNoResources));
         return;
     }
@@ -620,9 +621,22 @@ void FcAdapter::runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
 }
 
 // A test sequence goes to the adapter's own port and comes back as a received sequence of
-// type 0xF0, into the next posted receive buffer (what does not fit there is cut).
+// type 0xF0, into the next posted receive buffer (what does not fit there is cut). Each comes
+// back as the last of its exchange, so that the sender may send its next one on it: a
+// sequence sent on an exchange (0x83) must name one a test sequence came back on, and comes
+// back on that same exchange.
 void FcAdapter::runTestSequenceLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
-    const std::uint16_t handle = static_cast<std::uint16_t>(iocb[6] >> 16);
+    const bool onExchange = rec.command() == kIocbXmitSequenceCx;
+    const std::uint16_t named = static_cast<std::uint16_t>(iocb[6] >> 16);
+    std::uint16_t handle = named;
+    if (onExchange) {
+        const auto known = testExchanges_.find(named);
+        if (known == testExchanges_.end()) {
+            respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbLocalReject, kLrNoExchange));
+            return;
+        }
+        handle = known->second;
+    }
     if (!loggedInLocked(handle, ownId_) || rec.bufferList.empty()) {
         respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbLocalReject, kLrLoginRequired));
         return;
@@ -639,15 +653,21 @@ void FcAdapter::runTestSequenceLocked(int ring, const Iocb& iocb, IocbRecord& re
         sequence.insert(sequence.end(), piece.begin(), piece.end());
     }
     ++testSequences_;
+    if (onExchange) ++testSequencesOnExchange_;
     lastTestSequence_ = sequence;
     respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbSuccess));
-    deliverFrameLocked(kIocbRcvSequence, kFrameTypeTest, ownId_, std::move(sequence));
+    const std::uint16_t exchange = deliverFrameLocked(kIocbRcvSequence, kFrameTypeTest, ownId_, std::move(sequence),
+                                                      onExchange ? std::optional<std::uint16_t>(named) : std::nullopt);
+    testExchanges_[exchange] = handle;
 }
 
 void FcAdapter::resetRingLocked(int ring) {
     ringStalled_[ring] = false;
     posted_[ring].clear();
-    if (ring == 0) pendingFrames_.clear();
+    if (ring == 0) {
+        pendingFrames_.clear();
+        testExchanges_.clear();  // their sequences went with the ring
+    }
     std::erase_if(pendingResponses_, [&](const auto& p) { return p.first == ring; });
     if (const auto put = memory_.read32(sliArea_ + kSliHostIndices + 8 * ring); put && *put < kRingEntries[ring]) {
         cmdGet_[ring] = *put;  // what was queued is dropped
@@ -658,6 +678,11 @@ void FcAdapter::resetRingLocked(int ring) {
 std::size_t FcAdapter::testSequences() const {
     std::lock_guard lk(m_);
     return testSequences_;
+}
+
+std::size_t FcAdapter::testSequencesOnExchange() const {
+    std::lock_guard lk(m_);
+    return testSequencesOnExchange_;
 }
 
 std::vector<std::uint8_t> FcAdapter::lastTestSequence() const {
@@ -671,8 +696,8 @@ void FcAdapter::failTestSequence() {
 }
 
 std::uint16_t FcAdapter::deliverFrameLocked(std::uint8_t command, std::uint8_t type, std::uint32_t sender,
-                                            std::vector<std::uint8_t> payload) {
-    const std::uint16_t exchange = nextExchange_++;
+                                            std::vector<std::uint8_t> payload, std::optional<std::uint16_t> on) {
+    const std::uint16_t exchange = on ? *on : nextExchange_++;
     PendingFrame f{command, type, sender, std::move(payload), exchange};
     if (posted_[0].empty()) pendingFrames_.push_back(std::move(f));
     else placeFrameLocked(std::move(f));

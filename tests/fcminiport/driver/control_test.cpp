@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "fcminiport/adapter/adapter_interface.h"
 #include "fcminiport/driver/io_internal.h"
@@ -259,7 +260,8 @@ TEST_F(FcTransmitTest, SequencesGoToTheOwnPortAndComeBackCounted) {
     EXPECT_EQ(getWord(data(b), 4), 9u) << "received";
     EXPECT_EQ(getWord(data(b), 20), 9u) << "sent";
     EXPECT_EQ(data(b)[9], 6) << "kept in flight";
-    EXPECT_EQ(getWord(data(b), 24), 9u) << "exchanges recorded";
+    EXPECT_EQ(getWord(data(b), 24) + a->testSequencesOnExchange(), 9u)
+        << "an exchange recorded for each sequence that did not go on a recorded one";
     EXPECT_EQ(getWord(data(b), 332), 0u);
     EXPECT_EQ(getWord(data(b), 320), 0x01u) << "the own port";
     EXPECT_EQ(data(b)[64 + 1], kMbReadLinkStatus) << "the link statistics";
@@ -300,6 +302,100 @@ TEST_F(FcTransmitTest, SequencesGoToTheOwnPortAndComeBackCounted) {
     EXPECT_EQ(getWord(data(down), 332), 2u);
     EXPECT_EQ(getWord(data(down), 324), 0x20A3Bu);
     EXPECT_EQ(getWord(data(down), 328), 0x1Au);
+}
+
+TEST_F(FcTransmitTest, NextSequencesGoOnTheRecordedExchanges) {
+    auto a = bringUp("RWTest=1;");
+    const auto from = a->iocbLog().size();
+    auto b = transmitBuffer(60);
+    ASSERT_EQ(runControl(b), 0);
+    EXPECT_EQ(getWord(data(b), 4), 60u) << "received";
+    EXPECT_EQ(getWord(data(b), 20), 60u) << "sent";
+    EXPECT_EQ(getWord(data(b), 332), 0u);
+    const std::uint32_t recorded = getWord(data(b), 24);
+    ASSERT_GE(recorded, 1u);
+    ASSERT_LE(recorded, 16u);
+    std::set<std::uint16_t> exchanges;
+    for (std::uint32_t i = 0; i < recorded; ++i)
+        exchanges.insert(static_cast<std::uint16_t>(data(b)[28 + 2 * i] | data(b)[29 + 2 * i] << 8));
+    EXPECT_EQ(exchanges.size(), recorded) << "each exchange recorded once";
+
+    std::size_t fresh = 0, reused = 0;
+    const auto log = a->iocbLog();
+    for (std::size_t i = from; i < log.size(); ++i) {
+        if ((log[i].words[5] >> kFrameTypeShift & 0xFF) != kFrameTypeTest) continue;
+        if (log[i].command() == kIocbXmitSequence) ++fresh;
+        if (log[i].command() != kIocbXmitSequenceCx) continue;
+        ++reused;
+        EXPECT_TRUE(exchanges.count(static_cast<std::uint16_t>(log[i].words[6] >> 16))) << "on a recorded exchange";
+    }
+    EXPECT_EQ(fresh + reused, 60u);
+    EXPECT_EQ(recorded, std::min<std::size_t>(fresh, 16)) << "each new exchange recorded while there is room";
+    EXPECT_GT(reused, 0u);
+    EXPECT_EQ(a->testSequencesOnExchange(), reused) << "the adapter sent each on its exchange";
+    EXPECT_EQ(a->testSequences(), 60u);
+
+    // The exchanges went with the test: the next one starts on new ones again.
+    auto next = transmitBuffer(3);
+    ASSERT_EQ(runControl(next), 0);
+    EXPECT_EQ(getWord(data(next), 4), 3u);
+    EXPECT_EQ(getWord(data(next), 332), 0u);
+    EXPECT_EQ(a->testSequencesOnExchange(), reused);
+}
+
+TEST_F(FcTransmitTest, ReinitialiseEndsARunningTestFirst) {
+    auto a = bringUp("RWTest=1;");
+    a->stallRing(0);  // nothing comes back
+    auto test = transmitBuffer(30);
+    auto running = std::async(std::launch::async, [&] { return control(test); });
+    ASSERT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.transmitTest != nullptr; }));
+    const auto mailboxes = a->mailboxLog().size();
+
+    auto again = controlBuffer(0x80000006, 4);
+    ASSERT_EQ(control(again), 0);
+    const bool answered = running.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+    EXPECT_TRUE(answered) << "the test's request is answered, not left to the port's time-out";
+    ASSERT_EQ(running.get(), 0);
+    EXPECT_EQ(getWord(data(test), 4), 0u);
+    EXPECT_EQ(getWord(data(test), 20), 6u);
+    EXPECT_EQ(data(test)[64 + 1], kMbReadLinkStatus) << "the link statistics";
+    const auto after = commandsAfter(*a, mailboxes);
+    const auto unreg = std::find(after.begin(), after.end(), kMbUnregLogin);
+    const auto reset = std::find(unreg, after.end(), kMbResetRing);
+    const auto stats = std::find(reset, after.end(), kMbReadLinkStatus);
+    ASSERT_NE(stats, after.end()) << "UNREG_LOGIN, RESET_RING, READ_LNK_STAT";
+    EXPECT_NE(std::find(stats, after.end(), kMbReadRev), after.end()) << "then the initialisation";
+    EXPECT_EQ(std::find(after.begin(), stats, kMbReadRev), stats) << "not before";
+
+    ASSERT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48 && (r.rt.flags & 1); }));
+    ASSERT_TRUE(scansOver(ext()));
+    auto next = transmitBuffer(3);
+    ASSERT_EQ(runControl(next), 0);
+    EXPECT_EQ(getWord(data(next), 332), 0u) << "no test left running";
+    EXPECT_EQ(getWord(data(next), 4), 3u);
+}
+
+// The link-up that follows drops the own port's test login with all the others.
+TEST_F(FcTransmitTest, AfterALinkBounceTheTestsLogInAgain) {
+    auto a = bringUp("RWTest=1;");
+    auto first = transmitBuffer(3);
+    ASSERT_EQ(runControl(first), 0);
+    ASSERT_EQ(getWord(data(first), 4), 3u);
+    ASSERT_TRUE(scansOver(ext()));
+    a->dropLink();
+    ASSERT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 26; }));
+    a->raiseLink();
+    ASSERT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) { return r.rt.discoveryState == 48 && (r.rt.flags & 1); }));
+    ASSERT_TRUE(scansOver(ext()));
+    auto echo = controlBuffer(0x8000010E, 4380);
+    ASSERT_EQ(runControl(echo), 0);
+    EXPECT_EQ(getWord(data(echo), 4), 1u);
+    EXPECT_EQ(data(echo)[2328], kElsLsAcc);
+    auto again = transmitBuffer(3);
+    ASSERT_EQ(runControl(again), 0);
+    EXPECT_EQ(getWord(data(again), 332), 0u);
+    EXPECT_EQ(getWord(data(again), 4), 3u);
 }
 
 TEST_F(FcTransmitTest, OneTestAtATimeAndATestPastItsTimeIsEnded) {
