@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "platform/base/paths.h"
@@ -587,11 +589,28 @@ Socket connectTcp(std::string_view host, int port) {
 }
 
 int freeLoopbackPort() {
-    const Socket s = openSocket(SocketKind::stream);
-    if (s == kInvalidSocket) return -1;
-    const int port = bindSocket(s, 0, IpAddress::loopback()) ? localPort(s) : -1;
-    ::close(s);
-    return port;
+    // The system's range for outgoing connections (Linux's default when it cannot be read).
+    int ephemeralLow = 32768;
+    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        int low = 0, high = 0;
+        if (std::fscanf(f, "%d %d", &low, &high) == 2 && low > 2048) ephemeralLow = low;
+        std::fclose(f);
+    }
+    constexpr int kLowest = 10000;
+    auto bindable = [](int port) {
+        const Socket s = openSocket(SocketKind::stream);
+        if (s == kInvalidSocket) return -1;
+        const int bound = bindSocket(s, port) ? localPort(s) : -1;
+        ::close(s);
+        return bound;
+    };
+    if (ephemeralLow > kLowest + 100) {
+        std::random_device random;
+        std::uniform_int_distribution<int> pick(kLowest, ephemeralLow - 1);
+        for (int attempt = 0; attempt < 64; ++attempt)
+            if (const int port = bindable(pick(random)); port > 0) return port;
+    }
+    return bindable(0);
 }
 
 }  // namespace platform::net

@@ -175,8 +175,10 @@ int localPort(Socket s);
 Socket listenTcp(int port, int backlog = 32);
 // Resolves `host` (name or dotted address) and connects to its first address.
 Socket connectTcp(std::string_view host, int port);
-// A TCP port of 127.0.0.1 that was free a moment ago (for a server about to be started
-// elsewhere), or -1.
+// A TCP port that was free on every address a moment ago, for a server about to be started
+// elsewhere; or -1. It is taken below the system's range for outgoing connections, so that
+// no client's connection takes it meanwhile, at random, so that two callers at once
+// seldom pick the same one.
 int freeLoopbackPort();
 
 }  // namespace platform::net

@@ -14,7 +14,7 @@ namespace kxtest {
 std::string root();
 // A folder of its own below the root, for files a test writes.
 std::string scratchFolder(const std::string& name);
-// A TCP port on 127.0.0.1 that was free a moment ago.
+// A TCP port that was free a moment ago (platform::net::freeLoopbackPort).
 int freeTcpPort();
 // Path of a program built in this tree, such as "sim/kxsim".
 std::string builtProgram(const std::string& relative);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -168,6 +169,11 @@ TEST(Tcp, ConnectedAndAcceptedStreamsSendWithoutDelay) {
 TEST(Tcp, AFreeLoopbackPortCanBeServedAndItsListenerIsFoundByProcess) {
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
+    // Below the range the system takes outgoing connections' ports from.
+    std::string range;
+    if (platform::readFile("/proc/sys/net/ipv4/ip_local_port_range", range)) {
+        EXPECT_LT(port, std::atoi(range.c_str())) << range;
+    }
     EXPECT_FALSE(platform::processListensOnTcp(getpid(), port));
     Socket listening = listenTcp(port);
     ASSERT_NE(listening, kInvalidSocket);
