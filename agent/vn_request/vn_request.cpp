@@ -260,11 +260,8 @@ private:
     bool reply(const std::string& text) { return sendReply(socket(), text); }
 
     bool serve(const std::string& request) {
-        RequestFields f;
-        {
-            std::lock_guard g(agentState().tokeniserLock);
-            f = SplitRequest(request);
-        }
+        // SplitRequest keeps no state between calls: no lock is shared for it.
+        const RequestFields f = SplitRequest(request);
         const int code = RequestCode(f.code);
         SubsystemList& subsystems = agentState().subsystems;
         SubsystemRecord* record = nullptr;
