@@ -55,9 +55,10 @@ TEST(MainJob, TwoJobsAtOnceEachPrintTheirOwnWindowThroughTheAgentAndLeaveNothing
 
     Child first("tools/kxmain", {});
     Child second("tools/kxmain", {"--state", state});
-    // Bounded: a job that hangs is killed, and the processes it started end with it.
-    const int firstCode = first.waitAtMost(std::chrono::seconds(240));
-    const int secondCode = second.waitAtMost(std::chrono::seconds(240));
+    // Bounded, both together well inside the test's time: a job that hangs is killed, and the
+    // processes it started end with it.
+    const int firstCode = first.waitAtMost(std::chrono::seconds(120));
+    const int secondCode = second.waitAtMost(std::chrono::seconds(120));
     const std::string a = first.output(), b = second.output();
     EXPECT_EQ(firstCode, 0) << a;
     EXPECT_EQ(secondCode, 0) << b;
