@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/vn_agent/agent.h"
 #include "agent/vn_agent/agent_files.h"
 #include "agenttools/password/vn_passwd.h"
 #include "platform/base/clock.h"
@@ -46,7 +47,6 @@ constexpr platform::Millis kStopGraceMs = 15'000;
 // A free port taken by another program before torvel binds it: torvel ends, and the job
 // tries again on another port.
 constexpr int kAgentStartAttempts = 3;
-constexpr int kExitListener = 10;  // torvel: the "vnagent" port could not be served
 
 volatile sig_atomic_t g_stopRequested = 0;
 
@@ -237,7 +237,7 @@ bool startAgent(Process& torvel, const AgentInstall& install) {
         if (w == Wait::Done) return true;
         const int code = stop(torvel);
         torvel.echo();
-        if (w == Wait::Ended && code == kExitListener && attempt < kAgentStartAttempts) continue;
+        if (w == Wait::Ended && code == agent::kExitListener && attempt < kAgentStartAttempts) continue;
         std::fprintf(stderr, "kxmain: torvel %s (exit code %d)\n", why(w), code);
         return false;
     }
