@@ -86,4 +86,21 @@ TEST(MainJob, TwoJobsAtOnceEachPrintTheirOwnWindowThroughTheAgentAndLeaveNothing
     }
 }
 
+TEST(MainJob, ArgumentsBeginningWithDashSTakeTheDirectScsiRoadWithoutTheAgent) {
+    setenv("TMPDIR", kxtest::scratchFolder("jobs").c_str(), 1);
+    Child job("tools/kxmain", {"-s", "PhysicalDrive0"});
+    const int code = job.waitAtMost(std::chrono::seconds(120));
+    const std::string out = job.output();
+    EXPECT_EQ(code, 0) << out;
+    const std::vector<std::string> road = {"$ kxsim", "kxsim: ready", "$ Kxr59Window -s PhysicalDrive0",
+                                           "frame \"Tessaly for PhysicalDrive0, Direct SCSI\"",
+                                           "Virtual disks (5):", "Kxr59Window ended with exit code 0"};
+    EXPECT_EQ(kxtest::foundInOrder(out, road), road) << out;
+    EXPECT_EQ(out.find("$ torvel"), std::string::npos) << out;
+    const std::string root = jobRoot(out);
+    ASSERT_FALSE(root.empty());
+    EXPECT_FALSE(std::filesystem::exists(root));
+    EXPECT_EQ(processesIn(root), std::vector<std::string>{});
+}
+
 }  // namespace
