@@ -45,12 +45,8 @@ int main(int argc, char** argv) {
     }
     kxbench::AgentOverEmulator bench;
     if (!bench.start()) return 2;
-    std::string why;
-    const int s = kxbench::connectAndLogin(bench.port, 2, kxbench::AgentOverEmulator::kStored, why);
-    if (s < 0) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 3;
-    }
+    const int s = bench.login(2);
+    if (s < 0) return 3;
     const std::string request = "200|" + std::string(kxbench::AgentOverEmulator::kSubsystem) + "|" + command;
     const std::string device = bench.drives.front();
 

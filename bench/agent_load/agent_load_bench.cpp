@@ -135,13 +135,11 @@ int main(int argc, char** argv) {
     }
     kxbench::AgentOverEmulator bench;
     if (!bench.start()) return 2;
-    std::string why;
     std::vector<int> sockets;
     for (int i = 0; i < clients; ++i) {
-        const int s = kxbench::connectAndLogin(bench.port, 1, kxbench::AgentOverEmulator::kStored, why);
+        const int s = bench.login(1);
         if (s < 0) {
-            std::fprintf(stderr, "client %d: %s (torvel keeps at most 64 connections of one host)\n", i + 1,
-                         why.c_str());
+            std::fprintf(stderr, "client %d was not let in (torvel keeps at most 64 connections of one host)\n", i + 1);
             closeAll(sockets);
             return 3;
         }

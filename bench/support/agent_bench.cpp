@@ -123,6 +123,13 @@ bool AgentOverEmulator::bringUp(std::string& why) {
     return true;
 }
 
+int AgentOverEmulator::login(int level) const {
+    std::string why;
+    const int s = connectAndLogin(port, level, kStored, why);
+    if (s < 0) std::fprintf(stderr, "login at level %d: %s\n", level, why.c_str());
+    return s;
+}
+
 std::optional<std::string> readReply(int socket, long waitMs) {
     std::string r;
     while (r.find("<EoM>\n") == std::string::npos) {

@@ -32,6 +32,10 @@ public:
     // false, with the reason on standard error, when either program does not come up.
     bool start();
 
+    // A connection logged in at `level`; -1, with the reason on standard error, when the
+    // login does not succeed.
+    int login(int level) const;
+
     static constexpr const char* kSubsystem = "sub0";
     // The stored form of the agent's password (torvel.cfg line 3).
     static constexpr const char* kStored = "QUOXTAIL";
