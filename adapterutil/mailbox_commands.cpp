@@ -24,12 +24,7 @@ Mailbox command(std::uint8_t code) {
 void setWord(Mailbox& mb, std::size_t k, std::uint32_t v) { putWordAt(mb.data(), 4 * k, v); }
 std::uint32_t word(const Mailbox& mb, std::size_t k) { return wordAt(mb.data(), 4 * k); }
 
-std::uint32_t run(int n, Mailbox& mb, std::uint32_t in, std::uint32_t out) {
-    const int r = IssueMbox(n, mb, in, out);
-    if (r == 0) return 0;
-    lastError() = {mb[1], static_cast<std::uint16_t>(r)};
-    return kErrMailbox;
-}
+std::uint32_t run(int n, Mailbox& mb, std::uint32_t in, std::uint32_t out) { return IssueCommand(n, mb, in, out); }
 
 // One entry of a load list at the cursor, with its description.
 std::uint32_t fetchDescription(int n, LoadListEntry& e, bool flash) {
@@ -93,6 +88,14 @@ std::uint32_t readLoadList(int n, LoadList& list, std::uint32_t head, bool flash
 }  // namespace
 
 MailboxError LastMailboxError() { return lastError(); }
+
+std::uint32_t IssueCommand(int n, Mailbox& mb, std::uint32_t in, std::uint32_t out, int* status) {
+    const int r = IssueMbox(n, mb, in, out);
+    if (status) *status = r;
+    if (r == 0) return 0;
+    lastError() = {mb[1], static_cast<std::uint16_t>(r)};
+    return kErrMailbox;
+}
 
 int WakeupSlot(std::uint32_t programType) {
     switch (programType) {

@@ -39,6 +39,9 @@ struct MailboxError {
     std::uint16_t status = 0;
 };
 MailboxError LastMailboxError();
+// Issues a built command: 0, or kErrMailbox with the last mailbox error kept; `status` gets
+// what IssueMbox answered.
+std::uint32_t IssueCommand(int n, Mailbox& mb, std::uint32_t in, std::uint32_t out, int* status = nullptr);
 
 constexpr std::uint32_t kFlashListHead = 1948;
 constexpr std::uint32_t kRamListHead = 1940;

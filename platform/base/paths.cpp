@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +56,17 @@ std::string platformRoot() {
 std::string rootFolder(std::string_view name) {
     std::string p = joinPath(platformRoot(), name);
     ensureFolder(p);
+    return p;
+}
+
+std::string systemDirectory() {
+    const std::string set = setting("KX_SYSTEM_DIR", "");
+    return set.empty() ? rootFolder("system") : set;
+}
+
+std::string nativePath(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
     return p;
 }
 

@@ -20,6 +20,13 @@ std::string moduleFolder();
 // The program's install folder: the setting KX_INSTALL_DIR, else the program's folder.
 std::string installFolder();
 
+// The system directory: the setting KX_SYSTEM_DIR, else the folder "system" under the
+// platform root.
+std::string systemDirectory();
+// A path written the platform's way ("C:\\images\\fw.prg") as this system opens it: every
+// backslash read as "/".
+std::string nativePath(std::string_view path);
+
 // Creates a folder and its parents; false when it cannot.
 bool ensureFolder(const std::string& path);
 bool fileExists(const std::string& path);
