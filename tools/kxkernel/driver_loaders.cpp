@@ -8,6 +8,7 @@
 #include "platform/base/ascii_text.h"
 #include "platform/base/clock.h"
 #include "platform/scsiport/port_host.h"
+#include "platform/setup/device_setup.h"
 #include "sim/fcadapter/fc_adapter.h"
 #include "tools/kxkernel/kernel_host.h"
 
@@ -35,6 +36,7 @@ DriverLoader diskFilter(std::string name, std::string description, kernel::Drive
 struct FcAdapters {
     std::vector<std::shared_ptr<fcsim::FcAdapter>> adapters;
     std::vector<platform::scsiport::PciLocation> slots;
+    std::vector<std::string> hardwareIds;
 };
 FcAdapters& fcAdapters() {
     static FcAdapters a;
@@ -45,6 +47,17 @@ std::string option(const KernelHost& host, const std::string& key, const std::st
     for (const auto& [k, v] : host.options().options)
         if (platform::iequals(k, key)) return v;
     return fallback;
+}
+
+// "PCI\VEN_vvvv&DEV_dddd&SUBSYS_ssssvvvv" from the function's configuration header.
+std::string pciHardwareId(platform::scsiport::PciFunction& f) {
+    std::uint8_t ids[4], subsystem[4];
+    f.readConfig(0, ids);
+    f.readConfig(0x2C, subsystem);
+    char text[64];
+    std::snprintf(text, sizeof text, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X", ids[0] | ids[1] << 8, ids[2] | ids[3] << 8,
+                  subsystem[2] | subsystem[3] << 8, subsystem[0] | subsystem[1] << 8);
+    return text;
 }
 
 // The adapters the options ask for: "adapters" (count, default 1), "fc.device-ids" (a
@@ -89,13 +102,17 @@ bool plugFcAdapters(const KernelHost& host, std::string& error) {
         o.portName += static_cast<std::uint64_t>(i);
         auto a = std::make_shared<fcsim::FcAdapter>(o);
         fcAdapters().slots.push_back(platform::scsiport::pciBus().plug(a));
+        fcAdapters().hardwareIds.push_back(pciHardwareId(*a));
         fcAdapters().adapters.push_back(std::move(a));
     }
+    // Present for the device installation library while they run.
+    platform::setup::addHardwareIds(fcAdapters().hardwareIds);
     return true;
 }
 
 void unplugFcAdapters(kernel::DriverObject* driver) {
     platform::scsiport::shutdownInstance(driver);
+    platform::setup::removeHardwareIds(fcAdapters().hardwareIds);
     for (const auto& s : fcAdapters().slots) platform::scsiport::pciBus().unplug(s);
     fcAdapters() = {};
 }

@@ -1,0 +1,71 @@
+#include "adapterutil/ambrel/ambrel.h"
+
+#include <cstdio>
+
+#include "fcminiport/adapter/adapter_settings.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/setup/device_setup.h"
+#include "platform/ui/resources.h"
+
+namespace ambrel {
+
+namespace {
+
+std::string hardwareId(std::uint16_t device, std::uint16_t subsystemVendor) {
+    char text[64];
+    std::snprintf(text, sizeof text, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X", fcadapter::adapterVendorId(), device, device,
+                  subsystemVendor);
+    return text;
+}
+
+void addTemplate() {
+    if (platform::ui::Resources::dialog(kNoticeTemplate)) return;
+    platform::ui::Resources::addDialog(
+        platform::ui::DialogTemplate(kNoticeTemplate, "").label(kNoticeText, kNoticeTextValue));
+}
+
+}  // namespace
+
+std::array<std::string, 4> HardwareIds() {
+    const std::uint16_t maker = fcadapter::adapterVendorId(), system = fcadapter::systemVendorId();
+    return {hardwareId(0xF700, maker), hardwareId(0xF800, maker), hardwareId(0xF700, system), hardwareId(0xF800, system)};
+}
+
+std::string PackagePath() {
+    std::string dir = platform::systemDirectory();
+    if (dir.size() > kMaxSystemDirectory) dir.resize(kMaxSystemDirectory);
+    return dir + "\\oemsetup.inf";
+}
+
+UpdateNoticeDlg::UpdateNoticeDlg() : Dialog((addTemplate(), kNoticeTemplate)) {}
+
+bool UpdateNoticeDlg::OnInitDialog() {
+    Dialog::OnInitDialog();
+    // Every id is tried; what one answers does not stop the others.
+    const std::string package = PackagePath();
+    for (const auto& id : HardwareIds()) {
+        bool reboot = false;
+        platform::setup::updateDriverForPlugAndPlayDevices(this, id, package, platform::setup::kInstallFlagForce, &reboot);
+    }
+    platform::sleepMs(kNoticeDelayMs);
+    shownAt_ = platform::clock().now();
+    return true;
+}
+
+AmbrelApp::AmbrelApp() : Application("Ambrel") {}
+
+bool AmbrelApp::InitInstance() {
+    notice_ = std::make_unique<UpdateNoticeDlg>();
+    notice_->Create(nullptr);
+    // The notice is no main window: the program ends once started.
+    return false;
+}
+
+int AmbrelApp::ExitInstance() {
+    if (notice_) notice_->DestroyWindow();
+    notice_.reset();
+    return 0;
+}
+
+}  // namespace ambrel

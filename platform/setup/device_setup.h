@@ -1,0 +1,39 @@
+// The device installation library: a driver package installed for a hardware id. A device
+// is present when its hardware id stands in the hardware map under the platform root
+// ("<root>/devices/hardware.map", one "<id> <pid>" a line, entered by whoever runs the
+// device, such as the kernel host for its emulated adapters; entries of processes that
+// have ended do not count). An installation is recorded in "<root>/setup/drivers.map"
+// ("<id>\t<package>" a line, one per id); every call is logged in "<root>/setup/calls.log".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::setup {
+
+constexpr unsigned kInstallFlagForce = 1;
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorInvalidFlags = 0x3EC;
+constexpr std::uint32_t kErrorNoSuchDevice = 0xE000020B;
+
+// Enters (or takes back) hardware ids of devices this process runs.
+bool addHardwareIds(const std::vector<std::string>& ids);
+void removeHardwareIds(const std::vector<std::string>& ids);
+// Letter case does not matter.
+bool hardwareIdPresent(const std::string& id);
+
+// Installs the package (a path in which "\" is read as "/") for the devices of the id:
+// 0, or kErrorNoSuchDevice when none is present, kErrorFileNotFound when the package is
+// missing; nothing is recorded then. `rebootRequired` (may be null) gets false.
+std::uint32_t updateDriverForPlugAndPlayDevices(const void* parent, const std::string& hardwareId,
+                                                const std::string& package, unsigned flags, bool* rebootRequired);
+
+struct InstalledDriver {
+    std::string hardwareId;
+    std::string package;
+};
+std::vector<InstalledDriver> installedDrivers();
+// The calls in order: "<id>\t<package>\t<flags>\t<result in hexadecimal>".
+std::vector<std::string> setupCalls();
+
+}  // namespace platform::setup

@@ -1,0 +1,49 @@
+// The device installation library: a package is recorded for a hardware id only when a
+// device with that id is present and the package exists; every call is logged.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/paths.h"
+#include "platform/setup/device_setup.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace ps = platform::setup;
+
+TEST(DeviceSetup, APackageIsRecordedOnlyForAPresentDeviceAndAnExistingFile) {
+    const std::string id = "PCI\\VEN_10DF&DEV_F800&SUBSYS_F80010DF";
+    ASSERT_TRUE(ps::addHardwareIds({id}));
+    const std::string dir = kxtest::root() + "/sys";
+    ASSERT_TRUE(platform::ensureFolder(dir));
+    std::ofstream(dir + "/oemsetup.inf") << "[Version]\n";
+    const std::string package = dir + "\\oemsetup.inf";
+    struct Case {
+        const char* what;
+        std::string id, package;
+        unsigned flags;
+        std::uint32_t result;
+    } cases[] = {
+        {"no such device", "PCI\\VEN_10DF&DEV_F700&SUBSYS_F70010DF", package, ps::kInstallFlagForce, ps::kErrorNoSuchDevice},
+        {"no package", id, dir + "\\missing.inf", ps::kInstallFlagForce, ps::kErrorFileNotFound},
+        {"unknown flags", id, package, 6, ps::kErrorInvalidFlags},
+        {"installed, the id in another letter case", "pci\\ven_10df&dev_f800&subsys_f80010df", package, ps::kInstallFlagForce, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool reboot = true;
+        EXPECT_EQ(ps::updateDriverForPlugAndPlayDevices(nullptr, c.id, c.package, c.flags, &reboot), c.result);
+        EXPECT_FALSE(reboot);
+    }
+    const auto installed = ps::installedDrivers();
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0].package, package);
+    const auto calls = ps::setupCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "PCI\\VEN_10DF&DEV_F700&SUBSYS_F70010DF\t" + package + "\t1\tE000020B");
+    ps::removeHardwareIds({id});
+    EXPECT_FALSE(ps::hardwareIdPresent(id));
+}
+
+}  // namespace
