@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -95,6 +96,31 @@ TEST(AdapterAccess, AdaptersOnPorts1And3BecomeNumbers0And1AndCloseReinitialisesT
         EXPECT_EQ(std::memcmp(e, offered.data() + 4 + kParamEntryBytes * packed++, kParamEntryBytes), 0) << i;
     }
     EXPECT_EQ(packed, 40u);
+
+    // A parameter changed through the driver, read back by its summary.
+    ASSERT_EQ(SetDriverParams("QueueDepth=77;", AdapterHandle(0)), 0);
+    bool found = false;
+    for (std::uint32_t i = 0; i < 44 && !found; ++i) {
+        std::array<std::uint8_t, kParamSummaryBytes> summary{};
+        putWordAt(summary.data(), 0, i);
+        ASSERT_EQ(GetParamSummary(AdapterHandle(0), summary), 0);
+        EXPECT_EQ(wordAt(summary.data(), 4), 44u);
+        const std::uint8_t* e = summary.data() + 8 + 32 * i;
+        if (std::string(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 16)) != "QueueDepth") continue;
+        found = true;
+        EXPECT_EQ(wordAt(e, 28), 77u);
+    }
+    EXPECT_TRUE(found);
+    std::uint8_t pci[4] = {};
+    ASSERT_EQ(ReadPciCfg(1, pci, 0, 4), 0);
+    EXPECT_EQ(wordAt(pci, 0), infos[1].pciId);
+    EXPECT_EQ(ReadPciCfg(1, pci, 266, 4), -1) << "past the snapshot";
+
+    // One echo pass: thirteen requests with the same record, the last reply kept.
+    std::array<std::uint8_t, kEchoRecordBytes> echo{};
+    putWordAt(echo.data(), 0, 1);
+    ASSERT_EQ(RunEchoPass(echo, AdapterHandle(0)), 0);
+    EXPECT_EQ(wordAt(echo.data(), 4), 1u) << "echoes done";
 
     // A command the firmware refuses: its status, and the mailbox as it was sent.
     Mailbox mb{};

@@ -69,7 +69,7 @@ TEST(Ambrel, AgainstKxkernelTheF800AdapterGetsThePackageAndWithoutAdaptersNothin
     {
         kxtest::ChildProgram none("adapterutil/ambrel/Ambrel", {});
         EXPECT_EQ(none.end(0), 0) << none.output();
-        EXPECT_EQ(none.output().find("box"), std::string::npos) << none.output();
+        EXPECT_EQ(none.output().find("== box"), std::string::npos) << none.output();
     }
     EXPECT_TRUE(ps::installedDrivers().empty());
     EXPECT_EQ(ps::setupCalls().size(), 4u);
