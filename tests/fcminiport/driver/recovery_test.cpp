@@ -154,6 +154,9 @@ TEST_F(FcRecoveryTest, ARingThatStopsMovingIsAHang) {
     std::vector<std::future<void>> running;
     for (std::uint32_t i = 0; i < 100; ++i) {
         qs.push_back(read10(1, 1, i, 1));
+        // Past the port's own time-out the port resets the bus itself; on a busy machine the
+        // timer's ticks fall behind the clock and that could come before the hang is seen.
+        qs.back()->srb.TimeOutValue = 3600;
         running.push_back(start(ext(), *qs.back()));
     }
     ASSERT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.rings[0].waitingHead != nullptr; }));
