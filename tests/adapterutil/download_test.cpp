@@ -196,7 +196,9 @@ TEST_F(DownloadTest, AFullFlashMakesWayForTheSameTypeOnceAndOnlyOnce) {
         EXPECT_EQ(SetAdapterState(n, 0), cases[i].stateAfter);
         EXPECT_EQ(commandWords(*adapters[i], 0x1C)[0][0], 0x1Au);
         EXPECT_EQ(commandWords(*adapters[i], 0x1D).size(), i == 0 ? 1u : 0u);
-        if (cases[i].result) EXPECT_EQ(ImageDownloadMessage(cases[i].result, path), "No FLASH Memory Available");
+        if (cases[i].result) {
+            EXPECT_EQ(ImageDownloadMessage(cases[i].result, path), "No FLASH Memory Available");
+        }
         SetAdapterState(n, 1);
     }
     EXPECT_EQ(adapters[0]->flash().flashImages().at(0).progId[0], 0x02210002u);

@@ -1,6 +1,7 @@
 #include "window/ui/remote_copy_dialogs.h"
 
 #include <optional>
+#include <vector>
 
 #include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
@@ -199,9 +200,9 @@ void CAddRemoteCopySetDlg::OnRemoveTarget() {
 void CAddRemoteCopySetDlg::OnModeButton(int id) {
     if (!modifyAccess()) return;
     const bool operation = id == kSynchronous || id == kAsynchronous || id == kRecovery;
-    for (int other : operation ? std::initializer_list<int>{kSynchronous, kAsynchronous, kRecovery}
-                               : std::initializer_list<int>{kManual, kAutomatic})
-        button(other).setCheck(other == id ? 1 : 0);
+    static const std::vector<int> operations{kSynchronous, kAsynchronous, kRecovery};
+    static const std::vector<int> modes{kManual, kAutomatic};
+    for (int other : operation ? operations : modes) button(other).setCheck(other == id ? 1 : 0);
 }
 
 int CAddRemoteCopySetDlg::AddRemoteCopySet() {

@@ -165,7 +165,9 @@ TEST_F(Kxm59Disks, AddVirtualDisk) {
         EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
         const kxsim::Subsystem state = pair->snapshot();
         EXPECT_EQ(state.findUnit("D9") != nullptr, c.result == 1);
-        if (c.box) EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Create Virtual Disk");
+        if (c.box) {
+            EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Create Virtual Disk");
+        }
         EXPECT_TRUE(user.done());
     }
 }

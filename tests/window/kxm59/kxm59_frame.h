@@ -67,7 +67,9 @@ protected:
     std::unique_ptr<Kxm59Frame> scannedFrame(int type = 1) {
         auto frame = std::make_unique<Kxm59Frame>(session(type));
         // Changes through the agent need its modify access.
-        if (type == 2) EXPECT_EQ(frame->session->ValidatePassword(agent.password, 2), 1);
+        if (type == 2) {
+            EXPECT_EQ(frame->session->ValidatePassword(agent.password, 2), 1);
+        }
         EXPECT_TRUE(frame->link.Scan()) << frame->session->GetErrorTextRaw();
         pair->clearCommands();
         return frame;
