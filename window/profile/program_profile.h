@@ -108,6 +108,12 @@ struct ProgramProfile {
     std::string aboutLine;
     std::string aboutMenuText;
 
+    // The main window's size when it is created.
+    int frameWidth;
+    int frameHeight;
+    // Whether "&Close" shows the "In Exit code" box before the program ends.
+    bool exitShowsBox;
+
     ProfileWaits waits;
     ProfileBuffers buffers;
     // Which devices the SCSI Setup dialog offers.

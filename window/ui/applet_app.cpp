@@ -204,7 +204,7 @@ void CAppletApp::OnAppAbout() {
 }
 
 void CAppletApp::OnAppExitCommand() {
-    ui::messageBox(nullptr, "In Exit code", "OnAppExit", ui::MB_OK);
+    if (m_profile.exitShowsBox) ui::messageBox(nullptr, "In Exit code", "OnAppExit", ui::MB_OK);
     endProgram(0);
 }
 

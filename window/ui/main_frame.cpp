@@ -120,7 +120,7 @@ int CMainFrame::OnCreate() {
         m_statusBar.SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
     }
 
-    move(ui::Rect::xywh(150, 100, 640, 550), true);
+    move(ui::Rect::xywh(150, 100, Profile().frameWidth, Profile().frameHeight), true);
     invalidate(true);
 
     if (byOle) return 0;
@@ -145,6 +145,10 @@ std::unique_ptr<CSubsystemHelper> CMainFrame::MakeHelper() { return std::make_un
 CSubsystemHelper& CMainFrame::GetHelper() {
     if (!m_helper) m_helper = MakeHelper();
     return *m_helper;
+}
+
+std::pair<std::string, std::string> CMainFrame::FailedScanReportNames() const {
+    return {m_connectionName, m_subsystemName};
 }
 
 std::unique_ptr<CViewUpdater> CMainFrame::MakeViewUpdater() { return std::make_unique<CViewUpdater>(); }
@@ -269,8 +273,10 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
                            programProfile().appTitle,
                            ui::MB_OK | ui::MB_ICONERROR);
             CManagerDispatch manager;
-            if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan))
-                manager.ReportStatus(m_connectionName, m_subsystemName, "10000001000");
+            if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan)) {
+                const auto [host, subsystem] = FailedScanReportNames();
+                manager.ReportStatus(host, subsystem, "10000001000");
+            }
             endProgram(0);
         }
         std::string error;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/canvas.h"
@@ -135,6 +136,9 @@ protected:
     virtual std::unique_ptr<CConnectNetworkDlg> MakeNetworkDialog();
     virtual std::unique_ptr<CScsiSetupDlg> MakeScsiDialog();
     virtual std::unique_ptr<CConnectSerialDlg> MakeSerialDialog();
+    // The host and subsystem texts of the status report after a failed scan under
+    // automation: the frame's connection and subsystem names.
+    virtual std::pair<std::string, std::string> FailedScanReportNames() const;
     // Repaints every display from the model with the selected view's definition file.
     void RepaintViews(CSubsystemModel& model);
 

@@ -5,6 +5,8 @@
 
 #include "platform/base/exit.h"
 #include "platform/base/settings.h"
+#include "platform/ole/registration.h"
+#include "platform/ole/running_objects.h"
 #include "platform/registry/registry.h"
 #include "platform/scsi/scsi_registry.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
@@ -22,14 +24,19 @@ void writeViewFile(const std::string& path, const std::string& name) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
+const kxwin::ProgramProfile& AppletTest::profile() const { return kxwin::kxr59Profile(); }
+
+std::unique_ptr<kxwin::CAppletApp> AppletTest::makeApp() const { return std::make_unique<kxwin::CKxr59App>(); }
+
 void AppletTest::SetUp() {
     // The program's profile, as its application object installs it, before the server key is
     // written.
-    kxwin::setProgramProfile(kxwin::kxr59Profile());
+    kxwin::setProgramProfile(profile());
+    pair = std::make_shared<kxsim::ControllerPair>(baseSubsystem());
     platform::ui::Transcript::clear();
     makeInstallFolder();
     agent.subsystems = {{"lab"}};
-    agent.subsystems[0].model = "KXR59V85";
+    agent.subsystems[0].model = profile().appletModel;
     agent.subsystems[0].statusWord = "10000001000";
     agent.onCommand = [this](const std::string&, const std::string& command) {
         return pair->execute(0, command).value_or("");
@@ -38,6 +45,7 @@ void AppletTest::SetUp() {
 }
 
 void AppletTest::TearDown() {
+    if (managerCookie) platform::ole::RunningObjectTable::revokeActive(managerCookie);
     app.reset();
     agent.stop();
     if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
@@ -55,13 +63,24 @@ void AppletTest::makeInstallFolder(bool withViewFiles) {
     installFolder = scratchFolder("inst");
     programFolder = installFolder + "/bin";
     std::filesystem::create_directories(programFolder);
-    programPath = programFolder + "/Kxr59Window";
+    programPath = programFolder + "/" + programName();
     std::ofstream(programPath) << "";
     if (withViewFiles) {
         writeViewFile(programFolder + "/Physical.def", "Cabinet");
         writeViewFile(programFolder + "/Grid.def", "Grid");
     }
     registerServerPath(programPath);
+}
+
+void AppletTest::runManager() {
+    platform::ole::ServerRegistration r;
+    r.progId = "Zelt.MGR.1";
+    r.clsid = "{5A3C0001-0000-4000-8000-000000000001}";
+    r.typeName = "Manager";
+    r.programPath = "/nonexistent/manager";
+    r.inPlace = false;
+    ASSERT_EQ(platform::ole::registerServer(r), 0);
+    ASSERT_EQ(platform::ole::RunningObjectTable::registerActive(r.clsid, manager, managerCookie), platform::ole::S_OK);
 }
 
 void AppletTest::startAgent() { agent.start(); }
@@ -77,7 +96,7 @@ std::vector<std::string> AppletTest::attachScsi() {
 }
 
 bool AppletTest::start(const std::vector<std::string>& args) {
-    app = std::make_unique<kxwin::CKxr59App>();
+    app = makeApp();
     app->m_programPath = programPath;
     app->setCommandLine(args);
     bool result = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ole/recording_object.h"
 #include "platform/ui/effects.h"
 #include "sim/controller/controller_pair.h"
 #include "sim/scsi/controller_scsi_front.h"
@@ -24,20 +25,30 @@ namespace kxtest {
 // Writes a view-definition file whose display name is `name`.
 void writeViewFile(const std::string& path, const std::string& name);
 
+// The reference program's tests as they stand; a variant program's tests override the four
+// virtual members below with its own profile, application, program file and subsystem.
 class AppletTest : public ::testing::Test {
 protected:
+    virtual const kxwin::ProgramProfile& profile() const;
+    virtual std::unique_ptr<kxwin::CAppletApp> makeApp() const;
+    virtual std::string programName() const { return "Kxr59Window"; }
+    virtual kxsim::Subsystem baseSubsystem() const { return kxsim::defaultKxr59Subsystem(); }
+
     void SetUp() override;
     void TearDown() override;
 
-    // The install folder ("<scratch>/inst") with "bin/Kxr59Window", "bin/Physical.def" and
+    // The install folder ("<scratch>/inst") with "bin/<program>", "bin/Physical.def" and
     // "bin/Grid.def"; the server key names the program file.
     void makeInstallFolder(bool withViewFiles = true);
     void registerServerPath(const std::string& path);
-    // The agent serves subsystem "lab" of the emulated pair.
+    // The agent serves subsystem "lab" of the emulated pair, of the profile's model.
     void startAgent();
     // The pair on a SCSI port of this process, its two command LUNs named as physical
     // drives; their names.
     std::vector<std::string> attachScsi();
+
+    // The manager program "Zelt.MGR.1": registered and running, it records every report.
+    void runManager();
 
     // Makes the application with the command line (words after the program name) and runs
     // InitInstance; the result, or the exit code when the program ended (exitCode).
@@ -58,6 +69,8 @@ protected:
     std::string installFolder;
     std::string programFolder;
     std::string programPath;
+    std::shared_ptr<platform::ole::RecordingObject> manager = std::make_shared<platform::ole::RecordingObject>();
+    unsigned managerCookie = 0;
     // The exit code when the program ended during start(), else -1000.
     int exitCode = -1000;
 };

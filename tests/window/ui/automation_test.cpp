@@ -22,25 +22,6 @@ namespace {
 
 class Automation : public kxtest::AppletTest {
 protected:
-    void TearDown() override {
-        if (managerCookie) platform::ole::RunningObjectTable::revokeActive(managerCookie);
-        AppletTest::TearDown();
-    }
-    // The manager program "Zelt.MGR.1": registered and running, it records every report.
-    void runManager() {
-        platform::ole::ServerRegistration r;
-        r.progId = "Zelt.MGR.1";
-        r.clsid = "{5A3C0001-0000-4000-8000-000000000001}";
-        r.typeName = "Manager";
-        r.programPath = "/nonexistent/manager";
-        r.inPlace = false;
-        ASSERT_EQ(platform::ole::registerServer(r), 0);
-        ASSERT_EQ(platform::ole::RunningObjectTable::registerActive(r.clsid, manager, managerCookie),
-                  platform::ole::S_OK);
-    }
-    std::shared_ptr<platform::ole::RecordingObject> manager = std::make_shared<platform::ole::RecordingObject>();
-    unsigned managerCookie = 0;
-
     // Starts as an OLE server, then creates the document as an OLE client does.
     kxwin::CAppletDoc* open() {
         EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();

@@ -1,0 +1,120 @@
+// Kxm59Window as a user meets it: the application and main frame of the KXM59 profile
+// started stand-alone through the connection dialogs or by automation, against the emulated
+// KXM59 pair (kxsim's built-in one), with "&New" and "&Close".
+#include <gtest/gtest.h>
+
+#include "platform/scsi/scsi_registry.h"
+#include "platform/ui/dialog.h"
+#include "sim/pairscsi/pair_scsi_backend.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/kxm59/kxm59_app.h"
+#include "window/kxm59/kxm59_command.h"
+#include "window/kxm59/kxm59_profile.h"
+#include "window/ui/applet_doc.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+class Kxm59Program : public kxtest::AppletTest {
+protected:
+    const kxwin::ProgramProfile& profile() const override { return kxm59::kxm59Profile(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxm59::CKxm59App>(); }
+    std::string programName() const override { return "Kxm59Window"; }
+    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxm59Subsystem(); }
+
+    // Starts as an OLE server, creates the document as the manager does, and hands it the
+    // agent connection to "lab".
+    kxwin::CAppletDoc* openForAutomation() {
+        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
+        EXPECT_EQ(frame(), nullptr);
+        ui::DocTemplate* t = app->docTemplate(0);
+        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
+        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        if (doc) doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
+        return doc;
+    }
+};
+
+TEST_F(Kxm59Program, ScsiSetupOffersOnlyKxmControllersThenScansNewCancelledKeepsItAndCloseEnds) {
+    const auto drives = attachScsi();
+    ASSERT_FALSE(drives.empty());
+    // A controller of the reference family on a port of its own is not offered.
+    auto otherFamily = kxsim::makePairScsiFront(std::make_shared<kxsim::ControllerPair>());
+    const auto other = platform::attachScsiPort(otherFamily->port(), {{{0, 0, 0}, true, false}});
+    user.dialog(132).click(1012).ok();
+    user.box(ui::IDOK, "Warning : Assure");
+    user.dialog(215)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& devices = d.combo(1000);
+            ASSERT_GT(devices.count(), 0);
+            for (int i = 0; i < devices.count(); ++i)
+                EXPECT_NE(devices.itemText(i).find("KXM"), std::string::npos) << devices.itemText(i);
+            EXPECT_EQ(devices.itemText(0).rfind(drives[0] + " ", 0), 0u) << devices.itemText(0);
+        })
+        .ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    platform::detachScsiPort(other.port);
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_EQ(frame()->text(), "Tessaly for " + drives[0] + ", Direct SCSI");
+    EXPECT_EQ(frame()->rect().width(), 640);
+    EXPECT_EQ(frame()->rect().height(), 480);
+    ASSERT_NE(frame()->m_session, nullptr);
+    EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
+    EXPECT_NE(dynamic_cast<kxm59::CCliCommand*>(frame()->MakeComposer().get()), nullptr);
+    ASSERT_EQ(boxes().size(), 1u);  // the SCSI Setup warning only
+
+    CSubsystemSession* session = frame()->m_session.get();
+    user.dialog(132).cancel();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    EXPECT_EQ(frame()->m_session.get(), session);
+    EXPECT_EQ(frame()->text(), "Tessaly for " + drives[0] + ", Direct SCSI");
+    EXPECT_TRUE(frame()->isVisible());
+
+    // "&Close" ends at once: no box.
+    EXPECT_EQ(kxtest::exitCodeOf([&] { app->doCommand(ui::ID_APP_EXIT); }), 0);
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
+TEST_F(Kxm59Program, CancelInConnectionSelectionEndsTheProgram) {
+    user.dialog(132).cancel();
+    start({});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Kxm59Program, AutomationConnectsToTheAgentScansTitlesAndReportsTheStatus) {
+    startAgent();
+    runManager();
+    ASSERT_NE(openForAutomation(), nullptr);
+    pump();
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    EXPECT_TRUE(frame()->isVisible());
+    ASSERT_NE(frame()->m_session, nullptr);
+    EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().describe().rfind("1(\"localhost\", \"lab\", \"1", 0), 0u) << calls.back().describe();
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+TEST_F(Kxm59Program, AFailedScanUnderAutomationReportsNoNamesAndEnds) {
+    startAgent();
+    runManager();
+    // The controllers answer; the device list is refused (a first reply without a controller
+    // would end the program in the connection object, before any report).
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        return command.rfind("sho device", 0) == 0 ? std::string("Error: [device] not available\r\n")
+                                                   : pair->execute(0, command).value_or("");
+    };
+    ASSERT_NE(openForAutomation(), nullptr);
+    user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
+    pump();
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(boxes().size(), 1u) << ui::Transcript::text();
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().describe(), "1(\"\", \"\", \"10000001000\")");
+}
+
+}  // namespace

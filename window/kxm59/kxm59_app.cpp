@@ -1,0 +1,29 @@
+#include "window/kxm59/kxm59_app.h"
+
+#include "window/kxm59/kxm59_command.h"
+#include "window/kxm59/kxm59_helper.h"
+#include "window/kxm59/kxm59_profile.h"
+#include "window/kxm59/kxm59_session.h"
+#include "window/kxm59/kxm59_view_updater.h"
+
+namespace kxm59 {
+
+std::unique_ptr<kxwin::CCliCommand> CKxm59Frame::MakeComposer() { return std::make_unique<CCliCommand>(*this); }
+
+std::unique_ptr<kxwin::CViewUpdater> CKxm59Frame::MakeViewUpdater() { return std::make_unique<CViewUpdater>(); }
+
+std::unique_ptr<::CSubsystemSession> CKxm59Frame::MakeSession(ConnectionType type, const std::string& connectionName,
+                                                              const std::string& text) {
+    auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
+                                                       Profile().waits.serialReplySeconds, 0, 8, 0);
+    session->SetFrame(this);
+    return session;
+}
+
+std::unique_ptr<kxwin::CSubsystemHelper> CKxm59Frame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+
+CKxm59App::CKxm59App() : CAppletApp(kxm59Profile()) { RegisterResources(); }
+
+std::unique_ptr<kxwin::CMainFrame> CKxm59App::MakeMainFrame() { return std::make_unique<CKxm59Frame>(); }
+
+}  // namespace kxm59

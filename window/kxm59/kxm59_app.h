@@ -1,0 +1,35 @@
+// Kxm59Window's application object and main frame: the shared ones with the KXM59 profile,
+// the family's connection object, look-up object and command composer, and its menus.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "window/ui/applet_app.h"
+#include "window/ui/main_frame.h"
+
+namespace kxm59 {
+
+class CKxm59Frame : public kxwin::CMainFrame {
+public:
+    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
+    std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
+
+protected:
+    std::unique_ptr<::CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,
+                                                     const std::string& text) override;
+    std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
+    // The manager is told of a failed scan without naming host or subsystem.
+    std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
+};
+
+class CKxm59App : public kxwin::CAppletApp {
+public:
+    CKxm59App();
+
+protected:
+    void RegisterResources() override;
+    std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override;
+};
+
+}  // namespace kxm59

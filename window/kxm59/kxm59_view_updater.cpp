@@ -1,0 +1,77 @@
+#include "window/kxm59/kxm59_view_updater.h"
+
+#include <cstdio>
+
+#include "platform/viewctl/physical_view_control.h"
+#include "window/profile/program_profile.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/main_frame.h"
+
+namespace kxm59 {
+
+namespace {
+
+bool isBln(const kxwin::CDeviceRecord& device) { return device.Get("Device_Type").find("BLN") != std::string::npos; }
+
+int toInt(const std::string& text) {
+    int n = 0;
+    return std::sscanf(text.c_str(), "%d", &n) == 1 ? n : 0;
+}
+
+}  // namespace
+
+void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
+    kxwin::CViewUpdater::FillPhysicalView(model);
+    kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
+    auto* control = PhysicalView();
+    kxwin::CAppletView* view = AppletView();
+    if (!frame || !control || !model || frame->m_viewFiles.empty()) return;
+    // The command LUN shows in the disk numbering with the controller's picture.
+    int bln = 0;
+    for (const kxwin::CDeviceRecord& d : model->devices) {
+        if (!isBln(d)) continue;
+        ++bln;
+        const int port = toInt(d.Get("Device_Port")) - 1;
+        const int target = toInt(d.Get("Device_Target"));
+        if (port >= 0 && port < platform::viewctl::kPorts && target >= 0 && target < platform::viewctl::kTargets)
+            control->setCellState(0x10000 | (port << 8) | target, 0x50000);
+    }
+    if (!view) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Devices (%i):", bln > 0 ? bln : static_cast<int>(model->devices.size()));
+    view->setItemText(1090, text);
+}
+
+void CViewUpdater::FillVirtualDiskList(kxwin::CSubsystemModel* model) {
+    ClearVirtualDiskList();
+    kxwin::CAppletView* view = AppletView();
+    if (!view || !model) return;
+    const kxwin::ProfileFieldNames& names = kxwin::programProfile().fields;
+    int shown = static_cast<int>(model->units.size());
+    int problems = 0;
+    for (std::size_t i = 0; i < model->units.size(); ++i) {
+        const kxwin::CUnitRecord& unit = model->units[i];
+        const std::string& container = unit.Get(names.unitUses);
+        if (container.rfind("TAPE", 0) == 0 || container.rfind("CD", 0) == 0 || container.rfind("BLN", 0) == 0 ||
+            container.rfind("LDR", 0) == 0) {
+            --shown;
+            continue;
+        }
+        int type = kxwin::kSetNone;
+        int state = UnitState(*model, static_cast<int>(i), true, problems, type);
+        if (state < 0) {
+            state = kxwin::kDiskFailed;
+            type = kxwin::kSetNone;
+            ++problems;
+        }
+        view->AddVirtualDiskItem(0, type + 6 * state, 0, unit.Get(names.unitName), FormatCapacity(unit.Get("Unit_Size")),
+                                 type, state);
+    }
+    m_attention = problems > 0 ? 1 : 0;
+    view->VirtualDiskList().arrange();
+    char text[64];
+    std::snprintf(text, sizeof text, "Virtual disks (%i):", shown);
+    view->setItemText(1088, text);
+}
+
+}  // namespace kxm59
