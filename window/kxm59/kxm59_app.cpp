@@ -1,6 +1,7 @@
 #include "window/kxm59/kxm59_app.h"
 
 #include "window/kxm59/kxm59_command.h"
+#include "window/kxm59/kxm59_dialogs.h"
 #include "window/kxm59/kxm59_helper.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/kxm59/kxm59_session.h"
@@ -21,6 +22,10 @@ std::unique_ptr<::CSubsystemSession> CKxm59Frame::MakeSession(ConnectionType typ
 }
 
 std::unique_ptr<kxwin::CSubsystemHelper> CKxm59Frame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+
+std::unique_ptr<kxwin::CConnectNetworkDlg> CKxm59Frame::MakeNetworkDialog() {
+    return std::make_unique<CConnectNetworkDlg>(nullptr);
+}
 
 CKxm59App::CKxm59App() : CAppletApp(kxm59Profile()) { RegisterResources(); }
 

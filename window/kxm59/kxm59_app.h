@@ -19,6 +19,7 @@ protected:
     std::unique_ptr<::CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,
                                                      const std::string& text) override;
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
+    std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
     // The manager is told of a failed scan without naming host or subsystem.
     std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
 };

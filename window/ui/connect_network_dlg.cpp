@@ -80,7 +80,7 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
         const auto second = entry.find(',', first + 1);
         const std::string model =
             entry.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-        if (model.find(wanted) != std::string::npos) {
+        if (OffersModelType(model, wanted)) {
             list.addString(entry);
             ++added;
         }
@@ -88,6 +88,20 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
     list.setCurSel(0);
     if (added > 0) enableItem(ui::IDOK, true);
     return true;
+}
+
+bool CConnectNetworkDlg::OffersModelType(const std::string& type, const std::string& wanted) const {
+    return type.find(wanted) != std::string::npos;
+}
+
+std::string CConnectNetworkDlg::DetectConnectFailureText(int result, int socketError, const std::string& host) const {
+    switch (result) {
+    case -2: return "Cannot locate host.  Please verify name and try again.";
+    case -3: return "No Agent running on specified host.";
+    case -1: return "Access denied.  You do not have permission to access this host.";
+    case -4: return CMainFrame::GetSocketErrorText(socketError, host);
+    default: return {};
+    }
 }
 
 void CConnectNetworkDlg::OnDetectSubsystems() {
@@ -98,14 +112,7 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
     [&] {
         const int connected = transport->ConnectAgent(host, "client");
         if (connected <= 0) {
-            std::string text;
-            switch (connected) {
-            case -2: text = "Cannot locate host.  Please verify name and try again."; break;
-            case -3: text = "No Agent running on specified host."; break;
-            case -1: text = "Access denied.  You do not have permission to access this host."; break;
-            case -4: text = CMainFrame::GetSocketErrorText(transport->GetErrorCode(), host); break;
-            default: break;
-            }
+            const std::string text = DetectConnectFailureText(connected, transport->GetErrorCode(), host);
             if (!text.empty()) ui::messageBox(this, text, "Network Connection Error", ui::MB_OK | ui::MB_ICONWARNING);
             enableItem(ui::IDOK, false);
             return;

@@ -33,6 +33,11 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnOK() override;
     bool OnHelpInfo() override;
+    // Whether an entry whose model type (its second field) is `type` is offered, with the
+    // program's registry text `wanted`: here when the type holds that text.
+    virtual bool OffersModelType(const std::string& type, const std::string& wanted) const;
+    // The box text of a failed connect of the detection (result -1 to -4); empty: no box.
+    virtual std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const;
 
 private:
     void OnHostChanged();

@@ -3,6 +3,7 @@
 // KXM59 pair (kxsim's built-in one), with "&New" and "&Close".
 #include <gtest/gtest.h>
 
+#include "platform/registry/registry.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/ui/dialog.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
@@ -11,6 +12,7 @@
 #include "window/kxm59/kxm59_command.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/ui/applet_doc.h"
+#include "window/ui/connect_network_dlg.h"
 
 namespace ui = platform::ui;
 
@@ -33,6 +35,20 @@ protected:
         auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
         if (doc) doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
         return doc;
+    }
+    // The program's applet value, which the Connect Network dialog matches model types in.
+    void setAppletText(const std::string& text) {
+        using namespace platform::registry;
+        Key key;
+        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXM59", key),
+                  kRegistryOk);
+        ASSERT_EQ(key.writeString("KXM59", text), kRegistryOk);
+    }
+    std::vector<std::string> listed(ui::Dialog& d) {
+        std::vector<std::string> names;
+        ui::ComboBox& list = d.combo(1005);
+        for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
+        return names;
     }
 };
 
@@ -115,6 +131,46 @@ TEST_F(Kxm59Program, AFailedScanUnderAutomationReportsNoNamesAndEnds) {
     const auto calls = manager->calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().describe(), "1(\"\", \"\", \"10000001000\")");
+}
+
+// A subsystem is offered when its model type occurs in the applet text; each detection
+// lists only its own answer.
+TEST_F(Kxm59Program, DetectSubsystemsOffersTheTypesTheAppletTextNamesAndListsOnlyTheLastAnswer) {
+    setAppletText("KXM59,KXM48");
+    startAgent();
+    agent.subsystems.push_back({"older"});
+    agent.subsystems[1].model = "KXM48";
+    agent.subsystems.push_back({"other"});
+    agent.subsystems[2].model = "KXR59V85";
+    std::vector<std::string> first, second;
+    user.dialog(132).ok();
+    user.dialog(138)
+        .set(1008, "localhost")
+        .click(1004)
+        .then([&](ui::Dialog& d) {
+            first = listed(d);
+            agent.subsystems.erase(agent.subsystems.begin());
+        })
+        .click(1004)
+        .then([&](ui::Dialog& d) { second = listed(d); })
+        .ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    EXPECT_EQ(first, (std::vector<std::string>{"lab", "older"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"older"}));
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, older");
+}
+
+TEST_F(Kxm59Program, DetectSubsystemsLeavesOutATypeTheAppletTextDoesNotName) {
+    setAppletText("KXM59");
+    startAgent();
+    agent.subsystems.push_back({"older"});
+    agent.subsystems[1].model = "KXM48";
+    std::vector<std::string> names;
+    user.dialog(132).ok();
+    user.dialog(138).set(1008, "localhost").click(1004).then([&](ui::Dialog& d) { names = listed(d); }).ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    EXPECT_EQ(names, (std::vector<std::string>{"lab"}));
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
 }
 
 }  // namespace
