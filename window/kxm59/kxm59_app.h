@@ -12,6 +12,12 @@ namespace kxm59 {
 
 class CKxm59Frame : public kxwin::CMainFrame {
 public:
+    CKxm59Frame();
+    // Storage > Controller Configuration: "&Restart " the selected controller, "Restart &Both"
+    // (other first, then this, under one configuration lock), enabled unless single.
+    void OnRestart();
+    void OnRestartBoth();
+    void OnUpdateRestartBoth(platform::ui::CommandUpdate& update);
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
@@ -22,6 +28,12 @@ protected:
     std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
     // The manager is told of a failed scan without naming host or subsystem.
     std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
+
+private:
+    // "Controller_Redundancy" of this controller; empty without a model.
+    std::string Redundancy();
+    // Rescans and repaints when the rescan gives a model.
+    void RescanAndRepaint();
 };
 
 class CKxm59App : public kxwin::CAppletApp {

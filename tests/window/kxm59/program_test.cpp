@@ -12,6 +12,10 @@
 #include "window/kxm59/kxm59_command.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/ui/applet_doc.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "tests/window/session/emulated_subsystem.h"
 #include "window/ui/connect_network_dlg.h"
 
 namespace ui = platform::ui;
@@ -43,6 +47,27 @@ protected:
         ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXM59", key),
                   kRegistryOk);
         ASSERT_EQ(key.writeString("KXM59", text), kRegistryOk);
+    }
+    // Starts stand-alone over direct SCSI to the pair's first controller.
+    void startScsi() {
+        attachScsi();
+        user.dialog(132).click(1012).ok();
+        user.box(ui::IDOK, "Warning : Assure");
+        user.dialog(215).ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        pair->clearCommands();
+    }
+    void selectCell(std::int32_t cell) {
+        auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        view->PhysicalView()->setCellSelected(cell, true);
+    }
+    // The commands the pair received besides the scans' show commands.
+    std::vector<std::string> changesSent() {
+        std::vector<std::string> out;
+        for (const std::string& c : kxtest::commandTexts(*pair))
+            if (c.rfind("sho ", 0) != 0) out.push_back(c);
+        return out;
     }
     std::vector<std::string> listed(ui::Dialog& d) {
         std::vector<std::string> names;
@@ -171,6 +196,58 @@ TEST_F(Kxm59Program, DetectSubsystemsLeavesOutATypeTheAppletTextDoesNotName) {
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     EXPECT_EQ(names, (std::vector<std::string>{"lab"}));
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+}
+
+constexpr const char* kRestartQuestion = "Are you sure you wish to restart your controller?";
+
+TEST_F(Kxm59Program, RestartWithoutASelectedControllerOnlySaysSo) {
+    startScsi();
+    user.box(ui::IDOK, "No controller is selected.");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART));
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(boxes().back().title, "Controller Restart");
+    EXPECT_TRUE(user.done());
+}
+
+// A dual pair: the selected cell decides which controller restarts, with no lock; then a
+// rescan.
+TEST_F(Kxm59Program, RestartOfADualPairRestartsTheSelectedControllerAndRescans) {
+    startScsi();
+    const kxwin::CControllerRecord* self = frame()->m_session->GetModel().ThisController();
+    ASSERT_NE(self, nullptr);
+    // "this" is the top controller (cell 0x50001) when its SCSI ID is 7.
+    const bool thisOnTop = self->Get("Controller_Scsi_Id") == "7";
+    selectCell(0x50001);
+    user.box(ui::IDYES, kRestartQuestion);
+    const platform::Millis t0 = clock.clock().now();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART));
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{thisOnTop ? "restart this" : "restart other", "clear_errors cli"}));
+    EXPECT_GE(clock.clock().now() - t0, 130 * 1000);
+    EXPECT_FALSE(kxtest::commandTexts(*pair).empty());
+    EXPECT_EQ(kxtest::commandTexts(*pair).back(), "sho unit full");  // rescanned
+    EXPECT_TRUE(frame()->queryCommand(kxwin::ID_RESTART_BOTH).enabled());
+}
+
+TEST_F(Kxm59Program, RestartOfASingleControllerRestartsItWhicheverCellAndRestartBothIsDisabled) {
+    kxsim::Subsystem single = kxsim::defaultKxm59Subsystem();
+    single.redundancy = kxsim::Redundancy::Single;
+    pair = std::make_shared<kxsim::ControllerPair>(single);
+    startScsi();
+    EXPECT_FALSE(frame()->queryCommand(kxwin::ID_RESTART_BOTH).enabled());
+    selectCell(0x50002);
+    user.box(ui::IDYES, kRestartQuestion);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART));
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"restart this", "clear_errors cli"}));
+}
+
+TEST_F(Kxm59Program, RestartBothRestartsTheOtherControllerFirst) {
+    startScsi();
+    user.box(ui::IDYES, "Are you sure you wish to restart your controllers?");
+    const platform::Millis t0 = clock.clock().now();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART_BOTH));
+    EXPECT_EQ(changesSent(),
+              (std::vector<std::string>{"restart other", "clear_errors cli", "restart this", "clear_errors cli"}));
+    EXPECT_GE(clock.clock().now() - t0, 2 * 130 * 1000);
 }
 
 }  // namespace

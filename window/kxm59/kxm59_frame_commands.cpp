@@ -1,0 +1,111 @@
+// Kxm59Window's restart commands: which controller restarts, in which order, under which lock.
+#include "platform/base/ascii_text.h"
+#include "platform/ui/effects.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "window/command/cli_command.h"
+#include "window/kxm59/kxm59_app.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+using platform::iequals;
+
+namespace {
+constexpr const char* kRestartTitle = "Controller Restart";
+bool pairMode(const std::string& redundancy) { return iequals(redundancy, "dual") || iequals(redundancy, "multibus"); }
+bool lockHeld(const std::optional<std::string>& reply) {
+    return reply && (reply->rfind("Locks Not Needed", 0) == 0 || reply->rfind("<EoM>", 0) == 0);
+}
+}  // namespace
+
+CKxm59Frame::CKxm59Frame() {
+    onCommand(kxwin::ID_RESTART, &CKxm59Frame::OnRestart);
+    onCommand(kxwin::ID_RESTART_BOTH, &CKxm59Frame::OnRestartBoth);
+    onUpdateCommand(kxwin::ID_RESTART_BOTH, &CKxm59Frame::OnUpdateRestartBoth);
+}
+
+std::string CKxm59Frame::Redundancy() {
+    if (!m_session) return {};
+    const kxwin::CControllerRecord* self = m_session->GetModel().ThisController();
+    return self ? self->Get("Controller_Redundancy") : std::string();
+}
+
+void CKxm59Frame::OnUpdateRestartBoth(ui::CommandUpdate& update) { update.enable(!iequals(Redundancy(), "single")); }
+
+void CKxm59Frame::RescanAndRepaint() {
+    if (kxwin::CSubsystemModel* model = m_session->Scan()) RepaintViews(*model);
+}
+
+void CKxm59Frame::OnRestart() {
+    if (IsOffline() || !m_session) return;
+    if (m_session->EnsureModifyAccess() != 0) return;
+    const int thisIndex = GetHelper().IsTopController("this");
+    auto* view = dynamic_cast<kxwin::CAppletView*>(GetActiveView());
+    platform::viewctl::PhysicalViewControl* cells = view ? view->PhysicalView() : nullptr;
+    int selected = -1;
+    if (cells && cells->cellSelected(0x50001)) selected = 0;
+    else if (cells && cells->cellSelected(0x50002)) selected = 1;
+    if (selected < 0) {
+        ui::messageBox(this, "No controller is selected.  Please highlight the controller you wish to restart.",
+                       kRestartTitle, ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    if (ui::messageBox(this,
+                       "WARNING: Controller restart will temporarily take your controller off line.  "
+                       "Are you sure you wish to restart your controller?",
+                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+        return;
+    auto status = OpenStatusWindow();
+    status->SetTitle("Please wait...");
+    auto composer = MakeComposer();
+    int result;
+    if (pairMode(Redundancy())) {
+        status->SetStatus("Restarting Controller");
+        result = selected == thisIndex ? composer->RestartThis() : composer->RestartOther();
+    } else {
+        if (!lockHeld(m_session->ObtainAgentConfigLock())) return;
+        result = composer->RestartThis();
+        m_session->ReleaseAgentConfigLock();
+    }
+    if (result < 0) return;
+    RescanAndRepaint();
+}
+
+void CKxm59Frame::OnRestartBoth() {
+    if (IsOffline() || !m_session) return;
+    if (m_session->EnsureModifyAccess() != 0) return;
+    const bool both = pairMode(Redundancy());
+    if (ui::messageBox(this,
+                       "WARNING: Controller restart will temporarily take your controllers off line.  "
+                       "Are you sure you wish to restart your controllers?",
+                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+        return;
+    auto status = OpenStatusWindow();
+    status->SetTitle("Please wait...");
+    status->SetStatus("Restarting Controller");
+    if (!lockHeld(m_session->ObtainAgentConfigLock())) return;
+    auto composer = MakeComposer();
+    bool otherFailed = false;
+    if (both) {
+        status->SetStatus("Restarting Other Controller");
+        int result = composer->RestartOther();
+        if (result < 0) {
+            status->SetStatus("Failed Restarting trying again");
+            result = composer->RestartOther();
+            if (result < 0) {
+                status->SetStatus("Error: " + std::to_string(result) + " Restarting This Controller");
+                otherFailed = true;
+            }
+        }
+    }
+    if (!otherFailed) {
+        status->SetStatus("Restarting This Controller");
+        composer->RestartThis();
+    }
+    m_session->ReleaseAgentConfigLock();
+    RescanAndRepaint();
+}
+
+}  // namespace kxm59
