@@ -32,6 +32,8 @@ protected:
 private:
     // "Controller_Redundancy" of this controller; empty without a model.
     std::string Redundancy();
+    // The restart question about "controller" or "controllers"; after Yes the status window.
+    std::unique_ptr<kxwin::CStatusDisplay> AskAndOpenStatus(const std::string& what);
     // Rescans and repaints when the rescan gives a model.
     void RescanAndRepaint();
 };

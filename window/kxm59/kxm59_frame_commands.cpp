@@ -38,6 +38,17 @@ void CKxm59Frame::RescanAndRepaint() {
     if (kxwin::CSubsystemModel* model = m_session->Scan()) RepaintViews(*model);
 }
 
+std::unique_ptr<kxwin::CStatusDisplay> CKxm59Frame::AskAndOpenStatus(const std::string& what) {
+    if (ui::messageBox(this,
+                       "WARNING: Controller restart will temporarily take your " + what + " off line.  " +
+                           "Are you sure you wish to restart your " + what + "?",
+                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+        return nullptr;
+    auto status = OpenStatusWindow();
+    status->SetTitle("Please wait...");
+    return status;
+}
+
 void CKxm59Frame::OnRestart() {
     if (IsOffline() || !m_session) return;
     if (m_session->EnsureModifyAccess() != 0) return;
@@ -52,13 +63,8 @@ void CKxm59Frame::OnRestart() {
                        kRestartTitle, ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
-    if (ui::messageBox(this,
-                       "WARNING: Controller restart will temporarily take your controller off line.  "
-                       "Are you sure you wish to restart your controller?",
-                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-        return;
-    auto status = OpenStatusWindow();
-    status->SetTitle("Please wait...");
+    auto status = AskAndOpenStatus("controller");
+    if (!status) return;
     auto composer = MakeComposer();
     int result;
     if (pairMode(Redundancy())) {
@@ -77,13 +83,8 @@ void CKxm59Frame::OnRestartBoth() {
     if (IsOffline() || !m_session) return;
     if (m_session->EnsureModifyAccess() != 0) return;
     const bool both = pairMode(Redundancy());
-    if (ui::messageBox(this,
-                       "WARNING: Controller restart will temporarily take your controllers off line.  "
-                       "Are you sure you wish to restart your controllers?",
-                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-        return;
-    auto status = OpenStatusWindow();
-    status->SetTitle("Please wait...");
+    auto status = AskAndOpenStatus("controllers");
+    if (!status) return;
     status->SetStatus("Restarting Controller");
     if (!lockHeld(m_session->ObtainAgentConfigLock())) return;
     auto composer = MakeComposer();
