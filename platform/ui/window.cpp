@@ -219,10 +219,13 @@ LParam Window::WindowProc(int msg, WParam w, LParam l) {
 
 bool Window::ownCommand(int id, CommandUpdate* update) {
     if (update) {
-        if (auto it = updates_.find(id); it != updates_.end()) {
-            it->second(*update);
-            update->handled = true;
-            return true;
+        if (!update->byHandler) {
+            if (auto it = updates_.find(id); it != updates_.end()) {
+                it->second(*update);
+                update->handled = true;
+                return true;
+            }
+            return false;
         }
         if (commands_.count(id)) {
             update->handled = true;
@@ -244,6 +247,10 @@ bool Window::routeCommand(int id, CommandUpdate* update) { return ownCommand(id,
 CommandUpdate Window::queryCommand(int id) {
     CommandUpdate u(id);
     routeCommand(id, &u);
+    if (!u.handled) {
+        u.byHandler = true;
+        routeCommand(id, &u);
+    }
     // A command no handler takes is shown disabled.
     if (!u.handled) u.enable(false);
     return u;

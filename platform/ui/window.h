@@ -65,6 +65,9 @@ public:
     const std::string& text() const { return text_; }
     // Set by the routing when some handler answered.
     bool handled = false;
+    // The routing looks for an update rule along the whole chain first; only when none has
+    // one does a command handler (which enables its command) answer.
+    bool byHandler = false;
 
 private:
     int id_;
@@ -289,6 +292,9 @@ public:
     void onCommand(int id, std::function<void()> fn) { commands_[id] = std::move(fn); }
     void onUpdateCommand(int id, std::function<void(CommandUpdate&)> fn) {
         updates_[id] = std::move(fn);
+    }
+    void onClicked(int controlId, std::function<void()> fn) {
+        onNotify(controlId, BN_CLICKED, [fn = std::move(fn)](Notification&) { fn(); });
     }
     void onNotify(int controlId, int code, std::function<void(Notification&)> fn) {
         notifies_[{controlId, code}] = std::move(fn);

@@ -195,7 +195,12 @@ void CCliCommand::AskRestartControllers(const CControllerRecord& c) {
 }
 
 int CCliCommand::RestartOther() {
-    SendRestartCommand("restart other");
+    // A refusal is reported: the other controller did not restart, so nothing is waited for.
+    const std::optional<std::string> reply = SendRestartCommand("restart other");
+    if (Frame().GetConnectionType() != ConnectionType::Scsi && reply && HasErrorText(*reply)) {
+        ShowWarning("CLI command: restart other error: " + *reply, "Controller Restart");
+        return -1;
+    }
     Countdown(RestartSeconds(), "Restarting Other CONTROLLER");
     SendRestartCommand("clear_errors cli");
     return 1;

@@ -21,6 +21,8 @@ public:
     // Builds, runs and discards the controller sheet (Communications LUN for the families
     // "48" and "59" only).
     void ShowControllerProperties() override;
+    // Runs the association properties dialog (association_dialogs.cpp).
+    void ShowAssociationProperties(const std::string& associationName) override;
 };
 
 }  // namespace kxwin

@@ -4,6 +4,7 @@
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
 #include "window/ui/add_virtual_disk_sheet.h"
+#include "window/ui/association_dialogs.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/controller_sheet.h"
 #include "window/ui/load_config_dlg.h"
@@ -272,6 +273,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     CAddVirtualDiskSheet::RegisterResources();
     CVirtualDisksheet::RegisterResources();
     registerControllerSheetResources();
+    CAddAssociationDlg::RegisterResources();
 }
 
 }  // namespace kxwin

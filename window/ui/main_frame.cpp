@@ -61,12 +61,12 @@ CMainFrame::CMainFrame() {
     onCommand(ID_CONFIG_LOAD_INPLACE, &CMainFrame::OnConfigurationOpen);
     onCommand(ID_CONFIG_LOAD, &CMainFrame::OnConfigurationLoad);
     onCommand(ID_ADD_VIRTUAL_DISK, [this] { GetHelper().AddVirtualDisk(); });
-    // The platform's frame shows and hides its tool bar and marks the menu item.
+    // The platform's frame shows and hides its tool bar.
     onCommand(ui::ID_VIEW_TOOLBAR, [this] {
         m_toolBar.show(!m_toolBar.isVisible());
         RecalcLayout();
     });
-    onUpdateCommand(ui::ID_VIEW_TOOLBAR, [this](ui::CommandUpdate& u) { u.setCheck(m_toolBar.isVisible() ? 1 : 0); });
+    MapFrameCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -402,12 +402,6 @@ void CMainFrame::DestroyMainWindow() {
 void CMainFrame::ShowToolBar() {
     m_toolBar.invalidate(true);
     m_toolBar.show(true);
-}
-
-bool CMainFrame::OnQueryNewPalette() {
-    if (!m_palette || !m_palette->isCreated()) return false;
-    if (m_palette->realize(text(), false) > 0) invalidate(true);
-    return true;
 }
 
 CCommandLink* CMainFrame::GetLink() {

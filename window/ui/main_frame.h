@@ -81,8 +81,25 @@ public:
     bool SetStatusIndicators(const std::vector<int>& ids);
     void ShowToolBar();
     void RedrawFrame() { invalidate(true); }
-    // Realizes the frame's palette again (the view's picture was changed).
+    // Rescans; when a model comes back every display is repainted from it. The model or null.
+    CSubsystemModel* RescanAndRepaint();
+    // Realizes the frame's palette in the foreground (the view's picture was changed).
     bool OnQueryNewPalette();
+    // 1 when the frame's palette was realized, 0 when the frame has none.
+    int RealizeViewPalette(bool background);
+
+    // Storage commands on the controllers as a whole (frame_commands.cpp).
+    void OnRestartController();
+    void OnRestartBoth();
+    void OnControllerSoftware();
+    void OnAddRemoteCopySet();
+    void OnAddAssociation();
+    void OnUpdateControllerSoftware(platform::ui::CommandUpdate& u);
+    void OnUpdateRestartBoth(platform::ui::CommandUpdate& u);
+    void OnUpdateAddRemoteCopySet(platform::ui::CommandUpdate& u);
+    void OnUpdateAddAssociation(platform::ui::CommandUpdate& u);
+    void OnUpdateDeleteAssociation(platform::ui::CommandUpdate& u);
+    void OnUpdateViewToolbar(platform::ui::CommandUpdate& u);
 
     // What the connection object asks of the frame.
     bool IsOffline() const override { return m_offline != 0; }
@@ -125,6 +142,11 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     platform::ui::LParam OnSetupCommunications(platform::ui::WParam, platform::ui::LParam);
+    platform::ui::LParam OnQueryNewPaletteMessage(platform::ui::WParam, platform::ui::LParam);
+    // The window that changed the palette comes as the first parameter.
+    platform::ui::LParam OnPaletteChanged(platform::ui::WParam, platform::ui::LParam);
+    // Only validates the client area: the view paints everything.
+    platform::ui::LParam OnPaint(platform::ui::WParam, platform::ui::LParam);
 
     // What a variant program makes of its own kind: the connection object of a connection
     // type, the look-up object, and the connection dialogs.
@@ -143,6 +165,11 @@ protected:
     void RepaintViews(CSubsystemModel& model);
 
 private:
+    // Registers the storage commands, their update rules and the palette messages.
+    void MapFrameCommands();
+    // The controller index the physical view has selected: 0 for the first controller cell,
+    // 1 for the second, -1 for neither.
+    int SelectedControllerIndex();
     // Save's first step: each partitioned unit's "Unit_Partition_Number" from the partition
     // list of the set or device it lies on.
     void UpdateUnitPartitionNumbers();

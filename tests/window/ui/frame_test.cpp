@@ -88,9 +88,13 @@ TEST_F(MainWindow, TheStatusReportSetsTheIconsFromTheStatusWord) {
 
 TEST_F(MainWindow, TheToolBarCommandHidesAndShowsTheToolBar) {
     startNamed();
-    EXPECT_EQ(frame()->queryCommand(ui::ID_VIEW_TOOLBAR).checked(), 1);
+    EXPECT_TRUE(frame()->toolBar()->isVisible());
     ASSERT_TRUE(frame()->userCommand(ui::ID_VIEW_TOOLBAR));
     EXPECT_FALSE(frame()->toolBar()->isVisible());
+    ASSERT_TRUE(frame()->userCommand(ui::ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(frame()->toolBar()->isVisible());
+    // The frame's own rule: the item is always offered and never shows a check mark.
+    EXPECT_TRUE(frame()->queryCommand(ui::ID_VIEW_TOOLBAR).enabled());
     EXPECT_EQ(frame()->queryCommand(ui::ID_VIEW_TOOLBAR).checked(), 0);
 }
 

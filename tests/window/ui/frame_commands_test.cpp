@@ -1,0 +1,214 @@
+// The main frame's commands on the controllers as a whole against the emulated pair: kxsim in
+// a process of its own over direct SCSI for the restarts and the software update, the fake
+// agent where the controller must answer what the emulator never does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "sim/scsi/controller_backend.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "window/kxr59/kxr59_profile.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/code_load_dlg.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+
+namespace {
+
+constexpr const char* kConfirmOne = "Are you sure you wish to restart your controller?";
+constexpr const char* kConfirmBoth = "Are you sure you wish to restart your controllers?";
+
+class FrameOverScsi : public kxtest::ThroughTorvel {
+protected:
+    void startWith(const kxsim::Subsystem& s, std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--restart-delay", "0"});
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(s, args));
+        ASSERT_FALSE(emulator->commandLuns.empty()) << emulator->child->output();
+        ASSERT_TRUE(start({"-s", emulator->commandLuns[0]})) << emulator->child->output();
+        view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        mark = received().size();
+    }
+    // The commands the pair received since the last call, the scans counted apart.
+    std::vector<std::string> sent(int* scans = nullptr) {
+        const auto all = received();
+        std::vector<std::string> r;
+        if (scans) *scans = 0;
+        for (auto i = mark; i < all.size(); ++i) {
+            if (all[i] == "sho this" && scans) ++*scans;
+            if (all[i].rfind("sho", 0) != 0 && all[i] != "clear_errors cli") r.push_back(all[i]);
+        }
+        mark = all.size();
+        return r;
+    }
+    void selectController(std::int32_t cell) {
+        platform::viewctl::PhysicalViewControl* picture = view->PhysicalView();
+        for (std::int32_t c : {platform::viewctl::kControllerCell1, platform::viewctl::kControllerCell2})
+            picture->setCellSelected(c, c == cell);
+    }
+
+    CAppletView* view = nullptr;
+    std::size_t mark = 0;
+    std::string log;
+};
+
+TEST_F(FrameOverScsi, RestartNeedsASelectedControllerAndRestartsTheOneTheTopRuleNames) {
+    ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxr59Subsystem()));
+    selectController(0);
+    user.box(ui::IDOK, "No controller is selected.  Please highlight the controller you wish to restart.");
+    ASSERT_TRUE(frame()->userCommand(ID_RESTART));
+    EXPECT_EQ(boxes().back().title, "Controller Restart");
+    EXPECT_TRUE(sent().empty());
+
+    // The selected cell is the controller in that position: "this" when it is the top one.
+    const int top = frame()->GetHelper().IsTopController("this");
+    ASSERT_NE(top, -1);
+    struct Case {
+        std::int32_t cell;
+        int index;
+    } cases[] = {{platform::viewctl::kControllerCell1, 0}, {platform::viewctl::kControllerCell2, 1}};
+    for (const Case& c : cases) {
+        selectController(c.cell);
+        user.box(ui::IDYES, kConfirmOne);
+        ASSERT_TRUE(frame()->userCommand(ID_RESTART));
+        int scans = 0;
+        const std::string restart = c.index == top ? "restart this" : "restart other";
+        EXPECT_EQ(sent(&scans), (std::vector<std::string>{restart})) << c.index;
+        EXPECT_EQ(scans, 1);
+    }
+    // No sends nothing.
+    user.box(ui::IDNO, kConfirmOne);
+    ASSERT_TRUE(frame()->userCommand(ID_RESTART));
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(FrameOverScsi, RestartBothRestartsTheOtherThenThisAndUpdateNeedsMoreThanASerialLine) {
+    ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxr59Subsystem()));
+    EXPECT_TRUE(frame()->queryCommand(ID_RESTART_BOTH).enabled());
+    user.box(ui::IDYES, kConfirmBoth);
+    ASSERT_TRUE(frame()->userCommand(ID_RESTART_BOTH));
+    int scans = 0;
+    EXPECT_EQ(sent(&scans),
+              (std::vector<std::string>{"restart other", "restart this"}));
+    EXPECT_EQ(scans, 1);
+
+    // The update rules: software update needs more than a serial line.
+    EXPECT_TRUE(frame()->queryCommand(ID_CONTROLLER_SOFTWARE).enabled());
+    std::unique_ptr<CSubsystemSession> live = std::move(frame()->m_session);
+    frame()->m_session = std::make_unique<CSubsystemSession>(kxr59Profile(), ConnectionType::Serial, "COM1", "9600");
+    frame()->m_session->GetModel() = live->GetModel();
+    EXPECT_FALSE(frame()->queryCommand(ID_CONTROLLER_SOFTWARE).enabled());
+    frame()->m_session = std::move(live);
+}
+
+TEST_F(FrameOverScsi, RestartBothIsOffForASingleController) {
+    ASSERT_NO_FATAL_FAILURE(startEmulator({"--fresh", "--single"}));
+    ASSERT_FALSE(emulator->commandLuns.empty()) << emulator->child->output();
+    ASSERT_TRUE(start({"-s", emulator->commandLuns[0]})) << emulator->child->output();
+    EXPECT_FALSE(frame()->queryCommand(ID_RESTART_BOTH).enabled());
+    EXPECT_TRUE(frame()->queryCommand(ID_RESTART).enabled());
+}
+
+TEST_F(FrameOverScsi, UpdateControllerSoftwareLoadsBothControllersAndRescans) {
+    for (const char* wait : {"CodeLoadSecond", "CodeLoadPtldPause", "CodeLoadRebootWait", "CodeLoadShutdownSettle",
+                             "CodeLoadRestartAfterBox"})
+        platform::overrideSetting(std::string("KX_WAIT_") + wait, "1");
+    for (const char* wait : {"CodeLoadUnitReadyPoll", "CodeLoadRebootPoll", "CodeLoadPrimaryPoll"})
+        platform::overrideSetting(std::string("KX_WAIT_") + wait, "10");
+    for (const char* wait : {"CodeLoadRebootLimit", "CodeLoadPrimaryLimit", "CodeLoadShutdownLimit"})
+        platform::overrideSetting(std::string("KX_WAIT_") + wait, "8000");
+    ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxr59Subsystem()));
+    const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), "fw.img");
+    {
+        const auto bytes = sim::scsi::makeFirmwareImage("V87A", 10'000);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    user.dialog(CCodeLoadDlg::kTemplateId)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([this](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+        .cancel();
+    user.box(ui::IDYES, "Do you want to continue?");
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    user.box(ui::IDOK, "To restore dual-controller operation");
+    ASSERT_TRUE(frame()->userCommand(ID_CONTROLLER_SOFTWARE));
+    EXPECT_NE(log.find(CCodeLoadDlg::kSuccessLine), std::string::npos) << log;
+    // The rescan after the load shows the controller that the program goes through.
+    const CSubsystemModel& model = frame()->m_session->GetModel();
+    ASSERT_NE(model.ThisController(), nullptr);
+    EXPECT_NE(model.ThisController()->Get("Controller_Firmware").find("V87A"), std::string::npos);
+    // Each controller of the emulator, asked on its own command LUN, runs the new software.
+    ASSERT_EQ(emulator->commandLuns.size(), 2u);
+    for (const std::string& lun : emulator->commandLuns) {
+        CSubsystemSession own(kxr59Profile(), ConnectionType::Scsi, lun, "");
+        const std::optional<std::string> reply = own.ExecuteCommand("sho this");
+        ASSERT_TRUE(reply) << lun;
+        EXPECT_NE(reply->find("V87A"), std::string::npos) << lun << "\n" << *reply;
+    }
+}
+
+// ---------------------------------------------------------------- through the fake agent
+
+class FrameOverFakeAgent : public kxtest::AppletTest {
+protected:
+    void startNamed() {
+        startAgent();
+        ASSERT_TRUE(start({"-n", "localhost", "lab"}));
+        view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        mark = agent.requests().size();
+    }
+    std::vector<std::string> sent(int* scans = nullptr) {
+        const auto all = agent.requests();
+        std::vector<std::string> r;
+        if (scans) *scans = 0;
+        for (auto i = mark; i < all.size(); ++i) {
+            if (all[i] == "200|lab|sho this" && scans) ++*scans;
+            if (all[i].rfind("200|lab|sho", 0) == 0 || all[i].rfind("103|", 0) == 0 ||
+                all[i] == "200|lab|clear_errors cli")
+                continue;
+            r.push_back(all[i]);
+        }
+        mark = all.size();
+        return r;
+    }
+
+    CAppletView* view = nullptr;
+    std::size_t mark = 0;
+};
+
+TEST_F(FrameOverFakeAgent, RestartBothWhoseOtherControllerRefusesTwiceKeepsThisOneAndStillRescans) {
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        if (command == "restart other") return std::string("Error: 9030: the other controller cannot restart\r\n");
+        return pair->execute(0, command).value_or("");
+    };
+    ASSERT_NO_FATAL_FAILURE(startNamed());
+    user.dialog(139).set(1254, "test").ok();
+    user.box(ui::IDYES, kConfirmBoth);
+    user.box(ui::IDOK, "CLI command: restart other error");
+    user.box(ui::IDOK, "CLI command: restart other error");
+    ASSERT_TRUE(frame()->userCommand(ID_RESTART_BOTH));
+    int scans = 0;
+    EXPECT_EQ(sent(&scans), (std::vector<std::string>{"201|lab|", "200|lab|restart other", "200|lab|restart other",
+                                                      "202|lab|"}));
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(agent.lockHolder("lab"), 0);
+}
+
+TEST_F(FrameOverFakeAgent, AFailedFirstScanBeforeTheSoftwareUpdateSaysTheControllerIsNotReady) {
+    ASSERT_NO_FATAL_FAILURE(startNamed());
+    agent.onCommand = [](const std::string&, const std::string&) { return std::string(); };
+    user.box(ui::IDOK, "Controller restart not complete.");
+    ASSERT_TRUE(frame()->userCommand(ID_CONTROLLER_SOFTWARE));
+    EXPECT_EQ(boxes().back().title, "Controller Not Ready");
+    EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace
