@@ -4,6 +4,9 @@
 
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
+#include "platform/ui/menu.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/main_frame.h"
 
@@ -18,7 +21,37 @@ int toInt(const std::string& text) {
     return std::sscanf(text.c_str(), "%d", &n) == 1 ? n : 0;
 }
 
+// The change commands a subsystem reached through its command LUN does without.
+constexpr int kChangeCommands[] = {kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_VIEW_CABINET, kxwin::ID_CHANGE_VIEW,
+                                   kxwin::ID_REMOVE_MEMBER,    kxwin::ID_CONFIG_SAVE_INPLACE, kxwin::ID_VIRTUAL_DISK_DELETE,
+                                   kxwin::ID_REMOVE_SPARE,     kxwin::ID_DEVICE_ADD,  kxwin::ID_DEVICE_DELETE,
+                                   kxwin::ID_CONFIG_LOAD,      kxwin::ID_CONFIG_SAVE, kxwin::ID_CONFIG_LOAD_INPLACE,
+                                   kxwin::ID_CONFIG_OPEN,      kxwin::ID_LOCATE_SELECTION, kxwin::ID_LOCATE,
+                                   kxwin::ID_MAKE_SPARE};
+// The main frame whose menu was trimmed.
+const void* g_trimmedFrame = nullptr;
+
 }  // namespace
+
+void CViewUpdater::UpdateViews(kxwin::CSubsystemModel* model) {
+    kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
+    kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
+    if (model && frame && app && g_trimmedFrame != frame) {
+        for (const kxwin::CDeviceRecord& d : model->devices) {
+            if (!isBln(d)) continue;
+            g_trimmedFrame = frame;
+            if (platform::ui::Menu* menu = frame->menu())
+                for (int id : kChangeCommands)
+                    while (menu->removeCommand(id)) {
+                    }
+            CViewUpdater().SetViewFile(app->m_gridViewFile);
+            app->SelectGridView();
+            app->m_viewFlags |= 3;
+            break;
+        }
+    }
+    kxwin::CViewUpdater::UpdateViews(model);
+}
 
 void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
     kxwin::CViewUpdater::FillPhysicalView(model);

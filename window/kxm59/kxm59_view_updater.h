@@ -1,6 +1,8 @@
 // Kxm59Window's repaint: the shared one with the family's virtual-disk list (units on tape,
 // CD, BLN and loader devices left out; no remote copy or snapshot names) and its device
-// label, which counts the command LUN devices when there are any.
+// label, which counts the command LUN devices when there are any, a menu without change
+// commands for a subsystem seen through its command LUN, and a battery pane for a missing
+// charge text.
 #pragma once
 
 #include "window/ui/view_updater.h"
@@ -9,9 +11,15 @@ namespace kxm59 {
 
 class CViewUpdater : public kxwin::CViewUpdater {
 public:
+    // A subsystem with a BLN device (the command LUN) first takes the change commands out
+    // of the main menu, once, and shows the grid view.
+    void UpdateViews(kxwin::CSubsystemModel* model) override;
     void FillPhysicalView(kxwin::CSubsystemModel* model) override;
     // A unit whose container the model lacks is listed as failed and the list goes on.
     void FillVirtualDiskList(kxwin::CSubsystemModel* model) override;
+
+protected:
+    int EmptyChargeIcon() const override { return 8; }
 };
 
 }  // namespace kxm59

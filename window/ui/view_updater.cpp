@@ -456,6 +456,8 @@ void CViewUpdater::ReportSubsystemStatus() {
             g_statusIcons[3] = 8;
             report = marked();
             severity = 2;
+        } else if (charge.empty() && severity == 0 && EmptyChargeIcon() >= 0) {
+            g_statusIcons[3] = EmptyChargeIcon();
         }
     }
     if (m_attention == 1) report = "1" + (word.size() > 1 ? word.substr(1, 9) : std::string()) + "1";

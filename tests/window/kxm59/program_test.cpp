@@ -13,7 +13,9 @@
 #include "window/kxm59/kxm59_profile.h"
 #include "window/ui/applet_doc.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/applet_globals.h"
 #include "window/ui/applet_view.h"
+#include "platform/ui/menu.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "window/ui/connect_network_dlg.h"
@@ -196,6 +198,49 @@ TEST_F(Kxm59Program, DetectSubsystemsLeavesOutATypeTheAppletTextDoesNotName) {
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     EXPECT_EQ(names, (std::vector<std::string>{"lab"}));
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+}
+
+// A subsystem seen through its command LUN: the label counts the BLN device alone, the change
+// commands leave the menu and the grid view is shown.
+TEST_F(Kxm59Program, ABlnDeviceIsCountedAloneAndTrimsTheMenu) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    kxsim::Device bln;
+    // The controller lists its command LUN as a disk line naming "BLN".
+    bln.name = "BLN61500";
+    bln.port = 6;
+    bln.target = 15;
+    s.devices.push_back(bln);
+    pair = std::make_shared<kxsim::ControllerPair>(s);
+    startScsi();
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->itemText(1090), "Devices (1):");
+    ASSERT_NE(frame()->menu(), nullptr);
+    for (int id : {kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_MAKE_SPARE, kxwin::ID_LOCATE, kxwin::ID_CONFIG_OPEN,
+                   kxwin::ID_DEVICE_DELETE})
+        EXPECT_EQ(frame()->menu()->find(id), nullptr) << id;
+    EXPECT_NE(frame()->menu()->find(kxwin::ID_RESTART), nullptr);
+    EXPECT_EQ(app->m_viewFlags & 3, 3);
+}
+
+// Without a BLN device every device is counted and the menu keeps its commands; the status
+// word sets the first three panes' images.
+TEST_F(Kxm59Program, TheListTheDeviceLabelAndTheStatusPanesOfAnAgentConnection) {
+    startAgent();
+    agent.subsystems[0].statusWord = "00101100000";
+    user.dialog(132).ok();
+    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    EXPECT_EQ(view->itemText(1090), "Devices (" + std::to_string(model.devices.size()) + "):");
+    EXPECT_EQ(view->itemText(1088), "Virtual disks (" + std::to_string(model.units.size()) + "):");
+    EXPECT_EQ(view->VirtualDiskList().itemCount(), static_cast<int>(model.units.size()));
+    EXPECT_NE(frame()->menu()->find(kxwin::ID_ADD_VIRTUAL_DISK), nullptr);
+    EXPECT_EQ(kxwin::g_statusIcons[0], 4);
+    EXPECT_EQ(kxwin::g_statusIcons[1], 1);
+    EXPECT_EQ(kxwin::g_statusIcons[2], 6);
 }
 
 constexpr const char* kRestartQuestion = "Are you sure you wish to restart your controller?";
