@@ -16,31 +16,37 @@ namespace {
 template <class V>
 void portFields(HostPort& p, const std::string& prefix, V& v) {
     if (!v.mayHave(prefix)) return;
-    v(prefix + "port_id", p.portId);
-    v(prefix + "profile", p.profile);
-    v(prefix + "topology", p.topology);
-    v(prefix + "topology_state", p.topologyState);
-    v(prefix + "address", p.address);
-    v(prefix + "al_pa", p.alpa);
-    v(prefix + "al_pa_state", p.alpaState);
-    v(prefix + "targets", p.targets);
-    v(prefix + "preferred_targets", p.preferredTargets);
-    v(prefix + "transfer_rate", p.transferRate);
-    v(prefix + "host_function_mode", p.hostFunctionMode);
-    v(prefix + "host_functions", p.hostFunctions);
-    v(prefix + "node_name", p.nodeName);
-    v(prefix + "node_name_valid", p.nodeNameValid);
-    v(prefix + "system_id", p.systemId);
-    v(prefix + "path_a", p.pathA);
-    v(prefix + "path_b", p.pathB);
-    v(prefix + "host_path", p.hostPath);
-    v(prefix + "brtp_allocation_class", p.brtpAllocationClass);
-    v(prefix + "qvtp_allocation_class", p.qvtpAllocationClass);
-    v(prefix + "arbitration", p.arbitration);
-    v(prefix + "maximum_hosts", p.maximumHosts);
-    v(prefix + "maximum_nodes", p.maximumNodes);
-    v(prefix + "packet_4k", p.packet4k);
-    v(prefix + "remote_disk_copy_data", p.remoteDiskCopyData);
+    std::string key = prefix;  // one buffer for every field's name
+    auto field = [&](std::string_view name, auto& value) {
+        key.resize(prefix.size());
+        key += name;
+        v(key, value);
+    };
+    field("port_id", p.portId);
+    field("profile", p.profile);
+    field("topology", p.topology);
+    field("topology_state", p.topologyState);
+    field("address", p.address);
+    field("al_pa", p.alpa);
+    field("al_pa_state", p.alpaState);
+    field("targets", p.targets);
+    field("preferred_targets", p.preferredTargets);
+    field("transfer_rate", p.transferRate);
+    field("host_function_mode", p.hostFunctionMode);
+    field("host_functions", p.hostFunctions);
+    field("node_name", p.nodeName);
+    field("node_name_valid", p.nodeNameValid);
+    field("system_id", p.systemId);
+    field("path_a", p.pathA);
+    field("path_b", p.pathB);
+    field("host_path", p.hostPath);
+    field("brtp_allocation_class", p.brtpAllocationClass);
+    field("qvtp_allocation_class", p.qvtpAllocationClass);
+    field("arbitration", p.arbitration);
+    field("maximum_hosts", p.maximumHosts);
+    field("maximum_nodes", p.maximumNodes);
+    field("packet_4k", p.packet4k);
+    field("remote_disk_copy_data", p.remoteDiskCopyData);
 }
 
 template <class V>
