@@ -1,4 +1,5 @@
 // The serial device map reader on any map file.
+#include <map>
 #include <string>
 
 #include "platform/base/ascii_text.h"
@@ -18,21 +19,18 @@ bool isComName(const std::string& n) {
 std::string check(kxfuzz::Input input) {
     if (!platform::writeFileAtomic(platform::serialDeviceMapPath(), kxfuzz::asText(input)))
         return "cannot write the map";
-    const auto entries = platform::serialDeviceMap();
-    for (const auto& [name, path] : entries) {
+    // The first entry of a name is the one that counts.
+    std::map<std::string, std::string> first;
+    for (const auto& [name, path] : platform::serialDeviceMap()) {
         if (!isComName(name)) return "an entry named \"" + name + "\"";
         if (path.empty() || path.find('\n') != std::string::npos ||
             platform::isAsciiSpace(path.front()) || platform::isAsciiSpace(path.back()))
             return "the path of " + name + " is not trimmed";
-        // The first entry of a name is the one that counts.
-        std::string first;
-        for (const auto& [n, p] : entries)
-            if (n == name) {
-                first = p;
-                break;
-            }
-        if (platform::serialDevicePath(name) != first) return name + " leads elsewhere";
+        first.emplace(name, path);
     }
+    // Each name looked up once: every look-up reads the whole map again.
+    for (const auto& [name, path] : first)
+        if (platform::serialDevicePath(name) != path) return name + " leads elsewhere";
     return {};
 }
 
