@@ -3,6 +3,8 @@
 // KXM59 pair (kxsim's built-in one), with "&New" and "&Close".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/registry/registry.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/ui/dialog.h"
@@ -241,6 +243,93 @@ TEST_F(Kxm59Program, TheListTheDeviceLabelAndTheStatusPanesOfAnAgentConnection) 
     EXPECT_EQ(kxwin::g_statusIcons[0], 4);
     EXPECT_EQ(kxwin::g_statusIcons[1], 1);
     EXPECT_EQ(kxwin::g_statusIcons[2], 6);
+}
+
+// Starts stand-alone through the Connect Network dialog to "lab" of the agent, and the names
+// of the devices that nothing uses.
+class Kxm59ProgramOnTheAgent : public Kxm59Program {
+protected:
+    void startNetwork() {
+        // A second free device beside the built-in pair's one.
+        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+        kxsim::Device extra;
+        extra.name = "DISK61400";
+        extra.port = 6;
+        extra.target = 14;
+        s.devices.push_back(extra);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startAgent();
+        user.dialog(132).ok();
+        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        for (const kxwin::CDeviceRecord& d : frame()->m_session->GetModel().devices)
+            if (d.Get("Device_UsedBy_Num") == "0") freeDevices.push_back(&d);
+        mark = agent.requests().size();
+    }
+    void selectDevice(const kxwin::CDeviceRecord& d) {
+        view->PhysicalView()->setCellSelected(
+            platform::viewctl::deviceCell(std::stoi(d.Get("Device_Port")) - 1, std::stoi(d.Get("Device_Target"))), true);
+    }
+    // The requests since the start, scans left out.
+    std::vector<std::string> sent() {
+        const auto all = agent.requests();
+        std::vector<std::string> r;
+        for (auto i = mark; i < all.size(); ++i)
+            if (all[i].rfind("200|lab|sho", 0) != 0 && all[i] != "200|lab|clear_errors cli" && all[i].rfind("103|", 0) != 0)
+                r.push_back(all[i]);
+        return r;
+    }
+    int scans() {
+        const auto all = agent.requests();
+        return static_cast<int>(std::count(all.begin() + static_cast<long>(mark), all.end(), "200|lab|sho this"));
+    }
+    kxwin::CAppletView* view = nullptr;
+    std::vector<const kxwin::CDeviceRecord*> freeDevices;
+    std::size_t mark = 0;
+};
+
+TEST_F(Kxm59ProgramOnTheAgent, MakeSpareOverTwoCellsSendsBothUnderTheLockAndRescans) {
+    startNetwork();
+    ASSERT_GE(freeDevices.size(), 2u);
+    const std::string first = freeDevices[0]->Get("Device_Name_Start"), second = freeDevices[1]->Get("Device_Name_Start");
+    selectDevice(*freeDevices[0]);
+    selectDevice(*freeDevices[1]);
+    user.dialog(139).set(1254, "test").ok();  // the password for modify access
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
+    const auto r = sent();
+    ASSERT_EQ(r.size(), 4u) << ::testing::PrintToString(r);
+    EXPECT_EQ(r[0], "201|lab|");
+    EXPECT_NE(r[1].find("spare " + first), std::string::npos) << r[1];
+    EXPECT_NE(r[2].find("spare " + second), std::string::npos) << r[2];
+    EXPECT_EQ(r[3], "202|lab|");
+    EXPECT_EQ(scans(), 1);
+}
+
+// A refused delete of a free device shows the connection's error; the lock goes back and the
+// program goes on.
+TEST_F(Kxm59ProgramOnTheAgent, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndTheProgramGoesOn) {
+    startNetwork();
+    ASSERT_FALSE(freeDevices.empty());
+    const std::string name = freeDevices[0]->Get("Device_Name_Start");
+    selectDevice(*freeDevices[0]);
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        return command.rfind("delete ", 0) == 0 ? std::string("Error: [" + command + "] refused\r\n")
+                                                : pair->execute(0, command).value_or("");
+    };
+    user.dialog(139).set(1254, "test").ok();
+    user.box(ui::IDYES, "Deleting device " + name + ", continue?");
+    user.box(ui::IDOK, "refused");
+    int code = kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); });
+    EXPECT_EQ(code, -1000);  // still running
+    const auto r = sent();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.front(), "201|lab|");
+    EXPECT_EQ(r.back(), "202|lab|");
+    EXPECT_EQ(boxes().back().title, "Delete Device");
+    EXPECT_TRUE(user.done()) << ui::Transcript::text() << ::testing::PrintToString(r);
+    EXPECT_NE(frame()->m_session, nullptr);
 }
 
 constexpr const char* kRestartQuestion = "Are you sure you wish to restart your controller?";
