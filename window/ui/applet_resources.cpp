@@ -5,6 +5,7 @@
 #include "window/profile/program_profile.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/association_dialogs.h"
+#include "window/ui/unit_storage_dialogs.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/controller_sheet.h"
 #include "window/ui/load_config_dlg.h"
@@ -274,6 +275,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     CVirtualDisksheet::RegisterResources();
     registerControllerSheetResources();
     CAddAssociationDlg::RegisterResources();
+    CExpandUnitDlg::RegisterResources();
 }
 
 }  // namespace kxwin

@@ -137,6 +137,8 @@ CAppletView::CAppletView()
     onCommand(ID_REMOVE_MEMBER, &CAppletView::OnRemoveMember);
     onCommand(ID_ASSOCIATION_DELETE, &CAppletView::OnDeleteAssociations);
     onCommand(ID_MOVE_INITIATOR, &CAppletView::OnMoveInitiator);
+    onCommand(ID_EXPAND, &CAppletView::OnExpand);
+    onCommand(ID_CREATE_SNAPSHOT, &CAppletView::OnCreateSnapshot);
 
     onNotify(1000, ui::LVN_ITEMCHANGED, [this](ui::Notification& n) {
         if (n.newState != 0 && n.changed != 0) m_currentVirtualDisk = n.item;

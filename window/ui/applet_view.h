@@ -96,6 +96,9 @@ public:
     void OnDeleteAssociations();
     // "&Move Initiator" on the focused virtual disk (remote_copy_dialogs.cpp).
     void OnMoveInitiator();
+    // Expand and Create Snapshot of the current virtual disk (unit_storage_dialogs.cpp).
+    void OnExpand();
+    void OnCreateSnapshot();
     void DeleteAssociations();
 
     // The legend's image lists (the Legend dialog shows them).

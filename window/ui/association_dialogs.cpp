@@ -306,11 +306,7 @@ int CAddAssociationDlg::MendHalfMade() {
 
 int CAddAssociationDlg::SendAssociationCommand(const std::string& command) {
     CMainFrame* frame = CMainFrame::Get();
-    if (!frame) return 0;
-    std::unique_ptr<CStatusDisplay> status = frame->OpenStatusWindow();
-    status->SetTitle("Please wait...");
-    status->SetStatus("Configuring Subsystem");
-    return SendRemoteCopyCommand(*frame, command, kAddTitle, true);
+    return frame ? SendConfigurationCommand(*frame, command, kAddTitle) : 0;
 }
 
 void CAddAssociationDlg::Rescan() { rescanInto(m_model); }

@@ -1,5 +1,6 @@
 #include "window/ui/remote_copy_dialogs.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,13 @@ int SendRemoteCopyCommand(CMainFrame& frame, const std::string& command, std::st
     if (lock && frame.m_connectionType == ConnectionType::Agent) held.emplace(*session);
     const std::optional<std::string> reply = session->ExecuteCommand(command);
     return frame.GetHelper().CheckCommandReply(reply, command, title);
+}
+
+int SendConfigurationCommand(CMainFrame& frame, const std::string& command, std::string_view title) {
+    std::unique_ptr<CStatusDisplay> status = frame.OpenStatusWindow();
+    status->SetTitle("Please wait...");
+    status->SetStatus("Configuring Subsystem");
+    return SendRemoteCopyCommand(frame, command, title, true);
 }
 
 namespace {

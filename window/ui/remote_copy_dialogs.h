@@ -24,6 +24,9 @@ bool AskRemoteCopyQuestion(platform::ui::Window* owner, const std::string& first
 // judges the reply: 1 accepted, 0 refused (shown). A command that would carry a line end or
 // "|" from the model is refused unsent.
 int SendRemoteCopyCommand(CMainFrame& frame, const std::string& command, std::string_view title, bool lock);
+// The same with the "Subsystem Status" window up ("Please wait...", "Configuring Subsystem")
+// while the command runs; the configuration dialogs send their commands so.
+int SendConfigurationCommand(CMainFrame& frame, const std::string& command, std::string_view title);
 
 class CAddRemoteCopySetDlg : public platform::ui::Dialog {
 public:

@@ -1,0 +1,160 @@
+// Expand unit and Create Snapshot from the main view against the emulated pair in a process of
+// its own (kxsim), reached through the real host agent (torvel): the storage they make, the
+// commands in their order, and what the subsystem shows afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/list_view.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/unit_storage_dialogs.h"
+
+namespace ui = platform::ui;
+using namespace kxwin;
+
+namespace {
+
+class UnitStorageThroughTorvel : public kxtest::ThroughTorvel {
+protected:
+    void startWith(const kxsim::Subsystem& s) {
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(s));
+        startAgent();
+        ASSERT_TRUE(start({"-n", "localhost", "lab"})) << torvel->output();
+        view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+        ASSERT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
+        mark = received().size();
+    }
+    void clickRow(const std::string& name) {
+        ui::ListView& disks = view->VirtualDiskList();
+        const int row = disks.findItem(name);
+        ASSERT_GE(row, 0) << name;
+        ASSERT_TRUE(disks.userClick(row));
+    }
+    double unitCapacity(std::string name) {
+        CSourceUnitInfo info;
+        return info.Load(*frame(), name) ? info.m_capacity : -1;
+    }
+    std::vector<std::string> sent() { return changesSince(mark); }
+    void stop() {
+        app.reset();
+        EXPECT_EQ(torvel->stop(), 0);
+        EXPECT_EQ(emulator->child->stop(), 0);
+    }
+
+    CAppletView* view = nullptr;
+    std::size_t mark = 0;
+};
+
+std::vector<std::string> lowered(std::vector<std::string> v) {
+    for (std::string& s : v) s = platform::asciiLowered(s);
+    return v;
+}
+
+TEST_F(UnitStorageThroughTorvel, ExpandingAStripesetUnitMakesANewStripesetAndConcatenatesIt) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.associations.clear();
+    s.remoteCopySets.clear();
+    s.units[0].writeback = false;
+    ASSERT_NO_FATAL_FAILURE(startWith(s));
+    const double before = unitCapacity("D1");
+    ASSERT_NO_FATAL_FAILURE(clickRow("D1"));
+    ASSERT_TRUE(frame()->queryCommand(ID_EXPAND).enabled());
+    using E = CExpandUnitDlg;
+    user.dialog(IDD_EXPAND_UNIT)
+        .expect(ui::IDOK, "disabled")
+        .expect(E::kRemove, "disabled")
+        .expect(E::kInfo, "You are expanding a unit based upon a stripe set.  You must choose at least 2 disks or an "
+                          "existing stripeset (if one exists).")
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.text(), "Expand unit D1");
+            ASSERT_EQ(d.listBox(E::kCurrent).count(), 2);
+            EXPECT_EQ(d.listBox(E::kAvailable).itemText(0).substr(0, 10), "DISK10200\t");
+        })
+        .click(E::kAdd)
+        .expect(ui::IDOK, "disabled")
+        .expect(E::kInfo, "You must choose at least 2 disks to expand a unit based upon a stripeset")
+        .click(E::kAdd)
+        .expect(ui::IDOK, "enabled")
+        .ok()
+        .cancel();
+    user.box(ui::IDCANCEL, "Do you wish to proceed expanding this unit?");
+    ASSERT_TRUE(view->doCommand(ID_EXPAND));
+    EXPECT_TRUE(sent().empty());
+
+    user.dialog(IDD_EXPAND_UNIT).click(E::kAdd).click(E::kAdd).ok();
+    user.box(ui::IDOK, "Do you wish to proceed expanding this unit?");
+    ASSERT_TRUE(view->doCommand(ID_EXPAND));
+    EXPECT_EQ(sent(), lowered({"add stripeset DVGRPS0 DISK10200 DISK20100", "init DVGRPS0", "add concatset DVGRPC0 S1",
+                               "set DVGRPC0 add = DVGRPS0"}));
+    // A stripeset of an 18 GB and a 36 GB disk adds twice the smaller.
+    EXPECT_NEAR(unitCapacity("D1"), before + 2 * 18.2, 0.1);
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    stop();
+}
+
+TEST_F(UnitStorageThroughTorvel, ASnapshotOfATenGigabyteUnitTakesThreeDisksAndAPortOfItsOwnSide) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    for (kxsim::Controller& c : s.controllers) c.firmware = "V85P-0";
+    // D5 lies on a 10 GB disk; the free disks hold 4, 4 and 9 GB.
+    const auto blocks = [](double gigabytes) { return static_cast<long long>(gigabytes * 1e9 / 512); };
+    s.devices.erase(std::remove_if(s.devices.begin(), s.devices.end(),
+                                   [](const kxsim::Device& d) { return d.name == "DISK10200" || d.name == "DISK20200"; }),
+                    s.devices.end());
+    for (kxsim::Device& d : s.devices) {
+        if (d.name == "DISK30100") d.blocks = blocks(10);
+        if (d.name == "DISK20100" || d.name == "DISK50100") d.blocks = blocks(4);
+        if (d.name == "DISK60100") d.blocks = blocks(9);
+    }
+    for (kxsim::Unit& u : s.units)
+        if (u.name == "D5") {
+            u.writeback = true;
+            u.preferredPath = 0;
+        }
+    ASSERT_NO_FATAL_FAILURE(startWith(s));
+    ASSERT_NO_FATAL_FAILURE(clickRow("D5"));
+    ASSERT_TRUE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());
+    using S = CCreateSnapshotDlg;
+    user.dialog(IDD_CREATE_SNAPSHOT)
+        .expect(S::kStripeset, "checked")
+        .expect(S::kJbod, "disabled")
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.text(), "Create Snapshot for unit D5");
+            EXPECT_EQ(d.listBox(S::kAvailable).count(), 3);
+        })
+        .click(S::kAdd)
+        .click(S::kAdd)
+        .then([](ui::Dialog& d) {
+            auto& dlg = static_cast<S&>(d);
+            EXPECT_NEAR(dlg.m_selectedCapacity, 8.0, 0.01);
+            EXPECT_EQ(dlg.IsSelectionSufficient(), 0);
+        })
+        .expect(S::kAdd, "enabled")
+        .click(S::kAdd)
+        .then([](ui::Dialog& d) {
+            auto& dlg = static_cast<S&>(d);
+            EXPECT_NEAR(dlg.m_selectedCapacity, 12.0, 0.01);
+            EXPECT_EQ(dlg.IsSelectionSufficient(), 1);
+        })
+        .expect(S::kAdd, "disabled")
+        .expect(ui::IDOK, "disabled")
+        .set(S::kLun, "D105")
+        .expect(ui::IDOK, "enabled")
+        .ok()
+        .set(S::kLun, "D6")
+        .ok();
+    user.box(ui::IDOK, "on the same port.  That is, both LUN Id's must either be D0 to D99 or both must be D100 to D199");
+    ASSERT_TRUE(view->doCommand(ID_CREATE_SNAPSHOT));
+    EXPECT_EQ(sent(), lowered({"add st DVGRPT0 DISK20100 DISK50100 DISK60100", "init DVGRPT0",
+                               "add snapshot_unit D6 DVGRPT0 D5"}));
+    EXPECT_GE(view->VirtualDiskList().findItem("sD6"), 0);
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    stop();
+}
+
+}  // namespace
