@@ -17,6 +17,7 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/view_updater.h"
 #include "platform/ui/menu.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "tests/window/session/emulated_subsystem.h"
@@ -330,6 +331,31 @@ TEST_F(Kxm59ProgramOnTheAgent, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndThePro
     EXPECT_EQ(boxes().back().title, "Delete Device");
     EXPECT_TRUE(user.done()) << ui::Transcript::text() << ::testing::PrintToString(r);
     EXPECT_NE(frame()->m_session, nullptr);
+}
+
+// A unit on a device the model lacks is listed failed, and the units after it and the labels
+// still show.
+TEST_F(Kxm59Program, AUnitWhoseContainerIsMissingIsListedFailedAndTheListGoesOn) {
+    startScsi();
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    ASSERT_GE(model.units.size(), 2u);
+    // The first unit's container (a set or a device) leaves the model.
+    const std::string container = model.units[0].Get("Unit_UsedBy");
+    std::erase_if(model.devices, [&](const kxwin::CDeviceRecord& d) { return d.Get("Device_Name_Start") == container; });
+    std::erase_if(model.storageSets,
+                  [&](const kxwin::CStorageSetRecord& r) { return r.Get("Set_Name_Start") == container; });
+    auto updater = frame()->MakeViewUpdater();
+    updater->FillVirtualDiskList(&model);
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ui::ListView& list = view->VirtualDiskList();
+    ASSERT_EQ(list.itemCount(), static_cast<int>(model.units.size()));
+    EXPECT_EQ(updater->m_attention, 1);
+    EXPECT_EQ(view->itemText(1088), "Virtual disks (" + std::to_string(model.units.size()) + "):");
+    bool failedRow = false;
+    for (int row = 0; row < list.itemCount(); ++row)
+        failedRow = failedRow || (list.itemText(row, 0) == model.units[0].Get("Unit_Name_Start") && list.itemText(row, 1) == "Failed");
+    EXPECT_TRUE(failedRow);
 }
 
 constexpr const char* kRestartQuestion = "Are you sure you wish to restart your controller?";
