@@ -8,6 +8,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "sim/scsi/controller_backend.h"
 #include "tests/window/ui/torvel_fixture.h"
@@ -209,6 +210,35 @@ TEST_F(FrameOverFakeAgent, AFailedFirstScanBeforeTheSoftwareUpdateSaysTheControl
     ASSERT_TRUE(frame()->userCommand(ID_CONTROLLER_SOFTWARE));
     EXPECT_EQ(boxes().back().title, "Controller Not Ready");
     EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every command the main menu, the main tool bar and the view's context menu offer reaches a
+// handler or an update rule of the running program: none falls through unhandled.
+TEST_F(FrameOverFakeAgent, EveryCommandOfTheMainMenuToolBarAndContextMenuIsHandled) {
+    ASSERT_NO_FATAL_FAILURE(startNamed());
+    std::vector<int> ids;
+    const std::optional<ui::Menu> main = ui::Resources::menu(IDR_MAINFRAME);
+    ASSERT_TRUE(main);
+    for (int id : main->commands()) ids.push_back(id);
+    const auto bar = ui::Resources::toolBar(IDR_MAINFRAME);
+    ASSERT_TRUE(bar);
+    for (int id : *bar)
+        if (id != 0) ids.push_back(id);
+    const std::optional<ui::Menu> context = ui::Resources::menu(IDR_VIEW_CONTEXT);
+    ASSERT_TRUE(context);
+    for (int id : context->commands()) ids.push_back(id);
+    ASSERT_GT(ids.size(), 30u);
+    for (int id : ids) {
+        if (id <= 0) continue;
+        EXPECT_TRUE(frame()->queryCommand(id).handled) << "command " << id << " falls through";
+    }
+    // The in-place menu's Save has no handler anywhere: it is what falling through looks like.
+    EXPECT_FALSE(frame()->queryCommand(ID_CONFIG_SAVE_INPLACE).handled);
+    EXPECT_FALSE(frame()->queryCommand(ID_CONFIG_SAVE_INPLACE).enabled());
 }
 
 }  // namespace
