@@ -242,3 +242,34 @@ TEST_F(FrameOverFakeAgent, EveryCommandOfTheMainMenuToolBarAndContextMenuIsHandl
 }
 
 }  // namespace
+
+namespace {
+
+// The palette messages: a new palette is realized in the foreground, a change made by another
+// window in the background, and one the frame made itself not again.
+TEST_F(FrameOverFakeAgent, ThePaletteIsRealizedForTheFrameInFrontAndBehind) {
+    ASSERT_NO_FATAL_FAILURE(startNamed());
+    auto notes = [] {
+        std::vector<std::string> texts;
+        for (const ui::Effect& e : ui::Transcript::of(ui::EffectKind::Note))
+            if (e.text.rfind("palette of ", 0) == 0) texts.push_back(e.text);
+        return texts;
+    };
+    ASSERT_TRUE(frame()->m_palette && frame()->m_palette->isCreated());
+    const std::size_t before = notes().size();
+    EXPECT_EQ(frame()->sendMessage(ui::WM_QUERYNEWPALETTE), 1);
+    ui::Window other;
+    frame()->sendMessage(ui::WM_PALETTECHANGED, reinterpret_cast<ui::WParam>(&other));
+    frame()->sendMessage(ui::WM_PALETTECHANGED, reinterpret_cast<ui::WParam>(frame()));
+    const auto after = notes();
+    ASSERT_EQ(after.size(), before + 2);
+    EXPECT_EQ(after[before].find("in the background"), std::string::npos) << after[before];
+    EXPECT_NE(after[before + 1].find("in the background"), std::string::npos) << after[before + 1];
+
+    // Without a palette there is nothing to realize.
+    frame()->m_palette.reset();
+    EXPECT_EQ(frame()->sendMessage(ui::WM_QUERYNEWPALETTE), 0);
+    EXPECT_EQ(notes().size(), before + 2);
+}
+
+}  // namespace
