@@ -418,6 +418,8 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
     bool mirrorChange = false, mirror = c.mirroredCache;
     bool remoteChange = false;
     std::string remoteNode = c.remoteCopyNode;
+    bool clusterChange = false, cluster = c.multiCluster;
+    const bool ql = hostPortKindOf(c.model) == HostPortKind::QL;
     auto portOf = [](const std::string& key, std::string& rest) -> int {
         if (key.rfind("PORT_1_", 0) == 0) { rest = key.substr(7); return 0; }
         if (key.rfind("PORT_2_", 0) == 0) { rest = key.substr(7); return 1; }
@@ -436,7 +438,10 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
             "MIRRORED_CACHE", "NOMIRRORED_CACHE", "REMOTE_COPY", "NOREMOTE_COPY", "TOPOLOGY", "AL_PA",
             "PROFILE", "ID", "PREFERRED_ID", "NOPREFERRED_ID", "TRANSFER_RATE_REQUESTED", "HOST_FUNCTION",
             "MAX_NODES", "MAXIMUM_HOSTS", "PREF", "NOPREF", "COMMAND_CONSOLE_LUN", "NOCOMMAND_CONSOLE_LUN",
-            "TERMINAL_SPEED", "TERMINAL_PARITY"});
+            "TERMINAL_SPEED", "TERMINAL_PARITY", "SCS_NODENAME", "QVTP_ALLOCATION_CLASS",
+            "BRTP_ALLOCATION_CLASS", "PATH_A", "NOPATH_A", "PATH_B", "NOPATH_B", "QL_4K_PACKET_CAPABILITY",
+            "NOQL_4K_PACKET_CAPABILITY", "REMOTE_DISK_COPY_DATA", "NOREMOTE_DISK_COPY_DATA", "MULTI_CLUSTER",
+            "NOMULTI_CLUSTER"});
         if (k.empty()) return err(kErrUnknownSwitch, "Unknown switch " + a.key);
         const bool needsValue = k == "UPS" || k == "ALLOCATION_CLASS" || k == "TIME" ||
                                 k == "CACHE_FLUSH_TIMER" || k == "IDENTIFIER" || k == "CACHE_POLICY" ||
@@ -444,7 +449,8 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
                                 k == "REMOTE_COPY" || k == "TOPOLOGY" || k == "AL_PA" || k == "PROFILE" ||
                                 k == "ID" || k == "PREFERRED_ID" || k == "TRANSFER_RATE_REQUESTED" ||
                                 k == "HOST_FUNCTION" || k == "MAX_NODES" || k == "MAXIMUM_HOSTS" ||
-                                k == "PREF" || k == "TERMINAL_SPEED" || k == "TERMINAL_PARITY";
+                                k == "PREF" || k == "TERMINAL_SPEED" || k == "TERMINAL_PARITY" ||
+                                k == "SCS_NODENAME" || k == "QVTP_ALLOCATION_CLASS" || k == "BRTP_ALLOCATION_CLASS";
         if (needsValue && (!a.hasValue || a.value.empty()))
             return err(kErrMissingParameter, k + " needs a value");
         const std::string v = a.value;
@@ -521,6 +527,36 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
             }
         } else if (k == "PROFILE") {
             for (HostPort* hp : ports) hp->profile = V;
+        } else if (k == "ID" && ql) {
+            // A QL host port's ID is its node number on the bus.
+            for (HostPort* hp : ports) {
+                if (!parseInt(v, num) || num >= hp->maximumNodes)
+                    return err(kErrInvalidValue, "ID must be 0 to Max Nodes - 1");
+                hp->qlNode = static_cast<int>(num);
+            }
+        } else if (k == "SCS_NODENAME") {
+            std::string name = V;
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+            if (!validSetName(name) || name.size() > 6)
+                return err(kErrInvalidValue, "SCS_NODENAME must be 1 to 6 letters and digits");
+            for (HostPort* hp : ports) hp->nodeName = name;
+        } else if (k == "QVTP_ALLOCATION_CLASS" || k == "BRTP_ALLOCATION_CLASS") {
+            if (!parseInt(v, num) || num > 255) return err(kErrInvalidValue, k + " must be 0 to 255");
+            for (HostPort* hp : ports)
+                (k == "QVTP_ALLOCATION_CLASS" ? hp->qvtpAllocationClass : hp->brtpAllocationClass) = static_cast<int>(num);
+        } else if (k == "PATH_A" || k == "NOPATH_A") {
+            for (HostPort* hp : ports) hp->pathA = k == "PATH_A";
+        } else if (k == "PATH_B" || k == "NOPATH_B") {
+            for (HostPort* hp : ports) hp->pathB = k == "PATH_B";
+        } else if (k == "QL_4K_PACKET_CAPABILITY" || k == "NOQL_4K_PACKET_CAPABILITY") {
+            for (HostPort* hp : ports) hp->packet4k = k == "QL_4K_PACKET_CAPABILITY";
+            restart = true;
+        } else if (k == "REMOTE_DISK_COPY_DATA" || k == "NOREMOTE_DISK_COPY_DATA") {
+            for (HostPort* hp : ports) hp->remoteDiskCopyData = k == "REMOTE_DISK_COPY_DATA";
+        } else if (k == "MULTI_CLUSTER" || k == "NOMULTI_CLUSTER") {
+            clusterChange = true;
+            cluster = k == "MULTI_CLUSTER";
+            restart = true;
         } else if (k == "ID" || k == "PREFERRED_ID" || k == "PREF") {
             std::vector<int> list;
             for (const auto& item : splitList(v)) {
@@ -599,6 +635,7 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
     for (int k = 0; k < count; ++k) {
         if (mirrorChange) s.controllers[k].mirroredCache = mirror;
         if (remoteChange) s.controllers[k].remoteCopyNode = remoteNode;
+        if (clusterChange) s.controllers[k].multiCluster = cluster;
     }
     if (noReply) return noAnswer(s.dual() ? CliAction::RestartBoth : CliAction::RestartThis);
     CliReply r = ok();

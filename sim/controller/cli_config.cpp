@@ -554,7 +554,8 @@ const std::initializer_list<const char*> kUnitSwitches = {
     "READAHEAD_CACHE", "NOREADAHEAD_CACHE", "WRITEBACK_CACHE", "NOWRITEBACK_CACHE",
     "MAXIMUM_CACHED_TRANSFER_SIZE", "MAX_READ_CACHED_TRANSFER_SIZE", "MAX_WRITE_CACHED_TRANSFER_SIZE",
     "ACCESS_ID", "IDENTIFIER", "NOIDENTIFIER", "PREFERRED_PATH", "NOPREFERRED_PATH",
-    "ENABLE_ACCESS_PATH", "DISABLE_ACCESS_PATH", "DEFAULT_FORMAT", "ERROR_MODE"};
+    "ENABLE_ACCESS_PATH", "DISABLE_ACCESS_PATH", "DEFAULT_FORMAT", "ERROR_MODE",
+    "THIS_PORT_1_ACCESS", "THIS_PORT_2_ACCESS", "OTHER_PORT_1_ACCESS", "OTHER_PORT_2_ACCESS"};
 const std::initializer_list<Alias> kUnitAliases = {{"MAX", "MAXIMUM_CACHED_TRANSFER_SIZE"},
                                                    {"ENABLE_ACCESS", "ENABLE_ACCESS_PATH"},
                                                    {"DISABLE_ACCESS", "DISABLE_ACCESS_PATH"}};
@@ -645,6 +646,16 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
             if (auto refused = applyAccess(k == "ENABLE_ACCESS_PATH", value)) return *refused;
         } else if (k == "DEFAULT_FORMAT") {
             u.tapeFormat = upper(a.value);
+        } else if (k.ends_with("_PORT_1_ACCESS") || k.ends_with("_PORT_2_ACCESS")) {
+            // A QL host port's access to the unit: FULL, READ or NONE.
+            const std::string mode = upper(a.value);
+            if (mode != "FULL" && mode != "READ" && mode != "NONE")
+                return err(kErrInvalidValue, k + " must be FULL, READ or NONE");
+            const bool other = k.starts_with("OTHER");
+            if (other && !s.dual()) return err(kErrOtherController, "Not configured for dual-redundancy");
+            const int slot = other ? 1 - at : at;
+            const int port = k[k.size() - 8] - '0';
+            u.portAccess[slot * 2 + port - 1] = mode;
         } else if (k == "ERROR_MODE") {
             const std::string mode = upper(a.value);
             if (mode != "NORMAL" && mode != "FAILSAFE") return err(kErrInvalidValue, "ERROR_MODE must be NORMAL or FAILSAFE");

@@ -67,8 +67,25 @@ public:
 protected:
     std::string identityLine(const Controller& c) const override;
     std::string hostPortSections(const Subsystem& s, int at, int side) const override;
+    // The lines of host port `p` (0 or 1) under its header.
+    virtual std::string hostPortLines(const Controller& c, int p) const;
+    // "Controller:" and its lines, up to the first host port.
+    virtual std::string controllerBlock(const Subsystem& s, int side) const;
+    // A unit's switch lines between its cache lines and its partition.
+    virtual std::string unitSwitchLines(const Subsystem& s, int at, const Unit& u) const;
     std::string deviceSwitchExtras(const Device& d) const override;
     std::string setSwitchExtras(const StorageSet& set) const override;
+};
+
+// The KXB59 family (two QL host ports a controller): the KXM59 replies with the QL lines of
+// each port (node name with the port's QL node and the most nodes, system ID, paths,
+// allocation classes, maximum hosts, 4K packets, remote disk copy), the cluster line, and
+// units with the access of each host port and their own read and write cached sizes.
+class KxbRenderer : public KxmRenderer {
+protected:
+    std::string controllerBlock(const Subsystem& s, int side) const override;
+    std::string hostPortLines(const Controller& c, int p) const override;
+    std::string unitSwitchLines(const Subsystem& s, int at, const Unit& u) const override;
 };
 
 // Models of the recognised-model table that have no family renderer of their own yet: the

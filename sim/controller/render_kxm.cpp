@@ -36,32 +36,35 @@ std::string KxmRenderer::identityLine(const Controller& c) const {
 std::string KxmRenderer::hostPortSections(const Subsystem& s, int at, int side) const {
     const Controller& c = s.controllers[side];
     std::string out;
-    for (int p = 0; p < 2; ++p) {
-        const HostPort& hp = c.ports[p];
-        out += line("Host PORT_" + std::to_string(p + 1) + ":");
-        std::string ids = hp.targets.empty() ? "        No SCSI targets" : "        SCSI target(s) " + list(hp.targets);
-        ids += hp.preferredTargets.empty() ? ", No preferred targets"
-                                           : ", Preferred target(s) " + list(hp.preferredTargets);
-        out += line(ids);
-        out += line(upper(hp.transferRate) == "ASYNCHRONOUS" ? "        TRANSFER_RATE_REQUESTED = ASYNCHRONOUS"
-                                                             : "        TRANSFER_RATE_REQUESTED = " + hp.transferRate + "MHZ");
-        // One host function a target, in the order of the targets.
-        for (std::size_t t = 0; t < hp.targets.size(); ++t) {
-            const std::string mode =
-                t < hp.hostFunctions.size() && !hp.hostFunctions[t].empty() ? hp.hostFunctions[t] : hp.hostFunctionMode;
-            out += line("        Host Functionality Mode = " + mode);
-        }
-        if (!c.commandLun)
-            out += line("        Brindell LUN is disabled");
-        else
-            out += line("        Brindell LUN is target " + std::to_string(c.commandLunTarget) + ", lun " +
-                        std::to_string(c.commandLunNumber));
-    }
+    for (int p = 0; p < 2; ++p) out += line("Host PORT_" + std::to_string(p + 1) + ":") + hostPortLines(c, p);
     (void)at;
     return out;
 }
 
-std::string KxmRenderer::controller(const Subsystem& s, int at, int side) const {
+std::string KxmRenderer::hostPortLines(const Controller& c, int p) const {
+    std::string out;
+    const HostPort& hp = c.ports[p];
+    std::string ids = hp.targets.empty() ? "        No SCSI targets" : "        SCSI target(s) " + list(hp.targets);
+    ids += hp.preferredTargets.empty() ? ", No preferred targets"
+                                       : ", Preferred target(s) " + list(hp.preferredTargets);
+    out += line(ids);
+    out += line(upper(hp.transferRate) == "ASYNCHRONOUS" ? "        TRANSFER_RATE_REQUESTED = ASYNCHRONOUS"
+                                                         : "        TRANSFER_RATE_REQUESTED = " + hp.transferRate + "MHZ");
+    // One host function a target, in the order of the targets.
+    for (std::size_t t = 0; t < hp.targets.size(); ++t) {
+        const std::string mode =
+            t < hp.hostFunctions.size() && !hp.hostFunctions[t].empty() ? hp.hostFunctions[t] : hp.hostFunctionMode;
+        out += line("        Host Functionality Mode = " + mode);
+    }
+    if (!c.commandLun)
+        out += line("        Brindell LUN is disabled");
+    else
+        out += line("        Brindell LUN is target " + std::to_string(c.commandLunTarget) + ", lun " +
+                    std::to_string(c.commandLunNumber));
+    return out;
+}
+
+std::string KxmRenderer::controllerBlock(const Subsystem& s, int side) const {
     const Controller& c = s.controllers[side];
     std::string out = line("Controller:") + line(identityLine(c));
     out += line("        NODE_ID          = " + c.nodeId);
@@ -70,7 +73,12 @@ std::string KxmRenderer::controller(const Subsystem& s, int at, int side) const 
     out += redundancyLines(s, side);
     out += line("        Device Port SCSI address " + std::to_string(c.scsiAddress));
     out += line("        Time: " + c.time);
-    out += hostPortSections(s, at, side);
+    return out;
+}
+
+std::string KxmRenderer::controller(const Subsystem& s, int at, int side) const {
+    const Controller& c = s.controllers[side];
+    std::string out = controllerBlock(s, side) + hostPortSections(s, at, side);
 
     auto cacheLines = [&](const std::string& state, const std::string& battery) {
         char size[96];
@@ -106,6 +114,17 @@ std::string KxmRenderer::setSwitchExtras(const StorageSet& set) const {
     return line(set.dtSupport ? "          DT_SUPPORT" : "          NODT_SUPPORT");
 }
 
+std::string KxmRenderer::unitSwitchLines(const Subsystem&, int, const Unit& u) const {
+    std::string out = line("          MAXIMUM_CACHED_TRANSFER_SIZE = " + u.maxCached);
+    // The hosts that reach the unit, by their host IDs.
+    std::string access = sameName(u.access, "ALL") ? "ALL" : sameName(u.access, "None") || u.access.empty() ? "NONE" : u.access;
+    for (char& ch : access)
+        if (ch == ' ') ch = ',';
+    out += line("          Access path = " + access);
+    out += line("          ERROR_MODE = " + upper(u.errorMode));
+    return out;
+}
+
 std::string KxmRenderer::units(const Subsystem& s, int at, const std::string& only) const {
     std::string out = line("    LUN                                      Uses             Used by");
     out += line("------------------------------------------------------------------------------") + line("");
@@ -120,13 +139,7 @@ std::string KxmRenderer::units(const Subsystem& s, int at, const std::string& on
                     onOff(u.readCache, "READ_CACHE", "NOREAD_CACHE"));
         out += line("          " + pad(onOff(u.readahead, "READAHEAD_CACHE", "NOREADAHEAD_CACHE"), 23) +
                     onOff(u.writeback, "WRITEBACK_CACHE", "NOWRITEBACK_CACHE"));
-        out += line("          MAXIMUM_CACHED_TRANSFER_SIZE = " + u.maxCached);
-        // The hosts that reach the unit, by their host IDs.
-        std::string access = sameName(u.access, "ALL") ? "ALL" : sameName(u.access, "None") || u.access.empty() ? "NONE" : u.access;
-        for (char& ch : access)
-            if (ch == ' ') ch = ',';
-        out += line("          Access path = " + access);
-        out += line("          ERROR_MODE = " + upper(u.errorMode));
+        out += unitSwitchLines(s, at, u);
         if (u.partition > 0) out += line("          PARTITION = " + std::to_string(u.partition));
         out += line("        State:");
         if (!u.run)

@@ -584,9 +584,10 @@ std::string IdentityRenderer::hostPortSections(const Subsystem& s, int at, int s
                     out.addf("Host PORT_%d:", p + 1);
                 else
                     out.add("Host port:");
+                // The port's node number on the bus and the most nodes the bus takes.
                 out.addf("        Node name: %s %s node number %d, %d",
                          hp.nodeName.empty() ? "NONE" : hp.nodeName.c_str(),
-                         hp.nodeNameValid ? "valid" : "invalid", c.scsiAddress, p + 1);
+                         hp.nodeNameValid ? "valid" : "invalid", hp.qlNode, hp.maximumNodes);
                 if (!hp.systemId.empty()) out.add("        System ID " + hp.systemId);
                 if (ql) {
                     out.add(std::string("        Path A is ") + onOff(hp.pathA, "ON", "OFF"));
@@ -637,7 +638,9 @@ const FamilyRenderer& rendererFor(const Controller& c) {
     static const KxrRenderer kxr;
     static const IdentityRenderer identity;
     static const KxmRenderer kxm;
-    static const bool builtIns = (registerFamilyRenderer("KXM59", &kxm), true);
+    static const KxbRenderer kxb;
+    static const bool builtIns =
+        (registerFamilyRenderer("KXM59", &kxm), registerFamilyRenderer("KXB59", &kxb), true);
     (void)builtIns;
     const std::string model = upper(c.model);
     {

@@ -47,6 +47,7 @@ void portFields(HostPort& p, const std::string& prefix, V& v) {
     field("maximum_nodes", p.maximumNodes);
     field("packet_4k", p.packet4k);
     field("remote_disk_copy_data", p.remoteDiskCopyData);
+    field("ql_node", p.qlNode);
 }
 
 template <class V>
@@ -80,6 +81,7 @@ void controllerFields(Controller& c, V& v) {
     v("cache_flush_timer", c.cacheFlushTimer);
     v("cache_policy", c.cachePolicy);
     v("mirrored_cache", c.mirroredCache);
+    v("multi_cluster", c.multiCluster);
     v("mirror_state", c.mirrorState);
     v("mirror_battery", c.mirrorBattery);
     v("battery_charge", c.batteryCharge);
@@ -164,6 +166,7 @@ void unitFields(Unit& u, V& v) {
     v("identifier", u.identifier);
     v("access", u.access);
     v("error_mode", u.errorMode);
+    for (int i = 0; i < 4; ++i) v("port_access_" + std::to_string(i / 2) + "_" + std::to_string(i % 2 + 1), u.portAccess[i]);
     v("preferred_path", u.preferredPath);
     v("online_to", u.onlineTo);
     v("lun_id", u.lunId);

@@ -237,6 +237,24 @@ StorageSet makeSet(const std::string& name, const std::string& type,
     return s;
 }
 
+namespace {
+
+// A unit whose LUN ID is the prefix and the subsystem's next LUN serial.
+Unit makeUnit(Subsystem& s, const char* lunPrefix, const std::string& name, const std::string& uses, int partition,
+              int onlineTo) {
+    Unit u;
+    u.name = name;
+    u.uses = uses;
+    u.partition = partition;
+    u.onlineTo = onlineTo;
+    char serial[8];
+    std::snprintf(serial, sizeof serial, "%04X", s.nextLunSerial++);
+    u.lunId = std::string(lunPrefix) + serial;
+    return u;
+}
+
+}  // namespace
+
 Subsystem defaultKxr59Subsystem() {
     Subsystem s;
     s.name = "KXSIM";
@@ -283,18 +301,8 @@ Subsystem defaultKxr59Subsystem() {
     failed.initialized = false;
     s.sets.push_back(failed);
 
-    auto unit = [&](const std::string& name, const std::string& uses, int partition,
-                    int onlineTo) {
-        Unit u;
-        u.name = name;
-        u.uses = uses;
-        u.partition = partition;
-        u.onlineTo = onlineTo;
-        char lun[64];
-        std::snprintf(lun, sizeof lun, "6000-1FE1-0001-3F00-0009-1230-0001-%04X",
-                      s.nextLunSerial++);
-        u.lunId = lun;
-        return u;
+    auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
+        return makeUnit(s, "6000-1FE1-0001-3F00-0009-1230-0001-", name, uses, partition, onlineTo);
     };
     Unit d1 = unit("D1", "S1", 0, 0);
     d1.identifier = "1";
@@ -411,15 +419,7 @@ Subsystem defaultKxm59Subsystem() {
     s.sets.push_back(failed);
 
     auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
-        Unit u;
-        u.name = name;
-        u.uses = uses;
-        u.partition = partition;
-        u.onlineTo = onlineTo;
-        char lun[64];
-        std::snprintf(lun, sizeof lun, "6000-1FE1-0000-0D00-0009-8090-0001-%04X", s.nextLunSerial++);
-        u.lunId = lun;
-        return u;
+        return makeUnit(s, "6000-1FE1-0000-0D00-0009-8090-0001-", name, uses, partition, onlineTo);
     };
     Unit d0 = unit("D0", "S0", 0, 0);
     d0.writeback = true;
@@ -436,9 +436,85 @@ Subsystem defaultKxm59Subsystem() {
     return s;
 }
 
+Subsystem defaultKxb59Subsystem() {
+    Subsystem s;
+    s.name = "KXBSIM";
+    s.redundancy = Redundancy::Dual;
+    const char* serials[2] = {"ZG80300411", "ZG80300408"};
+    for (int i = 0; i < 2; ++i) {
+        Controller& c = s.controllers[i];
+        c.model = "KXB59";
+        c.serial = serials[i];
+        c.firmware = "V57B-0";
+        c.hardware = "E03";
+        c.scsiAddress = i == 0 ? 7 : 6;
+        c.nodeId = "5000-1FE1-0000-0B00";
+        c.allocationClass = 1;
+        c.multiCluster = true;
+        c.cacheMegabytes = 128;
+        c.batteryCharge = "FULLY CHARGED";
+        c.batteryExpires = "03-FEB-2028";
+        c.ups = "NOUPS";
+        for (int p = 0; p < 2; ++p) {
+            HostPort& hp = c.ports[p];
+            const char* nodes[2][2] = {{"KXBA1", "KXBA2"}, {"KXBB1", "KXBB2"}};
+            hp.nodeName = nodes[i][p];
+            hp.qlNode = 4 + 2 * p + i;
+            hp.maximumNodes = p == 0 ? 32 : 16;
+            hp.maximumHosts = p == 0 ? 16 : 8;
+            hp.systemId = i == 0 ? "2145" : "2146";
+            hp.brtpAllocationClass = 2;
+            hp.qvtpAllocationClass = p + 1;
+            hp.packet4k = p == 0;
+            hp.remoteDiskCopyData = p == 1;
+        }
+        c.ports[1].pathB = false;
+    }
+
+    // Ports 1 to 6, targets 0 and 1; an optical drive at port 6, target 1.
+    for (int target = 0; target <= 1; ++target)
+        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, 17773524));
+    s.sortDevices();
+    Device* optical = s.findDevice("DISK60100");
+    optical->type = "optical";
+    optical->product = "RW5240";
+    s.findDevice("DISK50100")->partitions = {{1, 8000000, 0}, {2, 8000000, 8000000}};
+
+    s.sets.push_back(makeSet("MIRR_0", "mirrorset", {"DISK10000", "DISK20000"}));
+    s.sets.push_back(makeSet("MIRR_1", "mirrorset", {"DISK30000", "DISK40000"}));
+    s.sets.push_back(makeSet("S0", "stripeset", {"MIRR_0", "MIRR_1"}));
+    StorageSet r1 = makeSet("R1", "raidset", {"DISK10100", "DISK20100", "DISK30100"});
+    r1.partitions = {{1, 20000000, 0}};
+    s.sets.push_back(r1);
+    s.sets.push_back(makeSet("SPARESET", "spareset", {"DISK40100"}));
+    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
+    failed.initialized = false;
+    s.sets.push_back(failed);
+
+    auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
+        return makeUnit(s, "6000-1FE1-0000-0B00-0009-8090-0001-", name, uses, partition, onlineTo);
+    };
+    Unit d0 = unit("D0", "S0", 0, 0);
+    d0.writeback = true;
+    d0.maxReadCached = "64";
+    d0.maxWriteCached = "128";
+    s.units.push_back(d0);
+    Unit d1 = unit("D1", "R1", 1, 1);
+    d1.preferredPath = 1;
+    d1.portAccess[1] = "READ";
+    d1.portAccess[3] = "NONE";
+    s.units.push_back(d1);
+    // The highest unit number there is.
+    Unit high = unit("D4094", "DISK50100", 1, 0);
+    high.lunId.clear();
+    s.units.push_back(high);
+    return s;
+}
+
 bool builtInSubsystem(const std::string& model, Subsystem& out) {
     if (sameName(model, "KXR59")) out = defaultKxr59Subsystem();
     else if (sameName(model, "KXM59")) out = defaultKxm59Subsystem();
+    else if (sameName(model, "KXB59")) out = defaultKxb59Subsystem();
     else return false;
     return true;
 }

@@ -63,6 +63,7 @@ struct HostPort {
     int brtpAllocationClass = 0, qvtpAllocationClass = 0;
     bool arbitration = true;
     int maximumHosts = 32, maximumNodes = 64;
+    int qlNode = 0;                   // the port's node number on its QL bus
     bool packet4k = false;
     bool remoteDiskCopyData = false;
 };
@@ -104,6 +105,7 @@ struct Controller {
     std::string batteryExpires = "WARNING: UNKNOWN EXPIRATION DATE!";
     std::string ups = "NOUPS";        // NOUPS, NODE_ONLY, DATACENTER_WIDE
     std::string extra;                // free "key=value;" settings of other families
+    bool multiCluster = false;        // QL families: the pair serves more than one cluster
     // Life.
     RunState state = RunState::Running;
     platform::Millis upAt = 0;        // Restarting: when it runs again
@@ -178,6 +180,9 @@ struct Unit {
     // ALL, None, or connection names (host IDs 0 to 15 on SCSI host ports) separated by blanks.
     std::string access = "ALL";
     std::string errorMode = "NORMAL"; // NORMAL or FAILSAFE
+    // QL host ports: FULL, READ or NONE for each controller slot and host port, at
+    // [slot * 2 + port - 1].
+    std::string portAccess[4] = {"FULL", "FULL", "FULL", "FULL"};
     int preferredPath = -1;           // -1 none, else the controller slot
     int onlineTo = 0;                 // the controller slot the unit is online to
     std::string lunId;
@@ -304,8 +309,12 @@ Subsystem defaultKxr59Subsystem();
 // mirror set (RAID 0+1), a disaster-tolerant mirror set and units with access paths and
 // error modes.
 Subsystem defaultKxm59Subsystem();
-// A built-in subsystem by model family ("KXR59" or "KXM59", letter case ignored); false for
-// another name.
+// The built-in KXB59 subsystem: a dual-redundant pair with two QL host ports each (node
+// names, QL nodes, paths, allocation classes), an optical device, partitions and units
+// with per-port access and their own read and write cached transfer sizes.
+Subsystem defaultKxb59Subsystem();
+// A built-in subsystem by model family ("KXR59", "KXM59" or "KXB59", letter case ignored);
+// false for another name.
 bool builtInSubsystem(const std::string& model, Subsystem& out);
 
 }  // namespace kxsim

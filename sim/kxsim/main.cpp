@@ -1,7 +1,7 @@
 // kxsim: an emulated controller pair as a program of its own. It holds one subsystem (from a
-// state file, or a built-in dual-redundant KXR59 or KXM59 subsystem), gives each controller a
-// maintenance port on a pty registered as a COM port, serves the pair's SCSI port on a
-// Unix socket registered in the SCSI device map, and writes its state back when it ends.
+// state file, or a built-in dual-redundant KXR59, KXM59 or KXB59 subsystem), gives each
+// controller a maintenance port on a pty registered as a COM port, serves the pair's SCSI port
+// on a Unix socket registered in the SCSI device map, and writes its state back when it ends.
 #include <signal.h>
 
 #include <algorithm>
@@ -37,7 +37,7 @@ const char* kUsage =
     "                      (default: <platform root>/kxsim/kxsim.state)\n"
     "  --fresh             start from the built-in subsystem even when the file exists\n"
     "  --single            with the built-in subsystem: a single controller\n"
-    "  --model NAME        the built-in subsystem of that family: KXR59 (default) or KXM59\n"
+    "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59 or KXB59\n"
     "  --no-save           do not write the state file on exit\n"
     "  --com N             register the maintenance ports as COMN and COMN+1\n"
     "                      (default: the lowest free COM numbers)\n"
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 
     kxsim::Subsystem subsystem;
     if (!kxsim::builtInSubsystem(model, subsystem)) {
-        std::fprintf(stderr, "kxsim: --model takes KXR59 or KXM59\n");
+        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59 or KXB59\n");
         return 1;
     }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;

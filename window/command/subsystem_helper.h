@@ -120,6 +120,8 @@ public:
 
     // ------------------------------------------------------------ display texts
     static std::string GetDisplayState(std::string_view keyword);
+    // The display word by this program's own table (the reference program's by default).
+    virtual std::string DisplayState(std::string_view keyword) const { return GetDisplayState(keyword); }
     static void SplitDateTime(std::string_view time, std::string& date, std::string& clock);
     static void SplitDeviceInformation(std::string_view info, std::string& vendor,
                                        std::string& product, std::string& revision);

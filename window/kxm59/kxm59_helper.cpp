@@ -67,6 +67,11 @@ int CSubsystemHelper::IsTopController(std::string_view object) const {
     return result;
 }
 
+std::string CSubsystemHelper::DisplayState(std::string_view keyword) const {
+    if (iequals(keyword, "failsafe locked")) return std::string(keyword);
+    return GetDisplayState(keyword);
+}
+
 int CSubsystemHelper::SetTypeCodeOf(std::string_view setType, int keep) const {
     if (setType == "stripeset") return kxwin::kSetStripeset;
     if (setType == "mirrorset") return kxwin::kSetMirrorset;

@@ -51,11 +51,7 @@ bool CCliReplyParser::ParseControllerLine(ControllerParseState& s, std::string_v
         s.rec.Set("Controller_ALLOCATION_CLASS", valueAfter(line, "ALLOCATION_CLASS = %s"));
     }
     if (holds(line, "SCSI_VERSION")) s.rec.Set("Controller_SCSI_VERSION", valueAfter(line, "SCSI_VERSION  =%s"));
-    if (holds(line, "Configured") || holds(line, "configured")) {
-        if (holds(line, "Configured for MULTIBUS_FAILOVER")) s.rec.Set("Controller_Redundancy", "multibus");
-        else if (holds(line, "Not configured for dual-redundancy")) s.rec.Set("Controller_Redundancy", "single");
-        else s.rec.Set("Controller_Redundancy", "dual");
-    }
+    if (holds(line, "Configured") || holds(line, "configured")) ParseConfiguredLine(s, line);
     const int firstRedundancyLine = s.rec.Get("Controller_Family") == "59" ? 4 : 3;
     if (lineNumber >= firstRedundancyLine && ParseRedundancyLine(s, line)) {
         // The address line ends the identity lines and is read again as the first address line.
@@ -64,6 +60,12 @@ bool CCliReplyParser::ParseControllerLine(ControllerParseState& s, std::string_v
         ParseAddressLine(s, line);
     }
     return true;
+}
+
+void CCliReplyParser::ParseConfiguredLine(ControllerParseState& s, std::string_view line) {
+    if (holds(line, "Configured for MULTIBUS_FAILOVER")) s.rec.Set("Controller_Redundancy", "multibus");
+    else if (holds(line, "Not configured for dual-redundancy")) s.rec.Set("Controller_Redundancy", "single");
+    else s.rec.Set("Controller_Redundancy", "dual");
 }
 
 bool CCliReplyParser::ParseRedundancyLine(ControllerParseState& s, std::string_view line) {

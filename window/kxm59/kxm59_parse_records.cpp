@@ -83,15 +83,6 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     const bool family59 = self != nullptr && self->Get("Controller_Family") == "59";
     enum { kNone, kSwitches, kState } state = kNone;
 
-    auto fillFrom = [&](std::string_view unitLine) -> CUnitRecord& {
-        CUnitRecord& u = units.emplace_back(model.NewUnit());
-        Words w = words(unitLine, 3);
-        u.Set("Unit_Name_Start", inRoom(w(1)));
-        u.Set("Unit_UsedBy", inRoom(w(2)));
-        u.Set("Unit_Partition", holds(w(3), "partition") ? "enable" : "disable");
-        return u;
-    };
-
     ReplyReader reader(reply);
     std::string_view cur;
     std::string_view prev;
@@ -105,12 +96,12 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
         }
         if (!family59) {
             if (holds(cur, "Switches:") || (state == kNone && holds(cur, "State:"))) {
-                fillFrom(prev);
+                AppendUnitFrom(prev);
                 state = holds(cur, "Switches:") ? kSwitches : kState;
             }
         } else {
             if (holds(cur, "LUN ID")) {
-                CUnitRecord& u = fillFrom(prev);
+                CUnitRecord& u = AppendUnitFrom(prev);
                 std::string_view id[1];
                 scan(cur, "LUN ID: %s", id);
                 u.Set("Unit_Lun_ID", holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
@@ -123,12 +114,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
                 if (holds(cur, "State:")) {
                     state = kState;
                 } else {
-                    if (holds(prev, "WRITE_PROTECT")) {
-                        Words w = words(prev, 3);
-                        u.Set("Unit_Run_State", holds(w(1), "NORUN") ? "disable" : "enable");
-                        u.Set("Unit_Write_Protect", holds(w(2), "NOWRITE_PROTECT") ? "disable" : "enable");
-                        u.Set("Unit_Read_Cache", holds(w(3), "NOREAD_CACHE") ? "disable" : "enable");
-                    }
+                    ReadUnitRunFlags(u, prev);
                     if (holds(cur, "WRITEBACK_CACHE")) {
                         u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
                     }
@@ -148,38 +134,62 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
                 }
             }
             if (state == kState) {
-                if (holds(cur, "Geometry")) {
-                    if (holds(cur, "NOT YET KNOWN")) {
-                        u.Set("Unit_Num_Cyl", "NOT YET KNOWN");
-                        u.Set("Unit_Num_Heads", "NOT YET KNOWN");
-                        u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
-                    } else {
-                        std::string_view chs[3];
-                        scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
-                        u.Set("Unit_Num_Cyl", inRoom(chs[0]));
-                        u.Set("Unit_Num_Heads", inRoom(chs[1]));
-                        u.Set("Unit_Num_Sectors_Track", inRoom(chs[2]));
-                    }
-                    state = kNone;
-                }
-                if (holds(cur, "Size:")) {
-                    u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
-                } else {
-                    if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
-                    if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
-                    if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
-                    if (holds(cur, "PREFERRED_PATH")) {
-                        if (holds(cur, "NOPREFERRED_PATH")) u.Set("Unit_Preferred_Path", "none");
-                        else if (holds(cur, "THIS")) u.Set("Unit_Preferred_Path", "this");
-                        else if (holds(cur, "OTHER")) u.Set("Unit_Preferred_Path", "other");
-                    }
-                }
+                if (ParseUnitStateLine(u, cur)) state = kNone;
                 if (!family59) state = kNone;
             }
         }
         prev = cur;
     }
     return units;
+}
+
+CUnitRecord& CCliReplyParser::AppendUnitFrom(std::string_view unitLine) {
+    kxwin::CSubsystemModel& model = Model();
+    CUnitRecord& u = model.units.emplace_back(model.NewUnit());
+    Words w = words(unitLine, 3);
+    u.Set("Unit_Name_Start", inRoom(w(1)));
+    u.Set("Unit_UsedBy", inRoom(w(2)));
+    u.Set("Unit_Partition", holds(w(3), "partition") ? "enable" : "disable");
+    return u;
+}
+
+void CCliReplyParser::ReadUnitRunFlags(CUnitRecord& u, std::string_view flagsLine) {
+    if (!holds(flagsLine, "WRITE_PROTECT")) return;
+    Words w = words(flagsLine, 3);
+    u.Set("Unit_Run_State", holds(w(1), "NORUN") ? "disable" : "enable");
+    u.Set("Unit_Write_Protect", holds(w(2), "NOWRITE_PROTECT") ? "disable" : "enable");
+    u.Set("Unit_Read_Cache", holds(w(3), "NOREAD_CACHE") ? "disable" : "enable");
+}
+
+bool CCliReplyParser::ParseUnitStateLine(CUnitRecord& u, std::string_view cur) {
+    bool ends = false;
+    if (holds(cur, "Geometry")) {
+        if (holds(cur, "NOT YET KNOWN")) {
+            u.Set("Unit_Num_Cyl", "NOT YET KNOWN");
+            u.Set("Unit_Num_Heads", "NOT YET KNOWN");
+            u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
+        } else {
+            std::string_view chs[3];
+            scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
+            u.Set("Unit_Num_Cyl", inRoom(chs[0]));
+            u.Set("Unit_Num_Heads", inRoom(chs[1]));
+            u.Set("Unit_Num_Sectors_Track", inRoom(chs[2]));
+        }
+        ends = true;
+    }
+    if (holds(cur, "Size:")) {
+        u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
+    } else {
+        if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
+        if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
+        if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
+        if (holds(cur, "PREFERRED_PATH")) {
+            if (holds(cur, "NOPREFERRED_PATH")) u.Set("Unit_Preferred_Path", "none");
+            else if (holds(cur, "THIS")) u.Set("Unit_Preferred_Path", "this");
+            else if (holds(cur, "OTHER")) u.Set("Unit_Preferred_Path", "other");
+        }
+    }
+    return ends;
 }
 
 const std::vector<kxwin::CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(std::string_view) {

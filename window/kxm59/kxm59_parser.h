@@ -29,6 +29,8 @@ protected:
     bool ParseControllerLine(ControllerParseState& s, std::string_view line, int& lineNumber) override;
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
     bool ParseRedundancyLine(ControllerParseState& s, std::string_view line) override;
+    // A line of the controller block that holds "Configured" or "configured".
+    virtual void ParseConfiguredLine(ControllerParseState& s, std::string_view line);
     void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
     void ParsePortLine(ControllerParseState& s, int port, std::string_view line) override;
     void ParseRemoteCopyNodeLine(ControllerParseState&, std::string_view) override {}
@@ -46,6 +48,14 @@ protected:
     bool IsStorageSetLine(std::string_view line) const override;
     void ParseSetSwitchLine(kxwin::CStorageSetRecord& set, std::string_view line) override;
     void FinishStorageSets() override {}
+
+    // Steps of the unit parse that the family's programs share: a new unit record from the
+    // line that names it (name, container, partition), the run, write-protect and
+    // read-cache triple of a switch line, and one line of the unit's state block (true when
+    // it ends the block, the geometry line).
+    kxwin::CUnitRecord& AppendUnitFrom(std::string_view unitLine);
+    static void ReadUnitRunFlags(kxwin::CUnitRecord& u, std::string_view flagsLine);
+    static bool ParseUnitStateLine(kxwin::CUnitRecord& u, std::string_view line);
 };
 
 // The text occurs in the line and its first occurrence is not at the line's start (the

@@ -1,0 +1,107 @@
+// "sho unit full" of a KXB59 subsystem.
+#include <string>
+
+#include "window/kxb59/kxb59_parser.h"
+#include "window/model/line_tools.h"
+
+namespace kxb59 {
+
+using namespace kxwin::lines;
+using kxwin::CUnitRecord;
+
+namespace {
+
+// The text after the line's first "=", cleaned; a line without "=" leaves the field as it
+// was (cleaned again).
+void takeValue(CUnitRecord& u, std::string_view key, std::string_view line, std::size_t most = std::string_view::npos) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        u.Set(key, cleaned(u.Get(key)));
+        return;
+    }
+    u.Set(key, cleaned(line.substr(eq + 1, most)));
+}
+
+}  // namespace
+
+void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
+    // The run, write-protect and read-cache line is read once the line after it comes.
+    ReadUnitRunFlags(u, prev);
+    if (holds(cur, "WRITEBACK_CACHE")) {
+        u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
+    }
+    if (holds(cur, "READAHEAD_CACHE")) {
+        u.Set("Unit_Readahead_Cache", holds(cur, "NOREADAHEAD_CACHE") ? "disable" : "enable");
+    }
+    if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) takeValue(u, "Unit_Cache_Transfer", cur);
+    if (holds(cur, "MAX_READ_CACHED_TRANSFER_SIZE")) takeValue(u, "Unit_Cache_Read_Transfer", cur);
+    if (holds(cur, "MAX_WRITE_CACHED_TRANSFER_SIZE")) takeValue(u, "Unit_Cache_Write_Transfer", cur);
+    // "READ", "FULL" or "NONE" behind the "=" (and a blank).
+    if (holds(cur, "THIS_PORT_1")) takeValue(u, "Port1_Unit_Access", cur, 5);
+    if (holds(cur, "THIS_PORT_2")) takeValue(u, "Port2_Unit_Access", cur, 5);
+    if (holds(cur, "PARTITION")) {
+        takeValue(u, "Unit_Partition_Number", cur);
+        u.Set("Unit_Partition", "enable");
+    }
+    if (holds(cur, "DEFAULT_FORMAT")) takeValue(u, "Unit_Tape_Format", cur);
+}
+
+const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
+    kxwin::CSubsystemModel& model = Model();
+    auto& units = model.units;
+    units.clear();
+    const kxwin::CControllerRecord* self = model.ThisController();
+    const bool family59 = self != nullptr && self->Get("Controller_Family") == "59";
+    enum { kNone, kSwitches, kState } state = kNone;
+    // A unit block may name its LUN before its switches: the LUN line then makes the record
+    // and the switches line that follows fills it (one record a unit, not two).
+    bool madeByLunLine = false;
+
+    ReplyReader reader(reply);
+    std::string_view cur;
+    std::string_view prev;
+    bool havePrev = false;
+    while (reader.next(cur)) {
+        if (cur.empty()) continue;
+        if (!havePrev) {
+            prev = cur;
+            havePrev = true;
+            continue;
+        }
+        const bool switches = holds(cur, "Switches:");
+        if (switches || (state == kNone && holds(cur, "State:"))) {
+            if (!madeByLunLine) AppendUnitFrom(prev);
+            madeByLunLine = false;
+            state = switches ? kSwitches : kState;
+        } else if (family59 && holds(cur, "LUN ID")) {
+            // A LUN line inside a block names that block's unit; one outside starts a unit.
+            if (state == kNone || units.empty()) {
+                AppendUnitFrom(prev);
+                madeByLunLine = true;
+            }
+            std::string_view id[1];
+            scan(cur, "LUN ID: %s", id);
+            units.back().Set("Unit_Lun_ID",
+                             holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
+        }
+        if (!units.empty()) {
+            CUnitRecord& u = units.back();
+            if (switches) state = kSwitches;
+            if (state == kSwitches) {
+                if (holds(cur, "State:")) {
+                    state = kState;
+                } else {
+                    ParseUnitSwitchLine(u, cur, prev);
+                }
+            }
+            if (state == kState) {
+                if (ParseUnitStateLine(u, cur)) state = kNone;
+                if (!family59) state = kNone;
+            }
+        }
+        prev = cur;
+    }
+    return units;
+}
+
+}  // namespace kxb59
