@@ -2,7 +2,7 @@
 
 #include "window/kxm59/kxm59_command.h"
 #include "window/kxm59/kxm59_dialogs.h"
-#include "window/kxm59/kxm59_helper.h"
+#include "window/kxm59/kxm59_openers.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/kxm59/kxm59_session.h"
 #include "window/kxm59/kxm59_view_updater.h"
@@ -21,7 +21,7 @@ std::unique_ptr<::CSubsystemSession> CKxm59Frame::MakeSession(ConnectionType typ
     return session;
 }
 
-std::unique_ptr<kxwin::CSubsystemHelper> CKxm59Frame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+std::unique_ptr<kxwin::CSubsystemHelper> CKxm59Frame::MakeHelper() { return std::make_unique<CAppletHelper>(*this); }
 
 std::unique_ptr<kxwin::CConnectNetworkDlg> CKxm59Frame::MakeNetworkDialog() {
     return std::make_unique<CConnectNetworkDlg>(nullptr);

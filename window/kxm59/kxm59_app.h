@@ -18,6 +18,10 @@ public:
     void OnRestart();
     void OnRestartBoth();
     void OnUpdateRestartBoth(platform::ui::CommandUpdate& update);
+    // "&Update Controller Software...": nothing while a configuration file is shown, refused
+    // on a serial connection, else the look-up object's code load; always enabled.
+    void OnControllerSoftwareUpdate();
+    void OnUpdateControllerSoftwareUpdate(platform::ui::CommandUpdate& update);
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 

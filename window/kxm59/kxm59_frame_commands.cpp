@@ -1,9 +1,11 @@
-// Kxm59Window's restart commands: which controller restarts, in which order, under which lock.
+// Kxm59Window's frame commands on the controllers: which controller restarts, in which order, under
+// which lock, and the controller software update.
 #include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/command/cli_command.h"
 #include "window/kxm59/kxm59_app.h"
+#include "window/kxm59/kxm59_openers.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 
@@ -24,7 +26,21 @@ CKxm59Frame::CKxm59Frame() {
     onCommand(kxwin::ID_RESTART, &CKxm59Frame::OnRestart);
     onCommand(kxwin::ID_RESTART_BOTH, &CKxm59Frame::OnRestartBoth);
     onUpdateCommand(kxwin::ID_RESTART_BOTH, &CKxm59Frame::OnUpdateRestartBoth);
+    onCommand(kxwin::ID_CONTROLLER_SOFTWARE, &CKxm59Frame::OnControllerSoftwareUpdate);
+    onUpdateCommand(kxwin::ID_CONTROLLER_SOFTWARE, &CKxm59Frame::OnUpdateControllerSoftwareUpdate);
 }
+
+void CKxm59Frame::OnControllerSoftwareUpdate() {
+    if (IsOffline() || !m_session) return;
+    if (m_session->GetType() == ConnectionType::Serial) {
+        ui::messageBox(this, "Controller Software Update not supported in SERIAL mode.", "Controller Software Update",
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    if (auto* helper = dynamic_cast<CAppletHelper*>(&GetHelper())) helper->UpdateControllerSoftware();
+}
+
+void CKxm59Frame::OnUpdateControllerSoftwareUpdate(ui::CommandUpdate& update) { update.enable(true); }
 
 std::string CKxm59Frame::Redundancy() {
     if (!m_session) return {};

@@ -16,7 +16,9 @@ namespace {
 constexpr int kSocketErrorBase = 10000;
 }  // namespace
 
-void CAppletHelper::AddVirtualDisk() {
+void CAppletHelper::AddVirtualDisk() { RunAddVirtualDisk(*this); }
+
+void RunAddVirtualDisk(CSubsystemHelper& helper) {
     CMainFrame* frame = CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
     CSubsystemSession& session = *frame->m_session;
@@ -49,10 +51,10 @@ void CAppletHelper::AddVirtualDisk() {
     }
 
     if (!CSubsystemSession::LockGranted(session.ObtainAgentConfigLock())) return;
-    CStorageSetRecord& set = PendingStorageSet();
+    CStorageSetRecord& set = helper.PendingStorageSet();
     const std::string setType = set.Get("Set_Type");
-    bool done = command->AddStorageSet(set, InitializeSwitches(), 1) != 0;
-    if (done) done = command->AddUnit(PendingUnit(), setType) != 0;
+    bool done = command->AddStorageSet(set, helper.InitializeSwitches(), 1) != 0;
+    if (done) done = command->AddUnit(helper.PendingUnit(), setType) != 0;
     if (!done) {
         std::string error;
         if (session.GetErrorText(error) >= kSocketErrorBase) {

@@ -26,9 +26,13 @@ CSubsystemModel* currentModel() {
     return frame && frame->m_session ? &frame->m_session->GetModel() : nullptr;
 }
 
-std::size_t hostConnectionCount() {
+// One empty copy per host connection of the model; none for a family whose controllers
+// keep no host connections (its profile has no layout for them).
+std::vector<CHostConnectionRecord> freshHostConnections() {
     CSubsystemModel* model = currentModel();
-    return model ? model->hostConnections.size() : 0;
+    const std::size_t n = model ? model->hostConnections.size() : 0;
+    if (n == 0 || !programProfile().layouts->hostConnection) return {};
+    return std::vector<CHostConnectionRecord>(n, freshHostConnection());
 }
 
 }  // namespace
@@ -38,7 +42,7 @@ std::size_t hostConnectionCount() {
 controllerSheet::controllerSheet(int captionStringId, ui::Window* parent, int firstPage)
     : PropertySheet(captionStringId, parent, firstPage),
       m_records(std::make_unique<EditRecords>(EditRecords{freshController(), freshController()})),
-      m_hostChanges(hostConnectionCount(), freshHostConnection()) {
+      m_hostChanges(freshHostConnections()) {
     if (CMainFrame* frame = CMainFrame::Get()) m_command = frame->MakeComposer();
 }
 
@@ -61,7 +65,7 @@ void controllerSheet::ResetRecords() {
     m_records = std::make_unique<EditRecords>(EditRecords{freshController(), freshController()});
     m_visitedPages = 0;
     SeedFromModel();
-    m_hostChanges.assign(hostConnectionCount(), freshHostConnection());
+    m_hostChanges = freshHostConnections();
 }
 
 CHostConnectionRecord& controllerSheet::HostChange(std::size_t i) {

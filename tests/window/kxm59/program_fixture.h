@@ -1,0 +1,131 @@
+// Kxm59Window started in this process under the scripted user against the emulated KXM59
+// pair (kxsim's built-in one unless a test changes it), stand-alone or by automation.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/registry/registry.h"
+#include "platform/scsi/scsi_registry.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "sim/pairscsi/pair_scsi_backend.h"
+#include "tests/window/session/emulated_subsystem.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/kxm59/kxm59_app.h"
+#include "window/kxm59/kxm59_command.h"
+#include "window/kxm59/kxm59_profile.h"
+#include "window/ui/applet_doc.h"
+#include "window/ui/applet_globals.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/connect_network_dlg.h"
+#include "window/ui/view_updater.h"
+
+namespace kxtest {
+
+namespace ui = platform::ui;
+
+class Kxm59Program : public kxtest::AppletTest {
+protected:
+    const kxwin::ProgramProfile& profile() const override { return kxm59::kxm59Profile(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxm59::CKxm59App>(); }
+    std::string programName() const override { return "Kxm59Window"; }
+    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxm59Subsystem(); }
+
+    // Starts as an OLE server, creates the document as the manager does, and hands it the
+    // agent connection to "lab".
+    kxwin::CAppletDoc* openForAutomation() {
+        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
+        EXPECT_EQ(frame(), nullptr);
+        ui::DocTemplate* t = app->docTemplate(0);
+        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
+        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        if (doc) doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
+        return doc;
+    }
+    // The program's applet value, which the Connect Network dialog matches model types in.
+    void setAppletText(const std::string& text) {
+        using namespace platform::registry;
+        Key key;
+        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXM59", key),
+                  kRegistryOk);
+        ASSERT_EQ(key.writeString("KXM59", text), kRegistryOk);
+    }
+    // Starts stand-alone over direct SCSI to the pair's first controller.
+    void startScsi() {
+        attachScsi();
+        user.dialog(132).click(1012).ok();
+        user.box(ui::IDOK, "Warning : Assure");
+        user.dialog(215).ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        pair->clearCommands();
+    }
+    void selectCell(std::int32_t cell) {
+        auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        view->PhysicalView()->setCellSelected(cell, true);
+    }
+    // The commands the pair received besides the scans' show commands.
+    std::vector<std::string> changesSent() {
+        std::vector<std::string> out;
+        for (const std::string& c : kxtest::commandTexts(*pair))
+            if (c.rfind("sho ", 0) != 0) out.push_back(c);
+        return out;
+    }
+    std::vector<std::string> listed(ui::Dialog& d) {
+        std::vector<std::string> names;
+        ui::ComboBox& list = d.combo(1005);
+        for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
+        return names;
+    }
+};
+
+// Starts stand-alone through the Connect Network dialog to "lab" of the agent, and the names
+// of the devices that nothing uses.
+class Kxm59ProgramOnTheAgent : public Kxm59Program {
+protected:
+    void startNetwork() {
+        // A second free device beside the built-in pair's one.
+        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+        kxsim::Device extra;
+        extra.name = "DISK61400";
+        extra.port = 6;
+        extra.target = 14;
+        s.devices.push_back(extra);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startAgent();
+        user.dialog(132).ok();
+        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        for (const kxwin::CDeviceRecord& d : frame()->m_session->GetModel().devices)
+            if (d.Get("Device_UsedBy_Num") == "0") freeDevices.push_back(&d);
+        mark = agent.requests().size();
+    }
+    void selectDevice(const kxwin::CDeviceRecord& d) {
+        view->PhysicalView()->setCellSelected(
+            platform::viewctl::deviceCell(std::stoi(d.Get("Device_Port")) - 1, std::stoi(d.Get("Device_Target"))), true);
+    }
+    // The requests since the start, scans left out.
+    std::vector<std::string> sent() {
+        const auto all = agent.requests();
+        std::vector<std::string> r;
+        for (auto i = mark; i < all.size(); ++i)
+            if (all[i].rfind("200|lab|sho", 0) != 0 && all[i] != "200|lab|clear_errors cli" && all[i].rfind("103|", 0) != 0)
+                r.push_back(all[i]);
+        return r;
+    }
+    int scans() {
+        const auto all = agent.requests();
+        return static_cast<int>(std::count(all.begin() + static_cast<long>(mark), all.end(), "200|lab|sho this"));
+    }
+    kxwin::CAppletView* view = nullptr;
+    std::vector<const kxwin::CDeviceRecord*> freeDevices;
+    std::size_t mark = 0;
+};
+
+}  // namespace kxtest

@@ -1,0 +1,21 @@
+#include "window/kxm59/kxm59_openers.h"
+
+#include "window/ui/applet_helper.h"
+#include "window/ui/code_load_dlg.h"
+#include "window/ui/main_frame.h"
+
+namespace kxm59 {
+
+void CAppletHelper::ShowDeviceProperties(int port, int target) { kxwin::OpenDeviceSheet(*this, port, target); }
+
+void CAppletHelper::AddVirtualDisk() { kxwin::RunAddVirtualDisk(*this); }
+
+void CAppletHelper::UpdateControllerSoftware() {
+    kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
+    if (!frame || !frame->m_session) return;
+    kxwin::CCodeLoadDlg dialog(*frame->m_session, frame);
+    if (dialog.DoModal() == platform::ui::IDCANCEL) return;
+    frame->RescanAndRepaint();
+}
+
+}  // namespace kxm59

@@ -1,0 +1,26 @@
+// Kxm59Window's look-up object as its main frame makes it: the family's look-ups with the
+// openers of the property sheets, the Add Virtual Disk wizard and the code load dialog. The
+// device sheet, the wizard and the code load are the reference program's until the family's
+// own replace them here; the reference controller and virtual disk sheets read fields the
+// family's records do not have, so those two openers show nothing until the family's own
+// sheets are added here.
+#pragma once
+
+#include <string>
+
+#include "window/kxm59/kxm59_helper.h"
+
+namespace kxm59 {
+
+class CAppletHelper : public CSubsystemHelper {
+public:
+    using CSubsystemHelper::CSubsystemHelper;
+
+    void ShowDeviceProperties(int port, int target) override;
+    void AddVirtualDisk() override;
+    // The code load dialog of "&Update Controller Software..." (the frame has refused serial
+    // connections and the offline state); a load that reports success rescans and repaints.
+    virtual void UpdateControllerSoftware();
+};
+
+}  // namespace kxm59
