@@ -32,7 +32,7 @@ constexpr std::size_t kMemberRows = 48;
 
 }  // namespace
 
-CAvdKXNConfirm::CAvdKXNConfirm() : CAvdPage(IDD_AVD_CONFIRM) {}
+CAvdKXNConfirm::CAvdKXNConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
 
 void CAvdKXNConfirm::ShowOptionFields() {
     if (FirmwareAfterV85()) setItemText(1385, "Max R/W cached transfer");

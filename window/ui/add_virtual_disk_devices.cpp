@@ -101,10 +101,7 @@ std::string CAvdSelectDevices::ShowRaidLevelRule() {
     return AvdSetKeyword(level);
 }
 
-bool CAvdSelectDevices::OnInitDialog() {
-    if (CSubsystemHelper* helper = Helper(); helper && Model())
-        helper->ReplacePendingStorageSet(Model()->NewStorageSet());
-    CAvdPage::OnInitDialog();
+void CAvdSelectDevices::SetUpLists() {
     if (auto* control = physicalView())
         for (int p = 0; p < platform::viewctl::kPorts; ++p)
             for (int t = 0; t < platform::viewctl::kTargets; ++t)
@@ -120,6 +117,13 @@ bool CAvdSelectDevices::OnInitDialog() {
             list.setImageList(&view->m_deviceLarge, ui::ListView::kNormalImages);
         }
     }
+}
+
+bool CAvdSelectDevices::OnInitDialog() {
+    if (CSubsystemHelper* helper = Helper(); helper && Model())
+        helper->ReplacePendingStorageSet(Model()->NewStorageSet());
+    CAvdPage::OnInitDialog();
+    SetUpLists();
     m_initialized = true;
     FillAvailableList(ShowRaidLevelRule());
     return true;
@@ -134,10 +138,8 @@ void CAvdSelectDevices::DoDataExchange(ui::DataExchange& dx) {
         m_returnedToFirst = false;
     }
     if (CAddVirtualDiskSheet* s = Sheet())
-        if (CAvdKXNConfirm* confirm = s->ConfirmPage()) {
-            confirm->m_members = std::to_string(m_initialized ? SelectedCount() : 0);
-            if (confirm->isCreated()) confirm->setItemText(1317, confirm->m_members);
-        }
+        if (CAvdSummaryPage* summary = s->SummaryPage())
+            summary->ShowMembers(std::to_string(m_initialized ? SelectedCount() : 0));
     (void)dx;
 }
 
@@ -292,12 +294,17 @@ bool CAvdSelectDevices::CanAddSelection() {
             return false;
         }
     }
-    const LevelRule* rule = ruleOf(Level());
-    if (rule && n + 1 > rule->maximum) {
-        Warn(rule->maximumText, {}, ui::MB_ICONWARNING);
+    const Maximum maximum = MaximumSelection(Level());
+    if (maximum.text && n + 1 > maximum.count) {
+        Warn(maximum.text, {}, ui::MB_ICONWARNING);
         return false;
     }
     return true;
+}
+
+CAvdSelectDevices::Maximum CAvdSelectDevices::MaximumSelection(int level) const {
+    const LevelRule* rule = ruleOf(level);
+    return rule ? Maximum{rule->maximum, rule->maximumText} : Maximum{0, nullptr};
 }
 
 bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
@@ -462,7 +469,7 @@ void CAvdSelectDevices::WriteCapacity(Blocks blocks) {
         capacity->m_maximumBlocks = capacity->m_chosenBlocks = blocksText(blocks);
         capacity->m_capacityText = capacity->m_maximumText = CAvdCapacity::Megabytes(blocks);
     }
-    if (CAvdKXNConfirm* confirm = s->ConfirmPage()) confirm->m_capacity = CViewUpdater::FormatCapacity(blocksText(blocks));
+    if (CAvdSummaryPage* summary = s->SummaryPage()) summary->m_capacity = CViewUpdater::FormatCapacity(blocksText(blocks));
 }
 
 int CAvdSelectDevices::OnWizardNext() {
@@ -488,8 +495,8 @@ int CAvdSelectDevices::OnWizardNext() {
         refusal = kOnlyOne;
     } else if (n == 2 && level == kRaid35) {
         refusal = "You must make at least 1 more device selection.";
-    } else if (n > rule->maximum) {
-        refusal = rule->maximumText;
+    } else if (const Maximum maximum = MaximumSelection(level); n > maximum.count) {
+        refusal = maximum.text;
     }
     if (refusal) {
         Warn(refusal, kCaption, ui::MB_ICONWARNING);

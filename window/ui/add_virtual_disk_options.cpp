@@ -128,7 +128,7 @@ int CAvdCapacity::OnWizardNext() {
     // The maximum as shown is rounded to two decimals; typed exactly, it means all of it.
     if (m_capacityText == m_maximumText) m_chosenBlocks = m_maximumBlocks;
     if (CAddVirtualDiskSheet* s = Sheet())
-        if (CAvdKXNConfirm* confirm = s->ConfirmPage()) confirm->m_capacity = CViewUpdater::FormatCapacity(m_chosenBlocks);
+        if (CAvdSummaryPage* summary = s->SummaryPage()) summary->m_capacity = CViewUpdater::FormatCapacity(m_chosenBlocks);
     return ui::kWizardDefault;
 }
 

@@ -46,6 +46,9 @@ CAvdSelectDevices* CAddVirtualDiskSheet::DevicesPage() const {
 CAvdCapacity* CAddVirtualDiskSheet::CapacityPage() const { return dynamic_cast<CAvdCapacity*>(page(kPageCapacity)); }
 CAvdKXNOptions* CAddVirtualDiskSheet::OptionsPage() const { return dynamic_cast<CAvdKXNOptions*>(page(kPageOptions)); }
 CAvdKXNConfirm* CAddVirtualDiskSheet::ConfirmPage() const { return dynamic_cast<CAvdKXNConfirm*>(page(kPageConfirm)); }
+CAvdSummaryPage* CAddVirtualDiskSheet::SummaryPage() const {
+    return dynamic_cast<CAvdSummaryPage*>(page(kPageConfirm));
+}
 
 int CAddVirtualDiskSheet::HelpContext(int pageIndex) {
     switch (pageIndex) {
@@ -151,10 +154,19 @@ void CAvdRaidLevel::DoDataExchange(ui::DataExchange& dx) {
         capacity->m_levelText = LevelText(m_level);
         if (capacity->isCreated()) capacity->setItemText(1040, capacity->m_levelText);
     }
-    if (CAvdKXNConfirm* confirm = s->ConfirmPage()) {
-        confirm->m_level = LevelText(m_level);
-        if (confirm->isCreated()) confirm->setItemText(1311, confirm->m_level);
-    }
+    if (CAvdSummaryPage* summary = s->SummaryPage()) summary->ShowLevel(LevelText(m_level));
+}
+
+// ---------------------------------------------------------------- the summary's texts
+
+void CAvdSummaryPage::ShowLevel(std::string text) {
+    m_level = std::move(text);
+    if (isCreated()) setItemText(LevelControl(), m_level);
+}
+
+void CAvdSummaryPage::ShowMembers(std::string text) {
+    m_members = std::move(text);
+    if (isCreated()) setItemText(MembersControl(), m_members);
 }
 
 // ---------------------------------------------------------------- the mode page

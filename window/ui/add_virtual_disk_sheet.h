@@ -27,6 +27,7 @@ class CAvdSelectDevices;
 class CAvdCapacity;
 class CAvdKXNOptions;
 class CAvdKXNConfirm;
+class CAvdSummaryPage;
 
 using Blocks = std::int64_t;
 
@@ -60,6 +61,8 @@ public:
     CAvdCapacity* CapacityPage() const;
     CAvdKXNOptions* OptionsPage() const;
     CAvdKXNConfirm* ConfirmPage() const;
+    // The last page as the others hand it their texts, whichever program's page it is.
+    CAvdSummaryPage* SummaryPage() const;
 
     // The help context of a page index (136 for any other index).
     static int HelpContext(int pageIndex);
@@ -90,6 +93,23 @@ protected:
     bool Multibus() const;
     // The level chosen on the first page (-1 before its first exchange).
     int Level() const;
+};
+
+// The confirmation page as the earlier pages see it: the level, capacity and member-count
+// texts they hand on. Each program's confirmation page shows them in its own controls.
+class CAvdSummaryPage : public CAvdPage {
+public:
+    using CAvdPage::CAvdPage;
+
+    std::string m_level, m_capacity, m_members;
+
+    // Keep the text and show it at once when the page is up.
+    void ShowLevel(std::string text);
+    void ShowMembers(std::string text);
+
+protected:
+    virtual int LevelControl() const = 0;
+    virtual int MembersControl() const = 0;
 };
 
 // Page 1: the RAID level.
@@ -124,7 +144,8 @@ struct AvdRow {
     bool IsDevice() const { return !IsPartition() && !IsGroup(); }
 };
 
-// Page 2: the storage the virtual disk is made of.
+// Page 2: the storage the virtual disk is made of. A program varies the filling, the click
+// in the available list and the largest selections through the virtual members.
 class CAvdSelectDevices : public CAvdPage {
 public:
     CAvdSelectDevices();
@@ -134,11 +155,11 @@ public:
 
     // The set type keyword of the level, shown with its rule.
     std::string ShowRaidLevelRule();
-    void FillAvailableList(const std::string& keyword);
+    virtual void FillAvailableList(const std::string& keyword);
     // Before a click in the available list moves anything: false after a refusal box.
     bool CanAddSelection();
-    void OnClickAvailableList();
-    void OnClickSelectedList();
+    virtual void OnClickAvailableList();
+    virtual void OnClickSelectedList();
 
     // The selected list's rows in order (the later pages read them).
     int SelectedCount() const;
@@ -151,27 +172,39 @@ public:
     bool m_initialized = false;
 
 protected:
+    // The most entries a level takes, and the refusal past them.
+    struct Maximum {
+        int count;
+        const char* text;
+    };
+    virtual Maximum MaximumSelection(int level) const;
+
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnSetActive() override;
     int OnWizardBack() override;
     int OnWizardNext() override;
 
-private:
     static AvdRow RowOf(const platform::ui::ListView& list, int row);
     void InsertRow(platform::ui::ListView& list, int at, const AvdRow& row);
     void AppendRow(platform::ui::ListView& list, const AvdRow& row);
+    void SelectCells(const std::string& name, bool select);
+    void SetCounts();
+    // Without a caption the application's title; no icon unless given.
+    void Warn(const std::string& text, const std::string& caption = {}, unsigned icon = 0);
+    // The capacity page's and the summary's capacity from the full block count.
+    void WriteCapacity(Blocks blocks);
+    // Deselects every device cell of the physical view, puts the seven columns into both
+    // lists with the view's device images.
+    void SetUpLists();
+
+private:
     AvdRow GetSelectedAvailableText() const;
     // Prepares a device row (transportability, metadata); false ends the click.
     bool PrepareDevice(AvdRow& row);
     void RecordChoice(const AvdRow& row);
-    void SelectCells(const std::string& name, bool select);
-    void SetCounts();
     void AddPartitionRows(const CFieldRecord& container, const std::string& prefix, const std::string& name,
                           bool isSet, int limit);
-    // Without a caption the application's title; no icon unless given.
-    void Warn(const std::string& text, const std::string& caption = {}, unsigned icon = 0);
-    void WriteCapacity(Blocks blocks);
 };
 
 // Page 3: the capacity.
@@ -231,7 +264,7 @@ private:
 };
 
 // Page 5: what will be created; Finish writes the wizard's result.
-class CAvdKXNConfirm : public CAvdPage {
+class CAvdKXNConfirm : public CAvdSummaryPage {
 public:
     CAvdKXNConfirm();
 
@@ -241,10 +274,12 @@ public:
     void WriteHostAccess();
 
     // The display texts by control.
-    std::string m_level, m_capacity, m_save, m_members, m_maxTransfer, m_name, m_writeback, m_readahead,
-        m_readCache, m_writeProtect, m_policy, m_readSource, m_stripSize, m_copySpeed, m_reconstruct;
+    std::string m_save, m_maxTransfer, m_name, m_writeback, m_readahead, m_readCache, m_writeProtect, m_policy,
+        m_readSource, m_stripSize, m_copySpeed, m_reconstruct;
 
 protected:
+    int LevelControl() const override { return 1311; }
+    int MembersControl() const override { return 1317; }
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnSetActive() override;

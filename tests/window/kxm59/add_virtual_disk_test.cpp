@@ -1,0 +1,260 @@
+// Kxm59Window's Add Virtual Disk wizard and its run, through the agent (which records the lock
+// requests) against the emulated KXM59 pair: the selection rules, the capacity and partition
+// decisions, the unit's name from the target and LUN buttons, the new set's name, the lock
+// around the wizard, and what the emulator and the main view hold afterwards.
+#include <functional>
+
+#include "platform/ui/list_view.h"
+#include "platform/ui/property_sheet.h"
+#include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/kxm59_wizard.h"
+
+namespace ui = platform::ui;
+using Step = ui::ScriptedUser::Step;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+constexpr const char* kDevicesCaption = "Add Virtual Disk Select Devices";
+constexpr int kAvailable = kxwin::CAvdSelectDevices::kAvailableList;
+constexpr int kSelected = kxwin::CAvdSelectDevices::kSelectedList;
+constexpr int kRaid0 = 1009, kRaid1 = 1010, kRaid10 = 1008, kRaid35 = 1005, kJbod = 1006;
+
+std::string diskName(int port, int target) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DISK%d%02d00", port, target);
+    return name;
+}
+
+kxsim::Device disk(int port, int target, kxsim::Blocks blocks = 35556389) {
+    kxsim::Device d;
+    d.name = diskName(port, target);
+    d.port = port;
+    d.target = target;
+    d.blocks = blocks;
+    return d;
+}
+
+// Free disks on ports 1 to 6 from target 2 on, `count` of them, in name order.
+Texts addFreeDisks(kxsim::Subsystem& s, int count, kxsim::Blocks blocks = 35556389) {
+    Texts names;
+    for (int target = 2; target < 16 && static_cast<int>(names.size()) < count; ++target)
+        for (int port = 1; port <= 6 && static_cast<int>(names.size()) < count; ++port) {
+            s.devices.push_back(disk(port, target, blocks));
+            names.push_back(diskName(port, target));
+        }
+    s.sortDevices();
+    return names;
+}
+
+ui::PropertySheet& sheetOf(ui::Dialog& d) { return dynamic_cast<ui::PropertySheet&>(d); }
+
+std::function<void(ui::Dialog&)> onPage(int index) {
+    return [index](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).activeIndex(), index) << d.picture(); };
+}
+
+// Clicks the available rows of those names (and, when given, that "Target ID").
+std::function<void(ui::Dialog&)> choose(Texts names, std::string target = {}) {
+    return [names, target](ui::Dialog& d) {
+        ui::ListView& list = d.listView(kAvailable);
+        for (const std::string& name : names) {
+            int row = -1;
+            for (int r = 0; r < list.itemCount() && row < 0; ++r)
+                if (list.itemText(r, 0) == name && (target.empty() || list.itemText(r, 2) == target)) row = r;
+            ASSERT_GE(row, 0) << name << " " << target << " is not offered\n" << d.picture();
+            EXPECT_TRUE(list.userClick(row));
+        }
+    };
+}
+
+// Clicks the first target button labelled `label`, then the LUN button `lun`.
+std::function<void(ui::Dialog&)> targetAndLun(std::string label, int lun) {
+    return [label, lun](ui::Dialog& d) {
+        int k = 0;
+        while (k < 16 && d.itemText(kxm59::CAvdOptions::kFirstTarget + k) != label) ++k;
+        ASSERT_LT(k, 16) << "no target button " << label << "\n" << d.picture();
+        EXPECT_TRUE(d.button(kxm59::CAvdOptions::kFirstTarget + k).userClick());
+        ASSERT_TRUE(d.findControl(kxm59::CAvdOptions::kFirstLun + lun)->isEnabled()) << d.picture();
+        EXPECT_TRUE(d.button(kxm59::CAvdOptions::kFirstLun + lun).userClick());
+    };
+}
+
+class Kxm59Wizard : public kxtest::Kxm59Program {
+protected:
+    // Starts through Connect Network with "lab" of the agent, the pair holding the built-in
+    // subsystem after `change`; the password is asked before the first wizard.
+    void startWith(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+        if (change) change(s);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startAgent();
+        user.dialog(132).ok();
+        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        ASSERT_TRUE(start({})) << exitCode << ui::Transcript::text() << user.pending();
+        user.dialog(139).set(1254, "test").ok();
+        mark = agent.requests().size();
+    }
+    Step& wizard() { return user.dialog("Add Virtual Disk"); }
+    void run() {
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+    // The requests since the last call, scans and status left out.
+    Texts sent() {
+        const auto all = agent.requests();
+        Texts r;
+        for (auto i = mark; i < all.size(); ++i)
+            if (all[i].rfind("200|lab|sho", 0) != 0 && all[i].rfind("103|", 0) != 0) r.push_back(all[i]);
+        mark = all.size();
+        return r;
+    }
+    // The configuration commands among them, without the lock requests.
+    Texts commands() {
+        Texts r;
+        for (const std::string& t : sent())
+            if (t.rfind("200|lab|", 0) == 0) r.push_back(t.substr(8));
+        return r;
+    }
+    kxwin::CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+    std::string mainView() { return frame()->GetActiveView()->picture(); }
+
+    std::size_t mark = 0;
+};
+
+// ---------------------------------------------------------------- the selection rules
+
+TEST_F(Kxm59Wizard, SelectionRefusalsShowTheirTextsAndKeepThePage) {
+    Texts free;
+    startWith([&](kxsim::Subsystem& s) {
+        free = addFreeDisks(s, 49);
+        kxsim::StorageSet group = kxsim::makeSet("SX", "stripeset", {});
+        s.devices.push_back(disk(6, 15));
+        s.devices.push_back(disk(5, 15));
+        group.members = {diskName(5, 15), diskName(6, 15)};
+        group.memberStates = {"NORMAL", "NORMAL"};
+        group.initialized = true;
+        s.sets.push_back(group);
+    });
+    auto first = [&](int n) { return Texts(free.begin(), free.begin() + n); };
+    struct Refusal {
+        std::string what;
+        int level;
+        Texts rows;
+        std::string text;
+        std::string caption = kDevicesCaption;
+        unsigned icon = ui::MB_ICONWARNING;
+    };
+    const std::vector<Refusal> cases = {
+        {"RAID 3/5 with two", kRaid35, first(2), "You must make at least 1 more device selection."},
+        {"RAID 3/5 with fifteen", kRaid35, first(15), "Your selections must be 14 or less devices."},
+        {"RAID 0 with 25", kRaid0, first(25), "Your selections must be 24 or less devices."},
+        {"RAID 0+1 with 49", kRaid10, first(49), "Your selections must be 48 or less devices."},
+        {"a group and a device", kRaid0, {"SX", free[0]},
+         "You must select only 1 Free/Unassigned Partition, Available Device Group, or only available devices"},
+        {"RAID 1 with nothing", kRaid1, {}, "You must make at least 1 device selection or 1 device group selection.",
+         "Tessaly", 0},
+    };
+    for (const Refusal& c : cases) {
+        wizard().click(c.level).next().then(choose(c.rows)).next().then(onPage(1)).cancel();
+        user.box(ui::IDOK, c.text);
+        run();
+        const std::optional<ui::Effect> box = ui::Transcript::lastBox();
+        ASSERT_TRUE(box) << c.what;
+        EXPECT_EQ(box->text, c.text) << c.what;
+        EXPECT_EQ(box->title, c.caption) << c.what;
+        EXPECT_EQ(box->style & ui::kMessageBoxIconMask, c.icon) << c.what;
+        EXPECT_EQ(commands(), Texts{}) << c.what;
+    }
+    // RAID 0+1 takes 48.
+    wizard().click(kRaid10).next().then(choose(first(48))).next().then(onPage(2)).cancel();
+    run();
+    EXPECT_EQ(commands(), Texts{});
+}
+
+// ---------------------------------------------------------------- the device page's own commands
+
+// A controller's refusal of the page's own commands is a failure: it is shown, the entry stays
+// offered and the model keeps the device as it was.
+TEST_F(Kxm59Wizard, TheDevicePagesCommandsRefusedByTheControllerChangeNothing) {
+    startWith([](kxsim::Subsystem& s) {
+        s.devices.push_back(disk(1, 2));
+        s.devices.back().transportable = true;
+        s.devices.push_back(disk(1, 3));
+        s.devices.back().initialized = false;
+        s.sortDevices();
+    });
+    const std::string refusal = "Error 9999: The command was refused by the controller";
+    agent.onCommand = [this, refusal](const std::string&, const std::string& command) {
+        if (command == "set disk10200 notransportable" || command == "initialize disk10300") return refusal + "\r\n";
+        return pair->execute(0, command).value_or("");
+    };
+    struct Case {
+        std::string device, question, field, before;
+    };
+    for (const Case& c : {Case{"DISK10200", "Device is currently set TRANSPORTABLE", "Device_Transportable", "enable"},
+                          Case{"DISK10300", "currently has no metadata", "Device_Size", ""}}) {
+        const int d = frame()->GetHelper().FindDevice(c.device);
+        ASSERT_GE(d, 0);
+        ASSERT_EQ(model().devices[static_cast<std::size_t>(d)].Get(c.field), c.before) << c.device;
+        wizard()
+            .next()
+            .then(choose({c.device}))
+            .then([&](ui::Dialog& dlg) {
+                EXPECT_EQ(dlg.listView(kSelected).itemCount(), 0) << c.device;
+                bool offered = false;
+                for (int r = 0; r < dlg.listView(kAvailable).itemCount(); ++r)
+                    offered = offered || dlg.listView(kAvailable).itemText(r, 0) == c.device;
+                EXPECT_TRUE(offered) << c.device;
+            })
+            .cancel();
+        user.box(ui::IDYES, c.question);
+        user.box(ui::IDOK, refusal);
+        run();
+        const std::optional<ui::Effect> box = ui::Transcript::lastBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, refusal);
+        EXPECT_EQ(box->title, kDevicesCaption);
+        EXPECT_EQ(box->style & ui::kMessageBoxIconMask, static_cast<unsigned>(ui::MB_ICONWARNING));
+        EXPECT_EQ(model().devices[static_cast<std::size_t>(d)].Get(c.field), c.before) << c.device;
+    }
+    // Neither device was read again.
+    const Texts after = commands();
+    EXPECT_EQ(after, (Texts{"set DISK10200 NOTRANSPORTABLE", "initialize DISK10300"}));
+}
+
+// ---------------------------------------------------------------- the lock around the wizard
+
+TEST_F(Kxm59Wizard, CancelOnAnyPageSendsNothingBetweenTheLockAndItsRelease) {
+    startWith([](kxsim::Subsystem& s) { addFreeDisks(s, 3); });
+    for (int page = 0; page < 5; ++page) {
+        Step& step = wizard();
+        step.then([this](ui::Dialog&) { EXPECT_NE(agent.lockHolder("lab"), 0); });
+        if (page > 0) step.click(kRaid35).next().then(choose({"DISK10200", "DISK20200", "DISK30200"}));
+        for (int p = 1; p < page; ++p) step.next();
+        step.then(onPage(page)).cancel();
+        run();
+        EXPECT_EQ(sent(), (Texts{"201|lab|", "202|lab|"})) << "cancel on page " << page;
+        EXPECT_EQ(agent.lockHolder("lab"), 0);
+    }
+}
+
+TEST_F(Kxm59Wizard, ARefusedLockNeverOpensTheWizard) {
+    startWith();
+    agent.refuseLocks = true;
+    user.box(ui::IDOK, "Command Execution Error:");
+    run();
+    EXPECT_EQ(sent(), Texts{"201|lab|"});
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Cannot Obtain Agent Configuraton Lock");
+}
+
+TEST_F(Kxm59Wizard, LosingTheAgentWhileCreatingEndsTheProgramWithExitCodeZero) {
+    startWith([](kxsim::Subsystem& s) { addFreeDisks(s, 1); });
+    agent.dropOnCommand = "initialize disk10200 nosave_configuration";
+    wizard().click(kJbod).next().then(choose({"DISK10200"})).next().next().next().finish();
+    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
+    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), 0);
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
+}
+
+}  // namespace

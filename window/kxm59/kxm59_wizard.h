@@ -1,0 +1,117 @@
+// Kxm59Window's Add Virtual Disk wizard: the reference RAID level page, the reference device
+// and capacity pages with the family's filling, click, limits and capacity exchange, and the
+// family's own options page (strip size, caches, policies, host access, target and LUN
+// buttons, error mode) and confirmation page, whose Finish writes the look-up object's
+// pending storage set, pending unit and save-configuration keyword.
+#pragma once
+
+#include <string>
+
+#include "window/ui/add_virtual_disk_sheet.h"
+
+namespace kxm59 {
+
+// Dialogs of the family's last two pages.
+enum : int { IDD_AVD_OPTIONS = 152, IDD_AVD_CONFIRM = 131 };
+
+// Page 2 with the family's rules: every good unused device, the unused groups and the
+// partitions of the level's sets (or of the devices for JBOD), the devices prepared on the
+// spot, up to 48 entries for RAID 0+1.
+class CAvdSelectDevices : public kxwin::CAvdSelectDevices {
+public:
+    void FillAvailableList(const std::string& keyword) override;
+    void OnClickAvailableList() override;
+
+protected:
+    Maximum MaximumSelection(int level) const override;
+
+private:
+    // Clears TRANSPORTABLE and gives a device without metadata its metadata when the user
+    // agrees; false leaves the entry where it is.
+    bool PrepareEntry(kxwin::AvdRow& row);
+    // The chosen partition or device group in the wizard's result.
+    void RecordEntry(const kxwin::AvdRow& row);
+    // The free spaces and unassigned partitions of one container; `number` runs on from one
+    // container to the next.
+    void AddPartitions(const kxwin::CFieldRecord& container, const std::string& prefix, bool isSet,
+                       std::string& number);
+};
+
+// Page 3 with the family's exchange: the capacity is fixed for an unassigned partition and an
+// available group.
+class CAvdCapacity : public kxwin::CAvdCapacity {
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+};
+
+// Page 4.
+class CAvdOptions : public kxwin::CAvdPage {
+public:
+    // Controls of dialog 152.
+    static constexpr int kStripSize = 1039, kMaxTransfer = 1055, kWriteback = 1028, kReadahead = 1030,
+                         kReadCache = 1031, kWriteProtect = 1032, kCopySpeed = 1050, kReadSource = 1051,
+                         kReconstruct = 1049, kPolicy = 1048, kSaveConfiguration = 1029, kAccessId = 1054,
+                         kErrorMode = 1056, kFirstLun = 1105, kFirstTarget = 1321;
+    static constexpr int kLuns = 8, kTargets = 16;
+
+    CAvdOptions();
+
+    void EnableOptionControls();
+    void FillTargetButtons();
+    void UpdateLunButtons(int targetButton);
+
+    std::string m_stripSize, m_maxTransfer = "32", m_copySpeed, m_readSource, m_reconstruct, m_policy,
+        m_accessId = "ALL", m_errorMode;
+    int m_writeback = 1, m_readahead = 1, m_readCache = 1, m_writeProtect = 0, m_saveConfiguration = 0;
+    int m_lun = 0, m_target = 0;
+    int m_handOn = 0, m_refreshButtons = 1;
+    // The level whose defaults the members hold (-1: none yet).
+    int m_defaultsLevel = -1;
+
+protected:
+    int OnCreate() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+
+private:
+    // The first selected entry is a partition or an available device group.
+    bool SpecialFirstEntry() const;
+    void AssignDefaults();
+    void HandOn();
+    void OnStripSizeChange();
+    bool Refuse(const std::string& text);
+    // 1 when a storage set of the model supports disaster tolerance.
+    bool AnyDtSupportSet() const;
+    // The selected entry's device is at the remote site.
+    bool RemoteDevice(const std::string& name) const;
+};
+
+// Page 5.
+class CAvdConfirm : public kxwin::CAvdSummaryPage {
+public:
+    CAvdConfirm();
+
+    void ShowOptionFields();
+
+    std::string m_accessId, m_save, m_writeProtect, m_target, m_lun, m_writeback, m_maxTransfer, m_readCache,
+        m_readahead, m_policy, m_stripSize, m_reconstruct, m_readSource, m_copySpeed, m_errorMode;
+
+protected:
+    int LevelControl() const override { return 1034; }
+    int MembersControl() const override { return 1059; }
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+
+private:
+    void FillMembers();
+    bool m_initialized = false;
+};
+
+// The dialog templates of the last two pages.
+void RegisterWizardResources();
+
+}  // namespace kxm59

@@ -1,0 +1,555 @@
+// Pages 4 and 5 of Kxm59Window's Add Virtual Disk wizard: the options of the new storage set
+// and unit with the host target and LUN, and the summary whose Finish writes the result.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/list_view.h"
+#include "window/command/subsystem_helper.h"
+#include "window/kxm59/kxm59_wizard.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/main_frame.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+using kxwin::AvdRow;
+using kxwin::Blocks;
+using platform::iequals;
+
+namespace {
+
+constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
+
+int number(const std::string& text) { return std::atoi(text.c_str()); }
+Blocks blocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
+const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
+
+// Strip size, replacement policy, read source, reconstruction rate, copy speed.
+struct LevelOptions {
+    const char* strip;
+    const char* policy;
+    const char* readSource;
+    const char* reconstruct;
+    const char* copy;
+    bool stripOn, policyOn, readSourceOn, reconstructOn, copyOn;
+};
+
+constexpr LevelOptions kLevelOptions[] = {
+    {"DEFAULT", "", "", "", "", true, false, false, false, false},
+    {"", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL", false, true, true, false, true},
+    {"DEFAULT", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL", true, true, true, false, true},
+    {"DEFAULT", "BEST_PERFORMANCE", "", "NORMAL", "", true, true, false, true, false},
+    {"", "", "", "", "", false, false, false, false, false},
+};
+
+const LevelOptions* optionsOf(int level) {
+    return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? &kLevelOptions[level] : nullptr;
+}
+
+bool oneOf(const std::string& text, std::initializer_list<const char*> values) {
+    for (const char* v : values)
+        if (iequals(text, v)) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- page 4: options
+
+CAvdOptions::CAvdOptions() : CAvdPage(IDD_AVD_OPTIONS) {
+    for (int k = 0; k < kTargets; ++k)
+        onNotify(kFirstTarget + k, ui::BN_CLICKED, [this, k](ui::Notification&) { UpdateLunButtons(k); });
+    onNotify(kMaxTransfer, ui::EN_CHANGE, [this](ui::Notification&) { m_maxTransfer = itemText(kMaxTransfer); });
+    onNotify(kStripSize, ui::EN_CHANGE, [this](ui::Notification&) { OnStripSizeChange(); });
+    onNotify(kWriteback, ui::BN_CLICKED, [this](ui::Notification&) { m_writeback = isDlgButtonChecked(kWriteback); });
+    onNotify(kReadCache, ui::BN_CLICKED, [this](ui::Notification&) { m_readCache = isDlgButtonChecked(kReadCache); });
+}
+
+bool CAvdOptions::SpecialFirstEntry() const {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    if (!devices || devices->SelectedCount() == 0) return false;
+    const AvdRow first = devices->SelectedRow(0);
+    return iequals(first.channel, "(Partition)") || iequals(first.target, "(Available)");
+}
+
+void CAvdOptions::AssignDefaults() {
+    const LevelOptions* o = optionsOf(Level());
+    if (!o) return;
+    m_stripSize = o->strip;
+    m_policy = o->policy;
+    m_readSource = o->readSource;
+    m_reconstruct = o->reconstruct;
+    m_copySpeed = o->copy;
+    m_defaultsLevel = Level();
+}
+
+int CAvdOptions::OnCreate() {
+    if (CAvdPage::OnCreate() == -1) return -1;
+    if (!SpecialFirstEntry()) AssignDefaults();
+    return 0;
+}
+
+bool CAvdOptions::AnyDtSupportSet() const {
+    const kxwin::CSubsystemModel* model = Model();
+    if (!model) return false;
+    return std::any_of(model->storageSets.begin(), model->storageSets.end(),
+                       [](const kxwin::CStorageSetRecord& s) { return iequals(s.Get("Set_Support"), "DT_SUPPORT"); });
+}
+
+bool CAvdOptions::RemoteDevice(const std::string& name) const {
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CSubsystemHelper* helper = Helper();
+    if (!model || !helper) return false;
+    const int d = helper->FindDevice(*model, name);
+    return d >= 0 && model->devices[static_cast<std::size_t>(d)].Get("Device_Local_Remote") == "REMOTE";
+}
+
+void CAvdOptions::EnableOptionControls() {
+    enableItem(kAccessId, true);
+    enableItem(kWriteback, true);
+    if (SpecialFirstEntry()) {
+        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration, kErrorMode})
+            enableItem(id, false);
+        return;
+    }
+    enableItem(kSaveConfiguration, true);
+    const int level = Level();
+    const LevelOptions* o = optionsOf(level);
+    if (!o) return;
+    // A level chosen again after a visit here gets its own defaults.
+    if (m_defaultsLevel != level) {
+        AssignDefaults();
+        for (const auto& [id, value] : {std::pair{kStripSize, &m_stripSize}, {kPolicy, &m_policy},
+                                        {kReadSource, &m_readSource}, {kReconstruct, &m_reconstruct},
+                                        {kCopySpeed, &m_copySpeed}})
+            setItemText(id, *value);
+    }
+    enableItem(kStripSize, o->stripOn);
+    enableItem(kPolicy, o->policyOn);
+    enableItem(kReadSource, o->readSourceOn);
+    enableItem(kReconstruct, o->reconstructOn);
+    enableItem(kCopySpeed, o->copyOn);
+    enableItem(kErrorMode, level == kxwin::kRaid1 && AnyDtSupportSet());
+
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    if (!devices) return;
+    bool remote = false;
+    if (level == kxwin::kRaid1)
+        for (int r = 0; r < devices->SelectedCount(); ++r) remote = remote || RemoteDevice(devices->SelectedRow(r).name);
+    if (remote) {
+        // A mirror reaching the remote site takes no replacement policy.
+        m_policy = "NOPOLICY";
+        setItemText(kPolicy, m_policy);
+        enableItem(kPolicy, false);
+    }
+    if (level == kxwin::kJbod && devices->SelectedCount() > 0) remote = RemoteDevice(devices->SelectedRow(0).name);
+    if (remote) {
+        m_writeback = 0;
+        checkDlgButton(kWriteback, 0);
+        enableItem(kWriteback, false);
+    }
+}
+
+void CAvdOptions::FillTargetButtons() {
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
+    auto targets = [&](const char* count, const char* list) {
+        std::vector<int> ids;
+        if (!first) return ids;
+        const std::size_t n = std::min<std::size_t>(std::max(0, number(first->Get(count))), first->ListLength(list));
+        for (std::size_t i = 0; i < n; ++i) ids.push_back(number(first->Entry(list, i)));
+        return ids;
+    };
+    const std::vector<int> port1 = targets("Controller_Scsi_Target_Num", "Controller_Scsi_Target");
+    const std::vector<int> port2 = targets("Controller_Scsi_Target_Num2", "Controller_Scsi_Target2");
+    std::vector<std::string> labels;
+    std::size_t a = 0, b = 0;
+    while (labels.size() < static_cast<std::size_t>(kTargets) && (a < port1.size() || b < port2.size())) {
+        if (b < port2.size() && (a >= port1.size() || port2[b] <= port1[a])) labels.push_back(std::to_string(port2[b++]));
+        else labels.push_back(std::to_string(port1[a++]));
+    }
+    for (int k = 0; k < kTargets; ++k) {
+        const bool labelled = static_cast<std::size_t>(k) < labels.size();
+        setItemText(kFirstTarget + k, labelled ? labels[static_cast<std::size_t>(k)] : std::string());
+        enableItem(kFirstTarget + k, labelled);
+    }
+    const int buttons = static_cast<int>(labels.size());
+    if (buttons == 0) return;
+    if (m_target < 0 || m_target >= buttons) m_target = 0;
+
+    // A partition of an existing container goes on the target of its container's units.
+    kxwin::CSubsystemHelper* helper = Helper();
+    const std::string hostTarget = helper ? helper->PendingStorageSet().Get("Set_Type") : std::string();
+    const bool forced = !hostTarget.empty() && std::all_of(hostTarget.begin(), hostTarget.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (forced) {
+        bool matched = false;
+        for (int k = 0; k < buttons; ++k) {
+            if (!matched && iequals(labels[static_cast<std::size_t>(k)], hostTarget)) {
+                matched = true;
+                m_target = k;
+                continue;
+            }
+            enableItem(kFirstTarget + k, false);
+            checkDlgButton(kFirstTarget + k, 0);
+        }
+    } else if (model) {
+        // A target whose LUNs are nearly all taken gives way to the next one.
+        for (;;) {
+            const int id = number(labels[static_cast<std::size_t>(m_target)]);
+            int count = 0;
+            for (const kxwin::CUnitRecord& u : model->units) {
+                int lun = 0, target = 0;
+                kxwin::CSubsystemHelper::SplitUnitNumber(u.Get("Unit_Name_Start"), lun, target);
+                if (target == id) ++count;
+            }
+            if (count < 7 || m_target + 1 >= buttons) break;
+            checkDlgButton(kFirstTarget + m_target, 0);
+            ++m_target;
+        }
+    }
+    for (int k = 0; k < kTargets; ++k) checkDlgButton(kFirstTarget + k, k == m_target ? 1 : 0);
+}
+
+void CAvdOptions::UpdateLunButtons(int targetButton) {
+    bool marked[kLuns] = {};
+    for (int l = 0; l < kLuns; ++l) {
+        enableItem(kFirstLun + l, true);
+        checkDlgButton(kFirstLun + l, 0);
+    }
+    if (targetButton < 0 || targetButton >= kTargets) return;
+    const std::string t = itemText(kFirstTarget + targetButton);
+    auto mark = [&](int lun, bool uncheck) {
+        if (lun < 0 || lun >= kLuns) return;
+        enableItem(kFirstLun + lun, false);
+        if (uncheck) checkDlgButton(kFirstLun + lun, 0);
+        marked[lun] = true;
+    };
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
+    const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
+    const bool fixed = !app || (app->m_viewFlags & 1) == 0;
+    // With a fixed communications LUN its address is not free for units.
+    if (first && iequals(first->Get("Controller_Family"), "59") && fixed)
+        for (const auto& [target, lun] : {std::pair{"Controller_Virtual_Target", "Controller_Virtual_Lun"},
+                                          {"Controller_Virtual_Target2", "Controller_Virtual_Lun2"}})
+            if (first->Get(target) == t && !iequals(first->Get(lun), "disable")) mark(number(first->Get(lun)), false);
+    if (model)
+        for (const kxwin::CUnitRecord& u : model->units) {
+            int lun = 0, target = 0;
+            kxwin::CSubsystemHelper::SplitUnitNumber(u.Get("Unit_Name_Start"), lun, target);
+            if (target == number(t)) mark(lun, true);
+        }
+    for (int l = 0; l < kLuns; ++l)
+        if (!marked[l]) {
+            checkDlgButton(kFirstLun + l, 1);
+            m_lun = l;
+            return;
+        }
+}
+
+void CAvdOptions::OnStripSizeChange() {
+    const std::string text = itemText(kStripSize);
+    m_stripSize = text;
+    if (text.empty() || !std::ispunct(static_cast<unsigned char>(text.back()))) return;
+    ui::messageBox(this, "Please enter INTEGER values or the word 'DEFAULT' only.",
+                   "Add Virtual Disk Options - Strip Size", ui::MB_OK | ui::MB_ICONWARNING);
+    m_stripSize.clear();
+    setItemText(kStripSize, "");
+}
+
+bool CAvdOptions::OnInitDialog() {
+    const std::pair<int, std::vector<const char*>> lists[] = {
+        {kCopySpeed, {"NORMAL", "FAST"}},
+        {kReadSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
+        {kReconstruct, {"NORMAL", "FAST"}},
+        {kPolicy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
+        {kErrorMode, {"Normal", "FailSafe"}},
+    };
+    for (const auto& [id, items] : lists)
+        for (const char* item : items) combo(id).addString(item);
+    combo(kAccessId).addString("ALL");
+    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
+    CAvdPage::OnInitDialog();
+    EnableOptionControls();
+    return true;
+}
+
+bool CAvdOptions::OnSetActive() {
+    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return CAvdPage::OnSetActive();
+}
+
+void CAvdOptions::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(kStripSize, m_stripSize);
+    dx.text(kMaxTransfer, m_maxTransfer);
+    dx.check(kWriteback, m_writeback);
+    dx.check(kReadahead, m_readahead);
+    dx.check(kReadCache, m_readCache);
+    dx.check(kWriteProtect, m_writeProtect);
+    dx.comboText(kCopySpeed, m_copySpeed);
+    dx.comboText(kReadSource, m_readSource);
+    dx.comboText(kReconstruct, m_reconstruct);
+    dx.comboText(kPolicy, m_policy);
+    dx.check(kSaveConfiguration, m_saveConfiguration);
+    dx.comboText(kAccessId, m_accessId);
+    dx.comboText(kErrorMode, m_errorMode);
+    dx.radio(kFirstLun, m_lun);
+    dx.radio(kFirstTarget, m_target);
+    if (dx.failed()) return;
+    if (m_handOn) {
+        HandOn();
+        m_handOn = 0;
+    } else {
+        EnableOptionControls();
+    }
+    if (m_refreshButtons) {
+        FillTargetButtons();
+        UpdateLunButtons(m_target);
+        m_refreshButtons = 0;
+    } else {
+        m_refreshButtons = 1;
+    }
+}
+
+void CAvdOptions::HandOn() {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    auto* confirm = s ? dynamic_cast<CAvdConfirm*>(s->SummaryPage()) : nullptr;
+    if (!confirm) return;
+    confirm->m_stripSize = m_stripSize;
+    confirm->m_maxTransfer = m_maxTransfer;
+    confirm->m_policy = m_policy;
+    confirm->m_readSource = m_readSource;
+    confirm->m_reconstruct = m_reconstruct;
+    confirm->m_copySpeed = m_copySpeed;
+    confirm->m_accessId = m_accessId;
+    confirm->m_errorMode = m_errorMode;
+    confirm->m_save = SpecialFirstEntry() ? "" : onOff(m_saveConfiguration);
+    confirm->m_writeback = onOff(m_writeback);
+    confirm->m_readahead = onOff(m_readahead);
+    confirm->m_readCache = onOff(m_readCache);
+    confirm->m_writeProtect = onOff(m_writeProtect);
+    confirm->m_target = m_target >= 0 ? itemText(kFirstTarget + m_target) : std::string();
+    confirm->m_lun = m_lun >= 0 ? itemText(kFirstLun + m_lun) : std::string();
+}
+
+bool CAvdOptions::Refuse(const std::string& text) {
+    ui::messageBox(this, text, kOptionsCaption, ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+}
+
+int CAvdOptions::OnWizardNext() {
+    bool lunChosen = false;
+    for (int l = 0; l < kLuns; ++l) lunChosen = lunChosen || isDlgButtonChecked(kFirstLun + l) != 0;
+    if (!lunChosen) {
+        Refuse("No LUNs available for this TARGET.  Please choose another TARGET/LUN combination.");
+        return ui::kWizardStay;
+    }
+    const int transfer = number(itemText(kMaxTransfer));
+    if (transfer < 1 || transfer > 1024) {
+        Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
+        return ui::kWizardStay;
+    }
+    if (isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache)) {
+        Refuse("Writeback cache cannot be enabled when read cache is disabled.");
+        gotoDlgCtrl(kWriteback);
+        return ui::kWizardStay;
+    }
+    if (!SpecialFirstEntry()) {
+        const int level = Level();
+        auto copy = [&] {
+            return oneOf(itemText(kCopySpeed), {"NORMAL", "FAST"}) ||
+                   Refuse("Please select an entry for the Copy Speed edit box.");
+        };
+        auto readSource = [&] {
+            return oneOf(itemText(kReadSource), {"LEAST_BUSY", "ROUND_ROBIN"}) ||
+                   Refuse("Please select an entry for the Read Source edit box.");
+        };
+        auto policy = [&] {
+            return oneOf(itemText(kPolicy), {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}) ||
+                   Refuse("Please select an entry for the Replacement Policy edit box.");
+        };
+        auto reconstruct = [&] {
+            return oneOf(itemText(kReconstruct), {"NORMAL", "FAST"}) ||
+                   Refuse("Please select an entry for the Reconstruct Speed edit box.");
+        };
+        auto strip = [&](int most) {
+            const std::string text = itemText(kStripSize);
+            if (text.empty()) return Refuse("Please make an entry into the Strip Size edit box.");
+            if (iequals(text, "DEFAULT")) return true;
+            const int size = number(text);
+            if (size >= 16 && size <= most) return true;
+            return Refuse("The strip size must be between 16 and " + std::to_string(most) + " inclusive.");
+        };
+        bool passed = true;
+        switch (level) {
+        case kxwin::kRaid0: passed = strip(32768); break;
+        case kxwin::kRaid1: passed = copy() && readSource() && policy(); break;
+        case kxwin::kRaid10: passed = copy() && readSource() && policy() && strip(32768); break;
+        case kxwin::kRaid35: passed = reconstruct() && policy() && strip(1024); break;
+        default: break;
+        }
+        if (!passed) return ui::kWizardStay;
+    }
+    m_handOn = 1;
+    m_refreshButtons = 1;
+    return ui::kWizardDefault;
+}
+
+// ---------------------------------------------------------------- page 5: confirmation
+
+CAvdConfirm::CAvdConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
+
+void CAvdConfirm::FillMembers() {
+    ui::ListView& members = listView(1047);
+    members.deleteAllItems();
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    if (!devices) return;
+    for (int r = 0; r < devices->SelectedCount(); ++r) {
+        const AvdRow row = devices->SelectedRow(r);
+        const int at = members.insertItem(members.itemCount(), row.name);
+        members.setItemText(at, 1, row.channel);
+        members.setItemText(at, 2, row.target);
+        members.setItemText(at, 3, row.capacity);
+    }
+}
+
+void CAvdConfirm::ShowOptionFields() {
+    // Strip size, reconstruction rate, replacement policy, copy speed, read source: value
+    // and label.
+    static constexpr int kFields[][2] = {{1030, 1042}, {1038, 1043}, {1031, 1044}, {1032, 1045}, {1033, 1046}};
+    static constexpr bool kShown[5][5] = {
+        {true, false, false, false, false}, {false, false, true, true, true}, {true, false, true, true, true},
+        {true, true, true, false, false},   {false, false, false, false, false},
+    };
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    const AvdRow first = devices ? devices->SelectedRow(0) : AvdRow{};
+    const bool special = iequals(first.channel, "(Partition)") || iequals(first.target, "(Available)");
+    const int level = Level();
+    for (int f = 0; f < 5; ++f) {
+        const bool on = !special && level >= kxwin::kRaid0 && level <= kxwin::kJbod && kShown[level][f];
+        for (int id : kFields[f]) showItem(id, on);
+    }
+}
+
+bool CAvdConfirm::OnInitDialog() {
+    CAvdSummaryPage::OnInitDialog();
+    ui::ListView& members = listView(1047);
+    const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
+    for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
+    members.setMode(ui::ListView::Mode::Report);
+    FillMembers();
+    m_initialized = true;
+    return true;
+}
+
+void CAvdConfirm::DoDataExchange(ui::DataExchange& dx) {
+    const std::pair<int, std::string*> texts[] = {
+        {1034, &m_level},       {1035, &m_capacity},  {1058, &m_accessId},    {1036, &m_save},
+        {1040, &m_writeProtect}, {1059, &m_members},  {1056, &m_target},      {1057, &m_lun},
+        {1028, &m_writeback},   {1029, &m_maxTransfer}, {1039, &m_readCache}, {1037, &m_readahead},
+        {1031, &m_policy},      {1030, &m_stripSize}, {1038, &m_reconstruct}, {1033, &m_readSource},
+        {1032, &m_copySpeed},
+    };
+    for (const auto& [id, text] : texts) dx.text(id, *text);
+    if (m_initialized) FillMembers();
+    ShowOptionFields();
+}
+
+bool CAvdConfirm::OnSetActive() {
+    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    return CAvdSummaryPage::OnSetActive();
+}
+
+bool CAvdConfirm::OnWizardFinish() {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CSubsystemHelper* helper = Helper();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
+    auto* options = s ? dynamic_cast<CAvdOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
+    if (!helper || !devices || !capacity || !options) return true;
+    const int level = Level();
+    const int n = devices->SelectedCount();
+    const AvdRow first = devices->SelectedRow(0);
+    Blocks m = 0;
+    for (int r = 0; r < n; ++r) {
+        const Blocks b = blocks(devices->SelectedRow(r).blocks);
+        m = r == 0 ? b : std::min(m, b);
+    }
+    const Blocks requested = blocks(capacity->m_chosenBlocks);
+    kxwin::CStorageSetRecord& set = helper->PendingStorageSet();
+    kxwin::CUnitRecord& unit = helper->PendingUnit();
+    const int usedBy = set.GroupOf("Set_UsedBy_Num");
+    if (set.Rows(usedBy) == 0) set.AppendRow(usedBy, {"", "", ""});
+    const std::string p = set.Cell(usedBy, 0, 1);
+
+    // The full capacity of the selection: a partition is needed when less is asked for.
+    Blocks full = m;
+    switch (level) {
+    case kxwin::kRaid0: full = n * m; break;
+    // An odd member count gets a mirrorset of one, as the capacity page counts it.
+    case kxwin::kRaid10: full = n == 2 || !p.empty() ? n * m : ((n + 1) / 2 * 2) * m / 2; break;
+    case kxwin::kRaid35: full = (n - 1) * m; break;
+    default: break;
+    }
+    const bool partition = full > requested || !p.empty();
+    const bool newSet = unit.Get("Unit_Name_Start").empty();
+
+    set.SetCell(usedBy, 0, 2, capacity->m_chosenBlocks);
+    if (partition && newSet) set.SetCell(usedBy, 0, 1, "1");
+
+    const std::string unitName = m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun;
+    helper->InitializeSwitches() = options->m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
+
+    static const char* const kTypes[] = {"stripeset", "mirrorset", "raid10", "raidset", "JBOD"};
+    static const char* const kPrefixes[] = {"DvGrpS", "DvGrpM", "DvGrpSM", "DvGrpR", ""};
+    const bool validLevel = level >= kxwin::kRaid0 && level <= kxwin::kJbod;
+    set.Set("Set_Type", validLevel ? kTypes[level] : "");
+    set.Set("Set_Policy", options->m_policy);
+    set.Set("Set_Reconstruct", options->m_reconstruct);
+    set.Set("Set_Chunksize", options->m_stripSize);
+    set.Set("Set_ReadSource", options->m_readSource);
+    set.Set("Set_Copy", options->m_copySpeed);
+    set.Set("Set_Member_Num", std::to_string(n));
+    const int members = set.GroupOf("Set_Member_Num");
+    set.ClearRows(members);
+    for (int i = 0; i < 48; ++i) set.AppendRow(members, {i < n ? devices->SelectedRow(i).name : std::string(), ""});
+
+    if (newSet && level == kxwin::kJbod) {
+        set.Set("Set_Name_Start", first.name);
+        unit.Set("Unit_Name_Start", first.name);
+    } else if (newSet && validLevel && !iequals(first.target, "(Available)")) {
+        char name[64];
+        for (int i = 0; i < 1000; ++i) {
+            std::snprintf(name, sizeof name, "%s%i", kPrefixes[level], i);
+            if (helper->FindSet(name) < 0) {
+                set.Set("Set_Name_Start", name);
+                unit.Set("Unit_Name_Start", name);
+                break;
+            }
+        }
+    }
+    unit.Set("Unit_Writeback_Cache", options->m_writeback ? "WRITEBACK" : "NOWRITEBACK");
+    unit.Set("Unit_Readahead_Cache", options->m_readahead ? "READAHEAD" : "NOREADAHEAD");
+    unit.Set("Unit_Read_Cache", options->m_readCache ? "READCACHE" : "NOREADCACHE");
+    unit.Set("Unit_Write_Protect", options->m_writeProtect ? "WRITEPROTECT" : "NOWRITEPROTECT");
+    unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
+    unit.Set("Unit_Access_Id", options->m_accessId);
+    unit.Set("Error_Mode", options->m_errorMode);
+    unit.Set("Unit_UsedBy", unitName);
+    return true;
+}
+
+}  // namespace kxm59

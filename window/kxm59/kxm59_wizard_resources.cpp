@@ -1,0 +1,101 @@
+// The dialog templates of the last two pages of Kxm59Window's Add Virtual Disk wizard.
+#include "platform/ui/resources.h"
+#include "window/kxm59/kxm59_wizard.h"
+#include "window/ui/applet_resources.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+using kxwin::IDC_STATIC;
+using ui::DialogTemplate;
+using ui::Rect;
+
+namespace {
+
+Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
+
+void optionsPage() {
+    using O = CAvdOptions;
+    DialogTemplate t(IDD_AVD_OPTIONS, "Add Virtual Disk Wizard - Step 4 of 5", r(0, 0, 317, 240));
+    t.label(IDC_STATIC, "Set the options to be used when creating this new virtual disk.", r(7, 7, 300, 8));
+    t.checkBox(O::kWriteback, "Enable writeback cache", r(7, 20, 140, 10));
+    t.checkBox(O::kReadahead, "Enable readahead cache", r(7, 32, 140, 10));
+    t.checkBox(O::kReadCache, "Enable read cache", r(7, 44, 140, 10));
+    t.checkBox(O::kWriteProtect, "Enable write protect", r(7, 56, 140, 10));
+    t.label(IDC_STATIC, "Maximum cached transfer:", r(7, 70, 90, 8));
+    t.edit(O::kMaxTransfer, r(100, 68, 35, 12));
+    t.label(IDC_STATIC, "blocks", r(138, 70, 30, 8));
+    t.checkBox(O::kSaveConfiguration, "Save controller configuration to virtual disk", r(7, 84, 180, 10));
+    t.label(IDC_STATIC, "Strip size (in blocks):", r(7, 100, 80, 8));
+    t.edit(O::kStripSize, r(90, 98, 60, 12));
+    t.label(IDC_STATIC, "Replacement policy:", r(7, 116, 80, 8));
+    t.combo(O::kPolicy, r(90, 114, 80, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Reconstruction rate:", r(7, 132, 80, 8));
+    t.combo(O::kReconstruct, r(90, 130, 80, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Copy speed:", r(175, 100, 55, 8));
+    t.combo(O::kCopySpeed, r(232, 98, 78, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Read source:", r(175, 116, 55, 8));
+    t.combo(O::kReadSource, r(232, 114, 78, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Host access ID:", r(175, 132, 55, 8));
+    t.combo(O::kAccessId, r(232, 130, 78, 90), ui::kDropDown);
+    t.label(IDC_STATIC, "Error Mode:", r(175, 20, 55, 8));
+    t.combo(O::kErrorMode, r(232, 18, 78, 60), ui::kDropDown);
+    t.groupBox(IDC_STATIC, "Host target ID and logical unit number (LUN)", r(7, 148, 303, 86));
+    t.label(IDC_STATIC, "Target ID:", r(12, 160, 60, 8));
+    for (int k = 0; k < O::kTargets; ++k)
+        t.radio(O::kFirstTarget + k, "", r(12 + (k % 8) * 36, 170 + (k / 8) * 12, 34, 10), k == 0 ? ui::kGroup : 0);
+    t.label(IDC_STATIC, "LUN:", r(12, 198, 60, 8), ui::kGroup);
+    for (int l = 0; l < O::kLuns; ++l)
+        t.radio(O::kFirstLun + l, std::to_string(l), r(12 + l * 36, 208, 34, 10), l == 0 ? ui::kGroup : 0);
+    t.label(IDC_STATIC, "", r(12, 222, 10, 8), ui::kGroup);
+    ui::Resources::addDialog(std::move(t));
+}
+
+void confirmPage() {
+    DialogTemplate t(IDD_AVD_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 240));
+    t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
+            r(7, 7, 300, 8));
+    struct Value {
+        int caption;
+        const char* text;
+        int value;
+    };
+    const Value values[] = {
+        {IDC_STATIC, "RAID level:", 1034},
+        {IDC_STATIC, "Capacity:", 1035},
+        {IDC_STATIC, "Host access ID:", 1058},
+        {IDC_STATIC, "Save configuration:", 1036},
+        {IDC_STATIC, "Write protect:", 1040},
+        {IDC_STATIC, "Member devices:", 1059},
+        {IDC_STATIC, "Host SCSI target ID:", 1056},
+        {IDC_STATIC, "Logical unit number:", 1057},
+        {IDC_STATIC, "Write-back cache:", 1028},
+        {IDC_STATIC, "Max cached transfer:", 1029},
+        {IDC_STATIC, "Read cache:", 1039},
+        {IDC_STATIC, "Readahead cache:", 1037},
+        {1044, "Replacement policy:", 1031},
+        {1042, "Strip size:", 1030},
+        {1043, "Reconstruction rate:", 1038},
+        {1046, "Read source:", 1033},
+        {1045, "Copy speed:", 1032},
+    };
+    int y = 20;
+    for (const Value& v : values) {
+        t.label(v.caption, v.text, r(7, y, 90, 8));
+        t.label(v.value, "", r(100, y, 80, 8));
+        y += 10;
+    }
+    t.listView(1047, r(190, 20, 120, 160), ui::kReport);
+    t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
+            r(7, 225, 300, 8));
+    ui::Resources::addDialog(std::move(t));
+}
+
+}  // namespace
+
+void RegisterWizardResources() {
+    optionsPage();
+    confirmPage();
+}
+
+}  // namespace kxm59

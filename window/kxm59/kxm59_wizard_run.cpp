@@ -1,0 +1,67 @@
+// "&Add Virtual Disk..." of Kxm59Window: the configuration lock is held from before the
+// wizard opens until after its result has been sent, whatever the way out.
+#include "window/command/cli_command.h"
+#include "window/kxm59/kxm59_openers.h"
+#include "window/kxm59/kxm59_wizard.h"
+#include "window/ui/applet_process.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+
+namespace {
+// Request errors at or above this number are Windows Sockets errors: the agent is gone.
+constexpr int kSocketErrorBase = 10000;
+}  // namespace
+
+void CAppletHelper::AddVirtualDisk() {
+    kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
+    if (!frame || frame->IsOffline() || !frame->m_session) return;
+    CSubsystemSession& session = *frame->m_session;
+    if (session.EnsureModifyAccess() != 0) return;
+    CSubsystemSession::ConfigLock lock(session);
+    if (!lock) return;
+
+    // Each run starts from empty records: what an earlier run chose (a device group, a
+    // partition) must not decide this one.
+    const kxwin::ModelLayouts& layouts = *Profile().layouts;
+    ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
+    ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
+    {
+        kxwin::CAddVirtualDiskSheet sheet("Add Virtual Disk");
+        kxwin::CAvdRaidLevel raidLevel;
+        CAvdSelectDevices selectDevices;
+        CAvdCapacity capacity;
+        CAvdOptions options;
+        CAvdConfirm confirm;
+        for (ui::PropertyPage* page : std::initializer_list<ui::PropertyPage*>{&raidLevel, &selectDevices, &capacity,
+                                                                               &options, &confirm})
+            sheet.AddPage(page);
+        sheet.SetWizardMode();
+        if (sheet.DoModal() != ui::ID_WIZFINISH) return;
+    }
+
+    std::unique_ptr<kxwin::CCliCommand> command = frame->MakeComposer();
+    std::unique_ptr<kxwin::CViewUpdater> updater = frame->MakeViewUpdater();
+    kxwin::CSubsystemModel* model = &session.GetModel();
+    frame->updateWindow();
+    std::unique_ptr<kxwin::CStatusDisplay> status = frame->OpenStatusWindow();
+    if (status) {
+        status->SetTitle("Please wait...");
+        status->SetStatus("Configuring Subsystem");
+    }
+    kxwin::CStorageSetRecord& set = PendingStorageSet();
+    bool done = command->AddStorageSet(set, InitializeSwitches(), 1) != 0;
+    if (done) done = command->AddUnit(PendingUnit(), set.Get("Set_Type")) != 0;
+    std::string error;
+    if (!done && session.GetErrorText(error) >= kSocketErrorBase) {
+        frame->DestroyMainWindow();
+        kxwin::endProgram(0);
+    }
+    if (kxwin::CSubsystemModel* scanned = session.Scan()) model = scanned;
+    updater->UpdateViews(model);
+}
+
+}  // namespace kxm59
