@@ -6,8 +6,6 @@
 
 namespace kxm59 {
 
-void CAppletHelper::ShowDeviceProperties(int port, int target) { kxwin::OpenDeviceSheet(*this, port, target); }
-
 void CAppletHelper::UpdateControllerSoftware() {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || !frame->m_session) return;

@@ -3,6 +3,7 @@
 // expansion.
 #include "platform/ui/resources.h"
 #include "window/kxm59/kxm59_app.h"
+#include "window/kxm59/kxm59_device_sheet.h"
 #include "window/kxm59/kxm59_wizard.h"
 #include "window/ui/applet_resources.h"
 
@@ -88,6 +89,7 @@ void CKxm59App::RegisterResources() {
     const ProgramProfile& p = Profile();
     registerSharedResources(p);
     RegisterWizardResources();
+    RegisterDeviceSheetResources();
     Resources::addMenu(IDR_MAINFRAME, menuOf(p, true, true, true));
     Resources::addMenu(IDR_SRVR_INPLACE, menuOf(p, false, false, false));
     Resources::addMenu(IDR_SRVR_EMBEDDED, menuOf(p, true, false, false));

@@ -58,7 +58,7 @@ public:
 
     // Refills the controls from the model; the refreshing flag keeps the change
     // notifications this causes from marking the page modified.
-    void RefreshFromModel();
+    virtual void RefreshFromModel();
 
     std::string m_name;
     std::string m_system;
@@ -73,8 +73,7 @@ protected:
     bool OnSetActive() override;
     bool OnApply() override;
     void OnOK() override;
-
-private:
+    // A user's change marks the page modified unless it fills itself or access is refused.
     void OnChange();
 };
 
@@ -87,8 +86,6 @@ public:
 protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnInitDialog() override;
-
-private:
     void AddRow(const std::string& name, const std::string& state, const std::string& level, int image);
 };
 

@@ -4,6 +4,7 @@
 // around the wizard, and what the emulator and the main view hold afterwards.
 #include <functional>
 
+#include "platform/base/ascii_text.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/window/kxm59/program_fixture.h"
@@ -255,6 +256,137 @@ TEST_F(Kxm59Wizard, LosingTheAgentWhileCreatingEndsTheProgramWithExitCodeZero) {
     EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), 0);
     EXPECT_TRUE(user.done()) << user.pending();
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
+}
+
+// ---------------------------------------------------------------- capacity and partitions
+
+// The disks of a RAID 0 of four and a RAID 0+1 of three, twice each: the full capacity, and one
+// block less typed in megabytes.
+TEST_F(Kxm59Wizard, ACapacityBelowTheFullOneMakesAPartitionOfItAndTheFullOneNone) {
+    const Texts a = {"DISK10200", "DISK20200", "DISK30200", "DISK40200"}, b = {"DISK10300", "DISK20300", "DISK30300", "DISK40300"};
+    const Texts c = {"DISK10400", "DISK20400", "DISK30400"}, d = {"DISK10500", "DISK20500", "DISK30500"};
+    startWith([](kxsim::Subsystem& s) {
+        const kxsim::Blocks sizes[] = {1000, 1200, 1500, 2000};
+        for (int target = 2; target <= 3; ++target)
+            for (int port = 1; port <= 4; ++port) s.devices.push_back(disk(port, target, sizes[port - 1]));
+        for (int target = 4; target <= 5; ++target)
+            for (int port = 1; port <= 3; ++port) s.devices.push_back(disk(port, target, 1000));
+        s.sortDevices();
+    });
+    struct Case {
+        std::string what;
+        int level;
+        Texts rows;
+        std::string maximum, typed, summary, set;
+        Texts partition;
+        std::string unitSize;
+    };
+    const std::vector<Case> cases = {
+        {"RAID 0, 4000 blocks", kRaid0, a, "2.05", "", "2.05 MB", "DvGrpS0", {}, "4000"},
+        {"RAID 0, 3999 blocks", kRaid0, b, "2.05", "2.047488", "2.05 MB", "DvGrpS1",
+         {"create_partition DvGrpS1 blocks=3999"}, "3999"},
+        {"RAID 0+1 of three, 2000 blocks", kRaid10, c, "1.02", "", "1.02 MB", "DvGrpSM0", {}, "2000"},
+        {"RAID 0+1 of three, 1990 blocks", kRaid10, d, "1.02", "1.01888", "1.02 MB", "DvGrpSM1",
+         {"create_partition DvGrpSM1 blocks=1990"}, "1990"},
+    };
+    for (const Case& k : cases) {
+        Step& step = wizard();
+        step.click(k.level).next().then(choose(k.rows)).next().expect(1094, k.maximum);
+        if (!k.typed.empty()) step.set(1027, k.typed);
+        step.next().next().expect(1035, k.summary).expect(1059, std::to_string(k.rows.size())).finish();
+        run();
+        const Texts sent = commands();
+        Texts partitions;
+        for (const std::string& t : sent)
+            if (t.rfind("create_partition", 0) == 0) partitions.push_back(t);
+        EXPECT_EQ(partitions, k.partition) << k.what << "\n" << ::testing::PrintToString(sent);
+        const kxsim::Subsystem after = pair->snapshot();
+        const kxsim::StorageSet* set = after.findSet(k.set);
+        ASSERT_NE(set, nullptr) << k.what << "\n" << ::testing::PrintToString(sent);
+        // The rescanned model holds the new unit on the set with the size asked for.
+        const kxwin::CUnitRecord* unit = nullptr;
+        for (const kxwin::CUnitRecord& u : model().units)
+            if (platform::iequals(u.Get("Unit_UsedBy"), k.set)) unit = &u;
+        ASSERT_NE(unit, nullptr) << k.what;
+        EXPECT_EQ(unit->Get("Unit_Size"), k.unitSize) << k.what;
+        EXPECT_NE(mainView().find(unit->Get("Unit_Name_Start")), std::string::npos) << k.what;
+    }
+}
+
+// ---------------------------------------------------------------- names, targets and LUNs
+
+TEST_F(Kxm59Wizard, TheTargetAndLunButtonsNameTheUnitAndANewSetTakesTheFirstFreeName) {
+    startWith([](kxsim::Subsystem& s) {
+        addFreeDisks(s, 10);
+        s.sets.push_back(kxsim::makeSet("DvGrpR0", "raidset", {"DISK10200", "DISK20200", "DISK30200"}));
+        s.sets.push_back(kxsim::makeSet("DvGrpR1", "raidset", {"DISK40200", "DISK50200", "DISK60200"}));
+    });
+    wizard()
+        .click(kRaid35)
+        .next()
+        .then(choose({"DISK10300", "DISK20300", "DISK30300"}))
+        .next()
+        .next()
+        .then(targetAndLun("2", 0))
+        .next()
+        .expect(1056, "2")
+        .expect(1057, "0")
+        .expect(1034, "3/5 (striped parity device)")
+        .finish();
+    run();
+    Texts sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().rfind("add raidset DvGrpR2 DISK10300 DISK20300 DISK30300", 0), 0u) << sent.front();
+    kxsim::Subsystem after = pair->snapshot();
+    ASSERT_NE(after.findSet("DvGrpR2"), nullptr);
+    EXPECT_EQ(after.findSet("DvGrpR2")->type, "raidset");
+    ASSERT_NE(after.findUnit("D200"), nullptr) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(platform::iequals(after.findUnit("D200")->uses, "DvGrpR2"));
+    EXPECT_NE(mainView().find("D200"), std::string::npos) << mainView();
+
+    wizard().click(kJbod).next().then(choose({"DISK40300"})).next().next().then(targetAndLun("0", 7)).next().finish();
+    run();
+    sent = commands();
+    after = pair->snapshot();
+    ASSERT_NE(after.findUnit("D7"), nullptr) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(platform::iequals(after.findUnit("D7")->uses, "DISK40300"));
+}
+
+// An unassigned partition of an existing set takes a unit and nothing else; the container's
+// target is the only one offered.
+TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartitionCommand) {
+    startWith([](kxsim::Subsystem& s) { s.findSet("R1")->partitions.push_back({2, 20000000, 30000000}); });
+    wizard()
+        .click(kRaid35)
+        .next()
+        .then(choose({"R1"}, "(Unassigned)"))
+        .next()
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1027).readOnly()); })
+        .next()
+        .then([](ui::Dialog& d) {
+            // The container's units are on target 0: only its buttons stay enabled.
+            for (int k = 0; k < 16; ++k) {
+                const bool zero = d.itemText(kxm59::CAvdOptions::kFirstTarget + k) == "0";
+                if (!zero) EXPECT_FALSE(d.findControl(kxm59::CAvdOptions::kFirstTarget + k)->isEnabled()) << k;
+            }
+            EXPECT_FALSE(d.findControl(kxm59::CAvdOptions::kStripSize)->isEnabled());
+        })
+        .next()
+        .expect(1036, "")
+        .then([](ui::Dialog& d) { EXPECT_FALSE(d.findControl(1031)->isVisible()); })
+        .finish();
+    run();
+    const Texts sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(),
+              "add unit D3 R1 partition=2  writeback_cache readahead_cache read_cache nowrite_protect max=32 "
+              "DISABLE_ACCESS_PATH=ALL ENABLE_ACCESS_PATH=ALL");
+    for (const std::string& t : sent)
+        EXPECT_TRUE(t.rfind("add unit", 0) == 0 || t.rfind("set D3 ", 0) == 0) << t;
+    const kxsim::Unit* unit = pair->snapshot().findUnit("D3");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->uses, "R1");
+    EXPECT_EQ(unit->partition, 2);
 }
 
 }  // namespace

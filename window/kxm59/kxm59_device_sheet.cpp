@@ -1,0 +1,232 @@
+#include "window/kxm59/kxm59_device_sheet.h"
+
+#include <cstdlib>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/resources.h"
+#include "window/command/subsystem_helper.h"
+#include "window/kxm59/kxm59_openers.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+using platform::iequals;
+
+namespace {
+
+kxwin::CAppletView* appletView() {
+    kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
+    return frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr;
+}
+
+// The controller's command LUN among the devices.
+bool commandLun(const kxwin::CDeviceRecord& d) { return d.Get("Device_Type").find("BLN") != std::string::npos; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- General
+
+CPDgenralPage::CPDgenralPage() {
+    onNotify(kLocalRemote, ui::CBN_SELCHANGE, [this](ui::Notification&) { OnChange(); });
+}
+
+bool CPDgenralPage::OnInitDialog() {
+    for (const char* line : {"LOCAL", "REMOTE"}) combo(kLocalRemote).addString(line);
+    return kxwin::CPDgenralPage::OnInitDialog();
+}
+
+void CPDgenralPage::RefreshFromModel() {
+    m_refreshing = 1;
+    const kxwin::CDeviceRecord* device = Device();
+    kxwin::CMainFrame* frame = Frame();
+    kxwin::CDeviceSheet* sheet = Sheet();
+    if (device && frame && sheet) {
+        const kxwin::CSubsystemHelper& helper = frame->GetHelper();
+        const int index = sheet->GetDeviceIndex();
+        const int state = frame->MakeViewUpdater()->GetDeviceState(Model(), index);
+        const std::string status = helper.DisplayState(device->Get("Device_Status"));
+        kxwin::CAppletView* view = appletView();
+        auto show = [&](const std::string& text, ui::ImageList* images, int image) {
+            setItemText(8618, text);
+            if (view) label(8608).setIcon(images, image);
+        };
+        ui::ImageList* devices = view ? &view->m_deviceLarge : nullptr;
+        switch (state) {
+        case kxwin::kDeviceNormal:
+            if (commandLun(*device)) show(status, view ? &view->m_miscLarge : nullptr, 10);
+            else show(status, devices, 0);
+            break;
+        case kxwin::kDeviceFailed: show(helper.DisplayState("bad"), devices, 1); break;
+        case kxwin::kDeviceUnused: show(status, devices, 3); break;
+        case kxwin::kDeviceCopying: show(status, devices, 2); break;
+        case kxwin::kDeviceSpare: show(status, devices, 4); break;
+        default: break;
+        }
+        button(1286).setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
+        kxwin::CSubsystemHelper::EnableDlgItem(*this, 1286, device->Get("Device_UsedBy_Num") == "0");
+        const std::string& site = device->Get("Device_Local_Remote");
+        const bool known = site == "LOCAL" || site == "REMOTE";
+        for (int id : {kLocalRemote, kLocalRemoteLabel}) kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
+        if (index >= 0) {
+            for (const auto& [id, value] : {std::pair{1285, &device->Get("Device_Transfer")}, {kLocalRemote, &site}}) {
+                ui::ComboBox& list = combo(id);
+                list.setCurSel(value->empty() ? -1 : list.findString(-1, *value));
+            }
+        }
+        if (commandLun(*device)) {
+            setItemText(8619, "");
+            setItemText(kCapacityLabel, "");
+        } else {
+            setItemText(8619, kxwin::CViewUpdater::FormatCapacity(device->Get("Device_Size")));
+        }
+    }
+    m_refreshing = 0;
+}
+
+bool CPDgenralPage::OnApply() {
+    kxwin::CDeviceSheet* sheet = Sheet();
+    const kxwin::CDeviceRecord* device = Device();
+    if (sheet && device) {
+        ui::ComboBox& site = combo(kLocalRemote);
+        if (site.curSel() >= 0) {
+            const std::string text = site.itemText(site.curSel());
+            if (!iequals(text, device->Get("Device_Local_Remote")))
+                sheet->ChangeRecord().Set("Device_Local_Remote", text);
+        }
+    }
+    // The name, the transfer rate and transportability, then the apply that sends them.
+    return kxwin::CPDgenralPage::OnApply();
+}
+
+// ---------------------------------------------------------------- Membership
+
+bool CPDmemberPage::OnInitDialog() {
+    m_caption = itemText(8649);
+    ui::ListView& list = listView(8610);
+    if (kxwin::CAppletView* view = appletView()) {
+        list.setImageList(&view->m_virtualDiskSmall, ui::ListView::kSmallImages);
+        list.setImageList(&view->m_virtualDiskLarge, ui::ListView::kNormalImages);
+    }
+    for (const char* heading : {"Name", "State", "Raid Level"}) list.insertColumn(list.columnCount(), heading, 96);
+    auto finish = [this] {
+        kxwin::CDevicePage::OnInitDialog();
+        return true;
+    };
+    const kxwin::CDeviceRecord* device = Device();
+    kxwin::CSubsystemModel* model = Model();
+    kxwin::CMainFrame* frame = Frame();
+    if (!device || !model || !frame) return finish();
+    const kxwin::CSubsystemHelper& helper = frame->GetHelper();
+    auto display = [&](const std::string& word) { return helper.DisplayState(word); };
+    auto unitOf = [&](const std::string& name) -> const kxwin::CUnitRecord* {
+        const int u = helper.FindUnit(name);
+        return u >= 0 ? &model->units[static_cast<std::size_t>(u)] : nullptr;
+    };
+    auto setOf = [&](const std::string& name, int& type, int& state) -> const kxwin::CStorageSetRecord* {
+        type = kxwin::kSetNone;
+        state = kxwin::kStateGood;
+        const int s = helper.FindSet(name, type, state);
+        return s >= 0 ? &model->storageSets[static_cast<std::size_t>(s)] : nullptr;
+    };
+    const std::vector<std::string> users = device->List("Device_UsedBy");
+    if (users.empty() || iequals(users[0], "failedset") || iequals(users[0], "spareset")) {
+        m_caption = "Not a member of any Virtual Disk:";
+        return finish();
+    }
+    int type = kxwin::kSetNone, state = kxwin::kStateGood;
+    const kxwin::CStorageSetRecord* set = setOf(users[0], type, state);
+    if (!set) {
+        // Units straight on the device.
+        const std::string& count = device->Get("Device_UsedBy_Num");
+        if (std::atoi(count.c_str()) < 1) return finish();
+        for (const std::string& user : users) {
+            const kxwin::CUnitRecord* unit = unitOf(user);
+            const bool bln = unit && unit->Get("Unit_UsedBy").find("BLN") != std::string::npos;
+            AddRow(user, unit ? "" : "UNKNOWN", bln ? "BLN" : "jbod", type + 5 * state);
+        }
+        m_caption = "Member of (" + count + ") Virtual Disks:";
+        return finish();
+    }
+    const std::string& setType = set->Get("Set_Type");
+    if (set->Get("Set_UsedBy_Num") == "0") {
+        AddRow(set->Get("Set_Name_Start"), display(set->Get("Set_State")), display(setType), type + 5 * state);
+        m_caption = "Member of (0) Virtual Disks:";
+        return finish();
+    }
+    const std::vector<std::string> setUsers = set->List("Set_UsedBy");
+    const int rows = std::min(std::atoi(set->Get("Set_UsedBy_Num").c_str()), static_cast<int>(setUsers.size()));
+    int counted = 0;
+    for (int j = 0; j < rows; ++j) {
+        const std::string& user = setUsers[static_cast<std::size_t>(j)];
+        const kxwin::CUnitRecord* unit = unitOf(user);
+        if (!unit && (user == "free" || user == "unassigned")) AddRow(user, "", display(setType), type + 5 * state);
+        int parentType = kxwin::kSetNone, parentState = kxwin::kStateGood;
+        const kxwin::CStorageSetRecord* parent =
+            setType == "mirrorset" ? setOf(setUsers[0], parentType, parentState) : nullptr;
+        if (parent) {
+            // A mirrorset of a raid10: the raid10's unit.
+            const std::vector<std::string> parentUsers = parent->List("Set_UsedBy");
+            const kxwin::CUnitRecord* top = parentUsers.empty() ? nullptr : unitOf(parentUsers[0]);
+            if (!top) continue;
+            AddRow(parentUsers[0], display(top->Get("Unit_State")), display(parent->Get("Set_Type")),
+                   parentType + 5 * parentState);
+            ++counted;
+        } else if (unit) {
+            AddRow(user, display(unit->Get("Unit_State")), display(setType), type + 5 * state);
+            ++counted;
+        }
+    }
+    m_caption = "Member of (" + std::to_string(counted) + ") Virtual Disks:";
+    return finish();
+}
+
+// ---------------------------------------------------------------- the sheet
+
+void CAppletHelper::ShowDeviceProperties(int port, int target) {
+    kxwin::CDeviceSheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
+    const int index = FindDeviceByPortTarget(port, target);
+    sheet.SetDeviceIndex(index);
+    if (index < 0) return;
+    sheet.SetTitle("Physical Device " + CurrentModel().devices[static_cast<std::size_t>(index)].Get("Device_Name_Start"),
+                   ui::kPropTitle);
+    CPDgenralPage general;
+    CPDmemberPage member;
+    kxwin::CPDsupportPage support;
+    sheet.AddPage(&general);
+    sheet.AddPage(&member);
+    sheet.AddPage(&support);
+    sheet.DoModal();
+}
+
+void RegisterDeviceSheetResources() {
+    using ui::Rect;
+    auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
+    ui::DialogTemplate t(kxwin::IDD_PD_GENERAL, "General", r(0, 0, 250, 180));
+    t.icon(8608, r(7, 7, 20, 20));
+    t.label(kxwin::IDC_STATIC, "Name:", r(35, 7, 50, 8));
+    t.edit(9491, r(90, 5, 150, 12), ui::kReadOnly);
+    t.label(kxwin::IDC_STATIC, "System:", r(35, 22, 50, 8));
+    t.edit(8612, r(90, 20, 150, 12), ui::kReadOnly);
+    t.label(kxwin::IDC_STATIC, "Channel:", r(35, 37, 50, 8));
+    t.edit(8616, r(90, 35, 40, 12), ui::kReadOnly);
+    t.label(kxwin::IDC_STATIC, "Target ID:", r(140, 37, 50, 8));
+    t.edit(8617, r(195, 35, 40, 12), ui::kReadOnly);
+    t.label(kxwin::IDC_STATIC, "State:", r(35, 52, 50, 8));
+    t.label(8618, "", r(90, 52, 150, 8));
+    t.label(CPDgenralPage::kCapacityLabel, "Total capacity:", r(35, 67, 50, 8));
+    t.label(8619, "", r(90, 67, 150, 8));
+    t.label(kxwin::IDC_STATIC, "Transfer Rate:", r(35, 85, 50, 8));
+    t.combo(1285, r(90, 83, 100, 60));
+    t.label(CPDgenralPage::kLocalRemoteLabel, "Local/Remote:", r(35, 103, 50, 8));
+    t.combo(CPDgenralPage::kLocalRemote, r(90, 101, 100, 60));
+    t.checkBox(1286, "Transportability enabled", r(35, 121, 150, 10));
+    ui::Resources::addDialog(std::move(t));
+}
+
+}  // namespace kxm59
