@@ -467,7 +467,9 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
         } else if (k == "CACHE_UPS") {
             c.ups = "DATACENTER_WIDE";
         } else if (k == "ALLOCATION_CLASS") {
-            if (!parseInt(v, num) || num > 4) return err(kErrInvalidValue, "ALLOCATION_CLASS must be 0 to 4");
+            const int limit = rendererFor(c).allocationClassLimit();
+            if (!parseInt(v, num) || num > limit)
+                return err(kErrInvalidValue, "ALLOCATION_CLASS must be 0 to " + std::to_string(limit));
             c.allocationClass = static_cast<int>(num);
         } else if (k == "TIME") {
             std::string t = V;

@@ -30,6 +30,8 @@ public:
                                      const std::string& only) const = 0;
     // The CLI prompt that ends every reply, such as "KXR59> ".
     virtual std::string prompt(const Subsystem& s, int at) const;
+    // The highest ALLOCATION_CLASS the family's controllers take.
+    virtual int allocationClassLimit() const { return 4; }
 };
 
 // The KXR family (Fibre Channel host ports): KXR38, KXR39, KXR59, KXR69.
@@ -61,6 +63,7 @@ protected:
 // tolerant sets, and units with access paths and error modes.
 class KxmRenderer : public KxrRenderer {
 public:
+    int allocationClassLimit() const override { return 65535; }
     std::string controller(const Subsystem& s, int at, int side) const override;
     std::string units(const Subsystem& s, int at, const std::string& only) const override;
 

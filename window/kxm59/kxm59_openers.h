@@ -1,9 +1,8 @@
 // Kxm59Window's look-up object as its main frame makes it: the family's look-ups with the
 // openers of the property sheets, the Add Virtual Disk wizard and the code load dialog. The
-// device sheet, the wizard and the code load are the reference program's until the family's
-// own replace them here; the reference controller and virtual disk sheets read fields the
-// family's records do not have, so those two openers show nothing until the family's own
-// sheets are added here.
+// device sheet and the code load are the reference program's until the family's own replace
+// them here; the reference virtual disk sheet reads fields the family's records do not have,
+// so that opener shows nothing until the family's own sheet is added here.
 #pragma once
 
 #include <string>
@@ -18,6 +17,8 @@ public:
 
     void ShowDeviceProperties(int port, int target) override;
     void AddVirtualDisk() override;
+    // The family's controller sheet with its five pages, run modally.
+    void ShowControllerProperties() override;
     // The code load dialog of "&Update Controller Software..." (the frame has refused serial
     // connections and the offline state); a load that reports success rescans and repaints.
     virtual void UpdateControllerSoftware();

@@ -5,6 +5,7 @@
 #include "window/kxm59/kxm59_app.h"
 #include "window/kxm59/kxm59_device_sheet.h"
 #include "window/kxm59/kxm59_wizard.h"
+#include "window/kxm59/kxm59_controller_sheet.h"
 #include "window/ui/applet_resources.h"
 
 namespace kxm59 {
@@ -90,6 +91,7 @@ void CKxm59App::RegisterResources() {
     registerSharedResources(p);
     RegisterWizardResources();
     RegisterDeviceSheetResources();
+    registerControllerSheetResources();
     Resources::addMenu(IDR_MAINFRAME, menuOf(p, true, true, true));
     Resources::addMenu(IDR_SRVR_INPLACE, menuOf(p, false, false, false));
     Resources::addMenu(IDR_SRVR_EMBEDDED, menuOf(p, true, false, false));

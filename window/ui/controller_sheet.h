@@ -64,8 +64,9 @@ public:
     // Fresh edit records and host-change table, no visited pages; the pending autospare
     // change stays.
     void ResetRecords();
-    // Each page whose bit is set refreshes itself (Battery never).
-    void RefreshPages();
+    // Each page whose bit is set refreshes itself (Battery never); a family's sheet may pick
+    // the pages by its own rule.
+    virtual void RefreshPages();
 
     unsigned m_visitedPages = 0;
     std::string m_pendingAutospare;
