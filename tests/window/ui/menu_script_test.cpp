@@ -5,6 +5,7 @@
 // command log (what it sent, each rescan marked by its "sho this").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -281,6 +282,56 @@ TEST_F(MenuScript, ExpandAndCreateSnapshotRunByScriptThroughTorvel) {
     EXPECT_TRUE(runProgram(steps)) << output;
     expectEveryStepShown(steps);
     ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    if (HasFailure()) ADD_FAILURE() << output;
+}
+
+// Update Controller Software through the agent: torvel takes the image and loads both
+// controllers in turn; the program rescans after the dialog closes.
+TEST_F(MenuScript, UpdateControllerSoftwareThroughTorvelLoadsBothControllers) {
+    for (const char* wait : {"CODELOAD_RESTART", "CODELOAD_REBOOT_POLL", "CODELOAD_FAILOVER_POLL"})
+        setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
+    setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
+    setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
+    setenv("KX_WAIT_CodeLoadRestartAfterBox", "1", 1);
+    ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxr59Subsystem(), {"--restart-delay", "150"}));
+    startAgent();
+    const std::string image = platform::joinPath(kxtest::scratchFolder("codeload"), "fw.img");
+    {
+        const auto bytes = sim::scsi::makeFirmwareImage("V87A", 1'200'000);
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::vector<Step> steps = {
+        {ID_CONTROLLER_SOFTWARE,
+         "command 32803\ndialog 134\nset 1278 " + image +
+             "\nclick 1023\nbox yes\nbox ok\ndialog 139\nset 1254 " + password() + "\nok\nbox ok\nshow\ncancel\n",
+         {"Do you want to continue?", "All I/O to the subsystem must be HALTED", "== dialog 139 \"Security Check\"",
+          "Update Controller Software was a SUCCESS.\n\nTo restore dual-controller operation",
+          "Reboot successful.  Controller: ZG80900183 New firmware: V87A",
+          "Reboot successful.  Controller: ZG80900190 New firmware: V87A",
+          "Update Controller Software was a SUCCESS.\" read-only"},
+         {}},
+        {ui::ID_APP_EXIT, "command 57665\n", {}, {}},
+    };
+    EXPECT_TRUE(runProgram(steps)) << output;
+    for (const char* lost : kLostScript) EXPECT_EQ(output.find(lost), std::string::npos) << lost;
+    std::vector<std::string> shows = steps[0].shows;
+    EXPECT_EQ(kxtest::foundInOrder(output, shows), shows);
+    // The agent's load (its first look at the controllers) came between the scans before the
+    // dialog and the one after it.
+    const auto all = received();
+    const auto load = std::find(all.begin(), all.end(), "show this_controller full");
+    ASSERT_NE(load, all.end());
+    EXPECT_EQ(std::count(all.begin(), load, "sho this"), 3);  // first scan, rescan, the dialog's own
+    EXPECT_EQ(std::count(load, all.end(), "sho this"), 1);
+    // Started again, the controller that was shut down runs the new software like the other.
+    emulator->control("start 0");
+    for (const std::string& lun : emulator->commandLuns) {
+        CSubsystemSession own(kxr59Profile(), ConnectionType::Scsi, lun, "");
+        std::optional<std::string> reply;
+        EXPECT_TRUE(kxtest::eventually([&] { return (reply = own.ExecuteCommand("sho this")).has_value(); })) << lun;
+        EXPECT_NE(reply.value_or("").find("V87A"), std::string::npos) << lun << "\n" << reply.value_or("");
+    }
     if (HasFailure()) ADD_FAILURE() << output;
 }
 
