@@ -98,6 +98,62 @@ TEST_F(UnitStorageThroughTorvel, ExpandingAStripesetUnitMakesANewStripesetAndCon
     stop();
 }
 
+// A raidset unit takes a new raidset of three free disks, a unit on one disk takes one disk
+// as it is; either is concatenated to what the unit lies on, and the unit grows.
+TEST_F(UnitStorageThroughTorvel, ExpandingARaidsetOrASingleDiskUnitConcatenatesTheNewStorage) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.associations.clear();
+    s.remoteCopySets.clear();
+    // D3 holds all of R1: a partition cannot grow.
+    for (kxsim::StorageSet& set : s.sets)
+        if (set.name == "R1") set.partitions.clear();
+    s.units.erase(std::remove_if(s.units.begin(), s.units.end(), [](const kxsim::Unit& u) { return u.name == "D4"; }),
+                  s.units.end());
+    for (kxsim::Unit& u : s.units)
+        if (u.name == "D3") u.partition = 0;
+    ASSERT_NO_FATAL_FAILURE(startWith(s));
+    using E = CExpandUnitDlg;
+    struct Case {
+        const char* unit;
+        int disks;
+        const char* before;
+        const char* short_;  // one disk short of complete (none for a single disk)
+        const char* after;
+        std::vector<std::string> commands;
+        double grows;  // gigabytes
+    } cases[] = {
+        {"D3", 3,
+         "You are expanding a unit based upon a raid set.  You must choose at least 3 disks or an existing raidset "
+         "(if one exists).",
+         "You must choose at least 3 disks to expand a unit based upon a raidset",
+         "You must choose at least 3 disks to expand a unit based upon a raidset",
+         {"add raidset DVGRPR0 DISK10200 DISK20100 DISK20200", "init DVGRPR0", "add concatset DVGRPC0 R1",
+          "set DVGRPC0 add = DVGRPR0"},
+         2 * 18.2},
+        {"D5", 1, "You are expanding a unit based upon a JBOD.  You may choose exactly one disk", nullptr,
+         "You have selected a single device. This is the maximum number of devices you may add.",
+         {"init DISK50100", "add concatset DVGRPC1 DISK30100", "set DVGRPC1 add = DISK50100"}, 18.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const double before = unitCapacity(c.unit);
+        ASSERT_NO_FATAL_FAILURE(clickRow(c.unit));
+        ASSERT_TRUE(frame()->queryCommand(ID_EXPAND).enabled());
+        auto& script = user.dialog(IDD_EXPAND_UNIT).expect(E::kInfo, c.before);
+        for (int i = 1; i < c.disks; ++i) script.click(E::kAdd).expect(ui::IDOK, "disabled");
+        if (c.short_) script.expect(E::kInfo, c.short_);
+        script.click(E::kAdd).expect(ui::IDOK, "enabled");
+        if (c.disks == 1) script.expect(E::kInfo, c.after).expect(E::kAdd, "disabled");
+        script.ok();
+        user.box(ui::IDOK, "Do you wish to proceed expanding this unit?");
+        ASSERT_TRUE(view->doCommand(ID_EXPAND));
+        EXPECT_EQ(sent(), lowered(c.commands));
+        EXPECT_NEAR(unitCapacity(c.unit), before + c.grows, 0.1);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    stop();
+}
+
 TEST_F(UnitStorageThroughTorvel, ASnapshotOfATenGigabyteUnitTakesThreeDisksAndAPortOfItsOwnSide) {
     kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
     for (kxsim::Controller& c : s.controllers) c.firmware = "V85P-0";
