@@ -16,6 +16,7 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/session/status_dlg.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -270,6 +271,119 @@ TEST_F(FrameOverFakeAgent, ThePaletteIsRealizedForTheFrameInFrontAndBehind) {
     frame()->m_palette.reset();
     EXPECT_EQ(frame()->sendMessage(ui::WM_QUERYNEWPALETTE), 0);
     EXPECT_EQ(notes().size(), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The restarts' own "Subsystem Status" window (the first one open) as each restart command
+// and each rescan reaches the agent: "title | status".
+TEST_F(FrameOverFakeAgent, RestartsSayWhatTheyDoInTheirStatusWindow) {
+    std::vector<std::string> said;
+    int refusals = 0;
+    agent.onCommand = [&](const std::string&, const std::string& command) {
+        if (command.rfind("restart", 0) == 0 || command == "sho this") {
+            std::string text = command + ": ";
+            for (ui::Window* w : ui::Desktop::windows())
+                if (auto* d = dynamic_cast<CStatusDlg*>(w); d && d->isCreated()) {
+                    text += d->item(CStatusDlg::kTitleControl)->text() + " | " +
+                            d->item(CStatusDlg::kStatusControl)->text();
+                    break;
+                }
+            said.push_back(text);
+        }
+        if (command == "restart other" && refusals > 0) {
+            --refusals;
+            return std::string("Error: 9030: the other controller cannot restart\r\n");
+        }
+        return pair->execute(0, command).value_or("");
+    };
+    ASSERT_NO_FATAL_FAILURE(startNamed());
+    user.dialog(139).set(1254, "test").ok();
+    ASSERT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
+    const std::string wait = "Please wait... | ";
+    const int top = frame()->GetHelper().IsTopController("this");
+    struct Case {
+        int command;
+        int refusals;
+        std::vector<std::string> said;
+    } cases[] = {
+        {ID_RESTART, 0,
+         {std::string(top == 0 ? "restart this: " : "restart other: ") + wait + "Restarting Controller",
+          "sho this: " + wait + "Restarting Controller"}},
+        {ID_RESTART_BOTH, 0,
+         {"restart other: " + wait + "Restarting Other Controller", "restart this: " + wait + "Restarting This Controller",
+          "sho this: " + wait + "Restarting This Controller"}},
+        {ID_RESTART_BOTH, 2,
+         {"restart other: " + wait + "Restarting Other Controller",
+          "restart other: " + wait + "Failed Restarting trying again",
+          "sho this: " + wait + "Error: -1 Restarting This Controller"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        said.clear();
+        refusals = c.refusals;
+        if (c.command == ID_RESTART) {
+            view->PhysicalView()->setCellSelected(platform::viewctl::kControllerCell1, true);
+            user.box(ui::IDYES, kConfirmOne);
+        } else {
+            user.box(ui::IDYES, kConfirmBoth);
+        }
+        for (int i = 0; i < c.refusals; ++i) user.box(ui::IDOK, "CLI command: restart other error");
+        ASSERT_TRUE(frame()->userCommand(c.command));
+        EXPECT_EQ(said, c.said);
+    }
+}
+
+// After the software update a failed rescan is tried once more; the views show the second.
+TEST_F(FrameOverFakeAgent, AFailedRescanAfterTheSoftwareUpdateIsTriedOnceMore) {
+    ASSERT_NO_FATAL_FAILURE(startNamed());
+    const std::string image = platform::joinPath(kxtest::scratchFolder("codeload"), "fw.img");
+    {
+        const auto bytes = sim::scsi::makeFirmwareImage("V87A", 10'000);
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    int failing = 0;
+    agent.onCommand = [&](const std::string&, const std::string& command) {
+        if (command == "sho this" && failing > 0) {
+            --failing;
+            return std::string();
+        }
+        return pair->execute(0, command).value_or("");
+    };
+    // How many rescans fail after the load; how many are made; whether the views show the
+    // subsystem as the load left it (a unit added meanwhile).
+    struct Case {
+        int failing;
+        int rescans;
+        bool repainted;
+        const char* unit;
+        const char* disk;
+    } cases[] = {{0, 1, true, "D10", "DISK10200"}, {1, 2, true, "D11", "DISK20200"}, {2, 2, false, "D12", "DISK50100"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        const std::string name = c.unit;
+        user.dialog(CCodeLoadDlg::kTemplateId)
+            .set(CCodeLoadDlg::kFile, image)
+            .click(CCodeLoadDlg::kStartUpdate)
+            .then([&](ui::Dialog&) {
+                ASSERT_EQ(pair->execute(0, "add unit " + name + " " + c.disk).value_or("Error").find("Error"),
+                          std::string::npos);
+                failing = c.failing;
+                mark = agent.requests().size();
+            })
+            .cancel();
+        user.box(ui::IDYES, "Do you want to continue?");
+        user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+        user.dialog(IDD_SECURITY_CHECK).set(1254, "test").ok();
+        ASSERT_TRUE(frame()->userCommand(ID_CONTROLLER_SOFTWARE));
+        int scans = 0;
+        sent(&scans);
+        EXPECT_EQ(scans, c.rescans);
+        EXPECT_EQ(view->VirtualDiskList().findItem(name) >= 0, c.repainted);
+    }
 }
 
 }  // namespace
