@@ -178,22 +178,10 @@ std::vector<Step> builtInPairSteps(const std::string& cfg) {
 // A pair whose release takes snapshots: its D1 in no remote copy set grows by Expand, its
 // D5 of 10 GB gets a snapshot on the one free disk that holds it.
 kxsim::Subsystem snapshotPair() {
-    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    kxsim::Subsystem s = kxtest::snapshotReadyPair();
     s.associations.clear();
     s.remoteCopySets.clear();
     s.units[0].writeback = false;
-    for (kxsim::Controller& c : s.controllers) c.firmware = "V85P-0";
-    const auto blocks = [](double gigabytes) { return static_cast<long long>(gigabytes * 1e9 / 512); };
-    for (kxsim::Device& d : s.devices) {
-        if (d.name == "DISK30100") d.blocks = blocks(10);
-        if (d.name == "DISK20100" || d.name == "DISK50100") d.blocks = blocks(4);
-        if (d.name == "DISK60100") d.blocks = blocks(9);
-    }
-    for (kxsim::Unit& u : s.units)
-        if (u.name == "D5") {
-            u.writeback = true;
-            u.preferredPath = 0;
-        }
     return s;
 }
 

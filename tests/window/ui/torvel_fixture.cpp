@@ -12,6 +12,23 @@
 
 namespace kxtest {
 
+kxsim::Subsystem snapshotReadyPair() {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    for (kxsim::Controller& c : s.controllers) c.firmware = "V85P-0";
+    const auto blocks = [](double gigabytes) { return static_cast<long long>(gigabytes * 1e9 / 512); };
+    for (kxsim::Device& d : s.devices) {
+        if (d.name == "DISK30100") d.blocks = blocks(10);
+        if (d.name == "DISK20100" || d.name == "DISK50100") d.blocks = blocks(4);
+        if (d.name == "DISK60100") d.blocks = blocks(9);
+    }
+    for (kxsim::Unit& u : s.units)
+        if (u.name == "D5") {
+            u.writeback = true;
+            u.preferredPath = 0;
+        }
+    return s;
+}
+
 void ThroughTorvel::startEmulator(std::vector<std::string> args) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     setenv("KX_SCSI_SG", "off", 1);

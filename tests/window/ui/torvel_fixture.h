@@ -14,6 +14,11 @@
 
 namespace kxtest {
 
+// The built-in pair on release V85P, which takes snapshots: D5 (writeback, preferring the first
+// controller) lies on a 10 GB disk, and the free disks DISK20100, DISK50100 and DISK60100 hold
+// 4, 4 and 9 GB.
+kxsim::Subsystem snapshotReadyPair();
+
 class ThroughTorvel : public AppletTest {
 protected:
     // torvel with the first passkey vector's password, the client allowed to make changes.

@@ -155,23 +155,11 @@ TEST_F(UnitStorageThroughTorvel, ExpandingARaidsetOrASingleDiskUnitConcatenatesT
 }
 
 TEST_F(UnitStorageThroughTorvel, ASnapshotOfATenGigabyteUnitTakesThreeDisksAndAPortOfItsOwnSide) {
-    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
-    for (kxsim::Controller& c : s.controllers) c.firmware = "V85P-0";
-    // D5 lies on a 10 GB disk; the free disks hold 4, 4 and 9 GB.
-    const auto blocks = [](double gigabytes) { return static_cast<long long>(gigabytes * 1e9 / 512); };
+    // The free disks are those of 4, 4 and 9 GB alone.
+    kxsim::Subsystem s = kxtest::snapshotReadyPair();
     s.devices.erase(std::remove_if(s.devices.begin(), s.devices.end(),
                                    [](const kxsim::Device& d) { return d.name == "DISK10200" || d.name == "DISK20200"; }),
                     s.devices.end());
-    for (kxsim::Device& d : s.devices) {
-        if (d.name == "DISK30100") d.blocks = blocks(10);
-        if (d.name == "DISK20100" || d.name == "DISK50100") d.blocks = blocks(4);
-        if (d.name == "DISK60100") d.blocks = blocks(9);
-    }
-    for (kxsim::Unit& u : s.units)
-        if (u.name == "D5") {
-            u.writeback = true;
-            u.preferredPath = 0;
-        }
     ASSERT_NO_FATAL_FAILURE(startWith(s));
     ASSERT_NO_FATAL_FAILURE(clickRow("D5"));
     ASSERT_TRUE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());
