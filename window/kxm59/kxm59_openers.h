@@ -1,8 +1,6 @@
 // Kxm59Window's look-up object as its main frame makes it: the family's look-ups with the
-// openers of the property sheets, the Add Virtual Disk wizard and the code load dialog. The
-// device sheet and the code load are the reference program's until the family's own replace
-// them here; the reference virtual disk sheet reads fields the family's records do not have,
-// so that opener shows nothing until the family's own sheet is added here.
+// openers of its device, virtual disk and controller sheets, its Add Virtual Disk wizard and
+// the code load dialog.
 #pragma once
 
 #include <string>
@@ -19,6 +17,7 @@ public:
     void AddVirtualDisk() override;
     // The family's controller sheet with its five pages, run modally.
     void ShowControllerProperties() override;
+    void ShowVirtualDiskProperties(const std::string& unitName) override;
     // The code load dialog of "&Update Controller Software..." (the frame has refused serial
     // connections and the offline state); a load that reports success rescans and repaints.
     virtual void UpdateControllerSoftware();

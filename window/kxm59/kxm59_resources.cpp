@@ -4,6 +4,7 @@
 #include "platform/ui/resources.h"
 #include "window/kxm59/kxm59_app.h"
 #include "window/kxm59/kxm59_device_sheet.h"
+#include "window/kxm59/kxm59_virtual_disk_sheet.h"
 #include "window/kxm59/kxm59_wizard.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
 #include "window/ui/applet_resources.h"
@@ -92,6 +93,7 @@ void CKxm59App::RegisterResources() {
     RegisterWizardResources();
     RegisterDeviceSheetResources();
     registerControllerSheetResources();
+    RegisterVirtualDiskSheetResources();
     Resources::addMenu(IDR_MAINFRAME, menuOf(p, true, true, true));
     Resources::addMenu(IDR_SRVR_INPLACE, menuOf(p, false, false, false));
     Resources::addMenu(IDR_SRVR_EMBEDDED, menuOf(p, true, false, false));

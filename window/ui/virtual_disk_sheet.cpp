@@ -455,7 +455,7 @@ bool CVDmemberPage::OnInitDialog() {
     int type = kSetNone, state = kStateGood;
     const int s = helper->GetUnitSet(*model, sheet->GetUnitIndex(), type, state);
     if (s < 0) {
-        const int d = helper->FindDevice(unit->Get("Unit_Uses"));
+        const int d = helper->FindDevice(unit->Get(programProfile().fields.unitUses));
         if (d < 0) return finish();
         const CDeviceRecord& device = model->devices[static_cast<std::size_t>(d)];
         AddRow(0, device, imageOf(d), CSubsystemHelper::GetDisplayState(device.Get("Device_Status")));
@@ -480,7 +480,10 @@ bool CVDmemberPage::OnInitDialog() {
             continue;
         }
         const int m = helper->FindSet(member);
-        if (m < 0) break;
+        if (m < 0) {
+            if (OnMissingMemberSet(static_cast<int>(i), member)) continue;
+            break;
+        }
         const CStorageSetRecord& memberSet = model->storageSets[static_cast<std::size_t>(m)];
         const std::size_t devices = usableCount(memberSet, "Set_Member_Num");
         bool missing = false;

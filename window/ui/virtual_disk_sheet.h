@@ -170,8 +170,8 @@ public:
 protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnInitDialog() override;
-
-private:
+    // A member of a set of sets that names no storage set at row `at`: false ends the list.
+    virtual bool OnMissingMemberSet(int at, const std::string& name) { return false; }
     void AddRow(int at, const CDeviceRecord& device, int image, const std::string& state);
 };
 

@@ -1,0 +1,383 @@
+#include "window/kxm59/kxm59_virtual_disk_sheet.h"
+
+#include <cstdlib>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/resources.h"
+#include "window/command/cli_command.h"
+#include "window/command/subsystem_helper.h"
+#include "window/command/text_compare.h"
+#include "window/kxm59/kxm59_openers.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+using kxwin::CStorageSetRecord;
+using kxwin::CUnitRecord;
+using platform::icontains;
+using platform::iequals;
+
+namespace {
+
+constexpr const char* kTitle = "Virtual Disk Settings";
+
+int number(const std::string& text) { return std::atoi(text.c_str()); }
+
+std::string blankFirstUnderscore(std::string value) {
+    if (const std::size_t at = value.find('_'); at != std::string::npos) value[at] = ' ';
+    return value;
+}
+std::string underscoreFirstBlank(std::string value) {
+    if (const std::size_t at = value.find(' '); at != std::string::npos) value[at] = '_';
+    return value;
+}
+
+void selectPrefix(ui::ComboBox& combo, const std::string& value) {
+    if (!value.empty()) combo.selectString(-1, value);
+}
+
+const kxwin::CSubsystemHelper* helperOf(kxwin::CMainFrame* frame) { return frame ? &frame->GetHelper() : nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- General
+
+CVDGenralPage::CVDGenralPage() : CVirtualDiskPage(kxwin::IDD_VD_GENERAL) {}
+
+bool CVDGenralPage::OnInitDialog() {
+    CVirtualDiskPage::OnInitDialog();
+    RefreshFromModel();
+    return true;
+}
+
+bool CVDGenralPage::OnSetActive() {
+    HideSheetHelp();
+    return CVirtualDiskPage::OnSetActive();
+}
+
+void CVDGenralPage::RefreshFromModel() {
+    kxwin::CVirtualDisksheet* sheet = Sheet();
+    kxwin::CSubsystemModel* model = Model();
+    const kxwin::CSubsystemHelper* helper = helperOf(Frame());
+    const CUnitRecord* unit = sheet ? sheet->Unit() : nullptr;
+    if (!unit || !model || !helper) return;
+    m_refreshing = 1;
+    auto display = [&](const std::string& word) { return helper->DisplayState(word); };
+    const int u = sheet->GetUnitIndex();
+    int type = kxwin::kSetNone, state = kxwin::kStateGood;
+    const int s = helper->GetUnitSet(*model, u, type, state);
+    setItemText(8597, kxwin::CViewUpdater::FormatCapacity(unit->Get("Unit_Size")));
+    setItemText(8613, unit->Get("Unit_Name_Start"));
+    const int bottom = helper->IsTopController(unit->Get("Unit_Preferred_Path"));
+    if (bottom >= 0) setItemText(8609, bottom == 1 ? "Bottom" : "Top");
+    auto saved = [&](int d) {
+        if (d >= 0)
+            setItemText(1159, iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Save_Config"), "enable")
+                                  ? "Saved"
+                                  : "Not saved");
+    };
+    if (s < 0) {
+        const int d = helper->FindDevice(*model, unit->Get("Unit_UsedBy"));
+        if (d >= 0) setItemText(8604, display(model->devices[static_cast<std::size_t>(d)].Get("Device_Status")));
+        saved(d);
+        setItemText(1153, "None");
+    } else {
+        const CStorageSetRecord& set = model->storageSets[static_cast<std::size_t>(s)];
+        setItemText(8604, display(set.Get("Set_State")));
+        setItemText(1153, set.Get("Set_Name_Start"));
+        saved(helper->FindDeviceOfPartition(set.Get("Set_Name_Start")));
+    }
+    if (Session()) setItemText(8611, Session()->GetSubsystemName());
+    int lun = 0, target = 0;
+    kxwin::CSubsystemHelper::SplitUnitNumber(unit->Get("Unit_Name_Start"), lun, target);
+    setItemText(9500, std::to_string(lun));
+    setItemText(9499, std::to_string(target));
+    setItemText(8601, s < 0 ? display("jbod") : display(model->storageSets[static_cast<std::size_t>(s)].Get("Set_Type")));
+    setItemText(8660, unit->Get("Unit_Lun_ID"));
+    kxwin::CMainFrame* frame = Frame();
+    auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr;
+    if (view) label(8627).setIcon(&view->m_virtualDiskLarge, type + 6 * frame->MakeViewUpdater()->GetVirtualDiskState(model, u));
+    m_refreshing = 0;
+}
+
+// ---------------------------------------------------------------- Settings
+
+CVDSettingsPage::CVDSettingsPage() : CVirtualDiskPage(kxwin::IDD_VD_SETTINGS) {
+    auto mark = [this](ui::Notification&) { MarkModified(m_refreshing); };
+    for (int id : {kReconstruct, kPolicy, kCopy, kReadSource, kAccessId, kErrorMode}) onNotify(id, ui::CBN_SELCHANGE, mark);
+    for (int id : {kMaxTransfer, kChunksize}) onNotify(id, ui::EN_CHANGE, mark);
+    for (int id : {kWriteback, kReadahead, kReadCache, kWriteProtect}) onNotify(id, ui::BN_CLICKED, mark);
+}
+
+bool CVDSettingsPage::OnInitDialog() {
+    for (const char* rate : {"Normal", "Fast"}) combo(kReconstruct).addString(rate);
+    for (const char* policy : {"Best Fit", "Best Performance", "None"}) combo(kPolicy).addString(policy);
+    for (const char* copy : {"Normal", "Fast"}) combo(kCopy).addString(copy);
+    combo(kAccessId).addString("All");
+    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
+    for (const char* mode : {"Normal", "FailSafe"}) combo(kErrorMode).addString(mode);
+    edit(kMaxTransfer).limitText(4);
+    CVirtualDiskPage::OnInitDialog();
+    RefreshFromModel();
+    return true;
+}
+
+const CStorageSetRecord* CVDSettingsPage::SourceSet() const {
+    kxwin::CVirtualDisksheet* sheet = Sheet();
+    const CStorageSetRecord* set = sheet ? sheet->Set() : nullptr;
+    if (!set || !iequals(set->Get("Set_Type"), "raid10")) return set;
+    const kxwin::CSubsystemHelper* helper = helperOf(Frame());
+    const int first = helper && set->ListLength("Set_Member") ? helper->FindSet(set->Entry("Set_Member", 0)) : -1;
+    return first >= 0 ? &Model()->storageSets[static_cast<std::size_t>(first)] : nullptr;
+}
+
+void CVDSettingsPage::RefreshFromModel() {
+    kxwin::CVirtualDisksheet* sheet = Sheet();
+    const CUnitRecord* unit = sheet ? sheet->Unit() : nullptr;
+    if (!unit) return;
+    m_refreshing = 1;
+    const CStorageSetRecord* set = sheet->Set();
+    setItemText(kMaxTransfer, unit->Get("Unit_Cache_Transfer"));
+    if (set) setItemText(kChunksize, set->Get("Set_Chunksize"));
+    for (const auto& [id, field] : {std::pair{kWriteback, "Unit_Writeback_Cache"}, {kWriteProtect, "Unit_Write_Protect"},
+                                    {kReadahead, "Unit_Readahead_Cache"}, {kReadCache, "Unit_Read_Cache"}})
+        button(id).setCheck(iequals(unit->Get(field), "enable") ? 1 : 0);
+    setItemText(1219, unit->Get("Unit_Num_Cyl"));
+    setItemText(1218, unit->Get("Unit_Num_Heads"));
+    setItemText(1220, unit->Get("Unit_Num_Sectors_Track"));
+    selectPrefix(combo(kAccessId), unit->Get("Unit_Access_Id"));
+    selectPrefix(combo(kErrorMode), unit->Get("Error_Mode"));
+    for (int id : {kAccessId, 8664}) showItem(id, true);
+    for (int id : {kErrorMode, kErrorModeLabel}) showItem(id, !unit->Get("Error_Mode").empty());
+    enableItem(kChunksize, !iequals(unit->Get("Unit_Partition"), "enable"));
+    auto rows = [this](bool copy, bool reconstruct, bool readSource, bool policy) {
+        for (int id : {kCopy, 9507}) showItem(id, copy);
+        for (int id : {kReconstruct, 9505}) showItem(id, reconstruct);
+        for (int id : {kReadSource, 9509}) showItem(id, readSource);
+        for (int id : {kPolicy, 9506}) showItem(id, policy);
+    };
+    if (!set) {
+        for (int id : {kChunksize, 8663}) showItem(id, false);
+        rows(false, false, false, false);
+    } else {
+        const std::string& type = set->Get("Set_Type");
+        for (int id : {kChunksize, 8663}) showItem(id, !iequals(type, "mirrorset"));
+        auto policyText = [](const CStorageSetRecord& s) {
+            const std::string& policy = s.Get("Set_Policy");
+            return icontains(policy, "NOPOLICY") ? std::string("None") : blankFirstUnderscore(policy);
+        };
+        if (iequals(type, "raidset")) {
+            rows(false, true, false, true);
+            selectPrefix(combo(kReconstruct), set->Get("Set_Reconstruct"));
+            selectPrefix(combo(kPolicy), policyText(*set));
+        } else if (iequals(type, "mirrorset") || iequals(type, "raid10")) {
+            rows(true, false, true, true);
+            selectPrefix(combo(kReconstruct), set->Get("Set_Reconstruct"));
+            const CStorageSetRecord* source = SourceSet();
+            kxwin::CVDSettingsPage::FillReadSourceCombo(*this, kReadSource, source, iequals(type, "raid10") ? 1 : 0);
+            if (source) {
+                selectPrefix(combo(kCopy), source->Get("Set_Copy"));
+                selectPrefix(combo(kReadSource), blankFirstUnderscore(source->Get("Set_ReadSource")));
+                selectPrefix(combo(kPolicy), policyText(*source));
+            }
+        } else if (iequals(type, "stripeset")) {
+            rows(false, false, false, false);
+        }
+        const CStorageSetRecord* source = SourceSet();
+        if (source && (iequals(source->Get("Set_Support"), "DT_SUPPORT") || iequals(source->Get("Set_Policy"), "NOPOLICY")))
+            for (int id : {kPolicy, 9506}) showItem(id, false);
+    }
+    const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
+    if (app && app->m_viewFlags == 3) showItem(kWriteback, false);
+    m_refreshing = 0;
+}
+
+bool CVDSettingsPage::Refuse(const std::string& text, int focusId) {
+    ui::messageBox(this, text, kTitle, ui::MB_OK | ui::MB_ICONWARNING);
+    if (auto* field = dynamic_cast<ui::Edit*>(item(focusId))) kxwin::CSubsystemHelper::SelectAllAndFocus(*field);
+    else gotoDlgCtrl(focusId);
+    return false;
+}
+
+bool CVDSettingsPage::OnApply() {
+    kxwin::CVirtualDisksheet* sheet = Sheet();
+    kxwin::CSubsystemModel* model = Model();
+    const CUnitRecord* unitPtr = sheet ? sheet->Unit() : nullptr;
+    if (!sheet || !model || !unitPtr) return CVirtualDiskPage::OnApply();
+    const CUnitRecord unit = *unitPtr;
+    const CStorageSetRecord* setPtr = sheet->Set();
+    const std::optional<CStorageSetRecord> set = setPtr ? std::optional<CStorageSetRecord>(*setPtr) : std::nullopt;
+    const CStorageSetRecord* sourcePtr = SourceSet();
+    const std::optional<CStorageSetRecord> source =
+        sourcePtr ? std::optional<CStorageSetRecord>(*sourcePtr) : std::nullopt;
+    CStorageSetRecord& S = *sheet->m_setRecord;
+    CUnitRecord& U = *sheet->m_unitRecord;
+    const std::string type = set ? set->Get("Set_Type") : std::string();
+    if (set) {
+        S.Set("Set_Type", type);
+        if (iequals(type, "raid10")) {
+            S.Set("Set_Member_Num", set->Get("Set_Member_Num"));
+            const int group = S.GroupOf("Set_Member_Num");
+            S.ClearRows(group);
+            const int n = std::min(number(set->Get("Set_Member_Num")), static_cast<int>(set->ListLength("Set_Member")));
+            for (int i = 0; i < n; ++i) S.AppendRow(group, {set->Entry("Set_Member", static_cast<std::size_t>(i)), ""});
+        }
+    }
+    const int transfer = number(itemText(kMaxTransfer));
+    if (transfer < 1 || transfer > 1024)
+        return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);
+    const std::string chunk = itemText(kChunksize);
+    if (set && !chunk.empty()) {
+        if (number(chunk) < 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
+        if (!iequals(chunk, set->Get("Set_Chunksize"))) {
+            if (ui::messageBox(this,
+                               "Warning:  If you change chunksize you will lose any data on your virtual disk!  If "
+                               "this disk is a partition you will lose data on similar disks!  Do you want to continue?",
+                               kTitle, ui::MB_YESNO) == ui::IDYES) {
+                S.Set("Set_Chunksize", chunk);
+            } else {
+                m_refreshing = 1;
+                setItemText(kChunksize, set->Get("Set_Chunksize"));
+                m_refreshing = 0;
+            }
+        }
+    }
+    if (button(kWriteback).checked() && !button(kReadCache).checked())
+        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", kWriteback);
+    S.Set("Set_Name_Start", set ? set->Get("Set_Name_Start") : std::string());
+    U.Set("Unit_Name_Start", unit.Get("Unit_Name_Start"));
+
+    auto change = [](const std::string& current, const std::string& value, const char* field, kxwin::CFieldRecord& r) {
+        if (!iequals(current, value)) r.Set(field, value);
+    };
+    change(unit.Get("Unit_Cache_Transfer"), itemText(kMaxTransfer), "Unit_Cache_Transfer", U);
+    for (const auto& [id, field] : {std::pair{kAccessId, "Unit_Access_Id"}, {kErrorMode, "Error_Mode"}}) {
+        std::string value;
+        kxwin::CSubsystemHelper::GetComboChange(unit.Get(field), combo(id), value);
+        if (!value.empty()) U.Set(field, value);
+    }
+    auto chosen = [this](int id) {
+        ui::ComboBox& list = combo(id);
+        return list.curSel() >= 0 && list.isVisible() ? list.itemText(list.curSel()) : std::string();
+    };
+    if (set) {
+        if (const std::string rate = chosen(kReconstruct); !rate.empty())
+            change(set->Get("Set_Reconstruct"), rate, "Set_Reconstruct", S);
+        // A raid10's policies are its member mirrorsets'; a first member naming no set has none.
+        if (source) {
+            if (std::string policy = chosen(kPolicy); !policy.empty()) {
+                policy = iequals(policy, "None") ? "nopolicy" : underscoreFirstBlank(policy);
+                change(source->Get("Set_Policy"), policy, "Set_Policy", S);
+            }
+            if (const std::string copy = chosen(kCopy); !copy.empty()) change(source->Get("Set_Copy"), copy, "Set_Copy", S);
+            if (const std::string read = chosen(kReadSource); !read.empty())
+                change(source->Get("Set_ReadSource"), underscoreFirstBlank(read), "Set_ReadSource", S);
+        }
+    }
+    for (const auto& [id, field] : {std::pair{kWriteback, "Unit_Writeback_Cache"}, {kReadCache, "Unit_Read_Cache"},
+                                    {kReadahead, "Unit_Readahead_Cache"}, {kWriteProtect, "Unit_Write_Protect"}}) {
+        std::string value;
+        kxwin::CSubsystemHelper::GetCheckChange(unit.Get(field), button(id), value);
+        if (!value.empty()) U.Set(field, value);
+    }
+    return CVirtualDiskPage::OnApply();
+}
+
+void CVDSettingsPage::OnOK() {
+    kxwin::CVirtualDisksheet* sheet = Sheet();
+    kxwin::CMainFrame* frame = Frame();
+    if (!sheet || !frame || !frame->m_session || !sheet->m_command || !ModifyAccess()) return;
+    auto updater = frame->MakeViewUpdater();
+    if (sheet->m_command->ApplyVirtualDiskSettings(*sheet->m_setRecord, *sheet->m_unitRecord) > 0) {
+        if (kxwin::CSubsystemModel* model = frame->m_session->Scan()) updater->UpdateViews(model);
+        sheet->ResetRecords();
+    }
+    RefreshFromModel();
+}
+
+// ---------------------------------------------------------------- Membership
+
+bool CVDmemberPage::OnMissingMemberSet(int at, const std::string& name) {
+    listView(8581).insertItem(at, name, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- the sheet
+
+void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
+    CVirtualDisksheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
+    sheet.SetTitle("Virtual Disk " + unitName, ui::kPropTitle);
+    const int unit = FindUnit(unitName);
+    sheet.SetUnitIndex(unit);
+    if (unit < 0) return;
+    int type = kxwin::kSetNone, state = kxwin::kStateGood;
+    sheet.SetSetIndex(GetUnitSet(CurrentModel(), unit, type, state));
+    CVDGenralPage general;
+    CVDSettingsPage settings;
+    CVDmemberPage member;
+    sheet.AddPage(&general);
+    sheet.AddPage(&settings);
+    sheet.AddPage(&member);
+    sheet.DoModal();
+}
+
+void RegisterVirtualDiskSheetResources() {
+    using ui::Rect;
+    auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
+    using kxwin::IDC_STATIC;
+    {
+        ui::DialogTemplate t(kxwin::IDD_VD_GENERAL, "General", r(0, 0, 250, 200));
+        t.icon(8627, r(7, 7, 20, 20));
+        const std::pair<const char*, int> rows[] = {
+            {"Name:", 8613},       {"State:", 8604},     {"World Wide LUN ID:", 8660}, {"RAID level:", 8601},
+            {"Capacity:", 8597},   {"Device group:", 1153}, {"System:", 8611},         {"Controller:", 8609},
+            {"Target ID:", 9499},  {"LUN:", 9500},       {"Configuration:", 1159}};
+        int y = 7;
+        for (const auto& [text, id] : rows) {
+            t.label(IDC_STATIC, text, r(35, y, 70, 8));
+            t.label(id, "", r(110, y, 130, 8));
+            y += 14;
+        }
+        ui::Resources::addDialog(std::move(t));
+    }
+    ui::DialogTemplate t(kxwin::IDD_VD_SETTINGS, "Settings", r(0, 0, 250, 220));
+    using P = CVDSettingsPage;
+    t.checkBox(P::kWriteback, "Enable writeback cache", r(7, 7, 110, 10));
+    t.checkBox(P::kReadahead, "Enable readahead cache", r(7, 19, 110, 10));
+    t.checkBox(P::kReadCache, "Enable read cache", r(7, 31, 110, 10));
+    t.checkBox(P::kWriteProtect, "Enable write protect", r(7, 43, 110, 10));
+    t.label(IDC_STATIC, "Maximum cached transfer blocks:", r(7, 59, 110, 8));
+    t.edit(P::kMaxTransfer, r(120, 57, 35, 12));
+    t.label(8663, "Chunk size (blocks):", r(7, 75, 110, 8));
+    t.edit(P::kChunksize, r(120, 73, 50, 12));
+    const std::tuple<int, const char*, int> combos[] = {{9505, "Reconstruction rate:", P::kReconstruct},
+                                                       {9506, "Replacement policy:", P::kPolicy},
+                                                       {9507, "Copy policy:", P::kCopy},
+                                                       {9509, "Read source:", P::kReadSource},
+                                                       {8664, "Host initiator access ID:", P::kAccessId},
+                                                       {P::kErrorModeLabel, "Error mode:", P::kErrorMode}};
+    int y = 91;
+    for (const auto& [labelId, text, id] : combos) {
+        t.label(labelId, text, r(7, y, 110, 8));
+        t.combo(id, r(120, y - 2, 100, 60));
+        y += 16;
+    }
+    t.label(IDC_STATIC, "Heads:", r(130, 7, 50, 8));
+    t.label(1218, "", r(185, 7, 50, 8));
+    t.label(IDC_STATIC, "Cylinders:", r(130, 19, 50, 8));
+    t.label(1219, "", r(185, 19, 50, 8));
+    t.label(IDC_STATIC, "Sectors/track:", r(130, 31, 50, 8));
+    t.label(1220, "", r(185, 31, 50, 8));
+    ui::Resources::addDialog(std::move(t));
+}
+
+}  // namespace kxm59

@@ -1,0 +1,62 @@
+// Kxm59Window's virtual disk sheet: General, Settings and Membership, no Remote Copy page. The
+// sheet is the reference one with the set index stored as given; General and Settings are the
+// family's pages on the reference page base (target, LUN and controller of the unit; error
+// mode, host access ID and the raid10's member mirrorsets), Membership is the reference page
+// that lists a raid10 member naming no storage set by its name.
+#pragma once
+
+#include <string>
+
+#include "window/ui/virtual_disk_sheet.h"
+
+namespace kxm59 {
+
+class CVirtualDisksheet : public kxwin::CVirtualDisksheet {
+public:
+    using kxwin::CVirtualDisksheet::CVirtualDisksheet;
+    // The family's units have no snapshots and its sets no concatenations.
+    void SetSetIndex(int index) { m_setIndex = index; }
+};
+
+class CVDGenralPage : public kxwin::CVirtualDiskPage {
+public:
+    CVDGenralPage();
+    void RefreshFromModel();
+    int m_refreshing = 0;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+};
+
+class CVDSettingsPage : public kxwin::CVirtualDiskPage {
+public:
+    // Controls of dialog 8326.
+    static constexpr int kMaxTransfer = 1254, kChunksize = 1255, kWriteback = 9510, kReadahead = 9512,
+                         kReadCache = 9513, kWriteProtect = 9514, kReconstruct = 9502, kPolicy = 9503, kCopy = 9504,
+                         kReadSource = 9508, kAccessId = 9511, kErrorMode = 1285, kErrorModeLabel = 1245;
+
+    CVDSettingsPage();
+    void RefreshFromModel();
+    int m_refreshing = 0;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnApply() override;
+    void OnOK() override;
+
+private:
+    // The set whose policy, copy speed and read source the page shows: the set, or a raid10's
+    // first member mirrorset (null when that names no storage set).
+    const kxwin::CStorageSetRecord* SourceSet() const;
+    bool Refuse(const std::string& text, int focusId);
+};
+
+class CVDmemberPage : public kxwin::CVDmemberPage {
+protected:
+    bool OnMissingMemberSet(int at, const std::string& name) override;
+};
+
+void RegisterVirtualDiskSheetResources();
+
+}  // namespace kxm59
