@@ -389,4 +389,75 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
     EXPECT_EQ(unit->partition, 2);
 }
 
+// ---------------------------------------------------------------- the options page
+
+TEST_F(Kxm59Wizard, TheOptionsPageRefusesWhatTheControllerWouldNotTake) {
+    startWith([](kxsim::Subsystem& s) { addFreeDisks(s, 3); });
+    using O = kxm59::CAvdOptions;
+    const Texts three = {"DISK10200", "DISK20200", "DISK30200"};
+    struct Case {
+        std::string what;
+        int level;
+        std::function<void(Step&)> edit;
+        std::string refusal;  // empty: accepted
+    };
+    const std::string transfer = "The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.";
+    const std::vector<Case> cases = {
+        {"transfer 0", kRaid0, [](Step& s) { s.set(O::kMaxTransfer, "0"); }, transfer},
+        {"transfer 1025", kRaid0, [](Step& s) { s.set(O::kMaxTransfer, "1025"); }, transfer},
+        {"transfer empty", kRaid0, [](Step& s) { s.set(O::kMaxTransfer, ""); }, transfer},
+        {"transfer 1", kRaid0, [](Step& s) { s.set(O::kMaxTransfer, "1"); }, ""},
+        {"transfer 1024", kRaid0, [](Step& s) { s.set(O::kMaxTransfer, "1024"); }, ""},
+        {"writeback without read cache", kRaid0, [](Step& s) { s.click(O::kReadCache); },
+         "Writeback cache cannot be enabled when read cache is disabled."},
+        {"strip 15", kRaid0, [](Step& s) { s.set(O::kStripSize, "15"); },
+         "The strip size must be between 16 and 32768 inclusive."},
+        {"strip 32769", kRaid0, [](Step& s) { s.set(O::kStripSize, "32769"); },
+         "The strip size must be between 16 and 32768 inclusive."},
+        {"strip default", kRaid0, [](Step& s) { s.set(O::kStripSize, "default"); }, ""},
+        {"strip 1025 of RAID 3/5", kRaid35, [](Step& s) { s.set(O::kStripSize, "1025"); },
+         "The strip size must be between 16 and 1024 inclusive."},
+        {"no policy for RAID 3/5", kRaid35, [](Step& s) { s.set(O::kPolicy, "SOME"); },
+         "Please select an entry for the Replacement Policy edit box."},
+    };
+    for (const Case& c : cases) {
+        Step& step = wizard();
+        step.click(c.level).next().then(choose(three)).next().next();
+        c.edit(step);
+        step.next().then(onPage(c.refusal.empty() ? 4 : 3)).cancel();
+        if (!c.refusal.empty()) user.box(ui::IDOK, c.refusal);
+        run();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(ui::Transcript::lastBox()->text, c.refusal) << c.what;
+            EXPECT_EQ(ui::Transcript::lastBox()->title, "Add Virtual Disk Options") << c.what;
+        }
+        EXPECT_EQ(commands(), Texts{}) << c.what;
+    }
+}
+
+// RAID 1: the error mode when some set of the model supports disaster tolerance (M2 does, the
+// sets after it do not); a disk at the remote site takes no replacement policy or writeback.
+TEST_F(Kxm59Wizard, Raid1sErrorModeFollowsAnyDtSetAndARemoteDiskTakesNoPolicyOrWriteback) {
+    startWith([](kxsim::Subsystem& s) { addFreeDisks(s, 1); });
+    using O = kxm59::CAvdOptions;
+    auto state = [](bool errorMode, bool policy, std::string policyText, bool writeback) {
+        return [=](ui::Dialog& d) {
+            EXPECT_EQ(d.findControl(O::kErrorMode)->isEnabled(), errorMode) << d.picture();
+            EXPECT_EQ(d.findControl(O::kPolicy)->isEnabled(), policy);
+            EXPECT_EQ(d.itemText(O::kPolicy), policyText);
+            EXPECT_EQ(d.findControl(O::kWriteback)->isEnabled(), writeback);
+            EXPECT_EQ(d.button(O::kWriteback).checked(), writeback ? 1 : 0);
+        };
+    };
+    wizard().click(kRaid1).next().then(choose({"DISK10200"})).next().next().then(state(true, true, "BEST_PERFORMANCE", true)).cancel();
+    run();
+    wizard().click(kRaid1).next().then(choose({"DISK60100"})).next().next().then(state(true, false, "NOPOLICY", false)).cancel();
+    run();
+    // Without a disaster-tolerant set the list is off.
+    for (kxwin::CStorageSetRecord& set : model().storageSets) set.Set("Set_Support", "NODT_SUPPORT");
+    wizard().click(kRaid1).next().then(choose({"DISK10200"})).next().next().then(state(false, true, "BEST_PERFORMANCE", true)).cancel();
+    run();
+    EXPECT_EQ(commands(), Texts{});
+}
+
 }  // namespace

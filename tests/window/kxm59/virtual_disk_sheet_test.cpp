@@ -1,6 +1,7 @@
 // Kxm59Window's virtual disk sheet over direct SCSI against the emulated KXM59 pair: the
 // Settings page's refusals, the chunk-size question, a raid10's settings per member
 // mirrorset and the error mode shown only when the unit has one.
+#include "platform/ui/list_view.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_virtual_disk_sheet.h"
 
@@ -75,6 +76,12 @@ TEST_F(Kxm59VirtualDiskSheet, AChunkSizeAnsweredNoStaysAndTheRaid10sSettingsGoTo
         })
         .set(P::kChunksize, "1")
         .set(P::kMaxTransfer, "64")
+        .then([](ui::Dialog& d) {
+            // Shown from the first member mirrorset.
+            EXPECT_EQ(d.itemText(P::kPolicy), "Best Performance");
+            EXPECT_EQ(d.itemText(P::kCopy), "Normal");
+        })
+        .select(P::kPolicy, "Best Fit")
         .select(P::kCopy, "Fast")
         .select(P::kReadSource, "Round Robin")
         .ok();
@@ -82,6 +89,7 @@ TEST_F(Kxm59VirtualDiskSheet, AChunkSizeAnsweredNoStaysAndTheRaid10sSettingsGoTo
     open("D0");
     const Texts sent = changesSent();
     for (const std::string& expected : {"set D0 maximum_cached_transfer=64", "set MIRR_0 copy=Fast", "set MIRR_1 copy=Fast",
+                                        "set MIRR_0 policy=Best_Fit", "set MIRR_1 policy=Best_Fit",
                                         "set MIRR_0 read_source=Round_Robin", "set MIRR_1 read_source=Round_Robin"})
         EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end()) << expected << "\n"
                                                                              << ::testing::PrintToString(sent);
@@ -93,6 +101,64 @@ TEST_F(Kxm59VirtualDiskSheet, AChunkSizeAnsweredNoStaysAndTheRaid10sSettingsGoTo
         .then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(P::kErrorMode)->isVisible()); })
         .cancel();
     open("D1");
+}
+
+// A raid10 member that names no storage set: listed by its name, its settings neither shown
+// nor sent, the rest of the sheet as usual.
+TEST_F(Kxm59VirtualDiskSheet, ARaid10MemberNamingNoSetIsListedByNameAndLeftOutOfTheSettings) {
+    startScsi();
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    const int s0 = frame()->GetHelper().FindSet("S0");
+    ASSERT_GE(s0, 0);
+    kxwin::CStorageSetRecord& set = model.storageSets[static_cast<std::size_t>(s0)];
+    set.SetCell(set.GroupOf("Set_Member_Num"), 0, 0, "GHOST");
+    user.dialog("Properties for Virtual Disk D0")
+        .page(2)
+        .then([](ui::Dialog& d) {
+            ui::ListView& list = d.listView(8581);
+            Texts rows;
+            for (int r = 0; r < list.itemCount(); ++r) rows.push_back(list.itemText(r, 0));
+            EXPECT_EQ(rows, (Texts{"GHOST", "DISK40000", "DISK30000"})) << d.picture();
+        })
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.combo(P::kPolicy).curSel(), -1);
+            EXPECT_EQ(d.combo(P::kCopy).curSel(), -1);
+        })
+        .select(P::kCopy, "Fast")
+        .set(P::kMaxTransfer, "64")
+        .ok();
+    frame()->GetHelper().ShowVirtualDiskProperties("D0");
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), Texts{"set D0 maximum_cached_transfer=64"});
+}
+
+// D101 sits on partition 1 of the disk DISK50100.
+TEST_F(Kxm59VirtualDiskSheet, AUnitOnADeviceShowsNoGroupJbodNoSetControlsAndOneMember) {
+    startScsi();
+    user.dialog("Properties for Virtual Disk D101")
+        .expect(8613, "D101")
+        .expect(1153, "None")
+        .expect(8601, "JBOD")
+        .expect(9499, "1")
+        .expect(9500, "1")
+        .page(1)
+        .then([](ui::Dialog& d) {
+            for (int id : {P::kChunksize, P::kReconstruct, P::kPolicy, P::kCopy, P::kReadSource})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            EXPECT_TRUE(d.findControl(P::kAccessId)->isVisible());
+        })
+        .page(2)
+        .expect(8586, "Member Devices (1):")
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(8581).itemText(0, 0), "DISK50100"); })
+        .cancel();
+    frame()->GetHelper().ShowVirtualDiskProperties("D101");
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    // A name the model does not have opens nothing.
+    user.box(ui::IDOK, "Unknown Virtual Disk.");
+    frame()->GetHelper().ShowVirtualDiskProperties("D999");
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_TRUE(changesSent().empty());
 }
 
 }  // namespace
