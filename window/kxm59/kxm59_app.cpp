@@ -5,6 +5,7 @@
 #include "window/kxm59/kxm59_openers.h"
 #include "window/kxm59/kxm59_profile.h"
 #include "window/kxm59/kxm59_session.h"
+#include "window/kxm59/kxm59_view.h"
 #include "window/kxm59/kxm59_view_updater.h"
 
 namespace kxm59 {
@@ -30,5 +31,7 @@ std::unique_ptr<kxwin::CConnectNetworkDlg> CKxm59Frame::MakeNetworkDialog() {
 CKxm59App::CKxm59App() : CAppletApp(kxm59Profile()) { RegisterResources(); }
 
 std::unique_ptr<kxwin::CMainFrame> CKxm59App::MakeMainFrame() { return std::make_unique<CKxm59Frame>(); }
+
+std::unique_ptr<platform::ui::View> CKxm59App::MakeView() { return std::make_unique<CKxm59View>(); }
 
 }  // namespace kxm59

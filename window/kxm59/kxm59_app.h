@@ -49,6 +49,7 @@ public:
 protected:
     void RegisterResources() override;
     std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override;
+    std::unique_ptr<platform::ui::View> MakeView() override;
 };
 
 }  // namespace kxm59

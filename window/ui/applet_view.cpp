@@ -561,18 +561,15 @@ void CAppletView::TrackRowMenu(ui::ListView& list, int row, ui::Menu& menu) {
     TrackContextMenu(menu, ui::Point{point.x + 45, point.y - 32});
 }
 
-namespace {
-// The first popup of menu 133.
-std::optional<ui::Menu> contextMenu() {
+std::optional<ui::Menu> CAppletView::ContextMenu() {
     std::optional<ui::Menu> bar = ui::Resources::menu(IDR_VIEW_CONTEXT);
     if (!bar || !bar->subMenu(0)) return std::nullopt;
     return *bar->subMenu(0);
 }
-}  // namespace
 
 void CAppletView::VirtualDiskContextMenu(int row) {
     OnClickVirtualDiskList();
-    std::optional<ui::Menu> menu = contextMenu();
+    std::optional<ui::Menu> menu = ContextMenu();
     if (!menu || row < 0) return;
     m_contextKind = kContextVirtualDisk;
     m_contextPort = 0;
@@ -588,7 +585,7 @@ void CAppletView::VirtualDiskContextMenu(int row) {
 
 void CAppletView::AssociationContextMenu(int row) {
     OnClickAssociationList();
-    std::optional<ui::Menu> menu = contextMenu();
+    std::optional<ui::Menu> menu = ContextMenu();
     if (!menu || row < 0) return;
     m_contextKind = kContextAssociation;
     m_contextPort = 0;
@@ -602,7 +599,7 @@ void CAppletView::CellContextMenu(std::int32_t cell, std::int32_t state, ui::Poi
     PhysicalViewControl* control = PhysicalView();
     if (!control || control->cellState(cell) == 0x10001) return;
     SelectDeviceInPhysicalView(cell, state);
-    std::optional<ui::Menu> menu = contextMenu();
+    std::optional<ui::Menu> menu = ContextMenu();
     if (!menu) return;
     if ((state >> 16) == 1) {
         m_contextKind = kContextDevice;

@@ -158,10 +158,12 @@ protected:
     void OnVirtualDiskNotify(platform::ui::Notification& n);
     void OnAssociationNotify(platform::ui::Notification& n);
     // Context menus of the three displays.
-    void VirtualDiskContextMenu(int row);
+    virtual void VirtualDiskContextMenu(int row);
     void AssociationContextMenu(int row);
     void CellContextMenu(std::int32_t cell, std::int32_t state, platform::ui::Point point);
     void TrackContextMenu(platform::ui::Menu& menu, platform::ui::Point screen);
+    // The first popup of menu 133, which each display trims.
+    static std::optional<platform::ui::Menu> ContextMenu();
     // A row's menu opens right of and above the row.
     void TrackRowMenu(platform::ui::ListView& list, int row, platform::ui::Menu& menu);
 
@@ -200,8 +202,11 @@ protected:
     void ViewMode(int index, int style);
     void ShowPicture(bool physical);
 
-    // The changes' parts.
-    void DeleteVirtualDisks(CCliCommand& command, const std::vector<int>& rows, LockScope& lock);
+    // The changes' parts. A variant asks about and deletes its virtual disks in its own way.
+    virtual void DeleteVirtualDisks(CCliCommand& command, const std::vector<int>& rows, LockScope& lock);
+    // Sends Remove Member's command for the device; true when it went through (a refusal has
+    // been shown).
+    virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
     void SpareSelected(bool make);
     void SpareContext(bool make);

@@ -299,11 +299,15 @@ void CAppletView::OnRemoveMember() {
         const std::string command =
             "set " + model.storageSets[static_cast<std::size_t>(set)].Get(programProfile().fields.setName) +
             " remove=" + name;
-        const int good = helper->CheckCommandReply(session->ExecuteCommand(command), command, "Reduce Member");
+        const bool good = SendMemberRemoval(*session, command, name);
         lock.reset();
-        if (good == 1) Repaint(Rescan());
+        if (good) Repaint(Rescan());
         return;
     }
+}
+
+bool CAppletView::SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string&) {
+    return Helper()->CheckCommandReply(session.ExecuteCommand(command), command, "Reduce Member") == 1;
 }
 
 // ---------------------------------------------------------------- associations

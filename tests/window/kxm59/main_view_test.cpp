@@ -1,0 +1,124 @@
+// Kxm59Window's main view as the user meets it over direct SCSI: no association list, its
+// context menu of a virtual disk, the deletion of virtual disks one question each, and
+// Remove Member's rules.
+#include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/kxm59_view.h"
+
+namespace ui = platform::ui;
+using platform::viewctl::deviceCell;
+
+namespace {
+
+class Kxm59MainView : public kxtest::Kxm59Program {
+protected:
+    // A stripeset over the free DISK60100 beside the built-in sets.
+    void startWithStripeset() {
+        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+        s.sets.push_back(kxsim::makeSet("S9", "stripeset", {"DISK60100"}));
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startScsi();
+        view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+    }
+    ui::ListView& disks() { return view->VirtualDiskList(); }
+    void selectRow(const std::string& name) {
+        const int row = disks().findItem(name);
+        ASSERT_GE(row, 0) << name;
+        disks().setItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    }
+    int scans() {
+        const auto c = kxtest::commandTexts(*pair);
+        return static_cast<int>(std::count(c.begin(), c.end(), "sho this"));
+    }
+    bool unitExists(const std::string& name) {
+        const auto shown = pair->execute(0, "sho units").value_or("");
+        return shown.find(name + " ") != std::string::npos || shown.find(name + "\r") != std::string::npos;
+    }
+    kxwin::CAppletView* view = nullptr;
+};
+
+TEST_F(Kxm59MainView, TheViewIsTheFamilysOwnWithoutAssociationListAndItsDiskMenuHasLocateAndProperties) {
+    startWithStripeset();
+    EXPECT_NE(dynamic_cast<kxm59::CKxm59View*>(view), nullptr);
+    ASSERT_NE(view->findDescendant(1002), nullptr);
+    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
+    user.menu(0);
+    ASSERT_TRUE(disks().userRightClick(disks().findItem("D1")));
+    const auto menus = ui::Transcript::of(ui::EffectKind::ContextMenu);
+    ASSERT_EQ(menus.size(), 1u);
+    for (const char* gone : {"Spare", "&Move Initiator", "&Create Snapshot", "&Expand"})
+        EXPECT_EQ(menus[0].text.find(gone), std::string::npos) << menus[0].text;
+    for (const char* kept : {"&Locate", "&Properties"}) EXPECT_NE(menus[0].text.find(kept), std::string::npos) << menus[0].text;
+}
+
+// Two rows: the higher one is asked first (each row is put in at the top, so D1 stands below
+// D2); Cancel after one Yes still rescans.
+TEST_F(Kxm59MainView, DeletingVirtualDisksAsksForTheHigherRowFirstAndCancelAfterAYesRescans) {
+    startWithStripeset();
+    ASSERT_GT(disks().findItem("D1"), disks().findItem("D2"));
+    selectRow("D1");
+    selectRow("D2");
+    user.box(ui::IDYES, "Deleting Virtual Disk D1, continue?");
+    user.box(ui::IDCANCEL, "Deleting Virtual Disk D2, continue?");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIRTUAL_DISK_DELETE));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    const auto sent = changesSent();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "delete D1"), sent.end()) << ::testing::PrintToString(sent);
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), "delete D2"), sent.end()) << ::testing::PrintToString(sent);
+    EXPECT_FALSE(unitExists("D1"));
+    EXPECT_TRUE(unitExists("D2"));
+    EXPECT_EQ(scans(), 1);
+    EXPECT_EQ(disks().findItem("D1"), -1);
+    EXPECT_EQ(boxes().back().title, "Delete Virtual Disk");
+}
+
+TEST_F(Kxm59MainView, CancelBeforeAnyYesSendsNothingAndDoesNotRescan) {
+    startWithStripeset();
+    selectRow("D0");
+    selectRow("D1");
+    user.box(ui::IDNO, "Deleting Virtual Disk D0, continue?");
+    user.box(ui::IDCANCEL, "Deleting Virtual Disk D1, continue?");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIRTUAL_DISK_DELETE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(scans(), 0);
+    EXPECT_NE(disks().findItem("D0"), -1);
+}
+
+// A stripeset member cannot leave and the walk goes on; a good mirrorset's member is asked
+// for and removed, one per command.
+TEST_F(Kxm59MainView, RemoveMemberRefusesAStripesetMemberAndRemovesAGoodMirrorsetsMember) {
+    startWithStripeset();
+    view->PhysicalView()->setCellSelected(deviceCell(0, 0), true);  // DISK10000 in mirrorset MIRR_0
+    view->PhysicalView()->setCellSelected(deviceCell(5, 1), true);  // DISK60100 in stripeset S9
+    // The walk goes port by port: the mirrorset's member comes first and is declined, so
+    // that the stripeset's is reached.
+    user.box(ui::IDNO, "Removing member DISK10000, continue?");
+    user.box(ui::IDOK, "DISK60100 cannot be removed.");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_REMOVE_MEMBER));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(boxes().back().title, "Remove Member");
+
+    user.box(ui::IDYES, "Removing member DISK10000, continue?");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_REMOVE_MEMBER));
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"set MIRR_0 remove=DISK10000"}));
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+// A removal the controller refuses (it takes members out of mirrorsets only) names the
+// device, and nothing is rescanned.
+TEST_F(Kxm59MainView, ARefusedRemovalNamesTheDeviceAndDoesNotRescan) {
+    startWithStripeset();
+    view->PhysicalView()->setCellSelected(deviceCell(0, 1), true);  // DISK10100 in raidset R1
+    user.box(ui::IDYES, "Removing member DISK10100, continue?");
+    user.box(ui::IDOK, "DISK10100 cannot be removed.");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_REMOVE_MEMBER));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"set R1 remove=DISK10100"}));
+    EXPECT_EQ(scans(), 0);
+    EXPECT_EQ(boxes().back().title, "Remove Member");
+}
+
+}  // namespace

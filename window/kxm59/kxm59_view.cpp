@@ -1,0 +1,52 @@
+#include "window/kxm59/kxm59_view.h"
+
+#include "platform/ui/effects.h"
+#include "platform/ui/menu.h"
+#include "window/command/cli_command.h"
+#include "window/command/subsystem_helper.h"
+#include "window/ui/applet_resources.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+
+namespace {
+constexpr int kNothingSent = 2;
+}  // namespace
+
+void CKxm59View::VirtualDiskContextMenu(int row) {
+    OnClickVirtualDiskList();
+    std::optional<ui::Menu> menu = ContextMenu();
+    if (!menu || row < 0) return;
+    m_contextKind = kContextVirtualDisk;
+    m_contextPort = 0;
+    m_contextItem = row;
+    for (int i = 0; i < 3; ++i) menu->deletePosition(0);
+    for (int id : {kxwin::ID_MOVE_INITIATOR, kxwin::ID_CREATE_SNAPSHOT, kxwin::ID_EXPAND}) menu->removeCommand(id);
+    TrackRowMenu(VirtualDiskList(), row, *menu);
+}
+
+void CKxm59View::DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vector<int>& rows, LockScope& lock) {
+    kxwin::CSubsystemHelper& helper = *Helper();
+    int result = kNothingSent;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const std::string name = UnitNameOfRow(*row);
+        if (helper.FindUnit(name) < 0) return;
+        const int answer = ui::messageBox(this, "Deleting Virtual Disk " + name + ", continue?", "Delete Virtual Disk",
+                                          ui::MB_YESNOCANCEL | ui::MB_ICONINFORMATION);
+        if (answer == ui::IDCANCEL) break;
+        if (answer == ui::IDYES) result = command.DeleteVirtualDisk(name);
+    }
+    lock.reset();
+    Repaint(result != kNothingSent ? Rescan() : nullptr);
+}
+
+bool CKxm59View::SendMemberRemoval(::CSubsystemSession& session, const std::string& command, const std::string& device) {
+    const std::optional<std::string> reply = session.ExecuteCommand(command);
+    // A controller that refuses answers with its error text: that is no removal either.
+    if (reply && !reply->empty() && reply->find("Error") == std::string::npos) return true;
+    ui::messageBox(this, device + " cannot be removed.", "Remove Member", ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+}
+
+}  // namespace kxm59

@@ -1,0 +1,23 @@
+// Kxm59Window's main view: the shared one without associations, remote copy, snapshots and
+// expansion. Its virtual disks are deleted on a plain question each, and a member removal
+// the controller refuses names the device.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "window/ui/applet_view.h"
+
+namespace kxm59 {
+
+class CKxm59View : public kxwin::CAppletView {
+protected:
+    // Locate and Properties only.
+    void VirtualDiskContextMenu(int row) override;
+    // Higher rows first, "Deleting Virtual Disk %s, continue?" for each: Yes deletes, No
+    // skips, Cancel ends the walk; a rescan when something was sent.
+    void DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vector<int>& rows, LockScope& lock) override;
+    bool SendMemberRemoval(::CSubsystemSession& session, const std::string& command, const std::string& device) override;
+};
+
+}  // namespace kxm59
