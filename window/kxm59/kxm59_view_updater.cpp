@@ -16,10 +16,8 @@ namespace {
 
 bool isBln(const kxwin::CDeviceRecord& device) { return device.Get("Device_Type").find("BLN") != std::string::npos; }
 
-int toInt(const std::string& text) {
-    int n = 0;
-    return std::sscanf(text.c_str(), "%d", &n) == 1 ? n : 0;
-}
+constexpr std::int32_t kDiskKind = 0x10000;
+constexpr std::int32_t kCommandLunKind = 0x50000;
 
 // The change commands a subsystem reached through its command LUN does without.
 constexpr int kChangeCommands[] = {kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_VIEW_CABINET, kxwin::ID_CHANGE_VIEW,
@@ -53,23 +51,31 @@ void CViewUpdater::UpdateViews(kxwin::CSubsystemModel* model) {
     kxwin::CViewUpdater::UpdateViews(model);
 }
 
+std::int32_t CViewUpdater::GetDeviceKind(kxwin::CSubsystemModel* model, int deviceIndex) {
+    if (model && deviceIndex >= 0 && static_cast<std::size_t>(deviceIndex) < model->devices.size() &&
+        model->devices[static_cast<std::size_t>(deviceIndex)].Get("Device_Type") == "BLN")
+        return kCommandLunKind;
+    return kxwin::CViewUpdater::GetDeviceKind(model, deviceIndex);
+}
+
+std::int32_t CViewUpdater::DeviceCellKind(kxwin::CSubsystemModel* model, int deviceIndex) {
+    const std::int32_t kind = GetDeviceKind(model, deviceIndex);
+    return kind == kCommandLunKind ? kDiskKind : kind;
+}
+
+std::int32_t CViewUpdater::DeviceCellState(kxwin::CSubsystemModel* model, int deviceIndex) {
+    return GetDeviceKind(model, deviceIndex) == kCommandLunKind ? kCommandLunKind
+                                                                : kxwin::CViewUpdater::DeviceCellState(model, deviceIndex);
+}
+
 void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
     kxwin::CViewUpdater::FillPhysicalView(model);
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
-    auto* control = PhysicalView();
     kxwin::CAppletView* view = AppletView();
-    if (!frame || !control || !model || frame->m_viewFiles.empty()) return;
-    // The command LUN shows in the disk numbering with the controller's picture.
+    if (!frame || !view || !PhysicalView() || !model || frame->m_viewFiles.empty()) return;
     int bln = 0;
-    for (const kxwin::CDeviceRecord& d : model->devices) {
-        if (!isBln(d)) continue;
-        ++bln;
-        const int port = toInt(d.Get("Device_Port")) - 1;
-        const int target = toInt(d.Get("Device_Target"));
-        if (port >= 0 && port < platform::viewctl::kPorts && target >= 0 && target < platform::viewctl::kTargets)
-            control->setCellState(0x10000 | (port << 8) | target, 0x50000);
-    }
-    if (!view) return;
+    for (std::size_t i = 0; i < model->devices.size(); ++i)
+        if (GetDeviceKind(model, static_cast<int>(i)) == kCommandLunKind) ++bln;
     char text[64];
     std::snprintf(text, sizeof text, "Devices (%i):", bln > 0 ? bln : static_cast<int>(model->devices.size()));
     view->setItemText(1090, text);

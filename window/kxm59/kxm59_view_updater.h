@@ -17,8 +17,13 @@ public:
     void FillPhysicalView(kxwin::CSubsystemModel* model) override;
     // A unit whose container the model lacks is listed as failed and the list goes on.
     void FillVirtualDiskList(kxwin::CSubsystemModel* model) override;
+    // "BLN" (the command LUN) gives the controller kind 0x50000.
+    std::int32_t GetDeviceKind(kxwin::CSubsystemModel* model, int deviceIndex) override;
 
 protected:
+    // The command LUN shows in the disk numbering with the controller's picture.
+    std::int32_t DeviceCellKind(kxwin::CSubsystemModel* model, int deviceIndex) override;
+    std::int32_t DeviceCellState(kxwin::CSubsystemModel* model, int deviceIndex) override;
     int EmptyChargeIcon() const override { return 8; }
 };
 

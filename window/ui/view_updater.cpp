@@ -129,14 +129,14 @@ void CViewUpdater::FillPhysicalView(CSubsystemModel* model) {
     if (!frame || !control || !model || frame->m_viewFiles.empty()) return;
     for (std::size_t i = 0; i < model->devices.size(); ++i) {
         const CDeviceRecord& d = model->devices[i];
-        const std::int32_t kind = GetDeviceKind(model, static_cast<int>(i));
+        const std::int32_t kind = DeviceCellKind(model, static_cast<int>(i));
         const int port = toInt(d.Get("Device_Port")) - 1;
         const int target = toInt(d.Get("Device_Target"));
         // An unknown type names no cell.
         if (kind < 0 || port < 0 || port >= platform::viewctl::kPorts || target < 0 ||
             target >= platform::viewctl::kTargets)
             continue;
-        control->setCellState(kind | (port << 8) | target, 0x10000 | GetDeviceState(model, static_cast<int>(i)));
+        control->setCellState(kind | (port << 8) | target, DeviceCellState(model, static_cast<int>(i)));
     }
 
     const CControllerRecord* self = model->ThisController();
@@ -174,6 +174,14 @@ void CViewUpdater::FillPhysicalView(CSubsystemModel* model) {
     if (selfCell) control->setCellState(0x50000 | selfCell, 0x50000 | s0);
     if (otherCell) control->setCellState(0x50000 | otherCell, 0x50000 | s1);
     UpdatePalette();
+}
+
+std::int32_t CViewUpdater::DeviceCellKind(CSubsystemModel* model, int deviceIndex) {
+    return GetDeviceKind(model, deviceIndex);
+}
+
+std::int32_t CViewUpdater::DeviceCellState(CSubsystemModel* model, int deviceIndex) {
+    return 0x10000 | GetDeviceState(model, deviceIndex);
 }
 
 int CViewUpdater::GetDeviceState(CSubsystemModel* model, int deviceIndex) {

@@ -79,6 +79,9 @@ protected:
     // words for "RECONSTRUCTING") or the General page's. `type` gets the set-type code;
     // -1 when the unit lies on a device the model lacks.
     virtual int UnitState(CSubsystemModel& model, int unitIndex, bool listRules, int& problems, int& type);
+    // The kind a device's cell is numbered with, and the cell's state value.
+    virtual std::int32_t DeviceCellKind(CSubsystemModel* model, int deviceIndex);
+    virtual std::int32_t DeviceCellState(CSubsystemModel* model, int deviceIndex);
     // The battery pane's image for a controller without a charge text while no warning was
     // met; -1: the pane keeps its image.
     virtual int EmptyChargeIcon() const { return -1; }

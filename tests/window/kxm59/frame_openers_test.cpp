@@ -4,6 +4,7 @@
 #include "window/kxm59/kxm59_openers.h"
 #include "window/kxm59/kxm59_session.h"
 #include "window/ui/controller_sheet.h"
+#include "tests/window/command/status_record.h"
 
 namespace ui = platform::ui;
 namespace viewctl = platform::viewctl;
@@ -73,6 +74,48 @@ TEST_F(Kxm59Openers, TheSharedControllerSheetsRecordsNeedNoHostConnectionLayout)
     sheet.ResetRecords();
     EXPECT_TRUE(sheet.HostChanges().empty());
     EXPECT_EQ(sheet.ThisRecord().Get("Controller_Family"), self->Get("Controller_Family"));
+}
+
+}  // namespace
+
+namespace {
+
+// Kxm59Window whose "Subsystem Status" windows are recorded.
+class RecordingFrame : public kxm59::CKxm59Frame {
+public:
+    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
+        return std::make_unique<kxtest::RecordingStatus>(status);
+    }
+    kxtest::StatusRecord status;
+};
+class RecordingApp : public kxm59::CKxm59App {
+protected:
+    std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override { return std::make_unique<RecordingFrame>(); }
+};
+
+class Kxm59RestartBoth : public kxtest::Kxm59ProgramOnTheAgent {
+protected:
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<RecordingApp>(); }
+};
+
+// The other controller refuses twice: this one is not restarted, the status says so, the lock
+// goes back and the subsystem is rescanned.
+TEST_F(Kxm59RestartBoth, TheOtherControllerFailingTwiceLeavesThisOneRunning) {
+    startNetwork();
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        return command == "restart other" ? std::string("Error: [restart other] refused\r\n")
+                                          : pair->execute(0, command).value_or("");
+    };
+    user.dialog(139).set(1254, "test").ok();
+    user.box(ui::IDYES, "Are you sure you wish to restart your controllers?");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART_BOTH));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|restart other", "200|lab|restart other", "202|lab|"}));
+    EXPECT_EQ(scans(), 1);
+    const auto& statuses = dynamic_cast<RecordingFrame*>(frame())->status.statuses;
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Failed Restarting trying again"), statuses.end());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "Error: -1 Restarting This Controller") << ::testing::PrintToString(statuses);
 }
 
 }  // namespace

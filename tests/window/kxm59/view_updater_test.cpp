@@ -1,0 +1,126 @@
+// Kxm59Window's repaint: the status word the agent gives, the battery texts of both
+// controllers and a degraded virtual disk make the status panes' images and the word reported
+// to the manager program; the command LUN's kind and cell.
+#include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/kxm59_view_updater.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+struct StatusCase {
+    const char* name;
+    std::string word;
+    std::string charge[2];
+    std::string expires[2];
+    bool degraded;
+    std::array<int, 4> panes;
+    std::string reported;
+};
+
+std::ostream& operator<<(std::ostream& out, const StatusCase& c) { return out << c.name; }
+
+class Kxm59StatusWord : public kxtest::Kxm59Program, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(Kxm59StatusWord, PaneImagesAndTheReportedWord) {
+    const StatusCase& c = GetParam();
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    for (int i = 0; i < 2; ++i) {
+        s.controllers[i].batteryCharge = c.charge[i];
+        if (!c.expires[i].empty()) s.controllers[i].batteryExpires = c.expires[i];
+    }
+    // M2 carries D1: a reduced mirrorset makes a degraded virtual disk.
+    if (c.degraded) s.findSet("M2")->state = "REDUCED";
+    pair = std::make_shared<kxsim::ControllerPair>(s);
+    startAgent();
+    agent.subsystems[0].statusWord = c.word;
+    runManager();
+    ASSERT_NE(openForAutomation(), nullptr);
+    pump();
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    EXPECT_EQ((std::array<int, 4>{kxwin::g_statusIcons[0], kxwin::g_statusIcons[1], kxwin::g_statusIcons[2],
+                                  kxwin::g_statusIcons[3]}),
+              c.panes);
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().describe(), "1(\"localhost\", \"lab\", \"" + c.reported + "\")");
+}
+
+const std::string kFull = "FULLY CHARGED";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Kxm59StatusWord,
+    ::testing::Values(
+        StatusCase{"AllWell", "00101100000", {kFull, kFull}, {}, false, {4, 1, 6, 3}, "00101100000"},
+        StatusCase{"LessThan", "00101100000", {"LESS THAN 50% CHARGED", kFull}, {}, false, {4, 1, 6, 7}, "10101100000"},
+        StatusCase{"LessThanAndDegraded", "00101100000", {"LESS THAN 50% CHARGED", kFull}, {}, true, {4, 1, 6, 7},
+                   "10101100001"},
+        // A degraded disk rebuilds the word from the agent's: the battery mark goes.
+        StatusCase{"DegradedDropsTheBatteryMark", "00000000000", {"MORE THAN 50% CHARGED", kFull}, {}, true,
+                   {0, 1, 2, 7}, "10000000001"},
+        StatusCase{"Danger", "01010010000", {"BATTERY BAD", kFull}, {}, false, {0, 5, 2, 8}, "11011010000"},
+        // A danger after a warning still wins.
+        StatusCase{"WarningThenDanger", "00000000000", {"MORE THAN 50% CHARGED", "BATTERY BAD"}, {}, false,
+                   {0, 1, 2, 8}, "10001000000"},
+        // A full charge is the first case that applies: its expiry warning is not looked at.
+        StatusCase{"FullWithAnExpiryWarning", "00000000000", {kFull, kFull}, {"WARNING: UNKNOWN EXPIRATION DATE!", ""},
+                   false, {0, 1, 2, 3}, "00000000000"},
+        StatusCase{"ExpiryWarning", "00000000000", {"", kFull}, {"WARNING: UNKNOWN EXPIRATION DATE!", ""}, false,
+                   {0, 1, 2, 7}, "10001000000"},
+        // No charge text on the second controller after a full first one.
+        StatusCase{"NoChargeText", "00000000000", {kFull, ""}, {}, false, {0, 1, 2, 8}, "00000000000"}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+class Kxm59Cells : public kxtest::Kxm59Program {};
+
+// The command LUN: its own kind, the disk numbering of its cell with the controller's
+// picture, and the devices label counting it alone; the other kinds by their type.
+TEST_F(Kxm59Cells, TheCommandLunHasTheControllerKindAndItsCellTheControllerPicture) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    kxsim::Device bln;
+    bln.name = "BLN61500";
+    bln.port = 6;
+    bln.target = 15;
+    s.devices.push_back(bln);
+    pair = std::make_shared<kxsim::ControllerPair>(s);
+    startScsi();
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    int blnIndex = -1;
+    for (std::size_t i = 0; i < model.devices.size(); ++i)
+        if (model.devices[i].Get("Device_Type") == "BLN") blnIndex = static_cast<int>(i);
+    ASSERT_GE(blnIndex, 0);
+    ASSERT_GE(model.devices.size(), 4u);
+    // The controller names the command LUN without a place; give it one, and other types to
+    // three disks.
+    kxwin::CDeviceRecord& lun = model.devices[static_cast<std::size_t>(blnIndex)];
+    lun.Set("Device_Port", "6");
+    lun.Set("Device_Target", "15");
+    const int others[3] = {blnIndex == 0 ? 1 : 0, blnIndex == 1 ? 2 : 1, blnIndex == 2 ? 3 : 2};
+    const char* types[3] = {"tape", "cdrom", "loader"};
+    for (int k = 0; k < 3; ++k) model.devices[static_cast<std::size_t>(others[k])].Set("Device_Type", types[k]);
+
+    kxm59::CViewUpdater updater;
+    EXPECT_EQ(updater.GetDeviceKind(&model, blnIndex), 0x50000);
+    EXPECT_EQ(updater.GetDeviceKind(&model, others[0]), 0x20000);
+    EXPECT_EQ(updater.GetDeviceKind(&model, others[1]), 0x30000);
+    EXPECT_EQ(updater.GetDeviceKind(&model, others[2]), -1);
+    for (std::size_t i = 0; i < model.devices.size(); ++i)
+        if (model.devices[i].Get("Device_Type") == "disk") EXPECT_EQ(updater.GetDeviceKind(&model, static_cast<int>(i)), 0x10000);
+
+    updater.FillPhysicalView(&model);
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    platform::viewctl::PhysicalViewControl& cells = *view->PhysicalView();
+    EXPECT_EQ(cells.cellState(platform::viewctl::deviceCell(5, 15)), 0x50000);
+    auto cellOf = [&](int index, int kind) {
+        const kxwin::CDeviceRecord& d = model.devices[static_cast<std::size_t>(index)];
+        return platform::viewctl::deviceCell(std::stoi(d.Get("Device_Port")) - 1, std::stoi(d.Get("Device_Target")), kind);
+    };
+    EXPECT_EQ(cells.cellState(cellOf(others[0], 2)) >> 16, 1);
+    EXPECT_EQ(cells.cellState(cellOf(others[1], 3)) >> 16, 1);
+    // A type of no kind leaves its slot empty.
+    EXPECT_EQ(cells.cellState(cellOf(others[2], 1)), 0x10001);
+    EXPECT_EQ(view->itemText(1090), "Devices (1):");
+}
+
+}  // namespace
