@@ -14,16 +14,8 @@ namespace {
 constexpr int kNothingSent = 2;
 }  // namespace
 
-void CKxm59View::VirtualDiskContextMenu(int row) {
-    OnClickVirtualDiskList();
-    std::optional<ui::Menu> menu = ContextMenu();
-    if (!menu || row < 0) return;
-    m_contextKind = kContextVirtualDisk;
-    m_contextPort = 0;
-    m_contextItem = row;
-    for (int i = 0; i < 3; ++i) menu->deletePosition(0);
-    for (int id : {kxwin::ID_MOVE_INITIATOR, kxwin::ID_CREATE_SNAPSHOT, kxwin::ID_EXPAND}) menu->removeCommand(id);
-    TrackRowMenu(VirtualDiskList(), row, *menu);
+void CKxm59View::TrimVirtualDiskMenu(ui::Menu& menu, int) {
+    for (int id : {kxwin::ID_MOVE_INITIATOR, kxwin::ID_CREATE_SNAPSHOT, kxwin::ID_EXPAND}) menu.removeCommand(id);
 }
 
 void CKxm59View::DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vector<int>& rows, LockScope& lock) {

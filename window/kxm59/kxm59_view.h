@@ -13,7 +13,7 @@ namespace kxm59 {
 class CKxm59View : public kxwin::CAppletView {
 protected:
     // Locate and Properties only.
-    void VirtualDiskContextMenu(int row) override;
+    void TrimVirtualDiskMenu(platform::ui::Menu& menu, int row) override;
     // Higher rows first, "Deleting Virtual Disk %s, continue?" for each: Yes deletes, No
     // skips, Cancel ends the walk; a rescan when something was sent.
     void DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vector<int>& rows, LockScope& lock) override;

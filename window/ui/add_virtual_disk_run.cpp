@@ -16,9 +16,7 @@ namespace {
 constexpr int kSocketErrorBase = 10000;
 }  // namespace
 
-void CAppletHelper::AddVirtualDisk() { RunAddVirtualDisk(*this); }
-
-void RunAddVirtualDisk(CSubsystemHelper& helper) {
+void CAppletHelper::AddVirtualDisk() {
     CMainFrame* frame = CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
     CSubsystemSession& session = *frame->m_session;
@@ -51,10 +49,10 @@ void RunAddVirtualDisk(CSubsystemHelper& helper) {
     }
 
     if (!CSubsystemSession::LockGranted(session.ObtainAgentConfigLock())) return;
-    CStorageSetRecord& set = helper.PendingStorageSet();
+    CStorageSetRecord& set = PendingStorageSet();
     const std::string setType = set.Get("Set_Type");
-    bool done = command->AddStorageSet(set, helper.InitializeSwitches(), 1) != 0;
-    if (done) done = command->AddUnit(helper.PendingUnit(), setType) != 0;
+    bool done = command->AddStorageSet(set, InitializeSwitches(), 1) != 0;
+    if (done) done = command->AddUnit(PendingUnit(), setType) != 0;
     if (!done) {
         std::string error;
         if (session.GetErrorText(error) >= kSocketErrorBase) {

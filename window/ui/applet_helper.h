@@ -6,11 +6,9 @@
 
 namespace kxwin {
 
-// The reference device sheet and Add Virtual Disk run for any look-up object, so that a
-// variant's own look-up object (on another branch of CSubsystemHelper) opens them until it
-// has its own.
+// The reference device sheet for any look-up object, so that a variant's own look-up object
+// (on another branch of CSubsystemHelper) opens it until it has its own.
 void OpenDeviceSheet(CSubsystemHelper& helper, int port, int target);
-void RunAddVirtualDisk(CSubsystemHelper& helper);
 
 class CAppletHelper : public CSubsystemHelper {
 public:

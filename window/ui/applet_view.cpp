@@ -561,31 +561,38 @@ void CAppletView::TrackRowMenu(ui::ListView& list, int row, ui::Menu& menu) {
     TrackContextMenu(menu, ui::Point{point.x + 45, point.y - 32});
 }
 
-std::optional<ui::Menu> CAppletView::ContextMenu() {
+namespace {
+// The first popup of menu 133.
+std::optional<ui::Menu> contextMenu() {
     std::optional<ui::Menu> bar = ui::Resources::menu(IDR_VIEW_CONTEXT);
     if (!bar || !bar->subMenu(0)) return std::nullopt;
     return *bar->subMenu(0);
 }
+}  // namespace
 
 void CAppletView::VirtualDiskContextMenu(int row) {
     OnClickVirtualDiskList();
-    std::optional<ui::Menu> menu = ContextMenu();
+    std::optional<ui::Menu> menu = contextMenu();
     if (!menu || row < 0) return;
     m_contextKind = kContextVirtualDisk;
     m_contextPort = 0;
     m_contextItem = row;
     for (int i = 0; i < 3; ++i) menu->deletePosition(0);
+    TrimVirtualDiskMenu(*menu, row);
+    TrackRowMenu(VirtualDiskList(), row, *menu);
+}
+
+void CAppletView::TrimVirtualDiskMenu(ui::Menu& menu, int row) {
     CSubsystemHelper* helper = Helper();
     const int unit = helper ? helper->FindUnit(UnitNameOfRow(row)) : -1;
-    if (!helper || !helper->IsRemoteCopySetUnit(unit)) menu->removeCommand(ID_MOVE_INITIATOR);
-    if (!SnapshotGate()) menu->removeCommand(ID_CREATE_SNAPSHOT);
-    menu->removeCommand(ID_EXPAND);
-    TrackRowMenu(VirtualDiskList(), row, *menu);
+    if (!helper || !helper->IsRemoteCopySetUnit(unit)) menu.removeCommand(ID_MOVE_INITIATOR);
+    if (!SnapshotGate()) menu.removeCommand(ID_CREATE_SNAPSHOT);
+    menu.removeCommand(ID_EXPAND);
 }
 
 void CAppletView::AssociationContextMenu(int row) {
     OnClickAssociationList();
-    std::optional<ui::Menu> menu = ContextMenu();
+    std::optional<ui::Menu> menu = contextMenu();
     if (!menu || row < 0) return;
     m_contextKind = kContextAssociation;
     m_contextPort = 0;
@@ -599,7 +606,7 @@ void CAppletView::CellContextMenu(std::int32_t cell, std::int32_t state, ui::Poi
     PhysicalViewControl* control = PhysicalView();
     if (!control || control->cellState(cell) == 0x10001) return;
     SelectDeviceInPhysicalView(cell, state);
-    std::optional<ui::Menu> menu = ContextMenu();
+    std::optional<ui::Menu> menu = contextMenu();
     if (!menu) return;
     if ((state >> 16) == 1) {
         m_contextKind = kContextDevice;

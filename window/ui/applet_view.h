@@ -158,12 +158,12 @@ protected:
     void OnVirtualDiskNotify(platform::ui::Notification& n);
     void OnAssociationNotify(platform::ui::Notification& n);
     // Context menus of the three displays.
-    virtual void VirtualDiskContextMenu(int row);
+    void VirtualDiskContextMenu(int row);
+    // What a virtual disk's menu leaves out besides the spare entries.
+    virtual void TrimVirtualDiskMenu(platform::ui::Menu& menu, int row);
     void AssociationContextMenu(int row);
     void CellContextMenu(std::int32_t cell, std::int32_t state, platform::ui::Point point);
     void TrackContextMenu(platform::ui::Menu& menu, platform::ui::Point screen);
-    // The first popup of menu 133, which each display trims.
-    static std::optional<platform::ui::Menu> ContextMenu();
     // A row's menu opens right of and above the row.
     void TrackRowMenu(platform::ui::ListView& list, int row, platform::ui::Menu& menu);
 

@@ -63,6 +63,22 @@ protected:
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         pair->clearCommands();
     }
+    // The built-in pair with one more device, free.
+    void useSubsystemWithDevice(const std::string& name, int port, int target) {
+        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+        kxsim::Device extra;
+        extra.name = name;
+        extra.port = port;
+        extra.target = target;
+        s.devices.push_back(extra);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+    }
+    // The same with a command LUN device, which the controller lists as a disk line naming
+    // "BLN".
+    void startScsiWithCommandLun() {
+        useSubsystemWithDevice("BLN61500", 6, 15);
+        startScsi();
+    }
     void selectCell(std::int32_t cell) {
         auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
         ASSERT_NE(view, nullptr);
@@ -89,13 +105,7 @@ class Kxm59ProgramOnTheAgent : public Kxm59Program {
 protected:
     void startNetwork() {
         // A second free device beside the built-in pair's one.
-        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
-        kxsim::Device extra;
-        extra.name = "DISK61400";
-        extra.port = 6;
-        extra.target = 14;
-        s.devices.push_back(extra);
-        pair = std::make_shared<kxsim::ControllerPair>(s);
+        useSubsystemWithDevice("DISK61400", 6, 14);
         startAgent();
         user.dialog(132).ok();
         user.dialog(138).set(1008, "localhost").click(1004).ok();

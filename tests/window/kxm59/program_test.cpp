@@ -133,15 +133,7 @@ TEST_F(Kxm59Program, DetectSubsystemsLeavesOutATypeTheAppletTextDoesNotName) {
 // A subsystem seen through its command LUN: the label counts the BLN device alone, the change
 // commands leave the menu and the grid view is shown.
 TEST_F(Kxm59Program, ABlnDeviceIsCountedAloneAndTrimsTheMenu) {
-    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
-    kxsim::Device bln;
-    // The controller lists its command LUN as a disk line naming "BLN".
-    bln.name = "BLN61500";
-    bln.port = 6;
-    bln.target = 15;
-    s.devices.push_back(bln);
-    pair = std::make_shared<kxsim::ControllerPair>(s);
-    startScsi();
+    startScsiWithCommandLun();
     auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->itemText(1090), "Devices (1):");

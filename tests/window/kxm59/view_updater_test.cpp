@@ -76,14 +76,7 @@ class Kxm59Cells : public kxtest::Kxm59Program {};
 // The command LUN: its own kind, the disk numbering of its cell with the controller's
 // picture, and the devices label counting it alone; the other kinds by their type.
 TEST_F(Kxm59Cells, TheCommandLunHasTheControllerKindAndItsCellTheControllerPicture) {
-    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
-    kxsim::Device bln;
-    bln.name = "BLN61500";
-    bln.port = 6;
-    bln.target = 15;
-    s.devices.push_back(bln);
-    pair = std::make_shared<kxsim::ControllerPair>(s);
-    startScsi();
+    startScsiWithCommandLun();
     kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
     int blnIndex = -1;
     for (std::size_t i = 0; i < model.devices.size(); ++i)
