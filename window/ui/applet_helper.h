@@ -6,10 +6,6 @@
 
 namespace kxwin {
 
-// The reference device sheet for any look-up object, so that a variant's own look-up object
-// (on another branch of CSubsystemHelper) opens it until it has its own.
-void OpenDeviceSheet(CSubsystemHelper& helper, int port, int target);
-
 class CAppletHelper : public CSubsystemHelper {
 public:
     using CSubsystemHelper::CSubsystemHelper;

@@ -314,15 +314,12 @@ void CPDsupportPage::DoDataExchange(ui::DataExchange& dx) {
 
 // ---------------------------------------------------------------- the opener
 
-void CAppletHelper::ShowDeviceProperties(int port, int target) { OpenDeviceSheet(*this, port, target); }
-
-void OpenDeviceSheet(CSubsystemHelper& helper, int port, int target) {
+void CAppletHelper::ShowDeviceProperties(int port, int target) {
     CDeviceSheet sheet(IDS_PROPERTIES_CAPTION, nullptr, 0);
-    const int index = helper.FindDeviceByPortTarget(port, target);
+    const int index = FindDeviceByPortTarget(port, target);
     sheet.SetDeviceIndex(index);
     if (index < 0) return;
-    sheet.SetTitle("Physical Device " +
-                       helper.CurrentModel().devices[static_cast<std::size_t>(index)].Get(helper.Profile().fields.deviceName),
+    sheet.SetTitle("Physical Device " + CurrentModel().devices[static_cast<std::size_t>(index)].Get(Profile().fields.deviceName),
                    ui::kPropTitle);
     CPDgenralPage general;
     CPDmemberPage member;
