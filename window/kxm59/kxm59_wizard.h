@@ -24,13 +24,13 @@ public:
 
 protected:
     Maximum MaximumSelection(int level) const override;
+    // Clears TRANSPORTABLE and gives a device without metadata its metadata when the user
+    // agrees; a refused command leaves the entry where it is.
+    bool PrepareDevice(kxwin::AvdRow& row) override;
+    // A partition's host target goes where the options page reads it.
+    void RecordChoice(const kxwin::AvdRow& row) override;
 
 private:
-    // Clears TRANSPORTABLE and gives a device without metadata its metadata when the user
-    // agrees; false leaves the entry where it is.
-    bool PrepareEntry(kxwin::AvdRow& row);
-    // The chosen partition or device group in the wizard's result.
-    void RecordEntry(const kxwin::AvdRow& row);
     // The free spaces and unassigned partitions of one container; `number` runs on from one
     // container to the next.
     void AddPartitions(const kxwin::CFieldRecord& container, const std::string& prefix, bool isSet,

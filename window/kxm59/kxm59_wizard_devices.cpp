@@ -106,7 +106,7 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
 
 // ---------------------------------------------------------------- choosing
 
-bool CAvdSelectDevices::PrepareEntry(AvdRow& row) {
+bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
     kxwin::CSubsystemHelper* helper = Helper();
     kxwin::CMainFrame* frame = Frame();
     kxwin::CSubsystemModel* model = Model();
@@ -155,7 +155,7 @@ bool CAvdSelectDevices::PrepareEntry(AvdRow& row) {
     return true;
 }
 
-void CAvdSelectDevices::RecordEntry(const AvdRow& row) {
+void CAvdSelectDevices::RecordChoice(const AvdRow& row) {
     kxwin::CSubsystemHelper* helper = Helper();
     if (!helper) return;
     kxwin::CUnitRecord& unit = helper->PendingUnit();
@@ -174,19 +174,7 @@ void CAvdSelectDevices::RecordEntry(const AvdRow& row) {
     }
 }
 
-void CAvdSelectDevices::OnClickAvailableList() {
-    ui::ListView& available = listView(kAvailableList);
-    ui::ListView& selected = listView(kSelectedList);
-    for (int r = available.nextItem(-1, ui::LVNI_SELECTED); r >= 0; r = available.nextItem(-1, ui::LVNI_SELECTED)) {
-        AvdRow row = RowOf(available, r);
-        if (!PrepareEntry(row)) break;
-        AppendRow(selected, row);
-        RecordEntry(row);
-        available.deleteItem(r);
-        SelectCells(row.name, true);
-    }
-    SetCounts();
-}
+void CAvdSelectDevices::OnClickAvailableList() { MoveChosenRows(); }
 
 kxwin::CAvdSelectDevices::Maximum CAvdSelectDevices::MaximumSelection(int level) const {
     if (level == kxwin::kRaid10) return {48, "Your selections must be 48 or less devices."};

@@ -409,8 +409,7 @@ void CAvdSelectDevices::SelectCells(const std::string& name, bool select) {
     }
 }
 
-void CAvdSelectDevices::OnClickAvailableList() {
-    if (!CanAddSelection()) return;
+void CAvdSelectDevices::MoveChosenRows() {
     ui::ListView& available = listView(kAvailableList);
     ui::ListView& selected = listView(kSelectedList);
     for (int r = available.nextItem(-1, ui::LVNI_SELECTED); r >= 0; r = available.nextItem(-1, ui::LVNI_SELECTED)) {
@@ -422,7 +421,12 @@ void CAvdSelectDevices::OnClickAvailableList() {
         SelectCells(row.name, true);
     }
     SetCounts();
-    if (selected.itemCount() == 1)
+}
+
+void CAvdSelectDevices::OnClickAvailableList() {
+    if (!CanAddSelection()) return;
+    MoveChosenRows();
+    if (listView(kSelectedList).itemCount() == 1)
         if (CAddVirtualDiskSheet* s = Sheet())
             if (CAvdKXNOptions* options = s->OptionsPage()) options->SetDefaults(*s);
 }

@@ -197,12 +197,16 @@ protected:
     // Deselects every device cell of the physical view, puts the seven columns into both
     // lists with the view's device images.
     void SetUpLists();
+    // Moves the rows selected in the available list to the selected list, each prepared and
+    // recorded in the wizard's result, and shows them in the physical view.
+    void MoveChosenRows();
+    // Prepares a device row (transportability, metadata); false ends the click.
+    virtual bool PrepareDevice(AvdRow& row);
+    // The chosen partition or device group in the wizard's result.
+    virtual void RecordChoice(const AvdRow& row);
 
 private:
     AvdRow GetSelectedAvailableText() const;
-    // Prepares a device row (transportability, metadata); false ends the click.
-    bool PrepareDevice(AvdRow& row);
-    void RecordChoice(const AvdRow& row);
     void AddPartitionRows(const CFieldRecord& container, const std::string& prefix, const std::string& name,
                           bool isSet, int limit);
 };
