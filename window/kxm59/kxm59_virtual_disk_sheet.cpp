@@ -221,17 +221,7 @@ bool CVDSettingsPage::OnApply() {
         sourcePtr ? std::optional<CStorageSetRecord>(*sourcePtr) : std::nullopt;
     CStorageSetRecord& S = *sheet->m_setRecord;
     CUnitRecord& U = *sheet->m_unitRecord;
-    const std::string type = set ? set->Get("Set_Type") : std::string();
-    if (set) {
-        S.Set("Set_Type", type);
-        if (iequals(type, "raid10")) {
-            S.Set("Set_Member_Num", set->Get("Set_Member_Num"));
-            const int group = S.GroupOf("Set_Member_Num");
-            S.ClearRows(group);
-            const int n = std::min(number(set->Get("Set_Member_Num")), static_cast<int>(set->ListLength("Set_Member")));
-            for (int i = 0; i < n; ++i) S.AppendRow(group, {set->Entry("Set_Member", static_cast<std::size_t>(i)), ""});
-        }
-    }
+    if (set) sheet->TakeSetType(*set);
     const int transfer = number(itemText(kMaxTransfer));
     if (transfer < 1 || transfer > 1024)
         return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);

@@ -255,16 +255,7 @@ bool CVDSettingsPage::OnApply() {
     const std::string type = set ? set->Get("Set_Type") : std::string();
 
     // 1. The set's type, and a raid10's members.
-    if (set) {
-        S.Set("Set_Type", type);
-        if (iequals(type, "raid10")) {
-            S.Set("Set_Member_Num", set->Get("Set_Member_Num"));
-            const int group = S.GroupOf("Set_Member_Num");
-            S.ClearRows(group);
-            for (std::size_t i = 0; i < set->ListLength("Set_Member"); ++i)
-                S.AppendRow(group, {set->Entry("Set_Member", i), set->Entry("Set_Member_State", i)});
-        }
-    }
+    if (set) sheet->TakeSetType(*set);
     // 2. The chunk size: a change loses the data, so it is asked for.
     if (!m_chunksize.empty()) {
         if (text::toNumber(m_chunksize) <= 1) return Refuse("The chunksize must be greater than 1.", kChunksize);

@@ -102,6 +102,18 @@ void CVirtualDisksheet::ResetRecords() {
     m_setRecord = freshSetRecord();
 }
 
+void CVirtualDisksheet::TakeSetType(const CStorageSetRecord& set) {
+    CStorageSetRecord& S = *m_setRecord;
+    const std::string& type = set.Get("Set_Type");
+    S.Set("Set_Type", type);
+    if (!iequals(type, "raid10")) return;
+    S.Set("Set_Member_Num", set.Get("Set_Member_Num"));
+    const int group = S.GroupOf("Set_Member_Num");
+    S.ClearRows(group);
+    for (std::size_t i = 0; i < set.ListLength("Set_Member"); ++i)
+        S.AppendRow(group, {set.Entry("Set_Member", i), set.Entry("Set_Member_State", i)});
+}
+
 void CVirtualDisksheet::RefreshPages() {
     auto created = [this](int index) {
         ui::PropertyPage* p = page(index);

@@ -54,6 +54,9 @@ public:
     void UpdateSnapshotFlag();
     // Fresh change records in place of those the pages wrote.
     void ResetRecords();
+    // The set change record's type, and a raid10's members, from the model's set: the
+    // composer addresses the member mirrorsets by them.
+    void TakeSetType(const CStorageSetRecord& set);
     // Refills the pages whose bit of the change mask is set.
     void RefreshPages();
 

@@ -88,7 +88,7 @@ TEST_F(Kxm59VirtualDiskSheet, AChunkSizeAnsweredNoStaysAndTheRaid10sSettingsGoTo
     user.box(ui::IDNO, "Warning:  If you change chunksize you will lose any data on your virtual disk!");
     open("D0");
     const Texts sent = changesSent();
-    for (const std::string& expected : {"set D0 maximum_cached_transfer=64", "set MIRR_0 copy=Fast", "set MIRR_1 copy=Fast",
+    for (const char* expected : {"set D0 maximum_cached_transfer=64", "set MIRR_0 copy=Fast", "set MIRR_1 copy=Fast",
                                         "set MIRR_0 policy=Best_Fit", "set MIRR_1 policy=Best_Fit",
                                         "set MIRR_0 read_source=Round_Robin", "set MIRR_1 read_source=Round_Robin"})
         EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end()) << expected << "\n"
