@@ -460,4 +460,46 @@ TEST_F(Kxm59Wizard, Raid1sErrorModeFollowsAnyDtSetAndARemoteDiskTakesNoPolicyOrW
     EXPECT_EQ(commands(), Texts{});
 }
 
+// Target 0 holds D0, D1, D2, the communications LUN and units D3 to D7 on disks of their own:
+// the options page starts on the next target, and target 0 chosen again has no LUN left.
+TEST_F(Kxm59Wizard, ATargetWithoutAFreeLunGivesWayAndCannotBeChosen) {
+    startWith([](kxsim::Subsystem& s) {
+        const Texts disks = addFreeDisks(s, 6);
+        for (int lun = 3; lun <= 7; ++lun) {
+            kxsim::Unit u;
+            u.name = "D" + std::to_string(lun);
+            u.uses = disks[static_cast<std::size_t>(lun - 3)];
+            s.units.push_back(u);
+        }
+    });
+    using O = kxm59::CAvdOptions;
+    const std::string refusal = "No LUNs available for this TARGET.  Please choose another TARGET/LUN combination.";
+    wizard()
+        .click(kJbod)
+        .next()
+        .then(choose({"DISK60200"}))
+        .next()
+        .next()
+        .then([](ui::Dialog& d) {
+            // Both ports' buttons of target 0 gave way to target 1.
+            int checked = -1;
+            for (int k = 0; k < 16; ++k)
+                if (d.button(O::kFirstTarget + k).checked()) checked = k;
+            ASSERT_GE(checked, 0) << d.picture();
+            EXPECT_EQ(d.itemText(O::kFirstTarget + checked), "1");
+            EXPECT_EQ(d.itemText(O::kFirstTarget), "0");
+        })
+        .click(O::kFirstTarget)
+        .then([](ui::Dialog& d) {
+            for (int l = 0; l < O::kLuns; ++l) EXPECT_FALSE(d.findControl(O::kFirstLun + l)->isEnabled()) << l;
+        })
+        .next()
+        .then(onPage(3))
+        .cancel();
+    user.box(ui::IDOK, refusal);
+    run();
+    EXPECT_EQ(ui::Transcript::lastBox()->text, refusal);
+    EXPECT_EQ(commands(), Texts{});
+}
+
 }  // namespace
