@@ -269,9 +269,11 @@ protected:
     virtual std::string_view DeviceSettingsTitle() const { return kTitleDeviceSettings; }
 
     // The steps of a chunk-size change (see ApplyVirtualDiskSettings): the change, a unit
-    // added again on its re-made partition, and a unit put back as it was after a refusal.
+    // added again on its re-made partition or on its whole set, and a unit put back as it
+    // was after a refusal.
     virtual int ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord& unit);
     virtual int ReAddPartitionUnit(const CUnitRecord& unit, const std::string& containerType);
+    virtual int ReAddWholeUnit(const CUnitRecord& unit) { return AddUnitFromRecord(unit); }
     virtual void PutUnitBack(const CUnitRecord& unit, const std::string& containerType);
     // The set's policy, copy speed and read source (a raid10's go to its member mirrorsets,
     // each cycled through norun and run); `changed` is set when one was sent.

@@ -234,7 +234,7 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
             PutUnitBack(modelUnit, setType);
             return -1;
         }
-        AddUnitFromRecord(modelUnit);
+        ReAddWholeUnit(modelUnit);
         return 1;
     }
 

@@ -59,6 +59,8 @@ public:
     int ApplyMirroredCacheAndRemoteCopy(kxwin::CControllerRecord& self) override { return ApplyMirroredCache(self); }
     // 1 when a storage set of the current model is disaster tolerant.
     virtual int HasDtSupportSet() const;
+    // The mirrored cache is set with another tool here (a notice instead of the change).
+    virtual bool MirroredCacheSetElsewhere() const { return HasDtSupportSet() == 1; }
     int RestartOther() override;
     int RestartThis() override;
     int ApplyDeviceSettings(const kxwin::CDeviceRecord& device) override;
@@ -116,6 +118,10 @@ protected:
     std::string RecreatedUnitArgument(const kxwin::CSubsystemModel& fileModel,
                                       const std::string& containerType) const override;
 
+    // The sheet's unit steps after the maximum cached transfer size, and after the second
+    // reconstruct rate: the host access and the error mode here.
+    virtual int ApplyUnitAccess(const std::string& unitName, const kxwin::CUnitRecord& unit);
+    virtual int ApplyUnitLastSettings(const std::string& unitName, const kxwin::CUnitRecord& unit);
     // The "add unit" switches of the wizard's unit.
     virtual std::string BuildWizardUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType) const;
     // A re-created unit's command ends with its error mode when it has one.

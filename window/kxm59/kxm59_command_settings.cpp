@@ -111,10 +111,18 @@ int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CU
     if (step(SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"))) == -1) return -1;
     if (ApplySetPolicies(set, changed) == -1) return -1;
     if (step(SetMaximumCachedTransfer(unitName, MappedValue(unit, Fields().unitCacheTransfer))) == -1) return -1;
-    if (step(SetAccessPath(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
+    if (step(ApplyUnitAccess(unitName, unit)) == -1) return -1;
     if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
-    if (step(SetErrorMode(unitName, unit.Get("Error_Mode"))) == -1) return -1;
+    if (step(ApplyUnitLastSettings(unitName, unit)) == -1) return -1;
     return changed ? 1 : 0;
+}
+
+int CCliCommand::ApplyUnitAccess(const std::string& unitName, const CUnitRecord& unit) {
+    return SetAccessPath(unitName, unit.Get("Unit_Access_Id"));
+}
+
+int CCliCommand::ApplyUnitLastSettings(const std::string& unitName, const CUnitRecord& unit) {
+    return SetErrorMode(unitName, unit.Get("Error_Mode"));
 }
 
 // ---------------------------------------------------------------- units made again
