@@ -1,0 +1,107 @@
+// Kxb59Window's virtual-disk edits (per-port access, separate cached transfer sizes, the
+// units of a chunk-size change) and the units and storage sets made again from records.
+#include "window/command/text_compare.h"
+#include "window/kxb59/kxb59_command.h"
+
+namespace kxb59 {
+
+using namespace kxwin::text;
+using kxwin::CStorageSetRecord;
+using kxwin::CUnitRecord;
+
+namespace {
+
+// "enable" (case ignored) gives the switch, anything else its "no" form.
+std::string onOff(const std::string& value, const char* name) {
+    return iequals(value, "enable") ? std::string(" ") + name : std::string(" no") + name;
+}
+
+std::string writebackAndMax(const CUnitRecord& unit) {
+    return (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
+           unit.Get("Unit_Cache_Transfer");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sheet's unit steps
+
+int CCliCommand::SetUnitPortAccess(const std::string& unit, const std::string& port1, const std::string& port2) {
+    if (unit.empty() || (port1.empty() && port2.empty())) return 0;
+    if (!Sendable({unit, port1, port2}, kTitleVirtualDiskSettings)) return -1;
+    const bool dual = IsDual();
+    for (const auto& [port, value] : {std::pair{"1", &port1}, std::pair{"2", &port2}}) {
+        if (value->empty()) continue;
+        for (const char* side : {"THIS", "OTHER"}) {
+            if (side[0] == 'O' && !dual) break;
+            const std::string command =
+                "set " + unit + " " + side + "_PORT_" + port + "_ACCESS = " + *value;
+            if (SendStrict(command, kTitleVirtualDiskSettings, -1) != 1) return -1;
+        }
+    }
+    return 1;
+}
+
+int CCliCommand::ApplyUnitAccess(const std::string& unitName, const CUnitRecord& unit) {
+    return SetUnitPortAccess(unitName, unit.Get("Port1_Unit_Access"), unit.Get("Port2_Unit_Access"));
+}
+
+int CCliCommand::ApplyUnitLastSettings(const std::string& unitName, const CUnitRecord& unit) {
+    const int read = SetMaxReadCachedTransferSize(unitName, unit.Get("Unit_Cache_Read_Transfer"));
+    if (read == -1) return -1;
+    const int write = SetMaxWriteCachedTransferSize(unitName, unit.Get("Unit_Cache_Write_Transfer"));
+    if (write == -1) return -1;
+    return read == 1 || write == 1 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- units made again
+
+int CCliCommand::RecreateUnit(const CUnitRecord& unit) {
+    const std::string& name = unit.Get("Unit_Name_Start");
+    const std::string& set = unit.Get("Unit_UsedBy");
+    if (set.empty() || name.empty()) return 0;
+    if (!Sendable(unit, kTitleVirtualDiskSettings)) return 0;
+    const std::string command = "add unit " + name + " " + set + writebackAndMax(unit) +
+                                onOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+                                onOff(unit.Get("Unit_Write_Protect"), "write_protect") +
+                                onOff(unit.Get("Unit_Read_Cache"), "read_cache") +
+                                PortAccessSwitches(unit, IsDual());
+    if (!Accepted(Execute(command, kTitleVirtualDiskSettings))) return 0;
+    SendUnjudged("show " + name);
+    return 1;
+}
+
+int CCliCommand::AddUnitFromRecord(const CUnitRecord& unit) {
+    if (!Sendable(unit, kTitleVirtualDiskSettings)) return -1;
+    const std::string& name = unit.Get("Unit_Name_Start");
+    std::string command = "add unit " + name + " " + unit.Get("Unit_UsedBy");
+    if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
+    command += writebackAndMax(unit) + onOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+               onOff(unit.Get("Unit_Read_Cache"), "read_cache") +
+               onOff(unit.Get("Unit_Write_Protect"), "write_protect") + PortAccessSwitches(unit, false);
+    if (SendStrict(command, kTitleVirtualDiskSettings, -1) != 1) return -1;
+    SendUnjudged("show " + name);
+    return 1;
+}
+
+int CCliCommand::AddUnitFromFileRecord(const CUnitRecord& unit, const std::string&) { return AddUnitFromRecord(unit); }
+
+int CCliCommand::ReAddPartitionUnit(const CUnitRecord& unit, const std::string&) { return AddUnitFromRecord(unit); }
+
+void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string&) {
+    if (iequals(unit.Get("Unit_Partition"), "enable")) AddUnitFromRecord(unit);
+    else RecreateUnit(unit);
+}
+
+// ---------------------------------------------------------------- storage sets made again
+
+int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
+                                   int initialize) {
+    if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable({saveConfiguration}, kTitleVirtualDiskSettings))
+        return -1;
+    AddStorageSetFromRecord(set);
+    if (!initialize) return 1;
+    if (InitStorageSet(set.Get("Set_Name_Start"), saveConfiguration) == -1) return -1;
+    return CreateSetPartitions(set) == -1 ? -1 : 1;
+}
+
+}  // namespace kxb59
