@@ -169,6 +169,9 @@ CliReply Run::noAnswer(CliAction action) {
 CliReply Run::go() {
     if (d.stage != PtldDialogue::Stage::Off) return dialogue();
     if (words.empty()) return ok();
+    const std::string& refused = s.controllers[at].faults.refusedCommand;
+    if (!refused.empty() && upper(command).rfind(upper(refused), 0) == 0)
+        return err(kErrNotAllowed, "Command refused: " + command);
     const std::string& verb = word(0);
     if (is(verb, "SHOW", 3)) return show(1);
     if (is(verb, "ADD")) return add(1);

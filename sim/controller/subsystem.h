@@ -32,6 +32,8 @@ struct Faults {
     bool serialFlips = false;          // inquiry serial differs between reply pieces
     bool neverReturns = false;         // a restart of this controller never comes back
     bool noLockPage = false;           // mode page 0x20 is not offered
+    std::string refusedCommand;        // a CLI command beginning with this (case ignored)
+                                       // is refused with an error, nothing changed
     // Multipath disks behind this controller:
     std::string diskSense;             // answer CHECK CONDITION with these sense bytes (hex)
     int diskSenseOpcode = -1;          // ... only to this operation code (-1: every command

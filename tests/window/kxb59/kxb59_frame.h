@@ -12,6 +12,7 @@
 #include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "window/command/session_link.h"
+#include "window/kxb59/kxb59_command.h"
 #include "window/kxb59/kxb59_helper.h"
 #include "window/kxb59/kxb59_profile.h"
 #include "window/kxb59/kxb59_session.h"
@@ -46,6 +47,7 @@ public:
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
         return std::make_unique<RecordingStatus>(status);
     }
+    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override { return std::make_unique<kxb59::CCliCommand>(*this); }
 
     kxwin::CSubsystemModel& model() { return session->GetModel(); }
 

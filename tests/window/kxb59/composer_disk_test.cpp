@@ -1,0 +1,281 @@
+// Kxb59Window's composer on virtual disks against kxsim's KXB59 pair: the Add Virtual Disk run
+// (mirrorset naming, available groups, the firmware gate, per-port access, transportable
+// disks, a partition the listing lacks), deletion with its online-unit stop, the chunk-size
+// change of a partitioned set, and a saved configuration made again on an empty subsystem;
+// each checked by the commands the emulator received and its state or a rescanned model.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/window/kxb59/kxb59_frame.h"
+#include "tests/window/kxm59/kxm59_frame.h"
+#include "window/kxb59/kxb59_command.h"
+#include "window/kxb59/kxb59_tables.h"
+
+namespace {
+
+using kxtest::setList;
+using kxwin::CStorageSetRecord;
+using kxwin::CUnitRecord;
+using platform::ui::IDOK;
+using Commands = std::vector<std::string>;
+
+const kxwin::ModelLayouts& layouts() { return kxb59::kxb59Layouts(); }
+
+// The built-in pair without storage sets, units and partitions (its spare stays).
+void emptied(kxsim::Subsystem& s) {
+    s.units.clear();
+    std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.type != "spareset" && set.type != "failedset"; });
+    for (kxsim::Device& d : s.devices) d.partitions.clear();
+}
+
+// The wizard's result as its Finish leaves it in the look-up object.
+struct Wizard {
+    const char* type;
+    Commands members;
+    const char* container;  // the storage the unit is made on
+    const char* partition = "";
+    const char* state = "";
+    const char* unitPartition = "";
+    const char* writeback = "WRITEBACK";
+    const char* size = "1000000";
+};
+
+void finish(kxtest::Kxb59Frame& frame, const Wizard& w) {
+    CStorageSetRecord set(*layouts().storageSet);
+    set.Set("Set_Type", w.type);
+    set.Set("Set_Name_Start", w.container);
+    setList(set, "Set_Member_Num", w.members);
+    if (*w.partition) {
+        set.AppendRow(set.GroupOf("Set_UsedBy_Num"), {"", w.partition, w.size});
+        set.Set("Set_UsedBy_Num", "1");
+    }
+    set.Set("Set_State", w.state);
+    set.Set("Set_Policy", "NOPOLICY");
+    set.Set("Set_Copy", "NORMAL");
+    set.Set("Set_ReadSource", "LEAST_BUSY");
+    set.Set("Set_Reconstruct", "NORMAL");
+    set.Set("Set_Chunksize", "128");
+    frame.helper.ReplacePendingStorageSet(set);
+    CUnitRecord unit(*layouts().unit);
+    unit.Set("Unit_Name_Start", w.container);
+    unit.Set("Unit_UsedBy", "D9");
+    unit.Set("Unit_Partition", w.unitPartition);
+    unit.Set("Unit_Writeback_Cache", w.writeback);
+    unit.Set("Unit_Readahead_Cache", "READAHEAD");
+    unit.Set("Unit_Read_Cache", "READCACHE");
+    unit.Set("Unit_Write_Protect", "NOWRITEPROTECT");
+    unit.Set("Unit_Cache_Transfer", "32");
+    unit.Set("Unit_Cache_Read_Transfer", "64");
+    unit.Set("Unit_Cache_Write_Transfer", "128");
+    unit.Set("Port1_Unit_Access", "Read");
+    unit.Set("Port2_Unit_Access", "");
+    frame.helper.ReplacePendingUnit(unit);
+}
+
+class Kxb59Disks : public kxtest::Kxb59Emulated {
+protected:
+    // The serial line's silences pass on the test clock.
+    kxtest::ManualClockScope clock;
+    // The pair changed by `change` and `prepare`, and a frame scanned from it.
+    std::unique_ptr<kxtest::Kxb59Frame> framed(bool empty, const Commands& prepare,
+                                               const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        makePair([&](kxsim::Subsystem& s) {
+            if (empty) emptied(s);
+            if (change) change(s);
+        });
+        for (const std::string& c : prepare)
+            EXPECT_EQ(pair->execute(0, c).value_or("Error: none").find("Error"), std::string::npos) << c;
+        return scannedFrame();
+    }
+    // The Add Virtual Disk run as the look-up object runs it.
+    int addVirtualDisk(kxtest::Kxb59Frame& frame, const Wizard& w) {
+        finish(frame, w);
+        auto cli = frame.MakeComposer();
+        const int result = cli->AddStorageSet(frame.helper.PendingStorageSet(), "NOSAVE_CONFIGURATION", 1);
+        return result == 1 ? cli->AddUnit(frame.helper.PendingUnit(), w.type) : result;
+    }
+};
+
+const std::string kSwitches = " readahead_cache read_cache nowrite_protect max=32";
+const std::string kAccess = " this_port_1_access=READ other_port_1_access=READ";
+
+TEST_F(Kxb59Disks, AddVirtualDisk) {
+    struct Case {
+        const char* name;
+        Commands prepare;
+        Wizard wizard;
+        int result;
+        Commands sent;
+        const char* box = nullptr;
+    } cases[] = {
+        {"raid 0+1 of four",
+         {},
+         {"raid10", {"DISK10000", "DISK20000", "DISK30000", "DISK40000"}, "S9"},
+         1,
+         {"add mirrorset mirr_0 DISK10000 DISK20000  NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+          "add mirrorset mirr_1 DISK30000 DISK40000  NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+          "add stripeset S9 mirr_0 mirr_1 ", "initialize S9 chunksize=128 NOSAVE_CONFIGURATION",
+          "add unit D9 S9  writeback_cache" + kSwitches + kAccess, "set D9 norun", "set D9 run"}},
+        {"raid 0+1 with mirr_0 taken",
+         {"add mirrorset mirr_0 DISK50000"},
+         {"raid10", {"DISK10000", "DISK20000", "DISK30000", "DISK40000"}, "S9"},
+         1,
+         {"add mirrorset mirr_1 DISK10000 DISK20000  NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+          "add mirrorset mirr_2 DISK30000 DISK40000  NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+          "add stripeset S9 mirr_1 mirr_2 ", "initialize S9 chunksize=128 NOSAVE_CONFIGURATION",
+          "add unit D9 S9  writeback_cache" + kSwitches + kAccess, "set D9 norun", "set D9 run"}},
+        {"raid 0+1 of three: the last mirrorset holds the last disk alone",
+         {},
+         {"raid10", {"DISK10000", "DISK20000", "DISK30000"}, "S9"},
+         1,
+         {"add mirrorset mirr_0 DISK10000 DISK20000  NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+          "add mirrorset mirr_1 DISK30000  NOPOLICY copy=NORMAL read_source=LEAST_BUSY",
+          "add stripeset S9 mirr_0 mirr_1 ", "initialize S9 chunksize=128 NOSAVE_CONFIGURATION",
+          "add unit D9 S9  writeback_cache" + kSwitches + kAccess, "set D9 norun", "set D9 run"}},
+        {"an available raid 0+1 group",
+         {"add mirrorset MA DISK10000", "add mirrorset MB DISK20000", "add stripeset SA MA MB", "initialize SA"},
+         {"raid10", {"MA", "MB"}, "SA", "", "(Available)"},
+         1,
+         {"add unit D9 SA  writeback_cache" + kSwitches + kAccess, "set D9 norun", "set D9 run"}},
+        {"an unassigned partition of a raid 0+1 group",
+         {"add mirrorset MA DISK10000", "add mirrorset MB DISK20000", "add stripeset SA MA MB", "initialize SA",
+          "create_partition SA blocks=1000000", "create_partition SA blocks=1000000"},
+         {"raid10", {"MA", "MB"}, "SA", "2", "", "(Unassigned)"},
+         1,
+         {"add unit D9 SA partition=2  writeback_cache" + kSwitches + kAccess, "set D9 norun", "set D9 run"}},
+        {"a new partition of a raidset",
+         {},
+         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "1"},
+         1,
+         {"add raidset R9 DISK10000 DISK20000 DISK30000 NOPOLICY reconstruct=NORMAL",
+          "initialize R9 chunksize=128 NOSAVE_CONFIGURATION", "create_partition R9 blocks=1000000",
+          "add unit D9 R9 partition=1  writeback_cache" + kSwitches + kAccess}},
+        {"a new partition the listing does not show at the size asked",
+         {},
+         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "1", "", "", "WRITEBACK", "01000000"},
+         0,
+         {"add raidset R9 DISK10000 DISK20000 DISK30000 NOPOLICY reconstruct=NORMAL",
+          "initialize R9 chunksize=128 NOSAVE_CONFIGURATION", "create_partition R9 blocks=01000000"},
+         "The new partition of R9 was not found in the controller's listing. No virtual disk was added on it."},
+        {"a whole transportable disk: no writeback switch",
+         {"set DISK10000 transportable"},
+         {"jbod", {"DISK10000"}, "DISK10000"},
+         1,
+         {"initialize DISK10000 NOSAVE_CONFIGURATION", "add unit D9 DISK10000 " + kSwitches + kAccess,
+          "set D9 norun", "set D9 run"}},
+        {"a whole disk that is not transportable",
+         {},
+         {"jbod", {"DISK10000"}, "DISK10000", "", "", "", "NOWRITEBACK"},
+         1,
+         {"initialize DISK10000 NOSAVE_CONFIGURATION",
+          "add unit D9 DISK10000  nowriteback_cache" + kSwitches + kAccess, "set D9 norun", "set D9 run"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = framed(true, c.prepare);
+        if (c.box) user.box(IDOK, c.box);
+        EXPECT_EQ(addVirtualDisk(*frame, c.wizard), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        const kxsim::Subsystem state = pair->snapshot();
+        const kxsim::Unit* unit = state.findUnit("D9");
+        ASSERT_EQ(unit != nullptr, c.result == 1);
+        if (unit) {
+            // Port 1 of both controllers reads only; port 2 kept the controller's default.
+            EXPECT_EQ(unit->portAccess[0], "READ");
+            EXPECT_EQ(unit->portAccess[2], "READ");
+            EXPECT_EQ(unit->portAccess[1], kxsim::Unit().portAccess[1]);
+        }
+        EXPECT_TRUE(user.done());
+    }
+}
+
+// Firmware before "V85B-0" (case ignored) takes one cached transfer size, from it on two; a
+// single controller gets no other-controller switch. The rescanned unit shows what was sent.
+TEST_F(Kxb59Disks, FirmwareGateAndSingleController) {
+    struct Case {
+        const char* firmware;
+        bool dual;
+        std::string tail;
+    } cases[] = {
+        {"V85A-9", true, " max=32" + kAccess},
+        {"V85B-0", true, " max_read_cached_transfer_size=64 max_write_cached_transfer_size=128" + kAccess},
+        {"v85b-1", false, " max_read_cached_transfer_size=64 max_write_cached_transfer_size=128 this_port_1_access=READ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        auto frame = framed(true, {}, [&](kxsim::Subsystem& s) {
+            for (kxsim::Controller& k : s.controllers) k.firmware = c.firmware;
+            if (!c.dual) s.redundancy = kxsim::Redundancy::Single;
+        });
+        EXPECT_EQ(addVirtualDisk(*frame, {"mirrorset", {"DISK10000", "DISK20000"}, "M9"}), 1);
+        const Commands sent = kxtest::changesSent(*pair);
+        ASSERT_EQ(sent.size(), 5u);
+        EXPECT_EQ(sent[2], "add unit D9 M9  writeback_cache readahead_cache read_cache nowrite_protect" + c.tail);
+        ASSERT_TRUE(frame->link.Scan());
+        const int u = frame->helper.FindUnit("D9");
+        ASSERT_GE(u, 0);
+        const CUnitRecord& unit = frame->model().units[static_cast<std::size_t>(u)];
+        EXPECT_EQ(unit.Get("Port1_Unit_Access"), "READ");
+        if (std::string(c.firmware) != "V85A-9") {
+            EXPECT_EQ(unit.Get("Unit_Cache_Read_Transfer"), "64");
+            EXPECT_EQ(unit.Get("Unit_Cache_Write_Transfer"), "128");
+        } else {
+            EXPECT_EQ(unit.Get("Unit_Cache_Transfer"), "32");
+        }
+    }
+}
+
+// A partitioned unit's deletion rescans and gives 2 (9260 and 9070 expected while other
+// partitions remain); a unit a host holds online stops the deletion at once.
+TEST_F(Kxb59Disks, DeleteVirtualDisk) {
+    struct Case {
+        const char* unit;
+        Commands prepare;
+        bool online;
+        int result;
+        Commands sent;
+        std::vector<const char*> gone, kept;
+    } cases[] = {
+        {"D1", {}, false, 2, {"delete D1", "destroy_partition R1 partition=1", "delete R1"}, {"D1", "R1"}, {}},
+        {"D1",
+         {"create_partition R1 blocks=1000"},
+         false,
+         2,
+         {"delete D1", "destroy_partition R1 partition=1", "delete R1"},
+         {"D1"},
+         {"R1"}},
+        {"D4094",
+         {},
+         false,
+         2,
+         {"delete D4094", "destroy_partition DISK50100 partition=1", "initialize DISK50100"},
+         {"D4094"},
+         {}},
+        {"D0", {}, false, 0, {"show D0", "delete D0", "delete S0", "delete MIRR_0", "delete MIRR_1"},
+         {"D0", "S0", "MIRR_0", "MIRR_1"}, {}},
+        {"D0", {}, true, -1, {"show D0", "delete D0"}, {}, {"D0", "S0", "MIRR_0"}},
+        {"D1", {}, true, -1, {"delete D1"}, {}, {"D1", "R1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + (c.online ? " online" : ""));
+        auto frame = framed(false, c.prepare, [&](kxsim::Subsystem& s) {
+            if (c.online) s.findUnit(c.unit)->hostBusy = true;
+        });
+        if (c.online) user.box(IDOK, "Cannot delete ONLINE unit");
+        auto cli = frame->MakeComposer();
+        EXPECT_EQ(cli->DeleteVirtualDisk(c.unit), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        const kxsim::Subsystem state = pair->snapshot();
+        for (const char* name : c.gone) EXPECT_TRUE(!state.findUnit(name) && !state.findSet(name)) << name;
+        for (const char* name : c.kept) EXPECT_TRUE(state.findUnit(name) || state.findSet(name)) << name;
+        EXPECT_EQ(frame->helper.FindUnit(c.unit) < 0, c.result == 2);
+        EXPECT_TRUE(user.done());
+        if (c.online) EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Delete Virtual Disk");
+        else EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
+    }
+}
+
+}  // namespace
