@@ -554,14 +554,14 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
         } else if (k == "PATH_B" || k == "NOPATH_B") {
             for (HostPort* hp : ports) hp->pathB = k == "PATH_B";
         } else if (k == "QL_4K_PACKET_CAPABILITY" || k == "NOQL_4K_PACKET_CAPABILITY") {
+            // Like multi-cluster, it waits for a restart the user asks for: the controller does
+            // not restart by itself.
             for (HostPort* hp : ports) hp->packet4k = k == "QL_4K_PACKET_CAPABILITY";
-            restart = true;
         } else if (k == "REMOTE_DISK_COPY_DATA" || k == "NOREMOTE_DISK_COPY_DATA") {
             for (HostPort* hp : ports) hp->remoteDiskCopyData = k == "REMOTE_DISK_COPY_DATA";
         } else if (k == "MULTI_CLUSTER" || k == "NOMULTI_CLUSTER") {
             clusterChange = true;
             cluster = k == "MULTI_CLUSTER";
-            restart = true;
         } else if (k == "ID" || k == "PREFERRED_ID" || k == "PREF") {
             std::vector<int> list;
             for (const auto& item : splitList(v)) {

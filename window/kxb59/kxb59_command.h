@@ -44,7 +44,7 @@ public:
     // ------------------------------------------------------------ virtual disks
     virtual int SetUnitPortAccess(const std::string& unit, const std::string& port1, const std::string& port2);
     // A unit of the model added again on its whole set, with both controllers' port access.
-    // 1, or 0 when the controller refused (not shown).
+    // 1, or 0 when no answer came or the controller refused (shown).
     virtual int RecreateUnit(const kxwin::CUnitRecord& unit);
     // A unit added as its record describes it (partition and this controller's port
     // access): 1, or -1 after a refusal (shown).

@@ -65,7 +65,9 @@ int CCliCommand::RecreateUnit(const CUnitRecord& unit) {
                                 onOff(unit.Get("Unit_Write_Protect"), "write_protect") +
                                 onOff(unit.Get("Unit_Read_Cache"), "read_cache") +
                                 PortAccessSwitches(unit, IsDual());
-    if (!Accepted(Execute(command, kTitleVirtualDiskSettings))) return 0;
+    const std::optional<std::string> reply = Execute(command, kTitleVirtualDiskSettings);
+    // No answer says nothing more; a refusal is shown.
+    if (!reply || reply->empty() || JudgeReply(reply, kTitleVirtualDiskSettings) != 1) return 0;
     SendUnjudged("show " + name);
     return 1;
 }

@@ -278,4 +278,166 @@ TEST_F(Kxb59Disks, DeleteVirtualDisk) {
     }
 }
 
+// Each entry must start the command sent at its place (the unit commands end in the settings
+// the scan read).
+void expectStarts(const Commands& sent, const Commands& starts) {
+    ASSERT_EQ(sent.size(), starts.size()) << ::testing::PrintToString(sent);
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].rfind(starts[i], 0), 0u) << sent[i];
+}
+
+// A chunk-size change of a partitioned set takes every unit of the set away and adds each
+// again on its partition number with its port access; when the controller refuses the
+// initialization the units come back as they were and the refusal is shown. A unit on a
+// whole set comes back with both controllers' port access.
+TEST_F(Kxb59Disks, ChunkSizeChangeMakesTheUnitsAgain) {
+    const Commands prepare = {"create_partition R1 blocks=1000000", "add unit D5 R1 partition=2 this_port_1_access=NONE"};
+    struct Case {
+        const char* set;
+        const char* unit;
+        bool refused;
+        Commands starts;
+        const char* chunkAfter;
+    } cases[] = {
+        {"R1", "D1", false,
+         {"show D1", "delete D1", "show D5", "delete D5", "destroy_partition R1 partition=2",
+          "destroy_partition R1 partition=1", "initialize R1 chunksize=64", "create_partition R1 blocks=20000000",
+          "create_partition R1 blocks=1000000", "add unit D1 R1 partition=1 nowriteback_cache max=", "show D1",
+          "add unit D5 R1 partition=2 nowriteback_cache max=", "show D5"},
+         "64"},
+        {"R1", "D1", true,
+         {"show D1", "delete D1", "show D5", "delete D5", "destroy_partition R1 partition=2",
+          "destroy_partition R1 partition=1", "initialize R1 chunksize=64", "create_partition R1 blocks=20000000",
+          "create_partition R1 blocks=1000000", "add unit D1 R1 partition=1 nowriteback_cache max=", "show D1",
+          "add unit D5 R1 partition=2 nowriteback_cache max=", "show D5"},
+         nullptr},
+        {"S0", "D0", false,
+         {"show D0", "delete D0", "initialize S0 chunksize=64", "add unit D0 S0 writeback_cache max=", "show D0"},
+         "64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + (c.refused ? " refused" : ""));
+        auto frame = framed(false, c.set == std::string("R1") ? prepare : Commands{});
+        const kxsim::Subsystem before = pair->snapshot();
+        if (c.refused) {
+            kxsim::Faults f;
+            f.refusedCommand = "initialize R1";
+            pair->setFaults(0, f);
+            user.box(IDOK, "Command refused: initialize R1 chunksize=64");
+        }
+        CStorageSetRecord set(*layouts().storageSet);
+        set.Set("Set_Name_Start", c.set);
+        set.Set("Set_Chunksize", "64");
+        CUnitRecord unit(*layouts().unit);
+        unit.Set("Unit_Name_Start", c.unit);
+        auto cli = frame->MakeComposer();
+        EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), c.refused ? 0 : 1);
+        expectStarts(kxtest::changesSent(*pair), c.starts);
+        const kxsim::Subsystem state = pair->snapshot();
+        EXPECT_EQ(state.findSet(c.set)->chunksize, c.chunkAfter ? c.chunkAfter : before.findSet(c.set)->chunksize);
+        for (const kxsim::Unit& was : before.units) {
+            if (was.uses != c.set) continue;
+            SCOPED_TRACE(was.name);
+            const kxsim::Unit* back = state.findUnit(was.name);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->partition, was.partition);
+            EXPECT_EQ(back->writeback, was.writeback);
+            EXPECT_EQ(back->portAccess[0], was.portAccess[0]);
+            EXPECT_EQ(back->portAccess[1], was.portAccess[1]);
+        }
+        EXPECT_TRUE(user.done());
+        if (c.refused) EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Modify Virtual Disk");
+    }
+}
+
+// The sheet's settings: per-port access of both controllers of a dual pair, only for the port
+// changed; the separate cached transfer sizes last; records with names only send nothing.
+TEST_F(Kxb59Disks, VirtualDiskSettings) {
+    struct Case {
+        const char* set;
+        const char* unit;
+        std::vector<std::pair<const char*, const char*>> setFields, unitFields;
+        int result;
+        Commands sent;
+    } cases[] = {
+        {"S0", "D0", {}, {}, 0, {}},
+        {"S0", "D0", {}, {{"Port1_Unit_Access", "READ"}}, 1,
+         {"set D0 THIS_PORT_1_ACCESS = READ", "set D0 OTHER_PORT_1_ACCESS = READ"}},
+        {"R1", "D1", {{"Set_Reconstruct", "FAST"}},
+         {{"Unit_Write_Protect", "enable"}, {"Port2_Unit_Access", "NONE"}, {"Unit_Cache_Read_Transfer", "32"},
+          {"Unit_Cache_Write_Transfer", "256"}},
+         1,
+         {"set R1 reconstruct=FAST", "set D1 write_protect", "set D1 THIS_PORT_2_ACCESS = NONE",
+          "set D1 OTHER_PORT_2_ACCESS = NONE", "set R1 reconstruct=FAST", "set D1 max_read_cached_transfer_size=32",
+          "set D1 max_write_cached_transfer_size=256"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        auto frame = framed(false, {});
+        CStorageSetRecord set(*layouts().storageSet);
+        set.Set("Set_Name_Start", c.set);
+        for (const auto& [k, v] : c.setFields) set.Set(k, v);
+        CUnitRecord unit(*layouts().unit);
+        unit.Set("Unit_Name_Start", c.unit);
+        for (const auto& [k, v] : c.unitFields) unit.Set(k, v);
+        auto cli = frame->MakeComposer();
+        EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+    }
+    // The last case's unit.
+    const kxsim::Subsystem state = pair->snapshot();
+    const kxsim::Unit* d1 = state.findUnit("D1");
+    EXPECT_EQ(d1->portAccess[1], "NONE");
+    EXPECT_EQ(d1->portAccess[3], "NONE");
+    EXPECT_EQ(d1->maxReadCached, "32");
+    EXPECT_EQ(d1->maxWriteCached, "256");
+}
+
+// A saved configuration (the model of a scan) made again on a subsystem without sets and
+// units gives back its sets, spares, partitions and units with their port access.
+TEST_F(Kxb59Disks, ASavedConfigurationIsMadeAgain) {
+    auto original = framed(false, {}, [](kxsim::Subsystem& s) {
+        s.findUnit("D0")->portAccess[0] = "NONE";
+        s.findUnit("D4094")->portAccess[1] = "READ";
+    });
+    const kxwin::CSubsystemModel saved = original->model();
+    original.reset();
+    makePair([](kxsim::Subsystem& s) {
+        emptied(s);
+        for (kxsim::StorageSet& set : s.sets) set.members.clear();
+    });
+    auto frame = scannedFrame();
+    kxwin::CSubsystemModel fileModel = saved;
+    auto cli = frame->MakeComposer();
+    for (const kxwin::CDeviceRecord& device : fileModel.devices) EXPECT_NE(cli->CreateDevicePartitions(device), -1);
+    cli->RestoreStorageSets(fileModel, 1);
+    cli->RestoreUnits(fileModel);
+    EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
+    ASSERT_TRUE(frame->link.Scan());
+    const kxwin::CSubsystemModel& now = frame->model();
+    ASSERT_EQ(now.storageSets.size(), saved.storageSets.size());
+    for (const CStorageSetRecord& was : saved.storageSets) {
+        SCOPED_TRACE(was.Get("Set_Name_Start"));
+        const int i = frame->helper.FindSet(was.Get("Set_Name_Start"));
+        ASSERT_GE(i, 0);
+        const CStorageSetRecord& is = now.storageSets[static_cast<std::size_t>(i)];
+        EXPECT_EQ(is.Get("Set_Type"), was.Get("Set_Type"));
+        EXPECT_EQ(is.List("Set_Member"), was.List("Set_Member"));
+        EXPECT_EQ(is.List("Set_Partition_Size"), was.List("Set_Partition_Size"));
+    }
+    ASSERT_EQ(now.units.size(), saved.units.size());
+    for (const CUnitRecord& was : saved.units) {
+        SCOPED_TRACE(was.Get("Unit_Name_Start"));
+        const int i = frame->helper.FindUnit(was.Get("Unit_Name_Start"));
+        ASSERT_GE(i, 0);
+        const CUnitRecord& is = now.units[static_cast<std::size_t>(i)];
+        for (const char* key : {"Unit_UsedBy", "Unit_Partition", "Unit_Partition_Number", "Unit_Writeback_Cache",
+                                "Unit_Read_Cache", "Unit_Cache_Transfer", "Port1_Unit_Access", "Port2_Unit_Access"})
+            EXPECT_EQ(is.Get(key), was.Get(key)) << key;
+    }
+    const kxsim::Subsystem state = pair->snapshot();
+    EXPECT_EQ(state.findUnit("D0")->portAccess[0], "NONE");
+    EXPECT_EQ(state.findUnit("D4094")->portAccess[1], "READ");
+    EXPECT_EQ(state.findSet("SPARESET")->members, (std::vector<std::string>{"DISK40100"}));
+}
+
 }  // namespace
