@@ -9,11 +9,7 @@ using kxwin::CControllerRecord;
 
 int CCliCommand::ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                          ConnectionChanges*) {
-    m_restartNeeded = 0;
-    m_overallResult = 0;
-    for (const CControllerRecord* r : records)
-        if (r && !Sendable(*r, kTitleControllerSettings)) return m_overallResult = -1;
-    if (!Sendable({autospare}, kTitleControllerSettings)) return m_overallResult = -1;
+    if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
     CControllerRecord* self = records[0];
     if (!self) return m_overallResult = SetAutospare(autospare) == -1 ? -1 : 0;
 

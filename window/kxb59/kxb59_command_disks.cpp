@@ -11,11 +11,6 @@ using kxwin::CUnitRecord;
 
 namespace {
 
-// "enable" (case ignored) gives the switch, anything else its "no" form.
-std::string onOff(const std::string& value, const char* name) {
-    return iequals(value, "enable") ? std::string(" ") + name : std::string(" no") + name;
-}
-
 std::string writebackAndMax(const CUnitRecord& unit) {
     return (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
            unit.Get("Unit_Cache_Transfer");
@@ -61,9 +56,9 @@ int CCliCommand::RecreateUnit(const CUnitRecord& unit) {
     if (set.empty() || name.empty()) return 0;
     if (!Sendable(unit, kTitleVirtualDiskSettings)) return 0;
     const std::string command = "add unit " + name + " " + set + writebackAndMax(unit) +
-                                onOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
-                                onOff(unit.Get("Unit_Write_Protect"), "write_protect") +
-                                onOff(unit.Get("Unit_Read_Cache"), "read_cache") +
+                                OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+                                OnOff(unit.Get("Unit_Write_Protect"), "write_protect") +
+                                OnOff(unit.Get("Unit_Read_Cache"), "read_cache") +
                                 PortAccessSwitches(unit, IsDual());
     const std::optional<std::string> reply = Execute(command, kTitleVirtualDiskSettings);
     // No answer says nothing more; a refusal is shown.
@@ -77,9 +72,9 @@ int CCliCommand::AddUnitFromRecord(const CUnitRecord& unit) {
     const std::string& name = unit.Get("Unit_Name_Start");
     std::string command = "add unit " + name + " " + unit.Get("Unit_UsedBy");
     if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
-    command += writebackAndMax(unit) + onOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
-               onOff(unit.Get("Unit_Read_Cache"), "read_cache") +
-               onOff(unit.Get("Unit_Write_Protect"), "write_protect") + PortAccessSwitches(unit, false);
+    command += writebackAndMax(unit) + OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+               OnOff(unit.Get("Unit_Read_Cache"), "read_cache") +
+               OnOff(unit.Get("Unit_Write_Protect"), "write_protect") + PortAccessSwitches(unit, false);
     if (SendStrict(command, kTitleVirtualDiskSettings, -1) != 1) return -1;
     SendUnjudged("show " + name);
     return 1;

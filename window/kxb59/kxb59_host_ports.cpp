@@ -136,11 +136,7 @@ int CHostPortCommands::SetMaximumHosts(const CControllerRecord& self) {
 
 int CHostPortCommands::ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                                ConnectionChanges*) {
-    m_restartNeeded = 0;
-    m_overallResult = 0;
-    for (const CControllerRecord* r : records)
-        if (r && !Sendable(*r, kTitleControllerSettings)) return m_overallResult = -1;
-    if (!Sendable({autospare}, kTitleControllerSettings)) return m_overallResult = -1;
+    if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
     const CControllerRecord* self = records[0];
     bool changed = false;
     if (self) {

@@ -130,6 +130,11 @@ protected:
     std::string Family() const;
     // A setter's one command sent under "Controller Settings".
     int SendSetting(const std::string& command);
+    // The start of a controller apply: the flags reset and the records and autospare text
+    // judged sendable (false: refused, shown).
+    bool BeginControllerApply(const ControllerRecords& records, const std::string& autospare);
+    // " name" when the value is "enable" (case ignored), else " noname".
+    static std::string OnOff(const std::string& value, const char* name);
     // Shows the refusal of a host port whose target count is set without any ID.
     bool RefusesEmptyTargetPort(const kxwin::CControllerRecord& self) const;
     // The 5-second pause after a preferred-ID change.

@@ -61,15 +61,19 @@ int CCliCommand::SendSetting(const std::string& command) {
     return SendStrict(command, kTitleControllerSettings, -1);
 }
 
+bool CCliCommand::BeginControllerApply(const ControllerRecords& records, const std::string& autospare) {
+    m_restartNeeded = 0;
+    m_overallResult = 0;
+    for (const CControllerRecord* r : records)
+        if (r && !Sendable(*r, kTitleControllerSettings)) return false;
+    return Sendable({autospare}, kTitleControllerSettings);
+}
+
 void CCliCommand::PreferredIdPause() { platform::sleepMs(platform::waitSetting("PreferredIdPause", 5000)); }
 
 int CCliCommand::ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                          ConnectionChanges*) {
-    m_restartNeeded = 0;
-    m_overallResult = 0;
-    for (const CControllerRecord* r : records)
-        if (r && !Sendable(*r, kTitleControllerSettings)) return m_overallResult = -1;
-    if (!Sendable({autospare}, kTitleControllerSettings)) return m_overallResult = -1;
+    if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
     CControllerRecord* self = records[0];
     if (!self) return SetAutospare(autospare);
     if (RefusesEmptyTargetPort(*self)) return m_overallResult = -1;

@@ -10,14 +10,9 @@ using namespace kxwin::text;
 using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
 
-namespace {
-
-// "enable" (case ignored) gives the switch, anything else its "no" form.
-std::string onOff(const std::string& value, const char* name) {
+std::string CCliCommand::OnOff(const std::string& value, const char* name) {
     return iequals(value, "enable") ? std::string(" ") + name : std::string(" no") + name;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- single settings
 
@@ -37,13 +32,13 @@ int CCliCommand::SetPolicy(const std::string& set, const std::string& value) {
 int CCliCommand::SetWriteProtect(const std::string& unit, const std::string& value) {
     if (unit.empty() || value.empty()) return 0;
     if (!Sendable({unit, value}, kTitleVirtualDiskSettings)) return -1;
-    return SendStrict("set " + unit + onOff(value, "write_protect"), kTitleVirtualDiskSettings, -1);
+    return SendStrict("set " + unit + OnOff(value, "write_protect"), kTitleVirtualDiskSettings, -1);
 }
 
 int CCliCommand::SetReadaheadCache(const std::string& unit, const std::string& value) {
     if (unit.empty() || value.empty()) return 0;
     if (!Sendable({unit, value}, kTitleVirtualDiskSettings)) return -1;
-    return SendStrict("set " + unit + onOff(value, "readahead_cache"), kTitleVirtualDiskSettings, -1);
+    return SendStrict("set " + unit + OnOff(value, "readahead_cache"), kTitleVirtualDiskSettings, -1);
 }
 
 int CCliCommand::SetAccessPath(const std::string& unit, const std::string& accessIds) {
@@ -142,9 +137,9 @@ int CCliCommand::AddUnitFromRecord(const CUnitRecord& unit) {
         WithErrorMode("add unit " + name + " " + uses +
                           (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max="
                                                                                : " nowriteback_cache max=") +
-                          MappedValue(unit, Fields().unitCacheTransfer) + onOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
-                          onOff(unit.Get("Unit_Write_Protect"), "write_protect") +
-                          onOff(unit.Get("Unit_Read_Cache"), "read_cache") +
+                          MappedValue(unit, Fields().unitCacheTransfer) + OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+                          OnOff(unit.Get("Unit_Write_Protect"), "write_protect") +
+                          OnOff(unit.Get("Unit_Read_Cache"), "read_cache") +
                           " DISABLE_ACCESS_PATH=ALL ENABLE_ACCESS_PATH=" + unit.Get("Unit_Access_Id"),
                       unit);
     if (!Accepted(Execute(command, kTitleAddUnit))) return 0;
@@ -159,8 +154,8 @@ int CCliCommand::AddUnitFromFileRecord(const CUnitRecord& unit, const std::strin
     if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
     command += (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
                MappedValue(unit, Fields().unitCacheTransfer);
-    command += onOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
-               onOff(unit.Get("Unit_Read_Cache"), "read_cache") + onOff(unit.Get("Unit_Write_Protect"), "write_protect");
+    command += OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+               OnOff(unit.Get("Unit_Read_Cache"), "read_cache") + OnOff(unit.Get("Unit_Write_Protect"), "write_protect");
     if (iequals(family, "59"))
         command += " DISABLE_ACCESS_PATH=ALL ENABLE_ACCESS_PATH=" + unit.Get("Unit_Access_Id");
     if (SendStrict(WithErrorMode(command, unit), kTitleVirtualDiskSettings, -1) != 1) return -1;

@@ -183,7 +183,9 @@ TEST_F(Kxb59ControllerApply, RestartQuestionAndRestarts) {
             EXPECT_EQ(frame->status.titles.front(), "Waiting 200 seconds...");
             EXPECT_EQ(frame->status.titles.back(), "Waiting 0 seconds...");
             EXPECT_EQ(frame->status.statuses.back(), "Restarting This CONTROLLER");
-            if (countdowns == 2) EXPECT_EQ(frame->status.statuses.front(), "Restarting Other CONTROLLER");
+            if (countdowns == 2) {
+                EXPECT_EQ(frame->status.statuses.front(), "Restarting Other CONTROLLER");
+            }
             EXPECT_GE(clock.clock().now() - t0, static_cast<platform::Millis>(countdowns) * 201 * 1000);
         }
         EXPECT_TRUE(pair->running(0));

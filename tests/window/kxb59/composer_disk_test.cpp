@@ -16,6 +16,8 @@
 
 namespace {
 
+using kxtest::emptied;
+using kxtest::expectStarts;
 using kxtest::setList;
 using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
@@ -24,55 +26,15 @@ using Commands = std::vector<std::string>;
 
 const kxwin::ModelLayouts& layouts() { return kxb59::kxb59Layouts(); }
 
-// The built-in pair without storage sets, units and partitions (its spare stays).
-void emptied(kxsim::Subsystem& s) {
-    s.units.clear();
-    std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.type != "spareset" && set.type != "failedset"; });
-    for (kxsim::Device& d : s.devices) d.partitions.clear();
-}
+using Wizard = kxtest::WizardResult;
 
-// The wizard's result as its Finish leaves it in the look-up object.
-struct Wizard {
-    const char* type;
-    Commands members;
-    const char* container;  // the storage the unit is made on
-    const char* partition = "";
-    const char* state = "";
-    const char* unitPartition = "";
-    const char* writeback = "WRITEBACK";
-    const char* size = "1000000";
-};
-
+// The wizard's result with the family's transfer sizes and port 1 of the unit reading only.
 void finish(kxtest::Kxb59Frame& frame, const Wizard& w) {
-    CStorageSetRecord set(*layouts().storageSet);
-    set.Set("Set_Type", w.type);
-    set.Set("Set_Name_Start", w.container);
-    setList(set, "Set_Member_Num", w.members);
-    if (*w.partition) {
-        set.AppendRow(set.GroupOf("Set_UsedBy_Num"), {"", w.partition, w.size});
-        set.Set("Set_UsedBy_Num", "1");
-    }
-    set.Set("Set_State", w.state);
-    set.Set("Set_Policy", "NOPOLICY");
-    set.Set("Set_Copy", "NORMAL");
-    set.Set("Set_ReadSource", "LEAST_BUSY");
-    set.Set("Set_Reconstruct", "NORMAL");
-    set.Set("Set_Chunksize", "128");
-    frame.helper.ReplacePendingStorageSet(set);
-    CUnitRecord unit(*layouts().unit);
-    unit.Set("Unit_Name_Start", w.container);
-    unit.Set("Unit_UsedBy", "D9");
-    unit.Set("Unit_Partition", w.unitPartition);
-    unit.Set("Unit_Writeback_Cache", w.writeback);
-    unit.Set("Unit_Readahead_Cache", "READAHEAD");
-    unit.Set("Unit_Read_Cache", "READCACHE");
-    unit.Set("Unit_Write_Protect", "NOWRITEPROTECT");
-    unit.Set("Unit_Cache_Transfer", "32");
-    unit.Set("Unit_Cache_Read_Transfer", "64");
-    unit.Set("Unit_Cache_Write_Transfer", "128");
-    unit.Set("Port1_Unit_Access", "Read");
-    unit.Set("Port2_Unit_Access", "");
-    frame.helper.ReplacePendingUnit(unit);
+    kxtest::finishWizard(frame.helper, layouts(), w, [](CUnitRecord& unit) {
+        unit.Set("Unit_Cache_Read_Transfer", "64");
+        unit.Set("Unit_Cache_Write_Transfer", "128");
+        unit.Set("Port1_Unit_Access", "Read");
+    });
 }
 
 class Kxb59Disks : public kxtest::Kxb59Emulated {
@@ -155,7 +117,7 @@ TEST_F(Kxb59Disks, AddVirtualDisk) {
           "add unit D9 R9 partition=1  writeback_cache" + kSwitches + kAccess}},
         {"a new partition the listing does not show at the size asked",
          {},
-         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "1", "", "", "WRITEBACK", "01000000"},
+         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "1", "", "", "WRITEBACK", "", "128", "01000000"},
          0,
          {"add raidset R9 DISK10000 DISK20000 DISK30000 NOPOLICY reconstruct=NORMAL",
           "initialize R9 chunksize=128 NOSAVE_CONFIGURATION", "create_partition R9 blocks=01000000"},
@@ -278,13 +240,6 @@ TEST_F(Kxb59Disks, DeleteVirtualDisk) {
     }
 }
 
-// Each entry must start the command sent at its place (the unit commands end in the settings
-// the scan read).
-void expectStarts(const Commands& sent, const Commands& starts) {
-    ASSERT_EQ(sent.size(), starts.size()) << ::testing::PrintToString(sent);
-    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].rfind(starts[i], 0), 0u) << sent[i];
-}
-
 // A chunk-size change of a partitioned set takes every unit of the set away and adds each
 // again on its partition number with its port access; when the controller refuses the
 // initialization the units come back as they were and the refusal is shown. A unit on a
@@ -345,7 +300,9 @@ TEST_F(Kxb59Disks, ChunkSizeChangeMakesTheUnitsAgain) {
             EXPECT_EQ(back->portAccess[1], was.portAccess[1]);
         }
         EXPECT_TRUE(user.done());
-        if (c.refused) EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Modify Virtual Disk");
+        if (c.refused) {
+            EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Modify Virtual Disk");
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 
 namespace {
 
+using kxtest::emptied;
+using kxtest::expectStarts;
 using kxtest::setList;
 using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
@@ -22,56 +24,9 @@ using Commands = std::vector<std::string>;
 
 const kxwin::ModelLayouts& layouts() { return kxm59::kxm59Layouts(); }
 
-// The built-in pair without storage sets, units and partitions (its spare stays).
-void emptied(kxsim::Subsystem& s) {
-    s.units.clear();
-    std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.type != "spareset" && set.type != "failedset"; });
-    for (kxsim::Device& d : s.devices) d.partitions.clear();
-}
+using Wizard = kxtest::WizardResult;
 
-// The wizard's result as its Finish leaves it in the look-up object.
-struct Wizard {
-    const char* type;
-    Commands members;
-    const char* container;  // the storage the unit is made on
-    const char* partition = "";
-    const char* state = "";
-    const char* unitPartition = "";
-    const char* writeback = "WRITEBACK";
-    const char* errorMode = "";
-    const char* chunk = "128";
-};
-
-void finish(kxtest::Kxm59Frame& frame, const Wizard& w) {
-    CStorageSetRecord set(*layouts().storageSet);
-    set.Set("Set_Type", w.type);
-    set.Set("Set_Name_Start", w.container);
-    setList(set, "Set_Member_Num", w.members);
-    if (*w.partition) {
-        const int g = set.GroupOf("Set_UsedBy_Num");
-        set.AppendRow(g, {"", w.partition, "1000000"});
-        set.Set("Set_UsedBy_Num", "1");
-    }
-    set.Set("Set_State", w.state);
-    set.Set("Set_Policy", "NOPOLICY");
-    set.Set("Set_Copy", "NORMAL");
-    set.Set("Set_ReadSource", "LEAST_BUSY");
-    set.Set("Set_Reconstruct", "NORMAL");
-    set.Set("Set_Chunksize", w.chunk);
-    frame.helper.ReplacePendingStorageSet(set);
-    CUnitRecord unit(*layouts().unit);
-    unit.Set("Unit_Name_Start", w.container);
-    unit.Set("Unit_UsedBy", "D9");
-    unit.Set("Unit_Partition", w.unitPartition);
-    unit.Set("Unit_Writeback_Cache", w.writeback);
-    unit.Set("Unit_Readahead_Cache", "READAHEAD");
-    unit.Set("Unit_Read_Cache", "READCACHE");
-    unit.Set("Unit_Write_Protect", "NOWRITEPROTECT");
-    unit.Set("Unit_Cache_Transfer", "32");
-    unit.Set("Unit_Access_Id", "ALL");
-    unit.Set("Error_Mode", w.errorMode);
-    frame.helper.ReplacePendingUnit(unit);
-}
+void finish(kxtest::Kxm59Frame& frame, const Wizard& w) { kxtest::finishWizard(frame.helper, layouts(), w); }
 
 class Kxm59Disks : public kxtest::Kxm59Emulated {
 protected:
@@ -211,13 +166,6 @@ TEST_F(Kxm59Disks, DeleteVirtualDisk) {
 }  // namespace
 
 namespace {
-
-// Each entry must start the command sent at its place (the unit commands end in the
-// settings the scan read).
-void expectStarts(const Commands& sent, const Commands& starts) {
-    ASSERT_EQ(sent.size(), starts.size()) << ::testing::PrintToString(sent);
-    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].rfind(starts[i], 0), 0u) << sent[i];
-}
 
 // A chunk-size change takes the units away, initialises the set anew and puts them back on
 // their partitions; a chunk size the controller refuses becomes the default after a notice.
