@@ -397,4 +397,63 @@ TEST_F(Kxb59Disks, ASavedConfigurationIsMadeAgain) {
     EXPECT_EQ(state.findSet("SPARESET")->members, (std::vector<std::string>{"DISK40100"}));
 }
 
+// A disk's transfer rate and transportable switch, and a disk made known again from its
+// record; a disk the controller knows already is refused and shown.
+TEST_F(Kxb59Disks, DeviceSettingsAndAddDisk) {
+    // A disk on the bus that the controller has not configured.
+    auto frame = framed(false, {}, [](kxsim::Subsystem& s) { s.findDevice("DISK60000")->configured = false; });
+    kxwin::CDeviceRecord device(*layouts().device);
+    device.Set("Device_Name_Start", "DISK50000");
+    device.Set("Device_Transfer", "10");
+    device.Set("Device_Transportable", "enable");
+    auto cli = frame->MakeComposer();
+    auto* kxb = dynamic_cast<kxb59::CCliCommand*>(cli.get());
+    ASSERT_NE(kxb, nullptr);
+    EXPECT_EQ(kxb->ApplyDeviceSettings(device), 1);
+
+    device.Set("Device_Name_Start", "DISK60000");
+    device.Set("Device_Port", "6");
+    device.Set("Device_Target", "0");
+    device.Set("Device_Lun", "0");
+    EXPECT_EQ(kxb->AddDisk(device), 1);
+    user.box(IDOK, "DISK60000");
+    EXPECT_EQ(kxb->AddDisk(device), -1);
+    EXPECT_EQ(kxtest::changesSent(*pair),
+              (Commands{"Set DISK50000 transfer_rate_requested=10", "Set DISK50000 transportable",
+                        "Add Disk DISK60000 6 0 0", "Add Disk DISK60000 6 0 0"}));
+    EXPECT_EQ(kxtest::SessionUser::boxes().back().title, "Controller Settings");
+    const kxsim::Subsystem state = pair->snapshot();
+    EXPECT_EQ(state.findDevice("DISK50000")->transferRate, "10");
+    EXPECT_TRUE(state.findDevice("DISK50000")->transportable);
+    ASSERT_NE(state.findDevice("DISK60000"), nullptr);
+    EXPECT_TRUE(state.findDevice("DISK60000")->configured);
+    EXPECT_TRUE(user.done());
+}
+
+// Through the agent a refused chunk size comes back as the connection's error text, not as a
+// reply: the default is still tried, and the unit comes back on the set.
+TEST_F(Kxb59Disks, ChunkSizeRefusalThroughTheAgent) {
+    makePair();
+    auto frame = scannedFrame(2);
+    // Changes through the agent need its modify access.
+    ASSERT_EQ(frame->session->ValidatePassword(agent.password, 2), 1);
+    user.box(IDOK, "Chunksize initialization error, reset to default.");
+    CStorageSetRecord set(*layouts().storageSet);
+    set.Set("Set_Name_Start", "S0");
+    set.Set("Set_Chunksize", "7");
+    CUnitRecord unit(*layouts().unit);
+    unit.Set("Unit_Name_Start", "D0");
+    auto cli = frame->MakeComposer();
+    EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), 1);
+    // The agent hands commands on in lower case.
+    expectStarts(kxtest::changesSent(*pair), {"show d0", "delete d0", "initialize s0 chunksize=7",
+                                              "initialize s0 chunksize=default", "add unit d0 s0 writeback_cache max=",
+                                              "show d0"});
+    const kxsim::Subsystem state = pair->snapshot();
+    EXPECT_EQ(state.findSet("S0")->chunksize, "256");
+    ASSERT_NE(state.findUnit("D0"), nullptr);
+    EXPECT_EQ(state.findUnit("D0")->uses, "S0");
+    EXPECT_TRUE(user.done());
+}
+
 }  // namespace
