@@ -4,6 +4,7 @@
 // clock; each checked by the commands the emulator received and the state it holds after.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ TEST_F(Kxb59ControllerApply, OneHostPortValueSendsOneCommand) {
          [](Kxb59ControllerApply& t) { return t.port(1, 0).remoteDiskCopyData; }},
         {"Controller_Path_B", false, "disable", "set this noport_1_path_B",
          [](Kxb59ControllerApply& t) { return !t.port(0, 0).pathB; }},
+        {"#Port1_QL_4K_Packet_Capability", true, "disable", "set other noport_1_ql_4k_packet_capability",
+         [](Kxb59ControllerApply& t) { return !t.port(1, 0).packet4k; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -81,6 +84,64 @@ TEST_F(Kxb59ControllerApply, OneHostPortValueSendsOneCommand) {
         EXPECT_TRUE(pair->running(0) && pair->running(1));
         EXPECT_TRUE(user.done());
     }
+}
+
+// A pair of records read from a configuration file holds every value: the ten setters in
+// their order, each with its own order of controllers and ports.
+TEST_F(Kxb59ControllerApply, EveryHostPortValueInOrder) {
+    makePair();
+    auto frame = scannedFrame();
+    const std::vector<std::pair<const char*, std::array<const char*, 4>>> values = {
+        // this 1, this 2, other 1, other 2
+        {"Controller_Max_Hosts", {"10", "6", "", ""}},
+        {"Controller_BRTP_Allo_Class", {"3", "4", "5", "6"}},
+        {"Controller_QVTP_Allo_Class", {"7", "8", "9", "10"}},
+        {"Controller_Path_A", {"enable", "disable", "ENABLE", "no"}},
+        {"Controller_Path_B", {"disable", "enable", "enable", "enable"}},
+        {"#Port1_Scs_Node_Name", {"NA1", "NA2", "NB1", "NB2"}},
+        {"Controller_Remote_Disk_Copy", {"enable", "disable", "disable", "enable"}},
+        {"#Port1_QL_4K_Packet_Capability", {"disable", "enable", "enable", "disable"}},
+        {"Controller_Max_Nodes", {"30", "14", "31", "15"}},
+        {"Controller_QL_Node", {"3", "5", "2", "4"}},
+    };
+    for (const auto& [key, v] : values) {
+        std::string second = key;
+        // The port-2 field: the unnamed pair after the port-1 one, or the name with "2".
+        second = second[0] == '#' ? (second == "#Port1_Scs_Node_Name" ? "#Port2_Scs_Node_Name"
+                                                                      : "#Port2_QL_4K_Packet_Capability")
+                                  : second + "2";
+        self.Set(key, v[0]);
+        self.Set(second, v[1]);
+        other.Set(key, v[2]);
+        other.Set(second, v[3]);
+    }
+    user.box(IDNO, kRestartQuestion);
+    EXPECT_EQ(apply(*frame), 1);
+    EXPECT_EQ(kxtest::changesSent(*pair),
+              (Commands{"set this port_1_maximum_hosts=10", "set other port_1_maximum_hosts=10",
+                        "set this port_2_maximum_hosts=6", "set other port_2_maximum_hosts=6",
+                        "set this port_1_brtp_allocation_class=3", "set this port_2_brtp_allocation_class=4",
+                        "set other port_1_brtp_allocation_class=5", "set other port_2_brtp_allocation_class=6",
+                        "set this port_1_qvtp_allocation_class=7", "set this port_2_qvtp_allocation_class=8",
+                        "set other port_1_qvtp_allocation_class=9", "set other port_2_qvtp_allocation_class=10",
+                        "set this port_1_path_A", "set this noport_2_path_A", "set other port_1_path_A",
+                        "set other noport_2_path_A", "set this noport_1_path_B", "set this port_2_path_B",
+                        "set other port_1_path_B", "set other port_2_path_B", "set this port_1_scs_nodename=NA1",
+                        "set this port_2_scs_nodename=NA2", "set other port_1_scs_nodename=NB1",
+                        "set other port_2_scs_nodename=NB2", "set this port_1_remote_disk_copy_data",
+                        "set this noport_2_remote_disk_copy_data", "set other noport_1_remote_disk_copy_data",
+                        "set other port_2_remote_disk_copy_data", "set this noport_1_ql_4k_packet_capability",
+                        "set this port_2_ql_4k_packet_capability", "set other port_1_ql_4k_packet_capability",
+                        "set other noport_2_ql_4k_packet_capability", "set this port_1_max_nodes=30",
+                        "set other port_1_max_nodes=31", "set this port_2_max_nodes=14", "set other port_2_max_nodes=15",
+                        "set this port_1_id=3", "set other port_1_id =2", "set this port_2_id=5",
+                        "set other port_2_id =4"}));
+    EXPECT_EQ(port(1, 1).nodeName, "NB2");
+    EXPECT_EQ(port(1, 1).maximumNodes, 15);
+    EXPECT_EQ(port(1, 1).qlNode, 4);
+    EXPECT_EQ(port(0, 1).maximumHosts, 6);
+    EXPECT_TRUE(pair->running(0) && pair->running(1));
+    EXPECT_TRUE(user.done());
 }
 
 // Maximum hosts is one setting of both controllers; a refusal with 4400 is shown and the
@@ -137,6 +198,20 @@ TEST_F(Kxb59ControllerApply, HostLimits) {
     // The last case: port 2 of this controller took 12 nodes, port 1 kept its 32.
     EXPECT_EQ(port(0, 1).maximumNodes, 12);
     EXPECT_EQ(port(0, 0).maximumNodes, 32);
+}
+
+// A single controller refuses the other controller's maximum-hosts command that goes to every
+// pair: that refusal is no failure of the apply.
+TEST_F(Kxb59ControllerApply, MaximumHostsOnASingleController) {
+    makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
+    auto frame = scannedFrame();
+    self.Set("Controller_Max_Hosts2", "5");
+    user.box(IDNO, kRestartQuestion);
+    EXPECT_EQ(apply(*frame), 1);
+    EXPECT_EQ(kxtest::changesSent(*pair),
+              (Commands{"set this port_2_maximum_hosts=5", "set other port_2_maximum_hosts=5"}));
+    EXPECT_EQ(port(0, 1).maximumHosts, 5);
+    EXPECT_TRUE(user.done());
 }
 
 // Which changes lead to the restart question, and what Yes does: on a dual pair the other
