@@ -383,7 +383,8 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
               "DISABLE_ACCESS_PATH=ALL ENABLE_ACCESS_PATH=ALL");
     for (const std::string& t : sent)
         EXPECT_TRUE(t.rfind("add unit", 0) == 0 || t.rfind("set D3 ", 0) == 0) << t;
-    const kxsim::Unit* unit = pair->snapshot().findUnit("D3");
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::Unit* unit = after.findUnit("D3");
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->uses, "R1");
     EXPECT_EQ(unit->partition, 2);

@@ -299,7 +299,8 @@ TEST_F(Kxm59ControllerApply, DeviceApply) {
     EXPECT_EQ(cli.ApplyDeviceSettings(d), 1);
     EXPECT_EQ(changes(*pair), (Commands{"Set DISK60100 transfer_rate_requested=10", "Set DISK60100 LOCAL",
                                         "Set DISK60100 transportable"}));
-    const kxsim::Device* disk = pair->snapshot().findDevice("DISK60100");
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::Device* disk = after.findDevice("DISK60100");
     ASSERT_NE(disk, nullptr);
     EXPECT_FALSE(disk->remote);
     EXPECT_TRUE(disk->transportable);

@@ -204,7 +204,8 @@ TEST_F(Kxm59Disks, ChunkSizeChangeMakesTheUnitsAgain) {
         EXPECT_EQ(state.findSet(c.set)->chunksize, c.chunkAfter);
         const kxsim::Unit* back = state.findUnit(c.unit);
         ASSERT_NE(back, nullptr);
-        const kxsim::Unit* before = kxsim::defaultKxm59Subsystem().findUnit(c.unit);
+        const kxsim::Subsystem original = kxsim::defaultKxm59Subsystem();
+        const kxsim::Unit* before = original.findUnit(c.unit);
         EXPECT_EQ(back->uses, before->uses);
         EXPECT_EQ(back->partition, before->partition);
         EXPECT_EQ(back->writeback, before->writeback);

@@ -49,7 +49,8 @@ TEST_F(Kxm59DeviceSheet, TheGeneralPageSendsOnlyWhatTheUserChangedAndTheEmulator
         EXPECT_EQ(changesSent(), c.sent) << c.what;
         pair->clearCommands();
     }
-    const kxsim::Device* disk = pair->snapshot().findDevice("DISK60100");
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::Device* disk = after.findDevice("DISK60100");
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->transferRate, "10");
     EXPECT_FALSE(disk->remote);
