@@ -94,7 +94,11 @@ bool CMainFrame::OnCreateClient(ui::CreateContext& context) {
     return FrameWindow::OnCreateClient(context);
 }
 
-bool CMainFrame::SetStatusIndicators(const std::vector<int>& ids) { return m_statusBar.SetIndicators(ids); }
+bool CMainFrame::SetStatusIndicators(const std::vector<int>& ids) {
+    return m_statusBar && m_statusBar->SetIndicators(ids);
+}
+
+std::unique_ptr<CIconStatusBar> CMainFrame::MakeStatusBar() { return std::make_unique<CIconStatusBar>(); }
 
 int CMainFrame::OnCreate() {
     // The frame is the program's main window from its creation on: the connection dialogs
@@ -106,18 +110,19 @@ int CMainFrame::OnCreate() {
     if (!m_toolBar.Create(this) || !m_toolBar.LoadToolBar(byOle ? IDR_SRVR_INPLACE : IDR_MAINFRAME)) return -1;
     const std::vector<int> indicators = {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL,
                                          ID_INDICATOR_KANA};
-    if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(indicators)) return -1;
+    m_statusBar = MakeStatusBar();
+    if (!m_statusBar->Create(this) || !m_statusBar->SetIndicators(indicators)) return -1;
     m_toolBar.SetBarStyle(m_toolBar.barStyle() | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
     m_toolBar.EnableDocking(CBRS_ALIGN_ANY);
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_toolBar);
 
     if (!SetStatusIndicators(indicators)) return -1;
-    m_statusBar.SetMinHeight(32);
+    m_statusBar->SetMinHeight(32);
     for (int i = 1; i <= 4; ++i) {
-        const ui::StatusBar::Pane& pane = m_statusBar.pane(i);
-        m_statusBar.SetPaneInfo(i, pane.id, pane.style, 17);
-        m_statusBar.SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
+        const ui::StatusBar::Pane& pane = m_statusBar->pane(i);
+        m_statusBar->SetPaneInfo(i, pane.id, pane.style, 17);
+        m_statusBar->SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
     }
 
     move(ui::Rect::xywh(150, 100, Profile().frameWidth, Profile().frameHeight), true);

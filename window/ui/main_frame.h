@@ -130,7 +130,8 @@ public:
     // How the program reaches its subsystem (set by the automation call, the command line,
     // the selection dialog; "&New" and the stand-alone start ask again).
     ConnectionType m_connectionType = ConnectionType::Serial;
-    CIconStatusBar m_statusBar;
+    // Made by MakeStatusBar when the window is created.
+    std::unique_ptr<CIconStatusBar> m_statusBar;
     platform::ui::ToolBar m_toolBar;
     int m_offline = 0;
     std::string m_titleHostName;
@@ -154,6 +155,8 @@ protected:
                                                            const std::string& connectionName,
                                                            const std::string& text);
     virtual std::unique_ptr<CSubsystemHelper> MakeHelper();
+    // The status bar with the four icon panes.
+    virtual std::unique_ptr<CIconStatusBar> MakeStatusBar();
     virtual std::unique_ptr<CConnectionSelectionDlg> MakeSelectionDialog();
     virtual std::unique_ptr<CConnectNetworkDlg> MakeNetworkDialog();
     virtual std::unique_ptr<CScsiSetupDlg> MakeScsiDialog();

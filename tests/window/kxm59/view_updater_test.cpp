@@ -41,6 +41,14 @@ TEST_P(Kxm59StatusWord, PaneImagesAndTheReportedWord) {
     EXPECT_EQ((std::array<int, 4>{kxwin::g_statusIcons[0], kxwin::g_statusIcons[1], kxwin::g_statusIcons[2],
                                   kxwin::g_statusIcons[3]}),
               c.panes);
+    // The frame's status bar draws each pane's image from its list of nine bitmaps.
+    const ui::StatusBar* bar = frame()->statusBar();
+    ASSERT_NE(bar, nullptr);
+    constexpr int kBitmaps[] = {200, 203, 207, 225, 201, 205, 209, 227, 228};
+    for (int pane = 1; pane <= 4; ++pane)
+        EXPECT_NE(bar->paneContent(pane).find("(bitmap " + std::to_string(kBitmaps[c.panes[pane - 1]]) + ")"),
+                  std::string::npos)
+            << pane << ": " << bar->paneContent(pane);
     const auto calls = manager->calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().describe(), "1(\"localhost\", \"lab\", \"" + c.reported + "\")");
@@ -114,6 +122,81 @@ TEST_F(Kxm59Cells, TheCommandLunHasTheControllerKindAndItsCellTheControllerPictu
     // A type of no kind leaves its slot empty.
     EXPECT_EQ(cells.cellState(cellOf(others[2], 1)), 0x10001);
     EXPECT_EQ(view->itemText(1090), "Devices (1):");
+}
+
+}  // namespace
+
+namespace {
+
+// Change View and the view flags of a program the manager started.
+class Kxm59Views : public kxtest::Kxm59Program {
+protected:
+    void startForManager() {
+        kxtest::writeViewFile(programFolder + "/Rack.phy", "Rack");
+        startAgent();
+        runManager();
+        ASSERT_NE(openForAutomation(), nullptr);
+        pump();
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        before = manager->calls().size();
+    }
+    // The manager's calls since the start.
+    std::vector<std::string> reports() {
+        std::vector<std::string> out;
+        const auto calls = manager->calls();
+        for (std::size_t i = before; i < calls.size(); ++i) out.push_back(calls[i].describe());
+        return out;
+    }
+    std::string rack() const { return programFolder + "/Rack.phy"; }
+    std::string grid() const { return programFolder + "/Grid.def"; }
+    std::size_t before = 0;
+};
+
+// "View Default" with a new physical file shows it at once; the manager hears the flags, then
+// both file names once per file setting.
+TEST_F(Kxm59Views, ChangeViewShowsTheNewPhysicalFileAtOnceAndReportsFlagsThenBothFiles) {
+    startForManager();
+    user.dialog(229).expect(1147, "checked").select(1144, "Rack").ok();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
+    EXPECT_TRUE(user.done()) << user.pending();
+    const std::string files = "\"" + rack() + "," + grid() + "\")";
+    EXPECT_EQ(reports(), (std::vector<std::string>{"3(\"localhost\", \"lab\", long 2)", "2(\"localhost\", \"lab\", " + files,
+                                                   "2(\"localhost\", \"lab\", " + files}));
+    EXPECT_EQ(frame()->m_viewFiles, rack());
+}
+
+TEST_F(Kxm59Views, ChangeViewToTheGridKeepsThePhysicalChoiceButShowsTheGrid) {
+    startForManager();
+    user.dialog(229).click(1146).select(1144, "Rack").ok();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
+    EXPECT_EQ(app->m_physicalViewFile, rack());
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
+    EXPECT_EQ(frame()->m_viewFiles, grid());
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports().front(), "3(\"localhost\", \"lab\", long 0)");
+    // Cancel changes nothing.
+    user.dialog(229).click(1147).cancel();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
+    EXPECT_EQ(frame()->m_viewFiles, grid());
+}
+
+// A command LUN under the manager: the grid view is selected and reported, then the first two
+// flag bits are set; the grid file is shown.
+TEST_F(Kxm59Views, ACommandLunShowsTheGridReportsItAndSetsTheFirstTwoFlags) {
+    useSubsystemWithDevice("BLN61500", 6, 15);
+    startAgent();
+    runManager();
+    ASSERT_NE(openForAutomation(), nullptr);
+    pump();
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    std::vector<std::string> calls;
+    for (const auto& c : manager->calls()) calls.push_back(c.describe());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "3(\"localhost\", \"lab\", long 0)"), calls.end())
+        << ::testing::PrintToString(calls);
+    EXPECT_EQ(app->m_viewFlags & 3, 3);
+    EXPECT_EQ(frame()->m_viewFiles, grid());
+    EXPECT_EQ(frame()->menu()->find(kxwin::ID_CHANGE_VIEW), nullptr);
 }
 
 }  // namespace
