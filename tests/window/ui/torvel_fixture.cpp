@@ -60,7 +60,8 @@ void ThroughTorvel::startAgent() {
     platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n");
     ASSERT_EQ(emulator->commandLuns.size(), 2u);
     // Not monitored: only the window program's commands reach the pair.
-    std::string row = "lab|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + emulator->commandLuns[0] + "|" +
+    std::string row = "lab|-1|30|" + std::to_string(agentModelType) + "|0|ZG80900183|ZG80900190|V86P|" +
+                      emulator->commandLuns[0] + "|" +
                       emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
                       emulator->commandLuns[1] + "|";
     for (const auto& d : emulator->drives) row += d + "|";

@@ -41,6 +41,8 @@ protected:
     // The rescans (each begins "sho this") among the received commands from `from` on.
     int scansSince(std::size_t from);
 
+    // The model type of the subsystem's row in storage.ini (10 the reference family's).
+    int agentModelType = 10;
     AgentInstall install;
     std::string log;
     std::string statePath;
