@@ -270,6 +270,37 @@ TEST_F(Kxb59ControllerApply, RestartQuestionAndRestarts) {
     EXPECT_FALSE(port(0, 0).packet4k);
 }
 
+// The controller chain alone: nothing to send gives 0 without a restart; multi-cluster asks
+// for a restart whatever its value (the flag is set before the command); autospare does not.
+TEST_F(Kxb59ControllerApply, TheControllerChainAlone) {
+    makePair();
+    auto frame = scannedFrame();
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* autospare;
+        int result, restart;
+        Commands sent;
+    } cases[] = {
+        {nullptr, nullptr, "", 0, 0, {}},
+        {nullptr, nullptr, "disable", 0, 0, {"set failedset noautospare"}},
+        {"Controller_Cluster", "disable", "", 1, 1, {"set this nomulti_cluster"}},
+        {"Controller_NODE_ID", "5000-1FE1-0000-0B01", "", 1, 1, {"set this node_id =5000-1FE1-0000-0B01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : c.autospare);
+        pair->clearCommands();
+        self = controllerRecord();
+        if (c.key) self.Set(c.key, c.value);
+        kxb59::CCliCommand cli(*frame);
+        EXPECT_EQ(cli.ApplyControllerSettings({&self, &other}, c.autospare, nullptr), c.result);
+        EXPECT_EQ(cli.RestartNeeded(), c.restart);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+    }
+    EXPECT_FALSE(pair->snapshot().controllers[0].multiCluster);
+    EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
+}
+
 // A unit a host holds online cannot be run down on a single controller: the restart stops with
 // the shutdown box and the apply fails; a failed controller chain asks no restart question.
 TEST_F(Kxb59ControllerApply, RefusedRestartAndFailedChain) {
