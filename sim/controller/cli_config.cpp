@@ -17,10 +17,21 @@ std::string joinNames(const std::vector<std::string>& names) {
     return out;
 }
 
-Blocks partitionEnd(const std::vector<Partition>& parts) {
+struct FreeSpace {
+    Blocks start = 0, blocks = 0;
+};
+
+// The gaps between a container's partitions and the space past the last one, in block order.
+std::vector<FreeSpace> freeSpaces(std::vector<Partition> parts, Blocks total) {
+    std::sort(parts.begin(), parts.end(), [](const Partition& a, const Partition& b) { return a.start < b.start; });
+    std::vector<FreeSpace> gaps;
     Blocks end = 0;
-    for (const auto& p : parts) end = std::max(end, p.start + p.blocks);
-    return end;
+    for (const auto& p : parts) {
+        if (p.start > end) gaps.push_back({end, p.start - end});
+        end = std::max(end, p.start + p.blocks);
+    }
+    if (total > end) gaps.push_back({end, total - end});
+    return gaps;
 }
 
 }  // namespace
@@ -445,8 +456,9 @@ CliReply Run::createPartition(std::size_t i) {
         if (sameName(u.uses, real) && u.partition == 0) return err(kErrInUse, real + " is used by " + u.name);
     std::vector<Partition>& parts = *s.partitionsOf(real);
     const Blocks total = s.containerBlocks(real);
-    const Blocks end = partitionEnd(parts);
-    const Blocks free = total - end;
+    const std::vector<FreeSpace> gaps = freeSpaces(parts, total);
+    Blocks free = 0;
+    for (const FreeSpace& g : gaps) free = std::max(free, g.blocks);
     Blocks want = -1;
     for (const Arg& a : toArgs(words, i + 1)) {
         const std::string k = canon(a.key, {"BLOCKS", "SIZE"});
@@ -466,9 +478,16 @@ CliReply Run::createPartition(std::size_t i) {
     if (want < 0) return err(kErrMissingParameter, "Give SIZE= or BLOCKS=");
     if (parts.size() >= 8) return err(kErrPartition, real + " already has 8 partitions");
     if (want < 1 || want > free) return err(kErrPartition, "Not enough free space on " + real);
+    // The first gap that holds it, as the controller fills space a destroyed partition left.
+    Blocks start = 0;
+    for (const FreeSpace& g : gaps)
+        if (g.blocks >= want) {
+            start = g.start;
+            break;
+        }
     int number = 1;
     for (const auto& p : parts) number = std::max(number, p.number + 1);
-    parts.push_back({number, want, end});
+    parts.push_back({number, want, start});
     return ok();
 }
 

@@ -58,14 +58,27 @@ bool firmwareAfterV85(const Controller& c) {
     return upper(c.firmware.substr(0, 3)) > "V85";
 }
 
+void addFreeLine(Lines& out, Blocks start, Blocks blocks) {
+    char line[160];
+    std::snprintf(line, sizeof line, "                     %12lld (%10s MB) %12lld     free",
+                  static_cast<long long>(blocks), megabytes(blocks).c_str(), static_cast<long long>(start));
+    out.add(line);
+}
+
+// In the order of their starting blocks, with a "free" line for every gap: a partition
+// destroyed ahead of a later one leaves free space ahead of it.
 void addPartitions(Lines& out, const Subsystem& s, const std::string& container,
                    const std::vector<Partition>& parts) {
     if (parts.empty()) return;
     out.add("        Partitions:");
     out.add("          Partition number        Size            Starting Block     Used by");
     out.add("          ---------------------------------------------------------------------");
+    std::vector<Partition> ordered = parts;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Partition& a, const Partition& b) { return a.start < b.start; });
     Blocks end = 0;
-    for (const auto& p : parts) {
+    for (const auto& p : ordered) {
+        if (p.start > end) addFreeLine(out, end, p.start - end);
         char line[160];
         const Unit* u = s.unitOnPartition(container, p.number);
         std::snprintf(line, sizeof line, "            %-8d %12lld (%10s MB) %12lld     %s",
@@ -77,13 +90,7 @@ void addPartitions(Lines& out, const Subsystem& s, const std::string& container,
         end = std::max(end, p.start + p.blocks);
     }
     const Blocks total = s.containerBlocks(container);
-    if (total > end) {
-        char line[160];
-        std::snprintf(line, sizeof line, "                     %12lld (%10s MB) %12lld     free",
-                      static_cast<long long>(total - end), megabytes(total - end).c_str(),
-                      static_cast<long long>(end));
-        out.add(line);
-    }
+    if (total > end) addFreeLine(out, end, total - end);
 }
 
 }  // namespace

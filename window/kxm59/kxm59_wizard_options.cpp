@@ -509,6 +509,11 @@ bool CAvdConfirm::OnWizardFinish() {
 
     set.SetCell(usedBy, 0, 2, capacity->m_chosenBlocks);
     if (partition && newSet) set.SetCell(usedBy, 0, 1, "1");
+    // Free space of an existing container takes "-n": its number may be 1 (free space ahead
+    // of the first partition), which the composer would take for a new container's and
+    // initialize the container, partitions and all.
+    else if (!newSet && !p.empty() && p[0] != '-' && unit.Get("Unit_Partition") == "(Free Space)")
+        set.SetCell(usedBy, 0, 1, "-" + p);
 
     const std::string unitName = m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun;
     helper->InitializeSwitches() = options->m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";

@@ -2,6 +2,7 @@
 // requests) against the emulated KXM59 pair: the selection rules, the capacity and partition
 // decisions, the unit's name from the target and LUN buttons, the new set's name, the lock
 // around the wizard, and what the emulator and the main view hold afterwards.
+#include <algorithm>
 #include <functional>
 
 #include "platform/base/ascii_text.h"
@@ -388,6 +389,53 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->uses, "R1");
     EXPECT_EQ(unit->partition, 2);
+}
+
+// Free space ahead of a device's only partition (partition 1 and its unit gone, partition 2
+// kept unassigned) is numbered 1 by the device page: it must be made into a partition, never
+// taken for a whole new device, which an "initialize" would wipe, partition 2 and all.
+TEST_F(Kxm59Wizard, FreeSpaceAheadOfAPartitionBecomesAPartitionAndTheDeviceIsNeverInitialized) {
+    startWith([](kxsim::Subsystem& s) {
+        s.findDevice("DISK50100")->partitions = {{2, 10000000, 10000000}};
+        std::erase_if(s.units, [](const kxsim::Unit& u) { return u.name == "D101"; });
+    });
+    wizard()
+        .click(kJbod)
+        .next()
+        .then([](ui::Dialog& d) {
+            ui::ListView& list = d.listView(kAvailable);
+            int row = -1;
+            for (int r = 0; r < list.itemCount() && row < 0; ++r)
+                if (list.itemText(r, 0) == "DISK50100" && list.itemText(r, 2) == "(Free Space)" &&
+                    list.itemText(r, 6) == "10000000")
+                    row = r;
+            ASSERT_GE(row, 0) << "the free space ahead of partition 2 is not offered\n" << d.picture();
+            EXPECT_EQ(list.itemText(row, 4), "1");
+            EXPECT_TRUE(list.userClick(row));
+        })
+        .next()
+        .next()
+        .next()
+        .finish();
+    run();
+    const Texts sent = commands();
+    for (const std::string& t : sent) EXPECT_NE(t.rfind("initialize", 0), 0u) << ::testing::PrintToString(sent);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "create_partition DISK50100 blocks=10000000"), sent.end())
+        << ::testing::PrintToString(sent);
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::Device* disk = after.findDevice("DISK50100");
+    ASSERT_NE(disk, nullptr);
+    ASSERT_EQ(disk->partitions.size(), 2u);
+    const kxsim::Partition& made = disk->partitions[1];
+    EXPECT_EQ(made.start, 0);
+    EXPECT_EQ(made.blocks, 10000000);
+    ASSERT_NE(after.unitOnPartition("DISK50100", made.number), nullptr);
+    EXPECT_EQ(disk->partitions[0].number, 2);
+    // The rescanned model lists the new partition's unit and keeps the old one.
+    const std::string name = after.unitOnPartition("DISK50100", made.number)->name;
+    bool listed = false;
+    for (const kxwin::CUnitRecord& u : model().units) listed = listed || u.Get("Unit_Name_Start") == name;
+    EXPECT_TRUE(listed) << name;
 }
 
 // ---------------------------------------------------------------- the options page
