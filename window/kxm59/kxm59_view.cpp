@@ -33,6 +33,21 @@ void CKxm59View::DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vect
     Repaint(result != kNothingSent ? Rescan() : nullptr);
 }
 
+bool CKxm59View::InitializeNewDevices(::CSubsystemSession& session, const std::vector<std::string>& names) {
+    int initialized = 0;
+    for (const std::string& name : names) {
+        if (ui::messageBox(this,
+                           "Detected an unknown device " + name +
+                               ".  Performing an Initialize will destroy data on this device.  Continue?",
+                           "Error - Add Devices", ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+            continue;
+        if (!SendInitialize(session, name)) return false;
+        ++initialized;
+    }
+    if (initialized > 0) Rescan();
+    return true;
+}
+
 bool CKxm59View::SendMemberRemoval(::CSubsystemSession& session, const std::string& command, const std::string& device) {
     const std::optional<std::string> reply = session.ExecuteCommand(command);
     // A controller that refuses answers with its error text: that is no removal either.

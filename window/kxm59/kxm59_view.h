@@ -17,6 +17,11 @@ protected:
     // Higher rows first, "Deleting Virtual Disk %s, continue?" for each: Yes deletes, No
     // skips, Cancel ends the walk; a rescan when something was sent.
     void DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vector<int>& rows, LockScope& lock) override;
+    // Each device is asked about first, since initializing destroys its data; the subsystem
+    // is scanned again when one was initialized.
+    bool InitializeNewDevices(::CSubsystemSession& session, const std::vector<std::string>& names) override;
+    // Make and Remove Spare say nothing when no device is selected.
+    void ReportNoSpareCandidates(bool) override {}
     bool SendMemberRemoval(::CSubsystemSession& session, const std::string& command, const std::string& device) override;
 };
 

@@ -540,7 +540,9 @@ void CAppletView::OnCellDoubleClicked(std::vector<Variant>& args) {
     const std::int32_t cell = num(args, 0), state = num(args, 1);
     CSubsystemHelper* helper = Helper();
     if (!helper) return;
-    if ((state >> 16) == 5 && state != 0x50001) helper->ShowControllerProperties();
+    const bool deviceSlot = (cell >> 16) == 1;
+    if ((state >> 16) == 5 && deviceSlot) helper->ShowDeviceProperties(((cell >> 8) & 0xFF) + 1, cell & 0xFF);
+    else if ((state >> 16) == 5 && state != 0x50001) helper->ShowControllerProperties();
     else if ((state >> 16) == 1 && state != 0x10001) helper->ShowDeviceProperties(((cell >> 8) & 0xFF) + 1, cell & 0xFF);
 }
 
@@ -614,9 +616,12 @@ void CAppletView::CellContextMenu(std::int32_t cell, std::int32_t state, ui::Poi
         m_contextItem = cell & 0xFF;
         for (int id : {ID_MOVE_INITIATOR, ID_CREATE_SNAPSHOT, ID_EXPAND}) menu->removeCommand(id);
     } else if (state == 0x50000 || state == 0x50002) {
-        m_contextKind = kContextController;
-        m_contextPort = 0;
-        m_contextItem = 0;
+        // A device slot may show a controller's picture (a command LUN): its properties are
+        // the device's.
+        const bool deviceSlot = (cell >> 16) == 1;
+        m_contextKind = deviceSlot ? kContextDevice : kContextController;
+        m_contextPort = deviceSlot ? ((cell >> 8) & 0xFF) + 1 : 0;
+        m_contextItem = deviceSlot ? cell & 0xFF : 0;
         ui::Menu only;
         only.item(ID_CONTEXT_PROPERTIES, menu->find(ID_CONTEXT_PROPERTIES) ? menu->find(ID_CONTEXT_PROPERTIES)->text : "");
         *menu = only;

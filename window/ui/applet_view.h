@@ -208,7 +208,14 @@ protected:
     // been shown).
     virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
+    // Add Devices' last step on the devices the controller found without a size; false when
+    // a failure ended the command (it has been shown).
+    virtual bool InitializeNewDevices(CSubsystemSession& session, const std::vector<std::string>& names);
+    // "initialize <device>"; a failure shows the connection's error.
+    bool SendInitialize(CSubsystemSession& session, const std::string& device);
     void SpareSelected(bool make);
+    // Make or Remove Spare found no selected device.
+    virtual void ReportNoSpareCandidates(bool make);
     void SpareContext(bool make);
     // Sends one association command with its lock; 1 good.
     int SendAssociationCommand(const std::string& command, const std::string& title);

@@ -66,15 +66,23 @@ void CAppletView::OnAddDevices() {
     std::vector<std::string> blank;
     for (const CDeviceRecord& d : session->GetModel().devices)
         if (d.Get("Device_Size").empty()) blank.push_back(deviceName(d));
-    for (const std::string& name : blank) {
-        if (!answered(session->ExecuteCommand("initialize " + name))) {
-            session->GetErrorText(error);
-            ui::messageBox(this, error, "Initialize Error", ui::MB_OK | ui::MB_ICONWARNING);
-            return;
-        }
-    }
+    if (!InitializeNewDevices(*session, blank)) return;
     lock.reset();
     if (model) Repaint(model);
+}
+
+bool CAppletView::InitializeNewDevices(CSubsystemSession& session, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (!SendInitialize(session, name)) return false;
+    return true;
+}
+
+bool CAppletView::SendInitialize(CSubsystemSession& session, const std::string& device) {
+    if (answered(session.ExecuteCommand("initialize " + device))) return true;
+    std::string error;
+    session.GetErrorText(error);
+    ui::messageBox(this, error, "Initialize Error", ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
 }
 
 // ---------------------------------------------------------------- Delete
@@ -236,12 +244,14 @@ void CAppletView::SpareSelected(bool make) {
     }
     lock.reset();
     if (anySuccess) Repaint(Rescan());
-    if (counted == 0) {
-        if (make)
-            ui::messageBox(this, "No Devices selected to Make Spare!", "Make Spare", ui::MB_OK | ui::MB_ICONWARNING);
-        else
-            ui::messageBox(this, "No Devices selected to Remove Spare!", "Remove Spare", ui::MB_OK | ui::MB_ICONWARNING);
-    }
+    if (counted == 0) ReportNoSpareCandidates(make);
+}
+
+void CAppletView::ReportNoSpareCandidates(bool make) {
+    if (make)
+        ui::messageBox(this, "No Devices selected to Make Spare!", "Make Spare", ui::MB_OK | ui::MB_ICONWARNING);
+    else
+        ui::messageBox(this, "No Devices selected to Remove Spare!", "Remove Spare", ui::MB_OK | ui::MB_ICONWARNING);
 }
 
 void CAppletView::SpareContext(bool make) {

@@ -121,4 +121,76 @@ TEST_F(Kxm59MainView, ARefusedRemovalNamesTheDeviceAndDoesNotRescan) {
     EXPECT_EQ(boxes().back().title, "Remove Member");
 }
 
+// A device slot with the controller's picture (the command LUN) opens the device's sheet, on a
+// double click and from its menu, which offers only Properties.
+TEST_F(Kxm59MainView, TheCommandLunsSlotOpensTheDeviceSheet) {
+    startScsiWithCommandLun();
+    view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    // The controller lists its command LUN without a place; give it one.
+    for (kxwin::CDeviceRecord& d : model.devices) {
+        if (d.Get("Device_Type") != "BLN") continue;
+        d.Set("Device_Name_Start", "BLN61500");
+        d.Set("Device_Port", "6");
+        d.Set("Device_Target", "15");
+    }
+    frame()->MakeViewUpdater()->FillPhysicalView(&model);
+    const std::int32_t slot = deviceCell(5, 15);
+    ASSERT_EQ(view->PhysicalView()->cellState(slot), 0x50000);
+
+    user.dialog("Properties for Physical Device BLN61500").cancel();
+    EXPECT_TRUE(view->PhysicalView()->fireCellEvent(platform::viewctl::kCellDoubleClicked, slot));
+    user.menu(kxwin::ID_CONTEXT_PROPERTIES);
+    user.dialog("Properties for Physical Device BLN61500").cancel();
+    ASSERT_TRUE(view->PhysicalView()->userRightClick(slot));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    const auto menus = ui::Transcript::of(ui::EffectKind::ContextMenu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_NE(menus[0].text.find("&Properties"), std::string::npos) << menus[0].text;
+    EXPECT_EQ(menus[0].text.find("Spare"), std::string::npos) << menus[0].text;
+    EXPECT_EQ(menus[0].text.find("&Locate"), std::string::npos) << menus[0].text;
+}
+
+// A device that "run config" finds without a size is initialized only after the user agreed,
+// and then the subsystem is scanned again.
+TEST_F(Kxm59MainView, AddDevicesAsksBeforeInitializingAnUnknownDevice) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    kxsim::Device fresh;
+    fresh.name = "DISK61400";
+    fresh.port = 6;
+    fresh.target = 14;
+    fresh.configured = false;
+    fresh.initialized = false;
+    s.devices.push_back(fresh);
+    pair = std::make_shared<kxsim::ControllerPair>(s);
+    startScsi();
+    const std::string question = "Detected an unknown device DISK61400.  Performing an Initialize will destroy data";
+    user.box(ui::IDOK, "Please insert the new devices");
+    user.box(ui::IDNO, question);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_ADD));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"run config"}));
+    EXPECT_EQ(scans(), 1);
+
+    pair->clearCommands();
+    user.box(ui::IDOK, "Please insert the new devices");
+    user.box(ui::IDYES, question);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_ADD));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"run config", "initialize DISK61400"}));
+    EXPECT_EQ(scans(), 2);
+    EXPECT_EQ(boxes().back().title, "Error - Add Devices");
+}
+
+TEST_F(Kxm59MainView, MakeAndRemoveSpareWithoutASelectedDeviceSayNothing) {
+    startWithStripeset();
+    const auto shown = boxes().size();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_REMOVE_SPARE));
+    EXPECT_EQ(boxes().size(), shown);
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(scans(), 0);
+}
+
 }  // namespace
