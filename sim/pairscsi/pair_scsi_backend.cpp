@@ -1,6 +1,7 @@
 #include "sim/pairscsi/pair_scsi_backend.h"
 
 #include "platform/base/system_error.h"
+#include "sim/controller/render.h"
 #include "sim/scsi/status_pages.h"
 
 namespace kxsim {
@@ -122,6 +123,16 @@ std::optional<std::vector<std::uint8_t>> PairScsiBackend::statusPage(int control
             case 0x2B: return sim::scsi::accessStatePage(0);
             default: return sim::scsi::statusPageTemplate(pageCode);
         }
+    });
+}
+
+bool PairScsiBackend::pathsHandedOver(int controller) {
+    return pair_->with([&](Subsystem& s) {
+        const Controller& c = s.controllers[controller];
+        if (!s.dual() || hostPortKindOf(c.model) != HostPortKind::Scsi) return false;
+        for (const HostPort& p : c.ports)
+            if (!p.preferredTargets.empty()) return false;
+        return true;
     });
 }
 

@@ -71,6 +71,10 @@ public:
     // this turns false again).
     virtual bool commandLunGone(int controller) { return false; }
 
+    // True while the controller, though running, has handed its host paths to its partner
+    // (it prefers no target): requests presented by it reach the partner when that runs.
+    virtual bool pathsHandedOver(int controller) { return false; }
+
     // A complete image written with WRITE BUFFER and activated. false: the image is refused
     // (the load fails with CHECK CONDITION). true: the controller goes Restarting and comes
     // back after its restart delay with the image's revision (firmwareRevisionOf).

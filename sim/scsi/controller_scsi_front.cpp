@@ -164,7 +164,9 @@ int ControllerScsiFront::route(int presentedBy) {
             resetController(c);  // it has started again: what it held is gone
         }
     }
-    if (presentedBy >= 0 && presentedBy < count && running[presentedBy]) return presentedBy;
+    if (presentedBy >= 0 && presentedBy < count && running[presentedBy] &&
+        !(count == 2 && running[1 - presentedBy] && backend_->pathsHandedOver(presentedBy)))
+        return presentedBy;
     if (count == 2 && running[1 - (presentedBy & 1)]) return 1 - (presentedBy & 1);
     return -1;
 }

@@ -1,7 +1,7 @@
 #include "window/kxm59/kxm59_openers.h"
 
 #include "window/ui/applet_helper.h"
-#include "window/ui/code_load_dlg.h"
+#include "window/kxm59/kxm59_code_load.h"
 #include "window/ui/main_frame.h"
 
 namespace kxm59 {
@@ -9,7 +9,7 @@ namespace kxm59 {
 void CAppletHelper::UpdateControllerSoftware() {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || !frame->m_session) return;
-    kxwin::CCodeLoadDlg dialog(*frame->m_session, frame);
+    CCodeLoadDlg dialog(*frame->m_session, frame);
     if (dialog.DoModal() == platform::ui::IDCANCEL) return;
     frame->RescanAndRepaint();
 }

@@ -6,6 +6,7 @@
 #include "window/kxm59/kxm59_device_sheet.h"
 #include "window/kxm59/kxm59_virtual_disk_sheet.h"
 #include "window/kxm59/kxm59_wizard.h"
+#include "window/kxm59/kxm59_code_load.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
 #include "window/ui/applet_resources.h"
 
@@ -94,6 +95,7 @@ void CKxm59App::RegisterResources() {
     RegisterDeviceSheetResources();
     registerControllerSheetResources();
     RegisterVirtualDiskSheetResources();
+    CCodeLoadDlg::RegisterResources();
     Resources::addMenu(IDR_MAINFRAME, menuOf(p, true, true, true));
     Resources::addMenu(IDR_SRVR_INPLACE, menuOf(p, false, false, false));
     Resources::addMenu(IDR_SRVR_EMBEDDED, menuOf(p, true, false, false));

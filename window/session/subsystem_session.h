@@ -127,6 +127,9 @@ public:
     int GetAccessLevel() const { return m_accessLevel; }
     const std::string& GetConnectionName() const { return m_connectionName; }
     const std::string& GetSubsystemName() const { return m_subsystemName; }
+    // The transcript of the last controller software load through this connection.
+    const std::string& GetCodeLoadTranscript() const { return m_codeLoadTranscript; }
+    void SetCodeLoadTranscript(std::string text) { m_codeLoadTranscript = std::move(text); }
     int GetBaudRate() const { return m_baudRate; }
     std::time_t GetLastModifyValidation() const { return m_lastModifyValidation; }
     CNamedMutex& GetMutex() { return *m_mutex; }
@@ -174,6 +177,7 @@ private:
     const kxwin::ProgramProfile& m_profile;
     std::string m_connectionName;
     std::string m_subsystemName;
+    std::string m_codeLoadTranscript;
     ConnectionType m_type;
     int m_accessLevel;
     std::unique_ptr<CTransport> m_transport;

@@ -96,6 +96,11 @@ void CCodeLoadDlg::OnStartUpdate() {
         ui::messageBox(this, "Please select a firmware file.", "Start Update Error", ui::MB_ICONERROR);
         return;
     }
+    if (!ConfirmStart()) return;
+    StartCodeLoad(path);
+}
+
+bool CCodeLoadDlg::ConfirmStart() {
     if (platform::iequals(thisField("Controller_Redundancy"), "dual")) {
         const std::string text =
             "The codeload process involves updating, rebooting, and shutting down\n"
@@ -103,12 +108,11 @@ void CCodeLoadDlg::OnStartUpdate() {
             "controller.  You will then be prompted to manually restart the controller\n"
             "that was shutdown.  \n\n" +
             std::string(20, ' ') + "Do you want to continue?";
-        if (ui::messageBox(this, text, "Confirm Codeload", ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES) return;
+        if (ui::messageBox(this, text, "Confirm Codeload", ui::MB_ICONWARNING | ui::MB_YESNO) != ui::IDYES)
+            return false;
     }
-    if (ui::messageBox(this, "All I/O to the subsystem must be HALTED during firmware update", "Start Update",
-                       ui::MB_ICONWARNING | ui::MB_OKCANCEL) != ui::IDOK)
-        return;
-    StartCodeLoad(path);
+    return ui::messageBox(this, "All I/O to the subsystem must be HALTED during firmware update", "Start Update",
+                          ui::MB_ICONWARNING | ui::MB_OKCANCEL) == ui::IDOK;
 }
 
 void CCodeLoadDlg::OnCancel() { EndDialog(holds(m_log, kSuccessLine) ? ui::IDOK : ui::IDCANCEL); }
@@ -201,7 +205,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
         const std::string name = colon == std::string::npos ? path : path.substr(colon + 1);
         if (!t.SendRaw(format("211|%s|%s:%d\n", subsystem.c_str(), name.c_str(), static_cast<int>(kAgentPiece))))
             return failLine("Socket Send Error: ");
-        Marker error{"Error"}, upper{"ERROR"}, begin{"Begin file transfer<EoM>"};
+        Marker error{"Error"}, upper{"ERROR"}, begin{"Begin file transfer<EoM>"}, end{"<EoM>"};
         bool agentTooOld = false;
         const bool begun = receive([&](const std::string& received, std::string&) {
             if (error.newIn(received)) return 0;
@@ -209,7 +213,10 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
                 agentTooOld = true;
                 return 0;
             }
-            return begin.newIn(received) ? 1 : -1;
+            if (begin.newIn(received)) return 1;
+            // A reply ended without the word to begin is the agent's refusal: nothing more
+            // comes, and a read would wait for ever.
+            return end.newIn(received) ? 0 : -1;
         });
         if (agentTooOld)
             addLog(std::string("Agent on target system cannot execute code updates over the network.") + kCrLf +
@@ -229,19 +236,25 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
             }))
             return false;
         if (!t.SendRaw(format("212|%s|\n", subsystem.c_str()))) return failLine("Socket Send Error: ");
-        Marker shutting{"Shutting down first dual redundant"}, loadError{"Error"}, warning{"WARNING"},
-            loaded{"Success"};
+        Marker loadError{"Error"}, warning{"WARNING"}, loaded{"Success"};
         return receive([&](const std::string& received, std::string& piece) {
-            if (shutting.newIn(received)) {
-                piece += " (The vqmu alarm may sound)";
-                m_shutDown = true;
-            }
+            OnLoadReplyPiece(received, piece);
             if (loadError.newIn(received) || warning.newIn(received)) return 0;
             return loaded.newIn(received) ? 1 : -1;
         });
     };
     const bool success = run();
     std::fill(password.begin(), password.end(), '\0');
+    FinishAgentLoad(success);
+}
+
+void CCodeLoadDlg::OnLoadReplyPiece(const std::string& received, std::string& piece) {
+    if (m_shutDown || !holds(received, "Shutting down first dual redundant")) return;
+    piece += " (The vqmu alarm may sound)";
+    m_shutDown = true;
+}
+
+void CCodeLoadDlg::FinishAgentLoad(bool success) {
     if (m_shutDown)
         restartBox(success ? "Update Controller Software was a SUCCESS." : "Update Controller Software FAILED.",
                    ui::MB_OK, "Waiting 3 minutes for controller to restart");

@@ -42,8 +42,10 @@ public:
     CCodeLoadDlg(CSubsystemSession& session, platform::ui::Window* parent = nullptr);
 
     void StartCodeLoad(const std::string& path);
-    void LoadOverAgent(const std::string& path, std::istream& file);
-    void LoadOverScsi(const std::string& path, std::istream& file, bool patch);
+    // The agent loads: 211, the file in pieces, "<EoM>\n", 212. A family keeps these steps and
+    // varies what it notes of the replies and how it ends.
+    virtual void LoadOverAgent(const std::string& path, std::istream& file);
+    virtual void LoadOverScsi(const std::string& path, std::istream& file, bool patch);
 
     int LoadFirmware();
     int LoadPatch();
@@ -66,15 +68,30 @@ protected:
     void OnCancel() override;
     bool OnHelpInfo() override;
 
-private:
-    void OnBrowse();
-    void OnStartUpdate();
+    // The questions before a load starts; false ends it with nothing sent.
+    virtual bool ConfirmStart();
+    // A piece of the agent's replies to 212, with everything received since the request.
+    virtual void OnLoadReplyPiece(const std::string& received, std::string& piece);
+    // The agent's load ended: the closing line of the transcript.
+    virtual void FinishAgentLoad(bool success);
+
+    CSubsystemSession& Session() { return m_session; }
+    const std::string& Path() const { return m_path; }
+    void SetLog(std::string text) {
+        m_log = std::move(text);
+        showLog();
+    }
     void addLog(const std::string& text);
     void showLog();
     std::string thisField(const char* name);
     std::string otherField(const char* name);
+    // Opens the connection's device; a failure is written into the transcript.
     bool openDevice();
     void closeDevice();
+
+private:
+    void OnBrowse();
+    void OnStartUpdate();
     void restartBox(const std::string& resultLine, unsigned buttons, const std::string& waitLine);
     bool sendPatchFile();
 

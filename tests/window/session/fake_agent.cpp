@@ -223,6 +223,9 @@ void FakeAgent::serve(int socket, int id) {
                 locks_.emplace_back(subsystem, id);
             }
             ok = sendReply(socket, "");
+        } else if (code == 211 && !transferRefusal.empty()) {
+            sendReply(socket, transferRefusal);
+            ok = false;
         } else if (code == 211) {
             ok = sendReply(socket, "Begin file transfer");
             std::string bytes;

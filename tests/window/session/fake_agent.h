@@ -50,6 +50,9 @@ public:
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply
     std::vector<Subsystem> subsystems;
     CommandHandler onCommand;
+    // Sent in place of "Begin file transfer" to a 211 when set; the agent then ends the
+    // connection, so a client that waits for more sees it closed.
+    std::string transferRefusal;
     // The texts of a 212, sent one by one; the last one is followed by the end marker.
     std::vector<std::string> codeLoadTexts = {"Performing code load", "Success.  Write buffer of codeload file"};
 

@@ -1,0 +1,211 @@
+// Kxm59Window's controller software load from its menu command, on the test clock: over direct
+// SCSI to kxsim's KXM59 pair in this process (one controller after the other, the preferred IDs
+// handed over and back), and through the agent (the small one of the tests, and torvel serving
+// kxsim in processes of their own).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "sim/scsi/controller_backend.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/window/kxm59/program_fixture.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "window/kxm59/kxm59_code_load.h"
+#include "window/ui/security_check_dlg.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using kxm59::CCodeLoadDlg;
+
+std::string image(const std::string& revision, std::size_t size) {
+    auto b = sim::scsi::makeFirmwareImage(revision, size);
+    return std::string(b.begin(), b.end());
+}
+
+std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// The dialog from the menu: the file, Start Update, its transcript as it ends, Close.
+std::string runLoad(kxtest::TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
+                    const std::string& password = {}) {
+    std::string log;
+    user.dialog(CCodeLoadDlg::kTemplateId)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    if (!password.empty()) user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, password).ok();
+    EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    return log;
+}
+
+class Kxm59CodeLoad : public kxtest::Kxm59Program {
+protected:
+    void startScsiWith(const kxsim::Subsystem& s) {
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startScsi();
+    }
+    std::string firmware(int slot) {
+        return pair->with([slot](kxsim::Subsystem& s) { return s.controllers[slot].firmware; });
+    }
+    std::vector<int> preferred(int slot, int port) {
+        return pair->with([&](kxsim::Subsystem& s) { return s.controllers[slot].ports[port].preferredTargets; });
+    }
+};
+
+TEST_F(Kxm59CodeLoad, ADualPairLoadsBothControllersHandingThePreferredIdsOverAndBack) {
+    startScsiWith(kxsim::defaultKxm59Subsystem());
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)));
+    const std::vector<std::string> wanted = {"Attempt to codeload, Device: ",
+                                             "Performing code load\r\n",
+                                             "Loading first controller: ZG80200290\r\n",
+                                             "Waiting for reboot of controller: ZG80200290.  This may take up to 3 minutes.",
+                                             "Reboot successful. Controller: ZG80200290 New Software: V60Z-0",
+                                             "Loading second controller: ZG80200287\r\n",
+                                             "Reboot successful. Controller: ZG80200287 New Software: V60Z-0",
+                                             "Update Controller Software was a SUCCESS"};
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(firmware(0), "V60Z-0");
+    EXPECT_EQ(firmware(1), "V60Z-0");
+    const auto commands = changesSent();
+    const std::vector<std::string> handOver = {"set this nopref", "set other pref=(0,1,2,3,4,5,6,7)"};
+    EXPECT_EQ(kxtest::foundInOrder([&] {
+                  std::string all;
+                  for (const auto& c : commands) all += c + "\n";
+                  return all;
+              }(),
+                                   handOver),
+              handOver);
+    EXPECT_EQ(preferred(0, 0), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    // Closing after the success rescanned: the model shows the new software.
+    EXPECT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Firmware"), "V60Z-0");
+    EXPECT_EQ(frame()->m_session->GetCodeLoadTranscript(), log);
+}
+
+TEST_F(Kxm59CodeLoad, ASingleControllerLoadsInOnePassWithoutHandingItsIdsOver) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    startScsiWith(s);
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)));
+    EXPECT_NE(log.find("Loading single controller: ZG80200290"), std::string::npos) << log;
+    EXPECT_NE(log.find("Update Controller Software was a SUCCESS"), std::string::npos) << log;
+    for (const std::string& c : changesSent()) EXPECT_EQ(c.find("pref"), std::string::npos) << c;
+    EXPECT_EQ(firmware(0), "V60Z-0");
+}
+
+TEST_F(Kxm59CodeLoad, TheSameSoftwareAfterTheRestartFailsAndClosingDoesNotRescan) {
+    startScsiWith(kxsim::defaultKxm59Subsystem());
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V59Z-0", 20'000)));
+    const std::vector<std::string> wanted = {
+        "Controller Software did not update, old software: V59Z-0new firmware: V59Z-0\r\n",
+        "Update Controller Software was a FAILURE"};
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(log.find("Loading second controller"), std::string::npos) << log;
+    for (const std::string& c : kxtest::commandTexts(*pair)) EXPECT_NE(c, "sho this\r") << "rescanned";
+}
+
+TEST_F(Kxm59CodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.redundancy = kxsim::Redundancy::Multibus;
+    startScsiWith(s);
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)));
+    EXPECT_NE(log.find("Multibus failover mode is not supported for firmware update\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Update Controller Software was a FAILURE"), std::string::npos) << log;
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(firmware(0), "V59Z-0");
+}
+
+class Kxm59CodeLoadOverAgent : public Kxm59CodeLoad {
+protected:
+    void SetUp() override {
+        Kxm59CodeLoad::SetUp();
+        startAgent();
+        runManager();
+        ASSERT_NE(openForAutomation(), nullptr);
+        pump();
+        ASSERT_NE(frame(), nullptr);
+        ASSERT_NE(frame()->m_session, nullptr);
+    }
+};
+
+TEST_F(Kxm59CodeLoadOverAgent, AnAgentAnsweringErrorGetsTheUpgradeNoticeAndNoFile) {
+    agent.transferRefusal = "ERROR: unknown request 211";
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)), "test");
+    const std::vector<std::string> wanted = {"ERROR: unknown request 211",
+                                             "Agent on target system cannot execute code updates over the network.\r\n"
+                                             "Please upgrade target system Agent to version 2.0 or greater.\r\n",
+                                             "Update Controller Software FAILED."};
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(agent.transferBytes(), "");
+}
+
+TEST_F(Kxm59CodeLoadOverAgent, ARefusalEndedByTheMarkerEndsTheLoadAtOnce) {
+    agent.transferRefusal = "Code load refused: another client holds the configuration lock";
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)), "test");
+    const std::vector<std::string> wanted = {"Code load refused: another client holds the configuration lock<EoM>",
+                                             "Update Controller Software FAILED."};
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    // Stopped on the reply itself, not on the connection the agent closed after it.
+    EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
+    EXPECT_EQ(agent.transferBytes(), "");
+}
+
+TEST_F(Kxm59CodeLoadOverAgent, ThePathGoesWithoutItsDriveAndTheFileWholeThenTheMarker) {
+    const std::string bytes = image("V60Z-0", 10'000);
+    const std::string log = runLoad(user, frame(), writeFile("C:fw.img", bytes), "test");
+    EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n");
+    EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
+    EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
+    EXPECT_EQ(log.find("vqmu"), std::string::npos) << log;
+}
+
+// Through torvel serving kxsim, both in processes of their own.
+class Kxm59CodeLoadThroughTorvel : public kxtest::ThroughTorvel {
+protected:
+    const kxwin::ProgramProfile& profile() const override { return kxm59::kxm59Profile(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxm59::CKxm59App>(); }
+    std::string programName() const override { return "Kxm59Window"; }
+    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxm59Subsystem(); }
+};
+
+TEST_F(Kxm59CodeLoadThroughTorvel, TheImageReachesThePairWhichReportsItsNewSoftware) {
+    // torvel's own waits on the wall clock, shortened.
+    for (const char* wait : {"CODELOAD_RESTART", "CODELOAD_REBOOT_POLL", "CODELOAD_FAILOVER_POLL"})
+        setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
+    setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
+    setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
+    ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxm59Subsystem(), {"--restart-delay", "0"}));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
+    runManager();
+    ASSERT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
+    ui::DocTemplate* t = app->docTemplate(0);
+    ASSERT_NE(t->OpenDocumentFile(false), nullptr);
+    auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+    ASSERT_NE(doc, nullptr);
+    doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
+    pump();
+    ASSERT_NE(frame(), nullptr);
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    // 10,000 bytes: for the window an image, for the agent a patch it types into the
+    // controller's PTLD (the release, the patch number, its records, "0").
+    std::string patch = "V59Z\n1\n";
+    while (patch.size() + 65 + 2 <= 10'000) patch += std::string(64, 'A') + "\n";
+    patch += std::string(10'000 - 2 - patch.size() - 1, 'B') + "\n0\n";
+    ASSERT_EQ(patch.size(), 10'000u);
+    const std::string log =
+        runLoad(user, frame(), writeFile("fw.img", patch), kxtest::kPasskeyVectors[0].password);
+    EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
+    // Closing after the success rescanned: the pair reports its new software.
+    EXPECT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Firmware"), "V59Z-1") << log;
+    expectLockFree();
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "window/kxm59/kxm59_code_load.h"
+
+#include <cstdio>
+
+#include "platform/base/clock.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/resources.h"
+#include "window/session/status_dlg.h"
+#include "window/session/subsystem_session.h"
+#include "window/ui/applet_resources.h"
+
+namespace kxm59 {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr std::size_t kPatchLineMax = 1022;
+
+bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+void pause(const LinkWait& wait) { platform::sleepMs(wait.ms()); }
+
+}  // namespace
+
+bool CCodeLoadDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    ::CSubsystemSession& session = Session();
+    {
+        CStatusDlg status;
+        status.SetTitle("Update Controller Software...");
+        status.SetStatus("Acquiring CONTROLLER data");
+        if (auto reply = session.ExecuteCommand("sho this")) session.ParseController(*reply, "this");
+        if (auto reply = session.ExecuteCommand("sho other")) session.ParseController(*reply, "other");
+    }
+    item(kThisRevision)->setText(thisField("Controller_Firmware"));
+    item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
+    if (holds(thisField("Controller_Redundancy"), "dual"))
+        item(kOtherSerial)->setText(otherField("Controller_Serial_Number"));
+    if (!session.GetCodeLoadTranscript().empty()) item(kStatus)->setText("");
+    return true;
+}
+
+bool CCodeLoadDlg::ConfirmStart() {
+    return ui::messageBox(this, "All I/O to the subsystem must be HALTED during firmware update", "Start Update",
+                          ui::MB_ICONWARNING | ui::MB_OKCANCEL) == ui::IDOK;
+}
+
+void CCodeLoadDlg::FinishAgentLoad(bool success) {
+    addLog(std::string(kCrLf) +
+           (success ? "Update Controller Software was a SUCCESS." : "Update Controller Software FAILED."));
+    Session().SetCodeLoadTranscript(GetLog());
+}
+
+bool CCodeLoadDlg::Fail(const std::string& line) {
+    addLog(line + kCrLf);
+    return false;
+}
+
+bool CCodeLoadDlg::WaitForDevice() {
+    CTransport& t = *Session().GetTransport();
+    for (int i = 0; i < kDeviceTries; ++i) {
+        pause(kDeviceTry);
+        if (t.OpenScsi(Session().GetConnectionName()) != 1) continue;
+        const int result = t.GetScsiDevice()->testUnitReady();
+        t.Close();
+        if (result == 0) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> CCodeLoadDlg::OnDevice(const std::string& command, bool wait) {
+    CTransport& t = *Session().GetTransport();
+    if (t.OpenScsi(Session().GetConnectionName()) != 1) return std::nullopt;
+    std::optional<std::string> reply = wait ? t.Execute(command) : t.ExecuteNoWait(command);
+    t.Close();
+    return reply;
+}
+
+bool CCodeLoadDlg::RunPtld(bool patch) {
+    pause(kSettle);
+    const char* steps[] = {"run ptld\r", patch ? "2\r" : "1\r", "1\r"};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        if (i > 0) pause(kSettle);
+        auto reply = OnDevice(steps[i], true);
+        if (!reply || reply->empty()) return Fail("Error while trying to execute 'ptld'");
+    }
+    pause(kSettle);
+    OnDevice("y\r", false);
+    pause(kSettle);
+    return true;
+}
+
+bool CCodeLoadDlg::SendPatchLines(std::istream& file) {
+    file.clear();
+    file.seekg(0);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.size() > kPatchLineMax) line.resize(kPatchLineMax);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        pause(kSettle);
+        auto reply = Session().ExecuteCommand(line + "\r");
+        if (!reply || reply->empty()) return Fail("Error while trying to execute patch");
+    }
+    return true;
+}
+
+bool CCodeLoadDlg::WriteImage(std::istream& file, bool patch) {
+    if (!openDevice()) return false;
+    CTransport& t = *Session().GetTransport();
+    file.clear();
+    file.seekg(0);
+    const int result = t.GetScsiDevice()->WriteBuffer(file, patch ? 1 : 0);
+    const std::string error = t.GetErrorText();
+    closeDevice();
+    return result == 0 || Fail("SCSI Writebuffer Error: " + error);
+}
+
+bool CCodeLoadDlg::RebootWait(const std::string& expected, const LinkWait& before, bool dualChecks) {
+    ::CSubsystemSession& session = Session();
+    CTransport& t = *session.GetTransport();
+    std::string readBack = "none";
+    while (expected.find(readBack) == std::string::npos) {
+        if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
+            return Fail("Timeout Error, controller: " + expected);
+        bool started = false;
+        if (t.OpenScsi(session.GetConnectionName()) == 1) {
+            started = t.GetScsiDevice()->StartUnit() == 0;
+            t.Close();
+        }
+        if (started) WaitForDevice();
+        pause(before);
+        std::optional<std::string> reply = session.ExecuteCommand("sho this\r");
+        // A controller that says nothing is taken as back; the firmware check decides.
+        if (!reply) break;
+        if (reply->empty()) continue;
+        session.ParseController(*reply, "this");
+        if (dualChecks && m_dual) {
+            if (m_misconfigured && holds(thisField("Controller_Redundancy"), "dual")) break;
+            if (holds(*reply, "Controllers misconfigured")) {
+                m_misconfigured = true;
+                break;
+            }
+        }
+        readBack = thisField("Controller_Serial_Number");
+    }
+    return true;
+}
+
+void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, bool patch) {
+    ui::WaitCursor wait;
+    ::CSubsystemSession& session = Session();
+    char head[2048];
+    std::snprintf(head, sizeof head, "Attempt to codeload, Device: %s software file: %s\r\n",
+                  session.GetConnectionName().c_str(), path.c_str());
+    SetLog(head);
+    auto run = [&]() -> bool {
+        const std::string redundancy = thisField("Controller_Redundancy");
+        if (holds(redundancy, "multibus")) return Fail("Multibus failover mode is not supported for firmware update");
+        m_dual = holds(redundancy, "dual");
+        m_misconfigured = false;
+        const std::string thisSerial = thisField("Controller_Serial_Number");
+        const std::string otherSerial = m_dual ? otherField("Controller_Serial_Number") : std::string();
+        const std::string oldSoftware = thisField("Controller_Firmware");
+        std::string preferred;
+        if (const kxwin::CControllerRecord* self = session.GetModel().ThisController()) {
+            const int count = std::atoi(self->Get("Controller_Pref_Target_Num").c_str());
+            const std::vector<std::string> ids = self->List("Controller_Pref_Target");
+            for (int i = 0; i < count && static_cast<std::size_t>(i) < ids.size(); ++i)
+                preferred += (preferred.empty() ? "" : ",") + ids[static_cast<std::size_t>(i)];
+        }
+        if (!openDevice()) return false;
+        closeDevice();
+        addLog(patch ? "Performing code patch\r\n" : "Performing code load\r\n");
+        const bool ptld = holds(thisField("Controller_Family"), "26");
+        for (int pass = 0; pass < (m_dual ? 2 : 1); ++pass) {
+            if (pass == 0) {
+                WaitForDevice();
+                pause(kSettle);
+            }
+            addLog(!m_dual     ? "Loading single controller: " + thisSerial + kCrLf
+                   : pass == 0 ? "Loading first controller: " + thisSerial + kCrLf
+                               : "Loading second controller: " + otherSerial + kCrLf);
+            if (ptld && !RunPtld(patch)) return false;
+            if (ptld && patch ? !SendPatchLines(file) : !WriteImage(file, patch)) return false;
+            if (patch) OnDevice("restart this\r", false);
+            const std::string expected = pass == 0 ? thisSerial : otherSerial;
+            addLog("Waiting for reboot of controller: " + expected + ".  This may take up to 3 minutes.\r\n");
+            pause(patch ? kAfterPatch : kAfterLoad);
+            m_rebootStart = platform::tickCount();
+            if (!RebootWait(expected, kBeforeShow, true)) return false;
+            const std::string current = thisField("Controller_Firmware");
+            if (pass == 0 && !m_misconfigured && oldSoftware.find(current) != std::string::npos)
+                return Fail("Controller Software did not update, old software: " + oldSoftware +
+                            "new firmware: " + current);
+            addLog("Reboot successful. Controller: " + expected + " New Software: " + current + kCrLf);
+            if (!m_dual) break;
+            // The first controller's hosts move to the partner while it restarts; after the
+            // second, its preferred IDs go back to it.
+            if (!m_misconfigured) {
+                WaitForDevice();
+                pause(kSettle);
+            }
+            OnDevice(pass == 0 ? std::string("set this nopref\r") : "set other pref=(" + preferred + ")\r", false);
+            pause(kBeforeShow);
+            m_rebootStart = platform::tickCount();
+            if (!RebootWait(pass == 0 ? otherSerial : thisSerial, kSettle, false)) return false;
+        }
+        return true;
+    };
+    const bool success = run();
+    addLog(success ? kSuccessLine : "Update Controller Software was a FAILURE");
+    session.SetCodeLoadTranscript(GetLog());
+    closeDevice();
+}
+
+void CCodeLoadDlg::RegisterResources() {
+    auto r = [](int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); };
+    ui::DialogTemplate t(kTemplateId, "Controller Software Code Load/Patch", r(0, 0, 371, 290));
+    t.label(kxwin::IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
+    t.edit(kThisSerial, r(125, 8, 110, 12), ui::kReadOnly);
+    t.edit(kOtherSerial, r(245, 8, 110, 12), ui::kReadOnly);
+    t.label(kxwin::IDC_STATIC, "Current software revision:", r(10, 26, 110, 10));
+    t.edit(kThisRevision, r(125, 24, 110, 12), ui::kReadOnly);
+    t.groupBox(kxwin::IDC_STATIC, "Specify Software Code Load or Patch File", r(10, 44, 351, 50));
+    t.label(kxwin::IDC_STATIC, "Software file to load:", r(18, 58, 80, 10));
+    t.edit(kFile, r(100, 56, 190, 12));
+    t.button(kBrowse, "&Browse...", r(298, 55, 55, 14));
+    t.button(kStartUpdate, "&Start Update", r(298, 74, 55, 14));
+    t.label(kxwin::IDC_STATIC, "Code Load/Patch Status", r(10, 102, 120, 10));
+    t.edit(kStatus, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
+    t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
+    ui::Resources::addDialog(std::move(t));
+}
+
+}  // namespace kxm59
