@@ -182,6 +182,7 @@ TEST_F(Kxm59CodeLoadThroughTorvel, TheImageReachesThePairWhichReportsItsNewSoftw
         setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
     setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
     setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
+    agentModelType = 9;
     ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxm59Subsystem(), {"--restart-delay", "0"}));
     ASSERT_NO_FATAL_FAILURE(startAgent());
     runManager();
