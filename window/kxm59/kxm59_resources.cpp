@@ -45,6 +45,8 @@ void addCommonMenus(Menu& bar, const ProgramProfile& p, bool frameMenu) {
     storage.separator();
     Menu& config = storage.popup("&Controller Configuration");
     config.item(ID_CONFIG_OPEN, "&Open");
+    config.item(ID_CONFIG_SAVE, "&Save");
+    config.item(frameMenu ? ID_CONFIG_LOAD : ID_CONFIG_LOAD_INPLACE, frameMenu ? "&Load " : "&Load");
     config.separator();
     config.item(ID_RESTART, "&Restart ");
     config.item(ID_RESTART_BOTH, "Restart &Both");

@@ -174,13 +174,84 @@ constexpr kxwin::FieldDef kUnitFields[] = {
     named("Unit_Num_Sectors_Track"),
 };
 
+// The configuration file's order of each record kind, which is not the records' order: the
+// controller record starts with its name and the time it was saved (never read back), and
+// writes the node ID twice; the unit record writes its LUN ID and read-ahead switch twice.
+// The device and storage-set orders are shared with the KXB59 file.
+using kxwin::filePair;
+using kxwin::fileRows;
+using kxwin::fileWrittenOnly;
+
+constexpr kxwin::FileItem kControllerFile[] = {
+    filePair("Controller_Name_Start"), fileWrittenOnly("Controller_Time"),
+    filePair("Controller_Object"), filePair("Controller_Family"),
+    filePair("Controller_Serial_Number"), filePair("Controller_NODE_ID"),
+    filePair("Controller_ALLOCATION_CLASS"), filePair("Controller_SCSI_VERSION"),
+    filePair("Controller_Firmware"), filePair("Controller_Harware"),
+    filePair("Controller_String"), filePair("Controller_Vendor"),
+    filePair("Controller_Cache_Size"), filePair("Controller_Cache_Type"),
+    filePair("Controller_Cache_Version"), filePair("Controller_Redundancy"),
+    filePair("Controller_Prompt"), filePair("Controller_Scsi_Id"),
+    filePair("Controller_Scsi_Target_Num"), filePair("Controller_Scsi_Target_Num2"),
+    fileRows("Controller_Scsi_Target_Num"), fileRows("Controller_Scsi_Target_Num2"),
+    filePair("Controller_Pref_Target_Num"), filePair("Controller_Pref_Target_Num2"),
+    fileRows("Controller_Pref_Target_Num"), fileRows("Controller_Pref_Target_Num2"),
+    filePair("Controller_Host_Functionality_Num"), filePair("Controller_Host_Functionality_Num2"),
+    fileRows("Controller_Host_Functionality_Num"), fileRows("Controller_Host_Functionality_Num2"),
+    filePair("Controller_Transfer_Rate"), filePair("Controller_Transfer_Rate2"),
+    filePair("Controller_Virtual_Target"), filePair("Controller_Virtual_Target2"),
+    filePair("Controller_Virtual_Lun"), filePair("Controller_Virtual_Lun2"),
+    filePair("Controller_Cache_Timer"), filePair("Controller_Cache_Policy"),
+    filePair("Controller_Cache_Ups"), filePair("Controller_Mirror_Cache"),
+    filePair("Controller_Status"), filePair("Controller_Cache_State"),
+    filePair("Controller_Mirror_Cache_State"), filePair("Controller_Cache_Battery"),
+    filePair("Controller_Cache_Battery_Charge_Percent"), filePair("Controller_Cache_Battery_Standby_Capicity"),
+    filePair("Controller_Cache_Battery_Time_To_Full_Charge"), filePair("Controller_Cache_Battery_Expires"),
+    filePair("Controller_Cache_Battery_Warning"), filePair("Controller_Cache_Data"),
+    filePair("Controller_NODE_ID"), filePair("Controller_Port_1_PORT_ID"),
+    filePair("Controller_Port_1_Profile"), filePair("Controller_Port_1_Topology"),
+    filePair("Controller_Port_1_Top_State"), filePair("Controller_Port_1_AL_PA"),
+    filePair("Controller_Port_1_AL_PA_State"), filePair("Controller_Port_2_PORT_ID"),
+    filePair("Controller_Port_2_Profile"), filePair("Controller_Port_2_Topology"),
+    filePair("Controller_Port_2_Top_State"), filePair("Controller_Port_2_AL_PA"),
+    filePair("Controller_Port_2_AL_PA_State"),
+};
+
+constexpr kxwin::FileItem kDeviceFile[] = {
+    filePair("Device_Name_Start"), filePair("Device_Information"), filePair("Device_Type"),
+    filePair("Device_Port"), filePair("Device_Target"), filePair("Device_Lun"),
+    filePair("Device_Size"), filePair("Device_Transportable"), filePair("Device_Local_Remote"),
+    filePair("Device_Transfer"), filePair("Device_Negotiate"), filePair("Device_UsedBy_Num"),
+    fileRows("Device_UsedBy_Num"), filePair("Device_Save_Config"), filePair("Device_Status"),
+};
+
+constexpr kxwin::FileItem kStorageSetFile[] = {
+    filePair("Set_Name_Start"), filePair("Set_Type"), filePair("Set_Size"),
+    filePair("Set_Policy"), filePair("Set_Support"), filePair("Set_Reconstruct"),
+    filePair("Set_Members_Present"), filePair("Set_Copy"), filePair("Set_ReadSource"),
+    filePair("Set_Autospare"), filePair("Set_Chunksize"), filePair("Set_Member_Num"),
+    fileRows("Set_Member_Num"), filePair("Set_UsedBy_Num"), fileRows("Set_UsedBy_Num"),
+    filePair("Set_Status"), filePair("Set_State"),
+};
+
+constexpr kxwin::FileItem kUnitFile[] = {
+    filePair("Unit_Name_Start"), filePair("Unit_Size"), filePair("Unit_UsedBy"),
+    filePair("Unit_Partition"), filePair("Unit_Read_Cache"), filePair("Unit_Writeback_Cache"),
+    filePair("Unit_Readahead_Cache"), filePair("Unit_Cache_Transfer"), filePair("Unit_Access_Id"),
+    filePair("Error_Mode"), filePair("Unit_Partition_Number"), filePair("Unit_Preferred_Path"),
+    filePair("Unit_Tape_Format"), filePair("Unit_Write_Protect"), filePair("Unit_Status"),
+    filePair("Unit_State"), filePair("Unit_Lun_ID"), filePair("Unit_Run_State"),
+    filePair("Unit_Lun_ID"), filePair("Unit_Readahead_Cache"), filePair("Unit_Num_Heads"),
+    filePair("Unit_Num_Cyl"), filePair("Unit_Num_Sectors_Track"),
+};
+
 }  // namespace
 
 const kxwin::ModelLayouts& kxm59Layouts() {
-    static const kxwin::RecordLayout controller("controller", kControllerFields, kControllerGroups);
-    static const kxwin::RecordLayout device("device", kDeviceFields, kDeviceGroups);
-    static const kxwin::RecordLayout storageSet("storage set", kStorageSetFields, kStorageSetGroups);
-    static const kxwin::RecordLayout unit("unit", kUnitFields, {});
+    static const kxwin::RecordLayout controller("controller", kControllerFields, kControllerGroups, kControllerFile);
+    static const kxwin::RecordLayout device("device", kDeviceFields, kDeviceGroups, kDeviceFile);
+    static const kxwin::RecordLayout storageSet("storage set", kStorageSetFields, kStorageSetGroups, kStorageSetFile);
+    static const kxwin::RecordLayout unit("unit", kUnitFields, {}, kUnitFile);
     static const kxwin::ModelLayouts layouts{&controller, &device, &storageSet, &unit, nullptr, nullptr, nullptr};
     return layouts;
 }

@@ -218,7 +218,8 @@ std::string CConfigFile::Write(const CSubsystemModel& model) {
     writePair(out, kDeviceCount, std::to_string(model.devices.size()));
     writePair(out, kSetCount, std::to_string(model.storageSets.size()));
     writePair(out, kUnitCount, std::to_string(model.units.size()));
-    writePair(out, kHostCount, std::to_string(model.hostConnections.size()));
+    // A family whose controllers keep no host connections has no count for them.
+    if (model.Layouts().hostConnection) writePair(out, kHostCount, std::to_string(model.hostConnections.size()));
     for (const CControllerRecord* c : controllers) writeRecord(out, *c);
     writeAll(out, model.devices);
     writeAll(out, model.storageSets);
