@@ -28,7 +28,9 @@ std::unique_ptr<kxwin::CConnectNetworkDlg> CKxm59Frame::MakeNetworkDialog() {
     return std::make_unique<CConnectNetworkDlg>(nullptr);
 }
 
-CKxm59App::CKxm59App() : CAppletApp(kxm59Profile()) { RegisterResources(); }
+CKxm59App::CKxm59App() : CKxm59App(kxm59Profile()) {}
+
+CKxm59App::CKxm59App(const kxwin::ProgramProfile& profile) : CAppletApp(profile) { RegisterResources(); }
 
 std::unique_ptr<kxwin::CMainFrame> CKxm59App::MakeMainFrame() { return std::make_unique<CKxm59Frame>(); }
 

@@ -47,6 +47,8 @@ public:
     CKxm59App();
 
 protected:
+    // A program built on this one: its own profile, these resources.
+    explicit CKxm59App(const kxwin::ProgramProfile& profile);
     void RegisterResources() override;
     std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override;
     std::unique_ptr<platform::ui::View> MakeView() override;

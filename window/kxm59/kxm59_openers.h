@@ -15,6 +15,8 @@ public:
 
     void ShowDeviceProperties(int port, int target) override;
     void AddVirtualDisk() override;
+    // The wizard run modally; true when it ended with Finish.
+    virtual bool RunWizard();
     // The family's controller sheet with its five pages, run modally.
     void ShowControllerProperties() override;
     void ShowVirtualDiskProperties(const std::string& unitName) override;

@@ -23,6 +23,16 @@ public:
     void OnClickAvailableList() override;
 
 protected:
+    // How a family walks the containers' partitions.
+    struct PartitionRules {
+        // A free space's number becomes the running number too.
+        bool freeSpaceTakesItsNumber = false;
+        // A device's users named "DV..." are no units either (a set's never are).
+        bool deviceSkipsDv = false;
+    };
+    virtual PartitionRules Rules() const { return {}; }
+    // A device that nothing uses and that is good.
+    virtual bool OffersDevice(const kxwin::CDeviceRecord& device) const;
     Maximum MaximumSelection(int level) const override;
     // Clears TRANSPORTABLE and gives a device without metadata its metadata when the user
     // agrees; a refused command leaves the entry where it is.
@@ -36,6 +46,26 @@ private:
     void AddPartitions(const kxwin::CFieldRecord& container, const std::string& prefix, bool isSet,
                        std::string& number);
 };
+
+// The set options of a level: its defaults and which of them the user may set.
+struct AvdLevelOptions {
+    const char* strip;
+    const char* policy;
+    const char* readSource;
+    const char* reconstruct;
+    const char* copy;
+    bool stripOn, policyOn, readSourceOn, reconstructOn, copyOn;
+};
+// Null outside RAID 0 to JBOD.
+const AvdLevelOptions* AvdOptionsOf(int level);
+// The first refusal of the set options a new set of the level is given, empty when they pass.
+std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
+                                 const std::string& policy, const std::string& reconstruct, const std::string& strip);
+// The capacity in blocks that `n` selected entries of at least `m` blocks offer; an odd RAID
+// 0+1 selection gets a mirrorset of one unless a partition is chosen.
+kxwin::Blocks AvdFullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen);
+// The name prefix of a new set of the level ("DvGrpS" ...; empty for JBOD).
+const char* AvdGroupPrefix(int level);
 
 // Page 3 with the family's exchange: the capacity is fixed for an unassigned partition and an
 // available group.
@@ -110,6 +140,10 @@ private:
     void FillMembers();
     bool m_initialized = false;
 };
+
+// The wizard "Add Virtual Disk" with the reference RAID level page, the given device page,
+// this family's capacity page and the given last two pages, run modally; true after Finish.
+bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm);
 
 // The dialog templates of the last two pages.
 void RegisterWizardResources();

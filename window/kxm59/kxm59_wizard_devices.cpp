@@ -41,7 +41,9 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
     std::string hostTarget;
     for (int i = 0; i < count; ++i) {
         const std::string& user = container.Entry(users, static_cast<std::size_t>(i));
-        if (user.find('D') == std::string::npos || (isSet && user.find("DV") != std::string::npos)) continue;
+        if (user.find('D') == std::string::npos ||
+            ((isSet || Rules().deviceSkipsDv) && user.find("DV") != std::string::npos))
+            continue;
         int lun = 0, target = 0;
         kxwin::CSubsystemHelper::SplitUnitNumber(user, lun, target);
         hostTarget = std::to_string(target);
@@ -58,6 +60,7 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
         if (user == "free" && i < 8) {
             row.target = "(Free Space)";
             row.partitioned = std::to_string(number(running) + 1);
+            if (Rules().freeSpaceTakesItsNumber) running = row.partitioned;
         } else if (user == "unassigned") {
             row.target = "(Unassigned)";
             row.partitioned = partition;
@@ -68,6 +71,10 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
     }
 }
 
+bool CAvdSelectDevices::OffersDevice(const kxwin::CDeviceRecord& d) const {
+    return d.Get("Device_UsedBy_Num") == "0" && d.Get("Device_Status") == "good";
+}
+
 void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
     kxwin::CSubsystemModel* model = Model();
     kxwin::CSubsystemHelper* helper = Helper();
@@ -76,7 +83,7 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
     const bool jbod = keyword == "JBOD";
 
     for (const kxwin::CDeviceRecord& d : model->devices) {
-        if (d.Get("Device_UsedBy_Num") != "0" || d.Get("Device_Status") != "good") continue;
+        if (!OffersDevice(d)) continue;
         InsertRow(list, 0,
                   AvdRow{d.Get("Device_Name_Start"), d.Get("Device_Port"), d.Get("Device_Target"),
                          CViewUpdater::FormatCapacity(d.Get("Device_Size")), "FALSE", "", d.Get("Device_Size")});

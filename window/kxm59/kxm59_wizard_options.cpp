@@ -31,27 +31,13 @@ int number(const std::string& text) { return std::atoi(text.c_str()); }
 Blocks blocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
 const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
 
-// Strip size, replacement policy, read source, reconstruction rate, copy speed.
-struct LevelOptions {
-    const char* strip;
-    const char* policy;
-    const char* readSource;
-    const char* reconstruct;
-    const char* copy;
-    bool stripOn, policyOn, readSourceOn, reconstructOn, copyOn;
-};
-
-constexpr LevelOptions kLevelOptions[] = {
+constexpr AvdLevelOptions kLevelOptions[] = {
     {"DEFAULT", "", "", "", "", true, false, false, false, false},
     {"", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL", false, true, true, false, true},
     {"DEFAULT", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL", true, true, true, false, true},
     {"DEFAULT", "BEST_PERFORMANCE", "", "NORMAL", "", true, true, false, true, false},
     {"", "", "", "", "", false, false, false, false, false},
 };
-
-const LevelOptions* optionsOf(int level) {
-    return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? &kLevelOptions[level] : nullptr;
-}
 
 bool oneOf(const std::string& text, std::initializer_list<const char*> values) {
     for (const char* v : values)
@@ -60,6 +46,61 @@ bool oneOf(const std::string& text, std::initializer_list<const char*> values) {
 }
 
 }  // namespace
+
+const AvdLevelOptions* AvdOptionsOf(int level) {
+    return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? &kLevelOptions[level] : nullptr;
+}
+
+const char* AvdGroupPrefix(int level) {
+    static const char* const kPrefixes[] = {"DvGrpS", "DvGrpM", "DvGrpSM", "DvGrpR", ""};
+    return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? kPrefixes[level] : "";
+}
+
+std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
+                                 const std::string& policy, const std::string& reconstruct, const std::string& strip) {
+    std::string refusal;
+    auto check = [&](bool passed, const char* text) {
+        if (refusal.empty() && !passed) refusal = text;
+    };
+    auto copyCheck = [&] { check(oneOf(copy, {"NORMAL", "FAST"}), "Please select an entry for the Copy Speed edit box."); };
+    auto readSourceCheck = [&] {
+        check(oneOf(readSource, {"LEAST_BUSY", "ROUND_ROBIN"}), "Please select an entry for the Read Source edit box.");
+    };
+    auto policyCheck = [&] {
+        check(oneOf(policy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}),
+              "Please select an entry for the Replacement Policy edit box.");
+    };
+    auto reconstructCheck = [&] {
+        check(oneOf(reconstruct, {"NORMAL", "FAST"}), "Please select an entry for the Reconstruct Speed edit box.");
+    };
+    auto stripCheck = [&](int most) {
+        if (!refusal.empty()) return;
+        if (strip.empty()) {
+            refusal = "Please make an entry into the Strip Size edit box.";
+        } else if (!iequals(strip, "DEFAULT")) {
+            const int size = number(strip);
+            if (size < 16 || size > most)
+                refusal = "The strip size must be between 16 and " + std::to_string(most) + " inclusive.";
+        }
+    };
+    switch (level) {
+    case kxwin::kRaid0: stripCheck(32768); break;
+    case kxwin::kRaid1: copyCheck(), readSourceCheck(), policyCheck(); break;
+    case kxwin::kRaid10: copyCheck(), readSourceCheck(), policyCheck(), stripCheck(32768); break;
+    case kxwin::kRaid35: reconstructCheck(), policyCheck(), stripCheck(1024); break;
+    default: break;
+    }
+    return refusal;
+}
+
+Blocks AvdFullCapacity(int level, int n, Blocks m, bool partitionChosen) {
+    switch (level) {
+    case kxwin::kRaid0: return n * m;
+    case kxwin::kRaid10: return n == 2 || partitionChosen ? n * m : ((n + 1) / 2 * 2) * m / 2;
+    case kxwin::kRaid35: return (n - 1) * m;
+    default: return m;
+    }
+}
 
 // ---------------------------------------------------------------- page 4: options
 
@@ -81,7 +122,7 @@ bool CAvdOptions::SpecialFirstEntry() const {
 }
 
 void CAvdOptions::AssignDefaults() {
-    const LevelOptions* o = optionsOf(Level());
+    const AvdLevelOptions* o = AvdOptionsOf(Level());
     if (!o) return;
     m_stripSize = o->strip;
     m_policy = o->policy;
@@ -122,7 +163,7 @@ void CAvdOptions::EnableOptionControls() {
     }
     enableItem(kSaveConfiguration, true);
     const int level = Level();
-    const LevelOptions* o = optionsOf(level);
+    const AvdLevelOptions* o = AvdOptionsOf(level);
     if (!o) return;
     // A level chosen again after a visit here gets its own defaults.
     if (m_defaultsLevel != level) {
@@ -366,40 +407,12 @@ int CAvdOptions::OnWizardNext() {
         return ui::kWizardStay;
     }
     if (!SpecialFirstEntry()) {
-        const int level = Level();
-        auto copy = [&] {
-            return oneOf(itemText(kCopySpeed), {"NORMAL", "FAST"}) ||
-                   Refuse("Please select an entry for the Copy Speed edit box.");
-        };
-        auto readSource = [&] {
-            return oneOf(itemText(kReadSource), {"LEAST_BUSY", "ROUND_ROBIN"}) ||
-                   Refuse("Please select an entry for the Read Source edit box.");
-        };
-        auto policy = [&] {
-            return oneOf(itemText(kPolicy), {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}) ||
-                   Refuse("Please select an entry for the Replacement Policy edit box.");
-        };
-        auto reconstruct = [&] {
-            return oneOf(itemText(kReconstruct), {"NORMAL", "FAST"}) ||
-                   Refuse("Please select an entry for the Reconstruct Speed edit box.");
-        };
-        auto strip = [&](int most) {
-            const std::string text = itemText(kStripSize);
-            if (text.empty()) return Refuse("Please make an entry into the Strip Size edit box.");
-            if (iequals(text, "DEFAULT")) return true;
-            const int size = number(text);
-            if (size >= 16 && size <= most) return true;
-            return Refuse("The strip size must be between 16 and " + std::to_string(most) + " inclusive.");
-        };
-        bool passed = true;
-        switch (level) {
-        case kxwin::kRaid0: passed = strip(32768); break;
-        case kxwin::kRaid1: passed = copy() && readSource() && policy(); break;
-        case kxwin::kRaid10: passed = copy() && readSource() && policy() && strip(32768); break;
-        case kxwin::kRaid35: passed = reconstruct() && policy() && strip(1024); break;
-        default: break;
+        const std::string refusal = AvdSetOptionsRefusal(Level(), itemText(kCopySpeed), itemText(kReadSource),
+                                                         itemText(kPolicy), itemText(kReconstruct), itemText(kStripSize));
+        if (!refusal.empty()) {
+            Refuse(refusal);
+            return ui::kWizardStay;
         }
-        if (!passed) return ui::kWizardStay;
     }
     m_handOn = 1;
     m_refreshButtons = 1;
@@ -496,15 +509,7 @@ bool CAvdConfirm::OnWizardFinish() {
     const std::string p = set.Cell(usedBy, 0, 1);
 
     // The full capacity of the selection: a partition is needed when less is asked for.
-    Blocks full = m;
-    switch (level) {
-    case kxwin::kRaid0: full = n * m; break;
-    // An odd member count gets a mirrorset of one, as the capacity page counts it.
-    case kxwin::kRaid10: full = n == 2 || !p.empty() ? n * m : ((n + 1) / 2 * 2) * m / 2; break;
-    case kxwin::kRaid35: full = (n - 1) * m; break;
-    default: break;
-    }
-    const bool partition = full > requested || !p.empty();
+    const bool partition = AvdFullCapacity(level, n, m, !p.empty()) > requested || !p.empty();
     const bool newSet = unit.Get("Unit_Name_Start").empty();
 
     set.SetCell(usedBy, 0, 2, capacity->m_chosenBlocks);
@@ -519,7 +524,6 @@ bool CAvdConfirm::OnWizardFinish() {
     helper->InitializeSwitches() = options->m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
 
     static const char* const kTypes[] = {"stripeset", "mirrorset", "raid10", "raidset", "JBOD"};
-    static const char* const kPrefixes[] = {"DvGrpS", "DvGrpM", "DvGrpSM", "DvGrpR", ""};
     const bool validLevel = level >= kxwin::kRaid0 && level <= kxwin::kJbod;
     set.Set("Set_Type", validLevel ? kTypes[level] : "");
     set.Set("Set_Policy", options->m_policy);
@@ -538,7 +542,7 @@ bool CAvdConfirm::OnWizardFinish() {
     } else if (newSet && validLevel && !iequals(first.target, "(Available)")) {
         char name[64];
         for (int i = 0; i < 1000; ++i) {
-            std::snprintf(name, sizeof name, "%s%i", kPrefixes[level], i);
+            std::snprintf(name, sizeof name, "%s%i", AvdGroupPrefix(level), i);
             if (helper->FindSet(name) < 0) {
                 set.Set("Set_Name_Start", name);
                 unit.Set("Unit_Name_Start", name);

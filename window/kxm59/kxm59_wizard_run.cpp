@@ -16,6 +16,24 @@ namespace {
 constexpr int kSocketErrorBase = 10000;
 }  // namespace
 
+bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm) {
+    kxwin::CAddVirtualDiskSheet sheet("Add Virtual Disk");
+    kxwin::CAvdRaidLevel raidLevel;
+    CAvdCapacity capacity;
+    for (ui::PropertyPage* page :
+         std::initializer_list<ui::PropertyPage*>{&raidLevel, &devices, &capacity, &options, &confirm})
+        sheet.AddPage(page);
+    sheet.SetWizardMode();
+    return sheet.DoModal() == ui::ID_WIZFINISH;
+}
+
+bool CAppletHelper::RunWizard() {
+    CAvdSelectDevices devices;
+    CAvdOptions options;
+    CAvdConfirm confirm;
+    return RunAvdWizard(devices, options, confirm);
+}
+
 void CAppletHelper::AddVirtualDisk() {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
@@ -29,19 +47,7 @@ void CAppletHelper::AddVirtualDisk() {
     const kxwin::ModelLayouts& layouts = *Profile().layouts;
     ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
     ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
-    {
-        kxwin::CAddVirtualDiskSheet sheet("Add Virtual Disk");
-        kxwin::CAvdRaidLevel raidLevel;
-        CAvdSelectDevices selectDevices;
-        CAvdCapacity capacity;
-        CAvdOptions options;
-        CAvdConfirm confirm;
-        for (ui::PropertyPage* page : std::initializer_list<ui::PropertyPage*>{&raidLevel, &selectDevices, &capacity,
-                                                                               &options, &confirm})
-            sheet.AddPage(page);
-        sheet.SetWizardMode();
-        if (sheet.DoModal() != ui::ID_WIZFINISH) return;
-    }
+    if (!RunWizard()) return;
 
     std::unique_ptr<kxwin::CCliCommand> command = frame->MakeComposer();
     std::unique_ptr<kxwin::CViewUpdater> updater = frame->MakeViewUpdater();

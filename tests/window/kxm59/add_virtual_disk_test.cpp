@@ -9,6 +9,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/window/kxm59/program_fixture.h"
+#include "tests/window/kxm59/wizard_steps.h"
 #include "window/kxm59/kxm59_wizard.h"
 
 namespace ui = platform::ui;
@@ -17,57 +18,7 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-constexpr const char* kDevicesCaption = "Add Virtual Disk Select Devices";
-constexpr int kAvailable = kxwin::CAvdSelectDevices::kAvailableList;
-constexpr int kSelected = kxwin::CAvdSelectDevices::kSelectedList;
-constexpr int kRaid0 = 1009, kRaid1 = 1010, kRaid10 = 1008, kRaid35 = 1005, kJbod = 1006;
-
-std::string diskName(int port, int target) {
-    char name[16];
-    std::snprintf(name, sizeof name, "DISK%d%02d00", port, target);
-    return name;
-}
-
-kxsim::Device disk(int port, int target, kxsim::Blocks blocks = 35556389) {
-    kxsim::Device d;
-    d.name = diskName(port, target);
-    d.port = port;
-    d.target = target;
-    d.blocks = blocks;
-    return d;
-}
-
-// Free disks on ports 1 to 6 from target 2 on, `count` of them, in name order.
-Texts addFreeDisks(kxsim::Subsystem& s, int count, kxsim::Blocks blocks = 35556389) {
-    Texts names;
-    for (int target = 2; target < 16 && static_cast<int>(names.size()) < count; ++target)
-        for (int port = 1; port <= 6 && static_cast<int>(names.size()) < count; ++port) {
-            s.devices.push_back(disk(port, target, blocks));
-            names.push_back(diskName(port, target));
-        }
-    s.sortDevices();
-    return names;
-}
-
-ui::PropertySheet& sheetOf(ui::Dialog& d) { return dynamic_cast<ui::PropertySheet&>(d); }
-
-std::function<void(ui::Dialog&)> onPage(int index) {
-    return [index](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).activeIndex(), index) << d.picture(); };
-}
-
-// Clicks the available rows of those names (and, when given, that "Target ID").
-std::function<void(ui::Dialog&)> choose(Texts names, std::string target = {}) {
-    return [names, target](ui::Dialog& d) {
-        ui::ListView& list = d.listView(kAvailable);
-        for (const std::string& name : names) {
-            int row = -1;
-            for (int r = 0; r < list.itemCount() && row < 0; ++r)
-                if (list.itemText(r, 0) == name && (target.empty() || list.itemText(r, 2) == target)) row = r;
-            ASSERT_GE(row, 0) << name << " " << target << " is not offered\n" << d.picture();
-            EXPECT_TRUE(list.userClick(row));
-        }
-    };
-}
+using namespace kxtest::wizard;
 
 // Clicks the first target button labelled `label`, then the LUN button `lun`.
 std::function<void(ui::Dialog&)> targetAndLun(std::string label, int lun) {

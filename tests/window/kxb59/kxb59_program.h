@@ -1,0 +1,98 @@
+// Kxb59Window's sheets and wizard in a program started in this process under the scripted
+// user, over the agent to the emulated KXB59 pair: Kxm59Window's application and frame with
+// the KXB59 profile, the family's connection object and composer, and a look-up object that
+// opens this family's pages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/kxb59/kxb59_command.h"
+#include "window/kxb59/kxb59_profile.h"
+#include "window/kxb59/kxb59_session.h"
+#include "window/kxb59/kxb59_wizard.h"
+#include "window/kxm59/kxm59_app.h"
+#include "window/kxm59/kxm59_openers.h"
+#include "window/ui/main_frame.h"
+
+namespace kxtest {
+
+class Kxb59PagesHelper : public kxm59::CAppletHelper {
+public:
+    using kxm59::CAppletHelper::CAppletHelper;
+    bool RunWizard() override { return kxb59::RunAddVirtualDiskWizard(); }
+};
+
+class Kxb59PagesFrame : public kxm59::CKxm59Frame {
+public:
+    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override {
+        return std::make_unique<kxb59::CHostPortCommands>(*this);
+    }
+
+protected:
+    std::unique_ptr<::CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,
+                                                     const std::string& text) override {
+        auto session = std::make_unique<kxb59::CSubsystemSession>(Profile(), type, connectionName, text,
+                                                                  Profile().waits.serialReplySeconds, 0, 8, 0);
+        session->SetFrame(this);
+        return session;
+    }
+    std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override { return std::make_unique<Kxb59PagesHelper>(*this); }
+};
+
+class Kxb59PagesApp : public kxm59::CKxm59App {
+public:
+    Kxb59PagesApp() : CKxm59App(kxb59::kxb59Profile()) { kxb59::RegisterWizardResources(); }
+
+protected:
+    std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override { return std::make_unique<Kxb59PagesFrame>(); }
+};
+
+class Kxb59Pages : public AppletTest {
+protected:
+    const kxwin::ProgramProfile& profile() const override { return kxb59::kxb59Profile(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<Kxb59PagesApp>(); }
+    std::string programName() const override { return "Kxb59Window"; }
+    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
+
+    // Starts through Connect Network with "lab" of the agent, the pair holding the built-in
+    // subsystem after `change`; the password is asked before the first change.
+    void startWith(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        kxsim::Subsystem s = kxsim::defaultKxb59Subsystem();
+        if (change) change(s);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startAgent();
+        user.dialog(132).ok();
+        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        ASSERT_TRUE(start({})) << exitCode << platform::ui::Transcript::text() << user.pending();
+        user.dialog(139).set(1254, "test").ok();
+        mark = agent.requests().size();
+    }
+    // The requests since the last call, scans and status left out.
+    std::vector<std::string> sent() {
+        const auto all = agent.requests();
+        std::vector<std::string> r;
+        for (auto i = mark; i < all.size(); ++i)
+            if (all[i].rfind("200|lab|sho", 0) != 0 && all[i].rfind("103|", 0) != 0) r.push_back(all[i]);
+        mark = all.size();
+        return r;
+    }
+    // The configuration commands among them, without the lock requests.
+    std::vector<std::string> commands() {
+        std::vector<std::string> r;
+        for (const std::string& t : sent())
+            if (t.rfind("200|lab|", 0) == 0) r.push_back(t.substr(8));
+        return r;
+    }
+    kxwin::CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+
+    std::size_t mark = 0;
+};
+
+}  // namespace kxtest

@@ -1,0 +1,413 @@
+// Pages 2, 4 and 5 of Kxb59Window's Add Virtual Disk wizard and its modal run.
+#include "window/kxb59/kxb59_wizard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/effects.h"
+#include "platform/ui/list_view.h"
+#include "window/command/subsystem_helper.h"
+#include "window/kxb59/kxb59_command.h"
+
+namespace kxb59 {
+
+namespace ui = platform::ui;
+using kxwin::AvdRow;
+using kxwin::Blocks;
+using platform::iequals;
+
+namespace {
+
+int number(const std::string& text) { return std::atoi(text.c_str()); }
+Blocks blocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
+const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
+
+// Read and write sizes stand in for the single one from this firmware on.
+bool separateTransfers(const std::string& firmware) {
+    return platform::icompare(firmware, CCliCommand::kSeparateTransferFirmware) >= 0;
+}
+
+// The member list of a new set holds at least this many entries.
+constexpr int kMemberEntries = 32;
+
+}  // namespace
+
+// ---------------------------------------------------------------- page 2
+
+bool CAvdSelectDevices::OffersDevice(const kxwin::CDeviceRecord& device) const {
+    return device.Get("Device_Name_Start").rfind('D', 0) == 0 && kxm59::CAvdSelectDevices::OffersDevice(device);
+}
+
+// ---------------------------------------------------------------- page 4
+
+CAvdKXBOptions::CAvdKXBOptions() : CAvdPage(IDD_AVD_KXB_OPTIONS) {
+    const std::pair<int, std::string*> edits[] = {{kUnitName, &m_unitName},
+                                                  {kMaxTransfer, &m_maxTransfer},
+                                                  {kMaxReadTransfer, &m_maxReadTransfer},
+                                                  {kMaxWriteTransfer, &m_maxWriteTransfer}};
+    for (const auto& [id, member] : edits)
+        onNotify(id, ui::EN_CHANGE, [this, id = id, member = member](ui::Notification&) { *member = itemText(id); });
+    onNotify(kStripSize, ui::EN_CHANGE, [this](ui::Notification&) { OnStripSizeChange(); });
+    onNotify(kWriteback, ui::BN_CLICKED, [this](ui::Notification&) { m_writeback = isDlgButtonChecked(kWriteback); });
+    onNotify(kReadCache, ui::BN_CLICKED, [this](ui::Notification&) { m_readCache = isDlgButtonChecked(kReadCache); });
+}
+
+bool CAvdKXBOptions::SpecialFirstEntry() const {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    if (!devices || devices->SelectedCount() == 0) return false;
+    const AvdRow first = devices->SelectedRow(0);
+    return first.IsPartition() || first.IsAvailableGroup();
+}
+
+bool CAvdKXBOptions::Cluster() const { return iequals(ThisControllerField("Controller_Cluster"), "enable"); }
+
+void CAvdKXBOptions::AssignLevelDefaults(bool keepCopySpeed) {
+    const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(Level());
+    if (!o) return;
+    m_stripSize = o->strip;
+    m_policy = o->policy;
+    m_readSource = o->readSource;
+    m_reconstruct = o->reconstruct;
+    if (!keepCopySpeed) m_copySpeed = o->copy;
+}
+
+int CAvdKXBOptions::OnCreate() {
+    if (CAvdPage::OnCreate() == -1) return -1;
+    m_maxTransfer = m_maxReadTransfer = m_maxWriteTransfer = "32";
+    m_unitName.clear();
+    m_writeback = m_readahead = m_readCache = 1;
+    m_writeProtect = m_saveConfiguration = 0;
+    if (Cluster()) m_port1Access = m_port2Access = "READ";
+    if (!SpecialFirstEntry()) AssignLevelDefaults(false);
+    return 0;
+}
+
+bool CAvdKXBOptions::OnInitDialog() {
+    const std::pair<int, std::vector<const char*>> lists[] = {
+        {kCopySpeed, {"NORMAL", "FAST"}},
+        {kReadSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
+        {kReconstruct, {"NORMAL", "FAST"}},
+        {kPolicy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
+        {kPort1Access, {"None", "Read", "Full"}},
+        {kPort2Access, {"None", "Read", "Full"}},
+    };
+    for (const auto& [id, items] : lists)
+        for (const char* item : items) combo(id).addString(item);
+    edit(kUnitName).limitText(5);
+    CAvdPage::OnInitDialog();
+    EnableOptionControls();
+    return true;
+}
+
+void CAvdKXBOptions::EnableOptionControls() {
+    const bool separate = separateTransfers(ThisControllerField("Controller_Firmware"));
+    for (int id : {kReadLabel, kMaxReadTransfer, kWriteLabel, kMaxWriteTransfer}) showItem(id, separate);
+    for (int id : {kMaxTransferLabel, kMaxTransfer}) showItem(id, !separate);
+    for (int id : {kPort1Access, kPort2Access, kPort1Label, kPort2Label}) showItem(id, Cluster());
+
+    if (SpecialFirstEntry()) {
+        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration})
+            enableItem(id, false);
+        return;
+    }
+    enableItem(kSaveConfiguration, true);
+    const int level = Level();
+    const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(level);
+    if (!o) return;
+    AssignLevelDefaults(level == kxwin::kRaid35);
+    for (const auto& [id, value] : {std::pair{kStripSize, &m_stripSize}, {kPolicy, &m_policy},
+                                    {kReadSource, &m_readSource}, {kReconstruct, &m_reconstruct},
+                                    {kCopySpeed, &m_copySpeed}})
+        setItemText(id, *value);
+    enableItem(kStripSize, o->stripOn);
+    enableItem(kPolicy, o->policyOn);
+    enableItem(kReadSource, o->readSourceOn);
+    enableItem(kReconstruct, o->reconstructOn);
+    enableItem(kCopySpeed, o->copyOn);
+
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    kxwin::CSubsystemHelper* helper = Helper();
+    kxwin::CSubsystemModel* model = Model();
+    if (level != kxwin::kJbod || !devices || devices->SelectedCount() == 0 || !helper || !model) return;
+    const int d = helper->FindDevice(*model, devices->SelectedRow(0).name);
+    if (d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable")) {
+        // A transportable disk keeps the controller's cache choice and no configuration.
+        m_writeback = 0;
+        checkDlgButton(kWriteback, 0);
+        enableItem(kSaveConfiguration, false);
+        showItem(kWriteback, false);
+    }
+}
+
+void CAvdKXBOptions::OnStripSizeChange() {
+    const std::string text = itemText(kStripSize);
+    m_stripSize = text;
+    if (text.empty() || !std::ispunct(static_cast<unsigned char>(text.back()))) return;
+    ui::messageBox(this, "Please enter INTEGER values or the word 'DEFAULT' only.",
+                   "Add Virtual Disk Options - Strip Size", ui::MB_OK | ui::MB_ICONWARNING);
+    m_stripSize.clear();
+    setItemText(kStripSize, "");
+}
+
+bool CAvdKXBOptions::OnSetActive() {
+    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return CAvdPage::OnSetActive();
+}
+
+void CAvdKXBOptions::DoDataExchange(ui::DataExchange& dx) {
+    const std::pair<int, std::string*> texts[] = {{kStripSize, &m_stripSize},
+                                                  {kMaxTransfer, &m_maxTransfer},
+                                                  {kMaxReadTransfer, &m_maxReadTransfer},
+                                                  {kMaxWriteTransfer, &m_maxWriteTransfer},
+                                                  {kUnitName, &m_unitName}};
+    for (const auto& [id, value] : texts) dx.text(id, *value);
+    const std::pair<int, std::string*> combos[] = {{kCopySpeed, &m_copySpeed},   {kReadSource, &m_readSource},
+                                                   {kReconstruct, &m_reconstruct}, {kPolicy, &m_policy},
+                                                   {kPort1Access, &m_port1Access}, {kPort2Access, &m_port2Access}};
+    for (const auto& [id, value] : combos) dx.comboText(id, *value);
+    const std::pair<int, int*> checks[] = {{kWriteback, &m_writeback},         {kReadCache, &m_readCache},
+                                           {kReadahead, &m_readahead},         {kWriteProtect, &m_writeProtect},
+                                           {kSaveConfiguration, &m_saveConfiguration}};
+    for (const auto& [id, value] : checks) dx.check(id, *value);
+    if (dx.failed()) return;
+    if (m_commit) {
+        HandOn();
+        m_commit = false;
+    } else {
+        EnableOptionControls();
+    }
+}
+
+std::string CAvdKXBOptions::UnitName(const std::string& text) {
+    if (text.empty() || std::tolower(static_cast<unsigned char>(text[0])) != 'd') return {};
+    std::size_t end = 1;
+    while (end < text.size() && end < 5 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string digits = text.substr(1, end - 1);
+    const int unit = number(digits);
+    if (unit >= 1 && unit <= 4094) return "D" + std::to_string(unit);
+    if (unit == 0 && iequals(text, "d0")) return "D0";
+    return {};
+}
+
+int CAvdKXBOptions::Refuse(const std::string& text, int focus) {
+    ui::messageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONWARNING);
+    if (focus) gotoDlgCtrl(focus);
+    return ui::kWizardStay;
+}
+
+int CAvdKXBOptions::OnWizardNext() {
+    const std::string name = UnitName(itemText(kUnitName));
+    if (name.empty())
+        return Refuse("Invalid Name has been entered for virtual disk.  Please enter a valid Name(i.e..D0-D4094.");
+    if (kxwin::CSubsystemModel* model = Model())
+        for (const kxwin::CUnitRecord& u : model->units)
+            if (iequals(u.Get("Unit_Name_Start"), name))
+                return Refuse("Conflicting Name has been entered for virtual disk.  Please enter a Name that does "
+                              "not conflict with existing units.");
+    const int transfer = number(itemText(kMaxTransfer));
+    if (transfer < 1 || transfer > 1024)
+        return Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
+    for (const auto& [id, what] : {std::pair{kMaxReadTransfer, "Read"}, {kMaxWriteTransfer, "Write"}}) {
+        const std::string text = itemText(id);
+        const int size = number(text);
+        if (text.empty() || size < 0 || size > 2048) {
+            Refuse(std::string("The Maximum ") + what + " Cached Transfer Size must be between 0 and 2048 inclusive.",
+                   id);
+            edit(id).setSel(0, -1);
+            return ui::kWizardStay;
+        }
+    }
+    if (isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache))
+        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", kWriteback);
+    if (!SpecialFirstEntry()) {
+        const std::string refusal =
+            kxm59::AvdSetOptionsRefusal(Level(), itemText(kCopySpeed), itemText(kReadSource), itemText(kPolicy),
+                                        itemText(kReconstruct), itemText(kStripSize));
+        if (!refusal.empty()) return Refuse(refusal);
+    }
+    m_commit = true;
+    return ui::kWizardDefault;
+}
+
+void CAvdKXBOptions::HandOn() {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    auto* confirm = s ? dynamic_cast<CAvdKXBConfirm*>(s->SummaryPage()) : nullptr;
+    if (!confirm) return;
+    confirm->m_stripSize = m_stripSize;
+    confirm->m_unitName = UnitName(m_unitName);
+    confirm->m_policy = m_policy;
+    confirm->m_readSource = m_readSource;
+    confirm->m_reconstruct = m_reconstruct;
+    confirm->m_copySpeed = m_copySpeed;
+    confirm->m_port1Access = m_port1Access;
+    confirm->m_port2Access = m_port2Access;
+    confirm->m_maxTransfer = separateTransfers(ThisControllerField("Controller_Firmware"))
+                                 ? m_maxReadTransfer + "/" + m_maxWriteTransfer
+                                 : m_maxTransfer;
+    confirm->m_save = SpecialFirstEntry() ? "" : onOff(m_saveConfiguration);
+    confirm->m_writeback = onOff(m_writeback);
+    confirm->m_readahead = onOff(m_readahead);
+    confirm->m_readCache = onOff(m_readCache);
+    confirm->m_writeProtect = onOff(m_writeProtect);
+}
+
+// ---------------------------------------------------------------- page 5
+
+CAvdKXBConfirm::CAvdKXBConfirm() : CAvdSummaryPage(IDD_AVD_KXB_CONFIRM) {}
+
+void CAvdKXBConfirm::FillMembers() {
+    ui::ListView& members = listView(kMembers);
+    members.deleteAllItems();
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    if (!devices) return;
+    for (int r = 0; r < devices->SelectedCount(); ++r) {
+        const AvdRow row = devices->SelectedRow(r);
+        const int at = members.insertItem(members.itemCount(), row.name);
+        members.setItemText(at, 1, row.channel);
+        members.setItemText(at, 2, row.target);
+        members.setItemText(at, 3, row.capacity);
+    }
+}
+
+void CAvdKXBConfirm::ShowOptionFields() {
+    const bool separate = separateTransfers(ThisControllerField("Controller_Firmware"));
+    setItemText(kTransferLabel, separate ? "Max R/W cached transfer" : "Max cached transfer");
+    const bool cluster = iequals(ThisControllerField("Controller_Cluster"), "enable");
+    showItem(kPort1Label, cluster);
+    showItem(kPort2Label, cluster);
+    // Strip size, reconstruction rate, replacement policy, copy speed, read source: value
+    // and label.
+    static constexpr int kFields[][2] = {{1327, 1360}, {1326, 1361}, {1328, 1362}, {1324, 1363}, {1325, 1364}};
+    static constexpr bool kShown[5][5] = {
+        {true, false, false, false, false}, {false, false, true, true, true}, {true, false, true, true, true},
+        {true, true, true, false, false},   {false, false, false, false, false},
+    };
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    const AvdRow first = devices && devices->SelectedCount() > 0 ? devices->SelectedRow(0) : AvdRow{};
+    const bool special = first.IsPartition() || first.IsAvailableGroup();
+    const int level = Level();
+    for (int f = 0; f < 5; ++f) {
+        const bool on = !special && level >= kxwin::kRaid0 && level <= kxwin::kJbod && kShown[level][f];
+        for (int id : kFields[f]) showItem(id, on);
+    }
+}
+
+bool CAvdKXBConfirm::OnInitDialog() {
+    CAvdSummaryPage::OnInitDialog();
+    ui::ListView& members = listView(kMembers);
+    const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
+    for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
+    members.setMode(ui::ListView::Mode::Report);
+    FillMembers();
+    ShowOptionFields();
+    m_initialized = true;
+    return true;
+}
+
+void CAvdKXBConfirm::DoDataExchange(ui::DataExchange& dx) {
+    const std::pair<int, std::string*> texts[] = {
+        {1332, &m_capacity},   {1327, &m_stripSize},   {1331, &m_save},       {1324, &m_copySpeed},
+        {1336, &m_maxTransfer}, {1333, &m_level},      {1325, &m_readSource}, {1328, &m_policy},
+        {1326, &m_reconstruct}, {1335, &m_writeback},  {1330, &m_members},    {1323, &m_unitName},
+        {1321, &m_port1Access}, {1322, &m_port2Access}, {1338, &m_readahead},  {1337, &m_readCache},
+        {1334, &m_writeProtect},
+    };
+    for (const auto& [id, text] : texts) dx.text(id, *text);
+    if (m_initialized) FillMembers();
+    ShowOptionFields();
+}
+
+bool CAvdKXBConfirm::OnSetActive() {
+    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
+    return CAvdSummaryPage::OnSetActive();
+}
+
+bool CAvdKXBConfirm::OnWizardFinish() {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CSubsystemHelper* helper = Helper();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
+    auto* options = s ? dynamic_cast<CAvdKXBOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
+    if (!helper || !devices || !capacity || !options) return true;
+    const int level = Level();
+    const int n = devices->SelectedCount();
+    const AvdRow first = n > 0 ? devices->SelectedRow(0) : AvdRow{};
+    Blocks m = 0;
+    for (int r = 0; r < n; ++r) {
+        const Blocks b = blocks(devices->SelectedRow(r).blocks);
+        m = r == 0 ? b : std::min(m, b);
+    }
+    const Blocks requested = blocks(capacity->m_chosenBlocks);
+    kxwin::CStorageSetRecord& set = helper->PendingStorageSet();
+    kxwin::CUnitRecord& unit = helper->PendingUnit();
+    const int usedBy = set.GroupOf("Set_UsedBy_Num");
+    if (set.Rows(usedBy) == 0) set.AppendRow(usedBy, {"", "", ""});
+    const std::string p = set.Cell(usedBy, 0, 1);
+    const bool partial = kxm59::AvdFullCapacity(level, n, m, !p.empty()) > requested || !p.empty();
+    const bool newGroup = unit.Get("Unit_Name_Start").empty();
+
+    set.SetCell(usedBy, 0, 2, capacity->m_chosenBlocks);
+    if (partial && newGroup) set.SetCell(usedBy, 0, 1, "1");
+    // Free space of an existing container takes "-n": numbered 1 (ahead of the first
+    // partition) it would pass for a new container's, which the run initializes.
+    else if (!newGroup && !p.empty() && p[0] != '-' && unit.Get("Unit_Partition") == "(Free Space)")
+        set.SetCell(usedBy, 0, 1, "-" + p);
+
+    helper->InitializeSwitches() = options->m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
+    set.Set("Set_Type", kxwin::AvdSetKeyword(level));
+    set.Set("Set_Policy", options->m_policy);
+    set.Set("Set_Reconstruct", options->m_reconstruct);
+    set.Set("Set_Chunksize", options->m_stripSize);
+    set.Set("Set_ReadSource", options->m_readSource);
+    set.Set("Set_Copy", options->m_copySpeed);
+    unit.Set("Port1_Unit_Access", options->m_port1Access);
+    unit.Set("Port2_Unit_Access", options->m_port2Access);
+    set.Set("Set_Member_Num", std::to_string(n));
+    // Every selected member is kept, also past the 32 entries a list starts with.
+    const int members = set.GroupOf("Set_Member_Num");
+    set.ClearRows(members);
+    for (int i = 0; i < std::max(n, kMemberEntries); ++i)
+        set.AppendRow(members, {i < n ? devices->SelectedRow(i).name : std::string(), ""});
+
+    if (newGroup && level == kxwin::kJbod) {
+        set.Set("Set_Name_Start", first.name);
+        unit.Set("Unit_Name_Start", first.name);
+    } else if (newGroup && level >= kxwin::kRaid0 && level < kxwin::kJbod && !first.IsAvailableGroup()) {
+        char name[64];
+        for (int i = 0; i < 1000; ++i) {
+            std::snprintf(name, sizeof name, "%s%i", kxm59::AvdGroupPrefix(level), i);
+            if (helper->FindSet(name) < 0) {
+                set.Set("Set_Name_Start", name);
+                unit.Set("Unit_Name_Start", name);
+                break;
+            }
+        }
+    }
+    unit.Set("Unit_Writeback_Cache", options->m_writeback ? "WRITEBACK" : "NOWRITEBACK");
+    unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
+    unit.Set("Unit_Cache_Read_Transfer", options->m_maxReadTransfer);
+    unit.Set("Unit_Cache_Write_Transfer", options->m_maxWriteTransfer);
+    unit.Set("Unit_UsedBy", CAvdKXBOptions::UnitName(options->m_unitName));
+    unit.Set("Unit_Readahead_Cache", options->m_readahead ? "READAHEAD" : "NOREADAHEAD");
+    unit.Set("Unit_Read_Cache", options->m_readCache ? "READCACHE" : "NOREADCACHE");
+    unit.Set("Unit_Write_Protect", options->m_writeProtect ? "WRITEPROTECT" : "NOWRITEPROTECT");
+    return true;
+}
+
+// ---------------------------------------------------------------- the run
+
+bool RunAddVirtualDiskWizard() {
+    CAvdSelectDevices devices;
+    CAvdKXBOptions options;
+    CAvdKXBConfirm confirm;
+    return kxm59::RunAvdWizard(devices, options, confirm);
+}
+
+}  // namespace kxb59

@@ -1,0 +1,90 @@
+// Kxb59Window's Add Virtual Disk wizard: the reference RAID level page, the KXM59 family's
+// device and capacity pages with this family's offer (devices named "D..." only, free space
+// numbered on), and its own options page (unit name D0 to D4094, cached transfer sizes by
+// firmware, per-port access) and confirmation page, whose Finish writes the look-up object's
+// pending storage set, pending unit and save-configuration keyword.
+#pragma once
+
+#include <string>
+
+#include "window/kxm59/kxm59_wizard.h"
+
+namespace kxb59 {
+
+enum : int { IDD_AVD_KXB_OPTIONS = 9009, IDD_AVD_KXB_CONFIRM = 9015 };
+
+class CAvdSelectDevices : public kxm59::CAvdSelectDevices {
+protected:
+    PartitionRules Rules() const override { return {true, true}; }
+    bool OffersDevice(const kxwin::CDeviceRecord& device) const override;
+};
+
+// Page 4.
+class CAvdKXBOptions : public kxwin::CAvdPage {
+public:
+    static constexpr int kStripSize = 1315, kMaxTransfer = 1313, kMaxReadTransfer = 1323, kMaxWriteTransfer = 1321,
+                         kWriteback = 1309, kCopySpeed = 1344, kReadSource = 1319, kReconstruct = 1316,
+                         kPolicy = 1314, kSaveConfiguration = 1320, kUnitName = 1308, kPort1Access = 1317,
+                         kPort2Access = 1318, kReadCache = 1310, kReadahead = 1311, kWriteProtect = 1312,
+                         kMaxTransferLabel = 1353, kReadLabel = 1354, kWriteLabel = 1355, kPort1Label = 1348,
+                         kPort2Label = 1349;
+    static constexpr const char* kCaption = "Add Virtual Disk Options";
+
+    CAvdKXBOptions();
+
+    void EnableOptionControls();
+    // The unit's name as the controller takes it ("D12" for "d12x"), empty when refused.
+    static std::string UnitName(const std::string& text);
+
+    std::string m_stripSize, m_maxTransfer, m_maxReadTransfer, m_maxWriteTransfer, m_copySpeed, m_readSource,
+        m_reconstruct, m_policy, m_unitName, m_port1Access, m_port2Access;
+    int m_writeback = 0, m_saveConfiguration = 0, m_readCache = 0, m_readahead = 0, m_writeProtect = 0;
+    bool m_commit = false;
+
+protected:
+    int OnCreate() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+
+private:
+    bool SpecialFirstEntry() const;
+    bool Cluster() const;
+    void AssignLevelDefaults(bool keepCopySpeed);
+    void OnStripSizeChange();
+    void HandOn();
+    int Refuse(const std::string& text, int focus = 0);
+};
+
+// Page 5.
+class CAvdKXBConfirm : public kxwin::CAvdSummaryPage {
+public:
+    static constexpr int kMembers = 1329, kTransferLabel = 1356, kPort1Label = 1357, kPort2Label = 1358;
+
+    CAvdKXBConfirm();
+
+    void ShowOptionFields();
+
+    std::string m_stripSize, m_save, m_copySpeed, m_maxTransfer, m_readSource, m_policy, m_reconstruct, m_writeback,
+        m_unitName, m_port1Access, m_port2Access, m_readahead, m_readCache, m_writeProtect;
+
+protected:
+    int LevelControl() const override { return 1333; }
+    int MembersControl() const override { return 1330; }
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+
+private:
+    void FillMembers();
+    bool m_initialized = false;
+};
+
+// The five pages run modally; true when the wizard ended with Finish.
+bool RunAddVirtualDiskWizard();
+// The dialog templates of pages 4 and 5.
+void RegisterWizardResources();
+
+}  // namespace kxb59

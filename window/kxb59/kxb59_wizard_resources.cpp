@@ -1,0 +1,99 @@
+// The dialog templates of the last two pages of Kxb59Window's Add Virtual Disk wizard.
+#include "platform/ui/resources.h"
+#include "window/kxb59/kxb59_wizard.h"
+#include "window/ui/applet_resources.h"
+
+namespace kxb59 {
+
+namespace ui = platform::ui;
+using kxwin::IDC_STATIC;
+using ui::DialogTemplate;
+using ui::Rect;
+
+namespace {
+
+Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
+
+void optionsPage() {
+    using O = CAvdKXBOptions;
+    DialogTemplate t(IDD_AVD_KXB_OPTIONS, "Add Virtual Disk Wizard - Step 4 of 5", r(0, 0, 317, 200));
+    t.label(IDC_STATIC, "Set the options to be used when creating this new virtual disk.", r(7, 7, 300, 8));
+    t.label(IDC_STATIC, "Virtual disk name:", r(7, 22, 70, 8));
+    t.edit(O::kUnitName, r(80, 20, 40, 12));
+    t.checkBox(O::kWriteback, "Enable writeback cache", r(7, 38, 140, 10));
+    t.checkBox(O::kReadahead, "Enable readahead cache", r(7, 50, 140, 10));
+    t.checkBox(O::kReadCache, "Enable read cache", r(7, 62, 140, 10));
+    t.checkBox(O::kWriteProtect, "Enable write protect", r(7, 74, 140, 10));
+    t.label(O::kMaxTransferLabel, "Maximum cached transfer blocks", r(7, 90, 110, 8));
+    t.edit(O::kMaxTransfer, r(120, 88, 35, 12));
+    t.label(O::kReadLabel, "Maximum read cached transfer blocks", r(7, 90, 130, 8));
+    t.edit(O::kMaxReadTransfer, r(140, 88, 35, 12));
+    t.label(O::kWriteLabel, "Maximum write cached transfer blocks", r(7, 104, 130, 8));
+    t.edit(O::kMaxWriteTransfer, r(140, 102, 35, 12));
+    t.checkBox(O::kSaveConfiguration, "Save controller configuration to virtual disk", r(7, 118, 180, 10));
+    t.label(IDC_STATIC, "Strip size (in blocks):", r(7, 134, 80, 8));
+    t.edit(O::kStripSize, r(90, 132, 60, 12));
+    t.label(IDC_STATIC, "Replacement policy:", r(7, 150, 80, 8));
+    t.combo(O::kPolicy, r(90, 148, 80, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Reconstruction rate:", r(7, 166, 80, 8));
+    t.combo(O::kReconstruct, r(90, 164, 80, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Copy speed:", r(175, 134, 55, 8));
+    t.combo(O::kCopySpeed, r(232, 132, 78, 60), ui::kDropDown);
+    t.label(IDC_STATIC, "Read source:", r(175, 150, 55, 8));
+    t.combo(O::kReadSource, r(232, 148, 78, 60), ui::kDropDown);
+    t.label(O::kPort1Label, "Host Port 1 access:", r(175, 22, 70, 8));
+    t.combo(O::kPort1Access, r(248, 20, 62, 60));
+    t.label(O::kPort2Label, "Host Port 2 access:", r(175, 38, 70, 8));
+    t.combo(O::kPort2Access, r(248, 36, 62, 60));
+    ui::Resources::addDialog(std::move(t));
+}
+
+void confirmPage() {
+    using C = CAvdKXBConfirm;
+    DialogTemplate t(IDD_AVD_KXB_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 240));
+    t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
+            r(7, 7, 300, 8));
+    struct Value {
+        int caption;
+        const char* text;
+        int value;
+    };
+    const Value values[] = {
+        {IDC_STATIC, "Virtual disk name:", 1323},
+        {IDC_STATIC, "RAID level:", 1333},
+        {IDC_STATIC, "Capacity:", 1332},
+        {IDC_STATIC, "Member devices:", 1330},
+        {IDC_STATIC, "Save configuration:", 1331},
+        {IDC_STATIC, "Write protect:", 1334},
+        {IDC_STATIC, "Write-back cache:", 1335},
+        {C::kTransferLabel, "Max cached transfer", 1336},
+        {IDC_STATIC, "Read cache:", 1337},
+        {IDC_STATIC, "Readahead cache:", 1338},
+        {C::kPort1Label, "Host Port 1 access", 1321},
+        {C::kPort2Label, "Host Port 2 access", 1322},
+        {1362, "Replacement policy:", 1328},
+        {1360, "Strip size:", 1327},
+        {1361, "Reconstruction rate:", 1326},
+        {1364, "Read source:", 1325},
+        {1363, "Copy speed:", 1324},
+    };
+    int y = 20;
+    for (const Value& v : values) {
+        t.label(v.caption, v.text, r(7, y, 90, 8));
+        t.label(v.value, "", r(100, y, 80, 8));
+        y += 10;
+    }
+    t.listView(C::kMembers, r(190, 20, 120, 160), ui::kReport);
+    t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
+            r(7, 225, 300, 8));
+    ui::Resources::addDialog(std::move(t));
+}
+
+}  // namespace
+
+void RegisterWizardResources() {
+    optionsPage();
+    confirmPage();
+}
+
+}  // namespace kxb59
