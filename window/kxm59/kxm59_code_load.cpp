@@ -5,7 +5,6 @@
 #include "platform/base/clock.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/resources.h"
-#include "window/session/status_dlg.h"
 #include "window/session/subsystem_session.h"
 #include "window/ui/applet_resources.h"
 
@@ -26,19 +25,12 @@ void pause(const LinkWait& wait) { platform::sleepMs(wait.ms()); }
 
 bool CCodeLoadDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    ::CSubsystemSession& session = Session();
-    {
-        CStatusDlg status;
-        status.SetTitle("Update Controller Software...");
-        status.SetStatus("Acquiring CONTROLLER data");
-        if (auto reply = session.ExecuteCommand("sho this")) session.ParseController(*reply, "this");
-        if (auto reply = session.ExecuteCommand("sho other")) session.ParseController(*reply, "other");
-    }
+    AcquireControllerData();
     item(kThisRevision)->setText(thisField("Controller_Firmware"));
     item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
     if (holds(thisField("Controller_Redundancy"), "dual"))
         item(kOtherSerial)->setText(otherField("Controller_Serial_Number"));
-    if (!session.GetCodeLoadTranscript().empty()) item(kStatus)->setText("");
+    if (!Session().GetCodeLoadTranscript().empty()) item(kStatus)->setText("");
     return true;
 }
 

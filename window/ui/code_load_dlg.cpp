@@ -63,15 +63,17 @@ std::string CCodeLoadDlg::otherField(const char* name) {
     return c ? c->Get(name) : std::string();
 }
 
+void CCodeLoadDlg::AcquireControllerData() {
+    CStatusDlg status;
+    status.SetTitle("Update Controller Software...");
+    status.SetStatus("Acquiring CONTROLLER data");
+    if (auto reply = m_session.ExecuteCommand("sho this")) m_session.ParseController(*reply, "this");
+    if (auto reply = m_session.ExecuteCommand("sho other")) m_session.ParseController(*reply, "other");
+}
+
 bool CCodeLoadDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    {
-        CStatusDlg status;
-        status.SetTitle("Update Controller Software...");
-        status.SetStatus("Acquiring CONTROLLER data");
-        if (auto reply = m_session.ExecuteCommand("sho this")) m_session.ParseController(*reply, "this");
-        if (auto reply = m_session.ExecuteCommand("sho other")) m_session.ParseController(*reply, "other");
-    }
+    AcquireControllerData();
     item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
     item(kThisRevision)->setText(thisField("Controller_Firmware"));
     if (holds(thisField("Controller_Redundancy"), "dual")) {

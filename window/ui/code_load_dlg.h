@@ -68,6 +68,8 @@ protected:
     void OnCancel() override;
     bool OnHelpInfo() override;
 
+    // "sho this" and "sho other" into the model, under a progress window.
+    void AcquireControllerData();
     // The questions before a load starts; false ends it with nothing sent.
     virtual bool ConfirmStart();
     // A piece of the agent's replies to 212, with everything received since the request.

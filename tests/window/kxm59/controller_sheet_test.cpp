@@ -5,11 +5,8 @@
 
 #include "platform/ui/effects.h"
 #include "platform/ui/property_sheet.h"
-#include "tests/window/session/emulated_subsystem.h"
-#include "tests/window/ui/applet_fixture.h"
-#include "window/kxm59/kxm59_app.h"
+#include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
-#include "window/kxm59/kxm59_profile.h"
 
 namespace ui = platform::ui;
 
@@ -18,22 +15,12 @@ namespace {
 constexpr const char* kSheet = "Properties for Controller";
 constexpr const char* kRestart = "WARNING: Controller restart is needed for all your changes";
 
-class Kxm59ControllerSheet : public kxtest::AppletTest {
+class Kxm59ControllerSheet : public kxtest::Kxm59Program {
 protected:
-    const kxwin::ProgramProfile& profile() const override { return kxm59::kxm59Profile(); }
-    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxm59::CKxm59App>(); }
-    std::string programName() const override { return "Kxm59Window"; }
-    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxm59Subsystem(); }
-
     void startWith(const kxsim::Subsystem& s) {
         pair = std::make_shared<kxsim::ControllerPair>(s);
-        attachScsi();
-        user.dialog(132).click(1012).ok();
-        user.box(ui::IDOK, "Warning : Assure");
-        user.dialog(215).ok();
-        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        ASSERT_NO_FATAL_FAILURE(startScsi());
         ASSERT_EQ(frame()->m_session->GetModel().controllerCount, s.controllerCount());
-        pair->clearCommands();
     }
     void open() { frame()->GetHelper().ShowControllerProperties(); }
     // What a change sent since the last call: neither show commands nor the clearing of errors.
@@ -86,8 +73,11 @@ TEST_F(Kxm59ControllerSheet, OneModeChangeSendsEveryRowsTargetAndFunctionThenRes
 
 TEST_F(Kxm59ControllerSheet, OnlyATransferRateChangeSendsOnlyTheRateAndBothPortPagesApplyOnceFromPage2) {
     ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxm59Subsystem()));
+    // Both pages changed: the changes of both go in one apply (one restart), from page 2.
     user.dialog(kSheet)
         .page(1)
+        .expect(3, "20 MHz")
+        .select(3, "10 MHz")
         .page(2)
         .expect(1286, "10 MHz")
         .select(1286, "20 MHz")
@@ -95,8 +85,10 @@ TEST_F(Kxm59ControllerSheet, OnlyATransferRateChangeSendsOnlyTheRateAndBothPortP
         .ok();
     user.box(ui::IDYES, kRestart);
     open();
-    EXPECT_EQ(sent(), concat({"set this PORT_2_TRANSFER_RATE_REQUESTED =20", "set other PORT_2_TRANSFER_RATE_REQUESTED =20"},
+    EXPECT_EQ(sent(), concat({"set this PORT_1_TRANSFER_RATE_REQUESTED =10", "set other PORT_1_TRANSFER_RATE_REQUESTED =10",
+                              "set this PORT_2_TRANSFER_RATE_REQUESTED =20", "set other PORT_2_TRANSFER_RATE_REQUESTED =20"},
                              restarts()));
+    EXPECT_EQ(self().Get("Controller_Transfer_Rate"), "10");
     EXPECT_EQ(self().Get("Controller_Transfer_Rate2"), "20");
 }
 
