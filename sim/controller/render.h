@@ -80,6 +80,13 @@ protected:
     std::string setSwitchExtras(const StorageSet& set) const override;
 };
 
+// The older KXM26 controllers: the KXM59 replies, their address line without the device port
+// (which is how a window program tells them, and their PTLD code load, apart).
+class Kxm26Renderer : public KxmRenderer {
+protected:
+    std::string controllerBlock(const Subsystem& s, int side) const override;
+};
+
 // The KXB59 family (two QL host ports a controller): the KXM59 replies with the QL lines of
 // each port (node name with the port's QL node and the most nodes, system ID, paths,
 // allocation classes, maximum hosts, 4K packets, remote disk copy), the cluster line, and

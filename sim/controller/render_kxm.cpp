@@ -76,6 +76,14 @@ std::string KxmRenderer::controllerBlock(const Subsystem& s, int side) const {
     return out;
 }
 
+std::string Kxm26Renderer::controllerBlock(const Subsystem& s, int side) const {
+    std::string out = KxmRenderer::controllerBlock(s, side);
+    const std::string devicePort = "Device Port SCSI address";
+    if (const std::size_t at = out.find(devicePort); at != std::string::npos)
+        out.replace(at, devicePort.size(), "SCSI address");
+    return out;
+}
+
 std::string KxmRenderer::controller(const Subsystem& s, int at, int side) const {
     const Controller& c = s.controllers[side];
     std::string out = controllerBlock(s, side) + hostPortSections(s, at, side);

@@ -646,8 +646,9 @@ const FamilyRenderer& rendererFor(const Controller& c) {
     static const IdentityRenderer identity;
     static const KxmRenderer kxm;
     static const KxbRenderer kxb;
-    static const bool builtIns =
-        (registerFamilyRenderer("KXM59", &kxm), registerFamilyRenderer("KXB59", &kxb), true);
+    static const Kxm26Renderer kxm26;
+    static const bool builtIns = (registerFamilyRenderer("KXM59", &kxm), registerFamilyRenderer("KXB59", &kxb),
+                                  registerFamilyRenderer("KXM26", &kxm26), true);
     (void)builtIns;
     const std::string model = upper(c.model);
     {

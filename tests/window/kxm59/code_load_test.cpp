@@ -210,3 +210,28 @@ TEST_F(Kxm59CodeLoadThroughTorvel, TheImageReachesThePairWhichReportsItsNewSoftw
 }
 
 }  // namespace
+
+namespace {
+
+// A KXM26 controller (its address line names no device port) takes a patch through its PTLD
+// utility, typed line by line, and restarts with the patch in its software.
+TEST_F(Kxm59CodeLoad, AFamily26PatchGoesThroughThePtldUtilityLineByLine) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    for (kxsim::Controller& c : s.controllers) c.model = "KXM26";
+    startScsiWith(s);
+    ASSERT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Family"), "26");
+    const std::string log = runLoad(user, frame(), writeFile("patch.txt", "V59Z\n1\n0A1B2C3D\n0\n"));
+    const std::vector<std::string> wanted = {"Performing code patch\r\n", "Loading single controller: ZG80200290",
+                                             "Reboot successful. Controller: ZG80200290 New Software: V59Z-1",
+                                             "Update Controller Software was a SUCCESS"};
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    std::string sent;
+    for (const auto& c : kxtest::commandTexts(*pair)) sent += "|" + c + "|";
+    const std::vector<std::string> dialogue = {"|run ptld|", "|2|", "|1|", "|y|", "|V59Z|", "|1|", "|0A1B2C3D|",
+                                               "|0|", "|restart this|"};
+    EXPECT_EQ(kxtest::foundInOrder(sent, dialogue), dialogue) << sent;
+    EXPECT_EQ(firmware(0), "V59Z-1");
+}
+
+}  // namespace
