@@ -12,7 +12,25 @@ namespace ui = platform::ui;
 
 namespace {
 constexpr int kNothingSent = 2;
+// The splitter starts this far from the top of the view.
+constexpr int kFirstSplit = 80;
 }  // namespace
+
+CKxm59View::CKxm59View() { m_lowerSplitter = kFirstSplit; }
+
+void CKxm59View::RecalcLayout(int w, int h) {
+    for (int id : {1002, 1091})
+        if (ui::Window* control = findDescendant(id)) control->show(false);
+    if (w <= 0 || h <= 0) return;
+    const int split = m_lowerSplitter;
+    auto place = [this](int id, int x, int y, int cw, int ch) {
+        if (ui::Window* control = findDescendant(id)) control->move(ui::Rect::xywh(x, y, cw, ch), true);
+    };
+    place(1000, 10, 12, w - 21, split - 20);
+    place(1001, 10, split + 17, w - 20, h - split - 25);
+    place(1088, 10, 0, w - 20, 13);
+    place(1090, 10, split + 4, w - 20, 13);
+}
 
 void CKxm59View::TrimVirtualDiskMenu(ui::Menu& menu, int) {
     for (int id : {kxwin::ID_MOVE_INITIATOR, kxwin::ID_CREATE_SNAPSHOT, kxwin::ID_EXPAND}) menu.removeCommand(id);

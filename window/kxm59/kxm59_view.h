@@ -1,6 +1,7 @@
 // Kxm59Window's main view: the shared one without associations, remote copy, snapshots and
-// expansion. Its virtual disks are deleted on a plain question each, and a member removal
-// the controller refuses names the device.
+// expansion, laid out by one splitter. Its virtual disks are deleted on a plain question
+// each, a member removal the controller refuses names the device, and a device that a
+// configuration run finds empty is initialized only when the user agrees.
 #pragma once
 
 #include <string>
@@ -11,6 +12,11 @@
 namespace kxm59 {
 
 class CKxm59View : public kxwin::CAppletView {
+public:
+    CKxm59View();
+    // One splitter: the list above it, the physical view below, each under its label.
+    void RecalcLayout(int width, int height) override;
+
 protected:
     // Locate and Properties only.
     void TrimVirtualDiskMenu(platform::ui::Menu& menu, int row) override;

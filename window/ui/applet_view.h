@@ -56,7 +56,8 @@ public:
     int AddAssociationItem(int row, int image, unsigned state, const std::string& name, std::intptr_t data);
     // Removes a leading "Rc", else "t", "l" or "s".
     static void StripNamePrefix(std::string& name);
-    void RecalcLayout(int width, int height);
+    // Places the displays and their labels by the splitters in a client area of that size.
+    virtual void RecalcLayout(int width, int height);
     // 0 icon, 1 details, 2 small icon, 3 list.
     void SetListStyle(int style);
     void HighlightUnitAssociation(const std::string& unitName);

@@ -193,4 +193,27 @@ TEST_F(Kxm59MainView, MakeAndRemoveSpareWithoutASelectedDeviceSayNothing) {
     EXPECT_EQ(scans(), 0);
 }
 
+// One splitter, 80 pixels down at first: the list above it, the physical view below; a bar
+// released too high stops at 35, one released too low 35 above the bottom.
+TEST_F(Kxm59MainView, TheLayoutFollowsTheOneSplitter) {
+    startWithStripeset();
+    view->move(ui::Rect::xywh(0, 0, 600, 500));
+    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
+    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 12, 579, 60));
+    EXPECT_EQ(view->findDescendant(1001)->rect(), ui::Rect::xywh(10, 97, 580, 395));
+    EXPECT_EQ(view->findDescendant(1088)->rect(), ui::Rect::xywh(10, 0, 580, 13));
+    EXPECT_EQ(view->findDescendant(1090)->rect(), ui::Rect::xywh(10, 84, 580, 13));
+
+    ASSERT_TRUE(view->userMouseDown({100, 83}));
+    EXPECT_EQ(ui::Window::cursor(), ui::Cursor::SizeNorthSouth);
+    ASSERT_TRUE(view->userMouseMove({100, 10}));
+    ASSERT_TRUE(view->userMouseUp({100, 10}));
+    EXPECT_EQ(view->m_lowerSplitter, 35);
+    EXPECT_EQ(view->findDescendant(1001)->rect(), ui::Rect::xywh(10, 52, 580, 440));
+    ASSERT_TRUE(view->userMouseDown({100, 35}));
+    ASSERT_TRUE(view->userMouseUp({100, 490}));
+    EXPECT_EQ(view->m_lowerSplitter, 465);
+    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 12, 579, 445));
+}
+
 }  // namespace
