@@ -285,3 +285,51 @@ TEST_F(Kxm59Program, RestartBothRestartsTheOtherControllerFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+class Kxm59WithoutConnection : public kxtest::Kxm59Program {};
+
+// After a refused view-level login the frame holds no connection object: no command reaches
+// one, and the program goes on.
+TEST_F(Kxm59WithoutConnection, NoCommandReachesTheMissingConnection) {
+    startAgent();
+    agent.grantedLevel = 0;
+    user.dialog(132).ok();
+    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.box(ui::IDOK, "Password Validation Error to Agent: localhost");
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    ASSERT_EQ(frame()->m_session, nullptr);
+    const auto mark = agent.requests().size();
+    const int code = kxtest::exitCodeOf([&] {
+        for (int id : {kxwin::ID_VIEW_REFRESH, kxwin::ID_RESTART, kxwin::ID_RESTART_BOTH, kxwin::ID_CONTROLLER_SOFTWARE,
+                       kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_MAKE_SPARE, kxwin::ID_REMOVE_SPARE, kxwin::ID_REMOVE_MEMBER,
+                       kxwin::ID_DEVICE_ADD, kxwin::ID_DEVICE_DELETE, kxwin::ID_LOCATE, kxwin::ID_SECURITY_VIEW_ONLY,
+                       kxwin::ID_SECURITY_MAKE_CHANGES, kxwin::ID_VIEW_GRID, kxwin::ID_VIEW_CABINET})
+            frame()->doCommand(id);
+    });
+    EXPECT_EQ(code, -1000);  // still running
+    EXPECT_EQ(agent.requests().size(), mark);
+    EXPECT_EQ(frame()->m_session, nullptr);
+}
+
+// "&New" cancelled over the agent keeps the live connection usable: a refresh still scans.
+TEST_F(Kxm59WithoutConnection, NewCancelledKeepsTheAgentConnectionWorking) {
+    startAgent();
+    user.dialog(132).ok();
+    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    CSubsystemSession* session = frame()->m_session.get();
+    ASSERT_NE(session, nullptr);
+    user.dialog(132).cancel();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    EXPECT_EQ(frame()->m_session.get(), session);
+    const auto before = agent.requests().size();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    const auto all = agent.requests();
+    EXPECT_NE(std::find(all.begin() + static_cast<long>(before), all.end(), "200|lab|sho this"), all.end());
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+}
+
+}  // namespace
