@@ -22,7 +22,6 @@ using platform::iequals;
 namespace {
 
 int number(const std::string& text) { return std::atoi(text.c_str()); }
-Blocks blocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
 const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
 
 // Read and write sizes stand in for the single one from this firmware on.
@@ -261,18 +260,8 @@ void CAvdKXBOptions::HandOn() {
 CAvdKXBConfirm::CAvdKXBConfirm() : CAvdSummaryPage(IDD_AVD_KXB_CONFIRM) {}
 
 void CAvdKXBConfirm::FillMembers() {
-    ui::ListView& members = listView(kMembers);
-    members.deleteAllItems();
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    if (!devices) return;
-    for (int r = 0; r < devices->SelectedCount(); ++r) {
-        const AvdRow row = devices->SelectedRow(r);
-        const int at = members.insertItem(members.itemCount(), row.name);
-        members.setItemText(at, 1, row.channel);
-        members.setItemText(at, 2, row.target);
-        members.setItemText(at, 3, row.capacity);
-    }
+    kxm59::FillAvdMembers(listView(kMembers), s ? s->DevicesPage() : nullptr);
 }
 
 void CAvdKXBConfirm::ShowOptionFields() {
@@ -281,22 +270,9 @@ void CAvdKXBConfirm::ShowOptionFields() {
     const bool cluster = iequals(ThisControllerField("Controller_Cluster"), "enable");
     showItem(kPort1Label, cluster);
     showItem(kPort2Label, cluster);
-    // Strip size, reconstruction rate, replacement policy, copy speed, read source: value
-    // and label.
-    static constexpr int kFields[][2] = {{1327, 1360}, {1326, 1361}, {1328, 1362}, {1324, 1363}, {1325, 1364}};
-    static constexpr bool kShown[5][5] = {
-        {true, false, false, false, false}, {false, false, true, true, true}, {true, false, true, true, true},
-        {true, true, true, false, false},   {false, false, false, false, false},
-    };
+    static constexpr int kFields[5][2] = {{1327, 1360}, {1326, 1361}, {1328, 1362}, {1324, 1363}, {1325, 1364}};
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    const AvdRow first = devices && devices->SelectedCount() > 0 ? devices->SelectedRow(0) : AvdRow{};
-    const bool special = first.IsPartition() || first.IsAvailableGroup();
-    const int level = Level();
-    for (int f = 0; f < 5; ++f) {
-        const bool on = !special && level >= kxwin::kRaid0 && level <= kxwin::kJbod && kShown[level][f];
-        for (int id : kFields[f]) showItem(id, on);
-    }
+    kxm59::ShowAvdSetOptionFields(*this, kFields, Level(), s ? s->DevicesPage() : nullptr);
 }
 
 bool CAvdKXBConfirm::OnInitDialog() {
@@ -336,68 +312,25 @@ bool CAvdKXBConfirm::OnWizardFinish() {
     kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
     auto* options = s ? dynamic_cast<CAvdKXBOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
     if (!helper || !devices || !capacity || !options) return true;
-    const int level = Level();
-    const int n = devices->SelectedCount();
-    const AvdRow first = n > 0 ? devices->SelectedRow(0) : AvdRow{};
-    Blocks m = 0;
-    for (int r = 0; r < n; ++r) {
-        const Blocks b = blocks(devices->SelectedRow(r).blocks);
-        m = r == 0 ? b : std::min(m, b);
-    }
-    const Blocks requested = blocks(capacity->m_chosenBlocks);
-    kxwin::CStorageSetRecord& set = helper->PendingStorageSet();
+    kxm59::AvdSetChoices choices;
+    choices.policy = options->m_policy;
+    choices.reconstruct = options->m_reconstruct;
+    choices.strip = options->m_stripSize;
+    choices.readSource = options->m_readSource;
+    choices.copy = options->m_copySpeed;
+    choices.unitName = CAvdKXBOptions::UnitName(options->m_unitName);
+    choices.saveConfiguration = options->m_saveConfiguration;
+    choices.writeback = options->m_writeback;
+    choices.readahead = options->m_readahead;
+    choices.readCache = options->m_readCache;
+    choices.writeProtect = options->m_writeProtect;
+    kxm59::WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choices, kMemberEntries);
     kxwin::CUnitRecord& unit = helper->PendingUnit();
-    const int usedBy = set.GroupOf("Set_UsedBy_Num");
-    if (set.Rows(usedBy) == 0) set.AppendRow(usedBy, {"", "", ""});
-    const std::string p = set.Cell(usedBy, 0, 1);
-    const bool partial = kxm59::AvdFullCapacity(level, n, m, !p.empty()) > requested || !p.empty();
-    const bool newGroup = unit.Get("Unit_Name_Start").empty();
-
-    set.SetCell(usedBy, 0, 2, capacity->m_chosenBlocks);
-    if (partial && newGroup) set.SetCell(usedBy, 0, 1, "1");
-    // Free space of an existing container takes "-n": numbered 1 (ahead of the first
-    // partition) it would pass for a new container's, which the run initializes.
-    else if (!newGroup && !p.empty() && p[0] != '-' && unit.Get("Unit_Partition") == "(Free Space)")
-        set.SetCell(usedBy, 0, 1, "-" + p);
-
-    helper->InitializeSwitches() = options->m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
-    set.Set("Set_Type", kxwin::AvdSetKeyword(level));
-    set.Set("Set_Policy", options->m_policy);
-    set.Set("Set_Reconstruct", options->m_reconstruct);
-    set.Set("Set_Chunksize", options->m_stripSize);
-    set.Set("Set_ReadSource", options->m_readSource);
-    set.Set("Set_Copy", options->m_copySpeed);
     unit.Set("Port1_Unit_Access", options->m_port1Access);
     unit.Set("Port2_Unit_Access", options->m_port2Access);
-    set.Set("Set_Member_Num", std::to_string(n));
-    // Every selected member is kept, also past the 32 entries a list starts with.
-    const int members = set.GroupOf("Set_Member_Num");
-    set.ClearRows(members);
-    for (int i = 0; i < std::max(n, kMemberEntries); ++i)
-        set.AppendRow(members, {i < n ? devices->SelectedRow(i).name : std::string(), ""});
-
-    if (newGroup && level == kxwin::kJbod) {
-        set.Set("Set_Name_Start", first.name);
-        unit.Set("Unit_Name_Start", first.name);
-    } else if (newGroup && level >= kxwin::kRaid0 && level < kxwin::kJbod && !first.IsAvailableGroup()) {
-        char name[64];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(name, sizeof name, "%s%i", kxm59::AvdGroupPrefix(level), i);
-            if (helper->FindSet(name) < 0) {
-                set.Set("Set_Name_Start", name);
-                unit.Set("Unit_Name_Start", name);
-                break;
-            }
-        }
-    }
-    unit.Set("Unit_Writeback_Cache", options->m_writeback ? "WRITEBACK" : "NOWRITEBACK");
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Cache_Read_Transfer", options->m_maxReadTransfer);
     unit.Set("Unit_Cache_Write_Transfer", options->m_maxWriteTransfer);
-    unit.Set("Unit_UsedBy", CAvdKXBOptions::UnitName(options->m_unitName));
-    unit.Set("Unit_Readahead_Cache", options->m_readahead ? "READAHEAD" : "NOREADAHEAD");
-    unit.Set("Unit_Read_Cache", options->m_readCache ? "READCACHE" : "NOREADCACHE");
-    unit.Set("Unit_Write_Protect", options->m_writeProtect ? "WRITEPROTECT" : "NOWRITEPROTECT");
     return true;
 }
 

@@ -141,6 +141,24 @@ private:
     bool m_initialized = false;
 };
 
+// What the user chose for the new set and unit, as the confirmation page hands it on.
+struct AvdSetChoices {
+    std::string policy, reconstruct, strip, readSource, copy, unitName;
+    int saveConfiguration = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0;
+};
+// The confirmation page's member list from the selected rows.
+void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices);
+// Shows the value and label of strip size, reconstruction rate, replacement policy, copy
+// speed and read source (in this order in `fields`) as the level uses them; none for a
+// partition or an available group.
+void ShowAvdSetOptionFields(platform::ui::Window& page, const int (&fields)[5][2], int level,
+                            const kxwin::CAvdSelectDevices* devices);
+// Finish: the partition decision, the set's type, options and members (a list of at least
+// `memberEntries`), a new set's name and the unit's switches and name in the look-up
+// object's records.
+void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevices& devices, int level,
+                    const std::string& chosenBlocks, const AvdSetChoices& choices, int memberEntries);
+
 // The wizard "Add Virtual Disk" with the reference RAID level page, the given device page,
 // this family's capacity page and the given last two pages, run modally; true after Finish.
 bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm);

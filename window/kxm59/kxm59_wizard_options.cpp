@@ -28,7 +28,6 @@ namespace {
 constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
 
 int number(const std::string& text) { return std::atoi(text.c_str()); }
-Blocks blocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
 const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
 
 constexpr AvdLevelOptions kLevelOptions[] = {
@@ -424,37 +423,14 @@ int CAvdOptions::OnWizardNext() {
 CAvdConfirm::CAvdConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
 
 void CAvdConfirm::FillMembers() {
-    ui::ListView& members = listView(1047);
-    members.deleteAllItems();
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    if (!devices) return;
-    for (int r = 0; r < devices->SelectedCount(); ++r) {
-        const AvdRow row = devices->SelectedRow(r);
-        const int at = members.insertItem(members.itemCount(), row.name);
-        members.setItemText(at, 1, row.channel);
-        members.setItemText(at, 2, row.target);
-        members.setItemText(at, 3, row.capacity);
-    }
+    FillAvdMembers(listView(1047), s ? s->DevicesPage() : nullptr);
 }
 
 void CAvdConfirm::ShowOptionFields() {
-    // Strip size, reconstruction rate, replacement policy, copy speed, read source: value
-    // and label.
-    static constexpr int kFields[][2] = {{1030, 1042}, {1038, 1043}, {1031, 1044}, {1032, 1045}, {1033, 1046}};
-    static constexpr bool kShown[5][5] = {
-        {true, false, false, false, false}, {false, false, true, true, true}, {true, false, true, true, true},
-        {true, true, true, false, false},   {false, false, false, false, false},
-    };
+    static constexpr int kFields[5][2] = {{1030, 1042}, {1038, 1043}, {1031, 1044}, {1032, 1045}, {1033, 1046}};
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    const AvdRow first = devices ? devices->SelectedRow(0) : AvdRow{};
-    const bool special = iequals(first.channel, "(Partition)") || iequals(first.target, "(Available)");
-    const int level = Level();
-    for (int f = 0; f < 5; ++f) {
-        const bool on = !special && level >= kxwin::kRaid0 && level <= kxwin::kJbod && kShown[level][f];
-        for (int id : kFields[f]) showItem(id, on);
-    }
+    ShowAvdSetOptionFields(*this, kFields, Level(), s ? s->DevicesPage() : nullptr);
 }
 
 bool CAvdConfirm::OnInitDialog() {
@@ -493,71 +469,23 @@ bool CAvdConfirm::OnWizardFinish() {
     kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
     auto* options = s ? dynamic_cast<CAvdOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
     if (!helper || !devices || !capacity || !options) return true;
-    const int level = Level();
-    const int n = devices->SelectedCount();
-    const AvdRow first = devices->SelectedRow(0);
-    Blocks m = 0;
-    for (int r = 0; r < n; ++r) {
-        const Blocks b = blocks(devices->SelectedRow(r).blocks);
-        m = r == 0 ? b : std::min(m, b);
-    }
-    const Blocks requested = blocks(capacity->m_chosenBlocks);
-    kxwin::CStorageSetRecord& set = helper->PendingStorageSet();
+    AvdSetChoices choices;
+    choices.policy = options->m_policy;
+    choices.reconstruct = options->m_reconstruct;
+    choices.strip = options->m_stripSize;
+    choices.readSource = options->m_readSource;
+    choices.copy = options->m_copySpeed;
+    choices.unitName = m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun;
+    choices.saveConfiguration = options->m_saveConfiguration;
+    choices.writeback = options->m_writeback;
+    choices.readahead = options->m_readahead;
+    choices.readCache = options->m_readCache;
+    choices.writeProtect = options->m_writeProtect;
+    WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choices, 48);
     kxwin::CUnitRecord& unit = helper->PendingUnit();
-    const int usedBy = set.GroupOf("Set_UsedBy_Num");
-    if (set.Rows(usedBy) == 0) set.AppendRow(usedBy, {"", "", ""});
-    const std::string p = set.Cell(usedBy, 0, 1);
-
-    // The full capacity of the selection: a partition is needed when less is asked for.
-    const bool partition = AvdFullCapacity(level, n, m, !p.empty()) > requested || !p.empty();
-    const bool newSet = unit.Get("Unit_Name_Start").empty();
-
-    set.SetCell(usedBy, 0, 2, capacity->m_chosenBlocks);
-    if (partition && newSet) set.SetCell(usedBy, 0, 1, "1");
-    // Free space of an existing container takes "-n": its number may be 1 (free space ahead
-    // of the first partition), which the composer would take for a new container's and
-    // initialize the container, partitions and all.
-    else if (!newSet && !p.empty() && p[0] != '-' && unit.Get("Unit_Partition") == "(Free Space)")
-        set.SetCell(usedBy, 0, 1, "-" + p);
-
-    const std::string unitName = m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun;
-    helper->InitializeSwitches() = options->m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
-
-    static const char* const kTypes[] = {"stripeset", "mirrorset", "raid10", "raidset", "JBOD"};
-    const bool validLevel = level >= kxwin::kRaid0 && level <= kxwin::kJbod;
-    set.Set("Set_Type", validLevel ? kTypes[level] : "");
-    set.Set("Set_Policy", options->m_policy);
-    set.Set("Set_Reconstruct", options->m_reconstruct);
-    set.Set("Set_Chunksize", options->m_stripSize);
-    set.Set("Set_ReadSource", options->m_readSource);
-    set.Set("Set_Copy", options->m_copySpeed);
-    set.Set("Set_Member_Num", std::to_string(n));
-    const int members = set.GroupOf("Set_Member_Num");
-    set.ClearRows(members);
-    for (int i = 0; i < 48; ++i) set.AppendRow(members, {i < n ? devices->SelectedRow(i).name : std::string(), ""});
-
-    if (newSet && level == kxwin::kJbod) {
-        set.Set("Set_Name_Start", first.name);
-        unit.Set("Unit_Name_Start", first.name);
-    } else if (newSet && validLevel && !iequals(first.target, "(Available)")) {
-        char name[64];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(name, sizeof name, "%s%i", AvdGroupPrefix(level), i);
-            if (helper->FindSet(name) < 0) {
-                set.Set("Set_Name_Start", name);
-                unit.Set("Unit_Name_Start", name);
-                break;
-            }
-        }
-    }
-    unit.Set("Unit_Writeback_Cache", options->m_writeback ? "WRITEBACK" : "NOWRITEBACK");
-    unit.Set("Unit_Readahead_Cache", options->m_readahead ? "READAHEAD" : "NOREADAHEAD");
-    unit.Set("Unit_Read_Cache", options->m_readCache ? "READCACHE" : "NOREADCACHE");
-    unit.Set("Unit_Write_Protect", options->m_writeProtect ? "WRITEPROTECT" : "NOWRITEPROTECT");
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Access_Id", options->m_accessId);
     unit.Set("Error_Mode", options->m_errorMode);
-    unit.Set("Unit_UsedBy", unitName);
     return true;
 }
 

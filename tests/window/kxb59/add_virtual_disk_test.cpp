@@ -264,17 +264,7 @@ TEST_F(Kxb59Wizard, FreeSpaceAheadOfAPartitionBecomesAPartitionAndTheDeviceIsNev
     wizard()
         .click(kJbod)
         .next()
-        .then([](ui::Dialog& d) {
-            ui::ListView& list = d.listView(kAvailable);
-            int row = -1;
-            for (int r = 0; r < list.itemCount() && row < 0; ++r)
-                if (list.itemText(r, 0) == "DISK50100" && list.itemText(r, 2) == "(Free Space)" &&
-                    list.itemText(r, 6) == "8000000")
-                    row = r;
-            ASSERT_GE(row, 0) << d.picture();
-            EXPECT_EQ(list.itemText(row, 4), "1");
-            EXPECT_TRUE(list.userClick(row));
-        })
+        .then(chooseFreeSpace("DISK50100", "8000000", "1"))
         .next()
         .next()
         .set(O::kUnitName, "D50")

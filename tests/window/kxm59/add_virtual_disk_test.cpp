@@ -353,17 +353,7 @@ TEST_F(Kxm59Wizard, FreeSpaceAheadOfAPartitionBecomesAPartitionAndTheDeviceIsNev
     wizard()
         .click(kJbod)
         .next()
-        .then([](ui::Dialog& d) {
-            ui::ListView& list = d.listView(kAvailable);
-            int row = -1;
-            for (int r = 0; r < list.itemCount() && row < 0; ++r)
-                if (list.itemText(r, 0) == "DISK50100" && list.itemText(r, 2) == "(Free Space)" &&
-                    list.itemText(r, 6) == "10000000")
-                    row = r;
-            ASSERT_GE(row, 0) << "the free space ahead of partition 2 is not offered\n" << d.picture();
-            EXPECT_EQ(list.itemText(row, 4), "1");
-            EXPECT_TRUE(list.userClick(row));
-        })
+        .then(chooseFreeSpace("DISK50100", "10000000", "1"))
         .next()
         .next()
         .next()

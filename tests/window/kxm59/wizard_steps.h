@@ -72,4 +72,18 @@ inline std::function<void(ui::Dialog&)> choose(Texts names, std::string target =
     };
 }
 
+// Clicks the free space of `name` that has `blocks` blocks and checks its partition number.
+inline std::function<void(ui::Dialog&)> chooseFreeSpace(std::string name, std::string blocks, std::string number) {
+    return [name, blocks, number](ui::Dialog& d) {
+        ui::ListView& list = d.listView(kAvailable);
+        int row = -1;
+        for (int r = 0; r < list.itemCount() && row < 0; ++r)
+            if (list.itemText(r, 0) == name && list.itemText(r, 2) == "(Free Space)" && list.itemText(r, 6) == blocks)
+                row = r;
+        ASSERT_GE(row, 0) << "no free space of " << blocks << " blocks on " << name << "\n" << d.picture();
+        EXPECT_EQ(list.itemText(row, 4), number);
+        EXPECT_TRUE(list.userClick(row));
+    };
+}
+
 }  // namespace kxtest::wizard
