@@ -188,6 +188,8 @@ bool CPDmemberPage::OnInitDialog() {
 
 // ---------------------------------------------------------------- the sheet
 
+std::unique_ptr<kxwin::CPDgenralPage> CAppletHelper::MakeDeviceGeneralPage() { return std::make_unique<CPDgenralPage>(); }
+
 void CAppletHelper::ShowDeviceProperties(int port, int target) {
     kxwin::CDeviceSheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
     const int index = FindDeviceByPortTarget(port, target);
@@ -195,10 +197,10 @@ void CAppletHelper::ShowDeviceProperties(int port, int target) {
     if (index < 0) return;
     sheet.SetTitle("Physical Device " + CurrentModel().devices[static_cast<std::size_t>(index)].Get("Device_Name_Start"),
                    ui::kPropTitle);
-    CPDgenralPage general;
+    std::unique_ptr<kxwin::CPDgenralPage> general = MakeDeviceGeneralPage();
     CPDmemberPage member;
     kxwin::CPDsupportPage support;
-    sheet.AddPage(&general);
+    sheet.AddPage(general.get());
     sheet.AddPage(&member);
     sheet.AddPage(&support);
     sheet.DoModal();

@@ -3,9 +3,11 @@
 // the code load dialog.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "window/kxm59/kxm59_helper.h"
+#include "window/ui/device_sheet.h"
 
 namespace kxm59 {
 
@@ -17,6 +19,8 @@ public:
     void AddVirtualDisk() override;
     // The wizard run modally; true when it ended with Finish.
     virtual bool RunWizard();
+    // The General page of the device sheet.
+    virtual std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage();
     // The family's controller sheet with its five pages, run modally.
     void ShowControllerProperties() override;
     void ShowVirtualDiskProperties(const std::string& unitName) override;

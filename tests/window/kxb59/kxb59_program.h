@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "window/kxb59/kxb59_command.h"
 #include "window/kxb59/kxb59_profile.h"
 #include "window/kxb59/kxb59_session.h"
+#include "window/kxb59/kxb59_sheets.h"
 #include "window/kxb59/kxb59_wizard.h"
 #include "window/kxm59/kxm59_app.h"
 #include "window/kxm59/kxm59_openers.h"
@@ -27,6 +29,9 @@ class Kxb59PagesHelper : public kxm59::CAppletHelper {
 public:
     using kxm59::CAppletHelper::CAppletHelper;
     bool RunWizard() override { return kxb59::RunAddVirtualDiskWizard(); }
+    std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override {
+        return std::make_unique<kxb59::CPDgenralPage>();
+    }
 };
 
 class Kxb59PagesFrame : public kxm59::CKxm59Frame {
@@ -62,8 +67,9 @@ protected:
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
 
     // Starts through Connect Network with "lab" of the agent, the pair holding the built-in
-    // subsystem after `change`; the password is asked before the first change.
-    void startWith(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+    // subsystem after `change`; unless `password` is false the password of the first change
+    // is scripted here.
+    void startWith(const std::function<void(kxsim::Subsystem&)>& change = {}, bool password = true) {
         kxsim::Subsystem s = kxsim::defaultKxb59Subsystem();
         if (change) change(s);
         pair = std::make_shared<kxsim::ControllerPair>(s);
@@ -71,9 +77,10 @@ protected:
         user.dialog(132).ok();
         user.dialog(138).set(1008, "localhost").click(1004).ok();
         ASSERT_TRUE(start({})) << exitCode << platform::ui::Transcript::text() << user.pending();
-        user.dialog(139).set(1254, "test").ok();
+        if (password) givePassword();
         mark = agent.requests().size();
     }
+    void givePassword() { user.dialog(139).set(1254, "test").ok(); }
     // The requests since the last call, scans and status left out.
     std::vector<std::string> sent() {
         const auto all = agent.requests();
@@ -91,6 +98,11 @@ protected:
         return r;
     }
     kxwin::CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+    kxwin::CDeviceRecord& device(const std::string& name) {
+        const int d = frame()->GetHelper().FindDevice(name);
+        EXPECT_GE(d, 0) << name;
+        return model().devices[static_cast<std::size_t>(std::max(d, 0))];
+    }
 
     std::size_t mark = 0;
 };
