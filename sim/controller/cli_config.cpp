@@ -631,8 +631,11 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
         else if (k == "WRITEBACK_CACHE" || k == "NOWRITEBACK_CACHE") u.writeback = k == "WRITEBACK_CACHE";
         else if (k == "MAXIMUM_CACHED_TRANSFER_SIZE" || k == "MAX_READ_CACHED_TRANSFER_SIZE" ||
                  k == "MAX_WRITE_CACHED_TRANSFER_SIZE") {
-            if (!parseInt(a.value, n) || n < 1 || n > 1024)
-                return err(kErrInvalidValue, k + " must be 1 to 1024");
+            // The separate read and write sizes reach further, and 0 turns caching off.
+            const bool single = k == "MAXIMUM_CACHED_TRANSFER_SIZE";
+            const long long low = single ? 1 : 0, high = single ? 1024 : 2048;
+            if (!parseInt(a.value, n) || n < low || n > high)
+                return err(kErrInvalidValue, k + " must be " + std::to_string(low) + " to " + std::to_string(high));
             const std::string v = std::to_string(n);
             if (k == "MAXIMUM_CACHED_TRANSFER_SIZE") u.maxCached = u.maxReadCached = u.maxWriteCached = v;
             else if (k == "MAX_READ_CACHED_TRANSFER_SIZE") u.maxReadCached = v;

@@ -1,6 +1,15 @@
 // Kxb59Window's device and virtual disk pages.
 #include "window/kxb59/kxb59_sheets.h"
 
+#include <cstdlib>
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/resources.h"
+#include "window/command/subsystem_helper.h"
+#include "window/kxb59/kxb59_command.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -26,5 +35,127 @@ void CPDgenralPage::RefreshFromModel() {
 }
 
 bool CPDgenralPage::OnApply() { return kxwin::CPDgenralPage::OnApply(); }
+
+// ---------------------------------------------------------------- virtual disk Settings
+
+namespace {
+constexpr const char* kAccessModes[] = {"None", "Read", "Full"};
+int number(const std::string& text) { return std::atoi(text.c_str()); }
+}  // namespace
+
+CVDSettingsPage::CVDSettingsPage() {
+    auto mark = [this](platform::ui::Notification&) { MarkModified(m_refreshing); };
+    onNotify(kPort2Access, platform::ui::CBN_SELCHANGE, mark);
+    for (int id : {kReadTransfer, kWriteTransfer}) onNotify(id, platform::ui::EN_CHANGE, mark);
+}
+
+bool CVDSettingsPage::SeparateTransfers() const {
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
+    return first &&
+           platform::icompare(first->Get("Controller_Firmware"), CCliCommand::kSeparateTransferFirmware) >= 0;
+}
+
+void CVDSettingsPage::FillHostCombos() {
+    for (int id : {kPort1Access, kPort2Access})
+        for (const char* mode : kAccessModes) combo(id).addString(mode);
+    for (int id : {kMaxTransfer, kReadTransfer, kWriteTransfer}) edit(id).limitText(4);
+}
+
+void CVDSettingsPage::RefreshHostFields(const kxwin::CUnitRecord& unit) {
+    const bool separate = SeparateTransfers();
+    for (int id : {kMaxTransferLabel, kMaxTransfer}) showItem(id, !separate);
+    for (int id : {kReadLabel, kReadTransfer, kWriteLabel, kWriteTransfer}) showItem(id, separate);
+    if (separate) {
+        setItemText(kReadTransfer, unit.Get("Unit_Cache_Read_Transfer"));
+        setItemText(kWriteTransfer, unit.Get("Unit_Cache_Write_Transfer"));
+    } else {
+        setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
+    }
+    for (const auto& [id, field] : {std::pair{kPort1Access, "Port1_Unit_Access"}, {kPort2Access, "Port2_Unit_Access"}}) {
+        platform::ui::ComboBox& list = combo(id);
+        if (unit.Get(field).empty() || list.selectString(-1, unit.Get(field)) < 0) list.setCurSel(-1);
+    }
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
+    const bool cluster = first && platform::iequals(first->Get("Controller_Cluster"), "enable");
+    for (int id : {kPort1Access, kPort1Label, kPort2Access, kPort2Label}) showItem(id, cluster);
+}
+
+bool CVDSettingsPage::CheckTransfers() {
+    if (!SeparateTransfers()) return kxm59::CVDSettingsPage::CheckTransfers();
+    for (const auto& [id, what] : {std::pair{kReadTransfer, "read"}, {kWriteTransfer, "write"}}) {
+        const std::string text = itemText(id);
+        if (text.empty() || number(text) < 0 || number(text) > 2048)
+            return Refuse(std::string("The maximum ") + what + " cached transfer value must be between 0 and 2048.", id);
+    }
+    return true;
+}
+
+void CVDSettingsPage::TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUnitRecord& copy) {
+    auto change = [&](const char* field, int id) {
+        if (!platform::iequals(unit.Get(field), itemText(id))) copy.Set(field, itemText(id));
+    };
+    if (SeparateTransfers()) {
+        change("Unit_Cache_Read_Transfer", kReadTransfer);
+        change("Unit_Cache_Write_Transfer", kWriteTransfer);
+    } else {
+        change("Unit_Cache_Transfer", kMaxTransfer);
+    }
+    for (const auto& [id, field] : {std::pair{kPort1Access, "Port1_Unit_Access"}, {kPort2Access, "Port2_Unit_Access"}}) {
+        std::string value;
+        kxwin::CSubsystemHelper::GetComboChange(unit.Get(field), combo(id), value);
+        if (!value.empty()) copy.Set(field, value);
+    }
+}
+
+void CVDSettingsPage::RefreshDeviceUnit(const kxwin::CUnitRecord& unit) {
+    kxwin::CMainFrame* frame = Frame();
+    const kxwin::CSubsystemModel* model = Model();
+    if (!frame || !model) return;
+    const int d = frame->GetHelper().FindDevice(*model, unit.Get("Unit_UsedBy"));
+    if (d >= 0 &&
+        platform::iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable"))
+        showItem(kWriteback, false);
+}
+
+void RegisterSheetResources() {
+    namespace ui = platform::ui;
+    using ui::Rect;
+    using P = CVDSettingsPage;
+    auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
+    ui::DialogTemplate t(kxwin::IDD_VD_SETTINGS, "Settings", r(0, 0, 250, 240));
+    t.checkBox(P::kWriteback, "Enable writeback cache", r(7, 7, 110, 10));
+    t.checkBox(P::kReadahead, "Enable readahead cache", r(7, 19, 110, 10));
+    t.checkBox(P::kReadCache, "Enable read cache", r(7, 31, 110, 10));
+    t.checkBox(P::kWriteProtect, "Enable write protect", r(7, 43, 110, 10));
+    t.label(P::kMaxTransferLabel, "&Maximum cached transfer blocks:", r(7, 59, 110, 8));
+    t.edit(P::kMaxTransfer, r(120, 57, 35, 12));
+    t.label(P::kReadLabel, "Max &Read cached transfer blocks:", r(7, 59, 110, 8));
+    t.edit(P::kReadTransfer, r(120, 57, 35, 12));
+    t.label(P::kWriteLabel, "&Max &Write cached transfer blocks:", r(7, 73, 110, 8));
+    t.edit(P::kWriteTransfer, r(120, 71, 35, 12));
+    t.label(8663, "Chunk size (blocks):", r(7, 89, 110, 8));
+    t.edit(P::kChunksize, r(120, 87, 50, 12));
+    const std::tuple<int, const char*, int> combos[] = {{9505, "Reconstruction rate:", P::kReconstruct},
+                                                       {9506, "Replacement policy:", P::kPolicy},
+                                                       {9507, "Copy policy:", P::kCopy},
+                                                       {9509, "Read source:", P::kReadSource},
+                                                       {P::kPort1Label, "Host Port 1 access", P::kPort1Access},
+                                                       {P::kPort2Label, "Host Port 2 access", P::kPort2Access}};
+    int y = 105;
+    for (const auto& [labelId, text, id] : combos) {
+        t.label(labelId, text, r(7, y, 110, 8));
+        t.combo(id, r(120, y - 2, 100, 60));
+        y += 16;
+    }
+    t.label(kxwin::IDC_STATIC, "Heads:", r(130, 7, 50, 8));
+    t.label(1218, "", r(185, 7, 50, 8));
+    t.label(kxwin::IDC_STATIC, "Cylinders:", r(130, 19, 50, 8));
+    t.label(1219, "", r(185, 19, 50, 8));
+    t.label(kxwin::IDC_STATIC, "Sectors/track:", r(130, 31, 50, 8));
+    t.label(1220, "", r(185, 31, 50, 8));
+    ui::Resources::addDialog(std::move(t));
+}
 
 }  // namespace kxb59

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "window/kxm59/kxm59_device_sheet.h"
+#include "window/kxm59/kxm59_virtual_disk_sheet.h"
 
 namespace kxb59 {
 
@@ -15,5 +16,32 @@ public:
 protected:
     bool OnApply() override;
 };
+
+// The KXM59 Settings page with this family's host side: the unit's access through each QL
+// host port (shown with the cluster setting), one cached transfer size below firmware
+// "V85B-0" and separate read and write sizes from it on; no access ID, no error mode.
+class CVDSettingsPage : public kxm59::CVDSettingsPage {
+public:
+    static constexpr int kPort1Access = 9511, kPort2Access = 1286, kPort1Label = 8664, kPort2Label = 1346,
+                         kReadTransfer = 1257, kWriteTransfer = 1256, kMaxTransferLabel = 1026, kReadLabel = 1027,
+                         kWriteLabel = 1028;
+
+    CVDSettingsPage();
+
+protected:
+    void FillHostCombos() override;
+    void RefreshHostFields(const kxwin::CUnitRecord& unit) override;
+    bool CheckTransfers() override;
+    void TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUnitRecord& copy) override;
+    // A transportable disk keeps the controller's cache choice.
+    void RefreshDeviceUnit(const kxwin::CUnitRecord& unit) override;
+    bool HidesPolicyOf(const kxwin::CStorageSetRecord&) const override { return false; }
+
+private:
+    bool SeparateTransfers() const;
+};
+
+// The Settings page's dialog of this family (it replaces Kxm59Window's).
+void RegisterSheetResources();
 
 }  // namespace kxb59

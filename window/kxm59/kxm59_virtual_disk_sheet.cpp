@@ -122,13 +122,46 @@ bool CVDSettingsPage::OnInitDialog() {
     for (const char* rate : {"Normal", "Fast"}) combo(kReconstruct).addString(rate);
     for (const char* policy : {"Best Fit", "Best Performance", "None"}) combo(kPolicy).addString(policy);
     for (const char* copy : {"Normal", "Fast"}) combo(kCopy).addString(copy);
+    FillHostCombos();
+    CVirtualDiskPage::OnInitDialog();
+    RefreshFromModel();
+    return true;
+}
+
+void CVDSettingsPage::FillHostCombos() {
     combo(kAccessId).addString("All");
     for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
     for (const char* mode : {"Normal", "FailSafe"}) combo(kErrorMode).addString(mode);
     edit(kMaxTransfer).limitText(4);
-    CVirtualDiskPage::OnInitDialog();
-    RefreshFromModel();
+}
+
+void CVDSettingsPage::RefreshHostFields(const CUnitRecord& unit) {
+    setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
+    selectPrefix(combo(kAccessId), unit.Get("Unit_Access_Id"));
+    selectPrefix(combo(kErrorMode), unit.Get("Error_Mode"));
+    for (int id : {kAccessId, 8664}) showItem(id, true);
+    for (int id : {kErrorMode, kErrorModeLabel}) showItem(id, !unit.Get("Error_Mode").empty());
+}
+
+bool CVDSettingsPage::CheckTransfers() {
+    const int transfer = number(itemText(kMaxTransfer));
+    if (transfer < 1 || transfer > 1024)
+        return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);
     return true;
+}
+
+void CVDSettingsPage::TakeHostFields(const CUnitRecord& unit, CUnitRecord& copy) {
+    if (!iequals(unit.Get("Unit_Cache_Transfer"), itemText(kMaxTransfer)))
+        copy.Set("Unit_Cache_Transfer", itemText(kMaxTransfer));
+    for (const auto& [id, field] : {std::pair{kAccessId, "Unit_Access_Id"}, {kErrorMode, "Error_Mode"}}) {
+        std::string value;
+        kxwin::CSubsystemHelper::GetComboChange(unit.Get(field), combo(id), value);
+        if (!value.empty()) copy.Set(field, value);
+    }
+}
+
+bool CVDSettingsPage::HidesPolicyOf(const CStorageSetRecord& source) const {
+    return iequals(source.Get("Set_Support"), "DT_SUPPORT") || iequals(source.Get("Set_Policy"), "NOPOLICY");
 }
 
 const CStorageSetRecord* CVDSettingsPage::SourceSet() const {
@@ -146,7 +179,7 @@ void CVDSettingsPage::RefreshFromModel() {
     if (!unit) return;
     m_refreshing = 1;
     const CStorageSetRecord* set = sheet->Set();
-    setItemText(kMaxTransfer, unit->Get("Unit_Cache_Transfer"));
+    RefreshHostFields(*unit);
     if (set) setItemText(kChunksize, set->Get("Set_Chunksize"));
     for (const auto& [id, field] : {std::pair{kWriteback, "Unit_Writeback_Cache"}, {kWriteProtect, "Unit_Write_Protect"},
                                     {kReadahead, "Unit_Readahead_Cache"}, {kReadCache, "Unit_Read_Cache"}})
@@ -154,10 +187,6 @@ void CVDSettingsPage::RefreshFromModel() {
     setItemText(1219, unit->Get("Unit_Num_Cyl"));
     setItemText(1218, unit->Get("Unit_Num_Heads"));
     setItemText(1220, unit->Get("Unit_Num_Sectors_Track"));
-    selectPrefix(combo(kAccessId), unit->Get("Unit_Access_Id"));
-    selectPrefix(combo(kErrorMode), unit->Get("Error_Mode"));
-    for (int id : {kAccessId, 8664}) showItem(id, true);
-    for (int id : {kErrorMode, kErrorModeLabel}) showItem(id, !unit->Get("Error_Mode").empty());
     enableItem(kChunksize, !iequals(unit->Get("Unit_Partition"), "enable"));
     auto rows = [this](bool copy, bool reconstruct, bool readSource, bool policy) {
         for (int id : {kCopy, 9507}) showItem(id, copy);
@@ -168,6 +197,7 @@ void CVDSettingsPage::RefreshFromModel() {
     if (!set) {
         for (int id : {kChunksize, 8663}) showItem(id, false);
         rows(false, false, false, false);
+        RefreshDeviceUnit(*unit);
     } else {
         const std::string& type = set->Get("Set_Type");
         for (int id : {kChunksize, 8663}) showItem(id, !iequals(type, "mirrorset"));
@@ -193,7 +223,7 @@ void CVDSettingsPage::RefreshFromModel() {
             rows(false, false, false, false);
         }
         const CStorageSetRecord* source = SourceSet();
-        if (source && (iequals(source->Get("Set_Support"), "DT_SUPPORT") || iequals(source->Get("Set_Policy"), "NOPOLICY")))
+        if (source && HidesPolicyOf(*source))
             for (int id : {kPolicy, 9506}) showItem(id, false);
     }
     const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
@@ -222,9 +252,7 @@ bool CVDSettingsPage::OnApply() {
     CStorageSetRecord& S = *sheet->m_setRecord;
     CUnitRecord& U = *sheet->m_unitRecord;
     if (set) sheet->TakeSetType(*set);
-    const int transfer = number(itemText(kMaxTransfer));
-    if (transfer < 1 || transfer > 1024)
-        return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);
+    if (!CheckTransfers()) return false;
     const std::string chunk = itemText(kChunksize);
     if (set && !chunk.empty()) {
         if (number(chunk) < 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
@@ -249,12 +277,7 @@ bool CVDSettingsPage::OnApply() {
     auto change = [](const std::string& current, const std::string& value, const char* field, kxwin::CFieldRecord& r) {
         if (!iequals(current, value)) r.Set(field, value);
     };
-    change(unit.Get("Unit_Cache_Transfer"), itemText(kMaxTransfer), "Unit_Cache_Transfer", U);
-    for (const auto& [id, field] : {std::pair{kAccessId, "Unit_Access_Id"}, {kErrorMode, "Error_Mode"}}) {
-        std::string value;
-        kxwin::CSubsystemHelper::GetComboChange(unit.Get(field), combo(id), value);
-        if (!value.empty()) U.Set(field, value);
-    }
+    TakeHostFields(unit, U);
     auto chosen = [this](int id) {
         ui::ComboBox& list = combo(id);
         return list.curSel() >= 0 && list.isVisible() ? list.itemText(list.curSel()) : std::string();
@@ -303,6 +326,10 @@ bool CVDmemberPage::OnMissingMemberSet(int at, const std::string& name) {
 
 // ---------------------------------------------------------------- the sheet
 
+std::unique_ptr<kxwin::CVirtualDiskPage> CAppletHelper::MakeVdSettingsPage() {
+    return std::make_unique<CVDSettingsPage>();
+}
+
 void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     CVirtualDisksheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
     sheet.SetTitle("Virtual Disk " + unitName, ui::kPropTitle);
@@ -312,10 +339,10 @@ void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     int type = kxwin::kSetNone, state = kxwin::kStateGood;
     sheet.SetSetIndex(GetUnitSet(CurrentModel(), unit, type, state));
     CVDGenralPage general;
-    CVDSettingsPage settings;
+    std::unique_ptr<kxwin::CVirtualDiskPage> settings = MakeVdSettingsPage();
     CVDmemberPage member;
     sheet.AddPage(&general);
-    sheet.AddPage(&settings);
+    sheet.AddPage(settings.get());
     sheet.AddPage(&member);
     sheet.DoModal();
 }

@@ -44,12 +44,22 @@ protected:
     bool OnInitDialog() override;
     bool OnApply() override;
     void OnOK() override;
+    // The family's host-side fields: their lists, their values from the unit, the check of
+    // the transfer sizes (false after a refusal) and their changes into the unit copy.
+    virtual void FillHostCombos();
+    virtual void RefreshHostFields(const kxwin::CUnitRecord& unit);
+    virtual bool CheckTransfers();
+    virtual void TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUnitRecord& copy);
+    // A unit straight on a device.
+    virtual void RefreshDeviceUnit(const kxwin::CUnitRecord&) {}
+    // The policy list is hidden for a set of this policy or support.
+    virtual bool HidesPolicyOf(const kxwin::CStorageSetRecord& source) const;
+    bool Refuse(const std::string& text, int focusId);
 
 private:
     // The set whose policy, copy speed and read source the page shows: the set, or a raid10's
     // first member mirrorset (null when that names no storage set).
     const kxwin::CStorageSetRecord* SourceSet() const;
-    bool Refuse(const std::string& text, int focusId);
 };
 
 class CVDmemberPage : public kxwin::CVDmemberPage {

@@ -32,6 +32,9 @@ public:
     std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override {
         return std::make_unique<kxb59::CPDgenralPage>();
     }
+    std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override {
+        return std::make_unique<kxb59::CVDSettingsPage>();
+    }
 };
 
 class Kxb59PagesFrame : public kxm59::CKxm59Frame {
@@ -53,7 +56,10 @@ protected:
 
 class Kxb59PagesApp : public kxm59::CKxm59App {
 public:
-    Kxb59PagesApp() : CKxm59App(kxb59::kxb59Profile()) { kxb59::RegisterWizardResources(); }
+    Kxb59PagesApp() : CKxm59App(kxb59::kxb59Profile()) {
+        kxb59::RegisterWizardResources();
+        kxb59::RegisterSheetResources();
+    }
 
 protected:
     std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override { return std::make_unique<Kxb59PagesFrame>(); }

@@ -1,6 +1,8 @@
 // Kxb59Window's device and virtual disk sheets in the program over the agent against the
 // emulated KXB59 pair: what their pages send, what the emulator holds afterwards and what the
 // rescanned model shows.
+#include <functional>
+
 #include "platform/ui/list_controls.h"
 #include "tests/window/kxb59/kxb59_program.h"
 
@@ -34,6 +36,128 @@ TEST_F(Kxb59DeviceSheet, AsynchronousSendsTheTransferRateAndNoLocalRemoteEver) {
     const kxsim::Subsystem after = pair->snapshot();
     EXPECT_EQ(after.findDevice("DISK50000")->transferRate, "ASYNCHRONOUS");
     EXPECT_EQ(device("DISK50000").Get("Device_Transfer"), "asynchronous");
+}
+
+}  // namespace
+
+namespace {
+
+using P = kxb59::CVDSettingsPage;
+
+class Kxb59VirtualDiskSheet : public kxtest::Kxb59Pages {
+protected:
+    ui::ScriptedUser::Step& settingsOf(const std::string& unit) {
+        return user.dialog("Properties for Virtual Disk " + unit).page(1);
+    }
+    void open(const std::string& unit) {
+        frame()->GetHelper().ShowVirtualDiskProperties(unit);
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+    struct Case {
+        std::string what;
+        std::function<void(ui::ScriptedUser::Step&)> edit;
+        std::string refusal;
+        Texts sent;
+    };
+    // Each case on D1's Settings page, then OK: a refusal keeps the page, else the commands.
+    void runCases(const std::vector<Case>& cases) {
+        bool asked = false;
+        for (const Case& c : cases) {
+            auto& step = settingsOf("D1");
+            c.edit(step);
+            step.ok();
+            if (!c.refusal.empty()) {
+                user.box(ui::IDOK, c.refusal);
+                step.cancel();
+            } else if (!asked) {
+                givePassword();
+                asked = true;
+            }
+            open("D1");
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(ui::Transcript::lastBox()->text, c.refusal) << c.what;
+                EXPECT_EQ(ui::Transcript::lastBox()->title, "Virtual Disk Settings") << c.what;
+            }
+            EXPECT_EQ(commands(), c.sent) << c.what;
+        }
+    }
+};
+
+// From "V85B-0" on only the read and write sizes, each 0 to 2048.
+TEST_F(Kxb59VirtualDiskSheet, TheReadAndWriteSizesFromV85B0On) {
+    startWith([](kxsim::Subsystem& s) {
+        for (kxsim::Controller& c : s.controllers) c.firmware = "V85B-0";
+    }, false);
+    const std::string read = "The maximum read cached transfer value must be between 0 and 2048.";
+    runCases({
+        {"shown", [](auto& s) {
+             s.then([](ui::Dialog& d) {
+                 EXPECT_FALSE(d.findControl(P::kMaxTransfer)->isVisible());
+                 EXPECT_TRUE(d.findControl(P::kReadTransfer)->isVisible());
+                 EXPECT_TRUE(d.findControl(P::kWriteTransfer)->isVisible());
+             });
+         }, "", {}},
+        {"empty read", [](auto& s) { s.set(P::kReadTransfer, ""); }, read, {}},
+        {"read 2049", [](auto& s) { s.set(P::kReadTransfer, "2049"); }, read, {}},
+        {"write 2049", [](auto& s) { s.set(P::kWriteTransfer, "2049"); },
+         "The maximum write cached transfer value must be between 0 and 2048.", {}},
+        {"read 0", [](auto& s) { s.set(P::kReadTransfer, "0"); }, "", {"set D1 max_read_cached_transfer_size=0"}},
+        {"read 2048", [](auto& s) { s.set(P::kReadTransfer, "2048"); }, "",
+         {"set D1 max_read_cached_transfer_size=2048"}},
+    });
+    EXPECT_EQ(pair->snapshot().findUnit("D1")->maxReadCached, "2048");
+}
+
+// Below "V85B-0" the one size, 1 to 1024.
+TEST_F(Kxb59VirtualDiskSheet, TheOneSizeBelowV85B0) {
+    startWith({}, false);
+    const std::string range = "The maximum cached transfer value must be between 1 and 1024.";
+    runCases({
+        {"shown", [](auto& s) {
+             s.then([](ui::Dialog& d) {
+                 EXPECT_TRUE(d.findControl(P::kMaxTransfer)->isVisible());
+                 EXPECT_FALSE(d.findControl(P::kReadTransfer)->isVisible());
+                 EXPECT_FALSE(d.findControl(P::kWriteTransfer)->isVisible());
+             });
+         }, "", {}},
+        {"0", [](auto& s) { s.set(P::kMaxTransfer, "0"); }, range, {}},
+        {"1025", [](auto& s) { s.set(P::kMaxTransfer, "1025"); }, range, {}},
+    });
+}
+
+// D1 has READ through port 1 of the other controller; "Read" for port 1 goes to both controllers
+// of the dual pair.
+TEST_F(Kxb59VirtualDiskSheet, ReadThroughPort1IsSentForBothControllersAndTheRescanShowsIt) {
+    startWith({}, false);
+    runCases({
+        {"read on port 1", [](auto& s) {
+             s.then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(P::kPort1Access)->isVisible()); })
+                 .select(P::kPort1Access, "Read");
+         }, "", {"set D1 THIS_PORT_1_ACCESS = Read", "set D1 OTHER_PORT_1_ACCESS = Read"}},
+    });
+    const kxsim::Unit* unit = pair->snapshot().findUnit("D1");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->portAccess[0], "READ");
+    EXPECT_EQ(unit->portAccess[2], "READ");
+}
+
+// Without the cluster setting the access lists are hidden; a unit on a transportable disk has
+// no writeback box.
+TEST_F(Kxb59VirtualDiskSheet, NoClusterHidesTheAccessListsAndATransportableDiskTheWritebackBox) {
+    startWith([](kxsim::Subsystem& s) {
+        for (kxsim::Controller& c : s.controllers) c.multiCluster = false;
+        s.findDevice("DISK50100")->transportable = true;
+    }, false);
+    user.dialog("Properties for Virtual Disk D4094")
+        .page(1)
+        .then([](ui::Dialog& d) {
+            for (int id : {P::kPort1Access, P::kPort1Label, P::kPort2Access, P::kPort2Label})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            EXPECT_FALSE(d.findControl(P::kWriteback)->isVisible());
+        })
+        .cancel();
+    open("D4094");
+    EXPECT_EQ(commands(), Texts{});
 }
 
 }  // namespace
