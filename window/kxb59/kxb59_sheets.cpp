@@ -2,6 +2,7 @@
 #include "window/kxb59/kxb59_sheets.h"
 
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/base/ascii_text.h"
 #include "platform/ui/controls.h"
@@ -35,6 +36,24 @@ void CPDgenralPage::RefreshFromModel() {
 }
 
 bool CPDgenralPage::OnApply() { return kxwin::CPDgenralPage::OnApply(); }
+
+// ---------------------------------------------------------------- virtual disk General
+
+void CVDGenralPage::RefreshFromModel() {
+    kxm59::CVDGenralPage::RefreshFromModel();
+    kxwin::CVirtualDisksheet* sheet = Sheet();
+    kxwin::CMainFrame* frame = Frame();
+    const kxwin::CUnitRecord* unit = sheet ? sheet->Unit() : nullptr;
+    if (!unit || !frame) return;
+    m_refreshing = 1;
+    setItemText(kUnitName, unit->Get("Unit_Name_Start"));
+    for (int id : {9498, 9500, 8658, 8660}) {
+        showItem(id, false);
+        enableItem(id, false);
+    }
+    if (frame->GetHelper().IsTopController(unit->Get("Unit_Preferred_Path")) < 0) setItemText(kController, "No Preferred");
+    m_refreshing = 0;
+}
 
 // ---------------------------------------------------------------- virtual disk Settings
 
@@ -124,6 +143,25 @@ void RegisterSheetResources() {
     using ui::Rect;
     using P = CVDSettingsPage;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
+    {
+        // The unit's name is its BRTP unit name; no LUN or world wide LUN ID is shown.
+        ui::DialogTemplate t(kxwin::IDD_VD_GENERAL, "General", r(0, 0, 250, 200));
+        t.icon(8627, r(7, 7, 20, 20));
+        const std::tuple<int, const char*, int> rows[] = {
+            {kxwin::IDC_STATIC, "Name:", 8613},           {kxwin::IDC_STATIC, "State:", 8604},
+            {8658, "World Wide LUN ID:", 8660},          {kxwin::IDC_STATIC, "RAID level:", 8601},
+            {kxwin::IDC_STATIC, "Capacity:", 8597},       {kxwin::IDC_STATIC, "Device group:", 1153},
+            {kxwin::IDC_STATIC, "System:", 8611},         {kxwin::IDC_STATIC, "Controller:", 8609},
+            {CVDGenralPage::kUnitNameLabel, "BRTP Unit Name:", CVDGenralPage::kUnitName},
+            {9498, "LUN:", 9500},                         {kxwin::IDC_STATIC, "Configuration:", 1159}};
+        int y = 7;
+        for (const auto& [labelId, text, id] : rows) {
+            t.label(labelId, text, r(35, y, 70, 8));
+            t.label(id, "", r(110, y, 130, 8));
+            y += 14;
+        }
+        ui::Resources::addDialog(std::move(t));
+    }
     ui::DialogTemplate t(kxwin::IDD_VD_SETTINGS, "Settings", r(0, 0, 250, 240));
     t.checkBox(P::kWriteback, "Enable writeback cache", r(7, 7, 110, 10));
     t.checkBox(P::kReadahead, "Enable readahead cache", r(7, 19, 110, 10));

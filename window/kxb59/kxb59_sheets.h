@@ -17,6 +17,14 @@ protected:
     bool OnApply() override;
 };
 
+// The KXM59 General page with the unit's name in the "BRTP Unit Name:" field, no target, LUN
+// or world wide LUN ID, and "No Preferred" for a unit no controller prefers.
+class CVDGenralPage : public kxm59::CVDGenralPage {
+public:
+    static constexpr int kUnitNameLabel = 9497, kUnitName = 9499, kController = 8609;
+    void RefreshFromModel() override;
+};
+
 // The KXM59 Settings page with this family's host side: the unit's access through each QL
 // host port (shown with the cluster setting), one cached transfer size below firmware
 // "V85B-0" and separate read and write sizes from it on; no access ID, no error mode.

@@ -8,7 +8,7 @@
 
 #include "window/kxm59/kxm59_helper.h"
 #include "window/ui/device_sheet.h"
-#include "window/ui/virtual_disk_sheet.h"
+#include "window/kxm59/kxm59_virtual_disk_sheet.h"
 
 namespace kxm59 {
 
@@ -22,7 +22,8 @@ public:
     virtual bool RunWizard();
     // The General page of the device sheet.
     virtual std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage();
-    // The Settings page of the virtual disk sheet.
+    // The General and Settings pages of the virtual disk sheet.
+    virtual std::unique_ptr<CVDGenralPage> MakeVdGeneralPage();
     virtual std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage();
     // The family's controller sheet with its five pages, run modally.
     void ShowControllerProperties() override;

@@ -326,6 +326,8 @@ bool CVDmemberPage::OnMissingMemberSet(int at, const std::string& name) {
 
 // ---------------------------------------------------------------- the sheet
 
+std::unique_ptr<CVDGenralPage> CAppletHelper::MakeVdGeneralPage() { return std::make_unique<CVDGenralPage>(); }
+
 std::unique_ptr<kxwin::CVirtualDiskPage> CAppletHelper::MakeVdSettingsPage() {
     return std::make_unique<CVDSettingsPage>();
 }
@@ -338,10 +340,10 @@ void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     if (unit < 0) return;
     int type = kxwin::kSetNone, state = kxwin::kStateGood;
     sheet.SetSetIndex(GetUnitSet(CurrentModel(), unit, type, state));
-    CVDGenralPage general;
+    std::unique_ptr<CVDGenralPage> general = MakeVdGeneralPage();
     std::unique_ptr<kxwin::CVirtualDiskPage> settings = MakeVdSettingsPage();
     CVDmemberPage member;
-    sheet.AddPage(&general);
+    sheet.AddPage(general.get());
     sheet.AddPage(settings.get());
     sheet.AddPage(&member);
     sheet.DoModal();

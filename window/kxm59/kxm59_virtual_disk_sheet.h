@@ -21,7 +21,7 @@ public:
 class CVDGenralPage : public kxwin::CVirtualDiskPage {
 public:
     CVDGenralPage();
-    void RefreshFromModel();
+    virtual void RefreshFromModel();
     int m_refreshing = 0;
 
 protected:

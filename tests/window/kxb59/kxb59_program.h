@@ -32,6 +32,9 @@ public:
     std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override {
         return std::make_unique<kxb59::CPDgenralPage>();
     }
+    std::unique_ptr<kxm59::CVDGenralPage> MakeVdGeneralPage() override {
+        return std::make_unique<kxb59::CVDGenralPage>();
+    }
     std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override {
         return std::make_unique<kxb59::CVDSettingsPage>();
     }

@@ -141,6 +141,21 @@ TEST_F(Kxb59VirtualDiskSheet, ReadThroughPort1IsSentForBothControllersAndTheResc
     EXPECT_EQ(unit->portAccess[2], "READ");
 }
 
+// The General page names the unit in its "BRTP Unit Name:" field and shows no target or LUN;
+// D0 is preferred by no controller.
+TEST_F(Kxb59VirtualDiskSheet, TheGeneralPageShowsTheBrtpUnitNameAndNoLun) {
+    startWith({}, false);
+    user.dialog("Properties for Virtual Disk D4094")
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kUnitNameLabel), "BRTP Unit Name:");
+            EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kUnitName), "D4094");
+            for (int id : {9498, 9500, 8658, 8660}) EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kController), "No Preferred") << d.picture();
+        })
+        .cancel();
+    open("D4094");
+}
+
 // Without the cluster setting the access lists are hidden; a unit on a transportable disk has
 // no writeback box.
 TEST_F(Kxb59VirtualDiskSheet, NoClusterHidesTheAccessListsAndATransportableDiskTheWritebackBox) {
