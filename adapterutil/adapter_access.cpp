@@ -206,9 +206,11 @@ int SetDriverParams(const std::string& text, platform::ScsiDevice* handle) {
     return exchange(handle, b) ? 0 : -1;
 }
 
-int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::ScsiDevice* handle) {
+int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::ScsiDevice* handle,
+                const std::function<void()>& between) {
     std::vector<std::vector<std::uint8_t>> requests;
     for (int i = 0; i < kEchoRequestsPerPass; ++i) {
+        if (i > 0 && between) between();
         requests.push_back(request(kEchoTest, 30));
         std::copy(record.begin(), record.end(), data(requests.back()));
         if (!exchange(handle, requests.back())) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/scsi/scsi_device.h"
@@ -79,7 +80,9 @@ int AdapterDown(int n);
 int GetParamSummary(platform::ScsiDevice* handle, std::array<std::uint8_t, kParamSummaryBytes>& buf);
 int ReturnExtendedRegValues(std::array<std::uint8_t, kParamListBytes>& buf, platform::ScsiDevice* handle, bool all);
 int SetDriverParams(const std::string& text, platform::ScsiDevice* handle);
-int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::ScsiDevice* handle);
+// `between` runs before each echo request after the first (the hub test's pause point).
+int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::ScsiDevice* handle,
+                const std::function<void()>& between = {});
 int IssueMbox(int n, Mailbox& mailbox, std::uint32_t insize, std::uint32_t outsize);
 int ReadMem(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count);
 int WriteMem(int n, const std::uint8_t* src, std::uint32_t offset, std::uint32_t count);

@@ -162,6 +162,11 @@ UserResult pickAction(Window* w, const ScriptLine& a, bool toggle) {
         return l->userClick(n);
     }
     if (auto* v = dynamic_cast<ListView*>(w)) return toggle ? v->userToggle(n) : v->userClick(n);
+    if (auto* t = dynamic_cast<TreeView*>(w); t && !toggle) {
+        const TreeView::Handle h = t->itemAt(n);
+        if (!h) return UserResult::fail("tree " + std::to_string(t->id()) + " has no item " + std::to_string(n));
+        return t->userSelect(h);
+    }
     return wrongKind(w, a);
 }
 

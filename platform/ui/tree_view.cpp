@@ -161,6 +161,18 @@ TreeView::Handle TreeView::findItem(std::string_view text) const {
     return 0;
 }
 
+TreeView::Handle TreeView::itemAt(int index) const {
+    std::vector<Handle> stack(top_.rbegin(), top_.rend());
+    for (int i = 0; !stack.empty(); ++i) {
+        const Handle h = stack.back();
+        stack.pop_back();
+        if (i == index) return h;
+        const Node* n = find(h);
+        stack.insert(stack.end(), n->kids.rbegin(), n->kids.rend());
+    }
+    return 0;
+}
+
 UserResult TreeView::userSelect(Handle item) {
     if (auto r = checkReachable("click in"); !r) return r;
     if (!find(item)) return UserResult::fail(describeAs("tree") + " has no item " + std::to_string(item));

@@ -48,6 +48,8 @@ public:
     Handle selectedItem() const { return selected_; }
     // The first item (depth first) whose text is `text`, or 0.
     Handle findItem(std::string_view text) const;
+    // The item at a place counted from 0 depth first, or 0.
+    Handle itemAt(int index) const;
 
     UserResult userSelect(Handle item);
     UserResult userDoubleClick(Handle item);

@@ -1,0 +1,93 @@
+#include "adapterutil/qnutilnt/qnutilnt_app.h"
+
+#include "adapterutil/adapter_access.h"
+#include "adapterutil/qnutilnt/qnutilnt_dialogs.h"
+#include "adapterutil/qnutilnt/qnutilnt_ids.h"
+#include "adapterutil/qnutilnt/qnutilnt_view.h"
+
+namespace qnutilnt {
+
+namespace ui = platform::ui;
+
+CQnutilntApp::CQnutilntApp() : Application("Quintor Utility/NT") {
+    onCommand(ui::ID_APP_ABOUT, &CQnutilntApp::OnAppAbout);
+    onCommand(ui::ID_APP_EXIT, &CQnutilntApp::OnAppExit);
+}
+
+CQnutilntApp* CQnutilntApp::instance() { return dynamic_cast<CQnutilntApp*>(Application::current()); }
+
+bool CQnutilntApp::InitInstance() {
+    for (const std::string& a : args())
+        if (a.find("-D") != std::string::npos || a.find("-d") != std::string::npos) diagnostic_ = true;
+    RegisterResources();
+    AddDocTemplate(std::make_unique<ui::DocTemplate>(
+        IDR_MAINFRAME, [] { return std::make_unique<CQnutilntDoc>(); },
+        [] { return std::make_unique<CMainFrame>(); }, [] { return std::make_unique<CQnutilntView>(); }));
+    adaptersOpen_ = true;
+    // The document carries no data: whatever the command line names, a new one is made.
+    ui::CommandLineInfo info;
+    if (!ProcessShellCommand(info)) return false;
+    if (ui::FrameWindow* f = mainFrame()) {
+        f->ShowWindow(ui::SW_SHOW);
+        ui::currentUser().windowShown(*f);
+    }
+    return true;
+}
+
+int CQnutilntApp::ExitInstance() {
+    if (adaptersOpen_) qnutil::CloseAdapters();
+    adaptersOpen_ = false;
+    return Application::ExitInstance();
+}
+
+CQnutilntView* CQnutilntApp::view() const {
+    ui::FrameWindow* f = mainFrame();
+    return f ? dynamic_cast<CQnutilntView*>(f->GetActiveView()) : nullptr;
+}
+
+void CQnutilntApp::OnAppAbout() {
+    CAboutDlg dlg;
+    dlg.DoModal();
+}
+
+bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
+    // The caption is the application's title alone.
+    cs.style &= ~static_cast<unsigned>(ui::kAddToTitle);
+    cs.rect = ui::Rect::xywh(0, 0, 640, 480);
+    return true;
+}
+
+int CMainFrame::OnCreate() {
+    setText(ui::Resources::string(IDR_MAINFRAME).substr(0, ui::Resources::string(IDR_MAINFRAME).find('\n')));
+    if (FrameWindow::OnCreate() == -1) return -1;
+    toolBar_.Create(this);
+    toolBar_.LoadToolBar(IDR_MAINFRAME);
+    toolBar_.EnableDocking(0xF000);
+    EnableDocking(0xF000);
+    DockControlBar(&toolBar_);
+    statusBar_.Create(this);
+    statusBar_.SetIndicators({0, 59137, 59138, 59139});
+    if (ui::View* v = GetActiveView()) v->move(ui::Rect::xywh(0, 0, 640, 420));
+    return 0;
+}
+
+void CMainFrame::OnDestroy() {
+    if (ui::View* v = GetActiveView()) v->destroy();
+    FrameWindow::OnDestroy();
+}
+
+void CMainFrame::SetStatusText(const std::string& text) { statusBar_.SetPaneText(0, text); }
+
+CMainFrame* MainFrame() {
+    auto* app = ui::Application::current();
+    return app ? dynamic_cast<CMainFrame*>(app->mainFrame()) : nullptr;
+}
+
+void RepaintMainWindow() {
+    if (CMainFrame* f = MainFrame()) {
+        f->invalidate();
+        f->updateWindow();
+    }
+}
+
+}  // namespace qnutilnt
