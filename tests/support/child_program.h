@@ -23,6 +23,8 @@ public:
     // (-1 when a signal ended it).
     int end(int signal);
     const std::string& output() const { return output_; }
+    // The process id while it runs (-1 after end()).
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
