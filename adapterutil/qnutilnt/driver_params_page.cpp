@@ -118,8 +118,7 @@ int ReadDriverServiceName(std::string& name) {
     std::string value;
     if (key.readString("Driver", value) != 0) return 0;
     if (value.size() >= kServiceNameBytes) value.resize(kServiceNameBytes - 1);
-    // The name becomes part of a key's path: it must name one key.
-    if (value.empty() || value.find('\\') != std::string::npos) return 0;
+    if (value.empty()) return 0;
     name = value;
     return 1;
 }

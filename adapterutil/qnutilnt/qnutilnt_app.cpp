@@ -50,6 +50,19 @@ void CQnutilntApp::OnAppAbout() {
     dlg.DoModal();
 }
 
+CMainFrame::CMainFrame() {
+    // View > Toolbar and Status Bar show and hide their bar.
+    for (int id : {ui::ID_VIEW_TOOLBAR, ui::ID_VIEW_STATUS_BAR}) {
+        onCommand(id, [this, id] {
+            ui::Window& bar = id == ui::ID_VIEW_TOOLBAR ? static_cast<ui::Window&>(toolBar_) : statusBar_;
+            bar.show(!bar.isVisible());
+        });
+        onUpdateCommand(id, [this, id](ui::CommandUpdate& u) {
+            u.setCheck((id == ui::ID_VIEW_TOOLBAR ? toolBar_.isVisible() : statusBar_.isVisible()) ? 1 : 0);
+        });
+    }
+}
+
 bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
     // The caption is the application's title alone.
     cs.style &= ~static_cast<unsigned>(ui::kAddToTitle);

@@ -40,6 +40,7 @@ class CQnutilntDoc : public platform::ui::Document {};
 
 class CMainFrame : public platform::ui::FrameWindow {
 public:
+    CMainFrame();
     bool PreCreateWindow(platform::ui::CreateStruct& cs) override;
     // The status bar's first pane.
     void SetStatusText(const std::string& text);

@@ -153,4 +153,15 @@ TEST_F(ParamsTest, RegistryModeCreatesTheAdaptersKeyAndDefaultsEmptyBothTexts) {
     EXPECT_EQ(registryText(), "");
 }
 
+TEST_F(ParamsTest, AMergeKeepsAnAllOnesValueOfTheRegistryText) {
+    bringUp();
+    setParameters("NerithOption=0xFFFFFFFF; InitialDelay=0;");
+    ASSERT_TRUE(start({"-d"}));
+    ASSERT_TRUE(frame().userCommand(ID_DRIVER_PARAMETERS));
+    EXPECT_EQ(list(IDC_PARAM_LIST).itemImage(rowOf("NerithOption")), 1) << "a value, not an absent item";
+    user.dialog(IDD_MODIFY_PARAM).set(IDC_NEW_VALUE, "0x40").check(IDC_PERMANENT).ok();
+    ASSERT_TRUE(list(IDC_PARAM_LIST).userDoubleClick(rowOf("QueueDepth")));
+    EXPECT_EQ(registryText(), "nerithoption=0xFFFFFFFF; initialdelay=0x0; queuedepth=0x40; ");
+}
+
 }  // namespace

@@ -90,6 +90,12 @@ TEST_F(WindowTest, TheTreeTheTenCategoriesAndALoopDeviceThatStandsForItsAdapter)
         EXPECT_EQ(list(IDC_LOOPMAP_LIST).itemImage(i), list(IDC_LOOPMAP_LIST).itemText(i, 0) == "E8" ? 0 : 1);
     for (int id : {ID_TOOLBAR_DOWNLOAD, ID_TOOLBAR_RESET, ID_DOWNLOAD_IMAGE, ID_DOWNLOAD_CONFIG, ID_RESET_ADAPTER})
         EXPECT_TRUE(frame().queryCommand(id).enabled()) << id;
+
+    // The bars come and go by the View menu.
+    EXPECT_EQ(frame().queryCommand(ui::ID_VIEW_STATUS_BAR).checked(), 1);
+    ASSERT_TRUE(frame().userCommand(ui::ID_VIEW_STATUS_BAR));
+    EXPECT_FALSE(frame().statusBar()->isVisible());
+    EXPECT_EQ(frame().queryCommand(ui::ID_VIEW_STATUS_BAR).checked(), 0);
 }
 
 TEST_F(WindowTest, WithoutAnAdapterTheTreeIsEmptyTheCommandsAreDisabledAndTheFirstPageFails) {
