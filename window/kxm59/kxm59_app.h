@@ -30,6 +30,9 @@ protected:
                                                      const std::string& text) override;
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
     std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
+    // Whether "&Restart " on a pair in this failover mode restarts the selected controller
+    // without the configuration lock (else "restart this" under the lock).
+    virtual bool RestartsSelectedController(const std::string& redundancy) const;
     // The manager is told of a failed scan without naming host or subsystem.
     std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
 

@@ -83,7 +83,7 @@ void CKxm59Frame::OnRestart() {
     if (!status) return;
     auto composer = MakeComposer();
     int result;
-    if (pairMode(Redundancy())) {
+    if (RestartsSelectedController(Redundancy())) {
         status->SetStatus("Restarting Controller");
         result = selected == thisIndex ? composer->RestartThis() : composer->RestartOther();
     } else {
@@ -94,6 +94,8 @@ void CKxm59Frame::OnRestart() {
     if (result < 0) return;
     RescanAndRepaint();
 }
+
+bool CKxm59Frame::RestartsSelectedController(const std::string& redundancy) const { return pairMode(redundancy); }
 
 void CKxm59Frame::OnRestartBoth() {
     if (IsOffline() || !m_session) return;

@@ -9,9 +9,13 @@ namespace kxm59 {
 void CAppletHelper::UpdateControllerSoftware() {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || !frame->m_session) return;
-    CCodeLoadDlg dialog(*frame->m_session, frame);
-    if (dialog.DoModal() == platform::ui::IDCANCEL) return;
+    if (MakeCodeLoadDialog(*frame->m_session, frame)->DoModal() == platform::ui::IDCANCEL) return;
     frame->RescanAndRepaint();
+}
+
+std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(::CSubsystemSession& session,
+                                                                      platform::ui::Window* parent) {
+    return std::make_unique<CCodeLoadDlg>(session, parent);
 }
 
 }  // namespace kxm59

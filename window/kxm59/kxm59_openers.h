@@ -7,6 +7,7 @@
 #include <string>
 
 #include "window/kxm59/kxm59_helper.h"
+#include "window/ui/code_load_dlg.h"
 #include "window/ui/device_sheet.h"
 #include "window/kxm59/kxm59_virtual_disk_sheet.h"
 
@@ -31,6 +32,10 @@ public:
     // The code load dialog of "&Update Controller Software..." (the frame has refused serial
     // connections and the offline state); a load that reports success rescans and repaints.
     virtual void UpdateControllerSoftware();
+
+protected:
+    virtual std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(::CSubsystemSession& session,
+                                                                    platform::ui::Window* parent);
 };
 
 }  // namespace kxm59

@@ -81,6 +81,13 @@ void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
     view->setItemText(1090, text);
 }
 
+bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
+    const std::string& container =
+        model.units[static_cast<std::size_t>(unitIndex)].Get(kxwin::programProfile().fields.unitUses);
+    return !(container.rfind("TAPE", 0) == 0 || container.rfind("CD", 0) == 0 || container.rfind("BLN", 0) == 0 ||
+             container.rfind("LDR", 0) == 0);
+}
+
 void CViewUpdater::FillVirtualDiskList(kxwin::CSubsystemModel* model) {
     ClearVirtualDiskList();
     kxwin::CAppletView* view = AppletView();
@@ -90,9 +97,7 @@ void CViewUpdater::FillVirtualDiskList(kxwin::CSubsystemModel* model) {
     int problems = 0;
     for (std::size_t i = 0; i < model->units.size(); ++i) {
         const kxwin::CUnitRecord& unit = model->units[i];
-        const std::string& container = unit.Get(names.unitUses);
-        if (container.rfind("TAPE", 0) == 0 || container.rfind("CD", 0) == 0 || container.rfind("BLN", 0) == 0 ||
-            container.rfind("LDR", 0) == 0) {
+        if (!ListsUnit(*model, static_cast<int>(i))) {
             --shown;
             continue;
         }

@@ -209,8 +209,14 @@ protected:
     // been shown).
     virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
-    // Add Devices' last step on the devices the controller found without a size; false when
-    // a failure ended the command (it has been shown).
+    // Add Devices: whether the configuration lock is taken before the user is asked to insert
+    // the devices (else after), how often a failed rescan after "run config" is tried again,
+    // and which devices of the rescan are new ones to initialize (no size).
+    virtual bool AddsDevicesUnderLock() const { return false; }
+    virtual int AddDevicesRescans() const;
+    virtual bool IsUnknownDevice(const CDeviceRecord& device) const;
+    // Add Devices' last step on the new devices; false when a failure ended the command (it
+    // has been shown).
     virtual bool InitializeNewDevices(CSubsystemSession& session, const std::vector<std::string>& names);
     // "initialize <device>"; a failure shows the connection's error.
     bool SendInitialize(CSubsystemSession& session, const std::string& device);

@@ -45,13 +45,20 @@ std::string firstUserOf(const CDeviceRecord& device) {
 void CAppletView::OnAddDevices() {
     CSubsystemSession* session = Session();
     if (Offline() || !session || !ModifyAccess()) return;
+    LockScope lock;
+    if (AddsDevicesUnderLock()) {
+        lock.emplace(*session);
+        if (!*lock) return;
+    }
     if (ui::messageBox(this,
                        "Please insert the new devices into your system,\nthen press OK to have the controller scan "
                        "for these devices",
                        "Add Devices", ui::MB_OKCANCEL | ui::MB_ICONINFORMATION) != ui::IDOK)
         return;
-    LockScope lock(std::in_place, *session);
-    if (!*lock) return;
+    if (!lock) {
+        lock.emplace(*session);
+        if (!*lock) return;
+    }
     std::string error;
     if (!answered(session->ExecuteCommand("run config"))) {
         session->GetErrorText(error);
@@ -59,17 +66,21 @@ void CAppletView::OnAddDevices() {
         return;
     }
     CSubsystemModel* model = Rescan();
-    for (int i = 0; i < kAddDevicesRescans && !model; ++i) {
+    for (int i = 0; i < AddDevicesRescans() && !model; ++i) {
         platform::sleepMs(kAddDevicesRescanPause);
         model = Rescan();
     }
     std::vector<std::string> blank;
     for (const CDeviceRecord& d : session->GetModel().devices)
-        if (d.Get("Device_Size").empty()) blank.push_back(deviceName(d));
+        if (IsUnknownDevice(d)) blank.push_back(deviceName(d));
     if (!InitializeNewDevices(*session, blank)) return;
     lock.reset();
     if (model) Repaint(model);
 }
+
+int CAppletView::AddDevicesRescans() const { return kAddDevicesRescans; }
+
+bool CAppletView::IsUnknownDevice(const CDeviceRecord& device) const { return device.Get("Device_Size").empty(); }
 
 bool CAppletView::InitializeNewDevices(CSubsystemSession& session, const std::vector<std::string>& names) {
     for (const std::string& name : names)

@@ -15,8 +15,10 @@ void CIconStatusBar::DrawItem(ui::DrawItemRecord& record) {
     if (!record.canvas) return;
     const ui::Rect rect = record.rect;
     record.canvas->fillRect(rect, ui::rgb(255, 255, 255));
-    if (record.itemId >= 1 && record.itemId <= 4)
-        record.canvas->drawImage(m_images, g_statusIcons[record.itemId - 1], {rect.left + 1, rect.top - 1});
+    const int icon = IconOfPane(record.itemId);
+    if (icon >= 0) record.canvas->drawImage(m_images, icon, {rect.left + 1, rect.top - 1});
 }
+
+int CIconStatusBar::IconOfPane(int pane) const { return pane >= 1 && pane <= 4 ? g_statusIcons[pane - 1] : -1; }
 
 }  // namespace kxwin

@@ -12,6 +12,11 @@ public:
     void DrawItem(platform::ui::DrawItemRecord& record) override;
     const platform::ui::ImageList& images() const { return m_images; }
 
+protected:
+    // The image an owner-drawn pane shows (an index of the image list), or -1 for none:
+    // g_statusIcons in pane order.
+    virtual int IconOfPane(int pane) const;
+
 private:
     platform::ui::ImageList m_images;
 };

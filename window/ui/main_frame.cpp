@@ -108,8 +108,7 @@ int CMainFrame::OnCreate() {
 
     const bool byOle = CAppletApp::Get() && CAppletApp::Get()->m_startedByOle;
     if (!m_toolBar.Create(this) || !m_toolBar.LoadToolBar(byOle ? IDR_SRVR_INPLACE : IDR_MAINFRAME)) return -1;
-    const std::vector<int> indicators = {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL,
-                                         ID_INDICATOR_KANA};
+    const std::vector<int> indicators = StatusIndicators();
     m_statusBar = MakeStatusBar();
     if (!m_statusBar->Create(this) || !m_statusBar->SetIndicators(indicators)) return -1;
     m_toolBar.SetBarStyle(m_toolBar.barStyle() | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
@@ -119,7 +118,7 @@ int CMainFrame::OnCreate() {
 
     if (!SetStatusIndicators(indicators)) return -1;
     m_statusBar->SetMinHeight(32);
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i < static_cast<int>(indicators.size()); ++i) {
         const ui::StatusBar::Pane& pane = m_statusBar->pane(i);
         m_statusBar->SetPaneInfo(i, pane.id, pane.style, 17);
         m_statusBar->SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
@@ -164,6 +163,10 @@ std::unique_ptr<CConnectionSelectionDlg> CMainFrame::MakeSelectionDialog() {
 std::unique_ptr<CConnectNetworkDlg> CMainFrame::MakeNetworkDialog() { return std::make_unique<CConnectNetworkDlg>(nullptr); }
 std::unique_ptr<CScsiSetupDlg> CMainFrame::MakeScsiDialog() { return std::make_unique<CScsiSetupDlg>(nullptr); }
 std::unique_ptr<CConnectSerialDlg> CMainFrame::MakeSerialDialog() { return std::make_unique<CConnectSerialDlg>(nullptr); }
+
+std::vector<int> CMainFrame::StatusIndicators() const {
+    return {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_KANA};
+}
 
 void CMainFrame::RepaintViews(CSubsystemModel& model) {
     auto updater = MakeViewUpdater();
@@ -253,7 +256,8 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
     } else if (type == ConnectionType::Serial) {
         if (connectionName.empty()) {
             auto serial = MakeSerialDialog();
-            serial->DoModal();  // its Cancel ends the program
+            // The shared dialog's Cancel ends the program itself.
+            if (serial->DoModal() != ui::IDOK) return CancelConnection();
             connectionName = serial->m_portText;
             m_connectionName = connectionName;
             serialSpeed = serial->m_baudText;
@@ -339,14 +343,7 @@ ui::LParam CMainFrame::OnSetupCommunications(ui::WParam, ui::LParam) {
     } else {
         std::string program;
         if (!readServerPathOrSay(this, program, ui::MB_ICONERROR)) return 0;
-        const std::string folder = cutLastElement(program);
-        const char* missing = "Error - No file %s found.";
-        const std::string physical = FindDefaultViewFile(folder, "Physical.def", missing);
-        if (physical.empty()) return 0;
-        a->SetPhysicalViewFile(physical);
-        const std::string grid = FindDefaultViewFile(folder, "Grid.def", missing);
-        if (grid.empty()) return 0;
-        a->SetGridViewFile(grid);
+        if (!UseDefaultViewFiles(cutLastElement(program))) return 0;
     }
     ConnectRequest request;
     request.type = m_connectionType;
@@ -361,6 +358,18 @@ ui::LParam CMainFrame::OnSetupCommunications(ui::WParam, ui::LParam) {
     request.viewFlags = a->m_viewFlags;
     ConnectAndScan(request);
     return 0;
+}
+
+bool CMainFrame::UseDefaultViewFiles(const std::string& folder) {
+    CAppletApp* a = CAppletApp::Get();
+    const char* missing = "Error - No file %s found.";
+    const std::string physical = FindDefaultViewFile(folder, "Physical.def", missing);
+    if (physical.empty()) return false;
+    a->SetPhysicalViewFile(physical);
+    const std::string grid = FindDefaultViewFile(folder, "Grid.def", missing);
+    if (grid.empty()) return false;
+    a->SetGridViewFile(grid);
+    return true;
 }
 
 bool CMainFrame::ResolveViewFiles(std::string& viewFiles) {

@@ -161,11 +161,19 @@ protected:
     virtual std::unique_ptr<CConnectNetworkDlg> MakeNetworkDialog();
     virtual std::unique_ptr<CScsiSetupDlg> MakeScsiDialog();
     virtual std::unique_ptr<CConnectSerialDlg> MakeSerialDialog();
+    // The status bar's indicators: the message pane, then owner-drawn panes.
+    virtual std::vector<int> StatusIndicators() const;
+    // WM_USER+1 without view files: the default files found in the program's folder become the
+    // application's; false after a box (nothing is connected).
+    virtual bool UseDefaultViewFiles(const std::string& folder);
     // The host and subsystem texts of the status report after a failed scan under
     // automation: the frame's connection and subsystem names.
     virtual std::pair<std::string, std::string> FailedScanReportNames() const;
     // Repaints every display from the model with the selected view's definition file.
     void RepaintViews(CSubsystemModel& model);
+    // The default view-definition file `name` in the program's folder; empty after a box
+    // whose text is `missingFormat` with the name for "%s".
+    std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
 
 private:
     // Registers the storage commands, their update rules and the palette messages.
@@ -180,9 +188,6 @@ private:
     // the program ends.
     CSubsystemSession* CancelConnection();
     void ExitRoutine();
-    // The default view-definition file `name` in the program's folder; empty after a box
-    // whose text is `missingFormat` with the name for "%s".
-    std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
     std::unique_ptr<CSubsystemHelper> m_helper;
     // The composer's link over the connection object it was made for.
     std::unique_ptr<CSessionLink> m_link;

@@ -162,7 +162,7 @@ void CViewUpdater::FillPhysicalView(CSubsystemModel* model) {
         otherCell = selfCell ? 3 - selfCell : 0;
     } else if (otherRedundancy == "single") {
         s0 = 1;
-        otherCell = cellOf(otherId);
+        otherCell = cellOf(PlacementId(otherId, true));
         selfCell = otherCell ? 3 - otherCell : 0;
     } else if (dualOrMultibus(selfRedundancy)) {
         selfCell = cellOf(field(self, "Controller_Scsi_Id"));
@@ -430,14 +430,8 @@ void CViewUpdater::ReportSubsystemStatus() {
     const std::string subsystem = session.GetSubsystemName();
     const std::optional<std::string> reply = session.GetSubsystemStatus(subsystem);
     const std::string word = reply ? CSubsystemSession::StripEndMarker(*reply) : std::string();
-    auto at = [&](std::size_t i) { return i < word.size() ? word[i] : '\0'; };
 
-    if (at(2) == '0') g_statusIcons[0] = 0;
-    else if (at(2) == '1') g_statusIcons[0] = 4;
-    if (at(3) == '0') g_statusIcons[1] = 1;
-    else if (at(3) == '1') g_statusIcons[1] = 5;
-    if (at(5) == '0') g_statusIcons[2] = 2;
-    else if (at(5) == '1') g_statusIcons[2] = 6;
+    ShowStatusWordIcons(word);
 
     // The word with its battery mark: "1", positions 1 to 3, "1", the last six characters.
     auto marked = [&] {
@@ -477,6 +471,16 @@ void CViewUpdater::ReportSubsystemStatus() {
             manager.ReportStatus(host, subsystem, report);
     }
     frame->RedrawFrame();
+}
+
+void CViewUpdater::ShowStatusWordIcons(const std::string& word) {
+    auto at = [&](std::size_t i) { return i < word.size() ? word[i] : '\0'; };
+    if (at(2) == '0') g_statusIcons[0] = 0;
+    else if (at(2) == '1') g_statusIcons[0] = 4;
+    if (at(3) == '0') g_statusIcons[1] = 1;
+    else if (at(3) == '1') g_statusIcons[1] = 5;
+    if (at(5) == '0') g_statusIcons[2] = 2;
+    else if (at(5) == '1') g_statusIcons[2] = 6;
 }
 
 std::string CViewUpdater::FormatCapacity(const std::string& blocks) {

@@ -82,6 +82,11 @@ protected:
     // The kind a device's cell is numbered with, and the cell's state value.
     virtual std::int32_t DeviceCellKind(CSubsystemModel* model, int deviceIndex);
     virtual std::int32_t DeviceCellState(CSubsystemModel* model, int deviceIndex);
+    // Characters 2, 3 and 5 of the status word set the first three icon panes.
+    virtual void ShowStatusWordIcons(const std::string& word);
+    // The SCSI ID by which the deciding record places the controllers; `single` when its
+    // failover mode is "single".
+    virtual std::string PlacementId(const std::string& id, bool single) const { return id; }
     // The battery pane's image for a controller without a charge text while no warning was
     // met; -1: the pane keeps its image.
     virtual int EmptyChargeIcon() const { return -1; }

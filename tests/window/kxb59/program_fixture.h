@@ -1,0 +1,118 @@
+// Kxb59Window started in this process under the scripted user against the emulated KXB59
+// pair (kxsim's built-in one unless a test changes it): stand-alone over the pair's
+// maintenance port (a line of this process named COM1) or through the small agent, or by
+// automation.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/base/settings.h"
+#include "platform/registry/registry.h"
+#include "platform/serial/virtual_serial_line.h"
+#include "platform/ui/dialog.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "sim/controller/serial_front.h"
+#include "tests/window/session/emulated_subsystem.h"
+#include "tests/window/ui/applet_fixture.h"
+#include "window/kxb59/kxb59_app.h"
+#include "window/kxb59/kxb59_profile.h"
+#include "window/ui/applet_doc.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/connect_network_dlg.h"
+
+namespace kxtest {
+
+namespace ui = platform::ui;
+
+class Kxb59Program : public kxtest::AppletTest {
+protected:
+    const kxwin::ProgramProfile& profile() const override { return kxb59::kxb59Profile(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxb59::CKxb59App>(); }
+    std::string programName() const override { return "Kxb59Window"; }
+    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
+
+    void SetUp() override {
+        AppletTest::SetUp();
+        // The serial reply is complete well within this; the reader starts without its pause
+        // (a pause there would wait for someone else to move the test clock).
+        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
+        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
+        setAppletText("KXB59");
+    }
+    void TearDown() override {
+        AppletTest::TearDown();
+        if (serial) serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
+
+    // The pair's first controller on COM1.
+    void attachSerial() {
+        serial = std::make_unique<kxsim::SerialFront>(pair, 0);
+        ASSERT_TRUE(platform::attachVirtualSerialLine("COM1", serial->startVirtual()));
+    }
+    // Starts stand-alone over COM1 at 9600.
+    void startSerial() {
+        attachSerial();
+        user.dialog(132).check(1011).ok();
+        user.dialog(2133).expect(1002, "COM1").expect(1003, "9600").ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        pair->clearCommands();
+    }
+    // Starts stand-alone through the Connect Network dialog to "lab" of the agent.
+    void startNetwork() {
+        startAgent();
+        user.dialog(132).ok();
+        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        mark = agent.requests().size();
+    }
+    // Starts as an OLE server, creates the document as the manager does, and hands it the
+    // agent connection to "lab" with the view files.
+    kxwin::CAppletDoc* openForAutomation(const std::string& viewFiles = "") {
+        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
+        ui::DocTemplate* t = app->docTemplate(0);
+        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
+        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        if (doc)
+            doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", viewFiles, "9600", 0, 0, 0, 2);
+        return doc;
+    }
+    // The program's applet value, which the Connect Network dialog matches model types in.
+    void setAppletText(const std::string& text) {
+        using namespace platform::registry;
+        Key key;
+        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXB59", key),
+                  kRegistryOk);
+        ASSERT_EQ(key.writeString("KXB59", text), kRegistryOk);
+    }
+    kxwin::CAppletView* view() { return dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView()); }
+    void selectCell(std::int32_t cell) { view()->PhysicalView()->setCellSelected(cell, true); }
+    void selectDevice(int port, int target) { selectCell(platform::viewctl::deviceCell(port - 1, target)); }
+    // The commands the pair received besides the scans' show commands.
+    std::vector<std::string> changesSent() {
+        std::vector<std::string> out;
+        for (const std::string& c : kxtest::commandTexts(*pair))
+            if (c.rfind("sho ", 0) != 0) out.push_back(c);
+        return out;
+    }
+    int scans() {
+        const auto all = kxtest::commandTexts(*pair);
+        return static_cast<int>(std::count(all.begin(), all.end(), "sho this"));
+    }
+    // The agent requests since the start, scans and status words left out.
+    std::vector<std::string> sent() {
+        const auto all = agent.requests();
+        std::vector<std::string> r;
+        for (auto i = mark; i < all.size(); ++i)
+            if (all[i].rfind("200|lab|sho", 0) != 0 && all[i].rfind("103|", 0) != 0) r.push_back(all[i]);
+        return r;
+    }
+
+    std::unique_ptr<kxsim::SerialFront> serial;
+    std::size_t mark = 0;
+};
+
+}  // namespace kxtest

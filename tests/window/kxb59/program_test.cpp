@@ -1,0 +1,156 @@
+// Kxb59Window as a user meets it: started stand-alone over a serial line or through the
+// agent, or by automation, against the emulated KXB59 pair, with "&New" and the connection
+// dialogs of a program that has no direct SCSI.
+#include "tests/window/kxb59/program_fixture.h"
+
+#include <filesystem>
+
+namespace ui = platform::ui;
+using kxtest::Kxb59Program;
+
+namespace {
+
+TEST_F(Kxb59Program, SelectionOffersNoScsiAndItsCancelEndsTheProgram) {
+    user.dialog(132)
+        .expect(1013, "checked")
+        .expect(1012, "hidden")
+        .expect(1011, "visible")
+        .cancel();
+    start({});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Kxb59Program, SerialStartScansTitlesAndNewCancelledKeepsTheConnection) {
+    startSerial();
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
+    EXPECT_EQ(frame()->rect().width(), 640);
+    EXPECT_EQ(frame()->rect().height(), 480);
+    ASSERT_NE(frame()->m_session, nullptr);
+    EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
+    // The message pane and one picture pane.
+    EXPECT_EQ(frame()->m_statusBar->paneCount(), 2);
+
+    CSubsystemSession* session = frame()->m_session.get();
+    // Cancelled in either dialog, "&New" keeps the live connection, which still answers.
+    user.dialog(132).cancel();
+    user.dialog(132).check(1011).ok();
+    user.dialog(2133).cancel();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    EXPECT_EQ(frame()->m_session.get(), session);
+    EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
+    EXPECT_TRUE(frame()->isVisible());
+    pair->clearCommands();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+TEST_F(Kxb59Program, NewCancelledKeepsTheAgentConnectionUsable) {
+    startNetwork();
+    CSubsystemSession* session = frame()->m_session.get();
+    user.dialog(132).ok();
+    user.dialog(138).cancel();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    EXPECT_EQ(frame()->m_session.get(), session);
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    ASSERT_NE(session->Scan(), nullptr) << session->GetErrorTextRaw();
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+// Without view files the program looks for "Grid.def" alone: no physical view file is needed,
+// an empty one is stored and reported, and the grid view is shown.
+TEST_F(Kxb59Program, AutomationWithoutViewFilesNeedsOnlyTheGridFileAndReportsTheStatus) {
+    std::filesystem::remove(programFolder + "/Physical.def");
+    startAgent();
+    runManager();
+    ASSERT_NE(openForAutomation(), nullptr);
+    pump();
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    ASSERT_NE(frame()->m_session, nullptr);
+    EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
+    EXPECT_EQ(app->m_physicalViewFile, "");
+    EXPECT_EQ(app->m_gridViewFile, programFolder + "/Grid.def");
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
+    EXPECT_EQ(frame()->m_viewFiles, programFolder + "/Grid.def");
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    std::string all;
+    for (const auto& c : calls) all += c.describe() + "\n";
+    EXPECT_NE(all.find("\"," + programFolder + "/Grid.def\""), std::string::npos) << all;
+    EXPECT_EQ(calls.back().describe(), "1(\"localhost\", \"lab\", \"10000001000\")");
+}
+
+TEST_F(Kxb59Program, AutomationWithoutTheGridFileConnectsNothing) {
+    std::filesystem::remove(programFolder + "/Grid.def");
+    startAgent();
+    runManager();
+    user.box(ui::IDOK, "Error - No file Grid.def found.");
+    ASSERT_NE(openForAutomation(), nullptr);
+    pump();
+    EXPECT_EQ(frame()->m_session, nullptr);
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+TEST_F(Kxb59Program, AFailedScanUnderAutomationReportsTheFailureWordAndEnds) {
+    startAgent();
+    runManager();
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        return command.rfind("sho device", 0) == 0 ? std::string("Error: [device] not available\r\n")
+                                                   : pair->execute(0, command).value_or("");
+    };
+    user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
+    ASSERT_NE(openForAutomation(), nullptr);
+    pump();
+    EXPECT_EQ(exitCode, 0);
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().describe(), "1(\"\", \"\", \"10000001000\")");
+}
+
+// The KXB59 value names only "KXB59": a KXM59 subsystem of the agent is not offered.
+TEST_F(Kxb59Program, DetectSubsystemsOffersOnlyTheTypesTheKxb59ValueNames) {
+    startAgent();
+    agent.subsystems.push_back({"older"});
+    agent.subsystems[1].model = "KXM59";
+    std::vector<std::string> names;
+    user.dialog(132).ok();
+    user.dialog(138)
+        .set(1008, "localhost")
+        .click(1004)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(1005);
+            for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
+        })
+        .ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    EXPECT_EQ(names, (std::vector<std::string>{"lab"}));
+}
+
+// The program writes its applet key when it starts; one that is gone by the time of the
+// detection is named.
+TEST_F(Kxb59Program, DetectSubsystemsWithoutTheKxb59KeySaysSo) {
+    using namespace platform::registry;
+    startAgent();
+    user.dialog(132).ok();
+    user.dialog(138)
+        .set(1008, "localhost")
+        .then([](ui::Dialog&) {
+            Key applets;
+            ASSERT_EQ(Key::open(Root::localMachine, kxwin::CConnectNetworkDlg::kAppletsKey, applets), kRegistryOk);
+            ASSERT_EQ(applets.deleteSubkeyTree("KXB59"), kRegistryOk);
+        })
+        .click(1004)
+        .expect(1005, "")
+        .cancel();
+    user.box(ui::IDOK, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets");
+    start({});
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(boxes().size(), 1u) << ui::Transcript::text();
+    EXPECT_EQ(boxes()[0].title, "Registry Error");
+}
+
+}  // namespace

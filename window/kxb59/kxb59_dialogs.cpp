@@ -1,0 +1,38 @@
+#include "window/kxb59/kxb59_dialogs.h"
+
+#include "platform/ui/effects.h"
+#include "window/kxb59/kxb59_sheets.h"
+#include "window/kxb59/kxb59_wizard.h"
+
+namespace kxb59 {
+
+namespace ui = platform::ui;
+
+bool CConnectionSelectionDlg::OnInitDialog() {
+    kxwin::CConnectionSelectionDlg::OnInitDialog();
+    if (ui::Window* scsi = item(1012)) scsi->show(false);
+    return true;
+}
+
+void CConnectSerialDlg::OnCancel() { ui::Dialog::OnCancel(); }
+
+bool CCodeLoadDlg::ConfirmStart() {
+    return ui::messageBox(this,
+                          "All I/O to the subsystem should be HALTED during firmware update. Also, before "
+                          "preceeding, ensure that there are no controller, cache or drive errors that would "
+                          "prevent the controller from restarting.",
+                          "Start Update", ui::MB_ICONWARNING | ui::MB_OKCANCEL) == ui::IDOK;
+}
+
+bool CAppletHelper::RunWizard() { return RunAddVirtualDiskWizard(); }
+
+std::unique_ptr<kxwin::CPDgenralPage> CAppletHelper::MakeDeviceGeneralPage() { return std::make_unique<CPDgenralPage>(); }
+
+std::unique_ptr<kxwin::CVirtualDiskPage> CAppletHelper::MakeVdSettingsPage() { return std::make_unique<CVDSettingsPage>(); }
+
+std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(::CSubsystemSession& session,
+                                                                      ui::Window* parent) {
+    return std::make_unique<CCodeLoadDlg>(session, parent);
+}
+
+}  // namespace kxb59

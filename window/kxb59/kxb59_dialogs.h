@@ -1,0 +1,56 @@
+// Kxb59Window's own forms of the shared dialogs: Connection Selection without "&SCSI",
+// Connect Serial whose Cancel goes back to the connect routine's cancel rule, the code load
+// through the agent only, and the look-up object that opens it.
+#pragma once
+
+#include "window/kxm59/kxm59_code_load.h"
+#include "window/kxm59/kxm59_openers.h"
+#include "window/ui/code_load_dlg.h"
+#include "window/ui/connection_dialogs.h"
+
+namespace kxb59 {
+
+class CConnectionSelectionDlg : public kxwin::CConnectionSelectionDlg {
+public:
+    using kxwin::CConnectionSelectionDlg::CConnectionSelectionDlg;
+
+protected:
+    bool OnInitDialog() override;
+};
+
+class CConnectSerialDlg : public kxwin::CConnectSerialDlg {
+public:
+    using kxwin::CConnectSerialDlg::CConnectSerialDlg;
+
+protected:
+    // Closes the dialog: the connect routine keeps a live connection or ends the program.
+    void OnCancel() override;
+};
+
+// "Controller Software Code Load": Kxm59Window's agent load (no controller is left for the
+// user to restart) after one warning.
+class CCodeLoadDlg : public kxm59::CCodeLoadDlg {
+public:
+    using kxm59::CCodeLoadDlg::CCodeLoadDlg;
+
+protected:
+    bool ConfirmStart() override;
+};
+
+// The family's look-up object as the frame makes it: the KXM59 family's openers with this
+// family's wizard, device and virtual disk pages and code load. The KXM59 family's controller
+// sheet reads records of another shape: until this family's own is here, it opens nothing.
+class CAppletHelper : public kxm59::CAppletHelper {
+public:
+    using kxm59::CAppletHelper::CAppletHelper;
+    bool RunWizard() override;
+    std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override;
+    std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override;
+    void ShowControllerProperties() override { kxwin::CSubsystemHelper::ShowControllerProperties(); }
+
+protected:
+    std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(::CSubsystemSession& session,
+                                                            platform::ui::Window* parent) override;
+};
+
+}  // namespace kxb59
