@@ -91,7 +91,7 @@ public:
     // Raw exchanges of the code load on the agent channel: sends exactly the bytes (false on
     // failure, the error set); receives one piece of at most `capacity` bytes into `piece`
     // (false when the peer closed or the receive failed, the error set).
-    bool SendRaw(const std::string& bytes) { return send(bytes); }
+    virtual bool SendRaw(const std::string& bytes) { return send(bytes); }
     bool ReceivePiece(std::string& piece, int capacity = 1024);
 
     // The login on a freshly connected agent channel: 0 accepted, -1 not. The password is

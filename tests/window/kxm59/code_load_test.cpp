@@ -13,6 +13,7 @@
 #include "tests/window/kxm59/program_fixture.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_code_load.h"
+#include "window/kxm59/kxm59_session.h"
 #include "window/ui/security_check_dlg.h"
 
 namespace {
@@ -135,6 +136,41 @@ protected:
         ASSERT_NE(frame()->m_session, nullptr);
     }
 };
+
+// A connection object whose transport notes the size of every piece the code load sends.
+class PieceCountingSession : public kxm59::CSubsystemSession {
+public:
+    using kxm59::CSubsystemSession::CSubsystemSession;
+    std::vector<std::string> pieces;
+
+protected:
+    std::unique_ptr<CTransport> MakeTransport() override {
+        struct Counting : CTransport {
+            Counting(ConnectionType type, std::vector<std::string>& seen) : CTransport(type), seen(seen) {}
+            bool SendRaw(const std::string& bytes) override {
+                // Requests as they are, pieces of the file by their size.
+                const bool request = bytes.size() <= 16 || bytes.rfind("211|", 0) == 0;
+                seen.push_back(request ? bytes : std::to_string(bytes.size()));
+                return CTransport::SendRaw(bytes);
+            }
+            std::vector<std::string>& seen;
+        };
+        return std::make_unique<Counting>(GetType(), pieces);
+    }
+};
+
+TEST_F(Kxm59CodeLoadOverAgent, ATenThousandByteImageGoesInPiecesOf4096ThenTheMarker) {
+    auto session = std::make_unique<PieceCountingSession>(kxm59::kxm59Profile(), ConnectionType::Agent, "localhost", "lab");
+    ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();
+    PieceCountingSession& counted = *session;
+    frame()->m_session = std::move(session);
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)), "test");
+    EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
+    ASSERT_EQ(counted.pieces.size(), 6u);
+    EXPECT_EQ(counted.pieces[0].rfind("211|lab|", 0), 0u) << counted.pieces[0];
+    EXPECT_EQ(std::vector<std::string>(counted.pieces.begin() + 1, counted.pieces.end()),
+              (std::vector<std::string>{"4096", "4096", "1808", "<EoM>\n", "212|lab|\n"}));
+}
 
 TEST_F(Kxm59CodeLoadOverAgent, AnAgentAnsweringErrorGetsTheUpgradeNoticeAndNoFile) {
     agent.transferRefusal = "ERROR: unknown request 211";
