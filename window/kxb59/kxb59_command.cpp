@@ -101,4 +101,12 @@ int CCliCommand::AddDisk(const kxwin::CDeviceRecord& device) {
                        device.Get("Device_Target") + " " + device.Get("Device_Lun"));
 }
 
+int CCliCommand::RestoreDevices(const kxwin::CSubsystemModel& fileModel, int initialize) {
+    for (const kxwin::CDeviceRecord& device : fileModel.devices) {
+        if (AddDisk(device) == 1) ApplyDeviceSettings(device);
+        if (initialize) CreateDevicePartitions(device);
+    }
+    return 0;
+}
+
 }  // namespace kxb59

@@ -40,6 +40,9 @@ public:
     int ApplyDeviceSettings(const kxwin::CDeviceRecord& device) override;
     // Makes a disk known to the controller: 1, or -1 after a refusal (shown).
     virtual int AddDisk(const kxwin::CDeviceRecord& device);
+    // No "run config": each device is added, and only an added one gets its settings; its
+    // partitions are made again when initializing, added or not.
+    int RestoreDevices(const kxwin::CSubsystemModel& fileModel, int initialize) override;
 
     // ------------------------------------------------------------ virtual disks
     virtual int SetUnitPortAccess(const std::string& unit, const std::string& port1, const std::string& port2);

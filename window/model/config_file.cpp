@@ -60,6 +60,10 @@ void writeRecord(std::string& out, const CFieldRecord& record) {
             }
             continue;
         }
+        if (item.kind == FileItem::Kind::Unnamed) {
+            writePair(out, "", record.Get(item.key));
+            continue;
+        }
         const int g = layout.groupOf(item.key);
         writePair(out, item.key, g >= 0 ? countToWrite(record, g) : record.Get(item.key));
     }
@@ -116,6 +120,13 @@ public:
             Record record(layout);
             if (!ReadRecord(record, at)) return false;
             out.push_back(std::move(record));
+            // A record without the unnamed pairs its kind ends with comes from a family
+            // without them: their search runs past the next record's start, so the records
+            // behind it stay unread (a controller slot stays blank).
+            if (missingUnnamed_) {
+                missingUnnamed_ = false;
+                return true;
+            }
             ++at;
         }
         return true;
@@ -126,9 +137,18 @@ public:
         const RecordLayout& layout = record.Layout();
         std::size_t end = start + 1;
         while (end < pairs_.size() && !platform::icontains(pairs_[end].name, CConfigFile::kRecordStartMark)) ++end;
+        std::size_t unnamedFrom = start + 1;
         for (const FileItem& item : layout.fileOrder()) {
             if (item.kind == FileItem::Kind::WrittenOnly) {
                 record.Set(item.key, "");
+            } else if (item.kind == FileItem::Kind::Unnamed) {
+                const std::size_t p = FindFieldPosition(unnamedFrom, end, "");
+                if (p == kNone) {
+                    missingUnnamed_ = true;
+                } else {
+                    record.Set(item.key, pairs_[p].value);
+                    unnamedFrom = p + 1;
+                }
             } else if (item.kind == FileItem::Kind::Pair) {
                 const std::size_t p = FindFieldPosition(start, end, item.key);
                 if (p != kNone) record.Set(item.key, pairs_[p].value);
@@ -186,6 +206,7 @@ private:
     }
 
     std::vector<Pair> pairs_;
+    bool missingUnnamed_ = false;
 };
 
 // The file's lines, each without its CR LF or LF.

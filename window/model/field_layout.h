@@ -51,8 +51,10 @@ struct ListGroupDef {
 // its field name, a pair written but read as empty (a value that is stale once saved), or
 // the rows of the group counted by `key`, each row written list by list under the lists'
 // entry names. A kind with no items is not in the file.
+// An unnamed item is written with an empty name line and read from the record's empty-named
+// pairs in their order (the first unnamed item from the first such pair, ...).
 struct FileItem {
-    enum class Kind { Pair, WrittenOnly, Rows };
+    enum class Kind { Pair, WrittenOnly, Rows, Unnamed };
     Kind kind;
     std::string_view key;
 };
@@ -61,6 +63,7 @@ constexpr FileItem fileWrittenOnly(std::string_view name) {
     return {FileItem::Kind::WrittenOnly, name};
 }
 constexpr FileItem fileRows(std::string_view countKey) { return {FileItem::Kind::Rows, countKey}; }
+constexpr FileItem fileUnnamed(std::string_view key) { return {FileItem::Kind::Unnamed, key}; }
 
 class RecordLayout {
 public:

@@ -199,13 +199,7 @@ void CMainFrame::OnConfigurationLoad() {
             fileModel.controllers[0] ? &*fileModel.controllers[0] : nullptr,
             fileModel.controllers[1] ? &*fileModel.controllers[1] : nullptr};
         if (composer->ApplyControllerSettings(controllers, autospare, nullptr) != -1 &&
-            composer->RunConfig() != -1) {
-            for (const CDeviceRecord& device : fileModel.devices) {
-                composer->ApplyDeviceSettings(device);
-                // Device partitions are made only with the initialize choice, like the set
-                // partitions: loading over a configured subsystem keeps its partitions.
-                if (initialize) composer->CreateDevicePartitions(device);
-            }
+            composer->RestoreDevices(fileModel, initialize) != -1) {
             composer->RestoreStorageSets(fileModel, initialize);
             composer->RestoreUnits(fileModel);
         }

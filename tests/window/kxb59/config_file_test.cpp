@@ -1,0 +1,136 @@
+// Kxb59Window's configuration file from the frame's commands over the agent against kxsim's
+// KXB59 pair: Save in the family's order with the two QL 4K pairs on empty name lines, a file
+// without them, and Load adding the disks one by one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_support.h"
+#include "tests/window/kxb59/kxb59_program.h"
+#include "window/kxb59/kxb59_tables.h"
+#include "window/model/config_file.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/load_config_dlg.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using kxwin::CConfigFile;
+using Texts = std::vector<std::string>;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Texts linesOf(const std::string& text) {
+    Texts lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class Kxb59ConfigFile : public kxtest::Kxb59Pages {
+protected:
+    void SetUp() override {
+        Kxb59Pages::SetUp();
+        folder = kxtest::scratchFolder("cfg");
+    }
+    std::string save(const std::string& name) {
+        const std::string path = folder + "/" + name;
+        user.file(path);
+        EXPECT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_SAVE));
+        return path;
+    }
+    std::string folder;
+};
+
+TEST_F(Kxb59ConfigFile, SaveEndsEachControllerWithItsTwoQl4kPairsAndReadsBackAsTheModel) {
+    startWith({}, false);
+    const std::string text = fileText(save("a.cfg"));
+    EXPECT_EQ(fileText(save("b.cfg")), text);
+    const Texts lines = linesOf(text);
+    // Port 1 takes 4K packets, port 2 does not: each empty-named pair keeps its own value.
+    const kxwin::CControllerRecord& self = *model().ThisController();
+    const std::string port1 = self.Get(kxb59::keys::kPort1Ql4kPacket), port2 = self.Get(kxb59::keys::kPort2Ql4kPacket);
+    ASSERT_FALSE(port1.empty());
+    ASSERT_NE(port1, port2);
+    const auto second = std::find(lines.begin() + 10, lines.end(), "Controller_Name_Start");
+    ASSERT_NE(second, lines.end());
+    EXPECT_EQ(Texts(second - 6, second), (Texts{"Controller_Remote_Disk_Copy2",
+                                                self.Get("Controller_Remote_Disk_Copy2"), "", port1, "", port2}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Controller_Cluster"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Port2_Unit_Access"), static_cast<long>(model().units.size()));
+
+    CConfigFile::ReadResult read = CConfigFile::Read(text, kxb59::kxb59Layouts());
+    ASSERT_TRUE(read.model) << read.why;
+    ASSERT_EQ(read.model->controllerCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        kxwin::CControllerRecord live = *model().controllers[static_cast<std::size_t>(i)];
+        live.Set("Controller_Time", "");
+        // Only what the file holds comes back.
+        for (std::string_view key : {kxb59::keys::kSpare46, kxb59::keys::kPort1ScsNodeName, kxb59::keys::kPort2ScsNodeName,
+                                     kxb59::keys::kSpare49, kxb59::keys::kSpare70})
+            live.Set(key, "");
+        EXPECT_TRUE(*read.model->controllers[static_cast<std::size_t>(i)] == live) << i;
+    }
+    EXPECT_TRUE(read.model->units == model().units);
+
+    // A file whose controllers lack the empty-named pairs (the KXM59 program's): the second
+    // controller slot stays blank.
+    std::string without;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
+        if (!lines[i].empty()) without += lines[i] + "\r\n" + lines[i + 1] + "\r\n";
+    CConfigFile::ReadResult older = CConfigFile::Read(without, kxb59::kxb59Layouts());
+    ASSERT_TRUE(older.model) << older.why;
+    EXPECT_EQ(older.model->ThisController()->Get("Controller_Serial_Number"), self.Get("Controller_Serial_Number"));
+    EXPECT_EQ(older.model->ThisController()->Get(kxb59::keys::kPort1Ql4kPacket), "");
+    ASSERT_TRUE(older.model->controllers[1].has_value());
+    EXPECT_EQ(older.model->controllers[1]->Get("Controller_Serial_Number"), "");
+    EXPECT_EQ(older.model->units.size(), model().units.size());
+}
+
+// Load with initializing on a pair that lost its configuration: each disk is added and set
+// and its partitions made again, no "run config", then the sets and units come back.
+TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunConfig) {
+    startWith({}, false);
+    const std::string path = save("full.cfg");
+    const std::size_t units = model().units.size();
+    pair->with([](kxsim::Subsystem& s) {
+        s.units.clear();
+        s.sets.clear();
+        s.spareset();
+        s.failedset();
+        for (kxsim::Device& d : s.devices) {
+            d.configured = false;
+            d.partitions.clear();
+        }
+    });
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    ASSERT_EQ(model().units.size(), 0u);
+    sent();
+    givePassword();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.file(path);
+    user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
+    user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    const Texts sent = commands();
+    std::string all;
+    for (const auto& c : sent) all += c + "\n";
+    EXPECT_EQ(all.find("run config"), std::string::npos) << all;
+    const Texts order = {"Add Disk DISK10000 1 0 0", "Add Disk DISK50100 5 1 0", "create_partition DISK50100",
+                         "add mirrorset MIRR_0", "add unit D0 S0"};
+    EXPECT_EQ(kxtest::foundInOrder(all, order), order) << all;
+    EXPECT_EQ(model().units.size(), units) << all;
+    EXPECT_EQ(agent.lockHolder("lab"), 0);
+}
+
+}  // namespace
