@@ -45,6 +45,7 @@ public:
     using kxm59::CAppletHelper::CAppletHelper;
     bool RunWizard() override;
     std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override;
+    std::unique_ptr<kxm59::CVDGenralPage> MakeVdGeneralPage() override;
     std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override;
     void ShowControllerProperties() override { kxwin::CSubsystemHelper::ShowControllerProperties(); }
 

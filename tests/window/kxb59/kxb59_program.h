@@ -1,7 +1,5 @@
-// Kxb59Window's sheets and wizard in a program started in this process under the scripted
-// user, over the agent to the emulated KXB59 pair: Kxm59Window's application and frame with
-// the KXB59 profile, the family's connection object and composer, and a look-up object that
-// opens this family's pages.
+// Kxb59Window started in this process under the scripted user, over the agent to the emulated
+// KXB59 pair, for its sheets, wizard and configuration file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,59 +17,15 @@
 #include "window/kxb59/kxb59_session.h"
 #include "window/kxb59/kxb59_sheets.h"
 #include "window/kxb59/kxb59_wizard.h"
-#include "window/kxm59/kxm59_app.h"
-#include "window/kxm59/kxm59_openers.h"
+#include "window/kxb59/kxb59_app.h"
 #include "window/ui/main_frame.h"
 
 namespace kxtest {
 
-class Kxb59PagesHelper : public kxm59::CAppletHelper {
-public:
-    using kxm59::CAppletHelper::CAppletHelper;
-    bool RunWizard() override { return kxb59::RunAddVirtualDiskWizard(); }
-    std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override {
-        return std::make_unique<kxb59::CPDgenralPage>();
-    }
-    std::unique_ptr<kxm59::CVDGenralPage> MakeVdGeneralPage() override {
-        return std::make_unique<kxb59::CVDGenralPage>();
-    }
-    std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override {
-        return std::make_unique<kxb59::CVDSettingsPage>();
-    }
-};
-
-class Kxb59PagesFrame : public kxm59::CKxm59Frame {
-public:
-    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override {
-        return std::make_unique<kxb59::CHostPortCommands>(*this);
-    }
-
-protected:
-    std::unique_ptr<::CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,
-                                                     const std::string& text) override {
-        auto session = std::make_unique<kxb59::CSubsystemSession>(Profile(), type, connectionName, text,
-                                                                  Profile().waits.serialReplySeconds, 0, 8, 0);
-        session->SetFrame(this);
-        return session;
-    }
-    std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override { return std::make_unique<Kxb59PagesHelper>(*this); }
-};
-
-class Kxb59PagesApp : public kxm59::CKxm59App {
-public:
-    Kxb59PagesApp() : CKxm59App(kxb59::kxb59Profile()) {
-        kxb59::RegisterWizardResources();
-        kxb59::RegisterSheetResources();
-    }
-
-protected:
-    std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override { return std::make_unique<Kxb59PagesFrame>(); }
-};
-
 class Kxb59Pages : public AppletTest {
 protected:
     const kxwin::ProgramProfile& profile() const override { return kxb59::kxb59Profile(); }
-    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<Kxb59PagesApp>(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxb59::CKxb59App>(); }
     std::string programName() const override { return "Kxb59Window"; }
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
 
