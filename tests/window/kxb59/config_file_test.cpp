@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/support/test_support.h"
+#include "tests/window/ui/config_text.h"
 #include "tests/window/kxb59/kxb59_program.h"
 #include "window/kxb59/kxb59_tables.h"
 #include "window/model/config_file.h"
@@ -19,22 +20,8 @@ namespace ui = platform::ui;
 using kxwin::CConfigFile;
 using Texts = std::vector<std::string>;
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Texts linesOf(const std::string& text) {
-    Texts lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using kxtest::fileText;
+using kxtest::linesOf;
 
 class Kxb59ConfigFile : public kxtest::Kxb59Pages {
 protected:

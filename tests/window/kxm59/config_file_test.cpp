@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/base/paths.h"
+#include "tests/window/ui/config_text.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_tables.h"
 #include "window/model/config_file.h"
@@ -16,22 +17,8 @@ namespace {
 namespace ui = platform::ui;
 using kxwin::CConfigFile;
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using kxtest::fileText;
+using kxtest::linesOf;
 
 class Kxm59ConfigFile : public kxtest::Kxm59Program {
 protected:
