@@ -120,4 +120,31 @@ TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunC
     EXPECT_EQ(agent.lockHolder("lab"), 0);
 }
 
+// A wrong file, or one with a value that would end the command and start another, is refused
+// before anything reaches the pair, and the agent's lock is free afterwards.
+TEST_F(Kxb59ConfigFile, AWrongFileOrAnUnsafeValueSendsNothingAndLeavesTheLockFree) {
+    startWith({}, false);
+    const std::string good = fileText(save("good.cfg"));
+    std::string unsafe = good;
+    const std::string serial = model().ThisController()->Get("Controller_Serial_Number");
+    unsafe.replace(unsafe.find(serial), serial.size(), serial + "|restart this");
+    sent();
+    givePassword();
+    struct Case {
+        std::string name, text, box;
+    };
+    for (const Case& c : {Case{"devices.cfg", "Subsys_Device_Num\r\n0\r\n", "Wrong file type."},
+                          Case{"unsafe.cfg", unsafe, "restart this"}}) {
+        const std::string path = folder + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.text;
+        user.dialog(kxwin::CLoadConfigDlg::kTemplateId).ok();
+        user.file(path);
+        user.box(ui::IDOK, c.box);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD)) << c.name;
+        EXPECT_TRUE(user.done()) << c.name << user.pending();
+        EXPECT_EQ(commands(), Texts{}) << c.name;
+        EXPECT_EQ(agent.lockHolder("lab"), 0) << c.name;
+    }
+}
+
 }  // namespace
