@@ -65,7 +65,8 @@ TEST_F(Kxb59Program, ThePictureCountsDisksLeavesOutAUnitOnATapeAndShowsTheBatter
     EXPECT_EQ(kxwin::g_statusIcons[3], 7);
     EXPECT_EQ(kxwin::g_statusIcons[0], 0);
     EXPECT_EQ(frame()->m_statusBar->paneCount(), 2);
-    EXPECT_NE(frame()->m_statusBar->paneContent(1).find("7"), std::string::npos) << frame()->m_statusBar->paneContent(1);
+    EXPECT_NE(frame()->m_statusBar->paneContent(1).find("image status icons #7 "), std::string::npos)
+        << frame()->m_statusBar->paneContent(1);
     const auto calls = manager->calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().describe(), "1(\"localhost\", \"lab\", \"10101100000\")");
