@@ -43,10 +43,10 @@ void optionsPage() {
     t.groupBox(IDC_STATIC, "Host target ID and logical unit number (LUN)", r(7, 148, 303, 86));
     t.label(IDC_STATIC, "Target ID:", r(12, 160, 60, 8));
     for (int k = 0; k < O::kTargets; ++k)
-        t.radio(O::kFirstTarget + k, "", r(12 + (k % 8) * 36, 170 + (k / 8) * 12, 34, 10), k == 0 ? ui::kGroup : 0);
+        t.radio(O::kFirstTarget + k, "", r(12 + (k % 8) * 36, 170 + (k / 8) * 12, 34, 10), k == 0 ? unsigned{ui::kGroup} : 0u);
     t.label(IDC_STATIC, "LUN:", r(12, 198, 60, 8), ui::kGroup);
     for (int l = 0; l < O::kLuns; ++l)
-        t.radio(O::kFirstLun + l, std::to_string(l), r(12 + l * 36, 208, 34, 10), l == 0 ? ui::kGroup : 0);
+        t.radio(O::kFirstLun + l, std::to_string(l), r(12 + l * 36, 208, 34, 10), l == 0 ? unsigned{ui::kGroup} : 0u);
     t.label(IDC_STATIC, "", r(12, 222, 10, 8), ui::kGroup);
     ui::Resources::addDialog(std::move(t));
 }

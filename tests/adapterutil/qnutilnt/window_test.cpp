@@ -68,7 +68,9 @@ TEST_F(WindowTest, TheTreeTheTenCategoriesAndALoopDeviceThatStandsForItsAdapter)
 
     // The loop map page of the first adapter, then AL_PA 01 under the second: the second's
     // item and page.
-    if (n0 != 0) ASSERT_TRUE(t.userSelect(top[n0]));
+    if (n0 != 0) {
+        ASSERT_TRUE(t.userSelect(top[n0]));
+    }
     ASSERT_TRUE(frame().userCommand(ID_LOOP_MAP));
     EXPECT_EQ(categories().curSel(), kCatLoopMap);
     auto mapRows = [&] {

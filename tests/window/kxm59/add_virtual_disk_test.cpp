@@ -319,7 +319,9 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
             // The container's units are on target 0: only its buttons stay enabled.
             for (int k = 0; k < 16; ++k) {
                 const bool zero = d.itemText(kxm59::CAvdOptions::kFirstTarget + k) == "0";
-                if (!zero) EXPECT_FALSE(d.findControl(kxm59::CAvdOptions::kFirstTarget + k)->isEnabled()) << k;
+                if (!zero) {
+                    EXPECT_FALSE(d.findControl(kxm59::CAvdOptions::kFirstTarget + k)->isEnabled()) << k;
+                }
             }
             EXPECT_FALSE(d.findControl(kxm59::CAvdOptions::kStripSize)->isEnabled());
         })

@@ -106,7 +106,9 @@ TEST_F(Kxm59Cells, TheCommandLunHasTheControllerKindAndItsCellTheControllerPictu
     EXPECT_EQ(updater.GetDeviceKind(&model, others[1]), 0x30000);
     EXPECT_EQ(updater.GetDeviceKind(&model, others[2]), -1);
     for (std::size_t i = 0; i < model.devices.size(); ++i)
-        if (model.devices[i].Get("Device_Type") == "disk") EXPECT_EQ(updater.GetDeviceKind(&model, static_cast<int>(i)), 0x10000);
+        if (model.devices[i].Get("Device_Type") == "disk") {
+            EXPECT_EQ(updater.GetDeviceKind(&model, static_cast<int>(i)), 0x10000);
+        }
 
     updater.FillPhysicalView(&model);
     auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
