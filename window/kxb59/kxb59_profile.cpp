@@ -1,5 +1,6 @@
 #include "window/kxb59/kxb59_profile.h"
 
+#include "window/kxm59/kxm59_profile.h"
 #include "window/link/scsi_device.h"
 
 namespace kxb59 {
@@ -33,54 +34,33 @@ bool noScsiDevice(const ScsiDeviceEntry&) { return false; }
 
 kxwin::ScanSeries kxb59ScanSeries() { return kScan; }
 
+// The family's program is Kxm59Window's with its own names, a larger first reply buffer,
+// its own socket texts and layouts, no direct-SCSI controllers and read/write transfer sizes.
 const kxwin::ProgramProfile& kxb59Profile() {
-    static const kxwin::ProgramProfile profile{
-        .progId = "QuillaneWindow.KXB59.1",
-        .typeName = "QuillaneWindow KXB59 Applet",
-        .serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510301}",
-        .interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510302}",
-        .managerProgId = "Zelt.MGR.1",
-        .appletModel = "KXB59",
-        .appletModelText = "KXB59",
-        .appTitle = "Tessaly",
-        .defaultWindowClass = "CXOKXBTessalyClass",
-        .windowClassPrefix = "KXB",
-        .windowClassSuffix = "TESSALY",
-        .connectionSwitches = false,
-        .windowHelpFile = "brkxb59.hlp",
-        .generalHelpFile = "brivane.hlp",
-        .glossaryFile = "brgloss.hlp",
-        .aboutCaption = "About KXB59-Series Controller Tessaly",
-        .aboutLine = "Quillane KXB59 Tessaly",
-        .aboutMenuText = "&About KXB59-Series Controller Tessaly...",
-        .frameWidth = 640,
-        .frameHeight = 480,
-        .exitShowsBox = false,
-        .waits = {.serialFirstText = {"SerialFirstText", 50000},
-                  .serialNextText = {"SerialNextText", 7000},
-                  .serialReplySeconds = 10,
-                  .scanRetryPause = {"ScanRetryPause", 1000}},
-        // Request 200 starts with 175,000 bytes, 201 with 30,000.
-        .buffers = {.agentCommandReply = 175000,
-                    .agentSmallReply = 30000,
-                    .serialText = 100000,
-                    .scsiReply = 100000,
-                    .scsiDeviceNames = 65536},
-        .listsScsiDevice = noScsiDevice,
-        .socketErrors = kxb59SocketErrors(),
-        .layouts = &kxb59Layouts(),
-        .scanSeries = kScan,
-        .fields = {.deviceName = "Device_Name_Start",
-                   .setName = "Set_Name_Start",
-                   .unitName = "Unit_Name_Start",
-                   .unitUses = "Unit_UsedBy",
-                   .unitUsedBy = {},
-                   .batteryCharge = "Controller_Cache_Battery_Charge_Percent",
-                   .batteryWarning = "Controller_Cache_Battery_Warning",
-                   .unitCacheTransfer = "Unit_Cache_Transfer",
-                   .unitReadCacheTransfer = "Unit_Cache_Read_Transfer",
-                   .unitWriteCacheTransfer = "Unit_Cache_Write_Transfer"},
-    };
+    static const kxwin::ProgramProfile profile = [] {
+        kxwin::ProgramProfile p = kxm59::kxm59Profile();
+        p.progId = "QuillaneWindow.KXB59.1";
+        p.typeName = "QuillaneWindow KXB59 Applet";
+        p.serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510301}";
+        p.interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A59E8510302}";
+        p.appletModel = "KXB59";
+        p.appletModelText = "KXB59";
+        p.defaultWindowClass = "CXOKXBTessalyClass";
+        p.windowClassPrefix = "KXB";
+        p.windowHelpFile = "brkxb59.hlp";
+        p.aboutCaption = "About KXB59-Series Controller Tessaly";
+        p.aboutLine = "Quillane KXB59 Tessaly";
+        p.aboutMenuText = "&About KXB59-Series Controller Tessaly...";
+        // Request 200 starts with 175,000 bytes.
+        p.buffers.agentCommandReply = 175000;
+        p.listsScsiDevice = noScsiDevice;
+        p.socketErrors = kxb59SocketErrors();
+        p.layouts = &kxb59Layouts();
+        p.scanSeries = kScan;
+        p.fields.unitReadCacheTransfer = "Unit_Cache_Read_Transfer";
+        p.fields.unitWriteCacheTransfer = "Unit_Cache_Write_Transfer";
+        return p;
+    }();
     return profile;
 }
 
