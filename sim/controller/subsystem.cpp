@@ -239,6 +239,35 @@ StorageSet makeSet(const std::string& name, const std::string& type,
 
 namespace {
 
+// A dual pair of one model, this controller at SCSI ID 7 and the other at 6.
+void namePair(Subsystem& s, const char* model, const char* const (&serials)[2], const char* firmware,
+              const char* hardware, const char* nodeId) {
+    s.redundancy = Redundancy::Dual;
+    for (int i = 0; i < 2; ++i) {
+        Controller& c = s.controllers[i];
+        c.model = model;
+        c.serial = serials[i];
+        c.firmware = firmware;
+        c.hardware = hardware;
+        c.scsiAddress = i == 0 ? 7 : 6;
+        c.nodeId = nodeId;
+    }
+}
+
+// Disks of one size at ports 1 to 6, targets 0 and 1.
+void addDiskGrid(Subsystem& s, Blocks blocks) {
+    for (int target = 0; target <= 1; ++target)
+        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, blocks));
+}
+
+// A spare set over DISK40100 and an uninitialized, empty failed set.
+void addSpareAndFailedSets(Subsystem& s) {
+    s.sets.push_back(makeSet("SPARESET", "spareset", {"DISK40100"}));
+    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
+    failed.initialized = false;
+    s.sets.push_back(failed);
+}
+
 // A unit whose LUN ID is the prefix and the subsystem's next LUN serial.
 Unit makeUnit(Subsystem& s, const char* lunPrefix, const std::string& name, const std::string& uses, int partition,
               int onlineTo) {
@@ -258,19 +287,12 @@ Unit makeUnit(Subsystem& s, const char* lunPrefix, const std::string& name, cons
 Subsystem defaultKxr59Subsystem() {
     Subsystem s;
     s.name = "KXSIM";
-    s.redundancy = Redundancy::Dual;
     // Without a cabinet the agent's monitor reads bit 2 of the other serial's eighth
     // character (page 0x2C byte 53) as the other controller's trouble flag, so these keep
     // that bit clear.
-    const char* serials[2] = {"ZG80900183", "ZG80900190"};
+    namePair(s, "KXR59", {"ZG80900183", "ZG80900190"}, "V86P-0", "E01", "5000-1FE1-0001-3F00");
     for (int i = 0; i < 2; ++i) {
         Controller& c = s.controllers[i];
-        c.model = "KXR59";
-        c.serial = serials[i];
-        c.firmware = "V86P-0";
-        c.hardware = "E01";
-        c.scsiAddress = i == 0 ? 7 : 6;
-        c.nodeId = "5000-1FE1-0001-3F00";
         c.remoteCopyNode = "BUILDNG1";
         for (int p = 0; p < 2; ++p) {
             char id[32];
@@ -282,8 +304,7 @@ Subsystem defaultKxr59Subsystem() {
         }
     }
     // Ports 1 to 6, targets 0 to 2; the 36 GB disks on target 2.
-    for (int target = 0; target <= 1; ++target)
-        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, 35556389));
+    addDiskGrid(s, 35556389);
     s.devices.push_back(disk(1, 2, 71132959));
     s.devices.push_back(disk(2, 2, 71132959));
     s.sortDevices();
@@ -295,11 +316,7 @@ Subsystem defaultKxr59Subsystem() {
     StorageSet r1 = makeSet("R1", "raidset", {"DISK50000", "DISK60000", "DISK10100"});
     r1.partitions = {{1, 20000000, 0}, {2, 20000000, 20000000}};
     s.sets.push_back(r1);
-    StorageSet spares = makeSet("SPARESET", "spareset", {"DISK40100"});
-    s.sets.push_back(spares);
-    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
-    failed.initialized = false;
-    s.sets.push_back(failed);
+    addSpareAndFailedSets(s);
 
     auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
         return makeUnit(s, "6000-1FE1-0001-3F00-0009-1230-0001-", name, uses, partition, onlineTo);
@@ -363,16 +380,8 @@ namespace kxsim {
 Subsystem defaultKxm59Subsystem() {
     Subsystem s;
     s.name = "KXMSIM";
-    s.redundancy = Redundancy::Dual;
-    const char* serials[2] = {"ZG80200290", "ZG80200287"};
-    for (int i = 0; i < 2; ++i) {
-        Controller& c = s.controllers[i];
-        c.model = "KXM59";
-        c.serial = serials[i];
-        c.firmware = "V59Z-0";
-        c.hardware = "E05";
-        c.scsiAddress = i == 0 ? 7 : 6;
-        c.nodeId = "5000-1FE1-0000-0D00";
+    namePair(s, "KXM59", {"ZG80200290", "ZG80200287"}, "V59Z-0", "E05", "5000-1FE1-0000-0D00");
+    for (Controller& c : s.controllers) {
         c.commandLunTarget = 0;
         c.commandLunNumber = 0;
         c.cacheMegabytes = 256;
@@ -396,8 +405,7 @@ Subsystem defaultKxm59Subsystem() {
     s.controllers[1].ports[1].preferredTargets = {2, 3};
 
     // Ports 1 to 6, targets 0 and 1; the disks of port 6 are at the remote site.
-    for (int target = 0; target <= 1; ++target)
-        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, 35556389));
+    addDiskGrid(s, 35556389);
     s.sortDevices();
     for (Device& d : s.devices)
         if (d.port == 6) d.remote = true;
@@ -413,10 +421,7 @@ Subsystem defaultKxm59Subsystem() {
     StorageSet r1 = makeSet("R1", "raidset", {"DISK10100", "DISK20100", "DISK30100"});
     r1.partitions = {{1, 30000000, 0}};
     s.sets.push_back(r1);
-    s.sets.push_back(makeSet("SPARESET", "spareset", {"DISK40100"}));
-    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
-    failed.initialized = false;
-    s.sets.push_back(failed);
+    addSpareAndFailedSets(s);
 
     auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
         return makeUnit(s, "6000-1FE1-0000-0D00-0009-8090-0001-", name, uses, partition, onlineTo);
@@ -439,16 +444,9 @@ Subsystem defaultKxm59Subsystem() {
 Subsystem defaultKxb59Subsystem() {
     Subsystem s;
     s.name = "KXBSIM";
-    s.redundancy = Redundancy::Dual;
-    const char* serials[2] = {"ZG80300411", "ZG80300408"};
+    namePair(s, "KXB59", {"ZG80300411", "ZG80300408"}, "V57B-0", "E03", "5000-1FE1-0000-0B00");
     for (int i = 0; i < 2; ++i) {
         Controller& c = s.controllers[i];
-        c.model = "KXB59";
-        c.serial = serials[i];
-        c.firmware = "V57B-0";
-        c.hardware = "E03";
-        c.scsiAddress = i == 0 ? 7 : 6;
-        c.nodeId = "5000-1FE1-0000-0B00";
         c.allocationClass = 1;
         c.multiCluster = true;
         c.cacheMegabytes = 128;
@@ -472,8 +470,7 @@ Subsystem defaultKxb59Subsystem() {
     }
 
     // Ports 1 to 6, targets 0 and 1; an optical drive at port 6, target 1.
-    for (int target = 0; target <= 1; ++target)
-        for (int port = 1; port <= 6; ++port) s.devices.push_back(disk(port, target, 17773524));
+    addDiskGrid(s, 17773524);
     s.sortDevices();
     Device* optical = s.findDevice("DISK60100");
     optical->type = "optical";
@@ -486,10 +483,7 @@ Subsystem defaultKxb59Subsystem() {
     StorageSet r1 = makeSet("R1", "raidset", {"DISK10100", "DISK20100", "DISK30100"});
     r1.partitions = {{1, 20000000, 0}};
     s.sets.push_back(r1);
-    s.sets.push_back(makeSet("SPARESET", "spareset", {"DISK40100"}));
-    StorageSet failed = makeSet("FAILEDSET", "failedset", {});
-    failed.initialized = false;
-    s.sets.push_back(failed);
+    addSpareAndFailedSets(s);
 
     auto unit = [&](const std::string& name, const std::string& uses, int partition, int onlineTo) {
         return makeUnit(s, "6000-1FE1-0000-0B00-0009-8090-0001-", name, uses, partition, onlineTo);
