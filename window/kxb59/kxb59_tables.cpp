@@ -96,23 +96,6 @@ constexpr kxwin::FieldDef kControllerFields[] = {
     named("Controller_Port_2_AL_PA_State"),
 };
 
-// The two target lists stand behind the second target count; each other list behind its
-// own count.
-constexpr kxwin::ListGroupDef kControllerGroups[] = {
-    {"Controller_Scsi_Target_Num", "Controller_Scsi_Target_Num2",
-     {{{"Controller_Scsi_Target", "Controller_Scsi_Target"}}}, 1},
-    {"Controller_Scsi_Target_Num2", "Controller_Scsi_Target_Num2",
-     {{{"Controller_Scsi_Target2", "Controller_Scsi_Target2"}}}, 1},
-    {"Controller_Pref_Target_Num", "Controller_Pref_Target_Num",
-     {{{"Controller_Pref_Target", "Controller_Pref_Target"}}}, 1},
-    {"Controller_Pref_Target_Num2", "Controller_Pref_Target_Num2",
-     {{{"Controller_Pref_Target2", "Controller_Pref_Target2"}}}, 1},
-    {"Controller_Host_Functionality_Num", "Controller_Host_Functionality_Num",
-     {{{"Controller_Host_Functionality", "Controller_Host_Functionality"}}}, 1},
-    {"Controller_Host_Functionality_Num2", "Controller_Host_Functionality_Num2",
-     {{{"Controller_Host_Functionality2", "Controller_Host_Functionality2"}}}, 1},
-};
-
 // 25 pairs; no host list and no unit identifier.
 constexpr kxwin::FieldDef kUnitFields[] = {
     named("Unit_Status", "good"),
@@ -210,7 +193,9 @@ constexpr kxwin::FileItem kUnitFile[] = {
 }  // namespace
 
 const kxwin::ModelLayouts& kxb59Layouts() {
-    static const kxwin::RecordLayout controller("controller", kControllerFields, kControllerGroups, kControllerFile);
+    // The controller's lists are grouped as the KXM59 family's.
+    static const kxwin::RecordLayout controller("controller", kControllerFields,
+                                                kxm59::kxm59Layouts().controller->groups(), kControllerFile);
     static const kxwin::RecordLayout unit("unit", kUnitFields, {}, kUnitFile);
     // Devices and storage sets are the KXM59 family's records.
     static const kxwin::ModelLayouts layouts{&controller, kxm59::kxm59Layouts().device,
