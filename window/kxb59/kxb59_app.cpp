@@ -2,6 +2,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "window/kxb59/kxb59_command.h"
+#include "window/kxb59/kxb59_controller_sheet.h"
 #include "window/kxb59/kxb59_dialogs.h"
 #include "window/kxb59/kxb59_profile.h"
 #include "window/kxb59/kxb59_session.h"
@@ -64,6 +65,7 @@ bool CKxb59Frame::RestartsSelectedController(const std::string& redundancy) cons
 CKxb59App::CKxb59App() : CKxm59App(kxb59Profile()) {
     RegisterWizardResources();
     RegisterSheetResources();
+    RegisterControllerSheetResources();
 }
 
 std::unique_ptr<kxwin::CMainFrame> CKxb59App::MakeMainFrame() { return std::make_unique<CKxb59Frame>(); }

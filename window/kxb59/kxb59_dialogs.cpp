@@ -1,6 +1,9 @@
 #include "window/kxb59/kxb59_dialogs.h"
 
+#include <initializer_list>
+
 #include "platform/ui/effects.h"
+#include "window/kxb59/kxb59_controller_sheet.h"
 #include "window/kxb59/kxb59_sheets.h"
 #include "window/kxb59/kxb59_wizard.h"
 
@@ -31,6 +34,18 @@ std::unique_ptr<kxwin::CPDgenralPage> CAppletHelper::MakeDeviceGeneralPage() { r
 std::unique_ptr<kxm59::CVDGenralPage> CAppletHelper::MakeVdGeneralPage() { return std::make_unique<CVDGenralPage>(); }
 
 std::unique_ptr<kxwin::CVirtualDiskPage> CAppletHelper::MakeVdSettingsPage() { return std::make_unique<CVDSettingsPage>(); }
+
+void CAppletHelper::ShowControllerProperties() {
+    controllerSheet sheet;
+    sheet.SetTitle("Controller", ui::kPropTitle);
+    CGenralPage general;
+    CBHostportPage port1;
+    CB59HostportPage2 port2;
+    CControllerCache cache;
+    for (ui::PropertyPage* p : std::initializer_list<ui::PropertyPage*>{&general, &port1, &port2, &cache})
+        sheet.AddPage(p);
+    sheet.DoModal();
+}
 
 std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(::CSubsystemSession& session,
                                                                       ui::Window* parent) {

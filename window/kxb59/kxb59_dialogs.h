@@ -38,8 +38,7 @@ protected:
 };
 
 // The family's look-up object as the frame makes it: the KXM59 family's openers with this
-// family's wizard, device and virtual disk pages and code load. The KXM59 family's controller
-// sheet reads records of another shape: until this family's own is here, it opens nothing.
+// family's wizard, device and virtual disk pages, controller sheet and code load.
 class CAppletHelper : public kxm59::CAppletHelper {
 public:
     using kxm59::CAppletHelper::CAppletHelper;
@@ -47,7 +46,8 @@ public:
     std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override;
     std::unique_ptr<kxm59::CVDGenralPage> MakeVdGeneralPage() override;
     std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override;
-    void ShowControllerProperties() override { kxwin::CSubsystemHelper::ShowControllerProperties(); }
+    // The family's sheet with its four pages, run modally.
+    void ShowControllerProperties() override;
 
 protected:
     std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(::CSubsystemSession& session,

@@ -111,9 +111,7 @@ void CGenralPage::RefreshFromModel() {
         setItemText(row.first, c1.Get(row.field));
         setItemText(row.second, second ? Second().Get(row.field) : std::string());
     }
-    setItemText(1007, c1.Get("Controller_Redundancy"));
-    Show(1258, m_nodeId, c1.Get("Controller_NODE_ID"));
-    Show(1256, m_allocationClass, c1.Get("Controller_ALLOCATION_CLASS"));
+    RefreshFamilyFields(c1);
     std::string date, clock;
     kxwin::CSubsystemHelper::SplitDateTime(c1.Get("Controller_Time"), date, clock);
     Show(1254, m_time, clock);
@@ -122,6 +120,29 @@ void CGenralPage::RefreshFromModel() {
     kxwin::CSubsystemHelper* helper = Helper();
     button(1020).setCheck(model && helper && iequals(helper->GetFailedsetAutospare(*model), "enable") ? 1 : 0);
     showItem(1152, PairShown());
+}
+
+void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
+    setItemText(1007, first.Get("Controller_Redundancy"));
+    Show(1258, m_nodeId, first.Get("Controller_NODE_ID"));
+    Show(1256, m_allocationClass, first.Get("Controller_ALLOCATION_CLASS"));
+}
+
+bool CGenralPage::CheckFamilyFields(const kxwin::CControllerRecord& first) {
+    if (!iequals(m_allocationClass, first.Get("Controller_ALLOCATION_CLASS"))) {
+        const long long value = kxwin::text::toNumber(m_allocationClass);
+        if (value < 0 || value > 65535)
+            return Refuse(1256, "The allocation class value must be between 0 and 65535.", kControllerSettings);
+    }
+    if (!iequals(m_nodeId, first.Get("Controller_NODE_ID")) && m_nodeId.size() != 22)
+        return Refuse(1258, "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.", kControllerSettings);
+    return true;
+}
+
+void CGenralPage::TakeFamilyFields(const kxwin::CControllerRecord& first, kxwin::CControllerRecord& record) {
+    if (!iequals(m_allocationClass, first.Get("Controller_ALLOCATION_CLASS")))
+        record.Set("Controller_ALLOCATION_CLASS", m_allocationClass);
+    if (!iequals(m_nodeId, first.Get("Controller_NODE_ID"))) record.Set("Controller_NODE_ID", m_nodeId);
 }
 
 bool CGenralPage::Refuse(int id, const std::string& text, const std::string& title) {
@@ -145,20 +166,11 @@ bool CGenralPage::OnApply() {
                       "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must "
                       "have a value.",
                       kxwin::programProfile().appTitle);
-    const bool classChanged = !iequals(m_allocationClass, c1.Get("Controller_ALLOCATION_CLASS"));
-    if (classChanged) {
-        const long long value = kxwin::text::toNumber(m_allocationClass);
-        if (value < 0 || value > 65535)
-            return Refuse(1256, "The allocation class value must be between 0 and 65535.", kControllerSettings);
-    }
-    const bool nodeChanged = !iequals(m_nodeId, c1.Get("Controller_NODE_ID"));
-    if (nodeChanged && m_nodeId.size() != 22)
-        return Refuse(1258, "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.", kControllerSettings);
+    if (!CheckFamilyFields(c1)) return false;
 
     kxwin::CControllerRecord& record = sheet->ThisRecord();
     if (!iequals(d, date) || !iequals(t, clock)) record.Set("Controller_Time", d + ":" + t + (t.size() < 6 ? ":00" : ""));
-    if (classChanged) record.Set("Controller_ALLOCATION_CLASS", m_allocationClass);
-    if (nodeChanged) record.Set("Controller_NODE_ID", m_nodeId);
+    TakeFamilyFields(c1, record);
     record.Set("Controller_Redundancy", c1.Get("Controller_Redundancy"));
     kxwin::CSubsystemModel* model = Model();
     if (kxwin::CSubsystemHelper* helper = Helper(); model && helper) {

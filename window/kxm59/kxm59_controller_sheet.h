@@ -71,7 +71,14 @@ protected:
     bool OnApply() override;
     void OnOK() override;
 
-private:
+    // What the family's page shows beside the identity rows, the time and the autospare box:
+    // here the redundancy as the controller names it, the node ID and the allocation class.
+    virtual void RefreshFamilyFields(const kxwin::CControllerRecord& first);
+    // Judges the family's own fields once the time and date passed; false after a refusal
+    // (shown). Nothing is written before every field passed.
+    virtual bool CheckFamilyFields(const kxwin::CControllerRecord& first);
+    // Writes the family's changed fields into this controller's edit record.
+    virtual void TakeFamilyFields(const kxwin::CControllerRecord& first, kxwin::CControllerRecord& record);
     bool Refuse(int id, const std::string& text, const std::string& title);
 };
 

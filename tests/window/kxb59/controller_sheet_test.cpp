@@ -1,0 +1,269 @@
+// Kxb59Window's controller sheet in the program over the agent against the emulated KXB59
+// pair: which page sends, what its pages refuse, what the maximum-hosts field shows and sends,
+// a failed apply, and what the pair holds afterwards.
+#include "platform/ui/effects.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "tests/window/kxb59/kxb59_program.h"
+#include "tests/window/session/emulated_subsystem.h"
+#include "window/kxb59/kxb59_controller_sheet.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+
+namespace ui = platform::ui;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+constexpr const char* kSheet = "Properties for Controller";
+constexpr const char* kRestart = "WARNING: Controller restart is needed for all your changes";
+
+class Kxb59ControllerSheet : public kxtest::Kxb59Pages {
+protected:
+    void open() {
+        frame()->GetHelper().ShowControllerProperties();
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+    int requestsLike(const Texts& requests, const std::string& prefix) {
+        return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                              [&](const std::string& r) { return r.rfind(prefix, 0) == 0; }));
+    }
+    int scans() {
+        const Texts all = kxtest::commandTexts(*pair);
+        return static_cast<int>(std::count(all.begin(), all.end(), "sho this"));
+    }
+    const kxwin::CControllerRecord& self() { return *model().ThisController(); }
+    static kxb59::controllerSheet& sheetOf(ui::Dialog& d) { return dynamic_cast<kxb59::controllerSheet&>(d); }
+    // The edit records hold nothing the user changed.
+    static void expectNoEdits(ui::Dialog& d, const std::string& what) {
+        for (const kxwin::CControllerRecord* r : {&sheetOf(d).ThisRecord(), &sheetOf(d).OtherRecord()})
+            for (const char* field : {"Controller_Time", "Controller_QL_Node", "Controller_BRTP_Allo_Class",
+                                      "Controller_QVTP_Allo_Class", "Controller_Max_Hosts", "Controller_Cache_Timer"})
+                EXPECT_EQ(r->Get(field), "") << what << " " << field;
+    }
+};
+
+// Properties on the controller cell opens the sheet. Every page is shown and changed; only the
+// Cache page, the last one, sends: one lock, each command once, one rescan.
+TEST_F(Kxb59ControllerSheet, FromTheControllerCellAllFourPagesSendOnceFromTheCachePage) {
+    startWith({}, false);
+    user.menu(kxwin::ID_CONTEXT_PROPERTIES);
+    user.dialog(kSheet)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(1151), "Top controller:");
+            EXPECT_EQ(d.itemText(1007), "dual-redundancy");
+            EXPECT_EQ(d.itemText(1008), "ZG80300411");
+            EXPECT_EQ(d.itemText(1009), "ZG80300408");
+            EXPECT_FALSE(d.findControl(kxb59::CGenralPage::kCluster)->isVisible());
+        })
+        .set(1254, "10:24:00")
+        .set(1255, "17-DEC-2026")
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(1090), "KXBA1");
+            EXPECT_EQ(d.itemText(1091), "KXBB1");
+            EXPECT_EQ(d.itemText(1100), "4");
+            EXPECT_EQ(d.itemText(1103), "5");
+            EXPECT_EQ(d.combo(1105).text(), "32");
+            EXPECT_EQ(d.itemText(1112), "16");
+            EXPECT_EQ(d.button(1116).checked(), 1);
+            EXPECT_EQ(d.button(1108).checked(), 1);
+            for (int id : {1296, 1252, 1088, 1117}) EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
+        })
+        .set(1100, "9")
+        .page(2)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(1260), "KXBA2");
+            EXPECT_EQ(d.button(1259).checked(), 0);
+            EXPECT_EQ(d.itemText(1281), "8");
+        })
+        .uncheck(1264)
+        .page(3)
+        .set(1015, "30")
+        .ok();
+    givePassword();
+    user.box(ui::IDOK, std::string(kxb59::CBHostportPage::kPathWarning));
+    user.box(ui::IDNO, kRestart);
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->PhysicalView()->userRightClick(platform::viewctl::kControllerCell1));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+
+    const Texts requests = sent();
+    EXPECT_EQ(requestsLike(requests, "201|"), 1);
+    EXPECT_EQ(requestsLike(requests, "202|"), 1);
+    Texts changes;
+    for (const std::string& r : requests)
+        if (r.rfind("200|lab|", 0) == 0) changes.push_back(r.substr(8));
+    EXPECT_EQ(changes, (Texts{"set other noport_2_path_A", "set this port_1_id=9", "set this time=17-DEC-2026:10:24:00",
+                              "set this cache_flush_timer=30"}));
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_EQ(after.controllers[0].ports[0].qlNode, 9);
+    EXPECT_FALSE(after.controllers[1].ports[1].pathA);
+    EXPECT_TRUE(after.controllers[0].ports[1].pathA);
+    EXPECT_EQ(after.controllers[0].cacheFlushTimer, "30");
+    EXPECT_EQ(after.controllers[0].time, "17-DEC-2026 10:24:00");
+    EXPECT_EQ(self().Get("Controller_QL_Node"), "9");
+    EXPECT_EQ(model().OtherController()->Get("Controller_Path_A2"), "disable");
+}
+
+// Hours and minutes alone are refused with the format message: the sheet stays, the record
+// holds no time and nothing is sent. With only the General page shown, the General page sends.
+TEST_F(Kxb59ControllerSheet, AFiveCharacterTimeIsRefusedAndNothingIsApplied) {
+    startWith({}, false);
+    auto& sheet = user.dialog(kSheet).expect(1254, "hh:mm:ss").expect(1255, "dd-mmm-yyyy");
+    sheet.set(1254, "10:24").set(1255, "17-DEC-2026").ok().then([](ui::Dialog& d) {
+        EXPECT_TRUE(d.edit(1254).hasFocus());
+        expectNoEdits(d, "five characters");
+    });
+    givePassword();
+    user.box(ui::IDOK,
+             "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must have a "
+             "value.");
+    sheet.set(1254, "10:24:00").ok();
+    open();
+    EXPECT_EQ(commands(), Texts{"set this time=17-DEC-2026:10:24:00"});
+    EXPECT_EQ(pair->snapshot().controllers[0].time, "17-DEC-2026 10:24:00");
+}
+
+// Port 1: this controller 32 nodes and 12 hosts, the other 16 and 8; port 2 the other way
+// round. Either way maximum hosts runs from 1 to 15 and shows this controller's value, and an
+// apply sends only what the user changed: this controller's port 1 keeps its 12 hosts.
+TEST_F(Kxb59ControllerSheet, MaximumHostsIsThisControllersValueUpToTheSmallerMaximumNodes) {
+    startWith(
+        [](kxsim::Subsystem& s) {
+            const int nodes[2][2] = {{32, 16}, {16, 32}}, hosts[2][2] = {{12, 8}, {8, 12}};
+            for (int p = 0; p < 2; ++p)
+                for (int c = 0; c < 2; ++c) {
+                    s.controllers[c].ports[p].maximumNodes = nodes[p][c];
+                    s.controllers[c].ports[p].maximumHosts = hosts[p][c];
+                }
+        },
+        false);
+    struct Case {
+        int page, maxHosts, spin, maxNodes1, maxNodes2;
+        const char* shown;
+        const char* nodes1;
+        const char* nodes2;
+    };
+    const Case cases[] = {{1, 1112, 1125, 1105, 1106, "12", "32", "16"}, {2, 1281, 1282, 1267, 1269, "8", "16", "32"}};
+    auto& sheet = user.dialog(kSheet);
+    for (const Case& c : cases)
+        sheet.page(c.page).then([c](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(c.maxHosts), c.shown) << c.page;
+            EXPECT_EQ(d.spin(c.spin).lower(), 1) << c.page;
+            EXPECT_EQ(d.spin(c.spin).upper(), 15) << c.page;
+            EXPECT_EQ(d.combo(c.maxNodes1).text(), c.nodes1) << c.page;
+            EXPECT_EQ(d.combo(c.maxNodes2).text(), c.nodes2) << c.page;
+        });
+    sheet.page(1).check(1294).page(2).spin(1282, 40).expect(1281, "15").ok();
+    givePassword();
+    user.box(ui::IDNO, kRestart);
+    open();
+    EXPECT_EQ(commands(), (Texts{"set this port_2_maximum_hosts=15", "set other port_2_maximum_hosts=15",
+                                 "set this port_1_remote_disk_copy_data"}));
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_EQ(after.controllers[0].ports[0].maximumHosts, 12);
+    EXPECT_EQ(after.controllers[1].ports[0].maximumHosts, 8);
+    EXPECT_EQ(after.controllers[0].ports[1].maximumHosts, 15);
+    EXPECT_EQ(after.controllers[1].ports[1].maximumHosts, 15);
+    EXPECT_TRUE(after.controllers[0].ports[0].remoteDiskCopyData);
+}
+
+// With the cluster setting "enable" both columns' allocation classes are shown and each must
+// lie from 1 to 255; a refusal leaves the records empty.
+TEST_F(Kxb59ControllerSheet, AllocationClassesOutOfRangeAreRefused) {
+    startWith({}, false);
+    struct Case {
+        int field;
+        const char* value;
+        const char* restore;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {1114, "0", "2", "Port 1 BRTP allocation class value must be between 1 and 255."},
+        {1296, "256", "2", "Port 1 BRTP allocation class value must be between 1 and 255."},
+        {1252, "abc", "1", "Port 1 QVTP allocation class value must be between 1 and 255."},
+    };
+    auto& sheet = user.dialog(kSheet).page(1);
+    givePassword();
+    for (const Case& c : cases) {
+        sheet.set(1100, "9").set(c.field, c.value).ok().then([c](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(c.field).hasFocus()) << c.value;
+            expectNoEdits(d, c.value);
+        });
+        sheet.set(c.field, c.restore);
+        user.box(ui::IDOK, c.refusal);
+    }
+    sheet.cancel();
+    open();
+    EXPECT_EQ(commands(), Texts{});
+    const auto boxes = ui::Transcript::boxes();
+    for (const Case& c : cases) {
+        EXPECT_NE(std::find_if(boxes.begin(), boxes.end(),
+                               [&](const auto& b) { return b.text == c.refusal && b.title == "Controller Settings"; }),
+                  boxes.end())
+            << c.refusal;
+    }
+}
+
+// With the cluster setting "disable" column 2's allocation classes are hidden, 0 is accepted
+// and only this controller gets the class.
+TEST_F(Kxb59ControllerSheet, WithoutClusterColumn2sAllocationClassesAreHidden) {
+    startWith([](kxsim::Subsystem& s) {
+        for (kxsim::Controller& c : s.controllers) c.multiCluster = false;
+    }, false);
+    user.dialog(kSheet)
+        .page(2)
+        .then([](ui::Dialog& d) {
+            for (int id : {1303, 1305}) EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            for (int id : {1302, 1304, 1283, 1264}) EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
+        })
+        .set(1302, "0")
+        .ok();
+    givePassword();
+    user.box(ui::IDNO, kRestart);
+    open();
+    EXPECT_EQ(commands(), Texts{"set this port_2_brtp_allocation_class=0"});
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_EQ(after.controllers[0].ports[1].brtpAllocationClass, 0);
+    EXPECT_EQ(after.controllers[1].ports[1].brtpAllocationClass, 2);
+}
+
+// A change the controller refuses, from a host port page and from the Cache page: the error is
+// shown, the sheet stays open with the user's value, and nothing is rescanned; Cancel then
+// leaves the pair as it was.
+TEST_F(Kxb59ControllerSheet, AFailedApplyKeepsTheChangeOnThePageAndRescansNothing) {
+    startWith([](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = "set this"; }, false);
+    bool asked = false;
+    struct Case {
+        int page, field;
+        const char* value;
+        const char* command;
+    };
+    const Case cases[] = {{1, 1100, "9", "set this port_1_id=9"}, {3, 1015, "30", "set this cache_flush_timer=30"}};
+    for (const Case& c : cases) {
+        pair->clearCommands();
+        user.dialog(kSheet)
+            .page(c.page)
+            .set(c.field, c.value)
+            .ok()
+            .then([c](ui::Dialog& d) {
+                EXPECT_EQ(d.itemText(c.field), c.value) << c.command;
+                EXPECT_TRUE(dynamic_cast<ui::PropertySheet&>(d).activePage()->isModified()) << c.command;
+            })
+            .cancel();
+        if (!asked) givePassword();
+        asked = true;
+        user.box(ui::IDOK, "Command refused");
+        open();
+        EXPECT_EQ(commands(), Texts{c.command});
+        EXPECT_EQ(scans(), 0) << c.command;
+        EXPECT_EQ(ui::Transcript::lastBox()->title, "Controller Settings");
+    }
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_EQ(after.controllers[0].ports[0].qlNode, 4);
+    EXPECT_EQ(after.controllers[0].cacheFlushTimer, "DEFAULT");
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The sheet's one apply and the General page.
+#include "window/kxb59/kxb59_controller_sheet.h"
+
+#include <memory>
+
+#include "platform/base/ascii_text.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/view_updater.h"
+
+namespace kxb59 {
+
+namespace ui = platform::ui;
+
+bool controllerSheet::SendFromPage(int pageNumber) {
+    if (m_lastVisited != pageNumber) return true;
+    kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
+    if (!frame) return true;
+    std::unique_ptr<kxwin::CViewUpdater> updater = frame->MakeViewUpdater();
+    const int result = ApplyChanges(false);
+    ResetRecords();
+    // The composer has shown why; what did go through shows at the next successful apply.
+    if (result == -1) return false;
+    if (result == 0) return true;
+    m_pendingAutospare.clear();
+    kxwin::CSubsystemModel* model = frame->m_session ? frame->m_session->Scan() : nullptr;
+    if (model) updater->UpdateViews(model);
+    RefreshPages();
+    return true;
+}
+
+void controllerSheet::RefreshPages() {
+    for (int i = 0; i < pageCount(); ++i)
+        if (auto* p = dynamic_cast<kxwin::CControllerPage*>(page(i)); p && p->isCreated()) p->RefreshFromModel();
+}
+
+// ---------------------------------------------------------------- General
+
+CGenralPage::CGenralPage() : CSendsOnce(kxm59::kPageGeneral) {
+    onNotify(kCluster, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });
+}
+
+void CGenralPage::DoDataExchange(ui::DataExchange& dx) {
+    dx.text(1254, m_time);
+    dx.text(1255, m_date);
+}
+
+void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
+    // The parser names a multibus pair "multibus": it is the word's beginning that counts.
+    const std::string& redundancy = first.Get("Controller_Redundancy");
+    setItemText(1007, redundancy == "dual"                 ? "dual-redundancy"
+                      : redundancy.rfind("multi", 0) == 0 ? "multibus failover"
+                                                           : "single controller");
+    const std::string& cluster = first.Get("Controller_Cluster");
+    if (platform::iequals(cluster, "disable")) button(kCluster).setCheck(0);
+    else if (platform::iequals(cluster, "enable")) button(kCluster).setCheck(1);
+}
+
+void CGenralPage::TakeFamilyFields(const kxwin::CControllerRecord& first, kxwin::CControllerRecord& record) {
+    std::string cluster;
+    kxwin::CSubsystemHelper::GetCheckChange(first.Get("Controller_Cluster"), button(kCluster), cluster);
+    if (!cluster.empty()) record.Set("Controller_Cluster", cluster);
+}
+
+}  // namespace kxb59
