@@ -208,7 +208,8 @@ TEST_F(Kxb59ControllerSheet, AllocationClassesOutOfRangeAreRefused) {
 }
 
 // With the cluster setting "disable" column 2's allocation classes are hidden, 0 is accepted
-// and only this controller gets the class.
+// and only this controller gets the class. Checking a path gives no warning; the 4K packet
+// box goes with the rest.
 TEST_F(Kxb59ControllerSheet, WithoutClusterColumn2sAllocationClassesAreHidden) {
     startWith([](kxsim::Subsystem& s) {
         for (kxsim::Controller& c : s.controllers) c.multiCluster = false;
@@ -220,14 +221,45 @@ TEST_F(Kxb59ControllerSheet, WithoutClusterColumn2sAllocationClassesAreHidden) {
             for (int id : {1302, 1304, 1283, 1264}) EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
         })
         .set(1302, "0")
+        .check(1259)
+        .check(1274)
         .ok();
     givePassword();
     user.box(ui::IDNO, kRestart);
     open();
-    EXPECT_EQ(commands(), Texts{"set this port_2_brtp_allocation_class=0"});
+    EXPECT_EQ(commands(), (Texts{"set this port_2_brtp_allocation_class=0", "set this port_2_path_B",
+                                 "set this port_2_ql_4k_packet_capability"}));
+    EXPECT_EQ(ui::Transcript::boxes().size(), 1u) << ui::Transcript::text();
     const kxsim::Subsystem after = pair->snapshot();
     EXPECT_EQ(after.controllers[0].ports[1].brtpAllocationClass, 0);
     EXPECT_EQ(after.controllers[1].ports[1].brtpAllocationClass, 2);
+    EXPECT_TRUE(after.controllers[0].ports[1].pathB);
+    EXPECT_TRUE(after.controllers[0].ports[1].packet4k);
+}
+
+// A single controller: column 2 is hidden and never read, maximum hosts runs up to this
+// controller's maximum nodes - 1.
+TEST_F(Kxb59ControllerSheet, OnASingleControllerColumn2IsHiddenAndNotRead) {
+    startWith([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; }, false);
+    user.dialog(kSheet)
+        .then([](ui::Dialog& d) {
+            EXPECT_FALSE(d.findControl(1152)->isVisible());
+            EXPECT_EQ(d.itemText(1007), "single controller");
+        })
+        .page(1)
+        .then([](ui::Dialog& d) {
+            for (int id : {1088, 1117, 1119, 1109, 1106, 1103, 1124, 1295, 1296, 1252})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            EXPECT_EQ(d.spin(1125).upper(), 31);
+            EXPECT_EQ(d.itemText(1112), "16");
+        })
+        .uncheck(1108)
+        .ok();
+    givePassword();
+    user.box(ui::IDNO, kRestart);
+    open();
+    EXPECT_EQ(commands(), Texts{"set this noport_1_ql_4k_packet_capability"});
+    EXPECT_FALSE(pair->snapshot().controllers[0].ports[0].packet4k);
 }
 
 // A change the controller refuses, from a host port page and from the Cache page: the error is
