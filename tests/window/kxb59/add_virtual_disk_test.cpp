@@ -166,6 +166,69 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"V85B-0", "Max R/W cached transfer", "32/32",
                                " max_read_cached_transfer_size=32 max_write_cached_transfer_size=32", true}));
 
+// The cached transfer sizes and the cache switches are judged on Next, against the fields the
+// firmware offers: a refusal keeps page 4 with the focus on the field and sends nothing.
+struct TransferCase {
+    std::string what;
+    std::function<void(Step&)> edit;
+    std::string refusal;
+    int focus;         // the control the refusal puts the focus on (0: not looked at)
+    std::string shown; // page 5's transfer text when accepted
+};
+
+class Kxb59WizardTransfers : public Kxb59Wizard {
+protected:
+    void runCases(const std::string& firmware, const std::vector<TransferCase>& cases) {
+        startWith([&](kxsim::Subsystem& s) {
+            for (kxsim::Controller& k : s.controllers) k.firmware = firmware;
+        });
+        for (const TransferCase& c : cases) {
+            Step& step = jbodOptions("DISK50000").set(O::kUnitName, "D30");
+            c.edit(step);
+            step.next().then(onPage(c.refusal.empty() ? 4 : 3));
+            if (c.refusal.empty()) {
+                step.expect(kConfirmTransfer, c.shown);
+            } else {
+                if (c.focus)
+                    step.then([c](ui::Dialog& d) { EXPECT_TRUE(d.findControl(c.focus)->hasFocus()) << c.what; });
+                user.box(ui::IDOK, c.refusal);
+            }
+            step.cancel();
+            run();
+            if (!c.refusal.empty()) {
+                ASSERT_TRUE(ui::Transcript::lastBox()) << c.what;
+                EXPECT_EQ(ui::Transcript::lastBox()->text, c.refusal) << c.what;
+                EXPECT_EQ(ui::Transcript::lastBox()->title, O::kCaption) << c.what;
+            }
+            EXPECT_EQ(commands(), Texts{}) << c.what;
+        }
+    }
+};
+
+TEST_F(Kxb59WizardTransfers, ReadAndWriteSizesFrom0To2048FromV85B0On) {
+    const std::string read = "The Maximum Read Cached Transfer Size must be between 0 and 2048 inclusive.";
+    const std::string write = "The Maximum Write Cached Transfer Size must be between 0 and 2048 inclusive.";
+    runCases("V85B-0",
+             {
+                 {"bounds", [](Step& s) { s.set(O::kMaxReadTransfer, "0").set(O::kMaxWriteTransfer, "2048"); }, "", 0,
+                  "0/2048"},
+                 {"empty read", [](Step& s) { s.set(O::kMaxReadTransfer, ""); }, read, O::kMaxReadTransfer, ""},
+                 {"read 2049", [](Step& s) { s.set(O::kMaxReadTransfer, "2049"); }, read, O::kMaxReadTransfer, ""},
+                 {"write -1", [](Step& s) { s.set(O::kMaxWriteTransfer, "-1"); }, write, O::kMaxWriteTransfer, ""},
+                 {"writeback without read cache", [](Step& s) { s.uncheck(O::kReadCache); },
+                  "Writeback cache cannot be enabled when read cache is disabled.", O::kWriteback, ""},
+             });
+}
+
+TEST_F(Kxb59WizardTransfers, OneSizeFrom1To1024BelowV85B0) {
+    const std::string range = "The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.";
+    runCases("V57B-0", {
+                           {"1024", [](Step& s) { s.set(O::kMaxTransfer, "1024"); }, "", 0, "1024"},
+                           {"0", [](Step& s) { s.set(O::kMaxTransfer, "0"); }, range, 0, ""},
+                           {"1025", [](Step& s) { s.set(O::kMaxTransfer, "1025"); }, range, 0, ""},
+                       });
+}
+
 // A JBOD on a transportable disk keeps the controller's cache choice: no writeback box, no
 // saved configuration, NOWRITEBACK in the result and no cache switch sent.
 TEST_F(Kxb59Wizard, ATransportableJbodGetsNoWriteback) {

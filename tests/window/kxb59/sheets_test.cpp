@@ -125,6 +125,21 @@ TEST_F(Kxb59VirtualDiskSheet, TheOneSizeBelowV85B0) {
     });
 }
 
+// Writeback needs the read cache: D1 gets writeback with its read cache on, and turning the
+// read cache off beside it is refused without a command.
+TEST_F(Kxb59VirtualDiskSheet, WritebackWithTheReadCacheOffIsRefused) {
+    startWith({}, false);
+    runCases({
+        {"writeback", [](auto& s) { s.check(P::kWriteback); }, "", {"set D1 writeback_cache "}},
+        {"read cache off", [](auto& s) { s.uncheck(P::kReadCache); },
+         "Writeback cache cannot be enabled when read cache is disabled.", {}},
+    });
+    const kxsim::Unit* unit = pair->snapshot().findUnit("D1");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->writeback);
+    EXPECT_TRUE(unit->readCache);
+}
+
 // D1 has READ through port 1 of the other controller; "Read" for port 1 goes to both controllers
 // of the dual pair.
 TEST_F(Kxb59VirtualDiskSheet, ReadThroughPort1IsSentForBothControllersAndTheRescanShowsIt) {
