@@ -28,6 +28,16 @@ bool controllerSheet::SendFromPage(int pageNumber) {
     return true;
 }
 
+void controllerSheet::OnOK() {
+    ResetRecords();
+    kxm59::controllerSheet::OnOK();
+}
+
+bool controllerSheet::OnNotify(ui::Notification& n) {
+    if (n.code == ui::BN_CLICKED && n.controlId == ui::ID_APPLY_NOW) ResetRecords();
+    return kxm59::controllerSheet::OnNotify(n);
+}
+
 void controllerSheet::RefreshPages() {
     for (int i = 0; i < pageCount(); ++i)
         if (auto* p = dynamic_cast<kxwin::CControllerPage*>(page(i)); p && p->isCreated()) p->RefreshFromModel();

@@ -29,6 +29,12 @@ public:
     bool SendFromPage(int pageNumber);
     // Every page made so far refills itself from the model.
     void RefreshPages() override;
+
+protected:
+    // Each OK or Apply starts from empty records: the pages write again what they show, so a
+    // value the user took back after a refusal is not sent.
+    void OnOK() override;
+    bool OnNotify(platform::ui::Notification& n) override;
 };
 
 // A page of this sheet: its OK step is the sheet's, and its apply answers false when the

@@ -207,6 +207,20 @@ TEST_F(Kxb59ControllerSheet, AllocationClassesOutOfRangeAreRefused) {
     }
 }
 
+// A time written by the General page before the host port page refused its class is not
+// kept: taken back, it is not sent with the next OK.
+TEST_F(Kxb59ControllerSheet, AValueTakenBackAfterARefusalIsNotSent) {
+    startWith({}, false);
+    auto& sheet = user.dialog(kSheet).set(1254, "10:24:00").set(1255, "17-DEC-2026").page(1).set(1114, "0").ok();
+    givePassword();
+    user.box(ui::IDOK, "Port 1 BRTP allocation class value must be between 1 and 255.");
+    sheet.set(1114, "3").page(0).set(1254, "hh:mm:ss").set(1255, "dd-mmm-yyyy").ok();
+    user.box(ui::IDNO, kRestart);
+    open();
+    EXPECT_EQ(commands(), Texts{"set this port_1_brtp_allocation_class=3"});
+    EXPECT_EQ(pair->snapshot().controllers[0].time, "NOT SET");
+}
+
 // With the cluster setting "disable" column 2's allocation classes are hidden, 0 is accepted
 // and only this controller gets the class. Checking a path gives no warning; the 4K packet
 // box goes with the rest.
