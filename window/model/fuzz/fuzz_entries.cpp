@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "window/kxr59/kxr59_tables.h"
 #include "window/model/cli_reply_parser.h"
@@ -17,7 +18,7 @@ constexpr Operation kOperations[] = {
     {"sho_connection", "sho connection full"},
     {"sho_device", "sho device full"},
     {"sho_stor", "sho stor full"},
-    {"sho_unit", "sho unit full"},
+    {"sho_unit", "sho unit full", true},
     {"show_remote", "show remote full"},
     {"show_association", "show association full"},
 };
@@ -79,7 +80,7 @@ const Operation* findOperation(std::string_view name) {
     return nullptr;
 }
 
-std::string checkModel(const CSubsystemModel& m) {
+std::string checkModel(const CSubsystemModel& m, const ModelRules& rules) {
     if (m.controllerCount < 0 || m.controllerCount > 2) return "controller count out of range";
     if (m.controllers[0].has_value() != m.controllers[1].has_value()) {
         return "only one controller slot filled";
@@ -92,8 +93,9 @@ std::string checkModel(const CSubsystemModel& m) {
             if (!countMatches(c.Get(key), c.Rows(static_cast<int>(g)))) {
                 return countMismatch("controller", i, key, c.Get(key), c.Rows(static_cast<int>(g)));
             }
-            if (c.Rows(static_cast<int>(g)) > 8 && key != "Controller_Host_Functionality_Num") {
-                return "controller target list longer than eight";
+            if (c.Rows(static_cast<int>(g)) > rules.maxTargets &&
+                !key.starts_with("Controller_Host_Functionality_Num")) {
+                return "controller target list longer than " + std::to_string(rules.maxTargets);
             }
         }
     }
@@ -109,9 +111,9 @@ std::string checkModel(const CSubsystemModel& m) {
         for (std::string_view key : {"Set_UsedBy_Num", "Set_Member_Num"}) {
             const int g = s.GroupOf(key);
             const std::size_t rows = s.Rows(g);
-            if (rows == 0) return "storage set " + std::to_string(i) + " without its lists";
+            if (rows == 0 && rules.setsOwnTheirLists) return "storage set " + std::to_string(i) + " without its lists";
             const bool padded = s.Get(key) == "0" && rows == 1;
-            if (!padded && s.Get(key) != std::to_string(rows)) {
+            if (!padded && !countMatches(s.Get(key), rows)) {
                 return countMismatch("storage set", i, key, s.Get(key), rows);
             }
         }
@@ -125,7 +127,7 @@ std::string checkModel(const CSubsystemModel& m) {
     }
     int snapshots = 0;
     for (const CUnitRecord& u : m.units) {
-        if (u.Get(keys::kSnapshotSource) != "disable") ++snapshots;
+        if (u.Has(keys::kSnapshotSource) && u.Get(keys::kSnapshotSource) != "disable") ++snapshots;
     }
     if (snapshots > m.snapshotCount) return "more snapshot units than the snapshot count";
     for (const auto& [name, a] : m.associations) {
@@ -137,36 +139,60 @@ std::string checkModel(const CSubsystemModel& m) {
 
 namespace {
 
-// The model that parsing the pair leaves, made once: fuzzing parses millions of replies.
-const CSubsystemModel& pairModel() {
-    static const CSubsystemModel model = [] {
-        CCliReplyParser p(kxr59Layouts());
-        p.ParseShowController("this", kThis);
-        p.ParseShowController("other", kOther);
-        return p.Model();
-    }();
-    return model;
+constexpr Pair kKxr59Pairs[] = {{kThis, kOther}};
+
+// The model that parsing a pair leaves, made once a pair: fuzzing parses millions of replies.
+const CSubsystemModel& pairModel(const Family& family, const Pair& pair) {
+    static std::map<const Pair*, CSubsystemModel> models;
+    auto it = models.find(&pair);
+    if (it == models.end()) {
+        auto p = family.makeParser();
+        p->ParseShowController("this", pair.thisReply);
+        p->ParseShowController("other", pair.otherReply);
+        it = models.emplace(&pair, p->Model()).first;
+    }
+    return it->second;
+}
+
+std::string checkReplyOn(const Family& family, const Pair& pair, const Operation& op, std::string_view reply) {
+    auto parser = family.makeParser();
+    // A controller parse also takes back what the parse of its side before wrote into the
+    // other record, which only the parser that parsed the pair knows.
+    if (op.name == "sho_this" || op.name == "sho_other") {
+        parser->ParseShowController("this", pair.thisReply);
+        parser->ParseShowController("other", pair.otherReply);
+    } else {
+        parser->Model() = pairModel(family, pair);
+    }
+    parse(*parser, op, reply);
+    if (std::string wrong = checkModel(parser->Model(), family.rules); !wrong.empty()) return wrong;
+    const CSubsystemModel first = parser->Model();
+    parse(*parser, op, reply);
+    if (!(parser->Model() == first)) return "a second parse of the same reply gave another model";
+    return {};
 }
 
 }  // namespace
 
-std::string checkReply(const Operation& op, std::string_view reply) {
-    CCliReplyParser parser(kxr59Layouts());
-    // A controller parse also takes back what the parse of its side before wrote into the
-    // other record, which only the parser that parsed the pair knows.
-    if (op.name == "sho_this" || op.name == "sho_other") {
-        parser.ParseShowController("this", kThis);
-        parser.ParseShowController("other", kOther);
-    } else {
-        parser.Model() = pairModel();
+const Family& kxr59Family() {
+    static const Family family{[]() -> std::unique_ptr<CCliReplyParser> {
+                                   return std::make_unique<CCliReplyParser>(kxr59Layouts());
+                               },
+                               kKxr59Pairs};
+    return family;
+}
+
+std::string checkReply(const Family& family, const Operation& op, std::string_view reply) {
+    const std::size_t pairs = op.followsThePairsFamily ? family.pairs.size() : 1;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (std::string wrong = checkReplyOn(family, family.pairs[i], op, reply); !wrong.empty()) {
+            return i == 0 ? wrong : "against pair " + std::to_string(i + 1) + ": " + wrong;
+        }
     }
-    parse(parser, op, reply);
-    if (std::string wrong = checkModel(parser.Model()); !wrong.empty()) return wrong;
-    const CSubsystemModel first = parser.Model();
-    parse(parser, op, reply);
-    if (!(parser.Model() == first)) return "a second parse of the same reply gave another model";
     return {};
 }
+
+std::string checkReply(const Operation& op, std::string_view reply) { return checkReply(kxr59Family(), op, reply); }
 
 int runOne(std::string_view operationName, const unsigned char* data, std::size_t size) {
     const Operation* op = findOperation(operationName);
