@@ -10,6 +10,7 @@
 #include "tests/window/ui/config_text.h"
 #include "tests/window/kxb59/kxb59_program.h"
 #include "window/kxb59/kxb59_tables.h"
+#include "window/kxm59/kxm59_tables.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/load_config_dlg.h"
@@ -81,6 +82,28 @@ TEST_F(Kxb59ConfigFile, SaveEndsEachControllerWithItsTwoQl4kPairsAndReadsBackAsT
     ASSERT_TRUE(older.model->controllers[1].has_value());
     EXPECT_EQ(older.model->controllers[1]->Get("Controller_Serial_Number"), "");
     EXPECT_EQ(older.model->units.size(), model().units.size());
+
+    // A file as Kxm59Window writes it for this pair: its own records, no QL pairs, no per-port
+    // access; read here, this program's pairs stay empty and the second slot blank.
+    CConfigFile::ReadResult asKxm = CConfigFile::Read(text, kxm59::kxm59Layouts());
+    ASSERT_TRUE(asKxm.model) << asKxm.why;
+    const std::string kxmText = CConfigFile::Write(*asKxm.model);
+    ASSERT_EQ(kxmText.find("Controller_Cluster"), std::string::npos);
+    CConfigFile::ReadResult fromKxm = CConfigFile::Read(kxmText, kxb59::kxb59Layouts());
+    ASSERT_TRUE(fromKxm.model) << fromKxm.why;
+    const kxwin::CControllerRecord& first = *fromKxm.model->ThisController();
+    EXPECT_EQ(first.Get("Controller_Serial_Number"), self.Get("Controller_Serial_Number"));
+    EXPECT_EQ(first.Get("Controller_NODE_ID"), self.Get("Controller_NODE_ID"));
+    for (std::string_view key : {"Controller_Cluster", "Controller_Max_Hosts", "Controller_QL_Node"})
+        EXPECT_EQ(first.Get(key), "") << key;
+    EXPECT_EQ(first.Get(kxb59::keys::kPort2Ql4kPacket), "");
+    ASSERT_TRUE(fromKxm.model->controllers[1].has_value());
+    EXPECT_EQ(fromKxm.model->controllers[1]->Get("Controller_Serial_Number"), "");
+    EXPECT_EQ(fromKxm.model->devices.size(), model().devices.size());
+    EXPECT_EQ(fromKxm.model->storageSets.size(), model().storageSets.size());
+    ASSERT_EQ(fromKxm.model->units.size(), model().units.size());
+    EXPECT_EQ(fromKxm.model->units[0].Get("Unit_UsedBy"), model().units[0].Get("Unit_UsedBy"));
+    EXPECT_EQ(fromKxm.model->units[0].Get("Port1_Unit_Access"), "");
 }
 
 // Load with initializing on a pair that lost its configuration: each disk is added and set
@@ -98,6 +121,7 @@ TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunC
             d.configured = false;
             d.partitions.clear();
         }
+        s.controllers[0].ports[1].maximumHosts = 3;
     });
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     ASSERT_EQ(model().units.size(), 0u);
@@ -117,6 +141,9 @@ TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunC
                          "add mirrorset MIRR_0", "add unit D0 S0"};
     EXPECT_EQ(kxtest::foundInOrder(all, order), order) << all;
     EXPECT_EQ(model().units.size(), units) << all;
+    // The host ports are set back first.
+    EXPECT_LT(all.find("set this port_2_maximum_hosts=8"), all.find("Add Disk")) << all;
+    pair->with([](kxsim::Subsystem& s) { EXPECT_EQ(s.controllers[0].ports[1].maximumHosts, 8); });
     EXPECT_EQ(agent.lockHolder("lab"), 0);
 }
 
@@ -133,8 +160,14 @@ TEST_F(Kxb59ConfigFile, AWrongFileOrAnUnsafeValueSendsNothingAndLeavesTheLockFre
     struct Case {
         std::string name, text, box;
     };
+    // Counts that promise more units than the file holds: refused whole, nothing half loaded.
+    std::string overCounted = good;
+    const std::string unitCount = "Subsys_Unit_Num\r\n" + std::to_string(model().units.size()) + "\r\n";
+    ASSERT_NE(overCounted.find(unitCount), std::string::npos);
+    overCounted.replace(overCounted.find(unitCount), unitCount.size(), "Subsys_Unit_Num\r\n40\r\n");
     for (const Case& c : {Case{"devices.cfg", "Subsys_Device_Num\r\n0\r\n", "Wrong file type."},
-                          Case{"unsafe.cfg", unsafe, "restart this"}}) {
+                          Case{"unsafe.cfg", unsafe, "restart this"},
+                          Case{"overcounted.cfg", overCounted, "Wrong file type."}}) {
         const std::string path = folder + "/" + c.name;
         std::ofstream(path, std::ios::binary) << c.text;
         user.dialog(kxwin::CLoadConfigDlg::kTemplateId).ok();
