@@ -1,6 +1,8 @@
 // The hub test (echo passes on a worker thread) and the debug page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "adapterutil/qnutilnt/hubtest_page.h"
 #include "tests/adapterutil/qnutilnt/qnutilnt_fixture.h"
 
@@ -77,7 +79,8 @@ TEST_F(HubTestTest, APassCountOfZeroOnlySetsUpRowsAndButtons) {
 TEST_F(HubTestTest, StopWhilePausedReturnsTheButtonsToTheirStartStates) {
     settings("100000", "1");
     ASSERT_TRUE(button(IDC_START).userClick());
-    ASSERT_TRUE(pumpUntil([&] { return value(list(IDC_RESULTS), "Passes") == "1" || !hub().running(); }));
+    // At least one pass: a loaded machine may show several at the first look.
+    ASSERT_TRUE(pumpUntil([&] { return std::atoi(value(list(IDC_RESULTS), "Passes").c_str()) >= 1 || !hub().running(); }));
     ASSERT_TRUE(button(IDC_PAUSE).userClick());
     EXPECT_EQ(button(IDC_PAUSE).text(), "Resume");
     EXPECT_TRUE(hub().paused());
