@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "window/ui/add_virtual_disk_sheet.h"
 
@@ -146,6 +147,24 @@ struct AvdSetChoices {
     std::string policy, reconstruct, strip, readSource, copy, unitName;
     int saveConfiguration = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0;
 };
+// The choices of an options page that names its members as this family's page does; the
+// unit name is the caller's.
+template <class OptionsPage>
+AvdSetChoices AvdChoicesOf(const OptionsPage& options, std::string unitName) {
+    AvdSetChoices choices;
+    choices.policy = options.m_policy;
+    choices.reconstruct = options.m_reconstruct;
+    choices.strip = options.m_stripSize;
+    choices.readSource = options.m_readSource;
+    choices.copy = options.m_copySpeed;
+    choices.unitName = std::move(unitName);
+    choices.saveConfiguration = options.m_saveConfiguration;
+    choices.writeback = options.m_writeback;
+    choices.readahead = options.m_readahead;
+    choices.readCache = options.m_readCache;
+    choices.writeProtect = options.m_writeProtect;
+    return choices;
+}
 // The confirmation page's member list from the selected rows.
 void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices);
 // Shows the value and label of strip size, reconstruction rate, replacement policy, copy
