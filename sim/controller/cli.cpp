@@ -569,6 +569,7 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
                 list.push_back(static_cast<int>(num));
             }
             if (k == "ID" && list.size() > 16) return err(kErrInvalidValue, "A host port takes 16 targets at most");
+            if (ql && k != "ID") c.pathsHandedOver = false;
             for (HostPort* hp : ports) {
                 if (k != "ID") {
                     hp->preferredTargets = list;
@@ -587,6 +588,7 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
             }
         } else if (k == "NOPREFERRED_ID" || k == "NOPREF") {
             for (HostPort* hp : ports) hp->preferredTargets.clear();
+            if (ql) c.pathsHandedOver = true;
         } else if (k == "TRANSFER_RATE_REQUESTED") {
             std::string rate = V;
             if (rate.size() > 3 && rate.substr(rate.size() - 3) == "MHZ") rate.resize(rate.size() - 3);

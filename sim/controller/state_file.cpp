@@ -82,6 +82,7 @@ void controllerFields(Controller& c, V& v) {
     v("cache_policy", c.cachePolicy);
     v("mirrored_cache", c.mirroredCache);
     v("multi_cluster", c.multiCluster);
+    v("paths_handed_over", c.pathsHandedOver);
     v("mirror_state", c.mirrorState);
     v("mirror_battery", c.mirrorBattery);
     v("battery_charge", c.batteryCharge);

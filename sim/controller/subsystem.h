@@ -108,6 +108,9 @@ struct Controller {
     std::string ups = "NOUPS";        // NOUPS, NODE_ONLY, DATACENTER_WIDE
     std::string extra;                // free "key=value;" settings of other families
     bool multiCluster = false;        // QL families: the pair serves more than one cluster
+    // QL families: "set this nopref" gave this controller's host paths, its command LUN
+    // among them, to the other controller of the pair until "pref=" takes them back.
+    bool pathsHandedOver = false;
     // Life.
     RunState state = RunState::Running;
     platform::Millis upAt = 0;        // Restarting: when it runs again

@@ -129,7 +129,9 @@ std::optional<std::vector<std::uint8_t>> PairScsiBackend::statusPage(int control
 bool PairScsiBackend::pathsHandedOver(int controller) {
     return pair_->with([&](Subsystem& s) {
         const Controller& c = s.controllers[controller];
-        if (!s.dual() || hostPortKindOf(c.model) != HostPortKind::Scsi) return false;
+        if (!s.dual()) return false;
+        if (hostPortKindOf(c.model) == HostPortKind::QL) return c.pathsHandedOver;
+        if (hostPortKindOf(c.model) != HostPortKind::Scsi) return false;
         for (const HostPort& p : c.ports)
             if (!p.preferredTargets.empty()) return false;
         return true;

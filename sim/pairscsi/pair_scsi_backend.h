@@ -28,7 +28,8 @@ public:
                                                         std::uint8_t pageCode) override;
     bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) override;
     bool commandLunGone(int controller) override;
-    // A SCSI-host-port controller of a pair whose ports prefer no target ("set this nopref").
+    // A controller of a pair after "set this nopref": of the SCSI-host-port families while its
+    // ports prefer no target, of the QL families until "pref=".
     bool pathsHandedOver(int controller) override;
 
     const std::shared_ptr<ControllerPair>& pair() const { return pair_; }

@@ -138,3 +138,20 @@ TEST(PairScsi, FirmwareLoadRestartsTheControllerWithTheNewRevision) {
     EXPECT_FALSE(a.pair->running(0));
     EXPECT_EQ(kxtest::inquiry(*dev).serial(), "ZG80900190");
 }
+
+// The agent's failover before it loads the second controller of a pair: after "set this
+// nopref" the first controller's access path leads to its partner, of the SCSI-host-port and
+// the QL families alike, until the preferred targets are given back.
+TEST(PairScsi, SetThisNoprefHandsThePathsToThePartnerUntilPref) {
+    for (const Subsystem& s : {defaultKxm59Subsystem(), defaultKxb59Subsystem()}) {
+        SCOPED_TRACE(s.controllers[0].model);
+        Attached a(s);
+        auto dev = a.open(0);
+        EXPECT_EQ(kxtest::inquiry(*dev).serial(), s.controllers[0].serial);
+        ASSERT_TRUE(kxtest::agentCli(*dev, "set this nopref").ok);
+        EXPECT_EQ(kxtest::inquiry(*dev).serial(), s.controllers[1].serial);
+        EXPECT_NE(kxtest::agentCli(*dev, "sho this").reply.find(s.controllers[1].serial), std::string::npos);
+        ASSERT_TRUE(kxtest::agentCli(*dev, "set other pref=(0,1)").ok);
+        EXPECT_EQ(kxtest::inquiry(*dev).serial(), s.controllers[0].serial);
+    }
+}

@@ -1,0 +1,153 @@
+// Kxb59Window's controller software load through the real host agent: torvel in a process of
+// its own serves kxsim's KXB59 pair (also a process). The file goes from the dialog to torvel,
+// which types it into each controller's code-load utility and restarts the controller; after
+// Close the rescan shows the software the pair reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/base/paths.h"
+#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "window/kxb59/kxb59_app.h"
+#include "window/kxb59/kxb59_profile.h"
+#include "window/kxb59/kxb59_session.h"
+#include "window/ui/applet_doc.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/code_load_dlg.h"
+#include "window/ui/security_check_dlg.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using kxwin::CCodeLoadDlg;
+
+// A connection object whose transport notes what the code load sends: requests as they are,
+// pieces of the file by their size.
+class PieceNotingSession : public kxb59::CSubsystemSession {
+public:
+    using kxb59::CSubsystemSession::CSubsystemSession;
+    std::vector<std::string> pieces;
+
+protected:
+    std::unique_ptr<CTransport> MakeTransport() override {
+        struct Noting : CTransport {
+            Noting(ConnectionType type, std::vector<std::string>& seen) : CTransport(type), seen(seen) {}
+            bool SendRaw(const std::string& bytes) override {
+                const bool request = bytes.size() <= 16 || bytes.rfind("211|", 0) == 0;
+                seen.push_back(request ? bytes : std::to_string(bytes.size()));
+                return CTransport::SendRaw(bytes);
+            }
+            std::vector<std::string>& seen;
+        };
+        auto transport = std::make_unique<Noting>(GetType(), pieces);
+        transport->SetLimits(kxb59::CSubsystemSession::MakeTransport()->GetLimits());
+        return transport;
+    }
+};
+
+class Kxb59CodeLoadThroughTorvel : public kxtest::ThroughTorvel {
+protected:
+    const kxwin::ProgramProfile& profile() const override { return kxb59::kxb59Profile(); }
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxb59::CKxb59App>(); }
+    std::string programName() const override { return "Kxb59Window"; }
+    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
+
+    void SetUp() override {
+        ThroughTorvel::SetUp();
+        // torvel's own waits on the wall clock, shortened.
+        for (const char* wait : {"CODELOAD_RESTART", "CODELOAD_REBOOT_POLL", "CODELOAD_FAILOVER_POLL"})
+            setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
+        setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
+        setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
+        // A pair that never comes back or never hands its paths over fails the load in time.
+        setenv("KX_WAIT_CODELOAD_REBOOT_LIMIT", "20000", 1);
+        setenv("KX_WAIT_CODELOAD_FAILOVER_LIMIT", "20000", 1);
+        agentModelType = 11;
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb59Subsystem(), {"--restart-delay", "0"}));
+        ASSERT_NO_FATAL_FAILURE(startAgent());
+        runManager();
+        ASSERT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
+        ui::DocTemplate* t = app->docTemplate(0);
+        ASSERT_NE(t->OpenDocumentFile(false), nullptr);
+        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        ASSERT_NE(doc, nullptr);
+        doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
+        pump();
+        ASSERT_NE(frame(), nullptr);
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        auto session =
+            std::make_unique<PieceNotingSession>(kxb59::kxb59Profile(), ConnectionType::Agent, "localhost", "lab");
+        ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();
+        noted = session.get();
+        frame()->m_session = std::move(session);
+    }
+
+    // The file under a name with a drive letter.
+    std::string writeFile(const std::string& bytes) {
+        const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), "C:fw.img");
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Update Controller Software with the file; the dialog's log as it ends, then Close.
+    std::string load(const std::string& path) {
+        std::string result;
+        user.dialog(CCodeLoadDlg::kTemplateId)
+            .set(CCodeLoadDlg::kFile, path)
+            .click(CCodeLoadDlg::kStartUpdate)
+            .then([&](ui::Dialog& d) { result = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+            .cancel();
+        user.box(ui::IDOK, "All I/O to the subsystem should be HALTED");
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+        EXPECT_TRUE(frame()->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        return result;
+    }
+
+    // A patch of `size` bytes for the pair's release: the release, the patch number, records
+    // of 64 hexadecimal digits (with `zeros`, the last one a zero byte, which ends the record
+    // where torvel types it) and "0" at the end.
+    static std::string patch(std::size_t size, bool zeros) {
+        std::string text = "V57B\n1\n";
+        while (text.size() + 65 + 2 <= size) text += std::string(63, 'A') + (zeros ? '\0' : 'A') + "\n";
+        text += std::string(size - 2 - text.size() - 1, 'B') + "\n0\n";
+        return text;
+    }
+
+    // Loads the patch and checks what reached torvel and the pair: the pieces the dialog sent,
+    // the name without its drive, every record typed into both controllers, the new software
+    // after the rescan, and the lock given back.
+    void expectLoaded(std::size_t size, bool zeros, const std::vector<std::string>& pieces) {
+        const std::string bytes = patch(size, zeros);
+        ASSERT_EQ(bytes.size(), size);
+        const std::size_t mark = received().size();
+        const std::string log = load(writeFile(bytes));
+        EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log << torvel->output();
+        EXPECT_NE(log.find("Success. Download of codeload file: fw.img to subsystem: lab."), std::string::npos) << log;
+        std::vector<std::string> wanted = {"211|lab|fw.img:4096\n"};
+        wanted.insert(wanted.end(), pieces.begin(), pieces.end());
+        wanted.insert(wanted.end(), {"<EoM>\n", "212|lab|\n"});
+        EXPECT_EQ(noted->pieces, wanted);
+        const auto all = received();
+        const std::string record(zeros ? 63 : 64, 'A');
+        EXPECT_EQ(std::count(all.begin() + static_cast<long>(mark), all.end(), record),
+                  2 * static_cast<long>((size - 7 - 2) / 65));
+        // Closing after the success rescanned: the pair reports its new software.
+        EXPECT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Firmware"), "V57B-1") << log;
+        expectLockFree();
+    }
+
+    PieceNotingSession* noted = nullptr;
+};
+
+TEST_F(Kxb59CodeLoadThroughTorvel, A15000ByteImageGoesIn4096BytePiecesAndBothControllersRunIt) {
+    expectLoaded(15'000, false, {"4096", "4096", "4096", "2712"});
+}
+
+TEST_F(Kxb59CodeLoadThroughTorvel, APatchHoldingZeroBytesArrivesWhole) {
+    expectLoaded(9'999, true, {"4096", "4096", "1807"});
+}
+
+}  // namespace
