@@ -23,6 +23,9 @@ constexpr std::uint32_t kMaxFrame = 1 << 20;
 constexpr Millis kScsiSocketGraceMs = 5'000;
 // Opening waits this long for the server's answer.
 constexpr Millis kScsiSocketOpenWaitMs = 10'000;
+// A client that takes no reply for this long loses its connection: the server's thread must
+// not wait on it for ever (every client reads its reply as soon as it has asked).
+constexpr Millis kScsiSocketReplyTakenMs = 60'000;
 
 enum : std::uint8_t {
     kOpen = 1,
@@ -120,11 +123,16 @@ bool waitFd(int fd, short events, Millis deadline) {
     }
 }
 
-bool sendAll(int fd, const std::vector<std::uint8_t>& b) {
+// false on a broken connection or when the peer has not taken the bytes by the deadline.
+bool sendAll(int fd, const std::vector<std::uint8_t>& b, Millis deadline) {
     std::size_t done = 0;
     while (done < b.size()) {
-        ssize_t n = ::send(fd, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, b.data() + done, b.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFd(fd, POLLOUT, deadline)) return false;
+            continue;
+        }
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -174,6 +182,9 @@ int connectTo(const std::string& path) {
 
 Millis deadlineAfter(Millis ms) { return realNow() + ms; }
 
+// The server's deadline for a client to take the reply it is being sent.
+Millis replyTaken() { return deadlineAfter(waitSetting("ScsiSocketReplyTaken", kScsiSocketReplyTakenMs)); }
+
 class SocketHandle : public ScsiDevice {
 public:
     SocketHandle(int port, std::optional<ScsiAddress> a, int fd) : ScsiDevice(port, a), fd_(fd) {}
@@ -187,10 +198,8 @@ public:
         Writer w(kInquiry);
         std::uint8_t type = 0;
         std::vector<std::uint8_t> p;
-        if (!sendAll(fd_, w.finish()) ||
-            !recvFrame(fd_, type, p, deadlineAfter(waitSetting("ScsiSocketReply",
-                                                               kScsiDefaultTimeoutMs))) ||
-            type != kInquiryReply)
+        const Millis deadline = deadlineAfter(waitSetting("ScsiSocketReply", kScsiDefaultTimeoutMs));
+        if (!sendAll(fd_, w.finish(), deadline) || !recvFrame(fd_, type, p, deadline) || type != kInquiryReply)
             return {broken(), {}};
         Reader r(p);
         ScsiPortInquiry out;
@@ -223,10 +232,10 @@ public:
         w.u8(static_cast<std::uint32_t>(path));
         w.u32(static_cast<std::uint32_t>(buffer.size()));
         w.bytes(buffer.data(), buffer.size());
-        if (!sendAll(fd_, w.finish())) return broken();
         std::uint8_t type = 0;
         std::vector<std::uint8_t> p;
         const Millis deadline = deadlineAfter(miniportWait(buffer) + waitSetting("ScsiSocketGrace", kScsiSocketGraceMs));
+        if (!sendAll(fd_, w.finish(), deadline)) return broken();
         if (!recvFrame(fd_, type, p, deadline) || type != kMiniportReply) return broken();
         Reader r(p);
         const int error = static_cast<int>(r.u32());
@@ -252,13 +261,12 @@ protected:
         w.bytes(q.dataOut.data(), q.dataOut.size());
         w.u16(static_cast<std::uint32_t>(q.senseLength));
         w.u32(static_cast<std::uint32_t>(q.timeout < 0 ? 0 : q.timeout));
-        if (!sendAll(fd_, w.finish())) return ScsiResult::refusedWith(broken());
         std::uint8_t type = 0;
         std::vector<std::uint8_t> p;
         Millis wait = (q.timeout < 0 ? kScsiDefaultTimeoutMs : q.timeout) +
                       waitSetting("ScsiSocketGrace", kScsiSocketGraceMs);
         Millis deadline = deadlineAfter(wait);
-        if (!recvFrame(fd_, type, p, deadline) || type != kExecuteReply) {
+        if (!sendAll(fd_, w.finish(), deadline) || !recvFrame(fd_, type, p, deadline) || type != kExecuteReply) {
             // No answer in time: the request is lost with the connection.
             bool timedOut = realNow() >= deadline;
             broken();
@@ -300,9 +308,9 @@ ScsiOpenResult ScsiSocketBackend::open(int port, const std::optional<ScsiUnit>& 
     w.u8(unit ? static_cast<std::uint32_t>(unit->lun) : 0);
     std::uint8_t type = 0;
     std::vector<std::uint8_t> p;
-    if (!sendAll(fd, w.finish()) ||
-        !recvFrame(fd, type, p, deadlineAfter(waitSetting("ScsiSocketOpen", kScsiSocketOpenWaitMs))) ||
-        type != kOpenReply || p.size() < 4) {
+    const Millis deadline = deadlineAfter(waitSetting("ScsiSocketOpen", kScsiSocketOpenWaitMs));
+    if (!sendAll(fd, w.finish(), deadline) || !recvFrame(fd, type, p, deadline) || type != kOpenReply ||
+        p.size() < 4) {
         ::close(fd);
         return {nullptr, kErrorDeviceNotConnected};
     }
@@ -418,7 +426,7 @@ void ScsiSocketServer::serve(int fd) {
     ScsiOpenResult opened = backend_->open(0, hasUnit ? std::optional(unit) : std::nullopt);
     Writer ow(kOpenReply);
     ow.u32(static_cast<std::uint32_t>(opened.device ? 0 : opened.systemError));
-    if (!sendAll(fd, ow.finish()) || !opened.device) return;
+    if (!sendAll(fd, ow.finish(), replyTaken()) || !opened.device) return;
     ScsiDevice& dev = *opened.device;
 
     while (recvFrame(fd, type, p, kInfinite)) {
@@ -441,7 +449,7 @@ void ScsiSocketServer::serve(int fd) {
                     w.bytes(u.inquiry.data(), n);
                 }
             }
-            if (!sendAll(fd, w.finish())) return;
+            if (!sendAll(fd, w.finish(), replyTaken())) return;
             continue;
         }
         if (type == kMiniport) {
@@ -456,7 +464,7 @@ void ScsiSocketServer::serve(int fd) {
             w.u32(static_cast<std::uint32_t>(error));
             w.u32(static_cast<std::uint32_t>(buffer.size()));
             w.bytes(buffer.data(), buffer.size());
-            if (!sendAll(fd, w.finish())) return;
+            if (!sendAll(fd, w.finish(), replyTaken())) return;
             continue;
         }
         if (type != kExecute) return;
@@ -493,7 +501,7 @@ void ScsiSocketServer::serve(int fd) {
                                     : 0;
         w.u32(static_cast<std::uint32_t>(dataCount));
         w.bytes(dataIn.data(), dataCount);
-        if (!sendAll(fd, w.finish())) return;
+        if (!sendAll(fd, w.finish(), replyTaken())) return;
     }
 }
 

@@ -14,7 +14,9 @@
 //               u8 path, u8 target, u8 lun, u8 claimed, u16 inquiryLength, inquiry
 //   4 miniport  u8 path, u32 length, buffer (SRB_IO_CONTROL header and data)
 //     0x84      i32 systemError, u32 length, buffer as the miniport left it
-// The first frame of a connection is "open"; a refused open ends the connection.
+// The first frame of a connection is "open"; a refused open ends the connection. Neither
+// side waits for ever: a client's request and its reply share one deadline, and the server
+// closes a connection whose client takes no reply within KX_WAIT_ScsiSocketReplyTaken.
 #pragma once
 #include <atomic>
 #include <list>

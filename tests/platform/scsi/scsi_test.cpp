@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <scsi/sg.h>
 #include <sys/prctl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -415,4 +417,38 @@ TEST(ScsiSocket, RepliesAreAwaitedInRealTime) {
     tur.timeout = 50;
     EXPECT_EQ(d->execute(tur).systemError, kErrorSemTimeout);
     EXPECT_EQ(d->execute(tur).systemError, kErrorDeviceNotConnected);
+}
+
+// A client that asks and asks but takes no reply: once the replies fill the connection, the
+// server gives up on it within its wait instead of blocking its thread for ever, and the
+// client sees the connection closed.
+TEST(ScsiSocket, AClientThatTakesNoReplyLosesItsConnection) {
+    overrideSetting("KX_WAIT_ScsiSocketReplyTaken", "100");
+    std::shared_ptr<EchoUnit> a;
+    ScsiSocketServer server(twoUnitPort(a));
+    const std::string path = joinPath(runtimeFolder(), "greedy.scsi");
+    ASSERT_EQ(server.start(path), 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // The port itself is opened; then inquiries, each a frame of its type alone.
+    const std::uint8_t open[] = {5, 0, 0, 0, 1, 0, 0, 0, 0};
+    ASSERT_EQ(::send(fd, open, sizeof open, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof open));
+    const std::uint8_t inquiry[] = {1, 0, 0, 0, 3};
+    bool closed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < end) {
+        ::send(fd, inquiry, sizeof inquiry, MSG_NOSIGNAL | MSG_DONTWAIT);
+        pollfd p{fd, POLLRDHUP, 0};
+        closed = ::poll(&p, 1, 1) > 0 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+    }
+    EXPECT_TRUE(closed);
+    ::close(fd);
+    // The server goes on serving everyone else.
+    ScsiSocketBackend backend(path);
+    auto d = backend.open(0, ScsiUnit{0, 3, 0});
+    ASSERT_TRUE(d.device);
+    EXPECT_EQ(inquiryVendor(*d.device), "UNITA");
 }
