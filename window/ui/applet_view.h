@@ -209,10 +209,15 @@ protected:
     // been shown).
     virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
+    // Whether a device delete whose last question was answered No keeps "Nothing selected to
+    // Delete!" back (the user has just declined; nothing was missing from the selection).
+    virtual bool QuietAfterLastNo() const { return false; }
     // Add Devices: whether the configuration lock is taken before the user is asked to insert
-    // the devices (else after), how often a failed rescan after "run config" is tried again,
-    // and which devices of the rescan are new ones to initialize (no size).
+    // the devices (else after) and kept until the views are repainted (else given back
+    // before), how often a failed rescan after "run config" is tried again, and which devices
+    // of the rescan are new ones to initialize (no size).
     virtual bool AddsDevicesUnderLock() const { return false; }
+    virtual bool RepaintsAddedDevicesUnderLock() const { return false; }
     virtual int AddDevicesRescans() const;
     virtual bool IsUnknownDevice(const CDeviceRecord& device) const;
     // Add Devices' last step on the new devices; false when a failure ended the command (it

@@ -74,7 +74,7 @@ void CAppletView::OnAddDevices() {
     for (const CDeviceRecord& d : session->GetModel().devices)
         if (IsUnknownDevice(d)) blank.push_back(deviceName(d));
     if (!InitializeNewDevices(*session, blank)) return;
-    lock.reset();
+    if (!RepaintsAddedDevicesUnderLock()) lock.reset();
     if (model) Repaint(model);
 }
 
@@ -183,8 +183,14 @@ void CAppletView::DeleteDevices(LockScope& lock) {
     CSubsystemSession& session = *Session();
     CSubsystemHelper& helper = *Helper();
     bool nothingSent = true;
+    bool lastNo = false;
     int handled = 0;
     int last = 2;
+    // A Yes/No question of the walk; remembers whether it was declined.
+    auto yes = [&](const std::string& text, unsigned icon) {
+        lastNo = ui::messageBox(this, text, "Delete Device", ui::MB_YESNO | icon) != ui::IDYES;
+        return !lastNo;
+    };
     // A delete whose reply is missing or empty: the connection's error, and the command ends.
     auto send = [&](const std::string& command) {
         if (answered(session.ExecuteCommand(command))) return true;
@@ -199,20 +205,16 @@ void CAppletView::DeleteDevices(LockScope& lock) {
         const CDeviceRecord& device = helper.CurrentModel().devices[static_cast<std::size_t>(d)];
         const std::string name = deviceName(device);
         if (device.Get("Device_UsedBy_Num") == "0") {
-            if (ui::messageBox(this, format("Deleting device %s, continue?", name), "Delete Device",
-                               ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-                continue;
+            if (!yes(format("Deleting device %s, continue?", name), ui::MB_ICONWARNING)) continue;
             if (!send("Delete " + name)) return;
             nothingSent = false;
             ++handled;
             last = 1;
         } else if (platform::iequals(firstUserOf(device), "failedset")) {
-            if (ui::messageBox(this, format("Remove device %s from FAILEDset?", name), "Delete Device",
-                               ui::MB_YESNO) == ui::IDYES) {
+            if (yes(format("Remove device %s from FAILEDset?", name), 0)) {
                 if (!send(format("Delete failedset %s", name))) return;
                 nothingSent = false;
-                if (ui::messageBox(this, format("Delete device %s, continue?", name), "Delete Device",
-                                   ui::MB_YESNO) == ui::IDYES) {
+                if (yes(format("Delete device %s, continue?", name), 0)) {
                     if (!send(format("Delete %s", name))) return;
                 }
             }
@@ -225,7 +227,8 @@ void CAppletView::DeleteDevices(LockScope& lock) {
             last = 2;
         }
     }
-    if (nothingSent) ui::messageBox(this, "Nothing selected to Delete!", "Delete", ui::MB_OK | ui::MB_ICONWARNING);
+    if (nothingSent && !(lastNo && QuietAfterLastNo()))
+        ui::messageBox(this, "Nothing selected to Delete!", "Delete", ui::MB_OK | ui::MB_ICONWARNING);
     lock.reset();
     CSubsystemModel* model = handled >= 1 && last != 2 ? Rescan() : nullptr;
     Repaint(model);

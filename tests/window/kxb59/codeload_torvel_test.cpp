@@ -9,11 +9,10 @@
 
 #include "platform/base/paths.h"
 #include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/window/kxb59/program_fixture.h"
+#include "tests/window/session/piece_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
-#include "window/kxb59/kxb59_app.h"
-#include "window/kxb59/kxb59_profile.h"
 #include "window/kxb59/kxb59_session.h"
-#include "window/ui/applet_doc.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/security_check_dlg.h"
@@ -23,60 +22,17 @@ namespace {
 namespace ui = platform::ui;
 using kxwin::CCodeLoadDlg;
 
-// A connection object whose transport notes what the code load sends: requests as they are,
-// pieces of the file by their size.
-class PieceNotingSession : public kxb59::CSubsystemSession {
-public:
-    using kxb59::CSubsystemSession::CSubsystemSession;
-    std::vector<std::string> pieces;
+using PieceNotingSession = kxtest::PieceNotingSession<kxb59::CSubsystemSession>;
 
+class Kxb59CodeLoadThroughTorvel : public kxtest::OnKxb59<kxtest::ThroughTorvel> {
 protected:
-    std::unique_ptr<CTransport> MakeTransport() override {
-        struct Noting : CTransport {
-            Noting(ConnectionType type, std::vector<std::string>& seen) : CTransport(type), seen(seen) {}
-            bool SendRaw(const std::string& bytes) override {
-                const bool request = bytes.size() <= 16 || bytes.rfind("211|", 0) == 0;
-                seen.push_back(request ? bytes : std::to_string(bytes.size()));
-                return CTransport::SendRaw(bytes);
-            }
-            std::vector<std::string>& seen;
-        };
-        auto transport = std::make_unique<Noting>(GetType(), pieces);
-        transport->SetLimits(kxb59::CSubsystemSession::MakeTransport()->GetLimits());
-        return transport;
-    }
-};
-
-class Kxb59CodeLoadThroughTorvel : public kxtest::ThroughTorvel {
-protected:
-    const kxwin::ProgramProfile& profile() const override { return kxb59::kxb59Profile(); }
-    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxb59::CKxb59App>(); }
-    std::string programName() const override { return "Kxb59Window"; }
-    kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
-
     void SetUp() override {
         ThroughTorvel::SetUp();
-        // torvel's own waits on the wall clock, shortened.
-        for (const char* wait : {"CODELOAD_RESTART", "CODELOAD_REBOOT_POLL", "CODELOAD_FAILOVER_POLL"})
-            setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
-        setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
-        setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
-        // A pair that never comes back or never hands its paths over fails the load in time.
-        setenv("KX_WAIT_CODELOAD_REBOOT_LIMIT", "20000", 1);
-        setenv("KX_WAIT_CODELOAD_FAILOVER_LIMIT", "20000", 1);
+        shortenCodeLoadWaits();
         agentModelType = 11;
         ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb59Subsystem(), {"--restart-delay", "0"}));
         ASSERT_NO_FATAL_FAILURE(startAgent());
-        runManager();
-        ASSERT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
-        ui::DocTemplate* t = app->docTemplate(0);
-        ASSERT_NE(t->OpenDocumentFile(false), nullptr);
-        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
-        ASSERT_NE(doc, nullptr);
-        doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
-        pump();
-        ASSERT_NE(frame(), nullptr);
-        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        ASSERT_NO_FATAL_FAILURE(connectByAutomation());
         auto session =
             std::make_unique<PieceNotingSession>(kxb59::kxb59Profile(), ConnectionType::Agent, "localhost", "lab");
         ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();

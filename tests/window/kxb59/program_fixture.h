@@ -27,13 +27,18 @@ namespace kxtest {
 
 namespace ui = platform::ui;
 
-class Kxb59Program : public kxtest::AppletTest {
+// The program's profile, application, file and subsystem on one of the window tests' bases.
+template <class Base>
+class OnKxb59 : public Base {
 protected:
     const kxwin::ProgramProfile& profile() const override { return kxb59::kxb59Profile(); }
     std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxb59::CKxb59App>(); }
     std::string programName() const override { return "Kxb59Window"; }
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
+};
 
+class Kxb59Program : public OnKxb59<kxtest::AppletTest> {
+protected:
     void SetUp() override {
         AppletTest::SetUp();
         // The serial reply is complete well within this; the reader starts without its pause

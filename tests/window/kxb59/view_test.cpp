@@ -124,6 +124,53 @@ TEST_F(Kxb59Program, AddDevicesOverTheAgentAsksUnderTheLockAndItsCancelGivesItBa
     EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
 }
 
+// The repaint after Add Devices (its status request to the agent) comes before the lock is
+// given back.
+TEST_F(Kxb59Program, AddDevicesOverTheAgentRepaintsBeforeItGivesTheLockBack) {
+    startNetwork();
+    user.dialog(139).set(1254, "test").ok();
+    user.box(ui::IDOK, "Please insert the new devices");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_ADD));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    const auto all = agent.requests();
+    std::vector<std::string> order;
+    for (auto i = mark; i < all.size(); ++i)
+        if (all[i].rfind("103|", 0) == 0 || all[i].rfind("20", 0) == 0 && all[i].rfind("200|", 0) != 0)
+            order.push_back(all[i].substr(0, 3));
+    EXPECT_EQ(order, (std::vector<std::string>{"201", "103", "202"}));
+}
+
+// "Nothing selected to Delete!" follows a walk that deleted nothing, unless the user has just
+// declined the last question.
+TEST_F(Kxb59Program, DeleteSaysNothingSelectedUnlessTheLastQuestionWasAnsweredNo) {
+    struct Case {
+        std::vector<std::pair<int, int>> cells;
+        std::vector<std::pair<int, std::string>> boxes;  // answer, text
+        bool nothingSelected;
+    };
+    const std::vector<Case> cases = {
+        {{{5, 0}}, {{ui::IDNO, "Deleting device DISK50000, continue?"}}, false},
+        {{{1, 0}}, {{ui::IDOK, "DISK10000 is part of another configuration."}}, true},
+        {{{1, 0}, {5, 0}},
+         {{ui::IDOK, "DISK10000 is part of another configuration."}, {ui::IDNO, "Deleting device DISK50000, continue?"}},
+         false},
+    };
+    startSerial();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxes.front().second);
+        ui::Transcript::clear();
+        for (auto [port, target] : c.cells) selectDevice(port, target);
+        for (const auto& [answer, text] : c.boxes) user.box(answer, text);
+        if (c.nothingSelected) user.box(ui::IDOK, "Nothing selected to Delete!");
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_DELETE));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(boxes().size(), c.boxes.size() + (c.nothingSelected ? 1 : 0)) << ui::Transcript::text();
+        for (auto [port, target] : c.cells)
+            view()->PhysicalView()->setCellSelected(platform::viewctl::deviceCell(port - 1, target), false);
+    }
+    EXPECT_TRUE(changesSent().empty());
+}
+
 // A refused delete of a free device shows the connection's error; the lock goes back and the
 // program goes on.
 TEST_F(Kxb59Program, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndTheProgramGoesOn) {

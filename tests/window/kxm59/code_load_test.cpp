@@ -11,6 +11,7 @@
 #include "sim/scsi/controller_backend.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/window/kxm59/program_fixture.h"
+#include "tests/window/session/piece_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_code_load.h"
 #include "window/kxm59/kxm59_session.h"
@@ -137,27 +138,7 @@ protected:
     }
 };
 
-// A connection object whose transport notes the size of every piece the code load sends.
-class PieceCountingSession : public kxm59::CSubsystemSession {
-public:
-    using kxm59::CSubsystemSession::CSubsystemSession;
-    std::vector<std::string> pieces;
-
-protected:
-    std::unique_ptr<CTransport> MakeTransport() override {
-        struct Counting : CTransport {
-            Counting(ConnectionType type, std::vector<std::string>& seen) : CTransport(type), seen(seen) {}
-            bool SendRaw(const std::string& bytes) override {
-                // Requests as they are, pieces of the file by their size.
-                const bool request = bytes.size() <= 16 || bytes.rfind("211|", 0) == 0;
-                seen.push_back(request ? bytes : std::to_string(bytes.size()));
-                return CTransport::SendRaw(bytes);
-            }
-            std::vector<std::string>& seen;
-        };
-        return std::make_unique<Counting>(GetType(), pieces);
-    }
-};
+using PieceCountingSession = kxtest::PieceNotingSession<kxm59::CSubsystemSession>;
 
 TEST_F(Kxm59CodeLoadOverAgent, ATenThousandByteImageGoesInPiecesOf4096ThenTheMarker) {
     auto session = std::make_unique<PieceCountingSession>(kxm59::kxm59Profile(), ConnectionType::Agent, "localhost", "lab");
@@ -213,24 +194,11 @@ protected:
 };
 
 TEST_F(Kxm59CodeLoadThroughTorvel, TheImageReachesThePairWhichReportsItsNewSoftware) {
-    // torvel's own waits on the wall clock, shortened.
-    for (const char* wait : {"CODELOAD_RESTART", "CODELOAD_REBOOT_POLL", "CODELOAD_FAILOVER_POLL"})
-        setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
-    setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
-    setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
+    shortenCodeLoadWaits();
     agentModelType = 9;
     ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxm59Subsystem(), {"--restart-delay", "0"}));
     ASSERT_NO_FATAL_FAILURE(startAgent());
-    runManager();
-    ASSERT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
-    ui::DocTemplate* t = app->docTemplate(0);
-    ASSERT_NE(t->OpenDocumentFile(false), nullptr);
-    auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
-    ASSERT_NE(doc, nullptr);
-    doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
-    pump();
-    ASSERT_NE(frame(), nullptr);
-    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    ASSERT_NO_FATAL_FAILURE(connectByAutomation());
     // 10,000 bytes: for the window an image, for the agent a patch it types into the
     // controller's PTLD (the release, the patch number, its records, "0").
     std::string patch = "V59Z\n1\n";

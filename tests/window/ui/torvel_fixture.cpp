@@ -8,6 +8,7 @@
 #include "sim/controller/state_file.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "window/kxr59/kxr59_profile.h"
+#include "window/ui/applet_doc.h"
 #include "window/session/subsystem_session.h"
 
 namespace kxtest {
@@ -68,6 +69,28 @@ void ThroughTorvel::startAgent() {
     platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
     torvel = std::make_unique<Child>("agent/torvel/torvel", std::vector<std::string>{});
     ASSERT_TRUE(eventually([&] { return listening(install.port); })) << torvel->output();
+}
+
+void ThroughTorvel::shortenCodeLoadWaits() {
+    for (const char* wait : {"CODELOAD_RESTART", "CODELOAD_REBOOT_POLL", "CODELOAD_FAILOVER_POLL"})
+        setenv((std::string("KX_WAIT_") + wait).c_str(), "40", 1);
+    setenv("KX_WAIT_CODELOAD_UNIT_READY_RETRY", "10", 1);
+    setenv("KX_WAIT_CODELOAD_PTLD_SETTLE", "10", 1);
+    setenv("KX_WAIT_CODELOAD_REBOOT_LIMIT", "20000", 1);
+    setenv("KX_WAIT_CODELOAD_FAILOVER_LIMIT", "20000", 1);
+}
+
+void ThroughTorvel::connectByAutomation() {
+    runManager();
+    ASSERT_TRUE(start({"-Embedding"})) << exitCode << platform::ui::Transcript::text();
+    platform::ui::DocTemplate* t = app->docTemplate(0);
+    ASSERT_NE(t->OpenDocumentFile(false), nullptr);
+    auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+    ASSERT_NE(doc, nullptr);
+    doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
+    pump();
+    ASSERT_NE(frame(), nullptr);
+    ASSERT_NE(frame()->m_session, nullptr) << platform::ui::Transcript::text();
 }
 
 void ThroughTorvel::expectLockFree() {

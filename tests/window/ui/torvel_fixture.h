@@ -30,6 +30,11 @@ protected:
     void startEmulatorWith(const kxsim::Subsystem& subsystem, std::vector<std::string> args = {});
     // torvel serving the running pair as "lab".
     void startAgent();
+    // torvel's code-load waits on the wall clock shortened, and bounded so that a pair that
+    // never comes back or never hands its paths over fails a load in time.
+    static void shortenCodeLoadWaits();
+    // The program started as the manager starts it, connected through torvel to "lab".
+    void connectByAutomation();
     // No client holds the configuration lock: another modify client gets it at once (and
     // gives it back).
     void expectLockFree();
