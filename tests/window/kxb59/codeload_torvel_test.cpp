@@ -91,7 +91,10 @@ protected:
         EXPECT_EQ(std::count(all.begin() + static_cast<long>(mark), all.end(), record),
                   2 * static_cast<long>((size - 7 - 2) / 65));
         // Closing after the success rescanned: the pair reports its new software.
-        EXPECT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Firmware"), "V57B-1") << log;
+        const kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+        EXPECT_EQ(model.ThisController()->Get("Controller_Firmware"), "V57B-1") << log;
+        ASSERT_NE(model.OtherController(), nullptr);
+        EXPECT_EQ(model.OtherController()->Get("Controller_Firmware"), "V57B-1") << log;
         expectLockFree();
     }
 
