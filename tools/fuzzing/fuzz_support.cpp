@@ -1,12 +1,14 @@
 #include "tools/fuzzing/fuzz_target.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/base/clock.h"
@@ -77,6 +79,30 @@ void usePrivatePlatformRoot() {
     setenv("KX_PLATFORM_ROOT", g_root.c_str(), 1);
     std::atexit(removeRoot);
     removeRootAtEnd();
+}
+
+bool putInputFile(const std::string& path, Input input) {
+    struct Held {
+        int fd = -1;
+        ino_t inode = 0;
+    };
+    static std::map<std::string, Held> files;
+    Held& held = files[path];
+    struct stat st {};
+    if (held.fd < 0 || ::stat(path.c_str(), &st) != 0 || st.st_ino != held.inode) {
+        if (held.fd >= 0) ::close(held.fd);
+        held.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (held.fd < 0 || ::fstat(held.fd, &st) != 0) return false;
+        held.inode = st.st_ino;
+    }
+    std::size_t done = 0;
+    while (done < input.size()) {
+        const ssize_t n = ::pwrite(held.fd, input.data() + done, input.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::ftruncate(held.fd, static_cast<off_t>(input.size())) == 0;
 }
 
 void useInstantClock() {

@@ -31,6 +31,13 @@ inline std::string_view asText(Input input) {
 // apart.
 void usePrivatePlatformRoot();
 
+// Puts the input into the file at `path` as its whole content, for targets whose parser reads
+// a file. The file is kept open and rewritten in place (a write and a truncation), where
+// writing a new file and renaming it over the old one costs six system calls and two folder
+// changes an input; a file that the code under test replaced is opened again. False when it
+// cannot be written.
+bool putInputFile(const std::string& path, Input input);
+
 // Installs a manual clock on which every sleep moves time at once and hands the processor to
 // no one, for targets whose code waits and retries in the fuzz program's one thread (a test
 // clock's sleep yields to other threads, which on a busy machine costs a time slice a wait).

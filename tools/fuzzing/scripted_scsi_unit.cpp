@@ -67,12 +67,12 @@ platform::ScsiResult ScriptedScsiUnit::answer(const platform::ScsiRequest& reque
         }
     } else if (r.status == platform::kScsiGood && request.direction == platform::ScsiDirection::In) {
         const int lo = next(), hi = next();
-        std::size_t n = static_cast<std::size_t>(std::max(lo, 0) | std::max(hi, 0) << 8);
-        std::vector<std::uint8_t> bytes(n);
-        bytes.resize(take(n, bytes.data()));
-        n = std::min(bytes.size(), request.dataIn.size());
-        std::copy_n(bytes.begin(), n, request.dataIn.begin());
-        r.bytesMoved = n;
+        const std::size_t n = static_cast<std::size_t>(std::max(lo, 0) | std::max(hi, 0) << 8);
+        // The script's bytes go straight to the room given; those past it are passed over.
+        const std::size_t given = std::min({n, script_.size() - at_, request.dataIn.size()});
+        take(given, request.dataIn.data());
+        take(n - given, nullptr);
+        r.bytesMoved = given;
     }
     return r;
 }

@@ -39,9 +39,9 @@ std::string dump(const Key& key, std::string& out, int depth = 0) {
 }
 
 std::string check(kxfuzz::Input input) {
-    const std::string path = storeFilePath(Root::localMachine);
+    static const std::string path = storeFilePath(Root::localMachine);
     const std::string text(kxfuzz::asText(input));
-    if (!platform::writeFileAtomic(path, text)) return "cannot write the store";
+    if (!kxfuzz::putInputFile(path, input)) return "cannot write the store";
     Key root;
     if (Key::open(Root::localMachine, "", root) != kRegistryOk) {
         Key probe;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/base/ascii_text.h"
-#include "platform/base/paths.h"
 #include "platform/scsi/scsi_registry.h"
 #include "tools/fuzzing/fuzz_target.h"
 
@@ -16,8 +15,8 @@ void setUp() { setenv("KX_SCSI_SG", "off", 1); }
 bool validUnitPart(int v) { return v >= 0 && v <= 255; }
 
 std::string check(kxfuzz::Input input) {
-    if (!platform::writeFileAtomic(platform::scsiDeviceMapPath(), kxfuzz::asText(input)))
-        return "cannot write the map";
+    static const std::string mapPath = platform::scsiDeviceMapPath();
+    if (!kxfuzz::putInputFile(mapPath, input)) return "cannot write the map";
     std::set<int> ports;
     for (int p : platform::scsiPortNumbers()) {
         if (p < 0) return "a negative port number";

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/base/ascii_text.h"
-#include "platform/base/paths.h"
 #include "platform/serial/serial_map.h"
 #include "tools/fuzzing/fuzz_target.h"
 
@@ -17,8 +16,8 @@ bool isComName(const std::string& n) {
 }
 
 std::string check(kxfuzz::Input input) {
-    if (!platform::writeFileAtomic(platform::serialDeviceMapPath(), kxfuzz::asText(input)))
-        return "cannot write the map";
+    static const std::string mapPath = platform::serialDeviceMapPath();
+    if (!kxfuzz::putInputFile(mapPath, input)) return "cannot write the map";
     // The first entry of a name is the one that counts.
     std::map<std::string, std::string> first;
     for (const auto& [name, path] : platform::serialDeviceMap()) {
