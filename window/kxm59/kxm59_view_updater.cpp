@@ -26,18 +26,19 @@ constexpr int kChangeCommands[] = {kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_VIEW_CA
                                    kxwin::ID_CONFIG_LOAD,      kxwin::ID_CONFIG_SAVE, kxwin::ID_CONFIG_LOAD_INPLACE,
                                    kxwin::ID_CONFIG_OPEN,      kxwin::ID_LOCATE_SELECTION, kxwin::ID_LOCATE,
                                    kxwin::ID_MAKE_SPARE};
-// The main frame whose menu was trimmed.
-const void* g_trimmedFrame = nullptr;
+// The handle of the main frame whose menu was trimmed: a handle is never given again, while a
+// later frame may take a gone one's address.
+int g_trimmedFrame = 0;
 
 }  // namespace
 
 void CViewUpdater::UpdateViews(kxwin::CSubsystemModel* model) {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
-    if (model && frame && app && g_trimmedFrame != frame) {
+    if (model && frame && app && g_trimmedFrame != frame->handle()) {
         for (const kxwin::CDeviceRecord& d : model->devices) {
             if (!isBln(d)) continue;
-            g_trimmedFrame = frame;
+            g_trimmedFrame = frame->handle();
             if (platform::ui::Menu* menu = frame->menu())
                 for (int id : kChangeCommands)
                     while (menu->removeCommand(id)) {

@@ -46,10 +46,12 @@ void AppletTest::SetUp() {
 
 void AppletTest::TearDown() {
     if (managerCookie) platform::ole::RunningObjectTable::revokeActive(managerCookie);
+    if (app) exitCodeOf([&] { app->ExitInstance(); });
     app.reset();
     agent.stop();
     if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
     platform::ui::MessageQueue::instance().clearQuit();
+    platform::clearSettingOverrides();
 }
 
 void AppletTest::registerServerPath(const std::string& path) {
