@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "window/kxr59/kxr59_tables.h"
 #include "window/model/cli_reply_parser.h"
@@ -111,7 +112,9 @@ std::string checkModel(const CSubsystemModel& m, const ModelRules& rules) {
         for (std::string_view key : {"Set_UsedBy_Num", "Set_Member_Num"}) {
             const int g = s.GroupOf(key);
             const std::size_t rows = s.Rows(g);
-            if (rows == 0 && rules.setsOwnTheirLists) return "storage set " + std::to_string(i) + " without its lists";
+            if (rows == 0 && rules.setsOwnTheirLists) {
+                return "storage set " + std::to_string(i) + " without its lists";
+            }
             const bool padded = s.Get(key) == "0" && rows == 1;
             if (!padded && !countMatches(s.Get(key), rows)) {
                 return countMismatch("storage set", i, key, s.Get(key), rows);
@@ -141,15 +144,16 @@ namespace {
 
 constexpr Pair kKxr59Pairs[] = {{kThis, kOther}};
 
-// The model that parsing a pair leaves, made once a pair: fuzzing parses millions of replies.
+// The model that a family's parse of a pair leaves, made once: fuzzing parses millions of
+// replies.
 const CSubsystemModel& pairModel(const Family& family, const Pair& pair) {
-    static std::map<const Pair*, CSubsystemModel> models;
-    auto it = models.find(&pair);
+    static std::map<std::pair<const Family*, const Pair*>, CSubsystemModel> models;
+    auto it = models.find({&family, &pair});
     if (it == models.end()) {
         auto p = family.makeParser();
         p->ParseShowController("this", pair.thisReply);
         p->ParseShowController("other", pair.otherReply);
-        it = models.emplace(&pair, p->Model()).first;
+        it = models.emplace(std::pair{&family, &pair}, p->Model()).first;
     }
     return it->second;
 }
