@@ -44,7 +44,6 @@ CAppletApp::CAppletApp(const ProgramProfile& profile)
     setProgramEnding(false);
     for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
     windowClassName() = programProfile().defaultWindowClass;
-    g_classRegistered = false;
 
     onCommand(ui::ID_APP_ABOUT, &CAppletApp::OnAppAbout);
     onCommand(ID_HELP_GLOSSARY, &CAppletApp::OnGlossary);
@@ -65,6 +64,7 @@ CAppletApp::~CAppletApp() {
     // The templates' frames go with the application object: they must not end the process
     // again on their way.
     setProgramEnding(true);
+    ReleaseWindowClass();
     if (g_applet == this) g_applet = nullptr;
 }
 
@@ -123,7 +123,7 @@ bool CAppletApp::InitInstance() {
     }
 
     if (!ui::WindowClasses::registerClass(windowClassName())) return false;
-    g_classRegistered = true;
+    m_registeredClass = windowClassName();
 
     if (!platform::ole::initialize()) {
         ui::messageBox(nullptr, ui::Resources::string(IDS_OLE_INIT_FAILED), appName(), ui::MB_OK);
@@ -157,12 +157,15 @@ bool CAppletApp::InitInstance() {
 }
 
 int CAppletApp::ExitInstance() {
-    if (g_classRegistered) {
-        ui::WindowClasses::unregisterClass(windowClassName());
-        g_classRegistered = false;
-    }
+    ReleaseWindowClass();
     m_server.RevokeAll();
     return Application::ExitInstance();
+}
+
+void CAppletApp::ReleaseWindowClass() {
+    if (m_registeredClass.empty()) return;
+    ui::WindowClasses::unregisterClass(m_registeredClass);
+    m_registeredClass.clear();
 }
 
 void CAppletApp::UpdateRegistration() {

@@ -86,8 +86,13 @@ protected:
     virtual void UpdateRegistration();
 
 private:
+    // Gives back the window class this object registered, at the latest when it goes (as its
+    // server registration does), so that the program can start again in the same process.
+    void ReleaseWindowClass();
+
     const ProgramProfile& m_profile;
     platform::ole::TemplateServer m_server;
+    std::string m_registeredClass;
 };
 
 }  // namespace kxwin

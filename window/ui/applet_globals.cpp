@@ -8,7 +8,6 @@
 namespace kxwin {
 
 int g_statusIcons[4] = {0, 1, 2, 3};
-bool g_classRegistered = false;
 
 std::string& windowClassName() {
     static std::string name = programProfile().defaultWindowClass;

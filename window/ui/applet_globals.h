@@ -15,7 +15,6 @@ extern int g_statusIcons[4];
 
 // The main window class: the profile's default until a "-n" start names its own.
 std::string& windowClassName();
-extern bool g_classRegistered;
 
 // "<ProgID>\protocol\StdFileEditing\server" under HKEY_CLASSES_ROOT.
 std::string serverKeyPath();

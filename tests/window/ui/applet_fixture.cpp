@@ -46,7 +46,6 @@ void AppletTest::SetUp() {
 
 void AppletTest::TearDown() {
     if (managerCookie) platform::ole::RunningObjectTable::revokeActive(managerCookie);
-    if (app) exitCodeOf([&] { app->ExitInstance(); });
     app.reset();
     agent.stop();
     if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
