@@ -1,5 +1,7 @@
 // Test main: every test process gets a fresh platform root (removed afterwards unless
-// KX_KEEP_ROOT is set) and a program exit that throws instead of ending the process.
+// KX_KEEP_ROOT is set) and a program exit that throws instead of ending the process. A
+// test's setting overrides end with it, so that tests of one binary can run in one process
+// in any order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "platform/base/exit.h"
+#include "platform/base/settings.h"
 
 namespace {
 class RootEnvironment : public ::testing::Environment {
@@ -29,10 +32,16 @@ public:
 private:
     std::string root_;
 };
+
+class SettingOverridesEndWithTheTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { platform::clearSettingOverrides(); }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SettingOverridesEndWithTheTest);
     return RUN_ALL_TESTS();
 }
