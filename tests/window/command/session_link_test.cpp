@@ -46,6 +46,8 @@ public:
 class ThroughTheSession : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The window system's record is one per process: start from what this test shows.
+        platform::ui::Transcript::clear();
         platform::overrideSetting("KX_SCSI_SG", "off");
         platform::overrideSetting("KX_WAIT_SerialNextText", "150");
         platform::overrideSetting("KX_WAIT_SerialSilence", "50");
