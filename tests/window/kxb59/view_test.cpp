@@ -135,7 +135,7 @@ TEST_F(Kxb59Program, AddDevicesOverTheAgentRepaintsBeforeItGivesTheLockBack) {
     const auto all = agent.requests();
     std::vector<std::string> order;
     for (auto i = mark; i < all.size(); ++i)
-        if (all[i].rfind("103|", 0) == 0 || all[i].rfind("20", 0) == 0 && all[i].rfind("200|", 0) != 0)
+        if (all[i].rfind("103|", 0) == 0 || (all[i].rfind("20", 0) == 0 && all[i].rfind("200|", 0) != 0))
             order.push_back(all[i].substr(0, 3));
     EXPECT_EQ(order, (std::vector<std::string>{"201", "103", "202"}));
 }
