@@ -10,7 +10,7 @@
 #include "platform/base/paths.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/window/kxb59/program_fixture.h"
-#include "tests/window/session/piece_noting_session.h"
+#include "tests/window/session/send_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxb59/kxb59_session.h"
 #include "window/ui/applet_resources.h"
@@ -22,7 +22,7 @@ namespace {
 namespace ui = platform::ui;
 using kxwin::CCodeLoadDlg;
 
-using PieceNotingSession = kxtest::PieceNotingSession<kxb59::CSubsystemSession>;
+using SendNotingSession = kxtest::SendNotingSession<kxb59::CSubsystemSession>;
 
 class Kxb59CodeLoadThroughTorvel : public kxtest::OnKxb59<kxtest::ThroughTorvel> {
 protected:
@@ -34,7 +34,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startAgent());
         ASSERT_NO_FATAL_FAILURE(connectByAutomation());
         auto session =
-            std::make_unique<PieceNotingSession>(kxb59::kxb59Profile(), ConnectionType::Agent, "localhost", "lab");
+            std::make_unique<SendNotingSession>(kxb59::kxb59Profile(), ConnectionType::Agent, "localhost", "lab");
         ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();
         noted = session.get();
         frame()->m_session = std::move(session);
@@ -98,7 +98,7 @@ protected:
         expectLockFree();
     }
 
-    PieceNotingSession* noted = nullptr;
+    SendNotingSession* noted = nullptr;
 };
 
 TEST_F(Kxb59CodeLoadThroughTorvel, A15000ByteImageGoesIn4096BytePiecesAndBothControllersRunIt) {

@@ -11,7 +11,7 @@
 #include "sim/scsi/controller_backend.h"
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/window/kxm59/program_fixture.h"
-#include "tests/window/session/piece_noting_session.h"
+#include "tests/window/session/send_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_code_load.h"
 #include "window/kxm59/kxm59_session.h"
@@ -138,7 +138,7 @@ protected:
     }
 };
 
-using PieceCountingSession = kxtest::PieceNotingSession<kxm59::CSubsystemSession>;
+using PieceCountingSession = kxtest::SendNotingSession<kxm59::CSubsystemSession>;
 
 TEST_F(Kxm59CodeLoadOverAgent, ATenThousandByteImageGoesInPiecesOf4096ThenTheMarker) {
     auto session = std::make_unique<PieceCountingSession>(kxm59::kxm59Profile(), ConnectionType::Agent, "localhost", "lab");

@@ -11,7 +11,7 @@
 namespace kxtest {
 
 template <class Session>
-class PieceNotingSession : public Session {
+class SendNotingSession : public Session {
 public:
     using Session::Session;
     std::vector<std::string> pieces;
