@@ -38,8 +38,13 @@ std::string dump(const Key& key, std::string& out, int depth = 0) {
     return {};
 }
 
-std::string check(kxfuzz::Input input) {
+const std::string& storePath() {
     static const std::string path = storeFilePath(Root::localMachine);
+    return path;
+}
+
+std::string checkStore(kxfuzz::Input input) {
+    const std::string& path = storePath();
     const std::string text(kxfuzz::asText(input));
     if (!kxfuzz::putInputFile(path, input)) return "cannot write the store";
     Key root;
@@ -64,6 +69,16 @@ std::string check(kxfuzz::Input input) {
     if (std::string wrong = dump(root, after); !wrong.empty()) return "after writing: " + wrong;
     if (after != before) return "the written store reads back otherwise";
     return {};
+}
+
+std::string check(kxfuzz::Input input) {
+    std::string wrong = checkStore(input);
+    // The reader keeps the last store it read; reading an empty one last gives back what this
+    // input's took, so that the fuzzer's leak check (which runs an input again whenever it
+    // allocates more than it frees) does not run on every larger store.
+    Key root;
+    if (kxfuzz::putInputFile(storePath(), {})) Key::open(Root::localMachine, "", root);
+    return wrong;
 }
 
 }  // namespace

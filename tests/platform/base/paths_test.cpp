@@ -27,6 +27,25 @@ TEST(Paths, AtomicWriteReplacesWholeFileWithItsMode) {
     EXPECT_FALSE(writeFileAtomic("/nonexistent-dir/x", "y"));
 }
 
+TEST(Paths, ReadFileTakesEveryByteAndRefusesWhatIsNoFile) {
+    const std::string folder = kxtest::scratchFolder("r");
+    std::string big(10000, 'x');
+    big[0] = '\0';
+    big[4096] = '\n';
+    big.back() = '\0';
+    for (const std::string& text : {std::string(), std::string("a"), big}) {
+        const std::string f = joinPath(folder, "f");
+        ASSERT_TRUE(writeFileAtomic(f, text));
+        std::string s = "left over";
+        ASSERT_TRUE(readFile(f, s));
+        EXPECT_EQ(s, text);
+    }
+    std::string s = "kept";
+    EXPECT_FALSE(readFile(joinPath(folder, "missing"), s));
+    EXPECT_FALSE(readFile(folder, s));
+    EXPECT_EQ(s, "kept");
+}
+
 TEST(Paths, RootComesFromTheSetting) {
     EXPECT_EQ(platformRoot(), std::string(getenv("KX_PLATFORM_ROOT")));
     EXPECT_TRUE(fileExists(runtimeFolder()));
