@@ -1,7 +1,7 @@
 // Test main: every test process gets a fresh platform root (removed afterwards unless
-// KX_KEEP_ROOT is set) and a program exit that throws instead of ending the process. A
-// test's setting overrides end with it, so that tests of one binary can run in one process
-// in any order.
+// KX_KEEP_ROOT is set), every test a folder of its own below it, and a program exit that
+// throws instead of ending the process. A test's setting overrides end with it, so that
+// tests of one binary can run in one process in any order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,15 +33,27 @@ private:
     std::string root_;
 };
 
-class SettingOverridesEndWithTheTest : public ::testing::EmptyTestEventListener {
+// Each test starts in a platform root of its own below the process's, so that what one
+// test leaves there (registry, install folders, view files) is not seen by the next.
+class EachTestHasItsOwnState : public ::testing::EmptyTestEventListener {
 public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (base_.empty()) base_ = std::getenv("KX_PLATFORM_ROOT");
+        const std::string root = base_ + "/test" + std::to_string(++count_);
+        std::filesystem::create_directories(root);
+        setenv("KX_PLATFORM_ROOT", root.c_str(), 1);
+    }
     void OnTestEnd(const ::testing::TestInfo&) override { platform::clearSettingOverrides(); }
+
+private:
+    std::string base_;
+    int count_ = 0;
 };
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RootEnvironment);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new SettingOverridesEndWithTheTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EachTestHasItsOwnState);
     return RUN_ALL_TESTS();
 }

@@ -59,6 +59,9 @@ protected:
             return pair.execute(0, command).value_or("");
         };
         agent.start();
+        // This thread waits for the manager's calls without pumping: they run where they come
+        // in, even after an earlier test's program made its message loop run them.
+        ole::setCallExecutor(nullptr);
         // What the program started by the class factory needs of this test's settings.
         setenv("KX_SERVICES_FILE", platform::setting("KX_SERVICES_FILE", "").c_str(), 1);
         setenv("KX_WAIT_AgentRequestPause", "0", 1);
