@@ -1,11 +1,14 @@
 // Test main: every test process gets a fresh platform root (removed afterwards unless
 // KX_KEEP_ROOT is set), every test a folder of its own below it, and a program exit that
-// throws instead of ending the process. A test's setting overrides end with it, so that
-// tests of one binary can run in one process in any order.
+// throws instead of ending the process. A test's setting overrides and environment
+// changes end with it, so that tests of one binary can run in one process in any order.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/base/exit.h"
@@ -33,8 +36,19 @@ private:
     std::string root_;
 };
 
+std::map<std::string, std::string> environment() {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    return vars;
+}
+
 // Each test starts in a platform root of its own below the process's, so that what one
-// test leaves there (registry, install folders, view files) is not seen by the next.
+// test leaves there (registry, install folders, view files) is not seen by the next, and
+// with the environment the test before it found (programs it starts inherit it).
 class EachTestHasItsOwnState : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
@@ -42,12 +56,22 @@ public:
         const std::string root = base_ + "/test" + std::to_string(++count_);
         std::filesystem::create_directories(root);
         setenv("KX_PLATFORM_ROOT", root.c_str(), 1);
+        saved_ = environment();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { platform::clearSettingOverrides(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        platform::clearSettingOverrides();
+        for (const auto& [name, value] : environment())
+            if (!saved_.count(name)) unsetenv(name.c_str());
+        for (const auto& [name, value] : saved_) {
+            const char* now = std::getenv(name.c_str());
+            if (!now || value != now) setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
 
 private:
     std::string base_;
     int count_ = 0;
+    std::map<std::string, std::string> saved_;
 };
 }  // namespace
 

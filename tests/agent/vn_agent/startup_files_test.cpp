@@ -24,6 +24,11 @@ std::unique_ptr<SubsystemRecord> foundSubsystem(const std::string& thisSerial,
 class StartupFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The agent's state lives as long as the process: start each test from a fresh one.
+        agentHooks() = AgentHooks{};
+        agentState().scanMode = 'n';
+        agentState().failover = true;
+        agentState().subsystems.clear();
         install_ = kxtest::makeAgentInstall();
         ASSERT_EQ(GetConfig(), 0);
         EXPECT_EQ(agentState().config.installFolder, install_.install);
