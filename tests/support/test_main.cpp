@@ -47,8 +47,8 @@ std::map<std::string, std::string> environment() {
 }
 
 // Each test starts in a platform root of its own below the process's, so that what one
-// test leaves there (registry, install folders, view files) is not seen by the next, and
-// with the environment the test before it found (programs it starts inherit it).
+// test leaves there (registry, install folders, view files) is not seen by the next; what it
+// changes in the environment (which the programs it starts inherit) is undone when it ends.
 class EachTestHasItsOwnState : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
