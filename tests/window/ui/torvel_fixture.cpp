@@ -30,23 +30,11 @@ kxsim::Subsystem snapshotReadyPair() {
     return s;
 }
 
-namespace {
-// The emulator's state file and command log, one folder per test: the platform root lasts
-// for the whole test process, and a log left by an earlier test would be read as this one's.
-std::string emulatorFolder() {
-    std::string name = "kxsim";
-    if (const auto* t = ::testing::UnitTest::GetInstance()->current_test_info())
-        name += std::string("-") + t->test_suite_name() + "." + t->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    return scratchFolder(name);
-}
-}  // namespace
-
 void ThroughTorvel::startEmulator(std::vector<std::string> args) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     setenv("KX_SCSI_SG", "off", 1);
-    log = platform::joinPath(emulatorFolder(), "commands.log");
-    statePath = platform::joinPath(emulatorFolder(), "pair.state");
+    log = platform::joinPath(scratchFolder("kxsim"), "commands.log");
+    statePath = platform::joinPath(scratchFolder("kxsim"), "pair.state");
     args.insert(args.end(), {"--state", statePath, "--log", log});
     emulator = std::make_unique<Emulator>(args);
     ASSERT_TRUE(emulator->ready) << emulator->child->output();
@@ -54,7 +42,7 @@ void ThroughTorvel::startEmulator(std::vector<std::string> args) {
 
 void ThroughTorvel::startEmulatorWith(const kxsim::Subsystem& subsystem, std::vector<std::string> args) {
     std::string error;
-    ASSERT_TRUE(kxsim::saveStateFile(subsystem, platform::joinPath(emulatorFolder(), "pair.state"), &error)) << error;
+    ASSERT_TRUE(kxsim::saveStateFile(subsystem, platform::joinPath(scratchFolder("kxsim"), "pair.state"), &error)) << error;
     startEmulator(std::move(args));
 }
 
