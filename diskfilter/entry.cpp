@@ -1,6 +1,8 @@
 // Entry point, settings, devices, dispatch and Plug and Play of the filter driver.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "diskfilter/kxxdisk.h"
 #include "diskfilter/messages.h"
@@ -74,9 +76,20 @@ Status propagatePending(DeviceObject*, Irp* irp, void*) {
 
 }  // namespace
 
-DriverState& driverState() {
+namespace {
+DriverState*& imageState() {
     static DriverState* s = new DriverState;
-    return *s;
+    return s;
+}
+}  // namespace
+
+DriverState& driverState() { return *imageState(); }
+
+void loadFreshImage() {
+    // An earlier image's state stays allocated: a thread of its host may still be finishing.
+    static std::vector<std::unique_ptr<DriverState>> earlier;
+    earlier.emplace_back(imageState());
+    imageState() = new DriverState;
 }
 
 FILTER_EXTENSION* filterOf(DeviceObject* device) {

@@ -224,6 +224,9 @@ struct DriverState {
     Irp* PendingRead = nullptr;
 };
 DriverState& driverState();
+// What a fresh load of the driver image starts from: the kernel host loads the driver once
+// per host, and a process (a test) may make several hosts one after the other.
+void loadFreshImage();
 
 // ---- entry, devices and dispatch ----
 Status DriverEntry(DriverObject* driver, const std::string& registryPath);

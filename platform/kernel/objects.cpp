@@ -188,6 +188,19 @@ LoadedDriver loadDriver(const std::string& serviceName, DriverEntryRoutine entry
     return r;
 }
 
+void deleteDriverDevices(DriverObject* driver) {
+    Directory& d = dir();
+    std::lock_guard g(d.m);
+    const std::vector<DeviceObject*> devices = driver->devices;
+    for (DeviceObject* device : devices) {
+        if (!device->name.empty()) {
+            for (auto it = d.links.begin(); it != d.links.end();)
+                it = folded(it->second) == folded(device->name) ? d.links.erase(it) : std::next(it);
+        }
+        deleteDevice(device);
+    }
+}
+
 void resetObjectDirectory() {
     Directory& d = dir();
     std::lock_guard g(d.m);

@@ -102,6 +102,10 @@ struct LoadedDriver {
 };
 LoadedDriver loadDriver(const std::string& serviceName, DriverEntryRoutine entry);
 
+// What shutting the system down does to a driver that stays loaded until then: its devices
+// and the links to them go, so that the next boot in this process can make them again.
+void deleteDriverDevices(DriverObject* driver);
+
 // Every device of the process, for tests and the kernel host: deletes what is left.
 void resetObjectDirectory();
 

@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "adapterutil/image_download.h"
 #include "platform/scsi/scsi_registry.h"
 #include "tests/adapterutil/adapter_fixture.h"
 #include "tests/adapterutil/partial_port.h"
+#include "tests/support/attached_port.h"
 
 namespace {
 
@@ -64,6 +66,10 @@ TEST(ImageRules, TheChecksumFileKindAndRegionSizes) {
 }
 
 TEST(ImageRules, Messages) {
+    // The mailbox case names the last failed command, which an earlier test may have left.
+    char mailbox[64];
+    std::snprintf(mailbox, sizeof mailbox, "Error Issuing Mailbox Command: %04X %04X", LastMailboxError().command,
+                  LastMailboxError().status);
     struct Case {
         std::uint32_t result;
         const char* image;
@@ -76,7 +82,7 @@ TEST(ImageRules, Messages) {
         {0xFFFA0000, "Error Opening File C:\\fw.prg", "Error Opening File C:\\fw.prg"},
         {0xFFFB0000, "Error Writing to SLIM", "Error Writing to SLIM"},
         {0xFFFD0000, "Unknown Error FFFD0000", "Unknown Error"},
-        {0xFFFF0000, "Error Issuing Mailbox Command: 0000 0000", "Error Issuing Mailbox Command"},
+        {0xFFFF0000, mailbox, "Error Issuing Mailbox Command"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ImageDownloadMessage(c.result, "C:\\fw.prg"), c.image);
@@ -227,7 +233,7 @@ TEST_F(DownloadTest, ConfigurationDataLoadsOnAnyFamilyButNotOnAnF300) {
     snap[203] = 0xF3;
     auto f300 = std::make_shared<kxtest::PartialPort>(snap);
     platform::detachScsiPort(platform::scsiPortNumbers().at(0));
-    platform::attachScsiPort(f300);
+    kxtest::attachScsiPort(f300);
     AdapterInfoTable infos{};
     ASSERT_EQ(EnumerateAdapters(infos), 1);
     EXPECT_EQ(LoadImage(0, path), kErrIncompatible);

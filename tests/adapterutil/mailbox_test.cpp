@@ -6,6 +6,7 @@
 #include "platform/scsi/scsi_registry.h"
 #include "tests/adapterutil/adapter_fixture.h"
 #include "tests/adapterutil/partial_port.h"
+#include "tests/support/attached_port.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(MailboxOnPartialPort, AnF300IsKnownByItsPciIdWithoutAMailbox) {
     Snapshot snap{};
     snap[202] = 0x10;
     snap[203] = 0xF3;
-    platform::attachScsiPort(std::make_shared<kxtest::PartialPort>(snap));
+    kxtest::attachScsiPort(std::make_shared<kxtest::PartialPort>(snap));
     AdapterInfoTable infos{};
     ASSERT_EQ(EnumerateAdapters(infos), 1);
     EXPECT_EQ(GetAdapterType(0), 0xF300u) << "its mailbox would fail";

@@ -15,6 +15,7 @@
 #include "platform/scsi/scsi_registry.h"
 #include "platform/scsi/scsi_virtual_port.h"
 #include "tests/diskfilter/filter_fixture.h"
+#include "tests/support/attached_port.h"
 #include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 #include "tools/kxkernel/kernel_host.h"
@@ -174,7 +175,7 @@ TEST_F(HostTest, RecognitionDecidesWhichDisksGetAFilter) {
     std::memcpy(kind2.data() + 48, "0000000045", 10);
     port->addUnit({0, 6, 0}, std::make_shared<Unit>(kind2));
     port->addUnit({0, 7, 0}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59"), true));
-    platform::attachScsiPort(port);
+    kxtest::attachScsiPort(port);
     start();
     auto units = host->ports()[0]->units();
     ASSERT_EQ(units.size(), 7u);
@@ -204,7 +205,7 @@ TEST_F(HostTest, LimitsOfTheRecords) {
     // Nine paths to one LUN (one identity), and a LUN above MaximumLuns.
     for (int t = 0; t < 9; ++t) port->addUnit({0, t, 1}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59")));
     port->addUnit({0, 9, 8}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59")));
-    platform::attachScsiPort(port);
+    kxtest::attachScsiPort(port);
     start();
     auto units = host->ports()[0]->units();
     ASSERT_EQ(units.size(), 10u);
@@ -225,7 +226,7 @@ TEST_F(HostTest, LimitsOfTheRecords) {
 TEST_F(HostTest, FailedLunRecordAllocationsAreLogged) {
     auto port = std::make_shared<platform::ScsiVirtualPort>();
     port->addUnit({0, 1, 0}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59")));
-    platform::attachScsiPort(port);
+    kxtest::attachScsiPort(port);
     injectPoolFailures(kxxdisk::kPoolTag, 5, sizeof(kxxdisk::LUN_INFO));
     start();
     EXPECT_EQ(filterAbove(host->ports()[0]->units()[0]), nullptr);
@@ -237,7 +238,7 @@ TEST_F(HostTest, FailedLunRecordAllocationsAreLogged) {
 TEST_F(HostTest, DeviceControlsRemovalAndPaging) {
     auto port = std::make_shared<platform::ScsiVirtualPort>();
     port->addUnit({0, 1, 0}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59")));
-    platform::attachScsiPort(port);
+    kxtest::attachScsiPort(port);
     start();
     DeviceObject* unit = host->ports()[0]->units()[0];
     DeviceObject* disk = host->pnp().diskOf(unit);
@@ -285,7 +286,7 @@ TEST_F(HostTest, WithNoSubsystemEntryLeftALunRunsOnItsSinglePath) {
         inquiry[137] = static_cast<std::uint8_t>(0x40 + t);  // a subsystem of its own each
         port->addUnit({0, t, 0}, std::make_shared<Unit>(inquiry));
     }
-    platform::attachScsiPort(port);
+    kxtest::attachScsiPort(port);
     start();
     auto units = host->ports()[0]->units();
     ASSERT_EQ(units.size(), 17u);
@@ -305,7 +306,7 @@ TEST_F(HostTest, WithNoLunEntryLeftInItsSubsystemALunRunsOnItsSinglePath) {
     // 65 LUNs of one subsystem, each of its own identity.
     for (int t = 0; t < 65; ++t)
         port->addUnit({0, t, 0}, std::make_shared<Unit>(arrayInquiry("QTV     KXR59"), false, static_cast<std::uint8_t>(t)));
-    platform::attachScsiPort(port);
+    kxtest::attachScsiPort(port);
     start();
     auto units = host->ports()[0]->units();
     ASSERT_EQ(units.size(), 65u);

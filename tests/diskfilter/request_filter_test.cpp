@@ -16,6 +16,7 @@
 #include "sim/multipath/multipath_disks.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "tests/diskfilter/filter_fixture.h"
+#include "tests/support/attached_port.h"
 
 using namespace kernel;
 using namespace kxtest;
@@ -122,6 +123,7 @@ TEST_F(FilterTest, AReadGoesDownItsPathTaggedWithTheEnlargedSenseBuffer) {
     port->answer = [](const PortUnitInfo&, ScsiRequestBlock& srb) {
         if (srb.Cdb[0] == 0x00) checkCondition(srb, fixedSense(0x06, 0x29, 0x02));
     };
+    const std::size_t earlier = poolAllocationsLive(kxxdisk::kPoolTag);  // records of earlier hosts in this process
     start();
     ASSERT_EQ(lunOf(0), lunOf(1));
     // The class driver's request of the second unit goes down the LUN's preferred path.
@@ -142,7 +144,7 @@ TEST_F(FilterTest, AReadGoesDownItsPathTaggedWithTheEnlargedSenseBuffer) {
     EXPECT_EQ(r.sense[2], 0x06);
     EXPECT_EQ(r.sense[12], 0x29);
     EXPECT_EQ(r.sense[13], 0x02);
-    EXPECT_EQ(poolAllocationsLive(kxxdisk::kPoolTag), 2u);  // port record and LUN record; nothing per request
+    EXPECT_EQ(poolAllocationsLive(kxxdisk::kPoolTag) - earlier, 2u);  // port record and LUN record; nothing per request
 }
 
 TEST_F(FilterTest, LoadDistributionTakesTurnsOverTheActivePaths) {
@@ -349,7 +351,7 @@ struct PairTest : FilterTest {
         for (int p = 0; p < 2; ++p) {
             fronts[p] = kxsim::makePairScsiFront(pair);
             disks->presentOn(p, *fronts[p]);
-            platform::attachScsiPort(fronts[p]->port());
+            kxtest::attachScsiPort(fronts[p]->port());
         }
         start(false);
     }

@@ -1,7 +1,7 @@
 // Test main: every test process gets a fresh platform root (removed afterwards unless
 // KX_KEEP_ROOT is set), every test a folder of its own below it, and a program exit that
-// throws instead of ending the process. A test's setting overrides and environment
-// changes end with it, so that tests of one binary can run in one process in any order.
+// throws instead of ending the process. A test's setting overrides, environment changes and
+// working folder end with it, so that tests of one binary can run in one process in any order.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 
 #include "platform/base/exit.h"
 #include "platform/base/settings.h"
+#include "tests/support/test_support.h"
 
 namespace {
 class RootEnvironment : public ::testing::Environment {
@@ -48,7 +49,8 @@ std::map<std::string, std::string> environment() {
 
 // Each test starts in a platform root of its own below the process's, so that what one
 // test leaves there (registry, install folders, view files) is not seen by the next; what it
-// changes in the environment (which the programs it starts inherit) is undone when it ends.
+// changes in the environment (which the programs it starts inherit) and its working folder
+// are undone when it ends, as are the actions it left for its end (kxtest::atTestEnd).
 class EachTestHasItsOwnState : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
@@ -57,9 +59,13 @@ public:
         std::filesystem::create_directories(root);
         setenv("KX_PLATFORM_ROOT", root.c_str(), 1);
         saved_ = environment();
+        folder_ = std::filesystem::current_path();
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
+        kxtest::runTestEndActions();
         platform::clearSettingOverrides();
+        std::error_code ec;
+        std::filesystem::current_path(folder_, ec);
         for (const auto& [name, value] : environment())
             if (!saved_.count(name)) unsetenv(name.c_str());
         for (const auto& [name, value] : saved_) {
@@ -72,6 +78,7 @@ private:
     std::string base_;
     int count_ = 0;
     std::map<std::string, std::string> saved_;
+    std::filesystem::path folder_;
 };
 }  // namespace
 

@@ -22,6 +22,21 @@ std::string builtProgram(const std::string& relative) {
     return platform::joinPath(dir ? dir : ".", relative);
 }
 
+namespace {
+std::vector<std::function<void()>>& testEndActions() {
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+}  // namespace
+
+void atTestEnd(std::function<void()> f) { testEndActions().push_back(std::move(f)); }
+
+void runTestEndActions() {
+    auto actions = std::move(testEndActions());
+    testEndActions().clear();
+    for (auto& f : actions) f();
+}
+
 ManualClockScope::ManualClockScope() { platform::setClock(&clock_); }
 ManualClockScope::~ManualClockScope() { platform::setClock(nullptr); }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ std::string scratchFolder(const std::string& name);
 int freeTcpPort();
 // Path of a program built in this tree, such as "sim/kxsim".
 std::string builtProgram(const std::string& relative);
+
+// Runs f when the running test ends (after its fixture is gone), for state a test leaves in
+// the process that its own teardown cannot reach, such as ports attached in process.
+void atTestEnd(std::function<void()> f);
+// What the test main calls when a test ends.
+void runTestEndActions();
 
 // Installs a manual clock for the test's lifetime.
 class ManualClockScope {

@@ -17,9 +17,10 @@ namespace kxkernel {
 namespace {
 
 // A filter driver of disks: loaded, placed in every unit's stack, its records reported.
-DriverLoader diskFilter(std::string name, std::string description, kernel::DriverEntryRoutine entry,
-                        std::string (*records)()) {
-    return {name, description, [name, entry, records](KernelHost& host, std::string& error) {
+DriverLoader diskFilter(std::string name, std::string description, void (*freshImage)(),
+                        kernel::DriverEntryRoutine entry, std::string (*records)()) {
+    return {name, description, [name, freshImage, entry, records](KernelHost& host, std::string& error) {
+                freshImage();
                 kernel::LoadedDriver d = kernel::loadDriver(name, entry);
                 if (!kernel::succeeded(d.entryStatus)) {
                     error = name + " did not start";
@@ -183,7 +184,8 @@ DriverLoader fcMiniport() {
 
 const std::vector<DriverLoader>& driverLoaders() {
     static const std::vector<DriverLoader> loaders = {
-        diskFilter("Kxxdisk", "multipath disk filter driver", &kxxdisk::DriverEntry, &kxxdisk::describeRecords),
+        diskFilter("Kxxdisk", "multipath disk filter driver", &kxxdisk::loadFreshImage, &kxxdisk::DriverEntry,
+                   &kxxdisk::describeRecords),
         fcMiniport(),
     };
     return loaders;

@@ -26,6 +26,7 @@ KernelHost::~KernelHost() {
     ports_.clear();
     for (auto& d : drivers_)
         if (d->DriverUnload) d->DriverUnload(d.get());
+    for (auto& d : drivers_) kernel::deleteDriverDevices(d.get());
 }
 
 bool KernelHost::loadDriver(const std::string& name, std::string& error) {

@@ -8,6 +8,7 @@
 #include "platform/scsi/scsi_registry.h"
 #include "tests/adapterutil/partial_port.h"
 #include "tests/adapterutil/qnutilnt/qnutilnt_fixture.h"
+#include "tests/support/attached_port.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(WindowTest, RevisionLevelsWithBit30ClearAndADiagnosticWordOfZero) {
     qnutil::putWordAt(rev.data(), 28, 0);
     rev[24] = 7;
     rev[25] = 0x22;
-    platform::attachScsiPort(std::make_shared<PartialPort>(snap, PartialPort::Answers{{0x11, rev}}));
+    kxtest::attachScsiPort(std::make_shared<PartialPort>(snap, PartialPort::Answers{{0x11, rev}}));
     ASSERT_TRUE(start());
     using Rows = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(rows(list(IDC_REVISION_LIST)), (Rows{{"BIU Revision", "11111111"},
