@@ -373,6 +373,13 @@ Subsystem defaultKxr59Subsystem() {
     return s;
 }
 
+Subsystem defaultKxr38Subsystem() {
+    Subsystem s = defaultKxr59Subsystem();
+    s.name = "KXSIM38";
+    namePair(s, "KXR38", {"ZG91000412", "ZG91000419"}, "V86P-0", "E01", "5000-1FE1-0003-8A00");
+    return s;
+}
+
 }  // namespace kxsim
 
 namespace kxsim {
@@ -509,6 +516,7 @@ bool builtInSubsystem(const std::string& model, Subsystem& out) {
     if (sameName(model, "KXR59")) out = defaultKxr59Subsystem();
     else if (sameName(model, "KXM59")) out = defaultKxm59Subsystem();
     else if (sameName(model, "KXB59")) out = defaultKxb59Subsystem();
+    else if (sameName(model, "KXR38")) out = defaultKxr38Subsystem();
     else return false;
     return true;
 }

@@ -318,8 +318,11 @@ Subsystem defaultKxm59Subsystem();
 // names, QL nodes, paths, allocation classes), an optical device, partitions and units
 // with per-port access and their own read and write cached transfer sizes.
 Subsystem defaultKxb59Subsystem();
-// A built-in subsystem by model family ("KXR59", "KXM59" or "KXB59", letter case ignored);
-// false for another name.
+// The built-in KXR38 subsystem: the KXR59 one with a KXR38 pair (model, serials and node
+// id), so that its inquiry data and "sho this" name KXR38.
+Subsystem defaultKxr38Subsystem();
+// A built-in subsystem by model family ("KXR59", "KXM59", "KXB59" or "KXR38", letter case
+// ignored); false for another name.
 bool builtInSubsystem(const std::string& model, Subsystem& out);
 
 }  // namespace kxsim

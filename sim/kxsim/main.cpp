@@ -37,7 +37,8 @@ const char* kUsage =
     "                      (default: <platform root>/kxsim/kxsim.state)\n"
     "  --fresh             start from the built-in subsystem even when the file exists\n"
     "  --single            with the built-in subsystem: a single controller\n"
-    "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59 or KXB59\n"
+    "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59, KXB59\n"
+    "                      or KXR38\n"
     "  --no-save           do not write the state file on exit\n"
     "  --com N             register the maintenance ports as COMN and COMN+1\n"
     "                      (default: the lowest free COM numbers)\n"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
 
     kxsim::Subsystem subsystem;
     if (!kxsim::builtInSubsystem(model, subsystem)) {
-        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59 or KXB59\n");
+        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59, KXB59 or KXR38\n");
         return 1;
     }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;

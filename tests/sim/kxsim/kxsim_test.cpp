@@ -114,3 +114,32 @@ TEST(Kxsim, EndingLeavesComNamesThatAnotherEmulatorHasTaken) {
     EXPECT_EQ(second.end(SIGTERM), 0) << second.output();
     EXPECT_TRUE(platform::serialDeviceMap().empty());
 }
+
+// "--model" picks the built-in pair: its inquiry data and its controllers' replies name the
+// model, as the agent's bus scan and the window programs' device lists read them.
+TEST(Kxsim, ModelPicksTheBuiltInPair) {
+    struct Case {
+        const char* option;
+        const char* model;
+        const char* firstSerial;
+    };
+    for (const Case& c : {Case{"KXR38", "KXR38", "ZG91000412"}, Case{"kxr59", "KXR59", "ZG80900183"}}) {
+        SCOPED_TRACE(c.model);
+        Program p({"--model", c.option, "--no-serial", "--no-save", "--fresh"});
+        ASSERT_TRUE(p.waitFor("kxsim: ready")) << p.output();
+        auto dev = platform::openScsiDevice("BLN0:00:00:00").device;
+        ASSERT_TRUE(dev);
+        const auto inquiry = kxtest::inquiry(*dev);
+        const std::string model = c.model;
+        EXPECT_EQ(inquiry.product(), model);
+        EXPECT_EQ(inquiry.serial(), c.firstSerial);
+        auto cli = kxtest::agentCli(*dev, "sho this");
+        ASSERT_TRUE(cli.ok);
+        EXPECT_NE(cli.reply.find(model + " " + c.firstSerial + " Firmware V86P-0"), std::string::npos) << cli.reply;
+        dev.reset();
+        EXPECT_EQ(p.end(SIGTERM), 0) << p.output();
+    }
+    Program bad({"--model", "KXR37"});
+    EXPECT_EQ(bad.end(0), 1);
+    EXPECT_NE(bad.output().find("--model takes"), std::string::npos);
+}
