@@ -234,6 +234,9 @@ protected:
     virtual std::string BuildSetCommandFromRecord(const CStorageSetRecord& set) const;
     virtual std::string BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
                                                        const std::string& containerType) const;
+    // The cache part of that command (left out for a transportable JBOD's device): the
+    // write-back keyword and the one maximum up to V85, the read and write maximums after it.
+    virtual std::string FileUnitCacheSwitches(const CUnitRecord& unit) const;
     virtual std::string BuildUnitCommandFromRecord(const CUnitRecord& unit) const;
     virtual std::string BuildSetThisCommand(const CControllerRecord& thisController);
     // Makes the mirrorsets of a new raid10; their names joined, each followed by a blank, or

@@ -161,15 +161,8 @@ std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
     std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get(f.unitUses);
     if (iequals(unit.Get("Unit_Partition"), "enable"))
         command += " partition=" + unit.Get("Unit_Partition_Number");
-    if (!(iequals(containerType, "jbod") && Helper().IsDeviceTransportable(unit) != 0)) {
-        const bool writeback = iequals(unit.Get("Unit_Writeback_Cache"), "enable");
-        command += writeback ? " writeback_cache" : " nowriteback_cache";
-        if (FirmwareAfterV85())
-            command += " max_read_cached_transfer_size=" + MappedValue(unit, f.unitReadCacheTransfer) +
-                       " max_write_cached_transfer_size=" + MappedValue(unit, f.unitWriteCacheTransfer);
-        else
-            command += " max=" + MappedValue(unit, f.unitCacheTransfer);
-    }
+    if (!(iequals(containerType, "jbod") && Helper().IsDeviceTransportable(unit) != 0))
+        command += FileUnitCacheSwitches(unit);
     command += iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? " readahead_cache"
                                                                    : " noreadahead_cache";
     const CControllerRecord* c = Model().ThisController();
@@ -186,6 +179,18 @@ std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
         // A new unit is open to every host: a list is the only access it keeps.
         command += " disable_access_path=ALL enable_access_path=" + singleSpaced(access) + " ";
     return command;
+}
+
+std::string CCliCommand::FileUnitCacheSwitches(const CUnitRecord& unit) const {
+    const ProfileFieldNames& f = Fields();
+    std::string switches =
+        iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache" : " nowriteback_cache";
+    if (FirmwareAfterV85())
+        switches += " max_read_cached_transfer_size=" + MappedValue(unit, f.unitReadCacheTransfer) +
+                    " max_write_cached_transfer_size=" + MappedValue(unit, f.unitWriteCacheTransfer);
+    else
+        switches += " max=" + MappedValue(unit, f.unitCacheTransfer);
+    return switches;
 }
 
 int CCliCommand::AddUnitFromFileRecord(const CUnitRecord& unit, const std::string& containerType) {

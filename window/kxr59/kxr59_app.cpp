@@ -2,6 +2,8 @@
 
 namespace kxwin {
 
-CKxr59App::CKxr59App() : CAppletApp(kxr59Profile()) { RegisterResources(); }
+CKxr59App::CKxr59App() : CKxr59App(kxr59Profile()) {}
+
+CKxr59App::CKxr59App(const ProgramProfile& profile) : CAppletApp(profile) { RegisterResources(); }
 
 }  // namespace kxwin

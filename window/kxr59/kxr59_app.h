@@ -12,6 +12,8 @@ public:
     CKxr59App();
 
 protected:
+    // A program built on this one: its own profile, these menus.
+    explicit CKxr59App(const ProgramProfile& profile);
     void RegisterResources() override;
 };
 

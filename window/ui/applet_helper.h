@@ -2,9 +2,13 @@
 // sheets that only the window classes can build. The main frame's factory makes it; a
 // variant derives from it to open its own sheets.
 #pragma once
+#include <memory>
+
 #include "window/command/subsystem_helper.h"
 
 namespace kxwin {
+
+class CVDSettingsPage;
 
 class CAppletHelper : public CSubsystemHelper {
 public:
@@ -18,6 +22,8 @@ public:
     // Builds, runs and discards the virtual disk sheet of the unit; "Unknown Virtual Disk."
     // when the model has no such unit.
     void ShowVirtualDiskProperties(const std::string& unitName) override;
+    // The Settings page of that sheet; a variant makes its own kind.
+    virtual std::unique_ptr<CVDSettingsPage> MakeVdSettingsPage();
     // Builds, runs and discards the controller sheet (Communications LUN for the families
     // "48" and "59" only).
     void ShowControllerProperties() override;

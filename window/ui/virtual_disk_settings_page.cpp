@@ -116,6 +116,20 @@ void CVDSettingsPage::FillReadSourceCombo(ui::Window& page, int comboId, const C
     for (std::size_t i = 0; i < usableCount(*set, "Set_Member_Num"); ++i) list.addString(set->Entry("Set_Member", i));
 }
 
+void CVDSettingsPage::FillTransferBoxes(const CUnitRecord& unit, bool separate) {
+    if (separate) FillReadWriteTransferBoxes(unit);
+    else FillMaxTransferBox(unit);
+}
+
+void CVDSettingsPage::FillMaxTransferBox(const CUnitRecord& unit) {
+    setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
+}
+
+void CVDSettingsPage::FillReadWriteTransferBoxes(const CUnitRecord& unit) {
+    setItemText(kMaxRead, unit.Get("Unit_Read_Cache_Transfer"));
+    setItemText(kMaxWrite, unit.Get("Unit_Write_Cache_Transfer"));
+}
+
 void CVDSettingsPage::RefreshFromModel() {
     CVirtualDisksheet* sheet = Sheet();
     const CUnitRecord* unitPtr = sheet ? sheet->Unit() : nullptr;
@@ -128,12 +142,7 @@ void CVDSettingsPage::RefreshFromModel() {
     const bool separate = SeparateTransfers();
     for (int id : {1026, kMaxTransfer}) showItem(id, !separate);
     for (int id : {1027, kMaxRead, 1028, kMaxWrite}) showItem(id, separate);
-    if (separate) {
-        setItemText(kMaxRead, unit.Get("Unit_Read_Cache_Transfer"));
-        setItemText(kMaxWrite, unit.Get("Unit_Write_Cache_Transfer"));
-    } else {
-        setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
-    }
+    FillTransferBoxes(unit, separate);
     if (set && type != "concatJBOD") {
         m_chunksize = set->Get("Set_Chunksize");
         setItemText(kChunksize, m_chunksize);

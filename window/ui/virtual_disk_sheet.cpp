@@ -521,6 +521,8 @@ bool CVDmemberPage::OnInitDialog() {
 
 // ---------------------------------------------------------------- the opener
 
+std::unique_ptr<CVDSettingsPage> CAppletHelper::MakeVdSettingsPage() { return std::make_unique<CVDSettingsPage>(); }
+
 void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     CVirtualDisksheet sheet(IDS_PROPERTIES_CAPTION, nullptr, 0);
     sheet.SetTitle("Virtual Disk " + unitName, ui::kPropTitle);
@@ -531,12 +533,12 @@ void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     sheet.SetSetIndex(GetUnitSet(CurrentModel(), unit, type, state));
     CVDGenralPage general;
     CVDRemoteCopyPage remoteCopy;
-    CVDSettingsPage settings;
+    const std::unique_ptr<CVDSettingsPage> settings = MakeVdSettingsPage();
     CVDmemberPage member;
     sheet.AddPage(&general);
     const CUnitRecord& record = CurrentModel().units[static_cast<std::size_t>(unit)];
     if (record.Get("Unit_UsedBy") != "disable" && IsRemoteCopySetUnit(unit)) sheet.AddPage(&remoteCopy);
-    sheet.AddPage(&settings);
+    sheet.AddPage(settings.get());
     sheet.AddPage(&member);
     sheet.DoModal();
 }

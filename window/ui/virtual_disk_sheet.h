@@ -149,6 +149,12 @@ protected:
     bool OnSetActive() override;
     bool OnApply() override;
     void OnOK() override;
+    // Fills the cache-transfer boxes from the unit; the reference program fills those that
+    // show at the firmware level (`separate`: the read and write maximums, else the one).
+    virtual void FillTransferBoxes(const CUnitRecord& unit, bool separate);
+    // The one maximum box, and the read and write maximum boxes.
+    void FillMaxTransferBox(const CUnitRecord& unit);
+    void FillReadWriteTransferBoxes(const CUnitRecord& unit);
 
 private:
     // Separate read and write transfer sizes (firmware above V85).
