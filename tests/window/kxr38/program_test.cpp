@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/registry/registry.h"
@@ -211,6 +212,54 @@ TEST_F(Kxr38Program, ASerialControllerIsGivenTwoMinutesForItsFirstText) {
     EXPECT_EQ(platform::tickCount() - t0, 120500);
     ASSERT_FALSE(pair->commands().empty());
     EXPECT_EQ(pair->commands().back().text, "sho this");
+}
+
+// The property sheets answer F1 with their context in the program's help file.
+TEST_F(Kxr38Program, EachPropertySheetOpensItsContextOfTheProgramsHelpFile) {
+    startAgent();
+    ASSERT_TRUE(start({"-n", "localhost", "lab"})) << ui::Transcript::text();
+    struct Case {
+        const char* window;
+        std::function<void()> open;
+        int context;
+    };
+    const Case cases[] = {
+        {"Properties for Controller", [&] { frame()->GetHelper().ShowControllerProperties(); }, 113},
+        {"Properties for Physical Device DISK10000", [&] { frame()->GetHelper().ShowDeviceProperties(1, 0); }, 8554},
+        {"Properties for Virtual Disk D1", [&] { frame()->GetHelper().ShowVirtualDiskProperties("D1"); }, 8556},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        ui::Transcript::clear();
+        user.dialog(c.window).help().cancel();
+        c.open();
+        const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+        ASSERT_EQ(helps.size(), 1u);
+        EXPECT_EQ(helps[0].file, "..\\brkxr38.hlp");
+        EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_CONTEXT));
+        EXPECT_EQ(helps[0].b, c.context);
+    }
+}
+
+// The network dialog offers a subsystem whose model type holds the program's applet value
+// "KXR38", which the program wrote under its own applet key.
+TEST_F(Kxr38Program, DetectSubsystemsOffersTheKxr38SubsystemsOfTheHost) {
+    startAgent();
+    agent.subsystems.push_back({"other"});
+    agent.subsystems[1].model = "KXR59V85";
+    std::vector<std::string> offered;
+    user.dialog(132).ok();
+    user.dialog(138)
+        .set(1008, "localhost")
+        .click(1004)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(1005);
+            for (int i = 0; i < list.count(); ++i) offered.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
+        })
+        .ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    EXPECT_EQ(offered, (std::vector<std::string>{"lab"}));
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
 }
 
 }  // namespace
