@@ -7,6 +7,10 @@
 #include <functional>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/base/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/ui/dialog.h"
@@ -24,6 +28,22 @@ namespace ui = platform::ui;
 namespace {
 
 using kxtest::Kxr38Program;
+
+// The thread (a task of this process) found asleep in ten looks a millisecond apart: it has
+// come to a wait of its own, not a passing lock. False after ten seconds.
+bool blockedForAWhile(pid_t thread) {
+    const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int asleep = 0;
+    while (asleep < 10 && std::chrono::steady_clock::now() < limit) {
+        std::string text;
+        platform::readFile(stat, text);
+        const std::size_t end = text.rfind(')');
+        asleep = end != std::string::npos && text.compare(end, 3, ") S") == 0 ? asleep + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return asleep == 10;
+}
 
 // What a finished scan of the built-in KXR38 pair shows.
 void expectScannedPair(kxwin::CMainFrame* frame, const std::string& title) {
@@ -98,6 +118,29 @@ TEST_F(Kxr38Program, ScsiSetupListsOnlyTheKxr38ControllersOfAHostWithManyNames) 
     expectScannedPair(frame(), "Tessaly for PhysicalDrive2, Direct SCSI");
     platform::detachScsiPort(fillerPort);
     platform::detachScsiPort(kxr59Port);
+}
+
+// A host whose device names do not fit the program's 65,536-byte query: the query fails
+// and the SCSI Setup list offers nothing, as the shared enumeration has it.
+TEST_F(Kxr38Program, ScsiSetupListsNothingWhenTheNamesOverrunTheQuery) {
+    attachScsi();
+    std::vector<platform::ScsiNameRequest> more;
+    for (int lun = 1; lun <= 3800; ++lun) more.push_back({{0, 2, lun}, true, false});
+    auto fillerFront = kxsim::makePairScsiFront(pair);
+    const int fillerPort = platform::attachScsiPort(fillerFront->port(), more).port;
+    std::size_t block = 1;
+    for (const std::string& name : platform::scsiDeviceNames()) block += name.size() + 1;
+    ASSERT_GT(block, kxr38::kxr38Profile().buffers.scsiDeviceNames);
+
+    int offered = -1;
+    user.dialog(132).click(1012).ok();
+    user.box(ui::IDOK, "Warning : Assure");
+    user.dialog(215).then([&](ui::Dialog& d) { offered = d.combo(1000).count(); }).cancel();
+    EXPECT_FALSE(start({}));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(offered, 0);
+    EXPECT_TRUE(received().empty());
+    platform::detachScsiPort(fillerPort);
 }
 
 // The identity the program writes and shows: its server key, document string, applet value
@@ -194,11 +237,16 @@ TEST_F(Kxr38Program, ASerialControllerIsGivenTwoMinutesForItsFirstText) {
     hold.emplace(*line);
     const platform::Millis t0 = platform::tickCount();
     std::atomic<bool> done{false};
+    std::atomic<pid_t> commandThread{0};
     std::thread command([&] {
+        commandThread = static_cast<pid_t>(::syscall(SYS_gettid));
         reply = session.ExecuteCommand("sho this");
         done = true;
     });
     while (line->written().find("sho this\r") == std::string::npos) std::this_thread::yield();
+    // The clock moves only once the command waits for its first text: its wait counts from
+    // the time the command went out.
+    ASSERT_TRUE(blockedForAWhile(commandThread));
     clock.clock().advance(120500);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
