@@ -262,7 +262,8 @@ TEST_F(Kxr38Program, ASerialControllerIsGivenTwoMinutesForItsFirstText) {
     EXPECT_EQ(pair->commands().back().text, "sho this");
 }
 
-// The property sheets answer F1 with their context in the program's help file.
+// The property sheets answer F1 with their context in the program's help file: the one
+// found along the search path, else the parent folder's.
 TEST_F(Kxr38Program, EachPropertySheetOpensItsContextOfTheProgramsHelpFile) {
     startAgent();
     ASSERT_TRUE(start({"-n", "localhost", "lab"})) << ui::Transcript::text();
@@ -287,6 +288,16 @@ TEST_F(Kxr38Program, EachPropertySheetOpensItsContextOfTheProgramsHelpFile) {
         EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_CONTEXT));
         EXPECT_EQ(helps[0].b, c.context);
     }
+    // A help file along the search path is the one opened.
+    platform::overrideSetting("KX_INSTALL_DIR", programFolder);
+    ASSERT_TRUE(platform::writeFileAtomic(programFolder + "/brkxr38.hlp", "help"));
+    ui::Transcript::clear();
+    user.dialog("Properties for Physical Device DISK10000").help().cancel();
+    frame()->GetHelper().ShowDeviceProperties(1, 0);
+    const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+    ASSERT_EQ(helps.size(), 1u);
+    EXPECT_EQ(helps[0].file, programFolder + "/brkxr38.hlp");
+    EXPECT_EQ(helps[0].b, 8554);
 }
 
 // The network dialog offers a subsystem whose model type holds the program's applet value
