@@ -22,6 +22,7 @@
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/small_dialogs.h"
 
 namespace ui = platform::ui;
 
@@ -262,25 +263,41 @@ TEST_F(Kxr38Program, ASerialControllerIsGivenTwoMinutesForItsFirstText) {
     EXPECT_EQ(pair->commands().back().text, "sho this");
 }
 
-// The property sheets answer F1 with their context in the program's help file: the one
-// found along the search path, else the parent folder's.
-TEST_F(Kxr38Program, EachPropertySheetOpensItsContextOfTheProgramsHelpFile) {
+// The property sheets and dialogs answer F1 with their context in the program's help file:
+// the one found along the search path, else the parent folder's.
+TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
     startAgent();
     ASSERT_TRUE(start({"-n", "localhost", "lab"})) << ui::Transcript::text();
     struct Case {
-        const char* window;
+        const char* what;
+        std::function<ui::ScriptedUser::Step&()> expect;
         std::function<void()> open;
         int context;
     };
     const Case cases[] = {
-        {"Properties for Controller", [&] { frame()->GetHelper().ShowControllerProperties(); }, 113},
-        {"Properties for Physical Device DISK10000", [&] { frame()->GetHelper().ShowDeviceProperties(1, 0); }, 8554},
-        {"Properties for Virtual Disk D1", [&] { frame()->GetHelper().ShowVirtualDiskProperties("D1"); }, 8556},
+        {"controller sheet", [&]() -> auto& { return user.dialog("Properties for Controller"); },
+         [&] { frame()->GetHelper().ShowControllerProperties(); }, 113},
+        {"device sheet", [&]() -> auto& { return user.dialog("Properties for Physical Device DISK10000"); },
+         [&] { frame()->GetHelper().ShowDeviceProperties(1, 0); }, 8554},
+        {"virtual disk sheet", [&]() -> auto& { return user.dialog("Properties for Virtual Disk D1"); },
+         [&] { frame()->GetHelper().ShowVirtualDiskProperties("D1"); }, 8556},
+        {"Legend", [&]() -> auto& { return user.dialog(304); },
+         [] {
+             kxwin::CLegendDlg d;
+             d.DoModal();
+         },
+         304},
+        {"Change View Selection", [&]() -> auto& { return user.dialog(229); },
+         [] {
+             kxwin::CChangeViewDlg d;
+             d.DoModal();
+         },
+         229},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
+        SCOPED_TRACE(c.what);
         ui::Transcript::clear();
-        user.dialog(c.window).help().cancel();
+        c.expect().help().cancel();
         c.open();
         const auto helps = ui::Transcript::of(ui::EffectKind::Help);
         ASSERT_EQ(helps.size(), 1u);
