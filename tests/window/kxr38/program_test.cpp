@@ -287,6 +287,12 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
              d.DoModal();
          },
          304},
+        {"Load Configuration",
+         [&]() -> auto& {
+             user.dialog(139).set(1254, "test").ok();
+             return user.dialog(303);
+         },
+         [&] { frame()->userCommand(kxwin::ID_CONFIG_LOAD); }, 303},
         {"Change View Selection", [&]() -> auto& { return user.dialog(229); },
          [] {
              kxwin::CChangeViewDlg d;
