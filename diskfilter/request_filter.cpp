@@ -206,6 +206,15 @@ Status RequestCompletion(DeviceObject* device, Irp* irp, void* context) {
         }
         WriteLogEntry(g.Driver, nullptr, kMsgIoGivenUp, nullptr, nullptr, nullptr, srb->SrbStatus);
     }
+    if (filteredFunction(srb->Function) && (srb->SrbStatus & kSrbStatusQueueFrozen)) {
+        // The class driver releases only its own unit's queue; a path through another unit
+        // would stay frozen and hold every later request on it.
+        DeviceObject* frozen = slotDevice(lun, slotOf(own), f);
+        if (f && frozen != f->LowerDevice) {
+            ReleaseQueue(device, srb->PathId, srb->TargetId, srb->Lun, frozen);
+            srb->SrbStatus &= static_cast<std::uint8_t>(~kSrbStatusQueueFrozen);
+        }
+    }
 
     if (request) {
         freePool(srb->SenseInfoBuffer);

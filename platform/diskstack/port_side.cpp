@@ -200,6 +200,25 @@ void PortSide::drain() {
     cv_.wait(lk, [&] { return (work_.empty() && !busy_) || stopping_; });
 }
 
+void PortSide::abortIo() {
+    std::vector<Irp*> ended;
+    {
+        std::lock_guard g(m_);
+        aborting_ = true;
+        for (auto& [d, u] : units_) {
+            ended.insert(ended.end(), u->held.begin(), u->held.end());
+            u->held.clear();
+            u->frozen = false;
+        }
+    }
+    for (Irp* irp : ended) abort(irp);
+}
+
+void PortSide::abort(Irp* irp) {
+    currentStackLocation(irp)->Parameters.Scsi.Srb->SrbStatus = kSrbStatusAborted;
+    finish(irp, kStatusCancelled, 0);
+}
+
 void PortSide::queue(Irp* irp) {
     {
         std::lock_guard g(m_);
@@ -244,6 +263,10 @@ void PortSide::passThrough(Unit& unit, Irp* irp) {
     ScsiPassThroughHeader h;
     if (!buffer || p.InputBufferLength < sizeof h) return finish(irp, kStatusInvalidParameter, 0);
     std::memcpy(&h, buffer, sizeof h);
+    {
+        std::lock_guard g(m_);
+        if (aborting_) return finish(irp, kStatusCancelled, 0);
+    }
     const bool hasData = h.DataIn != kPassThroughNoData && h.DataTransferLength > 0;
     if (h.CdbLength > sizeof h.Cdb || (hasData && (h.DataBufferOffset < sizeof h ||
                                                    std::uint64_t(h.DataBufferOffset) + h.DataTransferLength > size)) ||
@@ -357,7 +380,11 @@ void PortSide::serve(Unit& unit, Irp* irp) {
     switch (srb->Function) {
         case kSrbFunctionExecuteScsi: {
             {
-                std::lock_guard g(m_);
+                std::unique_lock g(m_);
+                if (aborting_) {
+                    g.unlock();
+                    return abort(irp);
+                }
                 if (unit.frozen && !(srb->SrbFlags & kSrbFlagsBypassFrozenQueue)) {
                     unit.held.push_back(irp);
                     return;

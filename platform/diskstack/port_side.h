@@ -76,6 +76,10 @@ public:
     bool frozen(DeviceObject* unit) const;
     // Waits until the port thread has nothing left to do (tests).
     void drain();
+    // A host that stops: every execute request held or queued, and every one that comes
+    // later, ends aborted, so that no caller waits on a unit that will not answer. Plug and
+    // Play and the other functions go on, for the stacks' removal.
+    void abortIo();
 
     // The port devices' driver object (one for every port side).
     static DriverObject* driverObject();
@@ -92,6 +96,7 @@ private:
     void serve(Unit& unit, Irp* irp);
     void passThrough(Unit& unit, Irp* irp);
     void finish(Irp* irp, Status status, std::uintptr_t information);
+    void abort(Irp* irp);
 
     int port_;
     std::shared_ptr<PortBackend> backend_;
@@ -100,6 +105,7 @@ private:
     std::deque<Irp*> work_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool aborting_ = false;
     std::thread thread_;
     std::map<DeviceObject*, std::unique_ptr<Unit>> units_;
     std::vector<std::uint8_t> resets_;

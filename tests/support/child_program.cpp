@@ -37,9 +37,14 @@ ChildProgram::~ChildProgram() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool ChildProgram::waitFor(const std::string& text) {
+bool ChildProgram::waitFor(const std::string& text, int times) {
+    const auto seen = [&] {
+        int n = 0;
+        for (auto at = output_.find(text); at != std::string::npos && n < times; at = output_.find(text, at + 1)) ++n;
+        return n >= times;
+    };
     char b[1024];
-    while (output_.find(text) == std::string::npos) {
+    while (!seen()) {
         const ssize_t n = read(fd_, b, sizeof b);
         if (n <= 0) return false;
         output_.append(b, static_cast<std::size_t>(n));

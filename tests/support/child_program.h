@@ -17,8 +17,8 @@ public:
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
 
-    // Reads its output until the text appears; false when it ended first.
-    bool waitFor(const std::string& text);
+    // Reads its output until the text appears (`times` times in all); false when it ended first.
+    bool waitFor(const std::string& text, int times = 1);
     // Sends the signal (0: none), reads the rest of its output and answers its exit code
     // (-1 when a signal ended it).
     int end(int signal);

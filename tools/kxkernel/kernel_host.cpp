@@ -83,6 +83,11 @@ void KernelHost::removeAll() {
     for (kernel::DeviceObject* d : pnp_.physicalDevices()) pnp_.removeDevice(d);
 }
 
+void KernelHost::abortIo() {
+    aborting_ = true;
+    for (auto& p : ports_) p->abortIo();
+}
+
 std::vector<kernel::PortSide*> KernelHost::ports() {
     std::vector<kernel::PortSide*> r;
     for (auto& p : ports_) r.push_back(p.get());
@@ -119,6 +124,7 @@ void KernelHost::readBlockZero(std::ostream& out) {
         for (kernel::DeviceObject* unit : p->units()) {
             kernel::DeviceObject* disk = pnp_.diskOf(unit);
             if (!disk) continue;
+            if (aborting_) return;
             std::vector<std::uint8_t> data;
             kernel::ClassScsiResult r = kernel::diskclass::read(disk, 0, 1, data);
             const kernel::PortUnitInfo* info = p->unitOf(unit);

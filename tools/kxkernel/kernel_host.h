@@ -7,6 +7,7 @@
 // loader registers it with the Plug and Play manager; a miniport's loader adds port sides
 // for its adapters. Either may add a report that prints its records.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -56,13 +57,17 @@ public:
     int addAllUnits();
     // Removes every stack (disk class and filters go; the port units stay).
     void removeAll();
+    // The first step of a stop: disk requests waiting in the ports, and any sent later,
+    // end aborted (see PortSide::abortIo); may be called from another thread.
+    void abortIo();
 
     std::vector<kernel::PortSide*> ports();
     std::vector<kernel::DeviceObject*> disks();
 
     void printStacks(std::ostream& out);
     void printReports(std::ostream& out);
-    // Reads block 0 of every disk once and prints one line each.
+    // Reads block 0 of every disk once and prints one line each; after abortIo() it
+    // starts no more reads.
     void readBlockZero(std::ostream& out);
 
 private:
@@ -71,6 +76,7 @@ private:
     std::vector<std::unique_ptr<kernel::PortSide>> ports_;
     std::vector<std::unique_ptr<kernel::DriverObject>> drivers_;
     std::vector<std::function<void(std::ostream&)>> reports_;
+    std::atomic<bool> aborting_{false};
 };
 
 }  // namespace kxkernel

@@ -4,19 +4,25 @@
 // disk every --io-every milliseconds, and removes every stack on SIGINT or SIGTERM.
 #include <signal.h>
 
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/settings.h"
 #include "platform/kernel/device_server.h"
 #include "tools/kxkernel/kernel_host.h"
 
 namespace {
+
+// How long a stop waits for the drivers to let go before the process ends anyway.
+constexpr platform::Millis kStopWaitMs = 10000;
 
 const char* kUsage =
     "Usage: kxkernel [options] DRIVER...\n"
@@ -105,24 +111,54 @@ int main(int argc, char** argv) {
     std::cout << "kxkernel: ready; SIGINT or SIGTERM ends it" << std::endl;
 
     if (!once) {
-        for (;;) {
-            int signal = 0;
-            if (ioEvery > 0) {
-                timespec t{ioEvery / 1000, (ioEvery % 1000) * 1000000};
-                signal = sigtimedwait(&stopSignals, nullptr, &t);
-                if (signal < 0) {
-                    if (errno == EAGAIN) {
-                        host.readBlockZero(std::cout);
-                        std::cout.flush();
-                    }
-                    continue;
-                }
-            } else {
-                sigwait(&stopSignals, &signal);
+        // SIGINT or SIGTERM is taken on a thread of its own: the main thread may be waiting
+        // on a disk request that nothing answers. The stop ends the ports' disk requests;
+        // should the drivers still not let go, the process ends after the stop's wait.
+        std::mutex m;
+        std::condition_variable cv;
+        int signal = 0;
+        bool removed = false;
+        std::thread stopper([&] {
+            int s = 0;
+            sigwait(&stopSignals, &s);
+            {
+                std::lock_guard g(m);
+                signal = s;
             }
-            std::cout << "kxkernel: " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " received\n";
-            break;
+            cv.notify_all();
+            host.abortIo();
+            std::unique_lock lk(m);
+            const auto limit = std::chrono::milliseconds(platform::waitSetting("KernelHostStop", kStopWaitMs));
+            if (!cv.wait_for(lk, limit, [&] { return removed; })) {
+                std::cerr << "kxkernel: the drivers did not stop within " << limit.count() << " ms; ending" << std::endl;
+                std::_Exit(3);
+            }
+        });
+        {
+            std::unique_lock lk(m);
+            while (!signal) {
+                if (ioEvery > 0) {
+                    if (cv.wait_for(lk, std::chrono::milliseconds(ioEvery), [&] { return signal != 0; })) break;
+                    lk.unlock();
+                    host.readBlockZero(std::cout);
+                    std::cout.flush();
+                    lk.lock();
+                } else {
+                    cv.wait(lk, [&] { return signal != 0; });
+                }
+            }
+            std::cout << "kxkernel: " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " received" << std::endl;
         }
+        devices.stop();
+        host.removeAll();
+        {
+            std::lock_guard g(m);
+            removed = true;
+        }
+        cv.notify_all();
+        stopper.join();
+        std::cout << "kxkernel: every stack removed" << std::endl;
+        return 0;
     }
     devices.stop();
     host.removeAll();

@@ -6,11 +6,26 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/paths.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/kernel/user_io.h"
 #include "platform/serial/serial_port.h"
+#include "sim/controller/controller_pair.h"
 #include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
+
+namespace {
+
+// The last read of a unit before the stop (which ends the read it finds under way) was good.
+void expectLastReadGood(const std::string& output, const std::string& unit) {
+    const std::string before = output.substr(0, output.find("status 0xC0000120"));
+    const std::string head = "read " + unit + " block 0: ";
+    const auto at = before.rfind(head);
+    ASSERT_NE(at, std::string::npos) << unit << "\n" << output;
+    EXPECT_EQ(before.compare(at + head.size(), 28, "status 0x00000000 srb 0x01 s"), 0) << before.substr(at, 100);
+}
+
+}  // namespace
 
 TEST(Kxkernel, LoadsTheFilterBuildsTheStacksReadsAndRemovesEverythingOnSigterm) {
     setenv("KX_SCSI_SG", "off", 1);
@@ -54,7 +69,7 @@ TEST(Kxkernel, LoadsTheFilterBuildsTheStacksReadsAndRemovesEverythingOnSigterm) 
         EXPECT_FALSE(kernel::UserHandle::open("\\\\.\\NoSuchDevice", &missing));
         EXPECT_EQ(missing, kernel::kStatusObjectNameNotFound);
     }
-    EXPECT_EQ(kernel.end(SIGTERM), 0);
+    EXPECT_EQ(kernel.end(SIGTERM), 0) << kernel.output();
     EXPECT_NE(kernel.output().find("SIGTERM received"), std::string::npos);
     EXPECT_NE(kernel.output().find("every stack removed"), std::string::npos);
     bool started = false;
@@ -91,12 +106,61 @@ TEST(Kxkernel, ReadsGoOnWhenAControllerIsShutDownThroughItsMaintenancePort) {
     // A few more rounds of reads, then the last read of every disk is good.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(kernel.end(SIGTERM), 0);
-    for (const char* unit : {"0:0:0:1", "0:0:1:3", "1:0:0:5", "1:0:1:2"}) {
-        const std::string head = std::string("read ") + unit + " block 0: ";
-        const auto at = kernel.output().rfind(head);
-        ASSERT_NE(at, std::string::npos) << unit;
-        EXPECT_EQ(kernel.output().compare(at + head.size(), 28, "status 0x00000000 srb 0x01 s"), 0)
-            << kernel.output().substr(at, 100);
+    for (const char* unit : {"0:0:0:1", "0:0:1:3", "1:0:0:5", "1:0:1:2"}) expectLastReadGood(kernel.output(), unit);
+    unsetenv("KX_WAIT_PortSelectionDelay");
+}
+
+TEST(Kxkernel, UnitAttentionsOnBothControllersEndTheirReadsAndTheNextReadsAreGood) {
+    // A read that a unit attention ends on the path through the other unit of its LUN
+    // froze that unit's queue, which the disk class does not know of: the next read on
+    // that path waited for ever.
+    setenv("KX_SCSI_SG", "off", 1);
+    kxsim::ControllerPair pair;
+    kxsim::Faults faults;
+    faults.unitAttention = 3;
+    pair.setFaults(0, faults);
+    pair.setFaults(1, faults);
+    const std::string state = platform::joinPath(kxtest::scratchFolder("kxsim"), "pair.state");
+    std::string error;
+    ASSERT_TRUE(pair.save(state, &error)) << error;
+    kxtest::ChildProgram sim("sim/kxsim/kxsim", {"--host-ports", "--no-serial", "--no-save", "--state", state});
+    ASSERT_TRUE(sim.waitFor("ready")) << sim.output();
+    kxtest::ChildProgram kernel("tools/kxkernel/kxkernel", {"--io-every", "20", "Kxxdisk"});
+    // Three rounds: the unit attentions come in the first.
+    ASSERT_TRUE(kernel.waitFor("read 1:0:1:5 block 0", 3)) << kernel.output();
+    EXPECT_NE(kernel.output().find("srb 0x84 scsi 0x02"), std::string::npos) << kernel.output();
+    EXPECT_EQ(kernel.end(SIGTERM), 0) << kernel.output();
+    for (const char* unit : {"0:0:0:1", "0:0:0:2", "0:0:1:4", "1:0:0:3", "1:0:1:5"}) expectLastReadGood(kernel.output(), unit);
+    EXPECT_NE(kernel.output().find("every stack removed"), std::string::npos);
+}
+
+TEST(Kxkernel, SigtermEndsAReadThatWaitsForControllersThatDoNotAnswer) {
+    setenv("KX_SCSI_SG", "off", 1);
+    setenv("KX_WAIT_PortSelectionDelay", "20", 1);
+    kxtest::ChildProgram sim("sim/kxsim/kxsim", {"--host-ports", "--fresh", "--no-save", "--com", "1"});
+    ASSERT_TRUE(sim.waitFor("ready")) << sim.output();
+    kxtest::ChildProgram kernel("tools/kxkernel/kxkernel", {"--io-every", "20", "Kxxdisk"});
+    ASSERT_TRUE(kernel.waitFor("read 1:0:1:5 block 0")) << kernel.output();
+    for (const char* com : {"COM1", "COM2"}) {
+        platform::SerialPort port;
+        ASSERT_EQ(port.open(com), 0) << com;
+        ASSERT_EQ(port.write("shutdown this\r"), 0) << com;
     }
+    // The filter retries a read that no path answers for half a minute; once it does, the
+    // stop must not wait for that.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool retrying = false;
+    while (!retrying && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::system))
+            retrying = retrying || (e.source == "Kxxdisk" && e.eventId == 0x8400030B);
+    }
+    ASSERT_TRUE(retrying);
+    EXPECT_EQ(kernel.end(SIGTERM), 0) << kernel.output();
+    const auto stop = kernel.output().find("SIGTERM received");
+    ASSERT_NE(stop, std::string::npos) << kernel.output();
+    // The waiting read ends aborted, and the stack goes.
+    EXPECT_NE(kernel.output().find("status 0xC0000120 srb 0x02"), std::string::npos) << kernel.output();
+    EXPECT_NE(kernel.output().find("every stack removed", stop), std::string::npos);
     unsetenv("KX_WAIT_PortSelectionDelay");
 }
