@@ -2,6 +2,7 @@
 // called on the way back up, pending and cancel, and the synchronous device control that
 // a driver builds and waits for.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -73,7 +74,9 @@ struct Irp {
     void* SystemBuffer = nullptr;  // the buffered request's data, or a driver's own use
     Mdl* MdlAddress = nullptr;
     bool PendingReturned = false;
-    bool Cancel = false;
+    // Set by a cancel on another thread while the driver that holds the request reads it
+    // under a lock of its own.
+    std::atomic<bool> Cancel{false};
     CancelRoutine cancelRoutine = nullptr;
     Irql CancelIrql = kPassiveLevel;
     ListEntry listEntry;  // for a driver's queue while it holds the request

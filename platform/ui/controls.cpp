@@ -14,6 +14,7 @@ void Control::notifyParent(Notification n) {
     if (!p || notifying_ > 0) return;
     n.controlId = id();
     n.control = this;
+    KeepAlive alive(*this);
     ++notifying_;
     struct Guard {
         int& c;
@@ -166,6 +167,7 @@ UserResult Edit::userType(std::string_view typed) {
     if (static_cast<int>(typed.size()) > limit_) typed = typed.substr(0, static_cast<std::size_t>(limit_));
     // Clicking into the field gives it the focus, which it tells its parent before the
     // typing begins.
+    KeepAlive alive(*this);  // its parent may delete it when it hears of the focus
     if (!hasFocus()) {
         setFocus();
         notifyParent(EN_SETFOCUS);
@@ -252,6 +254,7 @@ int SpinControl::pos() const {
 
 UserResult SpinControl::userStep(int steps) {
     if (auto r = checkReachable("step"); !r) return r;
+    KeepAlive alive(*this);
     Notification n;
     n.code = UDN_DELTAPOS;
     n.position = pos();

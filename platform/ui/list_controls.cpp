@@ -140,6 +140,7 @@ void ComboBox::setText(std::string_view text) {
 
 UserResult ComboBox::userSelect(int index) {
     if (auto r = checkReachable("choose in"); !r) return r;
+    KeepAlive alive(*this);
     setFocus();
     notifyParent(CBN_DROPDOWN);
     if (!items_.valid(index))
@@ -152,6 +153,7 @@ UserResult ComboBox::userSelect(int index) {
 
 UserResult ComboBox::userSelectText(std::string_view text) {
     if (auto r = checkReachable("choose in"); !r) return r;
+    KeepAlive alive(*this);
     setFocus();
     notifyParent(CBN_DROPDOWN);
     int i = items_.findExact(-1, text);

@@ -33,7 +33,22 @@ Window::Window(int id, std::string text) : handle_(g_nextHandle++), id_(id), tex
 }
 
 void ChildDeleter::operator()(Window* w) const {
-    if (owned) delete w;
+    if (!owned) return;
+    if (w->keepAlive_ > 0) w->deleteWhenReleased();
+    else delete w;
+}
+
+void Window::deleteWhenReleased() {
+    if (g_focus == handle_) g_focus = 0;
+    if (g_capture == handle_) g_capture = 0;
+    liveWindows().erase(handle_);
+    if (parent_) parent_->forget(this);
+    parent_ = nullptr;
+    deletePending_ = true;
+}
+
+Window::KeepAlive::~KeepAlive() {
+    if (--w_.keepAlive_ == 0 && w_.deletePending_) delete &w_;
 }
 
 Window::~Window() {

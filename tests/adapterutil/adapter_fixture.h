@@ -58,7 +58,7 @@ inline std::uint32_t rotl1(std::uint32_t v) { return v << 1 | v >> 31; }
 
 // Big-endian words of image files.
 inline void putBig(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) f.at(at + i) = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 inline std::uint32_t getBig(const std::vector<std::uint8_t>& f, std::size_t at) {
     return static_cast<std::uint32_t>(f[at]) << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3];

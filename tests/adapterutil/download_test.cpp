@@ -255,7 +255,8 @@ std::vector<std::uint8_t> absoluteImage(std::uint32_t load, std::uint32_t length
         putBig(f, 176, 0xFFFFFFFF);
         putBig(f, 180, 0x06210202);
         putBig(f, 184, 8);
-    } else {
+    } else if (128 + length >= 628) {
+        // An image loaded at 0 names its family in its directory; a shorter one has none.
         putBig(f, 624, family << 16);
     }
     if (kind == 1) kxtest::fixChecksum(f, 0, f.size() - 4);

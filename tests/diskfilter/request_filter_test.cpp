@@ -24,6 +24,21 @@ using kxxdisk::driverState;
 
 namespace {
 
+// What this thread looks at while the driver works on another: read under its lock.
+bool readPending() {
+    auto& g = driverState();
+    const Irql old = g.QueueLock.acquire();
+    const bool pending = g.PendingRead != nullptr;
+    g.QueueLock.release(old);
+    return pending;
+}
+bool holdsRequests(kxxdisk::LUN_INFO* lun) {
+    const Irql old = lun->Lock.acquire();
+    const bool held = !isListEmpty(lun->HeldRequests);
+    lun->Lock.release(old);
+    return held;
+}
+
 // A port whose units answer inquiries from their bytes (the identification page from their
 // LUN number, so the paths of one LUN share it) and everything else from a script,
 // recording what reaches it.
@@ -253,7 +268,7 @@ TEST_F(FilterTest, AStopHoldsRequestsUntilTheNextStart) {
         r = diskclass::read(disk(0), 0, 1, data);
     });
     kxxdisk::LUN_INFO* lun = lunOf(0);
-    while (isListEmpty(lun->HeldRequests)) std::this_thread::yield();
+    while (!holdsRequests(lun)) std::this_thread::yield();
     EXPECT_TRUE(port->seen().empty());
     ASSERT_EQ(host->pnp().startDevice(unit(0)), kStatusSuccess);
     reader.join();
@@ -285,7 +300,7 @@ TEST_F(FilterTest, SenseOfInterestBecomesRecordsForTheReader) {
     std::thread pending([&] {
         status = reader->deviceControl(kxxdisk::kIoctlServiceRead, nullptr, 0, &record, sizeof record, &returned);
     });
-    while (driverState().PendingRead == nullptr) std::this_thread::yield();
+    while (!readPending()) std::this_thread::yield();
     std::uint8_t small[100];
     EXPECT_EQ(reader->deviceControl(kxxdisk::kIoctlServiceRead, nullptr, 0, small, sizeof small), kStatusBufferTooSmall);
     kxxdisk::SenseRecord second{};
@@ -309,7 +324,7 @@ TEST_F(FilterTest, SenseOfInterestBecomesRecordsForTheReader) {
     }
     // The eleventh waits, until its handle is closed.
     std::thread eleventh([&] { status = reader->deviceControl(kxxdisk::kIoctlServiceRead, nullptr, 0, &record, sizeof record); });
-    while (driverState().PendingRead == nullptr) std::this_thread::yield();
+    while (!readPending()) std::this_thread::yield();
     reader->close();
     eleventh.join();
     EXPECT_EQ(status, kStatusCancelled);

@@ -70,6 +70,12 @@ bool interruptRoutine(void* ext) {
     return true;
 }
 void tick(void* ext) { ++static_cast<Record*>(ext)->ticks; }
+// A count of the adapter's routines, read serialised with them.
+int counted(void* ext, int Record::*what) {
+    int n = 0;
+    sp::runSerialised(ext, [&] { n = static_cast<Record*>(ext)->*what; });
+    return n;
+}
 bool startIo(void* ext, sp::Srb* srb) {
     auto& r = *static_cast<Record*>(ext);
     if (srb->Cdb[0] == 0x00) {  // TEST UNIT READY is held until someone completes it
@@ -217,16 +223,16 @@ TEST_F(PortStandIn, InterruptsAndTheTimerRunSerialisedOnThePlatformClock) {
     ASSERT_EQ(sp::initializePort(&driver, &path, initData(), nullptr), sp::kStatusSuccess);
     void* ext = sp::adapterExtensions(&driver)[0];
     sp::runSerialised(ext, [&] { sp::writeRegisterUlong(record(0).window, 1); });
-    for (int i = 0; i < 2000 && record(0).interrupts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(record(0).interrupts, 1);
+    for (int i = 0; i < 2000 && counted(ext, &Record::interrupts) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(counted(ext, &Record::interrupts), 1);
     EXPECT_FALSE(f->interruptAsserted());
 
     // The scan's requests asked for the timer in 1 s: nothing happens until the clock moves.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(record(0).ticks, 0);
+    EXPECT_EQ(counted(ext, &Record::ticks), 0);
     clock.clock().advance(1000);
-    for (int i = 0; i < 2000 && record(0).ticks == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(record(0).ticks, 1);
+    for (int i = 0; i < 2000 && counted(ext, &Record::ticks) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(counted(ext, &Record::ticks), 1);
 
     // An address outside every mapped window reads all ones.
     EXPECT_EQ(sp::readRegisterUlong(record(0).window + 0x1000), 0xFFFFFFFFu);

@@ -68,6 +68,16 @@ public:
         return r;
     }
 
+    // What the server's threads recorded, read under the lock they write under.
+    std::vector<std::string> commands() {
+        std::lock_guard lk(m_);
+        return log;
+    }
+    std::vector<std::size_t> loaded() {
+        std::lock_guard lk(m_);
+        return loadedSizes;
+    }
+
     sim::scsi::ControllerRunStates states;
     std::vector<std::string> log;
     std::vector<std::size_t> loadedSizes;

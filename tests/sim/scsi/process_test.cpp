@@ -134,7 +134,7 @@ TEST(ScsiAcrossProcesses, InquiryLockAndCliExchange) {
                            "Controller:\r\n  KXR59 ZG80100123 Software V85P, Hardware E01\r\n"
                            "B releases status 00\n";
     EXPECT_EQ(t, expected);
-    EXPECT_EQ(s.backend->log, (std::vector<std::string>{"0:long", "0:sho this"}));
+    EXPECT_EQ(s.backend->commands(), (std::vector<std::string>{"0:long", "0:sho this"}));
     EXPECT_EQ(s.front->lockPage(0)[2] & 1, 0);
     // The map entry is gone with the server.
     EXPECT_TRUE(platform::scsiPortNumbers().empty());
@@ -158,7 +158,7 @@ TEST(ScsiAcrossProcesses, FirmwareLoadRestartsWithTheNewRevision) {
     ASSERT_EQ(s.server->start(), 0);
     EXPECT_EQ(lines(child.transcript()),
               (std::vector<std::string>{"before V85P", "load status 00", "tur refused 21", "after V86P"}));
-    EXPECT_EQ(s.backend->loadedSizes, (std::vector<std::size_t>{20000}));
+    EXPECT_EQ(s.backend->loaded(), (std::vector<std::size_t>{20000}));
 }
 
 TEST(ScsiAcrossProcesses, InjectedFaultsAsTheClientSeesThem) {

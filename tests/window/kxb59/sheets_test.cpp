@@ -134,7 +134,8 @@ TEST_F(Kxb59VirtualDiskSheet, WritebackWithTheReadCacheOffIsRefused) {
         {"read cache off", [](auto& s) { s.uncheck(P::kReadCache); },
          "Writeback cache cannot be enabled when read cache is disabled.", {}},
     });
-    const kxsim::Unit* unit = pair->snapshot().findUnit("D1");
+    const kxsim::Subsystem now = pair->snapshot();
+    const kxsim::Unit* unit = now.findUnit("D1");
     ASSERT_NE(unit, nullptr);
     EXPECT_TRUE(unit->writeback);
     EXPECT_TRUE(unit->readCache);
@@ -150,7 +151,8 @@ TEST_F(Kxb59VirtualDiskSheet, ReadThroughPort1IsSentForBothControllersAndTheResc
                  .select(P::kPort1Access, "Read");
          }, "", {"set D1 THIS_PORT_1_ACCESS = Read", "set D1 OTHER_PORT_1_ACCESS = Read"}},
     });
-    const kxsim::Unit* unit = pair->snapshot().findUnit("D1");
+    const kxsim::Subsystem now = pair->snapshot();
+    const kxsim::Unit* unit = now.findUnit("D1");
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->portAccess[0], "READ");
     EXPECT_EQ(unit->portAccess[2], "READ");
