@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/ui/image_list.h"
+#include "platform/ui/keep_alive.h"
 #include "platform/ui/resources.h"
 
 namespace platform::ui {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/ui/keep_alive.h"
 #include "platform/ui/resources.h"
 #include "platform/base/ascii_text.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/ui/keep_alive.h"
 #include "platform/ui/message_queue.h"
 
 namespace platform::ui {
@@ -32,23 +33,42 @@ Window::Window(int id, std::string text) : handle_(g_nextHandle++), id_(id), tex
     liveWindows()[handle_] = this;
 }
 
+namespace {
+// Windows held by a KeepAlive: how many holds, and whether a deletion waits for their end.
+struct Hold {
+    int count = 0;
+    bool deletePending = false;
+};
+std::unordered_map<const Window*, Hold>& holds() {
+    static std::unordered_map<const Window*, Hold> m;
+    return m;
+}
+}  // namespace
+
+KeepAlive::KeepAlive(Window& w) : w_(w) { ++holds()[&w].count; }
+
+KeepAlive::~KeepAlive() {
+    auto it = holds().find(&w_);
+    if (--it->second.count > 0) return;
+    const bool deleteNow = it->second.deletePending;
+    holds().erase(it);
+    if (deleteNow) delete &w_;
+}
+
 void ChildDeleter::operator()(Window* w) const {
     if (!owned) return;
-    if (w->keepAlive_ > 0) w->deleteWhenReleased();
-    else delete w;
-}
-
-void Window::deleteWhenReleased() {
-    if (g_focus == handle_) g_focus = 0;
-    if (g_capture == handle_) g_capture = 0;
-    liveWindows().erase(handle_);
-    if (parent_) parent_->forget(this);
-    parent_ = nullptr;
-    deletePending_ = true;
-}
-
-Window::KeepAlive::~KeepAlive() {
-    if (--w_.keepAlive_ == 0 && w_.deletePending_) delete &w_;
+    auto it = holds().find(w);
+    if (it == holds().end()) {
+        delete w;
+        return;
+    }
+    // Out of its parent and out of the handles now; the object waits for its last hold.
+    if (g_focus == w->handle()) g_focus = 0;
+    if (g_capture == w->handle()) g_capture = 0;
+    liveWindows().erase(w->handle());
+    if (Window* p = w->parent()) (void)p->release(w).release();  // ownership stays here
+    w->setParent(nullptr);
+    it->second.deletePending = true;
 }
 
 Window::~Window() {

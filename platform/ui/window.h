@@ -189,20 +189,6 @@ public:
     // How messages name the window: "dialog 132 \"Connection Selection\"".
     virtual std::string title() const;
 
-    // Held while the window tells its parent something (a notification, a user's action on
-    // it): a handler that deletes the window, as it may, has the deletion done when the
-    // outermost hold ends, as window systems defer destroying a window that is in use.
-    class KeepAlive {
-    public:
-        explicit KeepAlive(Window& w) : w_(w) { ++w_.keepAlive_; }
-        ~KeepAlive();
-        KeepAlive(const KeepAlive&) = delete;
-        KeepAlive& operator=(const KeepAlive&) = delete;
-
-    private:
-        Window& w_;
-    };
-
     // Creation state: a window exists (is "created") between create() and destroy().
     bool isCreated() const { return created_; }
     // Runs OnCreate; false when it refuses (returns -1).
@@ -346,10 +332,6 @@ protected:
     std::string stateFlags() const;
 
 private:
-    friend struct ChildDeleter;
-    // Out of its parent, out of the handles, kept until its last hold ends.
-    void deleteWhenReleased();
-
     int handle_;
     int id_;
     std::string text_;
@@ -367,8 +349,6 @@ private:
     std::map<int, std::function<void(CommandUpdate&)>> updates_;
     std::map<std::pair<int, int>, std::function<void(Notification&)>> notifies_;
     std::map<int, std::function<LParam(WParam, LParam)>> messages_;
-    int keepAlive_ = 0;
-    bool deletePending_ = false;
 };
 
 // Quotes a text for the picture: "..." with \n, \t, \" and \\ escaped.
