@@ -20,14 +20,37 @@ std::vector<std::string> words(std::string_view line) {
 
 std::string error(const std::string& why) { return "error: " + why; }
 
+// Each command with the arguments it takes, so a line with too few or too many names them.
+struct Verb {
+    const char* name;
+    const char* usage;
+    std::size_t arguments;
+};
+constexpr Verb kVerbs[] = {
+    {"help", "help", 0},
+    {"fail", "fail DISKpttll", 1},
+    {"restore", "restore DISKpttll", 1},
+    {"gone", "gone N", 1},
+    {"return", "return N", 1},
+    {"battery", "battery N good|low|failed", 2},
+    {"stop", "stop N", 1},
+    {"start", "start N", 1},
+    {"restart", "restart N", 1},
+};
+
 }  // namespace
 
 std::string runControlCommand(ControllerPair& pair, std::string_view line) {
     const std::vector<std::string> w = words(line);
-    if (w.empty()) return error("empty command");
+    if (w.empty()) return error("empty line (help lists the commands)");
     const std::string verb = lower(w[0]);
+    const Verb* known = nullptr;
+    for (const Verb& v : kVerbs)
+        if (verb == v.name) known = &v;
+    if (!known) return error("unknown command " + w[0] + " (help lists the commands)");
+    if (w.size() - 1 < known->arguments) return error(std::string("missing argument: ") + known->usage);
+    if (w.size() - 1 > known->arguments) return error(std::string("too many arguments: ") + known->usage);
     if (verb == "help") return kHelp;
-    if (w.size() < 2) return error(verb + " needs an argument");
 
     if (verb == "fail" || verb == "restore") {
         const bool failed = verb == "fail";
@@ -44,7 +67,8 @@ std::string runControlCommand(ControllerPair& pair, std::string_view line) {
     const int count = pair.with([](Subsystem& s) { return s.controllerCount(); });
     int slot = -1;
     if (w[1].size() == 1 && w[1][0] >= '0' && w[1][0] <= '1') slot = w[1][0] - '0';
-    if (slot < 0 || slot >= count) return error("no controller " + w[1]);
+    if (slot < 0 || slot >= count)
+        return error("no controller " + w[1] + (count == 1 ? " (the only one is 0)" : " (0 or 1)"));
     const std::string which = "controller " + w[1];
 
     if (verb == "gone" || verb == "return") {
@@ -54,13 +78,12 @@ std::string runControlCommand(ControllerPair& pair, std::string_view line) {
         return "ok " + which + (f.accessDeviceGone ? " command LUN gone" : " command LUN back");
     }
     if (verb == "battery") {
-        if (w.size() < 3) return error("battery needs good, low or failed");
         const std::string state = lower(w[2]);
         const char* text = state == "good"     ? kBatteryGoodText
                            : state == "low"    ? kBatteryLowText
                            : state == "failed" ? kBatteryFailedText
                                                : nullptr;
-        if (!text) return error("battery needs good, low or failed");
+        if (!text) return error("no battery state " + w[2] + ": " + known->usage);
         pair.with([&](Subsystem& s) { s.controllers[slot].batteryCharge = text; });
         return "ok " + which + " battery " + state;
     }
@@ -77,7 +100,7 @@ std::string runControlCommand(ControllerPair& pair, std::string_view line) {
         pair.restart(slot);
         return "ok " + which + " restarting";
     }
-    return error("unknown command " + w[0]);
+    return error("unknown command " + w[0]);  // a verb of the table without its branch
 }
 
 }  // namespace kxsim

@@ -7,7 +7,8 @@
 //   stop N | start N | restart N            shut controller N down, start it again, restart it
 //   help
 //
-// Each command gets one reply line: "ok" (with what changed) or "error: " and the reason.
+// Each line, an empty one too, gets one reply line: "ok" (with what changed) or "error: " and
+// the reason (an unknown command, a missing or extra argument, an unknown disk or controller).
 #pragma once
 #include <string>
 #include <string_view>

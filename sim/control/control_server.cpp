@@ -37,10 +37,11 @@ bool serveLines(ControllerPair& pair, std::string& pending, int out) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (!writeAll(out, runControlCommand(pair, line) + "\n")) return false;
     }
-    return pending.size() <= kMaxLine;
+    if (pending.size() <= kMaxLine) return true;
+    writeAll(out, "error: line longer than " + std::to_string(kMaxLine) + " bytes\n");
+    return false;
 }
 
 }  // namespace
