@@ -14,7 +14,7 @@ namespace orvvlnqa {
 namespace sp = platform::scsiport;
 using namespace fcadapter;
 
-std::uint32_t g_traceWord = 0;
+std::uint32_t g_traceWord = kInitialTraceWord;
 
 namespace {
 
@@ -613,7 +613,8 @@ sp::MiniportInitData initData(bool dump) {
 
 std::uint32_t driverEntry(const void* driverObject, const std::string* registryPath) {
     const bool dump = driverObject == nullptr && registryPath == nullptr;
-    if (dump) g_traceWord = 1;
+    // Each load is a fresh image, whose trace word starts at the image's value.
+    g_traceWord = dump ? 1 : kInitialTraceWord;
     sp::MiniportInitData d = initData(dump);
     std::uint32_t best = 0xFFFFFFFF;
     for (std::uint16_t id : kDeviceIds) {

@@ -44,6 +44,7 @@ std::uint32_t configLink(AdapterRecord& r, std::uint32_t ownAddress, bool wait);
 void logCode(AdapterRecord& r, std::uint32_t uniqueId);
 
 // The driver-wide trace word (1 in the dump instance).
+inline constexpr std::uint32_t kInitialTraceWord = 0x80003;
 extern std::uint32_t g_traceWord;
 
 // Mailbox results of the handshake itself.

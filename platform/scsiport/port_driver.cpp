@@ -16,6 +16,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/clock.h"
+#include "platform/base/settings.h"
 #include "platform/base/sync.h"
 #include "platform/base/system_error.h"
 #include "platform/eventlog/eventlog.h"
@@ -67,6 +68,9 @@ public:
     void stopThreads();
     bool stopping() const;
     void execute(Srb& srb);
+    // As the port device runs a request: a busy answer is tried again after a pause, a
+    // bounded number of times, before the caller sees it.
+    void executeRetryingBusy(Srb& srb);
     void scan();
     std::vector<ScsiUnitInfo> units() const {
         std::lock_guard lk(qm_);
@@ -363,6 +367,16 @@ void Adapter::execute(Srb& srb) {
     srb.SrbExtension = nullptr;
 }
 
+void Adapter::executeRetryingBusy(Srb& srb) {
+    const Srb asked = srb;
+    for (std::uint32_t retries = 0;; ++retries) {
+        execute(srb);
+        if (srbStatusCode(srb.SrbStatus) != kSrbStatusBusy || retries == kBusyRetries || stopping()) return;
+        sleepMs(waitSetting("PortBusyRetry", kBusyRetryDelayMs));
+        srb = asked;  // the miniport may have shortened the length or set a status
+    }
+}
+
 void Adapter::completed(Srb* srb) {
     std::lock_guard lk(qm_);
     auto it = std::find(outstanding_.begin(), outstanding_.end(), srb);
@@ -453,7 +467,7 @@ ScsiResult runOn(const std::shared_ptr<Adapter>& a, const ScsiUnit& unit, const 
     srb.SenseInfoBuffer = sense.empty() ? nullptr : sense.data();
     srb.SenseInfoBufferLength = static_cast<std::uint8_t>(sense.size());
     srb.TimeOutValue = static_cast<std::uint32_t>((r.timeout + 999) / 1000);
-    a->execute(srb);
+    a->executeRetryingBusy(srb);
 
     const std::uint8_t st = srb.SrbStatus & 0x3F;
     if (st == kSrbStatusSuccess || st == kSrbStatusDataOverrun) {
@@ -500,7 +514,7 @@ public:
         srb.SrbFlags = kSrbFlagsDataIn | kSrbFlagsDataOut;
         const std::uint32_t seconds = buffer[12] | buffer[13] << 8 | buffer[14] << 16 | std::uint32_t(buffer[15]) << 24;
         srb.TimeOutValue = std::min<std::uint32_t>(seconds ? seconds : 10, 3600) + 10;
-        a->execute(srb);
+        a->executeRetryingBusy(srb);
         return (srb.SrbStatus & 0x3F) == kSrbStatusSuccess ? 0 : systemErrorOf(srb);
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/scsi/scsi_device.h"
 #include "platform/scsiport/miniport.h"
 #include "platform/scsiport/pci_bus.h"
@@ -42,9 +43,17 @@ std::uint32_t uncachedLengthAsked(void* extension);
 // Refuses uncached blocks above this length (tests of a refused allocation).
 void setUncachedLimit(std::uint32_t bytes);
 
+// The port device tries a request that the miniport answers with kSrbStatusBusy again
+// after a pause (named wait "PortBusyRetry"), up to this many times; then the caller gets
+// the busy status.
+constexpr std::uint32_t kBusyRetries = 20;
+constexpr Millis kBusyRetryDelayMs = 250;
+
 // Runs one request through the adapter's queue as its port device does and waits for its
 // completion (at most its time-out on the platform clock; then it ends as
 // kSrbStatusTimeout). Data, sense buffer and extension get bus addresses while it runs.
+// One start only: a busy answer comes back as the miniport gave it, without the port
+// device's retries.
 void executeRequest(void* extension, Srb& srb);
 
 // Runs f serialised with the adapter's routines, as the port driver calls the miniport

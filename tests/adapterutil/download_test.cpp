@@ -311,6 +311,32 @@ TEST_F(DownloadTest, AbsoluteImagesThatAreRefused) {
     }
 }
 
+// The functional firmware that an absolute image may carry follows its own row, which for
+// the F095 is not the program files' one.
+TEST_F(DownloadTest, TheAbsoluteImageFamiliesByAdapterType) {
+    struct Case {
+        std::uint16_t adapter;
+        std::uint32_t family;
+        std::uint32_t result;
+    } cases[] = {
+        {0xF095, 0xC0, 0},
+        {0xF095, 0xD0, kErrIncompatible},
+        {0xF095, 0x51, kErrIncompatible},
+        {0xF900, 0xC0, 0},
+        {0xF800, 0xA0, 0},
+        {0xF800, 0xC0, kErrIncompatible},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.adapter << " with family " << c.family);
+        fcsim::FcAdapterOptions o;
+        o.deviceId = c.adapter;
+        bringUp(o);
+        EXPECT_EQ(load(writeFile("fw.awc", absoluteImage(0x20000, 400, 1, c.family))), c.result);
+        CloseAdapters();
+        unplugAll();
+    }
+}
+
 TEST_F(DownloadTest, ConfigurationFiles) {
     auto a = bringUp();
     std::vector<std::uint8_t> ieee{1, 2, 3, 4, 5, 6, 7, 8};

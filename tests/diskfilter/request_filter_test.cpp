@@ -179,7 +179,9 @@ TEST_F(FilterTest, WithoutLoadDistributionReadsStayOnOnePath) {
     start();
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 3; ++i) diskclass::read(disk(1), 0, 1, data);
-    for (const auto& s : port->seen()) EXPECT_EQ(s.target, 0);
+    const auto seen = port->seen();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& s : seen) EXPECT_EQ(s.target, 0);
 }
 
 TEST_F(FilterTest, ASinglePathRequestIsRetriedForThirtySecondsAfterItsFirstSelectionTimeOut) {

@@ -38,13 +38,16 @@ ChildProgram::~ChildProgram() {
 }
 
 bool ChildProgram::waitFor(const std::string& text, int times) {
-    const auto seen = [&] {
+    return waitUntil([&](const std::string& output) {
         int n = 0;
-        for (auto at = output_.find(text); at != std::string::npos && n < times; at = output_.find(text, at + 1)) ++n;
+        for (auto at = output.find(text); at != std::string::npos && n < times; at = output.find(text, at + 1)) ++n;
         return n >= times;
-    };
+    });
+}
+
+bool ChildProgram::waitUntil(const std::function<bool(const std::string&)>& done) {
     char b[1024];
-    while (!seen()) {
+    while (!done(output_)) {
         const ssize_t n = read(fd_, b, sizeof b);
         if (n <= 0) return false;
         output_.append(b, static_cast<std::size_t>(n));

@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
 
     // Reads its output until the text appears (`times` times in all); false when it ended first.
     bool waitFor(const std::string& text, int times = 1);
+    // Reads its output until `done` holds for all read so far (asked again after each piece
+    // read); false when it ended first.
+    bool waitUntil(const std::function<bool(const std::string&)>& done);
     // Sends the signal (0: none), reads the rest of its output and answers its exit code
     // (-1 when a signal ended it).
     int end(int signal);

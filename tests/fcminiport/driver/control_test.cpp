@@ -152,6 +152,16 @@ TEST_F(FcControlTest, TheHeaderAndTheCodes) {
     EXPECT_EQ(getWord(data(mapping), 16), 0xE8u);
 }
 
+TEST_F(FcControlTest, TheTraceWordStartsAt0x80003AndSetTraceWordReplacesIt) {
+    orvvlnqa::g_traceWord = 0;  // what an earlier load in this process may have left
+    bringUp();
+    EXPECT_EQ(orvvlnqa::g_traceWord, 0x80003u);
+    auto set = controlBuffer(0x80000114, 32);
+    putWord(data(set), 0, 0x12345);
+    ASSERT_EQ(control(set), 0);
+    EXPECT_EQ(orvvlnqa::g_traceWord, 0x12345u);
+}
+
 TEST_F(FcControlTest, TheMailboxPassThrough) {
     fcsim::FcAdapterOptions o;
     o.hangOnCommand = kMbReadLinkStatus;

@@ -4,6 +4,7 @@
 // itself (path 0, the simulated device).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -38,8 +39,12 @@ protected:
         sp::runSerialised(ext(), [&] { f = record().rt.flags; });
         return f;
     }
-    static bool pending(std::future<void>& f) {
-        return f.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready;
+    // Whether the miniport still holds the request: it sets the status only as it completes
+    // it, serialised with the test's look.
+    bool outstanding(Request& q) {
+        std::uint8_t status = 0;
+        sp::runSerialised(ext(), [&] { status = q.srb.SrbStatus; });
+        return status == sp::kSrbStatusPending;
     }
 };
 
@@ -203,7 +208,7 @@ TEST_F(FcIoTest, AnAbortSendsItsIocbAndTheLateAnswerOfAFlushedCommandOnlyFreesIt
     EXPECT_EQ(sent.words[3], 1u);
     EXPECT_EQ(sent.words[5] & 0xFFFF, read->tag());
     EXPECT_EQ(sent.words[5] >> 16, read->words[6] >> 16) << "the login handle";
-    EXPECT_TRUE(pending(running)) << "its own answer has not come";
+    EXPECT_TRUE(outstanding(*victim)) << "its own answer has not come";
 
     // An abort naming a request the port driver does not hold fails.
     auto stray = request(1, 1, 0, {}, 0);
@@ -230,7 +235,9 @@ TEST_F(FcIoTest, ARequestHeldPastItsTimeOutResetsTheBusAndItsLateAnswerOnlyFrees
     auto running = start(ext(), *q);
     ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) { return a->heldCount() == 1; }));
     const auto resets = sp::notificationsOf(ext()).resetDetected;
-    while (pending(running)) clock_.clock().advance(500);
+    for (int i = 0; i < 2'000 && running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i)
+        clock_.clock().advance(500);
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusTimeout);
     EXPECT_EQ(sp::notificationsOf(ext()).resetDetected, resets + 1);
     q.reset();  // the request's memory is gone
@@ -249,7 +256,7 @@ TEST_F(FcIoTest, AnEntryWithoutTheLastEntryBitCompletesNothing) {
     auto q = read10(1, 1, 3, 1);
     auto running = start(ext(), *q);
     ASSERT_TRUE(settle(ext(), [&](AdapterRecord& r) { return r.rt.rings[0].responseGet == get + 1; }));
-    EXPECT_TRUE(pending(running));
+    EXPECT_TRUE(outstanding(*q));
     a->releaseHeld();
     running.get();
     EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusSuccess);
@@ -307,6 +314,37 @@ TEST_F(FcIoTest, Path0AndTheSimulatedDevice) {
     auto lun1 = platform::ScsiRequest::in({0x12, 0, 0, 0, 36, 0}, inq);
     lun1.unit = {2, 127, 1};
     EXPECT_EQ(dev.device->execute(lun1).systemError, platform::kErrorDeviceNotConnected);
+}
+
+// The port device tries a busy answer again after a pause on the platform clock; past its
+// retry count the caller gets the busy status (ERROR_BUSY).
+TEST_F(FcIoTest, ThePortDeviceRetriesBusyAnswersABoundedNumberOfTimes) {
+    auto a = bringUp();
+    auto dev = platform::openScsiDevice("\\\\.\\Scsi" + std::to_string(sp::portNumberOf(ext())) + ":");
+    ASSERT_TRUE(dev.device) << dev.systemError;
+    struct Case {
+        std::uint32_t busyAnswers;
+        int systemError;
+    } cases[] = {{3, 0}, {sp::kBusyRetries, 0}, {sp::kBusyRetries + 1, platform::kErrorBusy}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busyAnswers);
+        const auto reads = [&] {
+            const auto log = a->iocbLog();
+            return std::count_if(log.begin(), log.end(), [](const auto& e) { return e.command() == kIocbFcpRead; });
+        };
+        const auto before = reads();
+        for (std::uint32_t i = 0; i < c.busyAnswers; ++i) a->injectFcpFault({Fault::busy});
+        std::vector<std::uint8_t> data(512);
+        auto r = platform::ScsiRequest::in({0x28, 0, 0, 0, 0, 7, 0, 0, 1, 0}, data);
+        r.unit = {1, 1, 0};
+        const auto res = dev.device->execute(r);
+        EXPECT_EQ(res.systemError, c.systemError);
+        EXPECT_EQ(reads() - before, std::min(c.busyAnswers, sp::kBusyRetries) + 1) << "each try reaches the target";
+        if (c.systemError == 0) {
+            ASSERT_TRUE(res.good());
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data()), 35), "port 21000020370A0001 lun 0 block 7");
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -93,20 +94,31 @@ TEST(Kxkernel, ReadsGoOnWhenAControllerIsShutDownThroughItsMaintenancePort) {
     platform::SerialPort port;
     ASSERT_EQ(port.open("COM1"), 0);
     ASSERT_EQ(port.write("shutdown this\r"), 0);
-    // D1, D3 and D5 were controller 0's: each moves to controller 1.
+    // D1, D3 and D5 were controller 0's: each moves to controller 1. The reads' output is
+    // taken in meanwhile, so that what comes after this point was printed after it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::size_t done = 0;
-    while (done < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kernel.waitUntil([&](const std::string&) {
         done = 0;
         for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::system))
             if (e.source == "Kxxdisk" && e.eventId == 0xC4000404) ++done;
-    }
+        return done >= 3 || std::chrono::steady_clock::now() > deadline;
+    });
     ASSERT_EQ(done, 3u);
-    // A few more rounds of reads, then the last read of every disk is good.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Three more reads of every disk, then the last read of every disk is good.
+    const char* const units[] = {"0:0:0:1", "0:0:1:3", "1:0:0:5", "1:0:1:2"};
+    const std::size_t mark = kernel.output().size();
+    const auto readsSince = [&](const std::string& output, const char* unit) {
+        std::size_t n = 0;
+        const std::string head = std::string("read ") + unit + " block 0: ";
+        for (auto at = output.find(head, mark); at != std::string::npos; at = output.find(head, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(kernel.waitUntil([&](const std::string& output) {
+        return std::all_of(std::begin(units), std::end(units), [&](const char* u) { return readsSince(output, u) >= 3; });
+    })) << kernel.output();
     EXPECT_EQ(kernel.end(SIGTERM), 0);
-    for (const char* unit : {"0:0:0:1", "0:0:1:3", "1:0:0:5", "1:0:1:2"}) expectLastReadGood(kernel.output(), unit);
+    for (const char* unit : units) expectLastReadGood(kernel.output(), unit);
     unsetenv("KX_WAIT_PortSelectionDelay");
 }
 
