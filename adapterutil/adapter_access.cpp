@@ -1,6 +1,8 @@
 #include "adapterutil/adapter_access.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +13,11 @@ namespace qnutil {
 
 namespace {
 
-constexpr std::size_t kSnapshotPciHeader = 200;
+namespace ctl = fcadapter::control;
+using platform::readWire;
+using platform::writeWire;
+
+constexpr std::size_t kSnapshotPciHeader = offsetof(ctl::AdapterSnapshot, pciHeader);
 
 // One slot of the handle table. The hub-test worker and the window thread may use one
 // handle at once; the lock keeps their exchanges whole on the port's connection.
@@ -40,14 +46,17 @@ Slot* slotOf(platform::ScsiDevice* handle) {
 // A request of its own for each exchange: the header, then the data area.
 std::vector<std::uint8_t> request(std::uint32_t code, std::uint32_t timeout) {
     std::vector<std::uint8_t> b(kRequestBytes, 0);
-    putWordAt(b.data(), 0, kRequestHeaderBytes);
-    std::memcpy(b.data() + 4, "QN2000", 6);
-    putWordAt(b.data(), 12, timeout);
-    putWordAt(b.data(), 16, code);
-    putWordAt(b.data(), 24, static_cast<std::uint32_t>(kRequestDataBytes));
+    ctl::RequestHeader h;
+    h.headerLength.set(kRequestHeaderBytes);
+    std::memcpy(h.signature, ctl::kSignature, ctl::kSignatureCompared);
+    h.timeoutSeconds.set(timeout);
+    h.code.set(code);
+    h.dataLength.set(static_cast<std::uint32_t>(kRequestDataBytes));
+    writeWire(std::span(b), h);
     return b;
 }
 std::uint8_t* data(std::vector<std::uint8_t>& b) { return b.data() + kRequestHeaderBytes; }
+std::span<std::uint8_t> dataSpan(std::vector<std::uint8_t>& b) { return ctl::dataOf(b); }
 
 bool exchange(platform::ScsiDevice* handle, std::vector<std::uint8_t>& b) {
     if (!handle) return false;
@@ -94,6 +103,8 @@ int ProbePort(const std::string& name) {
     return exchange(open.device.get(), b) ? 1 : 0;
 }
 
+ctl::AdapterSnapshot SnapshotFields(const Snapshot& snap) { return readWire<ctl::AdapterSnapshot>(snap); }
+
 int EnumerateAdapters(AdapterInfoTable& infos) {
     auto& l = layer();
     for (auto& s : l.slots) s.handle.reset();
@@ -111,10 +122,10 @@ int EnumerateAdapters(AdapterInfoTable& infos) {
         Snapshot snap{};
         if (GetSnapshot(slot.handle.get(), snap) == 0) {
             AdapterInfo& info = l.infos[static_cast<std::size_t>(count)];
-            info.slimBase = wordAt(snap.data(), 464);
-            info.registerBase = wordAt(snap.data(), 456);
-            info.pciId = static_cast<std::uint32_t>(snap[kSnapshotPciHeader + 2] | snap[kSnapshotPciHeader + 3] << 8) << 16 |
-                         static_cast<std::uint32_t>(snap[kSnapshotPciHeader] | snap[kSnapshotPciHeader + 1] << 8);
+            const ctl::AdapterSnapshot fields = SnapshotFields(snap);
+            info.slimBase = fields.slimBase.get();
+            info.registerBase = fields.registerBase.get();
+            info.pciId = wordAt(fields.pciHeader, 0);  // vendor id, then device id
         }
         ++count;
     }
@@ -188,15 +199,18 @@ int ReturnExtendedRegValues(std::array<std::uint8_t, kParamListBytes>& buf, plat
         return 0;
     }
     // Only the parameters offered to the user, packed.
-    const std::size_t room = (buf.size() - 4) / kParamEntryBytes;
-    const std::size_t listed = std::min<std::size_t>(wordAt(data(b), 0), room);
+    constexpr std::size_t head = sizeof(ctl::ListHead);
+    const std::size_t room = (buf.size() - head) / sizeof(ctl::DriverParamEntry);
+    const std::size_t listed = std::min<std::size_t>(readWire<ctl::ListHead>(dataSpan(b)).count.get(), room);
     std::uint32_t copied = 0;
     for (std::size_t i = 0; i < listed; ++i) {
-        const std::uint8_t* e = data(b) + 4 + kParamEntryBytes * i;
-        if ((e[32] | e[33] << 8) == 0) continue;
-        std::copy_n(e, kParamEntryBytes, buf.begin() + 4 + kParamEntryBytes * copied++);
+        const auto e = readWire<ctl::DriverParamEntry>(ctl::entryAt<ctl::DriverParamEntry>(dataSpan(b), head, i));
+        if (e.firstFlag.get() == 0) continue;
+        writeWire(ctl::entryAt<ctl::DriverParamEntry>(buf, head, copied++), e);
     }
-    putWordAt(buf.data(), 0, copied);
+    ctl::ListHead count;
+    count.count.set(copied);
+    writeWire(std::span(buf), count);
     return 0;
 }
 
@@ -224,46 +238,56 @@ int RunEchoPass(std::array<std::uint8_t, kEchoRecordBytes>& record, platform::Sc
 
 int IssueMbox(int n, Mailbox& mailbox, std::uint32_t insize, std::uint32_t /*outsize*/) {
     auto b = request(kIssueMailbox, 20);
-    std::copy(mailbox.begin(), mailbox.end(), data(b));
-    putWordAt(data(b), 4100, insize);
+    ctl::MailboxOrSlimData d;
+    std::copy(mailbox.begin(), mailbox.end(), d.bytes);
+    d.count.set(insize);
+    writeWire(dataSpan(b), d);
     if (!exchange(handleOf(n), b)) return -1;
-    const int status = data(b)[2] | data(b)[3] << 8;
+    const int status = readWire<ctl::MailboxHead>(dataSpan(b)).status.get();
     if (status != 0) return status;
     std::copy_n(data(b), mailbox.size(), mailbox.begin());
     return 0;
 }
 
 int ReadMem(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count) {
-    if (count > 4096) return -1;
+    if (count > sizeof(ctl::MailboxOrSlimData::bytes)) return -1;
     auto b = request(kReadSlim, 20);
-    putWordAt(data(b), 4096, offset + AdapterInfoOf(n).slimBase);
-    putWordAt(data(b), 4100, slimWords(count));
+    ctl::MailboxOrSlimData d;
+    d.address.set(offset + AdapterInfoOf(n).slimBase);
+    d.count.set(slimWords(count));
+    writeWire(dataSpan(b), d);
     if (!exchange(handleOf(n), b)) return -1;
     std::copy_n(data(b), count, dst);
     return 0;
 }
 
 int WriteMem(int n, const std::uint8_t* src, std::uint32_t offset, std::uint32_t count) {
-    if (count > 4096) return -1;
+    if (count > sizeof(ctl::MailboxOrSlimData::bytes)) return -1;
     auto b = request(kWriteSlim, 20);
-    std::copy_n(src, count, data(b));
-    putWordAt(data(b), 4096, offset + AdapterInfoOf(n).slimBase);
-    putWordAt(data(b), 4100, slimWords(count));
+    ctl::MailboxOrSlimData d;
+    std::copy_n(src, count, d.bytes);
+    d.address.set(offset + AdapterInfoOf(n).slimBase);
+    d.count.set(slimWords(count));
+    writeWire(dataSpan(b), d);
     return exchange(handleOf(n), b) ? 0 : -1;
 }
 
 int ReadCtlReg(int n, std::uint32_t& value, std::uint32_t offset) {
     auto b = request(kReadRegister, 20);
-    putWordAt(data(b), 0, offset + AdapterInfoOf(n).registerBase);
+    ctl::RegisterAccess a;
+    a.address.set(offset + AdapterInfoOf(n).registerBase);
+    writeWire(dataSpan(b), a);
     if (!exchange(handleOf(n), b)) return -1;
-    value = wordAt(data(b), 8);
+    value = readWire<ctl::RegisterAccess>(dataSpan(b)).value.get();
     return 0;
 }
 
 int WriteCtlReg(int n, std::uint32_t value, std::uint32_t offset) {
     auto b = request(kWriteRegister, 20);
-    putWordAt(data(b), 0, offset + AdapterInfoOf(n).registerBase);
-    putWordAt(data(b), 8, value);
+    ctl::RegisterAccess a;
+    a.address.set(offset + AdapterInfoOf(n).registerBase);
+    a.value.set(value);
+    writeWire(dataSpan(b), a);
     return exchange(handleOf(n), b) ? 0 : -1;
 }
 

@@ -12,51 +12,60 @@
 #include <functional>
 #include <string>
 
+#include "fcminiport/adapter/control_interface.h"
 #include "platform/scsi/scsi_device.h"
 
 namespace qnutil {
 
 constexpr int kMaxAdapters = 12;
-constexpr std::size_t kRequestHeaderBytes = 28;
-constexpr std::size_t kRequestBytes = 65'900;
+// Every exchange is a request of the largest size the interface knows.
+constexpr std::size_t kRequestHeaderBytes = fcadapter::control::kHeaderBytes;
+constexpr std::size_t kRequestBytes = fcadapter::control::kLargestRequestBytes;
 constexpr std::size_t kRequestDataBytes = kRequestBytes - kRequestHeaderBytes;
-constexpr std::size_t kSnapshotBytes = 468;
-constexpr std::size_t kMailboxBytes = 256;
-constexpr std::size_t kRevisionTextBytes = 80;
-constexpr std::size_t kParamSummaryBytes = 2'056;
-constexpr std::size_t kParamListBytes = 7'428;
-constexpr std::size_t kParamEntryBytes = 116;
+constexpr std::size_t kSnapshotBytes = fcadapter::control::kSnapshotKeptBytes;
+constexpr std::size_t kMailboxBytes = fcadapter::control::kMailboxBytes;
+constexpr std::size_t kRevisionTextBytes = sizeof(fcadapter::control::RevisionReply);
+// Room for the parameter count and 64 entries, far above the driver's 44.
+constexpr std::size_t kParamEntriesRoom = 64;
+constexpr std::size_t kParamSummaryBytes =
+    sizeof(fcadapter::control::GetParameterHead) + kParamEntriesRoom * sizeof(fcadapter::control::ParamSummaryEntry);
+constexpr std::size_t kParamListBytes =
+    sizeof(fcadapter::control::ListHead) + kParamEntriesRoom * sizeof(fcadapter::control::DriverParamEntry);
+constexpr std::size_t kParamEntryBytes = sizeof(fcadapter::control::DriverParamEntry);
 constexpr std::size_t kParamTextBytes = 2'048;
-constexpr std::size_t kEchoRecordBytes = 4'380;
+constexpr std::size_t kEchoRecordBytes = sizeof(fcadapter::control::EchoTestData);
 constexpr int kEchoRequestsPerPass = 13;
+static_assert(kParamSummaryBytes == 2'056 && kParamListBytes == 7'428);
 
 // Control codes of the miniport's private interface.
-enum ControlCode : std::uint32_t {
-    kGetRevision = 0x80000003,
-    kReinitialize = 0x80000006,
-    kGetAdapterState = 0x80000100,
-    kIssueMailbox = 0x80000106,
-    kTakeAdapterDown = 0x80000107,
-    kReadRegister = 0x80000108,
-    kWriteRegister = 0x80000109,
-    kReadSlim = 0x8000010A,
-    kWriteSlim = 0x8000010B,
-    kEchoTest = 0x8000010E,
-    kGetParameter = 0x80000115,
-    kSetParameters = 0x80000116,
-    kListParameters = 0x80000117,
-};
+using ControlCode = fcadapter::control::Code;
+using fcadapter::control::kEchoTest;
+using fcadapter::control::kGetAdapterState;
+using fcadapter::control::kGetParameter;
+using fcadapter::control::kGetRevision;
+using fcadapter::control::kIssueMailbox;
+using fcadapter::control::kListParameters;
+using fcadapter::control::kReadRegister;
+using fcadapter::control::kReadSlim;
+using fcadapter::control::kReinitialize;
+using fcadapter::control::kSetParameters;
+using fcadapter::control::kTakeAdapterDown;
+using fcadapter::control::kWriteRegister;
+using fcadapter::control::kWriteSlim;
 
 // What the utility keeps of one adapter, from its snapshot; all 0 when the snapshot failed.
 struct AdapterInfo {
-    std::uint32_t slimBase = 0;      // shared-memory window base (snapshot 464)
-    std::uint32_t registerBase = 0;  // register window base (snapshot 456)
-    std::uint32_t pciId = 0;         // device id << 16 | vendor id (snapshot 200-203)
+    std::uint32_t slimBase = 0;      // shared-memory window base
+    std::uint32_t registerBase = 0;  // register window base
+    std::uint32_t pciId = 0;         // device id << 16 | vendor id (the PCI header's first word)
     bool operator==(const AdapterInfo&) const = default;
 };
 using AdapterInfoTable = std::array<AdapterInfo, kMaxAdapters>;
 using Mailbox = std::array<std::uint8_t, kMailboxBytes>;
 using Snapshot = std::array<std::uint8_t, kSnapshotBytes>;
+
+// The snapshot as its layout (the part the utility keeps; the rest reads as zero).
+fcadapter::control::AdapterSnapshot SnapshotFields(const Snapshot& snap);
 
 // Finds the adapters on ports 0 to 11, fills `infos` (and the layer's own table) and
 // answers their count.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "adapterutil/qnutilnt/qnutilnt_app.h"
 #include "adapterutil/qnutilnt/qnutilnt_dialogs.h"
@@ -13,7 +14,6 @@ namespace qnutilnt {
 
 namespace ui = platform::ui;
 namespace reg = platform::registry;
-using qnutil::wordAt;
 
 namespace {
 
@@ -92,6 +92,16 @@ std::string dynamicText(int flag) {
 
 std::string fixedText(const std::uint8_t* p, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
+}
+
+ParamRow rowOf(const fcadapter::control::ParamSummaryEntry& e) {
+    ParamRow r;
+    r.name = std::string(e.name, strnlen(e.name, sizeof e.name));
+    r.minimum = e.minimum.get();
+    r.maximum = e.maximum.get();
+    r.defaultValue = e.defaultValue.get();
+    r.current = e.current.get();
+    return r;
 }
 
 bool diagnostic() {
@@ -180,18 +190,15 @@ bool CDriverParamsPage::ReadTable(std::vector<ParamRow>& rows, bool all) {
     rows.clear();
     std::array<std::uint8_t, qnutil::kParamListBytes> buf{};
     if (qnutil::ReturnExtendedRegValues(buf, qnutil::AdapterHandle(adapter_), all) != 0) return false;
-    const std::size_t count = std::min<std::size_t>(wordAt(buf.data(), 0), kMaxNames);
+    namespace ctl = fcadapter::control;
+    const std::size_t count = std::min<std::size_t>(platform::readWire<ctl::ListHead>(buf).count.get(), kMaxNames);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = buf.data() + 4 + qnutil::kParamEntryBytes * i;
-        ParamRow r;
-        r.name = fixedText(e, 16);
-        r.minimum = wordAt(e, 16);
-        r.maximum = wordAt(e, 20);
-        r.defaultValue = wordAt(e, 24);
-        r.current = wordAt(e, 28);
-        r.offered = e[32] | e[33] << 8;
-        r.dynamic = e[34] | e[35] << 8;
-        r.description = fixedText(e + 36, 80);
+        const auto e = platform::readWire<ctl::DriverParamEntry>(
+            ctl::entryAt<ctl::DriverParamEntry>(buf, sizeof(ctl::ListHead), i));
+        ParamRow r = rowOf(e.summary);
+        r.offered = e.firstFlag.get();
+        r.dynamic = e.secondFlag.get();
+        r.description = fixedText(reinterpret_cast<const std::uint8_t*>(e.description), sizeof e.description);
         rows.push_back(std::move(r));
     }
     return true;
@@ -199,18 +206,14 @@ bool CDriverParamsPage::ReadTable(std::vector<ParamRow>& rows, bool all) {
 
 namespace {
 std::optional<ParamRow> summaryOf(int adapter, std::uint32_t index, std::uint32_t* count = nullptr) {
+    namespace ctl = fcadapter::control;
     std::array<std::uint8_t, qnutil::kParamSummaryBytes> buf{};
-    qnutil::putWordAt(buf.data(), 0, index);
+    ctl::GetParameterHead head;
+    head.index.set(index);
+    platform::writeWire(std::span(buf), head);
     if (index >= kMaxNames || qnutil::GetParamSummary(qnutil::AdapterHandle(adapter), buf) != 0) return std::nullopt;
-    if (count) *count = wordAt(buf.data(), 4);
-    const std::uint8_t* e = buf.data() + 8 + 32 * static_cast<std::size_t>(index);
-    ParamRow r;
-    r.name = fixedText(e, 16);
-    r.minimum = wordAt(e, 16);
-    r.maximum = wordAt(e, 20);
-    r.defaultValue = wordAt(e, 24);
-    r.current = wordAt(e, 28);
-    return r;
+    if (count) *count = platform::readWire<ctl::GetParameterHead>(buf).count.get();
+    return rowOf(platform::readWire<ctl::ParamSummaryEntry>(ctl::entryAt<ctl::ParamSummaryEntry>(buf, sizeof head, index)));
 }
 }  // namespace
 

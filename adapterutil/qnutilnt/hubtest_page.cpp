@@ -9,7 +9,6 @@
 namespace qnutilnt {
 
 namespace ui = platform::ui;
-using qnutil::wordAt;
 
 namespace {
 
@@ -56,7 +55,7 @@ protected:
 // ---- hub test ----
 
 CHubTestPage::CHubTestPage(CQnutilntView& view, int adapter) : CQnutilntPage(IDD_HUBTEST_PAGE, view, adapter) {
-    qnutil::putWordAt(record_.data(), 0, 100);
+    setEchoCount(100);
     g_stopRequest = false;
     onClicked(IDC_START, &CHubTestPage::OnStart);
     onClicked(IDC_STOP, &CHubTestPage::OnStop);
@@ -68,7 +67,15 @@ CHubTestPage::~CHubTestPage() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::uint32_t CHubTestPage::echoCount() const { return wordAt(record_.data(), 0); }
+std::uint32_t CHubTestPage::echoCount() const {
+    return platform::readWire<fcadapter::control::EchoTestData>(record_).repetitions.get();
+}
+
+void CHubTestPage::setEchoCount(std::uint32_t n) {
+    auto echo = platform::readWire<fcadapter::control::EchoTestData>(record_);
+    echo.repetitions.set(n);
+    platform::writeWire(std::span(record_), echo);
+}
 
 bool CHubTestPage::OnInitDialog() {
     OnSize(clientRect().width(), clientRect().height());
@@ -97,7 +104,7 @@ void CHubTestPage::OnSettings() {
     CTestSettingsDlg dlg(passes_, echoCount(), compare_);
     if (dlg.DoModal() == ui::IDOK) {
         passes_ = dlg.passes;
-        qnutil::putWordAt(record_.data(), 0, dlg.echoes);
+        setEchoCount(dlg.echoes);
         compare_ = dlg.compare;
     }
     FillSettings();
@@ -187,9 +194,10 @@ void CHubTestPage::Worker(int adapter, int passes) {
         bytes += static_cast<long long>(echoes) * 4'096;
         q.invoke([&] {
             setValue(*results, 0, std::to_string(p));
-            setValue(*results, 1, std::to_string(wordAt(record_.data(), 4)));
-            setValue(*results, 2, hexWord(wordAt(record_.data(), 276)));
-            setValue(*results, 3, hexWord(wordAt(record_.data(), 272)));
+            const auto echo = platform::readWire<fcadapter::control::EchoTestData>(record_);
+            setValue(*results, 1, std::to_string(echo.completed.get()));
+            setValue(*results, 2, hexWord(echo.parameter.get()));
+            setValue(*results, 3, hexWord(echo.word.get()));
             setValue(*results, 4, std::to_string(echoes));
             setValue(*results, 5, std::to_string(bytes));
         });

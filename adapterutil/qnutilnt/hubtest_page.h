@@ -26,6 +26,7 @@ public:
     bool paused() const { return paused_; }
     int passCount() const { return passes_; }
     std::uint32_t echoCount() const;
+    void setEchoCount(std::uint32_t n);
 
 protected:
     bool OnInitDialog() override;

@@ -194,9 +194,10 @@ void CLinkStatsPage::Fill(ui::ListView& list) {
     SetColumns(list, {{"Item", 65}, {"Value", 35}});
     qnutil::Snapshot snap{};
     if (qnutil::GetSnapshot(qnutil::AdapterHandle(adapter_), snap) != 0) return;
-    AddRow(list, "AL_PA", fmt("0x%02X", wordAt(snap.data(), 0)));
-    AddRow(list, "Link Up", fmt("0x%X", wordAt(snap.data(), 20)));
-    AddRow(list, "Link Transition Count", fmt("0x%02X", wordAt(snap.data(), 12)));
+    const auto fields = qnutil::SnapshotFields(snap);
+    AddRow(list, "AL_PA", fmt("0x%02X", fields.ownPortId.get()));
+    AddRow(list, "Link Up", fmt("0x%X", fields.linkUpDiscovered.get()));
+    AddRow(list, "Link Transition Count", fmt("0x%02X", fields.linkEventTag.get()));
     std::array<std::uint8_t, 40> out{};
     if (qnutil::ReadLinkStatus(adapter_, out) != 0) return;
     // The answer starts at mailbox word 1.

@@ -1,7 +1,10 @@
 // The private control interface: requests of function IO_CONTROL whose buffer begins with
 // the "QN2000" header, each code with its least length, and what the driver does for it.
 #include <algorithm>
+#include <cstddef>
+#include <span>
 
+#include "fcminiport/adapter/control_interface.h"
 #include "fcminiport/driver/io_internal.h"
 
 namespace orvvlnqa {
@@ -10,56 +13,24 @@ using namespace fcadapter;
 
 namespace {
 
-constexpr std::size_t kData = 28;  // the data follow the 28-byte header
-constexpr char kSignature[] = "QN2000";
+using namespace control;
+using platform::readWire;
+using platform::writeWire;
+
 constexpr char kRevisionText[] = "QN2/3/4000/450 SW_DATE: 5-4.52a8 01/25/2001 Win2000";
 constexpr std::uint32_t kMailboxPollMicros = 100;
-
-enum : std::uint32_t {
-    kGetRevision = 0x80000003,
-    kReinitialize = 0x80000006,
-    kGetAdapterState = 0x80000100,
-    kIssueMailbox = 0x80000106,
-    kTakeAdapterDown = 0x80000107,
-    kReadRegister = 0x80000108,
-    kWriteRegister = 0x80000109,
-    kReadSlim = 0x8000010A,
-    kWriteSlim = 0x8000010B,
-    kGetInterfaceLevel = 0x8000010C,
-    kEchoTest = 0x8000010E,
-    kTransmitTest = 0x8000010F,
-    kResetBus = 0x80000110,
-    kResetTarget = 0x80000111,
-    kForceLip = 0x80000112,
-    kNop = 0x80000113,
-    kSetTraceWord = 0x80000114,
-    kGetParameter = 0x80000115,
-    kSetParameters = 0x80000116,
-    kListParameters = 0x80000117,
-    kEnableTargetMode = 0x80000118,
-    kListStringParameters = 0x80000119,
-    kGetTargetMapping = 0x8000011A,
-};
-
-struct CodeRow {
-    std::uint32_t code;
-    std::uint32_t minimum;
-};
-constexpr CodeRow kCodes[] = {
-    {kGetRevision, 108},    {kReinitialize, 0},       {kGetAdapterState, 516},   {kIssueMailbox, 4132},
-    {kTakeAdapterDown, 0},  {kReadRegister, 40},      {kWriteRegister, 40},      {kReadSlim, 4132},
-    {kWriteSlim, 4132},     {kGetInterfaceLevel, 32}, {kEchoTest, 4408},         {kTransmitTest, 65900},
-    {kResetBus, 0},         {kResetTarget, 0},        {kForceLip, 516},          {kNop, 0},
-    {kSetTraceWord, 32},    {kGetParameter, 36},      {kSetParameters, 29},      {kListParameters, 32},
-    {kEnableTargetMode, 72}, {kListStringParameters, 32}, {kGetTargetMapping, 64},
-};
+constexpr std::uint32_t kInterfaceLevel = 4;
 
 std::uint32_t low32(std::uint64_t v) { return static_cast<std::uint32_t>(v); }
 
-// Echo test layout (offsets from data+0).
-constexpr std::size_t kEchoCount = 0, kEchoDone = 4, kEchoTag = 8, kEchoMailbox = 12, kEchoOwnId = 268,
-                      kEchoWord = 272, kEchoParameter = 276, kEchoPayload = 284, kEchoAnswer = 2328;
-constexpr std::size_t kEchoBufferSize = 2048;
+// The echo test's fields, counted and filled in place as its exchanges complete.
+constexpr std::size_t kEchoCount = offsetof(EchoTestData, repetitions), kEchoDone = offsetof(EchoTestData, completed),
+                      kEchoTag = offsetof(EchoTestData, linkEventTag), kEchoMailbox = offsetof(EchoTestData, mailbox),
+                      kEchoOwnId = offsetof(EchoTestData, ownPortId), kEchoWord = offsetof(EchoTestData, word),
+                      kEchoParameter = offsetof(EchoTestData, parameter), kEchoPayload = offsetof(EchoTestData, payload),
+                      kEchoAnswer = offsetof(EchoTestData, answer);
+constexpr std::size_t kEchoBufferSize = sizeof(EchoTestData::answer);
+static_assert(sizeof(EchoTestData::payload) == kEchoBufferSize - 4, "the ECHO command word, then the payload");
 
 class Control {
 public:
@@ -69,19 +40,22 @@ public:
 
     // Runs the request; completes it unless it stays pending.
     void run() {
-        if (length_ < 20 || std::memcmp(buf_ + 4, kSignature, 6) != 0) return invalid();
+        if (length_ < offsetof(RequestHeader, returnCode)) return invalid();
+        const auto header = readWire<RequestHeader>({buf_, length_});
+        if (std::memcmp(header.signature, kSignature, kSignatureCompared) != 0) return invalid();
         srb_->SrbStatus = sp::kSrbStatusSuccess;
-        timeout_ = getWord(buf_, 12);
+        timeout_ = header.timeoutSeconds.get();
         if (timeout_ == 0) timeout_ = 10;
-        const std::uint32_t code = getWord(buf_, 16);
+        const std::uint32_t code = header.code.get();
         const CodeRow* row = nullptr;
         for (const CodeRow& k : kCodes)
             if (k.code == code) row = &k;
         if (!row || length_ < row->minimum) return invalid();
-        std::uint8_t* d = buf_ + kData;
+        std::uint8_t* d = buf_ + kHeaderBytes;
         switch (code) {
             case kGetRevision:
-                std::memset(d, 0, 70);
+                static_assert(sizeof kRevisionText <= kRevisionCopied);
+                std::memset(d, 0, kRevisionCopied);
                 std::memcpy(d, kRevisionText, sizeof kRevisionText);  // then zeros, nothing of the driver's
                 break;
             case kReinitialize:
@@ -93,7 +67,7 @@ public:
                 sp::requestComplete(ext_, srb_);  // the initialisation rebuilt the tags
                 sp::nextRequest(ext_);
                 return;
-            case kGetAdapterState: snapshot(d); break;
+            case kGetAdapterState: snapshot(); break;
             case kIssueMailbox: passThrough(d); break;
             case kTakeAdapterDown:
                 completeHere(r_, srb_, sp::kSrbStatusSuccess);
@@ -104,10 +78,15 @@ public:
                 r_.rt.linkDownTime = r_.linkTimeOut;
                 return;
             case kReadRegister:
-            case kWriteRegister: registerAccess(d, code == kWriteRegister); break;
+            case kWriteRegister: registerAccess(code == kWriteRegister); break;
             case kReadSlim:
-            case kWriteSlim: slimAccess(d, code == kWriteSlim); break;
-            case kGetInterfaceLevel: putWord(d, 0, 4); break;
+            case kWriteSlim: slimAccess(code == kWriteSlim); break;
+            case kGetInterfaceLevel: {
+                WordData level;
+                level.value.set(kInterfaceLevel);
+                writeWire(data(), level);
+                break;
+            }
             case kEchoTest:
                 if (echoStart(d)) return;
                 break;
@@ -130,17 +109,20 @@ public:
                 break;
             }
             case kForceLip:
-                if (mailboxFree(r_)) initLink(r_, d[0]);
+                if (mailboxFree(r_)) initLink(r_, readWire<ForceLipData>(data()).loopAddress);
                 srb_->SrbStatus = sp::kSrbStatusSuccess;
                 break;
             case kNop: break;
-            case kSetTraceWord: g_traceWord = getWord(d, 0); break;
+            case kSetTraceWord: g_traceWord = readWire<WordData>(data()).value.get(); break;
             case kGetParameter: {
-                const std::uint32_t i = getWord(d, 0);
-                putWord(d, 4, kParamCount);
+                auto head = readWire<GetParameterHead>(data());
+                const std::uint32_t i = head.index.get();
+                head.count.set(kParamCount);
+                writeWire(data(), head);
                 if (i < kParamCount) {
-                    if (length_ < 68 + 32 * i) return invalid();
-                    summary(d + 8 + 32 * i, i);
+                    const auto entry = entryAt<ParamSummaryEntry>(data(), sizeof head, i);
+                    if (entry.size() < sizeof(ParamSummaryEntry)) return invalid();
+                    writeWire(entry, summary(i));
                 }
                 break;
             }
@@ -149,13 +131,13 @@ public:
                 applyParameterText(r_, reinterpret_cast<const char*>(d), ParamMode::update);
                 break;
             }
-            case kListParameters: listParameters(d); break;
+            case kListParameters: listParameters(); break;
             case kEnableTargetMode:
                 if (r_.targetEnable() == 0) return invalid();
-                enableTargetMode(d);
+                enableTargetMode();
                 break;
-            case kListStringParameters: listStringParameters(d); break;
-            case kGetTargetMapping: targetMapping(d); break;
+            case kListStringParameters: listStringParameters(); break;
+            case kGetTargetMapping: targetMapping(); break;
         }
         completeHere(r_, srb_, srb_->SrbStatus);
     }
@@ -163,112 +145,137 @@ public:
 private:
     void invalid() { completeHere(r_, srb_, sp::kSrbStatusInvalidRequest); }
 
-    void snapshot(std::uint8_t* d) {
-        std::memset(d, 0, 488);
-        putWord(d, 0, r_.rt.ownPortId);
-        putWord(d, 4, r_.rt.discoveryState);
-        putWord(d, 8, r_.rt.adapterState);
-        putWord(d, 12, r_.rt.linkEventTag);
-        putWord(d, 16, r_.rt.discoveryCompletedOnce ? 1 : 0);
-        putWord(d, 20, (r_.rt.flags & kFlagLinkUpDiscovered) ? 1 : 0);
-        putWord(d, 24, (r_.rt.flags & kFlagFabric) ? 1 : 0);
-        putWord(d, 32, r_.linkTimeOut);
-        putWord(d, 48, r_.queueDepth);
-        d[52] = r_.frameSizeMsb;
-        putWord(d, 60, 0xFF);
-        std::memcpy(d + 64, loopMap(r_), 128);
-        putWord(d, 192, r_.busNumber);
-        putWord(d, 196, r_.slotNumber);
-        std::memcpy(d + 200, r_.pciHeader, 256);
-        putWord(d, 456, low32(r_.registers));
-        putWord(d, 460, low32(r_.ioWindow));
-        putWord(d, 464, low32(r_.slim));
-        putWord(d, 476, r_.retryInterval);
+    std::span<std::uint8_t> data() { return dataOf({buf_, length_}); }
+
+    void snapshot() {
+        AdapterSnapshot snap;
+        snap.ownPortId.set(r_.rt.ownPortId);
+        snap.discoveryState.set(r_.rt.discoveryState);
+        snap.adapterState.set(r_.rt.adapterState);
+        snap.linkEventTag.set(r_.rt.linkEventTag);
+        snap.discoveryCompletedOnce.set(r_.rt.discoveryCompletedOnce ? 1 : 0);
+        snap.linkUpDiscovered.set((r_.rt.flags & kFlagLinkUpDiscovered) ? 1 : 0);
+        snap.fabricTopology.set((r_.rt.flags & kFlagFabric) ? 1 : 0);
+        snap.linkTimeOut.set(r_.linkTimeOut);
+        snap.queueDepth.set(r_.queueDepth);
+        snap.frameSizeMsb = r_.frameSizeMsb;
+        snap.marker.set(kSnapshotMarker);
+        std::memcpy(snap.loopMap, loopMap(r_), sizeof snap.loopMap);
+        snap.busNumber.set(r_.busNumber);
+        snap.slotNumber.set(r_.slotNumber);
+        std::memcpy(snap.pciHeader, r_.pciHeader, sizeof snap.pciHeader);
+        snap.registerBase.set(low32(r_.registers));
+        snap.ioBase.set(low32(r_.ioWindow));
+        snap.slimBase.set(low32(r_.slim));
+        snap.retryInterval.set(r_.retryInterval);
+        writeWire(data(), snap);
     }
 
-    void summary(std::uint8_t* e, std::uint32_t i) {
+    ParamSummaryEntry summary(std::uint32_t i) {
         const ParamTableRow& row = kParamTable[i];
-        std::memcpy(e, row.name, 16);
-        putWord(e, 16, row.minimum);
-        putWord(e, 20, row.maximum);
-        putWord(e, 24, row.defaultValue);
-        putWord(e, 28, parameterValue(r_, i));
+        ParamSummaryEntry e;
+        std::memcpy(e.name, row.name, sizeof e.name);
+        e.minimum.set(row.minimum);
+        e.maximum.set(row.maximum);
+        e.defaultValue.set(row.defaultValue);
+        e.current.set(parameterValue(r_, i));
+        return e;
     }
 
-    void listParameters(std::uint8_t* d) {
-        putWord(d, 0, kParamCount);
-        const std::uint32_t n = std::min<std::uint32_t>(kParamCount, (length_ - 32) / 116);
+    // As many entries as the request has room for after its header and the count.
+    template <class Entry>
+    std::uint32_t entriesRoom(std::uint32_t count) const {
+        constexpr std::size_t before = kHeaderBytes + sizeof(ListHead);
+        return std::min<std::uint32_t>(count, static_cast<std::uint32_t>((length_ - before) / sizeof(Entry)));
+    }
+
+    void listParameters() {
+        ListHead head;
+        head.count.set(kParamCount);
+        writeWire(data(), head);
+        const std::uint32_t n = entriesRoom<DriverParamEntry>(kParamCount);
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint8_t* e = d + 4 + 116 * i;
             const ParamTableRow& row = kParamTable[i];
-            summary(e, i);
-            e[32] = static_cast<std::uint8_t>(row.firstFlag);
-            e[33] = static_cast<std::uint8_t>(row.firstFlag >> 8);
-            e[34] = static_cast<std::uint8_t>(row.secondFlag);
-            e[35] = static_cast<std::uint8_t>(row.secondFlag >> 8);
-            std::memcpy(e + 36, row.description, 80);
+            DriverParamEntry e;
+            e.summary = summary(i);
+            e.firstFlag.set(static_cast<std::uint16_t>(row.firstFlag));
+            e.secondFlag.set(static_cast<std::uint16_t>(row.secondFlag));
+            std::memcpy(e.description, row.description, sizeof e.description);
+            writeWire(entryAt<DriverParamEntry>(data(), sizeof head, i), e);
         }
     }
 
-    void listStringParameters(std::uint8_t* d) {
-        putWord(d, 0, 1);
-        const std::uint32_t n = std::min<std::uint32_t>(1, (length_ - 32) / 108);
-        const std::uint32_t dataLength = length_ - kData;
+    void listStringParameters() {
+        constexpr std::uint32_t kCount = 1;  // HostName
+        ListHead head;
+        head.count.set(kCount);
+        writeWire(data(), head);
+        const std::uint32_t n = entriesRoom<StringParamEntry>(kCount);
+        const std::span<std::uint8_t> d = data();
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint8_t* e = d + 4 + 108 * i;
+            const auto at = entryAt<StringParamEntry>(d, sizeof head, i);
             const StringParamRow& row = kStringParamTable[i];
-            const std::uint32_t destination = getWord(e, 24);
-            std::memcpy(e, row.name, 16);
-            putWord(e, 16, row.maximumLength);
-            e[20] = static_cast<std::uint8_t>(row.firstFlag);
-            e[21] = static_cast<std::uint8_t>(row.firstFlag >> 8);
-            e[22] = static_cast<std::uint8_t>(row.secondFlag);
-            e[23] = static_cast<std::uint8_t>(row.secondFlag >> 8);
-            std::memcpy(e + 28, row.description, 80);
+            auto e = readWire<StringParamEntry>(at);
+            const std::uint32_t destination = e.destination.get();
+            std::memcpy(e.name, row.name, sizeof e.name);
+            e.maximumLength.set(row.maximumLength);
+            e.firstFlag.set(static_cast<std::uint16_t>(row.firstFlag));
+            e.secondFlag.set(static_cast<std::uint16_t>(row.secondFlag));
+            std::memcpy(e.description, row.description, sizeof e.description);
+            writeWire(at, e);
             // The value goes only behind the entries and only where it fits in this request.
-            const std::uint32_t entriesEnd = 4 + 108 * n;
-            if (destination != 0 && destination >= entriesEnd && destination <= dataLength &&
-                dataLength - destination >= row.maximumLength)
-                std::memcpy(d + destination, r_.hostName, std::min<std::size_t>(row.maximumLength, kHostNameLength));
+            const std::size_t entriesEnd = sizeof head + sizeof(StringParamEntry) * n;
+            if (destination != 0 && destination >= entriesEnd && destination <= d.size() &&
+                d.size() - destination >= row.maximumLength)
+                std::memcpy(d.data() + destination, r_.hostName, std::min<std::size_t>(row.maximumLength, kHostNameLength));
         }
     }
 
-    void targetMapping(std::uint8_t* d) {
-        const std::uint32_t path = getWord(d, 0), target = getWord(d, 4);
-        std::memset(d + 12, 0, 24);
+    void targetMapping() {
+        auto m = readWire<TargetMappingData>(data());
+        const std::uint32_t path = m.path.get(), target = m.target.get();
+        m.flags.set(0);
+        m.portId.set(0);
+        std::memset(m.nodeName, 0, sizeof m.nodeName);
+        std::memset(m.portName, 0, sizeof m.portName);
+        const auto reply = [&] { writeWire(data(), m); };
         std::uint32_t index = 0xFFFF;
         if (r_.has(kOptMapBus0)) index = path * 128 + target;
         else if (path > 0) index = (path - 1) * 128 + target;
-        if (index >= kTargetSlots || target >= 128) return;
+        if (index >= kTargetSlots || target >= 128) return reply();
         const TargetSlot& s = r_.rt.slots[index];
-        if (!(s.flags & kSlotMapped) && s.portId == 0) return;
-        std::uint32_t flags = 1;
-        if (s.flags & kSlotLoggedIn) flags |= 2;
-        if (!(r_.rt.flags & kFlagLinkUpDiscovered)) flags |= 4;
-        putWord(d, 12, flags);
-        putWord(d, 16, s.portId & 0xFFFFFF);
-        std::memcpy(d + 20, s.nodeName, 8);
-        std::memcpy(d + 28, s.portName, 8);
+        if (!(s.flags & kSlotMapped) && s.portId == 0) return reply();
+        std::uint32_t flags = kMappingInUse;
+        if (s.flags & kSlotLoggedIn) flags |= kMappingLoggedIn;
+        if (!(r_.rt.flags & kFlagLinkUpDiscovered)) flags |= kMappingLinkDown;
+        m.flags.set(flags);
+        m.portId.set(s.portId & 0xFFFFFF);
+        std::memcpy(m.nodeName, s.nodeName, sizeof m.nodeName);
+        std::memcpy(m.portName, s.portName, sizeof m.portName);
+        reply();
     }
 
-    void enableTargetMode(std::uint8_t* d) {
+    void enableTargetMode() {
+        auto t = readWire<TargetModeData>(data());
         r_.targetModeEnabled = true;
-        r_.targetBufferBase = getWord(d, 32);
-        putWord(d, 36, r_.targetBlkSize * 512);
+        r_.targetBufferBase = t.bufferOffset.get();
+        t.capacity.set(r_.targetBlkSize * 512);
         const std::uint8_t* storage = r_.rt.targetStorage ? r_.rt.targetStorage : r_.uncachedBlock;
-        putWord(d, 40, low32(r_.uncachedPhys + static_cast<PhysicalAddress>(storage - r_.uncachedBlock)));
-        if (d[0] != 0) {
-            std::memcpy(r_.targetVendor, d, 8);
-            std::memcpy(r_.targetProduct, d + 8, 16);
-            r_.targetPeripheral = d[24];
-            std::memcpy(r_.targetRevision, d + 25, 4);
+        t.storageId.set(low32(r_.uncachedPhys + static_cast<PhysicalAddress>(storage - r_.uncachedBlock)));
+        if (t.vendor[0] != 0) {
+            std::memcpy(r_.targetVendor, t.vendor, sizeof t.vendor);
+            std::memcpy(r_.targetProduct, t.product, sizeof t.product);
+            r_.targetPeripheral = t.peripheral;
+            std::memcpy(r_.targetRevision, t.revision, sizeof t.revision);
             r_.targetInquirySet = true;
         }
+        writeWire(data(), t);
     }
 
-    void registerAccess(std::uint8_t* d, bool write) {
-        const std::uint32_t at = getWord(d, 0);
-        const std::uint32_t selector = getWord(d, 4);
+    void registerAccess(bool write) {
+        auto a = readWire<RegisterAccess>(data());
+        const std::uint32_t at = a.address.get();
+        const std::uint32_t selector = a.selector.get();
         const std::uint32_t memoryBase = low32(r_.registers), ioBase = low32(r_.ioWindow);
         MappedAddress target = 0;
         std::uint32_t offset = 0;
@@ -281,18 +288,21 @@ private:
         }
         if (!target) return;  // outside the driver's windows: nothing is touched
         if (!write) {
-            putWord(d, 8, sp::readRegisterUlong(target));
+            a.value.set(sp::readRegisterUlong(target));
+            writeWire(data(), a);
             return;
         }
-        const std::uint32_t value = getWord(d, 8);
+        const std::uint32_t value = a.value.get();
         if (offset == kRegHostControl && (value & kHcReset)) r_.rt.flags &= ~kFlagSli2Active;
         sp::writeRegisterUlong(target, value);
     }
 
-    void slimAccess(std::uint8_t* d, bool write) {
-        const std::uint32_t at = getWord(d, 4096);
-        const std::uint32_t n = getWord(d, 4100);
-        if (n == 0 || n > 1024) return;
+    void slimAccess(bool write) {
+        auto request = readWire<MailboxOrSlimData>(data());
+        std::uint8_t* words = data().data();  // the words moved, in place
+        const std::uint32_t at = request.address.get();
+        const std::uint32_t n = request.count.get();
+        if (n == 0 || n > sizeof request.bytes / 4) return;
         const std::uint64_t end = std::uint64_t{at} + 4ull * n;
         if (r_.rt.flags & kFlagSli2Active) {
             const std::uint64_t base = low32(r_.rt.sliAreaPhys);
@@ -300,16 +310,16 @@ private:
                 base + (r_.uncachedSize - static_cast<std::uint64_t>(r_.rt.sliArea - r_.uncachedBlock));
             if (at < base || end > std::min<std::uint64_t>(base + 31'716, blockEnd)) return;
             std::uint8_t* host = r_.rt.sliArea + (at - base);
-            if (write) std::memcpy(host, d, 4 * n);
-            else std::memcpy(d, host, 4 * n);
+            if (write) std::memcpy(host, words, 4 * n);
+            else std::memcpy(words, host, 4 * n);
             return;
         }
         const std::uint32_t base = low32(r_.slim);
         if (at < base || end - 4 > std::uint64_t{base} + 4092) return;
         for (std::uint32_t i = 0; i < n; ++i) {
             const MappedAddress w = r_.slim + (at - base) + 4 * i;
-            if (write) sp::writeRegisterUlong(w, getWord(d, 4 * i));
-            else putWord(d, 4 * i, sp::readRegisterUlong(w));
+            if (write) sp::writeRegisterUlong(w, getWord(words, 4 * i));
+            else putWord(words, 4 * i, sp::readRegisterUlong(w));
         }
     }
 
@@ -317,7 +327,7 @@ private:
     // data+4100 is in bytes, as the utility sends it.
     void passThrough(std::uint8_t* d) {
         std::uint8_t* mb = d;
-        const std::uint32_t bytes = getWord(d, 4100);
+        const std::uint32_t bytes = readWire<MailboxOrSlimData>(data()).count.get();
         const std::uint32_t n = (bytes + 3) / 4;
         if (n < 1 || n > 1023) return;  // nothing to do
         const bool sli2 = (r_.rt.flags & kFlagSli2Active) != 0;
@@ -384,7 +394,7 @@ private:
 
 public:
     static void echoSend(AdapterRecord& r, RequestContext* c) {
-        std::uint8_t* data = static_cast<std::uint8_t*>(c->srb->DataBuffer) + kData;
+        std::uint8_t* data = static_cast<std::uint8_t*>(c->srb->DataBuffer) + kHeaderBytes;
         std::uint8_t* buffers = r.uncachedBlock + uncached::kEchoBuffers;
         std::uint8_t* out = buffers + kEchoBufferSize * c->index;
         std::uint8_t* in = buffers + kEchoBufferSize * (1 - c->index);
@@ -434,7 +444,7 @@ void controlRequest(void* extension, AdapterRecord& r, sp::Srb* srb, RequestCont
 
 void echoCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) {
     sp::Srb* srb = c->srb;
-    std::uint8_t* d = static_cast<std::uint8_t*>(srb->DataBuffer) + kData;
+    std::uint8_t* d = static_cast<std::uint8_t*>(srb->DataBuffer) + kHeaderBytes;
     const std::uint32_t status = (w[7] >> 4) & 0xF;
     const bool withExchange = ((w[7] >> 8) & 0xFF) == kIocbElsRequestCx;
     const std::uint32_t done = getWord(d, kEchoDone) + 1;

@@ -3,7 +3,9 @@
 // (routing control 4, type 0xF0). One test runs at a time; its request stays pending until
 // every sequence came back, an error ends it, or it outlives its time.
 #include <algorithm>
+#include <cstddef>
 
+#include "fcminiport/adapter/control_interface.h"
 #include "fcminiport/driver/io_internal.h"
 
 namespace orvvlnqa {
@@ -12,17 +14,25 @@ using namespace fcadapter;
 
 namespace {
 
-constexpr std::size_t kData = 28;
-// Layout (offsets from data+0).
-constexpr std::size_t kToReceive = 0, kReceived = 4, kInFlight = 9, kTransmitErrors = 12, kReceiveErrors = 16,
-                      kSent = 20, kExchangeCount = 24, kExchanges = 28, kEventTag = 60, kMailbox = 64, kOwnId = 320,
-                      kWord = 324, kParameter = 328, kResult = 332, kPattern = 336;
-constexpr std::uint32_t kExchangeRoom = (kEventTag - kExchanges) / 2;
-constexpr std::uint32_t kPatternSize = 65'536;
-constexpr std::uint32_t kResultRunning = 1, kResultLinkDown = 2, kResultError = 3;
+using control::TransmitTestData;
+// Fields of the request's data, counted and filled in place while the test runs.
+constexpr std::size_t kToReceive = offsetof(TransmitTestData, toReceive), kReceived = offsetof(TransmitTestData, received),
+                      kInFlight = offsetof(TransmitTestData, inFlight),
+                      kTransmitErrors = offsetof(TransmitTestData, transmitErrors),
+                      kReceiveErrors = offsetof(TransmitTestData, receiveErrors), kSent = offsetof(TransmitTestData, sent),
+                      kExchangeCount = offsetof(TransmitTestData, exchangeCount),
+                      kExchanges = offsetof(TransmitTestData, exchanges),
+                      kEventTag = offsetof(TransmitTestData, linkEventTag), kMailbox = offsetof(TransmitTestData, mailbox),
+                      kOwnId = offsetof(TransmitTestData, ownPortId), kWord = offsetof(TransmitTestData, word),
+                      kParameter = offsetof(TransmitTestData, parameter), kResult = offsetof(TransmitTestData, result),
+                      kPattern = offsetof(control::TransmitTestRequest, pattern);
+constexpr std::uint32_t kExchangeRoom = control::kTransmitExchanges;
+constexpr std::uint32_t kPatternSize = control::kTransmitPatternBytes;
+constexpr std::uint32_t kResultRunning = control::kTransmitRunning, kResultLinkDown = control::kTransmitLinkDown,
+                        kResultError = control::kTransmitError;
 constexpr std::uint8_t kRoutingTest = 4;
 
-std::uint8_t* dataOf(RequestContext* c) { return static_cast<std::uint8_t*>(c->srb->DataBuffer) + kData; }
+std::uint8_t* dataOf(RequestContext* c) { return static_cast<std::uint8_t*>(c->srb->DataBuffer) + control::kHeaderBytes; }
 
 // A sequence that failed to go out or to come in counts as an error and ends the test.
 bool failed(AdapterRecord& r, std::uint8_t* d, std::size_t counter, const std::uint32_t* w) {

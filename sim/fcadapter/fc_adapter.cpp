@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "fcminiport/adapter/adapter_interface.h"
+#include "fcminiport/adapter/control_interface.h"
 
 namespace fcsim {
 
@@ -213,18 +215,19 @@ bool FcAdapter::runMailboxLocked() {
     } else {
         std::copy_n(slim_.begin(), mb.size(), mb.begin());
     }
-    if (!(mb[0] & kOwnerAdapter)) return false;
+    auto head = platform::readWire<fcadapter::control::MailboxHead>(mb);
+    if (!(head.owner & kOwnerAdapter)) return false;
     MailboxRecord rec;
-    rec.command = mb[1];
+    rec.command = head.command;
     rec.fromHostMemory = fromHost;
     rec.request = mb;
-    if ((options_.hangOnCommand && (*options_.hangOnCommand == 0xFF || *options_.hangOnCommand == mb[1])) ||
-        (stallOnce_ && *stallOnce_ == mb[1])) {
+    if ((options_.hangOnCommand && (*options_.hangOnCommand == 0xFF || *options_.hangOnCommand == head.command)) ||
+        (stallOnce_ && *stallOnce_ == head.command)) {
         stallOnce_.reset();
         log_.push_back(rec);
         return false;
     }
-    if (options_.errorOnCommand && *options_.errorOnCommand == mb[1]) {
+    if (options_.errorOnCommand && *options_.errorOnCommand == head.command) {
         log_.push_back(rec);
         error_ = true;
         hostAttention_ |= kHaErrorAttention;
@@ -232,9 +235,10 @@ bool FcAdapter::runMailboxLocked() {
     }
     bool answerInHost = fromHost;
     const std::uint16_t status = execute(mb.data(), rec, answerInHost);
-    mb[2] = static_cast<std::uint8_t>(status);
-    mb[3] = static_cast<std::uint8_t>(status >> 8);
-    mb[0] &= static_cast<std::uint8_t>(~kOwnerAdapter);
+    head = platform::readWire<fcadapter::control::MailboxHead>(mb);
+    head.status.set(status);
+    head.owner &= static_cast<std::uint8_t>(~kOwnerAdapter);
+    platform::writeWire(std::span(mb), head);
     if (answerInHost) {
         if (!memory_.write(sliArea_ + kSliMailbox, mb)) {
             // The host area cannot be reached: the command is lost, as on the hardware.
