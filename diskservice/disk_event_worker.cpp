@@ -9,6 +9,7 @@
 
 #include "diskservice/disk_service.h"
 #include "platform/base/host_identity.h"
+#include "platform/base/named_event.h"
 #include "platform/base/sync.h"
 #include "platform/base/system_text.h"
 #include "platform/eventlog/eventlog.h"
@@ -49,8 +50,8 @@ struct Worker {
     SenseRecordBuffer record{};
     std::uint32_t bytes = 0;
     std::atomic<int> arrival{0};
-    // "KXMDiskEvent": the reader's signal to the worker; no other process can set it.
-    platform::Event diskEvent{false, false};
+    // "KXMDiskEvent" (auto reset, initially clear): the reader's signal to the worker.
+    std::unique_ptr<platform::NamedEvent> diskEvent;
     std::atomic<bool> stopping{false};
     std::atomic<bool> readerRunning{false};
     std::thread reader;
@@ -87,7 +88,7 @@ void Worker::RecordReaderThread() {
     arrival.exchange(1);
     bytes = returned;
     readerRunning = false;
-    diskEvent.set();
+    diskEvent->set();
 }
 
 std::string localTimeText() {
@@ -158,11 +159,18 @@ void DiskEventWorker() {
         w.end();
         return;
     }
+    int error = 0;
+    w.diskEvent = platform::NamedEvent::create(kDiskEventName, false, false, error);
+    if (!w.diskEvent) {
+        LogErrorEvent(error, kEventOpenNamedEvent);
+        w.end();
+        return;
+    }
     w.startReader();
     ReportServiceStatus(svc::kRunning, 0, 0);
 
     for (;;) {
-        const int which = platform::waitForAny({&w.diskEvent, stop.get()});
+        const int which = platform::waitForAny({w.diskEvent.get(), stop.get()});
         if (which == 0) {
             if (w.arrival.load()) {
                 if (w.reader.joinable()) w.reader.join();

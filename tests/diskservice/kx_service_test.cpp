@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "diskservice/disk_service.h"
+#include "platform/base/named_event.h"
 #include "platform/base/paths.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/kernel/user_io.h"
@@ -159,6 +161,23 @@ TEST(KxService, WithoutTheKernelHostTheDispatchedServiceLogsEvent3AndStops) {
     svc::ServiceStatus last;
     ASSERT_EQ(svc::queryServiceStatus("KX_Service", last), 0);
     EXPECT_EQ(last.state, svc::kStopped);
+}
+
+// The named event stands for the driver's records: when the name is taken by something that
+// is no event, the service logs event 5 and ends without writing a record.
+TEST(KxService, WhenItsNamedEventCannotBeHadItLogsEvent5AndEnds) {
+    Chain chain;
+    ASSERT_NO_FATAL_FAILURE(chain.start(4));
+    ASSERT_TRUE(platform::ensureFolder(platform::joinPath(platform::runtimeFolder(), "events")));
+    std::ofstream(platform::NamedEvent::folderFor(diskservice::kDiskEventName)) << "not an event";
+    kxtest::ChildProgram service(kProgram, {"-debug"});
+    EXPECT_EQ(service.end(0), 0);
+    const auto entries = serviceEntries();
+    ASSERT_EQ(entries.size(), 1u) << service.output();
+    EXPECT_EQ(entries[0].eventId, 5u);
+    EXPECT_EQ(entries[0].type, evt::EventType::error);
+    EXPECT_EQ(entries[0].text,
+              "Error when opening the event \\BaseNamedEvents\\KXMDiskEvent. Reason: The handle is invalid.\r\n\r\n");
 }
 
 TEST(KxService, ConsoleModeWritesEachSenseRecordAsEventOneAndStopsOnCtrlCAndCtrlBreak) {
