@@ -277,6 +277,11 @@ bool AddLunToSubsystem(SUBSYSTEM_INFO* subsystem, LUN_INFO* lun);
 int AddPathSlot(LUN_INFO* lun, const PATH_INFO& path);
 constexpr std::uint32_t kLockHeldBit = 0x80000000u;
 void SetPathPreference(LUN_INFO* lun, std::uint32_t slot, bool preferred);
+// The LUN's primary path arrived after another path: the new path takes slot 0 (empty
+// history) and the path there moves, with its history and its mask bits, to the first empty
+// slot, whose index it answers (-1: no slot free, nothing changed). The caller holds the
+// LUN lock.
+int ReplacePrimaryPath(LUN_INFO* lun, const PATH_INFO& path, bool preferred);
 // Takes a removed filter's path out of its LUN (or frees the LUN with its last path).
 void RemoveFilterPath(FILTER_EXTENSION* filter);
 std::uint32_t physicalPathWord(const FILTER_EXTENSION* filter);

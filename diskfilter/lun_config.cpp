@@ -296,6 +296,33 @@ void SetPathPreference(LUN_INFO* lun, std::uint32_t slotArgument, bool preferred
     if (!lockHeld) lun->Lock.release(old);
 }
 
+int ReplacePrimaryPath(LUN_INFO* lun, const PATH_INFO& path, bool preferred) {
+    int n = -1;
+    for (int i = 1; i < kMaxPaths && n < 0; ++i)
+        if (lun->Paths[static_cast<std::size_t>(i)].empty()) n = i;
+    if (n < 0) return -1;
+    lun->Paths[static_cast<std::size_t>(n)] = lun->Paths[0];
+    lun->Paths[0] = path;
+    lun->Paths[0].History = 0;
+    lun->PrimaryFilter = path.Filter;
+    lun->PrimaryPort = static_cast<std::uint8_t>(path.PhysicalPath >> 24);
+    lun->PrimaryPath = static_cast<std::uint8_t>(path.PhysicalPath >> 16);
+    lun->PrimaryTarget = static_cast<std::uint8_t>(path.PhysicalPath >> 8);
+    const bool wasPreferred = (lun->D & 1) != 0;
+    // Every mask bit of the moved path goes with it, so that no bit names the new path for
+    // what the old one was; the new path then joins as any added path does.
+    const auto move = [n](std::uint8_t& mask) {
+        const auto bit = static_cast<std::uint8_t>(1u << n);
+        mask = static_cast<std::uint8_t>(((mask & 1) ? (mask | bit) : (mask & ~bit)) & ~1u);
+    };
+    for (std::uint8_t* mask : {&lun->A, &lun->B, &lun->C, &lun->D, &lun->E, &lun->F}) move(*mask);
+    SetPathPreference(lun, 0 | kLockHeldBit, preferred);
+    SetPathPreference(lun, static_cast<std::uint32_t>(n) | kLockHeldBit, wasPreferred);
+    lun->CurrentPath = -1;
+    lun->CurrentPath = SelectPath(lun);
+    return n;
+}
+
 Status ConfigureLun(FILTER_EXTENSION* f) {
     DriverState& g = driverState();
     DeviceObject* configurationLower = attachedDeviceReference(f->PhysicalDevice);
@@ -389,8 +416,14 @@ Status ConfigureLun(FILTER_EXTENSION* f) {
         if (lun) {
             Irql old = lun->Lock.acquire();
             if (lun->State == 1) initialiseLun(lun, f, true);
-            const int slot = AddPathSlot(lun, path);
-            if (slot >= 0) {
+            bool returning = false;
+            for (const PATH_INFO& p : lun->Paths) returning = returning || (!p.empty() && p.PhysicalPath == path.PhysicalPath);
+            // The LUN's preferred path comes after a path that is not: it becomes the primary.
+            const bool replaces = !returning && preferred && !lun->Paths[0].empty() && !(lun->D & 1);
+            const int slot = replaces ? ReplacePrimaryPath(lun, path, preferred) : AddPathSlot(lun, path);
+            if (slot >= 0 && replaces) {
+                lun->State = 0;
+            } else if (slot >= 0) {
                 PATH_INFO& p = lun->Paths[static_cast<std::size_t>(slot)];
                 const std::uint8_t bit = static_cast<std::uint8_t>(1u << slot);
                 p.Filter = f;  // a returning path takes its slot back

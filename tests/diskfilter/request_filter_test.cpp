@@ -419,6 +419,42 @@ TEST_F(PairTest, AControllerGoingDownMovesTheLunToTheOther) {
     EXPECT_EQ(lun->TransitionCount, 1u);
 }
 
+// D2 belongs to controller 1: the port lists its path through controller 0 (target 0) first,
+// then its preferred one, which takes slot 0 as the primary; a failover still finds the
+// other controller's path.
+TEST_F(PairTest, ALunSeenFirstOnItsOtherPathTakesItsPreferredPathIntoSlotZeroAndStillFailsOver) {
+    startPair();
+    ASSERT_EQ(disks->owner("D2"), 1);
+    DeviceObject* d2 = nullptr;
+    kxxdisk::LUN_INFO* lun = nullptr;
+    for (DeviceObject* u : host->ports()[0]->units()) {
+        kxxdisk::FILTER_EXTENSION* f = filterAbove(u);
+        if (f && f->Lun == 2 && f->TargetId == 1) {
+            d2 = host->pnp().diskOf(u);
+            lun = f->LunInfo;
+        }
+    }
+    ASSERT_TRUE(d2 && lun);
+    ASSERT_NE(lun->Paths[0].Filter, nullptr);
+    EXPECT_EQ(lun->Paths[0].Filter->TargetId, 1) << "the preferred path is the primary";
+    EXPECT_EQ(lun->Paths[0].Filter->PathId, 0);
+    EXPECT_EQ(lun->PrimaryFilter, lun->Paths[0].Filter);
+    EXPECT_EQ(lun->PrimaryTarget, 1);
+    ASSERT_NE(lun->Paths[1].Filter, nullptr);
+    EXPECT_EQ(lun->Paths[1].Filter->TargetId, 0) << "the path seen first moved to the next slot";
+    EXPECT_EQ(lun->FirstTarget, 0);
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(diskclass::read(d2, 0, 1, data).srbStatus, kSrbStatusSuccess);
+    EXPECT_EQ(lun->CurrentPath, 0);
+
+    pair->shutdown(1);
+    EXPECT_EQ(diskclass::read(d2, 0, 1, data).srbStatus, kSrbStatusSuccess);
+    EXPECT_EQ(disks->owner("D2"), 0);
+    ASSERT_GE(lun->CurrentPath, 0);
+    EXPECT_EQ(lun->Paths[static_cast<std::size_t>(lun->CurrentPath)].Filter->TargetId, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(diskclass::read(d2, 0, 1, data).srbStatus, kSrbStatusSuccess);
+}
+
 TEST_F(PairTest, AChangeWhoseReleaseNeverSucceedsGivesUpAfterItsBudget) {
     kxsim::Faults f;
     f.diskSense = "70 00 02 00 00 00 00 0A 00 00 00 00 04 01";
