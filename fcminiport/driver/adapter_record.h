@@ -119,6 +119,8 @@ constexpr std::uint32_t kOptMapNodeName = 1u << 23;
 constexpr std::uint32_t kOptLipFFrecovery = 1u << 24;
 constexpr std::uint32_t kOptSendEcho = 1u << 13;
 constexpr std::uint32_t kOptResetTprlo = 1u << 17;
+// NerithOption bit 9: after CLEAR_LA, REPORT LUNS to each logged-in target (flat LUN addressing).
+constexpr std::uint32_t kNerithReportLuns = 1u << 9;
 constexpr unsigned kOptClassShift = 0;
 constexpr unsigned kOptTopologyShift = 8;
 constexpr unsigned kOptTargetEnableShift = 18;

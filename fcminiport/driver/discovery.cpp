@@ -246,6 +246,8 @@ void sendLogo(AdapterRecord& r, std::uint32_t i, std::uint32_t destination, std:
 
 void endCandidateWalk(AdapterRecord& r);
 void discoveryDone(AdapterRecord& r);
+void finishDiscovery(AdapterRecord& r);
+void startReportLuns(AdapterRecord& r);
 
 // Third-party process logouts, one ELS context per target, while the state is 46; once
 // every target has had one the adapter is ready again.
@@ -268,6 +270,88 @@ void continueTprlo(AdapterRecord& r) {
         sendEls(r, i, s.portId, kElsTprlo, 24, s.loginHandle);
     }
     if (r.rt.elsOutstanding == 0) discoveryDone(r);
+}
+
+// ---- REPORT LUNS (NerithOption bit 9) -------------------------------------------------------
+
+// REPORT LUNS goes out through the ELS contexts as an FCP read; this marks the context's
+// exchange as one (no ELS has this code).
+constexpr std::uint8_t kReportLunsExchange = 0xA0;
+constexpr std::uint32_t kReportLunsLength = 16;
+
+bool asksReportLuns(const AdapterRecord& r, const TargetSlot& s) {
+    return (s.flags & kSlotLoggedIn) && (s.portId & 0xFFFFFF) != (r.rt.ownPortId & 0xFFFFFF) &&
+           (!r.rt.rediscovery || (s.flags & kSlotChanged));
+}
+
+void sendReportLuns(AdapterRecord& r, std::uint32_t i, std::uint32_t slot) {
+    RequestContext* c = elsContext(r, i);
+    ElsState& e = r.rt.els[i];
+    const TargetSlot& s = r.rt.slots[slot];
+    e.busy = 1;
+    e.code = kReportLunsExchange;
+    e.work = static_cast<std::uint16_t>(slot);
+    e.destination = s.portId;
+    e.ctCommand = 0;
+    ++r.rt.elsOutstanding;
+    // LUN 0 in peripheral addressing, a read of 16 bytes: the list's header and first entry.
+    std::memset(c->fcpCmnd, 0, sizeof c->fcpCmnd);
+    c->fcpCmnd[11] = 2;
+    c->fcpCmnd[12] = 0xA0;
+    c->fcpCmnd[12 + 9] = kReportLunsLength;
+    putBe32(c->fcpCmnd + 28, kReportLunsLength);
+    std::memset(c->response, 0, sizeof c->response);
+    std::memset(c->list, 0, sizeof c->list);
+    const PhysicalAddress cmnd = physOf(*c, c->fcpCmnd), list = physOf(*c, c->list), data = physOf(*c, c->response);
+    putWord(c->list, 0, sizeof c->fcpCmnd);
+    putWord(c->list, 4, static_cast<std::uint32_t>(cmnd));
+    putWord(c->list, 8, static_cast<std::uint32_t>(cmnd >> 32));
+    putWord(c->list, 12, sizeof c->list);  // the FCP response comes over the list
+    putWord(c->list, 16, static_cast<std::uint32_t>(list));
+    putWord(c->list, 20, static_cast<std::uint32_t>(list >> 32));
+    putWord(c->list, 24, kReportLunsLength);
+    putWord(c->list, 28, static_cast<std::uint32_t>(data));
+    putWord(c->list, 32, static_cast<std::uint32_t>(data >> 32));
+    std::uint8_t* iocb = c->iocb[0];
+    std::memset(iocb, 0, 32);
+    putWord(iocb, 0, 36 | 0x40u << 24);
+    putWord(iocb, 4, static_cast<std::uint32_t>(list));
+    putWord(iocb, 8, static_cast<std::uint32_t>(list >> 32));
+    putWord(iocb, 16, kReportLunsLength);
+    putWord(iocb, 24, c->tag | std::uint32_t{s.loginHandle} << 16);
+    putWord(iocb, 28, kIocbLastEntry | 1u << 2 | std::uint32_t{kIocbFcpRead} << 8 | classOf(r) << 16 | 1u << 21 |
+                          std::min<std::uint32_t>(2 * r.rt.raTov, 255) << 24);
+    c->iocbCount = 1;
+    c->state = kCtxIdle;
+    placeIocb(r, c, 0);
+}
+
+// One REPORT LUNS per free ELS context while targets are left; the discovery finishes
+// after the last answer.
+void continueReportLuns(AdapterRecord& r) {
+    if (r.rt.discoveryState != 45) return;
+    for (std::uint32_t i = 0; i < r.elsContexts; ++i) {
+        ElsState& e = r.rt.els[i];
+        if (e.busy || e.parked) continue;
+        while (r.rt.nextCandidate < kTargetSlots && !asksReportLuns(r, r.rt.slots[r.rt.nextCandidate]))
+            ++r.rt.nextCandidate;
+        if (r.rt.nextCandidate >= kTargetSlots) break;
+        const std::uint32_t slot = r.rt.nextCandidate++;
+        r.rt.slots[slot].flags &= static_cast<std::uint16_t>(~kSlotFlatLun);
+        sendReportLuns(r, i, slot);
+    }
+    if (r.rt.elsOutstanding == 0) finishDiscovery(r);
+}
+
+void startReportLuns(AdapterRecord& r) {
+    if (!(r.nerithOption & kNerithReportLuns)) return finishDiscovery(r);
+    if (r.rt.elsOutstanding) {
+        r.rt.discoveryState = 40;  // after the exchanges still out
+        return;
+    }
+    r.rt.discoveryState = 45;
+    r.rt.nextCandidate = 0;
+    continueReportLuns(r);
 }
 
 void continueWalk(AdapterRecord& r) {
@@ -655,7 +739,7 @@ void discoveryMailbox(AdapterRecord& r, std::uint8_t command, std::uint16_t stat
                 sendReadLa(r);
                 break;
             }
-            finishDiscovery(r);
+            startReportLuns(r);
             break;
         default: break;
     }
@@ -683,6 +767,7 @@ void elsCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) 
         if (r.rt.elsOutstanding) return;
         if (r.rt.discoveryState == 32) sendFlogi(r);
         else if (r.rt.discoveryState == 25) startLoopDiscovery(r);
+        else if (r.rt.discoveryState == 40) startReportLuns(r);
     };
 
     switch (e.code) {
@@ -803,6 +888,22 @@ void elsCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) 
         default: break;
     }
     resumeWaiting();
+}
+
+void reportLunsCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) {
+    const std::uint32_t i = c->index;
+    if (i >= r.elsContexts) return;
+    ElsState& e = r.rt.els[i];
+    if (!e.busy || e.code != kReportLunsExchange) return;
+    e.busy = 0;
+    if (r.rt.elsOutstanding) --r.rt.elsOutstanding;
+    const std::uint32_t status = (w[7] >> 4) & 0xF;
+    const std::uint8_t* list = c->response;
+    if (status == 0 && e.work < kTargetSlots && getBe32(list) != 0 && list[8] == 0x40 && list[9] == 0x00)
+        r.rt.slots[e.work].flags |= kSlotFlatLun;
+    e.work = 0xFFFF;
+    if (r.rt.discoveryState == 40) startReportLuns(r);
+    else continueReportLuns(r);
 }
 
 void sequenceCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) {

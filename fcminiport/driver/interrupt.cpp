@@ -107,6 +107,8 @@ void dispatchResponse(AdapterRecord& r, const std::uint32_t* w) {
             if (c->kind == kContextScsi && c->srb) {
                 fcpCompletion(r, c, w);
                 finishRequest(r, c);
+            } else if (c->kind == kContextEls) {
+                reportLunsCompletion(r, c, w);
             }
             break;
         case 0x1F: case 0x21: case 0x23:

@@ -89,7 +89,10 @@ ScsiAnswer runScsi(FcRemotePort& port, std::uint8_t lunNumber, const std::uint8_
         const std::size_t alloc = getBe32(cdb + 6);
         std::vector<std::uint8_t> d(8 + 8 * port.luns.size(), 0);
         putBe32(d.data(), static_cast<std::uint32_t>(8 * port.luns.size()));
-        for (std::size_t i = 0; i < port.luns.size(); ++i) d[8 + 8 * i + 1] = static_cast<std::uint8_t>(i);
+        for (std::size_t i = 0; i < port.luns.size(); ++i) {
+            d[8 + 8 * i] = static_cast<std::uint8_t>((port.flatLuns ? 0x40 : 0) | i >> 8);
+            d[8 + 8 * i + 1] = static_cast<std::uint8_t>(i);
+        }
         d.resize(std::min(alloc, d.size()));
         a.data = std::move(d);
         return a;

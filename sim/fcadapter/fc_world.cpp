@@ -35,6 +35,7 @@ FcWorld defaultWorld() {
     a.portName = 0x21000020370A0001ull;
     a.nodeName = 0x20000020370A0001ull;
     FcRemotePort b = a;
+    a.flatLuns = true;  // the first target answers REPORT LUNS in flat addressing, the second not
     b.address = 0xE4;
     b.portName = 0x21000020370A0002ull;
     b.nodeName = 0x20000020370A0002ull;
@@ -82,6 +83,10 @@ std::optional<FcWorld> parseWorld(const std::string& text, std::string& error) {
                 const std::string& k = t[i];
                 if (k == "initiator") {
                     p.target = false;
+                    continue;
+                }
+                if (k == "flat-luns") {
+                    p.flatLuns = true;
                     continue;
                 }
                 if (i + 1 >= t.size()) return fail(k + " needs a value");

@@ -19,6 +19,7 @@ struct FcRemotePort {
     std::uint64_t portName = 0;
     std::uint64_t nodeName = 0;
     bool target = true;  // answers PRLI as an FCP target
+    bool flatLuns = false;  // REPORT LUNS lists its LUNs in flat addressing (0x40 ...)
     std::string vendor = "QUILLANE";
     std::string product = "FC DISK";
     std::vector<FcLun> luns{FcLun{}};
@@ -39,7 +40,8 @@ FcWorld defaultWorld();
 //   own-address HEX
 //   loop-map listed|empty
 //   gid-reject REASON EXPLANATION
-//   port ADDRESS [wwpn HEX] [wwnn HEX] [initiator] [luns N] [blocks N] [vendor TEXT] [product TEXT]
+//   port ADDRESS [wwpn HEX] [wwnn HEX] [initiator] [flat-luns] [luns N] [blocks N] [vendor TEXT]
+//        [product TEXT]
 // nullopt with a message naming the line for anything else.
 std::optional<FcWorld> parseWorld(const std::string& text, std::string& error);
 std::optional<FcWorld> readWorldFile(const std::string& path, std::string& error);

@@ -60,6 +60,42 @@ protected:
     }
 };
 
+// NerithOption bit 9: after CLEAR_LA a REPORT LUNS goes to each logged-in target (the
+// default world's first target lists its LUNs in flat addressing, the second not) and only
+// the flat one's slot addresses its LUNs so; without the bit none is sent.
+TEST_F(FcDiscoveryTest, ReportLunsAfterClearLaMarksTheTargetsOfFlatAddressing) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "NerithOption bit 9" : "without it");
+        const fcsim::FcWorld w = fcsim::defaultWorld();
+        ASSERT_TRUE(w.ports[0].flatLuns && !w.ports[1].flatLuns);
+        auto a = bringUp(w, asked ? "NerithOption=512;" : "");
+        std::size_t reportLuns = 0;
+        for (const auto& e : a->iocbLog())
+            if (e.command() == kIocbFcpRead && e.fcpCommand.size() == 32 && e.fcpCommand[12] == 0xA0) {
+                ++reportLuns;
+                EXPECT_EQ(e.fcpCommand[12 + 9], 16) << "allocation length";
+                EXPECT_EQ(e.fcpCommand[1], 0) << "LUN 0";
+            }
+        EXPECT_EQ(reportLuns, asked ? 2u : 0u);
+        for (const auto& p : w.ports) {
+            std::uint32_t at = orvvlnqa::kTargetSlots;
+            sp::runSerialised(ext(), [&] {
+                for (std::uint32_t i = 0; i < orvvlnqa::kTargetSlots; ++i) {
+                    const auto& s = record().rt.slots[i];
+                    if (!(s.flags & orvvlnqa::kSlotLoggedIn) || s.portId != p.address) continue;
+                    at = i;
+                    EXPECT_EQ((s.flags & orvvlnqa::kSlotFlatLun) != 0, asked && p.flatLuns) << std::hex << p.address;
+                }
+            });
+            ASSERT_LT(at, orvvlnqa::kTargetSlots) << std::hex << p.address;
+            // Requests still reach the target, in the addressing its slot has.
+            std::vector<std::uint8_t> data;
+            EXPECT_TRUE(inquiry(static_cast<int>(at / 128 + 1), static_cast<int>(at % 128), data).good());
+        }
+        unplugAll();
+    }
+}
+
 fcsim::FcWorld loopWithEmptyMap() {
     fcsim::FcWorld w = fcsim::defaultWorld();
     w.loopMapListed = false;
