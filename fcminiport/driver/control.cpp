@@ -323,8 +323,8 @@ private:
         }
     }
 
-    // The mailbox of the request handed to the adapter and waited for. The count at
-    // data+4100 is in bytes, as the utility sends it.
+    // The mailbox of the request handed to the adapter and waited for. Its count
+    // (MailboxOrSlimData::count) is in bytes, as the utility sends it.
     void passThrough(std::uint8_t* d) {
         std::uint8_t* mb = d;
         const std::uint32_t bytes = readWire<MailboxOrSlimData>(data()).count.get();
