@@ -10,12 +10,14 @@
 // take the direct SCSI road instead ("-s PhysicalDrive0"): no agent is started. The window
 // program's user script is "picture", then "quit". --keep leaves the platform root; --state
 // has the emulator serve the subsystem of a kxsim state file (not written back) in place of
-// its built-in one.
+// its built-in one: a file that is missing or cannot be read stops the job before it starts
+// anything, as does an option of its own that it does not know (exit code 2, with the usage).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,21 +248,67 @@ bool startAgent(Process& torvel, const AgentInstall& install) {
 
 }  // namespace
 
+namespace {
+
+const char* kUsage =
+    "usage: scripts/main-job [--keep] [--state FILE] [Kxr59Window arguments]\n"
+    "  --keep          leave the platform root, and say where it is\n"
+    "  --state FILE    the emulator serves the subsystem of this kxsim state file (not written back)\n"
+    "  --help          this text\n"
+    "Kxr59Window arguments default to \"-n localhost <subsystem>\"; \"-s PhysicalDrive0\" takes the\n"
+    "direct SCSI road without the agent.\n";
+
+// The reason a state file cannot serve, or empty when it can be read.
+std::string stateFileProblem(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return std::strerror(ENOENT);
+    if (!std::filesystem::is_regular_file(status)) return "not a file";
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return std::strerror(errno);
+    char c;
+    const bool some = std::fread(&c, 1, 1, f) == 1;
+    const int e = errno;
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) return std::strerror(e);
+    return some ? std::string() : "the file is empty";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::printf("kxsuite %s: the controller emulator, the host agent and Kxr59Window\n", KX_VERSION);
     bool keep = false;
     std::vector<std::string> simArgs{"--fresh", "--no-serial"};
     std::vector<std::string> windowArgs;
+    // The job's own options are settled before anything starts; the window program's (one
+    // dash) go on to it.
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--keep") {
             keep = true;
-        } else if (a == "--state" && i + 1 < argc) {
-            simArgs = {"--state", std::filesystem::absolute(argv[++i]).string(), "--no-save", "--no-serial"};
+        } else if (a == "--state") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kxmain: --state needs a file\n%s", kUsage);
+                return 2;
+            }
+            const std::string file = std::filesystem::absolute(argv[++i]).string();
+            if (const std::string why = stateFileProblem(file); !why.empty()) {
+                std::fprintf(stderr, "kxmain: --state %s: cannot read the state file (%s)\n", file.c_str(), why.c_str());
+                return 2;
+            }
+            simArgs = {"--state", file, "--no-save", "--no-serial"};
+        } else if (a == "--help" || a == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        } else if (a.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "kxmain: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
         } else {
             windowArgs.push_back(a);
         }
     }
+    std::printf("kxsuite %s: the controller emulator, the host agent and Kxr59Window\n", KX_VERSION);
     const bool throughAgent = windowArgs.empty() || windowArgs.front() != "-s";
 
     struct sigaction action {};
@@ -295,7 +343,20 @@ int main(int argc, char** argv) {
                 if (code == 0) code = 1;
             }
         }
-        if (!keep) std::filesystem::remove_all(root);
+        // The last line says what became of the root, so no earlier line naming a file in it
+        // is taken for something left behind.
+        std::fflush(stdout);
+        if (keep) {
+            std::printf("platform root kept: %s\n", root.c_str());
+        } else {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+            if (ec)
+                std::printf("platform root %s not removed: %s\n", root.c_str(), ec.message().c_str());
+            else
+                std::printf("platform root %s removed\n", root.c_str());
+        }
+        std::fflush(stdout);
         return code;
     };
 

@@ -25,6 +25,14 @@ std::string jobRoot(const std::string& output) {
     return output.substr(at + head.size(), output.find('\n', at) - at - head.size());
 }
 
+// The last line a job printed.
+std::string lastLine(const std::string& output) {
+    std::string text = output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto at = text.rfind('\n');
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
 // Process ids of this user's processes that run in the platform root: every program the
 // job starts has it in its environment.
 std::vector<std::string> processesIn(const std::string& root) {
@@ -101,6 +109,55 @@ TEST(MainJob, ArgumentsBeginningWithDashSTakeTheDirectScsiRoadWithoutTheAgent) {
     ASSERT_FALSE(root.empty());
     EXPECT_FALSE(std::filesystem::exists(root));
     EXPECT_EQ(processesIn(root), std::vector<std::string>{});
+    EXPECT_EQ(lastLine(out), "platform root " + root + " removed") << out;
+}
+
+TEST(MainJob, KeepSaysInItsLastLineWhereTheRootWasKept) {
+    setenv("TMPDIR", kxtest::scratchFolder("jobs").c_str(), 1);
+    Child job("tools/kxmain", {"--keep", "-s", "PhysicalDrive0"});
+    const int code = job.waitAtMost(std::chrono::seconds(120));
+    const std::string out = job.output();
+    EXPECT_EQ(code, 0) << out;
+    const std::string root = jobRoot(out);
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(lastLine(out), "platform root kept: " + root) << out;
+    EXPECT_TRUE(std::filesystem::exists(platform::joinPath(root, "devices"))) << out;
+    EXPECT_EQ(processesIn(root), std::vector<std::string>{});
+}
+
+// Bad options of the job's own stop it before it starts anything: a line naming the cause,
+// exit code 2, no platform root made, no emulator started.
+TEST(MainJob, BadOptionsOfItsOwnStopItBeforeAnythingStarts) {
+    const std::string jobs = kxtest::scratchFolder("jobs");
+    setenv("TMPDIR", jobs.c_str(), 1);
+    const std::string folder = kxtest::scratchFolder("states");
+    const std::string empty = platform::joinPath(folder, "empty.state");
+    ASSERT_TRUE(platform::writeFileAtomic(empty, ""));
+    const std::string missing = platform::joinPath(folder, "missing.state");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        bool usage;
+    };
+    const Case cases[] = {
+        {{"--state", missing}, "kxmain: --state " + missing + ": cannot read the state file (No such file or directory)", false},
+        {{"--state", folder}, "kxmain: --state " + folder + ": cannot read the state file (not a file)", false},
+        {{"--state", empty}, "kxmain: --state " + empty + ": cannot read the state file (the file is empty)", false},
+        {{"--keep", "--state"}, "kxmain: --state needs a file", true},
+        {{"--bogus"}, "kxmain: unknown option --bogus", true},
+        {{"-s", "PhysicalDrive0", "--kep"}, "kxmain: unknown option --kep", true},
+    };
+    for (const Case& c : cases) {
+        Child job("tools/kxmain", c.args);
+        const int code = job.waitAtMost(std::chrono::seconds(30));
+        const std::string out = job.output();
+        EXPECT_EQ(code, 2) << out;
+        EXPECT_EQ(out.rfind(c.message + "\n", 0), 0u) << out;
+        EXPECT_EQ(out.find("usage: scripts/main-job") != std::string::npos, c.usage) << out;
+        EXPECT_EQ(out.find("$ kxsim"), std::string::npos) << out;
+        EXPECT_EQ(out.find("kxsuite "), std::string::npos) << out;  // the banner of a job that starts
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(jobs)) << "no platform root made";
 }
 
 }  // namespace
