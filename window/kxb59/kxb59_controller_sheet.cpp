@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/base/ascii_text.h"
+#include "window/kxb59/ids/kxb_general_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -50,14 +51,14 @@ CGenralPage::CGenralPage() : CSendsOnce(kxm59::kPageGeneral) {
 }
 
 void CGenralPage::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(1254, m_time);
-    dx.text(1255, m_date);
+    dx.text(kxb_general_ids::IDC_TIME, m_time);
+    dx.text(kxb_general_ids::IDC_DATE, m_date);
 }
 
 void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
     // The parser names a multibus pair "multibus": it is the word's beginning that counts.
     const std::string& redundancy = first.Get("Controller_Redundancy");
-    setItemText(1007, redundancy == "dual"                 ? "dual-redundancy"
+    setItemText(kxb_general_ids::IDC_CONFIGURED_FOR, redundancy == "dual"                 ? "dual-redundancy"
                       : redundancy.rfind("multi", 0) == 0 ? "multibus failover"
                                                            : "single controller");
     const std::string& cluster = first.Get("Controller_Cluster");

@@ -1,6 +1,7 @@
 // The dialog templates of Kxb59Window's controller sheet: its General page (in place of
 // Kxm59Window's) and the two QL host port pages. The Cache page is Kxm59Window's.
 #include "platform/ui/resources.h"
+#include "window/kxb59/ids/kxb_general_ids.h"
 #include "window/kxb59/kxb59_controller_sheet.h"
 #include "window/ui/applet_resources.h"
 
@@ -16,19 +17,20 @@ namespace {
 Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
 
 void general() {
+    using namespace kxb_general_ids;
     DialogTemplate t(kxm59::IDD_KXM_GENERAL, "General", r(0, 0, 300, 230));
-    t.label(1151, "Controller1:", r(90, 5, 90, 8));
-    t.label(1152, "Controller2:", r(195, 5, 90, 8));
+    t.label(IDC_HEADING_1, "Controller1:", r(90, 5, 90, 8));
+    t.label(IDC_HEADING_2, "Controller2:", r(195, 5, 90, 8));
     const struct {
         const char* caption;
         int first, second;
         unsigned style;
-    } rows[] = {{"Type:", 1154, 1155, 0},
-                {"Serial number:", 1008, 1009, 0},
-                {"SCSI version:", 1166, 1167, ui::kHidden | ui::kDisabled},
-                {"Device port SCSI address:", 1180, 1181, 0},
-                {"Firmware version:", 1172, 1164, 0},
-                {"Hardware version:", 1175, 1176, 0}};
+    } rows[] = {{"Type:", IDC_TYPE_1, IDC_TYPE_2, 0},
+                {"Serial number:", IDC_SERIAL_NUMBER_1, IDC_SERIAL_NUMBER_2, 0},
+                {"SCSI version:", IDC_SCSI_VERSION_1, IDC_SCSI_VERSION_2, ui::kHidden | ui::kDisabled},
+                {"Device port SCSI address:", IDC_SCSI_ADDRESS_1, IDC_SCSI_ADDRESS_2, 0},
+                {"Firmware version:", IDC_FIRMWARE_1, IDC_FIRMWARE_2, 0},
+                {"Hardware version:", IDC_HARDWARE_1, IDC_HARDWARE_2, 0}};
     int y = 18;
     for (const auto& row : rows) {
         t.label(IDC_STATIC, row.caption, r(7, y, 80, 8), row.style);
@@ -38,16 +40,16 @@ void general() {
     }
     t.groupBox(IDC_STATIC, "Common Parameters", r(5, 86, 290, 100));
     t.label(IDC_STATIC, "Configured for:", r(12, 97, 70, 8));
-    t.label(1007, "", r(90, 97, 100, 8));
+    t.label(IDC_CONFIGURED_FOR, "", r(90, 97, 100, 8));
     t.checkBox(CGenralPage::kCluster, "Enable multi cluster", r(12, 110, 100, 10), ui::kHidden | ui::kDisabled);
     t.label(IDC_STATIC, "Example:", r(96, 124, 40, 8));
     t.label(IDC_STATIC, "Time:", r(12, 136, 25, 8));
-    t.edit(1254, r(42, 134, 50, 12));
+    t.edit(IDC_TIME, r(42, 134, 50, 12));
     t.label(IDC_STATIC, "10:24:00", r(96, 136, 40, 8));
     t.label(IDC_STATIC, "Date:", r(140, 136, 25, 8));
-    t.edit(1255, r(166, 134, 60, 12));
+    t.edit(IDC_DATE, r(166, 134, 60, 12));
     t.label(IDC_STATIC, "03-MAR-1998", r(230, 136, 55, 8));
-    t.checkBox(1020, "Enable autospare", r(12, 156, 100, 10));
+    t.checkBox(IDC_AUTOSPARE, "Enable autospare", r(12, 156, 100, 10));
     ui::Resources::addDialog(std::move(t));
 }
 

@@ -6,6 +6,7 @@
 #include "window/kxb59/kxb59_controller_sheet.h"
 #include "window/kxb59/kxb59_sheets.h"
 #include "window/kxb59/kxb59_wizard.h"
+#include "window/ui/ids/connection_selection_ids.h"
 
 namespace kxb59 {
 
@@ -13,7 +14,7 @@ namespace ui = platform::ui;
 
 bool CConnectionSelectionDlg::OnInitDialog() {
     kxwin::CConnectionSelectionDlg::OnInitDialog();
-    if (ui::Window* scsi = item(1012)) scsi->show(false);
+    if (ui::Window* scsi = item(kxwin::connection_selection_ids::IDC_SCSI)) scsi->show(false);
     return true;
 }
 

@@ -9,8 +9,11 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/resources.h"
 #include "window/command/subsystem_helper.h"
+#include "window/kxb59/ids/kxb_vd_general_ids.h"
+#include "window/kxb59/ids/kxb_vd_settings_ids.h"
 #include "window/kxb59/kxb59_command.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/pd_general_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -23,9 +26,9 @@ void CPDgenralPage::RefreshFromModel() {
     if (Device() && frame && sheet) {
         // A free, reconstructing or spare disk is named by what it is, not by its status.
         switch (frame->MakeViewUpdater()->GetDeviceState(Model(), sheet->GetDeviceIndex())) {
-        case kxwin::kDeviceUnused: setItemText(8618, "Available"); break;
-        case kxwin::kDeviceCopying: setItemText(8618, "Reconstructing"); break;
-        case kxwin::kDeviceSpare: setItemText(8618, "Spare"); break;
+        case kxwin::kDeviceUnused: setItemText(kxwin::pd_general_ids::IDC_STATE, "Available"); break;
+        case kxwin::kDeviceCopying: setItemText(kxwin::pd_general_ids::IDC_STATE, "Reconstructing"); break;
+        case kxwin::kDeviceSpare: setItemText(kxwin::pd_general_ids::IDC_STATE, "Spare"); break;
         default: break;
         }
     }
@@ -47,7 +50,8 @@ void CVDGenralPage::RefreshFromModel() {
     if (!unit || !frame) return;
     m_refreshing = 1;
     setItemText(kUnitName, unit->Get("Unit_Name_Start"));
-    for (int id : {9498, 9500, 8658, 8660}) {
+    for (int id : {kxb_vd_general_ids::IDC_LUN_LABEL, kxb_vd_general_ids::IDC_LUN, kxb_vd_general_ids::IDC_WWID_LABEL,
+                   kxb_vd_general_ids::IDC_WWID}) {
         showItem(id, false);
         enableItem(id, false);
     }
@@ -139,6 +143,8 @@ void CVDSettingsPage::RefreshDeviceUnit(const kxwin::CUnitRecord& unit) {
 }
 
 void RegisterSheetResources() {
+    using namespace kxb_vd_settings_ids;
+    using namespace kxb_vd_general_ids;
     namespace ui = platform::ui;
     using ui::Rect;
     using P = CVDSettingsPage;
@@ -146,14 +152,19 @@ void RegisterSheetResources() {
     {
         // The unit's name is its BRTP unit name; no LUN or world wide LUN ID is shown.
         ui::DialogTemplate t(kxwin::IDD_VD_GENERAL, "General", r(0, 0, 250, 200));
-        t.icon(8627, r(7, 7, 20, 20));
+        t.icon(IDC_ICON, r(7, 7, 20, 20));
         const std::tuple<int, const char*, int> rows[] = {
-            {kxwin::IDC_STATIC, "Name:", 8613},           {kxwin::IDC_STATIC, "State:", 8604},
-            {8658, "World Wide LUN ID:", 8660},          {kxwin::IDC_STATIC, "RAID level:", 8601},
-            {kxwin::IDC_STATIC, "Capacity:", 8597},       {kxwin::IDC_STATIC, "Device group:", 1153},
-            {kxwin::IDC_STATIC, "System:", 8611},         {kxwin::IDC_STATIC, "Controller:", 8609},
+            {kxwin::IDC_STATIC, "Name:", IDC_NAME},
+            {kxwin::IDC_STATIC, "State:", IDC_STATE},
+            {IDC_WWID_LABEL, "World Wide LUN ID:", IDC_WWID},
+            {kxwin::IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
+            {kxwin::IDC_STATIC, "Capacity:", IDC_CAPACITY},
+            {kxwin::IDC_STATIC, "Device group:", IDC_DEVICE_GROUP},
+            {kxwin::IDC_STATIC, "System:", IDC_SYSTEM},
+            {kxwin::IDC_STATIC, "Controller:", IDC_CONTROLLER},
             {CVDGenralPage::kUnitNameLabel, "BRTP Unit Name:", CVDGenralPage::kUnitName},
-            {9498, "LUN:", 9500},                         {kxwin::IDC_STATIC, "Configuration:", 1159}};
+            {IDC_LUN_LABEL, "LUN:", IDC_LUN},
+            {kxwin::IDC_STATIC, "Configuration:", IDC_CONFIGURATION}};
         int y = 7;
         for (const auto& [labelId, text, id] : rows) {
             t.label(labelId, text, r(35, y, 70, 8));
@@ -173,14 +184,15 @@ void RegisterSheetResources() {
     t.edit(P::kReadTransfer, r(120, 57, 35, 12));
     t.label(P::kWriteLabel, "&Max &Write cached transfer blocks:", r(7, 73, 110, 8));
     t.edit(P::kWriteTransfer, r(120, 71, 35, 12));
-    t.label(8663, "Chunk size (blocks):", r(7, 89, 110, 8));
+    t.label(IDC_CHUNK_SIZE_LABEL, "Chunk size (blocks):", r(7, 89, 110, 8));
     t.edit(P::kChunksize, r(120, 87, 50, 12));
-    const std::tuple<int, const char*, int> combos[] = {{9505, "Reconstruction rate:", P::kReconstruct},
-                                                       {9506, "Replacement policy:", P::kPolicy},
-                                                       {9507, "Copy policy:", P::kCopy},
-                                                       {9509, "Read source:", P::kReadSource},
-                                                       {P::kPort1Label, "Host Port 1 access", P::kPort1Access},
-                                                       {P::kPort2Label, "Host Port 2 access", P::kPort2Access}};
+    const std::tuple<int, const char*, int> combos[] = {
+        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", P::kReconstruct},
+        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", P::kPolicy},
+        {IDC_COPY_POLICY_LABEL, "Copy policy:", P::kCopy},
+        {IDC_READ_SOURCE_LABEL, "Read source:", P::kReadSource},
+        {P::kPort1Label, "Host Port 1 access", P::kPort1Access},
+        {P::kPort2Label, "Host Port 2 access", P::kPort2Access}};
     int y = 105;
     for (const auto& [labelId, text, id] : combos) {
         t.label(labelId, text, r(7, y, 110, 8));
@@ -188,11 +200,11 @@ void RegisterSheetResources() {
         y += 16;
     }
     t.label(kxwin::IDC_STATIC, "Heads:", r(130, 7, 50, 8));
-    t.label(1218, "", r(185, 7, 50, 8));
+    t.label(IDC_HEADS, "", r(185, 7, 50, 8));
     t.label(kxwin::IDC_STATIC, "Cylinders:", r(130, 19, 50, 8));
-    t.label(1219, "", r(185, 19, 50, 8));
+    t.label(IDC_CYLINDERS, "", r(185, 19, 50, 8));
     t.label(kxwin::IDC_STATIC, "Sectors/track:", r(130, 31, 50, 8));
-    t.label(1220, "", r(185, 31, 50, 8));
+    t.label(IDC_SECTORS, "", r(185, 31, 50, 8));
     ui::Resources::addDialog(std::move(t));
 }
 

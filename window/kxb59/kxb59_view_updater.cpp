@@ -5,6 +5,7 @@
 #include "window/command/subsystem_helper.h"
 #include "window/profile/program_profile.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/main_frame.h"
 
 namespace kxb59 {
@@ -22,7 +23,7 @@ void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
     }
     char text[64];
     std::snprintf(text, sizeof text, "Devices (%i):", bln > 0 ? bln : disks);
-    view->setItemText(1090, text);
+    view->setItemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION, text);
 }
 
 bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {

@@ -10,6 +10,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
+#include "window/kxb59/ids/kxb_avd_confirm_ids.h"
 #include "window/kxb59/kxb59_command.h"
 
 namespace kxb59 {
@@ -270,7 +271,12 @@ void CAvdKXBConfirm::ShowOptionFields() {
     const bool cluster = iequals(ThisControllerField("Controller_Cluster"), "enable");
     showItem(kPort1Label, cluster);
     showItem(kPort2Label, cluster);
-    static constexpr int kFields[5][2] = {{1327, 1360}, {1326, 1361}, {1328, 1362}, {1324, 1363}, {1325, 1364}};
+    static constexpr int kFields[5][2] = {
+        {kxb_avd_confirm_ids::IDC_STRIP_SIZE, kxb_avd_confirm_ids::IDC_STRIP_SIZE_LABEL},
+        {kxb_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, kxb_avd_confirm_ids::IDC_RECONSTRUCTION_RATE_LABEL},
+        {kxb_avd_confirm_ids::IDC_REPLACEMENT_POLICY, kxb_avd_confirm_ids::IDC_REPLACEMENT_POLICY_LABEL},
+        {kxb_avd_confirm_ids::IDC_COPY_SPEED, kxb_avd_confirm_ids::IDC_COPY_SPEED_LABEL},
+        {kxb_avd_confirm_ids::IDC_READ_SOURCE, kxb_avd_confirm_ids::IDC_READ_SOURCE_LABEL}};
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxm59::ShowAvdSetOptionFields(*this, kFields, Level(), s ? s->DevicesPage() : nullptr);
 }
@@ -289,11 +295,23 @@ bool CAvdKXBConfirm::OnInitDialog() {
 
 void CAvdKXBConfirm::DoDataExchange(ui::DataExchange& dx) {
     const std::pair<int, std::string*> texts[] = {
-        {1332, &m_capacity},   {1327, &m_stripSize},   {1331, &m_save},       {1324, &m_copySpeed},
-        {1336, &m_maxTransfer}, {1333, &m_level},      {1325, &m_readSource}, {1328, &m_policy},
-        {1326, &m_reconstruct}, {1335, &m_writeback},  {1330, &m_members},    {1323, &m_unitName},
-        {1321, &m_port1Access}, {1322, &m_port2Access}, {1338, &m_readahead},  {1337, &m_readCache},
-        {1334, &m_writeProtect},
+        {kxb_avd_confirm_ids::IDC_CAPACITY, &m_capacity},
+        {kxb_avd_confirm_ids::IDC_STRIP_SIZE, &m_stripSize},
+        {kxb_avd_confirm_ids::IDC_SAVE_CONFIGURATION, &m_save},
+        {kxb_avd_confirm_ids::IDC_COPY_SPEED, &m_copySpeed},
+        {kxb_avd_confirm_ids::IDC_MAX_CACHED, &m_maxTransfer},
+        {kxb_avd_confirm_ids::IDC_RAID_LEVEL, &m_level},
+        {kxb_avd_confirm_ids::IDC_READ_SOURCE, &m_readSource},
+        {kxb_avd_confirm_ids::IDC_REPLACEMENT_POLICY, &m_policy},
+        {kxb_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, &m_reconstruct},
+        {kxb_avd_confirm_ids::IDC_WRITEBACK, &m_writeback},
+        {kxb_avd_confirm_ids::IDC_MEMBER_COUNT, &m_members},
+        {kxb_avd_confirm_ids::IDC_NAME, &m_unitName},
+        {kxb_avd_confirm_ids::IDC_PORT1_ACCESS, &m_port1Access},
+        {kxb_avd_confirm_ids::IDC_PORT2_ACCESS, &m_port2Access},
+        {kxb_avd_confirm_ids::IDC_READAHEAD, &m_readahead},
+        {kxb_avd_confirm_ids::IDC_READ_CACHE, &m_readCache},
+        {kxb_avd_confirm_ids::IDC_WRITE_PROTECT, &m_writeProtect},
     };
     for (const auto& [id, text] : texts) dx.text(id, *text);
     if (m_initialized) FillMembers();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "window/kxb59/ids/kxb_avd_confirm_ids.h"
 #include "window/kxm59/kxm59_wizard.h"
 
 namespace kxb59 {
@@ -22,12 +23,12 @@ protected:
 // Page 4.
 class CAvdKXBOptions : public kxwin::CAvdPage {
 public:
-    static constexpr int kStripSize = 1315, kMaxTransfer = 1313, kMaxReadTransfer = 1323, kMaxWriteTransfer = 1321,
-                         kWriteback = 1309, kCopySpeed = 1344, kReadSource = 1319, kReconstruct = 1316,
-                         kPolicy = 1314, kSaveConfiguration = 1320, kUnitName = 1308, kPort1Access = 1317,
-                         kPort2Access = 1318, kReadCache = 1310, kReadahead = 1311, kWriteProtect = 1312,
-                         kMaxTransferLabel = 1353, kReadLabel = 1354, kWriteLabel = 1355, kPort1Label = 1348,
-                         kPort2Label = 1349;
+    static constexpr int kStripSize = 1315, kMaxTransfer = 1313, kMaxReadTransfer = kxb_avd_confirm_ids::IDC_NAME,
+                         kMaxWriteTransfer = kxb_avd_confirm_ids::IDC_PORT1_ACCESS, kWriteback = 1309,
+                         kCopySpeed = 1344, kReadSource = 1319, kReconstruct = 1316, kPolicy = 1314,
+                         kSaveConfiguration = 1320, kUnitName = 1308, kPort1Access = 1317, kPort2Access = 1318,
+                         kReadCache = 1310, kReadahead = 1311, kWriteProtect = 1312, kMaxTransferLabel = 1353,
+                         kReadLabel = 1354, kWriteLabel = 1355, kPort1Label = 1348, kPort2Label = 1349;
     static constexpr const char* kCaption = "Add Virtual Disk Options";
 
     CAvdKXBOptions();
@@ -70,8 +71,8 @@ public:
         m_unitName, m_port1Access, m_port2Access, m_readahead, m_readCache, m_writeProtect;
 
 protected:
-    int LevelControl() const override { return 1333; }
-    int MembersControl() const override { return 1330; }
+    int LevelControl() const override { return kxb_avd_confirm_ids::IDC_RAID_LEVEL; }
+    int MembersControl() const override { return kxb_avd_confirm_ids::IDC_MEMBER_COUNT; }
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnSetActive() override;

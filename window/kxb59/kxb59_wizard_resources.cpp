@@ -1,5 +1,6 @@
 // The dialog templates of the last two pages of Kxb59Window's Add Virtual Disk wizard.
 #include "platform/ui/resources.h"
+#include "window/kxb59/ids/kxb_avd_confirm_ids.h"
 #include "window/kxb59/kxb59_wizard.h"
 #include "window/ui/applet_resources.h"
 
@@ -49,6 +50,7 @@ void optionsPage() {
 }
 
 void confirmPage() {
+    using namespace kxb_avd_confirm_ids;
     using C = CAvdKXBConfirm;
     DialogTemplate t(IDD_AVD_KXB_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 240));
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
@@ -59,23 +61,23 @@ void confirmPage() {
         int value;
     };
     const Value values[] = {
-        {IDC_STATIC, "Virtual disk name:", 1323},
-        {IDC_STATIC, "RAID level:", 1333},
-        {IDC_STATIC, "Capacity:", 1332},
-        {IDC_STATIC, "Member devices:", 1330},
-        {IDC_STATIC, "Save configuration:", 1331},
-        {IDC_STATIC, "Write protect:", 1334},
-        {IDC_STATIC, "Write-back cache:", 1335},
-        {C::kTransferLabel, "Max cached transfer", 1336},
-        {IDC_STATIC, "Read cache:", 1337},
-        {IDC_STATIC, "Readahead cache:", 1338},
-        {C::kPort1Label, "Host Port 1 access", 1321},
-        {C::kPort2Label, "Host Port 2 access", 1322},
-        {1362, "Replacement policy:", 1328},
-        {1360, "Strip size:", 1327},
-        {1361, "Reconstruction rate:", 1326},
-        {1364, "Read source:", 1325},
-        {1363, "Copy speed:", 1324},
+        {IDC_STATIC, "Virtual disk name:", IDC_NAME},
+        {IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
+        {IDC_STATIC, "Capacity:", IDC_CAPACITY},
+        {IDC_STATIC, "Member devices:", IDC_MEMBER_COUNT},
+        {IDC_STATIC, "Save configuration:", IDC_SAVE_CONFIGURATION},
+        {IDC_STATIC, "Write protect:", IDC_WRITE_PROTECT},
+        {IDC_STATIC, "Write-back cache:", IDC_WRITEBACK},
+        {C::kTransferLabel, "Max cached transfer", IDC_MAX_CACHED},
+        {IDC_STATIC, "Read cache:", IDC_READ_CACHE},
+        {IDC_STATIC, "Readahead cache:", IDC_READAHEAD},
+        {C::kPort1Label, "Host Port 1 access", IDC_PORT1_ACCESS},
+        {C::kPort2Label, "Host Port 2 access", IDC_PORT2_ACCESS},
+        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", IDC_REPLACEMENT_POLICY},
+        {IDC_STRIP_SIZE_LABEL, "Strip size:", IDC_STRIP_SIZE},
+        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
+        {IDC_READ_SOURCE_LABEL, "Read source:", IDC_READ_SOURCE},
+        {IDC_COPY_SPEED_LABEL, "Copy speed:", IDC_COPY_SPEED},
     };
     int y = 20;
     for (const Value& v : values) {

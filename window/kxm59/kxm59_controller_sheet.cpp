@@ -4,6 +4,9 @@
 #include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
 #include "window/command/text_compare.h"
+#include "window/kxm59/ids/kxm_cache_ids.h"
+#include "window/kxm59/ids/kxm_comm_lun_ids.h"
+#include "window/kxm59/ids/kxm_general_ids.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_resources.h"
@@ -71,15 +74,17 @@ void CAppletHelper::ShowControllerProperties() {
 // ---------------------------------------------------------------- General
 
 CGenralPage::CGenralPage() : CKxmControllerPage(IDD_KXM_GENERAL, kPageGeneral) {
-    for (int id : {1254, 1255, 1256, 1258}) onNotify(id, ui::EN_CHANGE, [this](ui::Notification&) { MarkModified(); });
-    onNotify(1020, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });
+    for (int id : {kxm_general_ids::IDC_TIME, kxm_general_ids::IDC_DATE, kxm_general_ids::IDC_ALLOCATION_CLASS,
+                   kxm_general_ids::IDC_NODE_ID})
+        onNotify(id, ui::EN_CHANGE, [this](ui::Notification&) { MarkModified(); });
+    onNotify(kxm_general_ids::IDC_AUTOSPARE, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });
 }
 
 void CGenralPage::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(1254, m_time);
-    dx.text(1255, m_date);
-    dx.text(1256, m_allocationClass);
-    dx.text(1258, m_nodeId);
+    dx.text(kxm_general_ids::IDC_TIME, m_time);
+    dx.text(kxm_general_ids::IDC_DATE, m_date);
+    dx.text(kxm_general_ids::IDC_ALLOCATION_CLASS, m_allocationClass);
+    dx.text(kxm_general_ids::IDC_NODE_ID, m_nodeId);
 }
 
 bool CGenralPage::OnInitDialog() {
@@ -99,13 +104,17 @@ bool CGenralPage::OnSetActive() {
 void CGenralPage::RefreshFromModel() {
     Filling filling(m_filling);
     const kxwin::CControllerRecord& c1 = First();
-    SetHeadings(1151, 1152);
+    SetHeadings(kxm_general_ids::IDC_HEADING_1, kxm_general_ids::IDC_HEADING_2);
     static constexpr struct {
         const char* field;
         int first, second;
-    } kRows[] = {{"Controller_Name_Start", 1154, 1155},   {"Controller_Serial_Number", 1008, 1009},
-                 {"Controller_SCSI_VERSION", 1166, 1167}, {"Controller_Scsi_Id", 1180, 1181},
-                 {"Controller_Firmware", 1172, 1164},     {"Controller_Harware", 1175, 1176}};
+    } kRows[] = {
+        {"Controller_Name_Start", kxm_general_ids::IDC_TYPE_1, kxm_general_ids::IDC_TYPE_2},
+        {"Controller_Serial_Number", kxm_general_ids::IDC_SERIAL_NUMBER_1, kxm_general_ids::IDC_SERIAL_NUMBER_2},
+        {"Controller_SCSI_VERSION", kxm_general_ids::IDC_SCSI_VERSION_1, kxm_general_ids::IDC_SCSI_VERSION_2},
+        {"Controller_Scsi_Id", kxm_general_ids::IDC_SCSI_ADDRESS_1, kxm_general_ids::IDC_SCSI_ADDRESS_2},
+        {"Controller_Firmware", kxm_general_ids::IDC_FIRMWARE_1, kxm_general_ids::IDC_FIRMWARE_2},
+        {"Controller_Harware", kxm_general_ids::IDC_HARDWARE_1, kxm_general_ids::IDC_HARDWARE_2}};
     const bool second = HasSecond();
     for (const auto& row : kRows) {
         setItemText(row.first, c1.Get(row.field));
@@ -114,28 +123,31 @@ void CGenralPage::RefreshFromModel() {
     RefreshFamilyFields(c1);
     std::string date, clock;
     kxwin::CSubsystemHelper::SplitDateTime(c1.Get("Controller_Time"), date, clock);
-    Show(1254, m_time, clock);
-    Show(1255, m_date, date);
+    Show(kxm_general_ids::IDC_TIME, m_time, clock);
+    Show(kxm_general_ids::IDC_DATE, m_date, date);
     kxwin::CSubsystemModel* model = Model();
     kxwin::CSubsystemHelper* helper = Helper();
-    button(1020).setCheck(model && helper && iequals(helper->GetFailedsetAutospare(*model), "enable") ? 1 : 0);
-    showItem(1152, PairShown());
+    button(kxm_general_ids::IDC_AUTOSPARE)
+        .setCheck(model && helper && iequals(helper->GetFailedsetAutospare(*model), "enable") ? 1 : 0);
+    showItem(kxm_general_ids::IDC_HEADING_2, PairShown());
 }
 
 void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
-    setItemText(1007, first.Get("Controller_Redundancy"));
-    Show(1258, m_nodeId, first.Get("Controller_NODE_ID"));
-    Show(1256, m_allocationClass, first.Get("Controller_ALLOCATION_CLASS"));
+    setItemText(kxm_general_ids::IDC_CONFIGURED_FOR, first.Get("Controller_Redundancy"));
+    Show(kxm_general_ids::IDC_NODE_ID, m_nodeId, first.Get("Controller_NODE_ID"));
+    Show(kxm_general_ids::IDC_ALLOCATION_CLASS, m_allocationClass, first.Get("Controller_ALLOCATION_CLASS"));
 }
 
 bool CGenralPage::CheckFamilyFields(const kxwin::CControllerRecord& first) {
     if (!iequals(m_allocationClass, first.Get("Controller_ALLOCATION_CLASS"))) {
         const long long value = kxwin::text::toNumber(m_allocationClass);
         if (value < 0 || value > 65535)
-            return Refuse(1256, "The allocation class value must be between 0 and 65535.", kControllerSettings);
+            return Refuse(kxm_general_ids::IDC_ALLOCATION_CLASS,
+                          "The allocation class value must be between 0 and 65535.", kControllerSettings);
     }
     if (!iequals(m_nodeId, first.Get("Controller_NODE_ID")) && m_nodeId.size() != 22)
-        return Refuse(1258, "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.", kControllerSettings);
+        return Refuse(kxm_general_ids::IDC_NODE_ID, "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.",
+                      kControllerSettings);
     return true;
 }
 
@@ -162,7 +174,7 @@ bool CGenralPage::OnApply() {
     const std::string& d = m_date;
     const std::string& t = m_time;
     if (d.size() != 11 || d[2] != '-' || d[6] != '-' || t.size() != 8 || t[2] != ':' || t[5] != ':')
-        return Refuse(1254,
+        return Refuse(kxm_general_ids::IDC_TIME,
                       "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must "
                       "have a value.",
                       kxwin::programProfile().appTitle);
@@ -175,8 +187,8 @@ bool CGenralPage::OnApply() {
     kxwin::CSubsystemModel* model = Model();
     if (kxwin::CSubsystemHelper* helper = Helper(); model && helper) {
         sheet->m_pendingAutospare.clear();
-        kxwin::CSubsystemHelper::GetCheckChange(helper->GetFailedsetAutospare(*model), button(1020),
-                                                sheet->m_pendingAutospare);
+        kxwin::CSubsystemHelper::GetCheckChange(helper->GetFailedsetAutospare(*model),
+                                                button(kxm_general_ids::IDC_AUTOSPARE), sheet->m_pendingAutospare);
     }
     return CKxmControllerPage::OnApply();
 }
@@ -190,19 +202,19 @@ void CGenralPage::OnOK() {
 // ---------------------------------------------------------------- Cache
 
 CControllerCache::CControllerCache() {
-    onNotify(1093, ui::BN_CLICKED, [this](ui::Notification&) { OnClickBatteryCheck(); });
+    onNotify(kxm_cache_ids::IDC_BATTERY_CHECK, ui::BN_CLICKED, [this](ui::Notification&) { OnClickBatteryCheck(); });
 }
 
 controllerSheet* CControllerCache::KxmSheet() const { return dynamic_cast<controllerSheet*>(Sheet()); }
 
 bool CControllerCache::OnInitDialog() {
     kxwin::CControllerPage::OnInitDialog();
-    ui::ComboBox& policy = combo(1095);
+    ui::ComboBox& policy = combo(kxm_cache_ids::IDC_POLICY);
     policy.resetContent();
     for (const char* item : {"A", "B"}) policy.addString(item);
     kxwin::CMainFrame* frame = Frame();
     if (auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr)
-        label(1106).setIcon(&view->m_miscSmall, 3);
+        label(kxm_cache_ids::IDC_CAUTION_ICON).setIcon(&view->m_miscSmall, 3);
     RefreshFromModel();
     return true;
 }
@@ -215,35 +227,41 @@ bool CControllerCache::OnSetActive() {
 void CControllerCache::RefreshFromModel() {
     Filling filling(m_filling);
     const kxwin::CControllerRecord& c1 = First();
-    SetHeadings(1195, 1196);
+    SetHeadings(kxm_cache_ids::IDC_HEADING_1, kxm_cache_ids::IDC_HEADING_2);
     static constexpr struct {
         const char* field;
         int first, second;
-    } kRows[] = {{"Controller_Cache_Battery_Charge_Percent", 1207, 1208},
-                 {"Controller_Cache_Battery_Standby_Capicity", 1218, 1222},
-                 {"Controller_Cache_Battery_Time_To_Full_Charge", 1220, 1223},
-                 {"Controller_Cache_Battery_Expires", 1221, 1224},
-                 {"Controller_Cache_Battery_Warning", 1219, 1225},
-                 {"Controller_Cache_State", 1204, 1205},
-                 {"Controller_Cache_Size", 1198, 1199},
-                 {"Controller_Cache_Data", 1210, 1211}};
+    } kRows[] = {{"Controller_Cache_Battery_Charge_Percent", kxm_cache_ids::IDC_BATTERY_STATUS_1,
+                  kxm_cache_ids::IDC_BATTERY_STATUS_2},
+                 {"Controller_Cache_Battery_Standby_Capicity", kxm_cache_ids::IDC_STANDBY_CAPACITY_1,
+                  kxm_cache_ids::IDC_STANDBY_CAPACITY_2},
+                 {"Controller_Cache_Battery_Time_To_Full_Charge", kxm_cache_ids::IDC_TIME_TO_CHARGE_1,
+                  kxm_cache_ids::IDC_TIME_TO_CHARGE_2},
+                 {"Controller_Cache_Battery_Expires", kxm_cache_ids::IDC_EXPIRES_1, kxm_cache_ids::IDC_EXPIRES_2},
+                 {"Controller_Cache_Battery_Warning", kxm_cache_ids::IDC_BATTERY_WARNING_1,
+                  kxm_cache_ids::IDC_BATTERY_WARNING_2},
+                 {"Controller_Cache_State", kxm_cache_ids::IDC_CACHE_STATUS_1, kxm_cache_ids::IDC_CACHE_STATUS_2},
+                 {"Controller_Cache_Size", kxm_cache_ids::IDC_CACHE_SIZE_1, kxm_cache_ids::IDC_CACHE_SIZE_2},
+                 {"Controller_Cache_Data", kxm_cache_ids::IDC_UNFLUSHED_1, kxm_cache_ids::IDC_UNFLUSHED_2}};
     const bool second = HasSecond();
     for (const auto& row : kRows) {
         setItemText(row.first, c1.Get(row.field));
         setItemText(row.second, second ? Second().Get(row.field) : std::string());
     }
-    Show(1015, m_timer1, c1.Get("Controller_Cache_Timer"));
-    Show(1016, m_timer2, second ? Second().Get("Controller_Cache_Timer") : std::string());
+    Show(kxm_cache_ids::IDC_FLUSH_TIMER_1, m_timer1, c1.Get("Controller_Cache_Timer"));
+    Show(kxm_cache_ids::IDC_FLUSH_TIMER_2, m_timer2, second ? Second().Get("Controller_Cache_Timer") : std::string());
     const std::string& ups = c1.Get("Controller_Cache_Ups");
-    if (ups == "disable") button(1093).setCheck(1);
-    else if (ups == "enable") button(1093).setCheck(0);
+    if (ups == "disable") button(kxm_cache_ids::IDC_BATTERY_CHECK).setCheck(1);
+    else if (ups == "enable") button(kxm_cache_ids::IDC_BATTERY_CHECK).setCheck(0);
     const std::string& mirror = c1.Get("Controller_Mirror_Cache");
-    if (mirror == "disable") button(1276).setCheck(0);
-    else if (mirror == "enable") button(1276).setCheck(1);
+    if (mirror == "disable") button(kxm_cache_ids::IDC_MIRRORED).setCheck(0);
+    else if (mirror == "enable") button(kxm_cache_ids::IDC_MIRRORED).setCheck(1);
     const bool pair = PairShown();
-    for (int id : {1016, 1196, 1211, 1276}) showItem(id, pair);
-    showItem(1095, false);
-    showItem(1160, false);
+    for (int id : {kxm_cache_ids::IDC_FLUSH_TIMER_2, kxm_cache_ids::IDC_HEADING_2, kxm_cache_ids::IDC_UNFLUSHED_2,
+                   kxm_cache_ids::IDC_MIRRORED})
+        showItem(id, pair);
+    showItem(kxm_cache_ids::IDC_POLICY, false);
+    showItem(kxm_cache_ids::IDC_POLICY_LABEL, false);
 }
 
 void CControllerCache::OnClickBatteryCheck() {
@@ -251,7 +269,7 @@ void CControllerCache::OnClickBatteryCheck() {
     ::CSubsystemSession* session = Session();
     if (!session || session->EnsureModifyAccess() != 0) return;
     SetModified(true);
-    if (button(1093).checked() == 0)
+    if (button(kxm_cache_ids::IDC_BATTERY_CHECK).checked() == 0)
         ui::messageBox(nullptr,
                        "WARNING: Disabling automatic cache battery checking without having an uninterruptable power "
                        "supply (UPS) or similar backup system in place will result in data loss if power is "
@@ -270,21 +288,23 @@ bool CControllerCache::OnApply() {
     kxwin::controllerSheet* sheet = Sheet();
     if (!sheet || !UpdateData(true)) return false;
     const bool pair = PairShown();
-    if (!CheckTimer(1015, m_timer1)) return false;
-    if (pair && !CheckTimer(1016, m_timer2)) return false;
+    if (!CheckTimer(kxm_cache_ids::IDC_FLUSH_TIMER_1, m_timer1)) return false;
+    if (pair && !CheckTimer(kxm_cache_ids::IDC_FLUSH_TIMER_2, m_timer2)) return false;
     kxwin::CControllerRecord& self = sheet->ThisRecord();
     std::string policy = self.Get("Controller_Cache_Policy");
-    kxwin::CSubsystemHelper::GetComboChange(First().Get("Controller_Cache_Policy"), combo(1095), policy);
+    kxwin::CSubsystemHelper::GetComboChange(First().Get("Controller_Cache_Policy"), combo(kxm_cache_ids::IDC_POLICY),
+                                            policy);
     self.Set("Controller_Cache_Policy", policy);
     if (!iequals(m_timer1, First().Get("Controller_Cache_Timer"))) self.Set("Controller_Cache_Timer", m_timer1);
     if (HasSecond() && !iequals(m_timer2, Second().Get("Controller_Cache_Timer")))
         sheet->OtherRecord().Set("Controller_Cache_Timer", m_timer2);
     std::string mirror = self.Get("Controller_Mirror_Cache");
-    kxwin::CSubsystemHelper::GetCheckChange(First().Get("Controller_Mirror_Cache"), button(1276), mirror);
+    kxwin::CSubsystemHelper::GetCheckChange(First().Get("Controller_Mirror_Cache"), button(kxm_cache_ids::IDC_MIRRORED),
+                                            mirror);
     self.Set("Controller_Mirror_Cache", mirror);
     // The box says "respond to the battery": checked is the controller without a UPS.
     if (const std::string& ups = First().Get("Controller_Cache_Ups"); !ups.empty()) {
-        const bool checked = button(1093).checked() == 1;
+        const bool checked = button(kxm_cache_ids::IDC_BATTERY_CHECK).checked() == 1;
         if (checked == iequals(ups, "enable")) self.Set("Controller_Cache_Ups", checked ? "disable" : "enable");
     }
     if (pair) sheet->OtherRecord().Set("Controller_Cache_Ups", self.Get("Controller_Cache_Ups"));
@@ -312,17 +332,18 @@ void CControllerSettings::RefreshFromModel() {
     const kxwin::CControllerRecord& c1 = First();
     kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
     const bool floating = app && (app->m_viewFlags & 1) != 0;
-    button(1080).setCheck(floating ? 1 : 0);
-    button(1081).setCheck(floating ? 0 : 1);
+    button(kxm_comm_lun_ids::IDC_FLOATING).setCheck(floating ? 1 : 0);
+    button(kxm_comm_lun_ids::IDC_FIXED).setCheck(floating ? 0 : 1);
     const std::string& lun1 = c1.Get("Controller_Virtual_Lun");
     const std::string& lun2 = c1.Get("Controller_Virtual_Lun2");
     const bool enabled = !iequals(lun1, "disable") && !iequals(lun2, "disable");
-    setItemText(1018, enabled ? "Zelt virtual lun enabled." : "Zelt virtual lun disabled.");
-    enableItem(1080, enabled);
-    enableItem(1081, enabled);
+    setItemText(kxm_comm_lun_ids::IDC_STATE, enabled ? "Zelt virtual lun enabled." : "Zelt virtual lun disabled.");
+    enableItem(kxm_comm_lun_ids::IDC_FLOATING, enabled);
+    enableItem(kxm_comm_lun_ids::IDC_FIXED, enabled);
     const bool port1 = !lun1.empty();
-    setItemText(1086, enabled ? c1.Get(port1 ? "Controller_Virtual_Target" : "Controller_Virtual_Target2") : "");
-    setItemText(1085, enabled ? (port1 ? lun1 : lun2) : "");
+    setItemText(kxm_comm_lun_ids::IDC_TARGET,
+                enabled ? c1.Get(port1 ? "Controller_Virtual_Target" : "Controller_Virtual_Target2") : "");
+    setItemText(kxm_comm_lun_ids::IDC_LUN, enabled ? (port1 ? lun1 : lun2) : "");
 }
 
 void CControllerSettings::OnOK() {

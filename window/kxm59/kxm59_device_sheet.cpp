@@ -7,9 +7,11 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/resources.h"
 #include "window/command/subsystem_helper.h"
+#include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/pd_member_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -53,8 +55,8 @@ void CPDgenralPage::RefreshFromModel() {
         const std::string status = helper.DisplayState(device->Get("Device_Status"));
         kxwin::CAppletView* view = appletView();
         auto show = [&](const std::string& text, ui::ImageList* images, int image) {
-            setItemText(8618, text);
-            if (view) label(8608).setIcon(images, image);
+            setItemText(kxm_pd_general_ids::IDC_STATE, text);
+            if (view) label(kxm_pd_general_ids::IDC_ICON).setIcon(images, image);
         };
         ui::ImageList* devices = view ? &view->m_deviceLarge : nullptr;
         switch (state) {
@@ -68,22 +70,27 @@ void CPDgenralPage::RefreshFromModel() {
         case kxwin::kDeviceSpare: show(status, devices, 4); break;
         default: break;
         }
-        button(1286).setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
-        kxwin::CSubsystemHelper::EnableDlgItem(*this, 1286, device->Get("Device_UsedBy_Num") == "0");
+        button(kxm_pd_general_ids::IDC_TRANSPORTABLE)
+            .setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
+        kxwin::CSubsystemHelper::EnableDlgItem(*this, kxm_pd_general_ids::IDC_TRANSPORTABLE,
+                                               device->Get("Device_UsedBy_Num") == "0");
         const std::string& site = device->Get("Device_Local_Remote");
         const bool known = site == "LOCAL" || site == "REMOTE";
         for (int id : {kLocalRemote, kLocalRemoteLabel}) kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
         if (index >= 0) {
-            for (const auto& [id, value] : {std::pair{1285, &device->Get("Device_Transfer")}, {kLocalRemote, &site}}) {
+            for (const auto& [id, value] :
+                 {std::pair{kxm_pd_general_ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
+                  {kLocalRemote, &site}}) {
                 ui::ComboBox& list = combo(id);
                 list.setCurSel(value->empty() ? -1 : list.findString(-1, *value));
             }
         }
         if (commandLun(*device)) {
-            setItemText(8619, "");
+            setItemText(kxm_pd_general_ids::IDC_CAPACITY, "");
             setItemText(kCapacityLabel, "");
         } else {
-            setItemText(8619, kxwin::CViewUpdater::FormatCapacity(device->Get("Device_Size")));
+            setItemText(kxm_pd_general_ids::IDC_CAPACITY,
+                        kxwin::CViewUpdater::FormatCapacity(device->Get("Device_Size")));
         }
     }
     m_refreshing = 0;
@@ -107,8 +114,8 @@ bool CPDgenralPage::OnApply() {
 // ---------------------------------------------------------------- Membership
 
 bool CPDmemberPage::OnInitDialog() {
-    m_caption = itemText(8649);
-    ui::ListView& list = listView(8610);
+    m_caption = itemText(kxwin::pd_member_ids::IDC_CAPTION);
+    ui::ListView& list = listView(kxwin::pd_member_ids::IDC_LIST);
     if (kxwin::CAppletView* view = appletView()) {
         list.setImageList(&view->m_virtualDiskSmall, ui::ListView::kSmallImages);
         list.setImageList(&view->m_virtualDiskLarge, ui::ListView::kNormalImages);
@@ -207,27 +214,28 @@ void CAppletHelper::ShowDeviceProperties(int port, int target) {
 }
 
 void RegisterDeviceSheetResources() {
+    using namespace kxm_pd_general_ids;
     using ui::Rect;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
     ui::DialogTemplate t(kxwin::IDD_PD_GENERAL, "General", r(0, 0, 250, 180));
-    t.icon(8608, r(7, 7, 20, 20));
+    t.icon(IDC_ICON, r(7, 7, 20, 20));
     t.label(kxwin::IDC_STATIC, "Name:", r(35, 7, 50, 8));
-    t.edit(9491, r(90, 5, 150, 12), ui::kReadOnly);
+    t.edit(IDC_NAME, r(90, 5, 150, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "System:", r(35, 22, 50, 8));
-    t.edit(8612, r(90, 20, 150, 12), ui::kReadOnly);
+    t.edit(IDC_SYSTEM, r(90, 20, 150, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "Channel:", r(35, 37, 50, 8));
-    t.edit(8616, r(90, 35, 40, 12), ui::kReadOnly);
+    t.edit(IDC_CHANNEL, r(90, 35, 40, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "Target ID:", r(140, 37, 50, 8));
-    t.edit(8617, r(195, 35, 40, 12), ui::kReadOnly);
+    t.edit(IDC_TARGET, r(195, 35, 40, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "State:", r(35, 52, 50, 8));
-    t.label(8618, "", r(90, 52, 150, 8));
+    t.label(IDC_STATE, "", r(90, 52, 150, 8));
     t.label(CPDgenralPage::kCapacityLabel, "Total capacity:", r(35, 67, 50, 8));
-    t.label(8619, "", r(90, 67, 150, 8));
+    t.label(IDC_CAPACITY, "", r(90, 67, 150, 8));
     t.label(kxwin::IDC_STATIC, "Transfer Rate:", r(35, 85, 50, 8));
-    t.combo(1285, r(90, 83, 100, 60));
+    t.combo(IDC_TRANSFER_RATE, r(90, 83, 100, 60));
     t.label(CPDgenralPage::kLocalRemoteLabel, "Local/Remote:", r(35, 103, 50, 8));
     t.combo(CPDgenralPage::kLocalRemote, r(90, 101, 100, 60));
-    t.checkBox(1286, "Transportability enabled", r(35, 121, 150, 10));
+    t.checkBox(IDC_TRANSPORTABLE, "Transportability enabled", r(35, 121, 150, 10));
     ui::Resources::addDialog(std::move(t));
 }
 

@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "window/command/subsystem_helper.h"
+#include "window/kxm59/ids/kxm_host_port_ids.h"
 
 namespace kxm59 {
 
 class CSubsystemHelper : public kxwin::CSubsystemHelper {
 public:
     // Controls of the two host-port pages.
-    static constexpr int kPort1HostFunctionRows = 1090;
-    static constexpr int kPort2HostFunctionRows = 1221;
-    static constexpr int kPort1TargetCombos = 1288;
-    static constexpr int kPort2TargetCombos = 1304;
-    static constexpr int kPort1PreferredRadios = 1054;
-    static constexpr int kPort2PreferredRadios = 1237;
+    static constexpr int kPort1HostFunctionRows = kxm_host_port_ids::IDC_P1_MODE_FIRST;
+    static constexpr int kPort2HostFunctionRows = kxm_host_port_ids::IDC_P2_MODE_FIRST;
+    static constexpr int kPort1TargetCombos = kxm_host_port_ids::IDC_P1_TARGET_FIRST;
+    static constexpr int kPort2TargetCombos = kxm_host_port_ids::IDC_P2_TARGET_FIRST;
+    static constexpr int kPort1PreferredRadios = kxm_host_port_ids::IDC_P1_PREFERRED_FIRST;
+    static constexpr int kPort2PreferredRadios = kxm_host_port_ids::IDC_P2_PREFERRED_FIRST;
     static constexpr int kRows = 16;
 
     using kxwin::CSubsystemHelper::CSubsystemHelper;
@@ -48,10 +49,9 @@ public:
     static void FillTargetIdCombo(platform::ui::Window& dialog, int comboId, std::string_view current,
                                   std::span<const std::string> table);
     // Shows the 16 host-function controls from `firstId` and disables the rows beyond the
-    // port's target count (first ids 1090 and 1221).
+    // port's target count.
     void ShowHostFunctionRows(platform::ui::Window& dialog, int firstId) const;
-    // Fills a host-port page's 16 target rows and preferred-ID radios from the model (first
-    // combo 1288 for port 1, 1304 for port 2).
+    // Fills a host-port page's 16 target rows and preferred-ID radios from the model.
     void FillHostPortTargets(platform::ui::Window& dialog, int firstCombo, int firstRadio) const;
 
 protected:

@@ -6,6 +6,7 @@
 #include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
 #include "window/command/text_compare.h"
+#include "window/kxm59/ids/kxm_host_port_ids.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/main_frame.h"
@@ -15,34 +16,36 @@ namespace kxm59 {
 namespace ui = platform::ui;
 using platform::iequals;
 
-const HostPortPageIds kHostPort1Ids{IDD_KXM_HOST_PORT_1,
-                                    kPageHostPort1,
-                                    1288,
-                                    1090,
-                                    1054,
-                                    3,
-                                    {1087, 1089},
-                                    "Controller_Scsi_Target_Num",
-                                    "Controller_Scsi_Target",
-                                    "Controller_Host_Functionality_Num",
-                                    "Controller_Host_Functionality",
-                                    "Controller_Pref_Target_Num",
-                                    "Controller_Pref_Target",
-                                    "Controller_Transfer_Rate"};
-const HostPortPageIds kHostPort2Ids{IDD_KXM_HOST_PORT_2,
-                                    kPageHostPort2,
-                                    1304,
-                                    1221,
-                                    1237,
-                                    1286,
-                                    {1087, 1081},
-                                    "Controller_Scsi_Target_Num2",
-                                    "Controller_Scsi_Target2",
-                                    "Controller_Host_Functionality_Num2",
-                                    "Controller_Host_Functionality2",
-                                    "Controller_Pref_Target_Num2",
-                                    "Controller_Pref_Target2",
-                                    "Controller_Transfer_Rate2"};
+const HostPortPageIds kHostPort1Ids{
+    IDD_KXM_HOST_PORT_1,
+    kPageHostPort1,
+    kxm_host_port_ids::IDC_P1_TARGET_FIRST,
+    kxm_host_port_ids::IDC_P1_MODE_FIRST,
+    kxm_host_port_ids::IDC_P1_PREFERRED_FIRST,
+    3,
+    {kxm_host_port_ids::IDC_P1_CONTROLLER2_LABEL_1, kxm_host_port_ids::IDC_P1_CONTROLLER2_LABEL_2},
+    "Controller_Scsi_Target_Num",
+    "Controller_Scsi_Target",
+    "Controller_Host_Functionality_Num",
+    "Controller_Host_Functionality",
+    "Controller_Pref_Target_Num",
+    "Controller_Pref_Target",
+    "Controller_Transfer_Rate"};
+const HostPortPageIds kHostPort2Ids{
+    IDD_KXM_HOST_PORT_2,
+    kPageHostPort2,
+    kxm_host_port_ids::IDC_P2_TARGET_FIRST,
+    kxm_host_port_ids::IDC_P2_MODE_FIRST,
+    kxm_host_port_ids::IDC_P2_PREFERRED_FIRST,
+    kxm_host_port_ids::IDC_P2_RATE,
+    {kxm_host_port_ids::IDC_P1_CONTROLLER2_LABEL_1, kxm_host_port_ids::IDC_P2_CONTROLLER2_LABEL_2},
+    "Controller_Scsi_Target_Num2",
+    "Controller_Scsi_Target2",
+    "Controller_Host_Functionality_Num2",
+    "Controller_Host_Functionality2",
+    "Controller_Pref_Target_Num2",
+    "Controller_Pref_Target2",
+    "Controller_Transfer_Rate2"};
 
 namespace {
 
@@ -90,7 +93,7 @@ bool C48HostportPage::OnInitDialog() {
     for (const char* r : {"20 MHz", "10 MHz", "5 MHz"}) rate.addString(r);
     kxwin::CMainFrame* frame = Frame();
     if (auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr)
-        label(1106).setIcon(&view->m_miscSmall, 3);
+        label(kxm_host_port_ids::IDC_CAUTION_ICON).setIcon(&view->m_miscSmall, 3);
     RefreshFromModel();
     return true;
 }
@@ -121,8 +124,8 @@ void C48HostportPage::RefreshFromModel() {
         helper->ShowHostFunctionRows(*this, m_ids.firstMode);
         helper->FillHostPortTargets(*this, m_ids.firstTarget, m_ids.firstRadio1);
     }
-    kxwin::CSubsystemHelper::ShowDlgItem(*this, 1177, true);
-    kxwin::CSubsystemHelper::ShowDlgItem(*this, 1122, true);
+    kxwin::CSubsystemHelper::ShowDlgItem(*this, kxm_host_port_ids::IDC_TARGET_ID_LABEL, true);
+    kxwin::CSubsystemHelper::ShowDlgItem(*this, kxm_host_port_ids::IDC_MODE_LABEL, true);
     const bool single = Single();
     for (int i = 0; i < kRows; ++i) {
         const bool held = !Selected(m_ids.firstTarget + i).empty();

@@ -1,5 +1,9 @@
 // The dialog templates of Kxm59Window's controller sheet.
 #include "platform/ui/resources.h"
+#include "window/kxm59/ids/kxm_cache_ids.h"
+#include "window/kxm59/ids/kxm_comm_lun_ids.h"
+#include "window/kxm59/ids/kxm_general_ids.h"
+#include "window/kxm59/ids/kxm_host_port_ids.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
 #include "window/ui/applet_resources.h"
 
@@ -16,14 +20,19 @@ namespace {
 Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
 
 void general() {
+    using namespace kxm_general_ids;
     DialogTemplate t(IDD_KXM_GENERAL, "General", r(0, 0, 300, 230));
-    t.label(1151, "Top controller:", r(90, 5, 90, 8));
-    t.label(1152, "Bottom controller:", r(195, 5, 90, 8));
+    t.label(IDC_HEADING_1, "Top controller:", r(90, 5, 90, 8));
+    t.label(IDC_HEADING_2, "Bottom controller:", r(195, 5, 90, 8));
     const struct {
         const char* caption;
         int first, second;
-    } rows[] = {{"Type:", 1154, 1155},          {"Serial number:", 1008, 1009},    {"SCSI_VERSION:", 1166, 1167},
-                {"SCSI Address:", 1180, 1181}, {"Firmware Version:", 1172, 1164}, {"Hardware Version:", 1175, 1176}};
+    } rows[] = {{"Type:", IDC_TYPE_1, IDC_TYPE_2},
+                {"Serial number:", IDC_SERIAL_NUMBER_1, IDC_SERIAL_NUMBER_2},
+                {"SCSI_VERSION:", IDC_SCSI_VERSION_1, IDC_SCSI_VERSION_2},
+                {"SCSI Address:", IDC_SCSI_ADDRESS_1, IDC_SCSI_ADDRESS_2},
+                {"Firmware Version:", IDC_FIRMWARE_1, IDC_FIRMWARE_2},
+                {"Hardware Version:", IDC_HARDWARE_1, IDC_HARDWARE_2}};
     int y = 18;
     for (const auto& row : rows) {
         t.label(IDC_STATIC, row.caption, r(7, y, 80, 8));
@@ -33,31 +42,32 @@ void general() {
     }
     t.groupBox(IDC_STATIC, "Common Parameters", r(5, 86, 290, 138));
     t.label(IDC_STATIC, "Configured for:", r(12, 97, 70, 8));
-    t.label(1007, "", r(90, 97, 80, 8));
+    t.label(IDC_CONFIGURED_FOR, "", r(90, 97, 80, 8));
     t.label(IDC_STATIC, "NODE_ID:", r(12, 112, 70, 8));
-    t.edit(1258, r(90, 110, 120, 12));
+    t.edit(IDC_NODE_ID, r(90, 110, 120, 12));
     t.label(IDC_STATIC, "ALLOCATION_CLASS:", r(12, 128, 75, 8));
-    t.edit(1256, r(90, 126, 60, 12));
+    t.edit(IDC_ALLOCATION_CLASS, r(90, 126, 60, 12));
     t.label(IDC_STATIC, "Time:", r(12, 146, 25, 8));
-    t.edit(1254, r(42, 144, 50, 12));
+    t.edit(IDC_TIME, r(42, 144, 50, 12));
     t.label(IDC_STATIC, "10:24:00", r(96, 146, 40, 8));
     t.label(IDC_STATIC, "Date:", r(140, 146, 25, 8));
-    t.edit(1255, r(166, 144, 60, 12));
+    t.edit(IDC_DATE, r(166, 144, 60, 12));
     t.label(IDC_STATIC, "03-MAR-1998", r(230, 146, 55, 8));
-    t.checkBox(1020, "Enable autospare", r(12, 166, 100, 10));
+    t.checkBox(IDC_AUTOSPARE, "Enable autospare", r(12, 166, 100, 10));
     Resources::addDialog(std::move(t));
 }
 
 void hostPort(const HostPortPageIds& ids, const char* caption, int width, int height) {
+    using namespace kxm_host_port_ids;
     DialogTemplate t(ids.dialog, caption, r(0, 0, width, height));
-    t.icon(1106, r(7, 5, 16, 16));
+    t.icon(IDC_CAUTION_ICON, r(7, 5, 16, 16));
     t.label(IDC_STATIC, "CAUTION:  Changing  any of these settings automatically restarts both controllers.",
             r(28, 8, 380, 8));
     t.groupBox(IDC_STATIC, "Host port target IDs and settings", r(5, 24, width - 10, 120));
     for (int column = 0; column < 4; ++column) {
         const int x = 12 + column * 100;
-        t.label(column == 0 ? 1177 : IDC_STATIC, "Target ID", r(x, 34, 45, 8));
-        t.label(column == 0 ? 1122 : IDC_STATIC, "Mode", r(x + 50, 34, 40, 8));
+        t.label(column == 0 ? IDC_TARGET_ID_LABEL : IDC_STATIC, "Target ID", r(x, 34, 45, 8));
+        t.label(column == 0 ? IDC_MODE_LABEL : IDC_STATIC, "Mode", r(x + 50, 34, 40, 8));
         for (int k = 0; k < 4; ++k) {
             const int row = column * 4 + k;
             const int y = 46 + k * 22;
@@ -83,17 +93,22 @@ void hostPort(const HostPortPageIds& ids, const char* caption, int width, int he
 }
 
 void cache() {
+    using namespace kxm_cache_ids;
     DialogTemplate t(IDD_KXM_CACHE, "Cache", r(0, 0, 300, 250));
-    t.label(1195, "Top controller:", r(110, 5, 85, 8));
-    t.label(1196, "Bottom controller:", r(205, 5, 85, 8));
+    t.label(IDC_HEADING_1, "Top controller:", r(110, 5, 85, 8));
+    t.label(IDC_HEADING_2, "Bottom controller:", r(205, 5, 85, 8));
     const struct {
         const char* caption;
         int first, second;
-    } rows[] = {{"Write cache size:", 1198, 1199},   {"Version:", 1201, 1202},
-                {"Cache status:", 1204, 1205},       {"Battery status:", 1207, 1208},
-                {"Standby Capacity:", 1218, 1222},   {"Time to full charge:", 1220, 1223},
-                {"Expires:", 1221, 1224},            {"", 1219, 1225},
-                {"Unflushed data in cache:", 1210, 1211}};
+    } rows[] = {{"Write cache size:", IDC_CACHE_SIZE_1, IDC_CACHE_SIZE_2},
+                {"Version:", IDC_VERSION_1, IDC_VERSION_2},
+                {"Cache status:", IDC_CACHE_STATUS_1, IDC_CACHE_STATUS_2},
+                {"Battery status:", IDC_BATTERY_STATUS_1, IDC_BATTERY_STATUS_2},
+                {"Standby Capacity:", IDC_STANDBY_CAPACITY_1, IDC_STANDBY_CAPACITY_2},
+                {"Time to full charge:", IDC_TIME_TO_CHARGE_1, IDC_TIME_TO_CHARGE_2},
+                {"Expires:", IDC_EXPIRES_1, IDC_EXPIRES_2},
+                {"", IDC_BATTERY_WARNING_1, IDC_BATTERY_WARNING_2},
+                {"Unflushed data in cache:", IDC_UNFLUSHED_1, IDC_UNFLUSHED_2}};
     int y = 18;
     for (const auto& row : rows) {
         if (*row.caption) t.label(IDC_STATIC, row.caption, r(7, y, 100, 8));
@@ -102,32 +117,33 @@ void cache() {
         y += 12;
     }
     t.label(IDC_STATIC, "Cache flush &timer (seconds):", r(7, y + 2, 100, 8));
-    t.edit(1015, r(110, y, 50, 12));
-    t.edit(1016, r(205, y, 50, 12));
+    t.edit(IDC_FLUSH_TIMER_1, r(110, y, 50, 12));
+    t.edit(IDC_FLUSH_TIMER_2, r(205, y, 50, 12));
     y += 18;
-    t.checkBox(1276, "Enable &mirrored cache ", r(7, y, 120, 10));
-    t.checkBox(1093, "Respond to internal cache battery condition. ", r(130, y, 165, 10));
+    t.checkBox(IDC_MIRRORED, "Enable &mirrored cache ", r(7, y, 120, 10));
+    t.checkBox(IDC_BATTERY_CHECK, "Respond to internal cache battery condition. ", r(130, y, 165, 10));
     y += 16;
-    t.icon(1106, r(7, y, 16, 16));
+    t.icon(IDC_CAUTION_ICON, r(7, y, 16, 16));
     t.label(IDC_STATIC, "Caution:  Changing these settings automatically restarts both controllers", r(28, y + 3, 265, 8));
     y += 20;
-    t.label(1154, "(No UPS is connected to this subsystem)", r(7, y, 200, 8));
-    t.label(1160, "Cache &policy:", r(7, y + 14, 50, 8));
-    t.combo(1095, r(60, y + 12, 40, 40));
+    t.label(IDC_NO_UPS, "(No UPS is connected to this subsystem)", r(7, y, 200, 8));
+    t.label(IDC_POLICY_LABEL, "Cache &policy:", r(7, y + 14, 50, 8));
+    t.combo(IDC_POLICY, r(60, y + 12, 40, 40));
     Resources::addDialog(std::move(t));
 }
 
 void commLun() {
+    using namespace kxm_comm_lun_ids;
     DialogTemplate t(IDD_KXM_COMM_LUN, "Communications LUN", r(0, 0, 300, 120));
-    t.label(1018, "", r(7, 7, 280, 8));
+    t.label(IDC_STATE, "", r(7, 7, 280, 8));
     t.groupBox(IDC_STATIC, "Mode", r(7, 22, 130, 50));
-    t.radio(1080, "Floating", r(14, 34, 100, 10), ui::kGroup);
-    t.radio(1081, "Fixed", r(14, 50, 100, 10));
+    t.radio(IDC_FLOATING, "Floating", r(14, 34, 100, 10), ui::kGroup);
+    t.radio(IDC_FIXED, "Fixed", r(14, 50, 100, 10));
     t.groupBox(IDC_STATIC, "Address", r(145, 22, 140, 50));
     t.label(IDC_STATIC, "Target:", r(152, 36, 40, 8));
-    t.label(1086, "", r(195, 36, 60, 8));
+    t.label(IDC_TARGET, "", r(195, 36, 60, 8));
     t.label(IDC_STATIC, "LUN:", r(152, 52, 40, 8));
-    t.label(1085, "", r(195, 52, 60, 8));
+    t.label(IDC_LUN, "", r(195, 52, 60, 8));
     Resources::addDialog(std::move(t));
 }
 

@@ -5,6 +5,7 @@
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/applet_form_ids.h"
 
 namespace kxm59 {
 
@@ -19,17 +20,17 @@ constexpr int kFirstSplit = 80;
 CKxm59View::CKxm59View() { m_lowerSplitter = kFirstSplit; }
 
 void CKxm59View::RecalcLayout(int w, int h) {
-    for (int id : {1002, 1091})
+    for (int id : {kxwin::applet_form_ids::IDC_ASSOCIATION_LIST, kxwin::applet_form_ids::IDC_ASSOCIATION_CAPTION})
         if (ui::Window* control = findDescendant(id)) control->show(false);
     if (w <= 0 || h <= 0) return;
     const int split = m_lowerSplitter;
     auto place = [this](int id, int x, int y, int cw, int ch) {
         if (ui::Window* control = findDescendant(id)) control->move(ui::Rect::xywh(x, y, cw, ch), true);
     };
-    place(1000, 10, 12, w - 21, split - 20);
-    place(1001, 10, split + 17, w - 20, h - split - 25);
-    place(1088, 10, 0, w - 20, 13);
-    place(1090, 10, split + 4, w - 20, 13);
+    place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST, 10, 12, w - 21, split - 20);
+    place(kxwin::applet_form_ids::IDC_PHYSICAL_VIEW, 10, split + 17, w - 20, h - split - 25);
+    place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION, 10, 0, w - 20, 13);
+    place(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION, 10, split + 4, w - 20, 13);
 }
 
 void CKxm59View::TrimVirtualDiskMenu(ui::Menu& menu, int) {

@@ -8,6 +8,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/main_frame.h"
 
 namespace kxm59 {
@@ -79,7 +80,7 @@ void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
         if (GetDeviceKind(model, static_cast<int>(i)) == kCommandLunKind) ++bln;
     char text[64];
     std::snprintf(text, sizeof text, "Devices (%i):", bln > 0 ? bln : static_cast<int>(model->devices.size()));
-    view->setItemText(1090, text);
+    view->setItemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION, text);
 }
 
 bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
@@ -116,7 +117,7 @@ void CViewUpdater::FillVirtualDiskList(kxwin::CSubsystemModel* model) {
     view->VirtualDiskList().arrange();
     char text[64];
     std::snprintf(text, sizeof text, "Virtual disks (%i):", shown);
-    view->setItemText(1088, text);
+    view->setItemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION, text);
 }
 
 }  // namespace kxm59

@@ -11,10 +11,13 @@
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
 #include "window/command/text_compare.h"
+#include "window/kxm59/ids/kxm_vd_general_ids.h"
+#include "window/kxm59/ids/kxm_vd_settings_ids.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/vd_member_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -75,37 +78,43 @@ void CVDGenralPage::RefreshFromModel() {
     const int u = sheet->GetUnitIndex();
     int type = kxwin::kSetNone, state = kxwin::kStateGood;
     const int s = helper->GetUnitSet(*model, u, type, state);
-    setItemText(8597, kxwin::CViewUpdater::FormatCapacity(unit->Get("Unit_Size")));
-    setItemText(8613, unit->Get("Unit_Name_Start"));
+    setItemText(kxm_vd_general_ids::IDC_CAPACITY, kxwin::CViewUpdater::FormatCapacity(unit->Get("Unit_Size")));
+    setItemText(kxm_vd_general_ids::IDC_NAME, unit->Get("Unit_Name_Start"));
     const int bottom = helper->IsTopController(unit->Get("Unit_Preferred_Path"));
-    if (bottom >= 0) setItemText(8609, bottom == 1 ? "Bottom" : "Top");
+    if (bottom >= 0) setItemText(kxm_vd_general_ids::IDC_CONTROLLER, bottom == 1 ? "Bottom" : "Top");
     auto saved = [&](int d) {
         if (d >= 0)
-            setItemText(1159, iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Save_Config"), "enable")
-                                  ? "Saved"
-                                  : "Not saved");
+            setItemText(kxm_vd_general_ids::IDC_CONFIGURATION,
+                        iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Save_Config"), "enable")
+                            ? "Saved"
+                            : "Not saved");
     };
     if (s < 0) {
         const int d = helper->FindDevice(*model, unit->Get("Unit_UsedBy"));
-        if (d >= 0) setItemText(8604, display(model->devices[static_cast<std::size_t>(d)].Get("Device_Status")));
+        if (d >= 0)
+            setItemText(kxm_vd_general_ids::IDC_STATE,
+                        display(model->devices[static_cast<std::size_t>(d)].Get("Device_Status")));
         saved(d);
-        setItemText(1153, "None");
+        setItemText(kxm_vd_general_ids::IDC_DEVICE_GROUP, "None");
     } else {
         const CStorageSetRecord& set = model->storageSets[static_cast<std::size_t>(s)];
-        setItemText(8604, display(set.Get("Set_State")));
-        setItemText(1153, set.Get("Set_Name_Start"));
+        setItemText(kxm_vd_general_ids::IDC_STATE, display(set.Get("Set_State")));
+        setItemText(kxm_vd_general_ids::IDC_DEVICE_GROUP, set.Get("Set_Name_Start"));
         saved(helper->FindDeviceOfPartition(set.Get("Set_Name_Start")));
     }
-    if (Session()) setItemText(8611, Session()->GetSubsystemName());
+    if (Session()) setItemText(kxm_vd_general_ids::IDC_SYSTEM, Session()->GetSubsystemName());
     int lun = 0, target = 0;
     kxwin::CSubsystemHelper::SplitUnitNumber(unit->Get("Unit_Name_Start"), lun, target);
-    setItemText(9500, std::to_string(lun));
-    setItemText(9499, std::to_string(target));
-    setItemText(8601, s < 0 ? display("jbod") : display(model->storageSets[static_cast<std::size_t>(s)].Get("Set_Type")));
-    setItemText(8660, unit->Get("Unit_Lun_ID"));
+    setItemText(kxm_vd_general_ids::IDC_LUN, std::to_string(lun));
+    setItemText(kxm_vd_general_ids::IDC_TARGET_ID, std::to_string(target));
+    setItemText(kxm_vd_general_ids::IDC_RAID_LEVEL,
+                s < 0 ? display("jbod") : display(model->storageSets[static_cast<std::size_t>(s)].Get("Set_Type")));
+    setItemText(kxm_vd_general_ids::IDC_WWID, unit->Get("Unit_Lun_ID"));
     kxwin::CMainFrame* frame = Frame();
     auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr;
-    if (view) label(8627).setIcon(&view->m_virtualDiskLarge, type + 6 * frame->MakeViewUpdater()->GetVirtualDiskState(model, u));
+    if (view)
+        label(kxm_vd_general_ids::IDC_ICON)
+            .setIcon(&view->m_virtualDiskLarge, type + 6 * frame->MakeViewUpdater()->GetVirtualDiskState(model, u));
     m_refreshing = 0;
 }
 
@@ -139,7 +148,7 @@ void CVDSettingsPage::RefreshHostFields(const CUnitRecord& unit) {
     setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
     selectPrefix(combo(kAccessId), unit.Get("Unit_Access_Id"));
     selectPrefix(combo(kErrorMode), unit.Get("Error_Mode"));
-    for (int id : {kAccessId, 8664}) showItem(id, true);
+    for (int id : {kAccessId, kxm_vd_settings_ids::IDC_ACCESS_ID_LABEL}) showItem(id, true);
     for (int id : {kErrorMode, kErrorModeLabel}) showItem(id, !unit.Get("Error_Mode").empty());
 }
 
@@ -184,23 +193,24 @@ void CVDSettingsPage::RefreshFromModel() {
     for (const auto& [id, field] : {std::pair{kWriteback, "Unit_Writeback_Cache"}, {kWriteProtect, "Unit_Write_Protect"},
                                     {kReadahead, "Unit_Readahead_Cache"}, {kReadCache, "Unit_Read_Cache"}})
         button(id).setCheck(iequals(unit->Get(field), "enable") ? 1 : 0);
-    setItemText(1219, unit->Get("Unit_Num_Cyl"));
-    setItemText(1218, unit->Get("Unit_Num_Heads"));
-    setItemText(1220, unit->Get("Unit_Num_Sectors_Track"));
+    setItemText(kxm_vd_settings_ids::IDC_CYLINDERS, unit->Get("Unit_Num_Cyl"));
+    setItemText(kxm_vd_settings_ids::IDC_HEADS, unit->Get("Unit_Num_Heads"));
+    setItemText(kxm_vd_settings_ids::IDC_SECTORS, unit->Get("Unit_Num_Sectors_Track"));
     enableItem(kChunksize, !iequals(unit->Get("Unit_Partition"), "enable"));
     auto rows = [this](bool copy, bool reconstruct, bool readSource, bool policy) {
-        for (int id : {kCopy, 9507}) showItem(id, copy);
-        for (int id : {kReconstruct, 9505}) showItem(id, reconstruct);
-        for (int id : {kReadSource, 9509}) showItem(id, readSource);
-        for (int id : {kPolicy, 9506}) showItem(id, policy);
+        for (int id : {kCopy, kxm_vd_settings_ids::IDC_COPY_POLICY_LABEL}) showItem(id, copy);
+        for (int id : {kReconstruct, kxm_vd_settings_ids::IDC_RECONSTRUCTION_RATE_LABEL}) showItem(id, reconstruct);
+        for (int id : {kReadSource, kxm_vd_settings_ids::IDC_READ_SOURCE_LABEL}) showItem(id, readSource);
+        for (int id : {kPolicy, kxm_vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, policy);
     };
     if (!set) {
-        for (int id : {kChunksize, 8663}) showItem(id, false);
+        for (int id : {kChunksize, kxm_vd_settings_ids::IDC_CHUNK_SIZE_LABEL}) showItem(id, false);
         rows(false, false, false, false);
         RefreshDeviceUnit(*unit);
     } else {
         const std::string& type = set->Get("Set_Type");
-        for (int id : {kChunksize, 8663}) showItem(id, !iequals(type, "mirrorset"));
+        for (int id : {kChunksize, kxm_vd_settings_ids::IDC_CHUNK_SIZE_LABEL})
+            showItem(id, !iequals(type, "mirrorset"));
         auto policyText = [](const CStorageSetRecord& s) {
             const std::string& policy = s.Get("Set_Policy");
             return icontains(policy, "NOPOLICY") ? std::string("None") : blankFirstUnderscore(policy);
@@ -224,7 +234,7 @@ void CVDSettingsPage::RefreshFromModel() {
         }
         const CStorageSetRecord* source = SourceSet();
         if (source && HidesPolicyOf(*source))
-            for (int id : {kPolicy, 9506}) showItem(id, false);
+            for (int id : {kPolicy, kxm_vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, false);
     }
     const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
     if (app && app->m_viewFlags == 3) showItem(kWriteback, false);
@@ -320,7 +330,7 @@ void CVDSettingsPage::OnOK() {
 // ---------------------------------------------------------------- Membership
 
 bool CVDmemberPage::OnMissingMemberSet(int at, const std::string& name) {
-    listView(8581).insertItem(at, name, 0);
+    listView(kxwin::vd_member_ids::IDC_LIST).insertItem(at, name, 0);
     return true;
 }
 
@@ -350,16 +360,25 @@ void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
 }
 
 void RegisterVirtualDiskSheetResources() {
+    using namespace kxm_vd_settings_ids;
+    using namespace kxm_vd_general_ids;
     using ui::Rect;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
     using kxwin::IDC_STATIC;
     {
         ui::DialogTemplate t(kxwin::IDD_VD_GENERAL, "General", r(0, 0, 250, 200));
-        t.icon(8627, r(7, 7, 20, 20));
-        const std::pair<const char*, int> rows[] = {
-            {"Name:", 8613},       {"State:", 8604},     {"World Wide LUN ID:", 8660}, {"RAID level:", 8601},
-            {"Capacity:", 8597},   {"Device group:", 1153}, {"System:", 8611},         {"Controller:", 8609},
-            {"Target ID:", 9499},  {"LUN:", 9500},       {"Configuration:", 1159}};
+        t.icon(IDC_ICON, r(7, 7, 20, 20));
+        const std::pair<const char*, int> rows[] = {{"Name:", IDC_NAME},
+                                                    {"State:", IDC_STATE},
+                                                    {"World Wide LUN ID:", IDC_WWID},
+                                                    {"RAID level:", IDC_RAID_LEVEL},
+                                                    {"Capacity:", IDC_CAPACITY},
+                                                    {"Device group:", IDC_DEVICE_GROUP},
+                                                    {"System:", IDC_SYSTEM},
+                                                    {"Controller:", IDC_CONTROLLER},
+                                                    {"Target ID:", IDC_TARGET_ID},
+                                                    {"LUN:", IDC_LUN},
+                                                    {"Configuration:", IDC_CONFIGURATION}};
         int y = 7;
         for (const auto& [text, id] : rows) {
             t.label(IDC_STATIC, text, r(35, y, 70, 8));
@@ -376,14 +395,15 @@ void RegisterVirtualDiskSheetResources() {
     t.checkBox(P::kWriteProtect, "Enable write protect", r(7, 43, 110, 10));
     t.label(IDC_STATIC, "Maximum cached transfer blocks:", r(7, 59, 110, 8));
     t.edit(P::kMaxTransfer, r(120, 57, 35, 12));
-    t.label(8663, "Chunk size (blocks):", r(7, 75, 110, 8));
+    t.label(IDC_CHUNK_SIZE_LABEL, "Chunk size (blocks):", r(7, 75, 110, 8));
     t.edit(P::kChunksize, r(120, 73, 50, 12));
-    const std::tuple<int, const char*, int> combos[] = {{9505, "Reconstruction rate:", P::kReconstruct},
-                                                       {9506, "Replacement policy:", P::kPolicy},
-                                                       {9507, "Copy policy:", P::kCopy},
-                                                       {9509, "Read source:", P::kReadSource},
-                                                       {8664, "Host initiator access ID:", P::kAccessId},
-                                                       {P::kErrorModeLabel, "Error mode:", P::kErrorMode}};
+    const std::tuple<int, const char*, int> combos[] = {
+        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", P::kReconstruct},
+        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", P::kPolicy},
+        {IDC_COPY_POLICY_LABEL, "Copy policy:", P::kCopy},
+        {IDC_READ_SOURCE_LABEL, "Read source:", P::kReadSource},
+        {IDC_ACCESS_ID_LABEL, "Host initiator access ID:", P::kAccessId},
+        {P::kErrorModeLabel, "Error mode:", P::kErrorMode}};
     int y = 91;
     for (const auto& [labelId, text, id] : combos) {
         t.label(labelId, text, r(7, y, 110, 8));
@@ -391,11 +411,11 @@ void RegisterVirtualDiskSheetResources() {
         y += 16;
     }
     t.label(IDC_STATIC, "Heads:", r(130, 7, 50, 8));
-    t.label(1218, "", r(185, 7, 50, 8));
+    t.label(IDC_HEADS, "", r(185, 7, 50, 8));
     t.label(IDC_STATIC, "Cylinders:", r(130, 19, 50, 8));
-    t.label(1219, "", r(185, 19, 50, 8));
+    t.label(IDC_CYLINDERS, "", r(185, 19, 50, 8));
     t.label(IDC_STATIC, "Sectors/track:", r(130, 31, 50, 8));
-    t.label(1220, "", r(185, 31, 50, 8));
+    t.label(IDC_SECTORS, "", r(185, 31, 50, 8));
     ui::Resources::addDialog(std::move(t));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 
 namespace kxm59 {
@@ -79,10 +80,14 @@ protected:
 class CAvdOptions : public kxwin::CAvdPage {
 public:
     // Controls of dialog 152.
-    static constexpr int kStripSize = 1039, kMaxTransfer = 1055, kWriteback = 1028, kReadahead = 1030,
-                         kReadCache = 1031, kWriteProtect = 1032, kCopySpeed = 1050, kReadSource = 1051,
-                         kReconstruct = 1049, kPolicy = 1048, kSaveConfiguration = 1029, kAccessId = 1054,
-                         kErrorMode = 1056, kFirstLun = 1105, kFirstTarget = 1321;
+    static constexpr int kStripSize = kxm_avd_confirm_ids::IDC_READ_CACHE, kMaxTransfer = 1055,
+                         kWriteback = kxm_avd_confirm_ids::IDC_WRITEBACK,
+                         kReadahead = kxm_avd_confirm_ids::IDC_STRIP_SIZE,
+                         kReadCache = kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY,
+                         kWriteProtect = kxm_avd_confirm_ids::IDC_COPY_SPEED, kCopySpeed = 1050, kReadSource = 1051,
+                         kReconstruct = 1049, kPolicy = 1048, kSaveConfiguration = kxm_avd_confirm_ids::IDC_MAX_CACHED,
+                         kAccessId = 1054, kErrorMode = kxm_avd_confirm_ids::IDC_TARGET_ID, kFirstLun = 1105,
+                         kFirstTarget = 1321;
     static constexpr int kLuns = 8, kTargets = 16;
 
     CAvdOptions();
@@ -130,8 +135,8 @@ public:
         m_readahead, m_policy, m_stripSize, m_reconstruct, m_readSource, m_copySpeed, m_errorMode;
 
 protected:
-    int LevelControl() const override { return 1034; }
-    int MembersControl() const override { return 1059; }
+    int LevelControl() const override { return kxm_avd_confirm_ids::IDC_RAID_LEVEL; }
+    int MembersControl() const override { return kxm_avd_confirm_ids::IDC_MEMBER_COUNT; }
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnSetActive() override;

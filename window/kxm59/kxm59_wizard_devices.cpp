@@ -8,6 +8,7 @@
 #include "window/command/subsystem_helper.h"
 #include "window/kxm59/kxm59_command.h"
 #include "window/kxm59/kxm59_wizard.h"
+#include "window/ui/ids/avd_capacity_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -195,7 +196,8 @@ void CAvdCapacity::DoDataExchange(ui::DataExchange& dx) {
     AvdRow first;
     if (kxwin::CAddVirtualDiskSheet* s = Sheet())
         if (kxwin::CAvdSelectDevices* devices = s->DevicesPage()) first = devices->SelectedRow(0);
-    edit(1027).setReadOnly(first.target == "(Unassigned)" || first.target == "(Available)");
+    edit(kxwin::avd_capacity_ids::IDC_CAPACITY)
+        .setReadOnly(first.target == "(Unassigned)" || first.target == "(Available)");
 }
 
 }  // namespace kxm59

@@ -12,6 +12,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
+#include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/kxm59/kxm59_wizard.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/main_frame.h"
@@ -424,18 +425,23 @@ CAvdConfirm::CAvdConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
 
 void CAvdConfirm::FillMembers() {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    FillAvdMembers(listView(1047), s ? s->DevicesPage() : nullptr);
+    FillAvdMembers(listView(kxm_avd_confirm_ids::IDC_MEMBER_LIST), s ? s->DevicesPage() : nullptr);
 }
 
 void CAvdConfirm::ShowOptionFields() {
-    static constexpr int kFields[5][2] = {{1030, 1042}, {1038, 1043}, {1031, 1044}, {1032, 1045}, {1033, 1046}};
+    static constexpr int kFields[5][2] = {
+        {kxm_avd_confirm_ids::IDC_STRIP_SIZE, kxm_avd_confirm_ids::IDC_STRIP_SIZE_LABEL},
+        {kxm_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, kxm_avd_confirm_ids::IDC_RECONSTRUCTION_RATE_LABEL},
+        {kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY, kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY_LABEL},
+        {kxm_avd_confirm_ids::IDC_COPY_SPEED, kxm_avd_confirm_ids::IDC_COPY_SPEED_LABEL},
+        {kxm_avd_confirm_ids::IDC_READ_SOURCE, kxm_avd_confirm_ids::IDC_READ_SOURCE_LABEL}};
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     ShowAvdSetOptionFields(*this, kFields, Level(), s ? s->DevicesPage() : nullptr);
 }
 
 bool CAvdConfirm::OnInitDialog() {
     CAvdSummaryPage::OnInitDialog();
-    ui::ListView& members = listView(1047);
+    ui::ListView& members = listView(kxm_avd_confirm_ids::IDC_MEMBER_LIST);
     const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
     for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
     members.setMode(ui::ListView::Mode::Report);
@@ -446,11 +452,23 @@ bool CAvdConfirm::OnInitDialog() {
 
 void CAvdConfirm::DoDataExchange(ui::DataExchange& dx) {
     const std::pair<int, std::string*> texts[] = {
-        {1034, &m_level},       {1035, &m_capacity},  {1058, &m_accessId},    {1036, &m_save},
-        {1040, &m_writeProtect}, {1059, &m_members},  {1056, &m_target},      {1057, &m_lun},
-        {1028, &m_writeback},   {1029, &m_maxTransfer}, {1039, &m_readCache}, {1037, &m_readahead},
-        {1031, &m_policy},      {1030, &m_stripSize}, {1038, &m_reconstruct}, {1033, &m_readSource},
-        {1032, &m_copySpeed},
+        {kxm_avd_confirm_ids::IDC_RAID_LEVEL, &m_level},
+        {kxm_avd_confirm_ids::IDC_CAPACITY, &m_capacity},
+        {kxm_avd_confirm_ids::IDC_ACCESS_ID, &m_accessId},
+        {kxm_avd_confirm_ids::IDC_SAVE_CONFIGURATION, &m_save},
+        {kxm_avd_confirm_ids::IDC_WRITE_PROTECT, &m_writeProtect},
+        {kxm_avd_confirm_ids::IDC_MEMBER_COUNT, &m_members},
+        {kxm_avd_confirm_ids::IDC_TARGET_ID, &m_target},
+        {kxm_avd_confirm_ids::IDC_LUN, &m_lun},
+        {kxm_avd_confirm_ids::IDC_WRITEBACK, &m_writeback},
+        {kxm_avd_confirm_ids::IDC_MAX_CACHED, &m_maxTransfer},
+        {kxm_avd_confirm_ids::IDC_READ_CACHE, &m_readCache},
+        {kxm_avd_confirm_ids::IDC_READAHEAD, &m_readahead},
+        {kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY, &m_policy},
+        {kxm_avd_confirm_ids::IDC_STRIP_SIZE, &m_stripSize},
+        {kxm_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, &m_reconstruct},
+        {kxm_avd_confirm_ids::IDC_READ_SOURCE, &m_readSource},
+        {kxm_avd_confirm_ids::IDC_COPY_SPEED, &m_copySpeed},
     };
     for (const auto& [id, text] : texts) dx.text(id, *text);
     if (m_initialized) FillMembers();

@@ -1,5 +1,6 @@
 // The dialog templates of the last two pages of Kxm59Window's Add Virtual Disk wizard.
 #include "platform/ui/resources.h"
+#include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/kxm59/kxm59_wizard.h"
 #include "window/ui/applet_resources.h"
 
@@ -52,6 +53,7 @@ void optionsPage() {
 }
 
 void confirmPage() {
+    using namespace kxm_avd_confirm_ids;
     DialogTemplate t(IDD_AVD_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 240));
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
             r(7, 7, 300, 8));
@@ -61,23 +63,23 @@ void confirmPage() {
         int value;
     };
     const Value values[] = {
-        {IDC_STATIC, "RAID level:", 1034},
-        {IDC_STATIC, "Capacity:", 1035},
-        {IDC_STATIC, "Host access ID:", 1058},
-        {IDC_STATIC, "Save configuration:", 1036},
-        {IDC_STATIC, "Write protect:", 1040},
-        {IDC_STATIC, "Member devices:", 1059},
-        {IDC_STATIC, "Host SCSI target ID:", 1056},
-        {IDC_STATIC, "Logical unit number:", 1057},
-        {IDC_STATIC, "Write-back cache:", 1028},
-        {IDC_STATIC, "Max cached transfer:", 1029},
-        {IDC_STATIC, "Read cache:", 1039},
-        {IDC_STATIC, "Readahead cache:", 1037},
-        {1044, "Replacement policy:", 1031},
-        {1042, "Strip size:", 1030},
-        {1043, "Reconstruction rate:", 1038},
-        {1046, "Read source:", 1033},
-        {1045, "Copy speed:", 1032},
+        {IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
+        {IDC_STATIC, "Capacity:", IDC_CAPACITY},
+        {IDC_STATIC, "Host access ID:", IDC_ACCESS_ID},
+        {IDC_STATIC, "Save configuration:", IDC_SAVE_CONFIGURATION},
+        {IDC_STATIC, "Write protect:", IDC_WRITE_PROTECT},
+        {IDC_STATIC, "Member devices:", IDC_MEMBER_COUNT},
+        {IDC_STATIC, "Host SCSI target ID:", IDC_TARGET_ID},
+        {IDC_STATIC, "Logical unit number:", IDC_LUN},
+        {IDC_STATIC, "Write-back cache:", IDC_WRITEBACK},
+        {IDC_STATIC, "Max cached transfer:", IDC_MAX_CACHED},
+        {IDC_STATIC, "Read cache:", IDC_READ_CACHE},
+        {IDC_STATIC, "Readahead cache:", IDC_READAHEAD},
+        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", IDC_REPLACEMENT_POLICY},
+        {IDC_STRIP_SIZE_LABEL, "Strip size:", IDC_STRIP_SIZE},
+        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
+        {IDC_READ_SOURCE_LABEL, "Read source:", IDC_READ_SOURCE},
+        {IDC_COPY_SPEED_LABEL, "Copy speed:", IDC_COPY_SPEED},
     };
     int y = 20;
     for (const Value& v : values) {
@@ -85,7 +87,7 @@ void confirmPage() {
         t.label(v.value, "", r(100, y, 80, 8));
         y += 10;
     }
-    t.listView(1047, r(190, 20, 120, 160), ui::kReport);
+    t.listView(IDC_MEMBER_LIST, r(190, 20, 120, 160), ui::kReport);
     t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
             r(7, 225, 300, 8));
     ui::Resources::addDialog(std::move(t));

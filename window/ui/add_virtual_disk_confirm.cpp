@@ -8,6 +8,8 @@
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
 #include "window/ui/add_virtual_disk_sheet.h"
+#include "window/ui/ids/avd_confirm_ids.h"
+#include "window/ui/ids/avd_options_ids.h"
 #include "window/ui/main_frame.h"
 
 namespace kxwin {
@@ -35,10 +37,15 @@ constexpr std::size_t kMemberRows = 48;
 CAvdKXNConfirm::CAvdKXNConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
 
 void CAvdKXNConfirm::ShowOptionFields() {
-    if (FirmwareAfterV85()) setItemText(1385, "Max R/W cached transfer");
+    if (FirmwareAfterV85()) setItemText(avd_confirm_ids::IDC_MAX_CACHED_LABEL, "Max R/W cached transfer");
     // Strip size, replacement policy, copy speed, read source, reconstruction rate: value and
     // caption.
-    static constexpr int kValues[][2] = {{1307, 1318}, {1313, 1320}, {1309, 1321}, {1312, 1322}, {1314, 1319}};
+    static constexpr int kValues[][2] = {
+        {avd_confirm_ids::IDC_STRIP_SIZE, avd_confirm_ids::IDC_STRIP_SIZE_LABEL},
+        {avd_confirm_ids::IDC_REPLACEMENT_POLICY, avd_confirm_ids::IDC_REPLACEMENT_POLICY_LABEL},
+        {avd_confirm_ids::IDC_COPY_SPEED, avd_confirm_ids::IDC_COPY_SPEED_LABEL},
+        {avd_confirm_ids::IDC_READ_SOURCE, avd_confirm_ids::IDC_READ_SOURCE_LABEL},
+        {avd_confirm_ids::IDC_RECONSTRUCTION_RATE, avd_confirm_ids::IDC_RECONSTRUCTION_RATE_LABEL}};
     static constexpr bool kShown[5][5] = {
         {true, false, false, false, false}, {true, true, true, true, false}, {true, true, true, true, false},
         {true, true, false, false, true},   {false, false, false, false, false},
@@ -48,12 +55,12 @@ void CAvdKXNConfirm::ShowOptionFields() {
         for (int c = 0; c < 5; ++c)
             for (int id : kValues[c]) showItem(id, kShown[level][c]);
     const bool multibus = Multibus();
-    showItem(1328, multibus);
-    showItem(1327, multibus);
+    showItem(avd_confirm_ids::IDC_PATH, multibus);
+    showItem(avd_confirm_ids::IDC_PATH_LABEL, multibus);
 }
 
 void CAvdKXNConfirm::FillMembers(bool reversed) {
-    ui::ListView& members = listView(1303);
+    ui::ListView& members = listView(avd_confirm_ids::IDC_MEMBER_LIST);
     members.deleteAllItems();
     CAddVirtualDiskSheet* s = Sheet();
     CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
@@ -70,7 +77,7 @@ void CAvdKXNConfirm::FillMembers(bool reversed) {
 bool CAvdKXNConfirm::OnInitDialog() {
     CAvdPage::OnInitDialog();
     ShowOptionFields();
-    ui::ListView& members = listView(1303);
+    ui::ListView& members = listView(avd_confirm_ids::IDC_MEMBER_LIST);
     const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 56}, {"Target ID", 56}, {"Capacity", 182}};
     for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
     members.setMode(ui::ListView::Mode::Report);
@@ -81,10 +88,21 @@ bool CAvdKXNConfirm::OnInitDialog() {
 
 void CAvdKXNConfirm::DoDataExchange(ui::DataExchange& dx) {
     const std::pair<int, std::string*> texts[] = {
-        {1311, &m_level},    {1306, &m_capacity},     {1308, &m_save},        {1317, &m_members},
-        {1310, &m_maxTransfer}, {1305, &m_name},      {1315, &m_writeback},   {1323, &m_readahead},
-        {1324, &m_readCache}, {1325, &m_writeProtect}, {1313, &m_policy},     {1312, &m_readSource},
-        {1307, &m_stripSize}, {1309, &m_copySpeed},   {1314, &m_reconstruct},
+        {avd_confirm_ids::IDC_RAID_LEVEL, &m_level},
+        {avd_confirm_ids::IDC_CAPACITY, &m_capacity},
+        {avd_confirm_ids::IDC_SAVE_CONFIGURATION, &m_save},
+        {avd_confirm_ids::IDC_MEMBER_COUNT, &m_members},
+        {avd_confirm_ids::IDC_MAX_CACHED, &m_maxTransfer},
+        {avd_confirm_ids::IDC_NAME, &m_name},
+        {avd_confirm_ids::IDC_WRITEBACK, &m_writeback},
+        {avd_confirm_ids::IDC_READAHEAD, &m_readahead},
+        {avd_confirm_ids::IDC_READ_CACHE, &m_readCache},
+        {avd_confirm_ids::IDC_WRITE_PROTECT, &m_writeProtect},
+        {avd_confirm_ids::IDC_REPLACEMENT_POLICY, &m_policy},
+        {avd_confirm_ids::IDC_READ_SOURCE, &m_readSource},
+        {avd_confirm_ids::IDC_STRIP_SIZE, &m_stripSize},
+        {avd_confirm_ids::IDC_COPY_SPEED, &m_copySpeed},
+        {avd_confirm_ids::IDC_RECONSTRUCTION_RATE, &m_reconstruct},
     };
     for (const auto& [id, text] : texts) dx.text(id, *text);
     if (!m_initialized) return;
@@ -94,11 +112,11 @@ void CAvdKXNConfirm::DoDataExchange(ui::DataExchange& dx) {
 }
 
 void CAvdKXNConfirm::ShowHostAccess() {
-    ui::ListBox& access = listBox(1284);
+    ui::ListBox& access = listBox(avd_confirm_ids::IDC_ACCESS_LIST);
     access.resetContent();
     CAddVirtualDiskSheet* s = Sheet();
     CAvdKXNOptions* options = s ? s->OptionsPage() : nullptr;
-    auto* hosts = options ? options->itemAs<ui::ListBox>(1283) : nullptr;
+    auto* hosts = options ? options->itemAs<ui::ListBox>(avd_options_ids::IDC_ACCESS_LIST) : nullptr;
     if (!hosts || hosts->selCount() == 0) {
         access.addString("None");
     } else if (hosts->selCount() == hosts->count()) {
@@ -114,10 +132,10 @@ void CAvdKXNConfirm::ShowPreferredPath() {
     CAddVirtualDiskSheet* s = Sheet();
     CAvdKXNOptions* options = s ? s->OptionsPage() : nullptr;
     if (!options) return;
-    const char* path = options->isDlgButtonChecked(1320) ? "none"
-                       : options->isDlgButtonChecked(1321) ? "Top Controller"
+    const char* path = options->isDlgButtonChecked(avd_options_ids::IDC_PATH_NONE) ? "none"
+                       : options->isDlgButtonChecked(avd_options_ids::IDC_PATH_THIS) ? "Top Controller"
                                                            : "Bottom Controller";
-    setItemText(1328, path);
+    setItemText(avd_confirm_ids::IDC_PATH, path);
 }
 
 bool CAvdKXNConfirm::OnSetActive() {
@@ -130,7 +148,7 @@ bool CAvdKXNConfirm::OnSetActive() {
 void CAvdKXNConfirm::WriteHostAccess() {
     CSubsystemHelper* helper = Helper();
     if (!helper) return;
-    ui::ListBox& access = listBox(1284);
+    ui::ListBox& access = listBox(avd_confirm_ids::IDC_ACCESS_LIST);
     std::string text;
     for (int i = 0; i < access.count(); ++i) text += (i ? "," : "") + access.itemText(i);
     helper->PendingUnit().Set("Host_Access", access.count() == 0 ? std::string("None") : "(" + text + ")");
@@ -210,7 +228,7 @@ bool CAvdKXNConfirm::OnWizardFinish() {
     unit.Set("Unit_Uses", m_name);
 
     if (Multibus()) {
-        const std::string path = itemText(1328);
+        const std::string path = itemText(avd_confirm_ids::IDC_PATH);
         unit.Set("Unit_Preferred_Path", iequals(path, "Top Controller")      ? "this"
                                         : iequals(path, "Bottom Controller") ? "other"
                                                                              : "none");

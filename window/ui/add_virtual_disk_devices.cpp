@@ -9,6 +9,7 @@
 #include "window/command/subsystem_helper.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/avd_select_devices_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -97,7 +98,7 @@ CAvdSelectDevices::CAvdSelectDevices() : CAvdPage(IDD_AVD_SELECT_DEVICES) {
 std::string CAvdSelectDevices::ShowRaidLevelRule() {
     const int level = Level();
     const LevelRule* rule = ruleOf(level);
-    if (rule) setItemText(1048, rule->rule);
+    if (rule) setItemText(avd_select_devices_ids::IDC_RULE, rule->rule);
     return AvdSetKeyword(level);
 }
 
@@ -189,8 +190,8 @@ AvdRow CAvdSelectDevices::GetSelectedAvailableText() const {
 }
 
 void CAvdSelectDevices::SetCounts() {
-    setItemText(1164, std::to_string(listView(kSelectedList).itemCount()));
-    setItemText(1165, std::to_string(listView(kAvailableList).itemCount()));
+    setItemText(avd_select_devices_ids::IDC_SELECTED_COUNT, std::to_string(listView(kSelectedList).itemCount()));
+    setItemText(avd_select_devices_ids::IDC_AVAILABLE_COUNT, std::to_string(listView(kAvailableList).itemCount()));
 }
 
 // ---------------------------------------------------------------- the available storage

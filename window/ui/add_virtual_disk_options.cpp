@@ -11,6 +11,8 @@
 #include "window/command/subsystem_helper.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_app.h"
+#include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/ids/avd_options_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -34,8 +36,17 @@ long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), n
 const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
 
 // Access radio buttons and the preferred path's.
-enum : int { kAccessAll = 1331, kAccessNone = 1335, kAccessSelective = 1290 };
-enum : int { kPathGroup = 1322, kPathNone = 1320, kPathThis = 1321, kPathOther = 1289 };
+enum : int {
+    kAccessAll = avd_options_ids::IDC_ACCESS_ALL,
+    kAccessNone = avd_options_ids::IDC_ACCESS_NONE,
+    kAccessSelective = avd_options_ids::IDC_ACCESS_SELECTIVE
+};
+enum : int {
+    kPathGroup = avd_options_ids::IDC_PATH_GROUP,
+    kPathNone = avd_options_ids::IDC_PATH_NONE,
+    kPathThis = avd_options_ids::IDC_PATH_THIS,
+    kPathOther = avd_options_ids::IDC_PATH_OTHER
+};
 
 struct PolicyDefaults {
     const char* strip;
@@ -53,9 +64,10 @@ constexpr PolicyDefaults kDefaults[] = {
     {"", "", "", "", ""},
 };
 
-// Copy speed 1326, read source 1327, reconstruction rate 1328, replacement policy 1329, strip
-// size 1324, enabled by level for new storage.
-constexpr int kPolicyControls[] = {1326, 1327, 1328, 1329, 1324};
+// The policy controls, enabled by level for new storage.
+constexpr int kPolicyControls[] = {avd_options_ids::IDC_COPY_SPEED, avd_options_ids::IDC_READ_SOURCE,
+                                   avd_options_ids::IDC_RECONSTRUCTION_RATE, avd_options_ids::IDC_REPLACEMENT_POLICY,
+                                   avd_options_ids::IDC_STRIP_SIZE};
 constexpr bool kPolicyEnabled[5][5] = {
     {false, false, false, false, true},
     {true, true, false, true, false},
@@ -69,7 +81,7 @@ constexpr bool kPolicyEnabled[5][5] = {
 // ---------------------------------------------------------------- page 3: capacity
 
 CAvdCapacity::CAvdCapacity() : CAvdPage(IDD_AVD_CAPACITY) {
-    onNotify(1027, ui::EN_CHANGE, [this](ui::Notification&) { OnChangeCapacity(); });
+    onNotify(avd_capacity_ids::IDC_CAPACITY, ui::EN_CHANGE, [this](ui::Notification&) { OnChangeCapacity(); });
 }
 
 std::string CAvdCapacity::Megabytes(Blocks blocks) {
@@ -85,25 +97,25 @@ int CAvdCapacity::OnCreate() {
 }
 
 void CAvdCapacity::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(1040, m_levelText);
-    dx.text(1027, m_capacityText);
-    dx.text(1094, m_maximumText);
+    dx.text(avd_capacity_ids::IDC_RAID_LEVEL, m_levelText);
+    dx.text(avd_capacity_ids::IDC_CAPACITY, m_capacityText);
+    dx.text(avd_capacity_ids::IDC_MAXIMUM, m_maximumText);
     m_maximumText = Megabytes(toBlocks(m_maximumBlocks));
-    setItemText(1094, m_maximumText);
+    setItemText(avd_capacity_ids::IDC_MAXIMUM, m_maximumText);
     AvdRow first;
     if (CAddVirtualDiskSheet* s = Sheet())
         if (CAvdSelectDevices* devices = s->DevicesPage()) first = devices->SelectedRow(0);
-    edit(1027).setReadOnly(first.target == "(Unassigned)" || first.IsGroup());
+    edit(avd_capacity_ids::IDC_CAPACITY).setReadOnly(first.target == "(Unassigned)" || first.IsGroup());
 }
 
 void CAvdCapacity::OnChangeCapacity() {
-    const std::string typed = edit(1027).text();
+    const std::string typed = edit(avd_capacity_ids::IDC_CAPACITY).text();
     if (typed.empty()) return;
     const char last = typed.back();
     if (!std::isdigit(static_cast<unsigned char>(last)) && last != '.') {
         ui::messageBox(this, "Please enter NUMERIC values only.", kCapacityCaption, ui::MB_OK | ui::MB_ICONWARNING);
         m_capacityText.clear();
-        edit(1027).setText("");
+        edit(avd_capacity_ids::IDC_CAPACITY).setText("");
         return;
     }
     m_capacityText = typed;
@@ -140,17 +152,19 @@ CAvdKXNOptions::CAvdKXNOptions() : CAvdPage(IDD_AVD_OPTIONS) {
             member = static_cast<long>(std::strtoul(edit(id).text().c_str(), nullptr, 10));
         });
     };
-    number(1323, m_maxCached);
-    number(1336, m_maxReadCached);
-    number(1337, m_maxWriteCached);
-    onNotify(1342, ui::EN_CHANGE, [this](ui::Notification&) { m_name = edit(1342).text(); });
-    onNotify(1324, ui::EN_CHANGE, [this](ui::Notification&) { m_stripSize = edit(1324).text(); });
+    number(avd_options_ids::IDC_MAX_CACHED, m_maxCached);
+    number(avd_options_ids::IDC_MAX_READ_CACHED, m_maxReadCached);
+    number(avd_options_ids::IDC_MAX_WRITE_CACHED, m_maxWriteCached);
+    onNotify(avd_options_ids::IDC_NAME, ui::EN_CHANGE,
+             [this](ui::Notification&) { m_name = edit(avd_options_ids::IDC_NAME).text(); });
+    onNotify(avd_options_ids::IDC_STRIP_SIZE, ui::EN_CHANGE,
+             [this](ui::Notification&) { m_stripSize = edit(avd_options_ids::IDC_STRIP_SIZE).text(); });
     auto flag = [this](int id, int& member) {
         onNotify(id, ui::BN_CLICKED, [this, id, &member](ui::Notification&) { member = isDlgButtonChecked(id); });
     };
-    flag(1325, m_writeback);
-    flag(1333, m_readCache);
-    flag(1332, m_readahead);
+    flag(avd_options_ids::IDC_WRITEBACK, m_writeback);
+    flag(avd_options_ids::IDC_READ_CACHE, m_readCache);
+    flag(avd_options_ids::IDC_READAHEAD, m_readahead);
     for (int id : {kAccessAll, kAccessNone, kAccessSelective})
         onNotify(id, ui::BN_CLICKED, [this, id](ui::Notification&) { OnAccess(id); });
     for (int id : {kPathNone, kPathThis, kPathOther})
@@ -205,7 +219,7 @@ void CAvdKXNOptions::TakeSetPolicies(CAddVirtualDiskSheet& sheet) {
 }
 
 void CAvdKXNOptions::FillHostList(const CSubsystemModel& model) {
-    ui::ListBox& hosts = listBox(1283);
+    ui::ListBox& hosts = listBox(avd_options_ids::IDC_ACCESS_LIST);
     hosts.resetContent();
     for (const CHostConnectionRecord& h : model.hostConnections) hosts.addString(h.Get("Host_Name"));
     const int id = Multibus() ? kAccessNone : kAccessAll;
@@ -216,7 +230,7 @@ void CAvdKXNOptions::FillHostList(const CSubsystemModel& model) {
 void CAvdKXNOptions::OnAccess(int id) {
     for (int other : {kAccessAll, kAccessNone, kAccessSelective})
         if (other != id) checkDlgButton(other, 0);
-    ui::ListBox& hosts = listBox(1283);
+    ui::ListBox& hosts = listBox(avd_options_ids::IDC_ACCESS_LIST);
     if (id == kAccessSelective) {
         hosts.enable(true);
         return;
@@ -242,10 +256,12 @@ void CAvdKXNOptions::InitPreferredPath() {
 
 void CAvdKXNOptions::EnableOptionControls() {
     const bool separate = FirmwareAfterV85();
-    for (int id : {1382, 1323}) showItem(id, !separate);
-    for (int id : {1383, 1384, 1336, 1337}) showItem(id, separate);
+    for (int id : {avd_options_ids::IDC_MAX_CACHED_LABEL, avd_options_ids::IDC_MAX_CACHED}) showItem(id, !separate);
+    for (int id : {avd_options_ids::IDC_MAX_READ_CACHED_LABEL, avd_options_ids::IDC_MAX_WRITE_CACHED_LABEL,
+                   avd_options_ids::IDC_MAX_READ_CACHED, avd_options_ids::IDC_MAX_WRITE_CACHED})
+        showItem(id, separate);
     if (NewStorage()) {
-        enableItem(1330, true);
+        enableItem(avd_options_ids::IDC_SAVE_CONFIGURATION, true);
         const int level = Level();
         if (level < kRaid0 || level > kJbod) return;
         for (int c = 0; c < 5; ++c) enableItem(kPolicyControls[c], kPolicyEnabled[level][c]);
@@ -253,17 +269,17 @@ void CAvdKXNOptions::EnableOptionControls() {
         return;
     }
     for (int id : kPolicyControls) enableItem(id, false);
-    enableItem(1330, false);
+    enableItem(avd_options_ids::IDC_SAVE_CONFIGURATION, false);
 }
 
 bool CAvdKXNOptions::OnInitDialog() {
     static const struct {
         int id;
         std::vector<const char*> items;
-    } kCombos[] = {{1329, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
-                   {1328, {"NORMAL", "FAST"}},
-                   {1327, {"LEAST_BUSY", "ROUND_ROBIN"}},
-                   {1326, {"NORMAL", "FAST"}}};
+    } kCombos[] = {{avd_options_ids::IDC_REPLACEMENT_POLICY, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
+                   {avd_options_ids::IDC_RECONSTRUCTION_RATE, {"NORMAL", "FAST"}},
+                   {avd_options_ids::IDC_READ_SOURCE, {"LEAST_BUSY", "ROUND_ROBIN"}},
+                   {avd_options_ids::IDC_COPY_SPEED, {"NORMAL", "FAST"}}};
     for (const auto& c : kCombos)
         for (const char* item : c.items) combo(c.id).addString(item);
     if (CAddVirtualDiskSheet* s = Sheet()) SetDefaults(*s);
@@ -280,24 +296,24 @@ bool CAvdKXNOptions::OnSetActive() {
 }
 
 void CAvdKXNOptions::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(1342, m_name);
+    dx.text(avd_options_ids::IDC_NAME, m_name);
     dx.maxChars(m_name, 4);
-    dx.check(1325, m_writeback);
-    dx.check(1332, m_readahead);
-    dx.check(1333, m_readCache);
-    dx.check(1334, m_writeProtect);
-    dx.text(1323, m_maxCached);
+    dx.check(avd_options_ids::IDC_WRITEBACK, m_writeback);
+    dx.check(avd_options_ids::IDC_READAHEAD, m_readahead);
+    dx.check(avd_options_ids::IDC_READ_CACHE, m_readCache);
+    dx.check(avd_options_ids::IDC_WRITE_PROTECT, m_writeProtect);
+    dx.text(avd_options_ids::IDC_MAX_CACHED, m_maxCached);
     dx.minMax(m_maxCached, 1, 2048);
-    dx.text(1336, m_maxReadCached);
+    dx.text(avd_options_ids::IDC_MAX_READ_CACHED, m_maxReadCached);
     dx.minMax(m_maxReadCached, 0, 2048);
-    dx.text(1337, m_maxWriteCached);
+    dx.text(avd_options_ids::IDC_MAX_WRITE_CACHED, m_maxWriteCached);
     dx.minMax(m_maxWriteCached, 0, 2048);
-    dx.check(1330, m_saveConfiguration);
-    dx.comboText(1329, m_policy);
-    dx.text(1324, m_stripSize);
-    dx.comboText(1328, m_reconstruct);
-    dx.comboText(1327, m_readSource);
-    dx.comboText(1326, m_copySpeed);
+    dx.check(avd_options_ids::IDC_SAVE_CONFIGURATION, m_saveConfiguration);
+    dx.comboText(avd_options_ids::IDC_REPLACEMENT_POLICY, m_policy);
+    dx.text(avd_options_ids::IDC_STRIP_SIZE, m_stripSize);
+    dx.comboText(avd_options_ids::IDC_RECONSTRUCTION_RATE, m_reconstruct);
+    dx.comboText(avd_options_ids::IDC_READ_SOURCE, m_readSource);
+    dx.comboText(avd_options_ids::IDC_COPY_SPEED, m_copySpeed);
     if (dx.failed() || !dx.saving() || !m_copyToConfirm) return;
     EnableOptionControls();
     CAddVirtualDiskSheet* s = Sheet();

@@ -3,6 +3,9 @@
 #include "platform/base/ascii_text.h"
 #include "window/command/subsystem_helper.h"
 #include "window/ui/applet_help.h"
+#include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/ids/avd_raid_level_ids.h"
+#include "window/ui/ids/avd_wiz_mode_ids.h"
 #include "window/ui/main_frame.h"
 
 namespace kxwin {
@@ -20,12 +23,15 @@ struct LevelEntry {
 
 // In radio-group order, which gives the level value.
 constexpr LevelEntry kLevels[] = {
-    {1009, "stripeset", "0 (striped device)", "Creates a virtual disk with maximum speed."},
-    {1010, "mirrorset", "1 (mirrored device)", "Creates a virtual disk with maximum availability."},
-    {1008, "raid10", "0+1 (striped mirrored device)",
+    {avd_raid_level_ids::IDC_STRIPED, "stripeset", "0 (striped device)", "Creates a virtual disk with maximum speed."},
+    {avd_raid_level_ids::IDC_MIRRORED, "mirrorset", "1 (mirrored device)",
+     "Creates a virtual disk with maximum availability."},
+    {avd_raid_level_ids::IDC_STRIPED_MIRRORED, "raid10", "0+1 (striped mirrored device)",
      "Creates a virtual disk with high speed, high availability and high capacity attributes."},
-    {1005, "raidset", "3/5 (striped parity device)", "Creates a high capacity virtual disk with high availability."},
-    {1006, "JBOD", "JBOD (individual device)", "Creates a virtual disk with maximum capacity."},
+    {avd_raid_level_ids::IDC_STRIPED_PARITY, "raidset", "3/5 (striped parity device)",
+     "Creates a high capacity virtual disk with high availability."},
+    {avd_raid_level_ids::IDC_INDIVIDUAL, "JBOD", "JBOD (individual device)",
+     "Creates a virtual disk with maximum capacity."},
 };
 
 bool validLevel(int level) { return level >= kRaid0 && level <= kJbod; }
@@ -122,9 +128,9 @@ int CAvdRaidLevel::OnCreate() {
 
 bool CAvdRaidLevel::OnInitDialog() {
     CAvdPage::OnInitDialog();
-    checkRadioButton(1005, 1010, kLevels[kRaid0].radio);
+    checkRadioButton(avd_raid_level_ids::IDC_STRIPED_PARITY, avd_raid_level_ids::IDC_MIRRORED, kLevels[kRaid0].radio);
     m_description = Description(kRaid0);
-    setItemText(1027, m_description);
+    setItemText(avd_raid_level_ids::IDC_DESCRIPTION, m_description);
     if (CAddVirtualDiskSheet* s = Sheet())
         if (CAvdSelectDevices* devices = s->DevicesPage()) devices->m_returnedToFirst = false;
     return true;
@@ -141,18 +147,18 @@ bool CAvdRaidLevel::OnSetActive() {
 
 void CAvdRaidLevel::OnLevelClicked(int level) {
     m_description = Description(level);
-    setItemText(1027, m_description);
+    setItemText(avd_raid_level_ids::IDC_DESCRIPTION, m_description);
 }
 
 void CAvdRaidLevel::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(1027, m_description);
+    dx.text(avd_raid_level_ids::IDC_DESCRIPTION, m_description);
     dx.radio(kLevels[kRaid0].radio, m_level);
     if (!validLevel(m_level)) return;
     CAddVirtualDiskSheet* s = Sheet();
     if (!s) return;
     if (CAvdCapacity* capacity = s->CapacityPage()) {
         capacity->m_levelText = LevelText(m_level);
-        if (capacity->isCreated()) capacity->setItemText(1040, capacity->m_levelText);
+        if (capacity->isCreated()) capacity->setItemText(avd_capacity_ids::IDC_RAID_LEVEL, capacity->m_levelText);
     }
     if (CAvdSummaryPage* summary = s->SummaryPage()) summary->ShowLevel(LevelText(m_level));
 }
@@ -175,9 +181,9 @@ CAvdWizMode::CAvdWizMode() : PropertyPage(IDD_AVD_WIZ_MODE) {}
 
 bool CAvdWizMode::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    checkDlgButton(1055, 1);
-    enableItem(1054, false);
-    setItemText(1120, m_subsystem);
+    checkDlgButton(avd_wiz_mode_ids::IDC_ADVANCED, 1);
+    enableItem(avd_wiz_mode_ids::IDC_BASIC, false);
+    setItemText(avd_wiz_mode_ids::IDC_SUBSYSTEM, m_subsystem);
     return true;
 }
 

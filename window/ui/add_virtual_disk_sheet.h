@@ -12,6 +12,8 @@
 
 #include "platform/ui/property_sheet.h"
 #include "window/model/records.h"
+#include "window/ui/ids/avd_confirm_ids.h"
+#include "window/ui/ids/avd_select_devices_ids.h"
 
 namespace platform::ui {
 class ListView;
@@ -150,8 +152,8 @@ class CAvdSelectDevices : public CAvdPage {
 public:
     CAvdSelectDevices();
 
-    static constexpr int kSelectedList = 1272;
-    static constexpr int kAvailableList = 1271;
+    static constexpr int kSelectedList = avd_select_devices_ids::IDC_SELECTED_LIST;
+    static constexpr int kAvailableList = avd_select_devices_ids::IDC_AVAILABLE_LIST;
 
     // The set type keyword of the level, shown with its rule.
     std::string ShowRaidLevelRule();
@@ -282,8 +284,8 @@ public:
         m_readSource, m_stripSize, m_copySpeed, m_reconstruct;
 
 protected:
-    int LevelControl() const override { return 1311; }
-    int MembersControl() const override { return 1317; }
+    int LevelControl() const override { return avd_confirm_ids::IDC_RAID_LEVEL; }
+    int MembersControl() const override { return avd_confirm_ids::IDC_MEMBER_COUNT; }
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnSetActive() override;

@@ -12,6 +12,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -140,21 +141,22 @@ CAppletView::CAppletView()
     onCommand(ID_EXPAND, &CAppletView::OnExpand);
     onCommand(ID_CREATE_SNAPSHOT, &CAppletView::OnCreateSnapshot);
 
-    onNotify(1000, ui::LVN_ITEMCHANGED, [this](ui::Notification& n) {
+    onNotify(applet_form_ids::IDC_VIRTUAL_DISK_LIST, ui::LVN_ITEMCHANGED, [this](ui::Notification& n) {
         if (n.newState != 0 && n.changed != 0) m_currentVirtualDisk = n.item;
     });
-    onNotify(1002, ui::LVN_ITEMCHANGED, [this](ui::Notification& n) {
+    onNotify(applet_form_ids::IDC_ASSOCIATION_LIST, ui::LVN_ITEMCHANGED, [this](ui::Notification& n) {
         if (n.newState != 0 && n.changed != 0) m_currentAssociation = n.item;
     });
     for (int code : {ui::NM_CLICK, ui::NM_DBLCLK, ui::NM_RCLICK, ui::LVN_KEYDOWN}) {
-        onNotify(1000, code, &CAppletView::OnVirtualDiskNotify);
-        onNotify(1002, code, &CAppletView::OnAssociationNotify);
+        onNotify(applet_form_ids::IDC_VIRTUAL_DISK_LIST, code, &CAppletView::OnVirtualDiskNotify);
+        onNotify(applet_form_ids::IDC_ASSOCIATION_LIST, code, &CAppletView::OnAssociationNotify);
     }
-    onEvent(1001, platform::viewctl::kCellClicked, &CAppletView::OnCellClicked);
-    onEvent(1001, platform::viewctl::kCellDoubleClicked, &CAppletView::OnCellDoubleClicked);
-    onEvent(1001, platform::viewctl::kCellEvent3, [](std::vector<Variant>&) {});
-    onEvent(1001, platform::viewctl::kCellRightClicked, &CAppletView::OnCellRightClicked);
-    onEvent(1001, platform::viewctl::kKeyUp, &CAppletView::OnPhysicalViewKeyUp);
+    onEvent(applet_form_ids::IDC_PHYSICAL_VIEW, platform::viewctl::kCellClicked, &CAppletView::OnCellClicked);
+    onEvent(applet_form_ids::IDC_PHYSICAL_VIEW, platform::viewctl::kCellDoubleClicked,
+            &CAppletView::OnCellDoubleClicked);
+    onEvent(applet_form_ids::IDC_PHYSICAL_VIEW, platform::viewctl::kCellEvent3, [](std::vector<Variant>&) {});
+    onEvent(applet_form_ids::IDC_PHYSICAL_VIEW, platform::viewctl::kCellRightClicked, &CAppletView::OnCellRightClicked);
+    onEvent(applet_form_ids::IDC_PHYSICAL_VIEW, platform::viewctl::kKeyUp, &CAppletView::OnPhysicalViewKeyUp);
 }
 
 CAppletView::~CAppletView() = default;
@@ -175,9 +177,11 @@ CSubsystemModel* CAppletView::Model() const {
     return session ? &session->GetModel() : nullptr;
 }
 
-ui::ListView& CAppletView::VirtualDiskList() { return listView(1000); }
-ui::ListView& CAppletView::AssociationList() { return listView(1002); }
-PhysicalViewControl* CAppletView::PhysicalView() { return dynamic_cast<PhysicalViewControl*>(findDescendant(1001)); }
+ui::ListView& CAppletView::VirtualDiskList() { return listView(applet_form_ids::IDC_VIRTUAL_DISK_LIST); }
+ui::ListView& CAppletView::AssociationList() { return listView(applet_form_ids::IDC_ASSOCIATION_LIST); }
+PhysicalViewControl* CAppletView::PhysicalView() {
+    return dynamic_cast<PhysicalViewControl*>(findDescendant(applet_form_ids::IDC_PHYSICAL_VIEW));
+}
 
 void CAppletView::OnInitialUpdate() {
     FormView::OnInitialUpdate();
@@ -250,20 +254,20 @@ void CAppletView::RecalcLayout(int w, int h) {
     auto show = [this](int id, bool on) {
         if (ui::Window* control = findDescendant(id)) control->show(on);
     };
-    show(1002, m_associationsShown != 0);
-    show(1091, m_associationsShown != 0);
+    show(applet_form_ids::IDC_ASSOCIATION_LIST, m_associationsShown != 0);
+    show(applet_form_ids::IDC_ASSOCIATION_CAPTION, m_associationsShown != 0);
     // A view the frame has not sized yet keeps its controls where the form put them.
     if (w <= 0 || h <= 0) return;
     int y = 12;
     if (m_associationsShown) {
-        place(1002, 10, 12, w - 21, s2 - 18);
-        place(1091, 10, 0, w - 26, 13);
+        place(applet_form_ids::IDC_ASSOCIATION_LIST, 10, 12, w - 21, s2 - 18);
+        place(applet_form_ids::IDC_ASSOCIATION_CAPTION, 10, 0, w - 26, 13);
         y = s2 + 22;
     }
-    place(1000, 10, y, w - 21, m_associationsShown ? s1 - s2 - 25 : s1 - 18);
-    place(1088, 10, y - 14, w - 26, 13);
-    place(1001, 10, s1 + 18, w - 21, h - s1 - 24);
-    place(1090, 10, s1 + 4, w - 46, 13);
+    place(applet_form_ids::IDC_VIRTUAL_DISK_LIST, 10, y, w - 21, m_associationsShown ? s1 - s2 - 25 : s1 - 18);
+    place(applet_form_ids::IDC_VIRTUAL_DISK_CAPTION, 10, y - 14, w - 26, 13);
+    place(applet_form_ids::IDC_PHYSICAL_VIEW, 10, s1 + 18, w - 21, h - s1 - 24);
+    place(applet_form_ids::IDC_PHYSICAL_CAPTION, 10, s1 + 4, w - 46, 13);
 }
 
 void CAppletView::OnDraw(ui::Canvas& canvas) {

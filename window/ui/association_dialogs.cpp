@@ -103,11 +103,11 @@ ui::Rect r(int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); }
 void sharedControls(ui::DialogTemplate& t, int add, int remove, int logging, int logUnit, int orderAll, int failAll,
                     int independent) {
     t.label(IDC_STATIC, "Available RC Sets", r(7, 24, 90, 8));
-    t.listBox(1348, r(7, 34, 90, 70));
+    t.listBox(CAddAssociationDlg::kAvailable, r(7, 34, 90, 70));
     t.button(add, ">>", r(103, 44, 30, 14));
     t.button(remove, "<<", r(103, 64, 30, 14));
     t.label(IDC_STATIC, "Selected RC Sets", r(139, 24, 90, 8));
-    t.listBox(1352, r(139, 34, 90, 70));
+    t.listBox(CAddAssociationDlg::kChosen, r(139, 34, 90, 70));
     t.groupBox(IDC_STATIC, "Association Logging", r(7, 110, 222, 58));
     t.checkBox(logging, "Enable write history logging", r(12, 122, 150, 10));
     t.combo(logUnit, r(12, 136, 80, 60));

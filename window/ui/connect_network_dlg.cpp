@@ -8,6 +8,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/profile/program_profile.h"
 
@@ -20,16 +21,16 @@ std::string detectPlaceholderPassword() { return platform::setting("KX_AGENT_DET
 CConnectNetworkDlg::CConnectNetworkDlg(ui::Window* parent) : CConnectNetworkDlg(parent, IDD_CONNECT_NETWORK) {}
 
 CConnectNetworkDlg::CConnectNetworkDlg(ui::Window* parent, int templateId) : Dialog(templateId, parent) {
-    onClicked(1004, &CConnectNetworkDlg::OnDetectSubsystems);
-    onNotify(1008, ui::EN_CHANGE, &CConnectNetworkDlg::OnHostChanged);
+    onClicked(connect_network_ids::IDC_DETECT, &CConnectNetworkDlg::OnDetectSubsystems);
+    onNotify(connect_network_ids::IDC_HOST, ui::EN_CHANGE, &CConnectNetworkDlg::OnHostChanged);
 }
 
 CConnectNetworkDlg::~CConnectNetworkDlg() = default;
 
 void CConnectNetworkDlg::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(1008, m_host);
-    dx.comboText(1005, m_subsystem);
-    dx.radio(1143, m_defaultView);
+    dx.text(connect_network_ids::IDC_HOST, m_host);
+    dx.comboText(connect_network_ids::IDC_SUBSYSTEM, m_subsystem);
+    dx.radio(connect_network_ids::IDC_DEFAULT_PHYSICAL, m_defaultView);
 }
 
 void CConnectNetworkDlg::OnHostChanged() { enableItem(ui::IDOK, false); }
@@ -66,7 +67,7 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
         return false;
     }
 
-    ui::ComboBox& list = combo(1005);
+    ui::ComboBox& list = combo(connect_network_ids::IDC_SUBSYSTEM);
     list.resetContent();
     int added = 0;
     for (const std::string& entry : entries) {
@@ -107,7 +108,7 @@ std::string CConnectNetworkDlg::DetectConnectFailureText(int result, int socketE
 void CConnectNetworkDlg::OnDetectSubsystems() {
     auto transport = std::make_unique<CTransport>(ConnectionType::Agent);
     ui::beginWaitCursor();
-    const std::string host = itemText(1008);
+    const std::string host = itemText(connect_network_ids::IDC_HOST);
 
     [&] {
         const int connected = transport->ConnectAgent(host, "client");
@@ -138,8 +139,8 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
         }
         if (!OfferEntries(*entries)) return;
 
-        ui::ComboBox& physical = combo(1142);
-        ui::ComboBox& grid = combo(1285);
+        ui::ComboBox& physical = combo(connect_network_ids::IDC_PHYSICAL_VIEW);
+        ui::ComboBox& grid = combo(connect_network_ids::IDC_GRID_VIEW);
         // Each detection makes a new pair of lists: their combo boxes start afresh, so that
         // every line stays in step with its list's entry.
         physical.resetContent();
@@ -149,7 +150,9 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
         m_gridList = std::make_unique<CViewFileList>(grid, CViewFileList::kGrid);
         m_gridList->Fill();
         CAppletApp* app = CAppletApp::Get();
-        checkRadioButton(1143, 1148, app && app->IsPhysicalViewSelected() ? 1143 : 1148);
+        checkRadioButton(connect_network_ids::IDC_DEFAULT_PHYSICAL, connect_network_ids::IDC_DEFAULT_GRID,
+                         app && app->IsPhysicalViewSelected() ? connect_network_ids::IDC_DEFAULT_PHYSICAL
+                                                              : connect_network_ids::IDC_DEFAULT_GRID);
     }();
 
     transport->Close();
@@ -159,7 +162,7 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
 
 void CConnectNetworkDlg::OnOK() {
     if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(1143)) app->SelectPhysicalView();
+        if (isDlgButtonChecked(connect_network_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
         else app->SelectGridView();
         if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
         if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());

@@ -6,6 +6,9 @@
 #include "window/ui/applet_process.h"
 #include "window/profile/program_profile.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/connect_serial_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
+#include "window/ui/ids/scsi_setup_ids.h"
 
 namespace kxwin {
 
@@ -18,11 +21,14 @@ CConnectionSelectionDlg::CConnectionSelectionDlg(ui::Window* parent, int templat
 
 bool CConnectionSelectionDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    checkRadioButton(1011, 1013, 1013);
+    checkRadioButton(connection_selection_ids::IDC_SERIAL, connection_selection_ids::IDC_NETWORK,
+                     connection_selection_ids::IDC_NETWORK);
     return true;
 }
 
-void CConnectionSelectionDlg::DoDataExchange(ui::DataExchange& dx) { dx.radio(1011, m_connectionType); }
+void CConnectionSelectionDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.radio(connection_selection_ids::IDC_SERIAL, m_connectionType);
+}
 
 bool CConnectionSelectionDlg::OnHelpInfo() {
     openGeneralHelp(this, IDD_CONNECTION_SELECTION);
@@ -52,7 +58,7 @@ bool CScsiSetupDlg::OnInitDialog() {
         for (ScsiDeviceEntry& e : found)
             if (profile.listsScsiDevice(e)) m_devices.push_back(std::move(e));
     }
-    ui::ComboBox& devices = combo(1000);
+    ui::ComboBox& devices = combo(scsi_setup_ids::IDC_DEVICE);
     for (std::size_t i = 0; i < m_devices.size(); ++i) {
         const ScsiDeviceEntry& e = m_devices[i];
         const int line = devices.addString(e.name + " " + e.vendor + " " + e.product + " " + e.field1 + " " + e.field2);
@@ -60,24 +66,27 @@ bool CScsiSetupDlg::OnInitDialog() {
     }
     devices.setCurSel(0);
 
-    m_physicalList = std::make_unique<CViewFileList>(combo(1001), CViewFileList::kPhysical);
+    m_physicalList =
+        std::make_unique<CViewFileList>(combo(scsi_setup_ids::IDC_PHYSICAL_VIEW), CViewFileList::kPhysical);
     m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(combo(1285), CViewFileList::kGrid);
+    m_gridList = std::make_unique<CViewFileList>(combo(scsi_setup_ids::IDC_GRID_VIEW), CViewFileList::kGrid);
     m_gridList->Fill();
 
     CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(1165, 1166, app && app->IsPhysicalViewSelected() ? 1165 : 1166);
+    checkRadioButton(
+        scsi_setup_ids::IDC_DEFAULT_PHYSICAL, scsi_setup_ids::IDC_DEFAULT_GRID,
+        app && app->IsPhysicalViewSelected() ? scsi_setup_ids::IDC_DEFAULT_PHYSICAL : scsi_setup_ids::IDC_DEFAULT_GRID);
     return true;
 }
 
 void CScsiSetupDlg::DoDataExchange(ui::DataExchange& dx) {
-    dx.comboText(1000, m_deviceText);
-    dx.comboText(1001, m_physicalViewText);
+    dx.comboText(scsi_setup_ids::IDC_DEVICE, m_deviceText);
+    dx.comboText(scsi_setup_ids::IDC_PHYSICAL_VIEW, m_physicalViewText);
 }
 
 void CScsiSetupDlg::OnOK() {
     if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(1165)) app->SelectPhysicalView();
+        if (isDlgButtonChecked(scsi_setup_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
         else app->SelectGridView();
         if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
         if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());
@@ -86,7 +95,7 @@ void CScsiSetupDlg::OnOK() {
     m_gridList.reset();
     // The device that the chosen line stands for: its own name, not a cut of the line, so
     // that a long drive number or a port address is not cut short.
-    ui::ComboBox& devices = combo(1000);
+    ui::ComboBox& devices = combo(scsi_setup_ids::IDC_DEVICE);
     const int line = devices.curSel();
     m_deviceName.clear();
     if (line >= 0) {
@@ -116,42 +125,45 @@ int CConnectSerialDlg::BaudLine(const std::string& speed) {
 
 void CConnectSerialDlg::SelectPortAndBaud() {
     CAppletApp* app = CAppletApp::Get();
-    combo(1002).setCurSel(app ? app->m_serialPortIndex : 0);
-    combo(1003).setCurSel(BaudLine(app ? app->m_serialSpeed : std::string("9600")));
+    combo(connect_serial_ids::IDC_PORT).setCurSel(app ? app->m_serialPortIndex : 0);
+    combo(connect_serial_ids::IDC_BAUD).setCurSel(BaudLine(app ? app->m_serialSpeed : std::string("9600")));
 }
 
 bool CConnectSerialDlg::OnInitDialog() {
     // The lists of the dialog resource.
-    for (const char* p : kPorts) combo(1002).addString(p);
-    for (const char* b : kBaudRates) combo(1003).addString(b);
+    for (const char* p : kPorts) combo(connect_serial_ids::IDC_PORT).addString(p);
+    for (const char* b : kBaudRates) combo(connect_serial_ids::IDC_BAUD).addString(b);
     Dialog::OnInitDialog();
     SelectPortAndBaud();
 
-    m_physicalList = std::make_unique<CViewFileList>(combo(1018), CViewFileList::kPhysical);
+    m_physicalList =
+        std::make_unique<CViewFileList>(combo(connect_serial_ids::IDC_PHYSICAL_VIEW), CViewFileList::kPhysical);
     m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(combo(1285), CViewFileList::kGrid);
+    m_gridList = std::make_unique<CViewFileList>(combo(connect_serial_ids::IDC_GRID_VIEW), CViewFileList::kGrid);
     m_gridList->Fill();
 
     CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(1160, 1161, app && app->IsPhysicalViewSelected() ? 1160 : 1161);
+    checkRadioButton(connect_serial_ids::IDC_DEFAULT_PHYSICAL, connect_serial_ids::IDC_DEFAULT_GRID,
+                     app && app->IsPhysicalViewSelected() ? connect_serial_ids::IDC_DEFAULT_PHYSICAL
+                                                          : connect_serial_ids::IDC_DEFAULT_GRID);
     return true;
 }
 
 void CConnectSerialDlg::DoDataExchange(ui::DataExchange& dx) {
-    dx.comboText(1018, m_physicalViewText);
-    dx.comboText(1003, m_baudText);
-    dx.comboText(1002, m_portText);
+    dx.comboText(connect_serial_ids::IDC_PHYSICAL_VIEW, m_physicalViewText);
+    dx.comboText(connect_serial_ids::IDC_BAUD, m_baudText);
+    dx.comboText(connect_serial_ids::IDC_PORT, m_portText);
     SelectPortAndBaud();
 }
 
 void CConnectSerialDlg::OnOK() {
     if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(1160)) app->SelectPhysicalView();
+        if (isDlgButtonChecked(connect_serial_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
         else app->SelectGridView();
         if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
         if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());
-        app->m_serialPortIndex = combo(1002).curSel();
-        const int baud = combo(1003).curSel();
+        app->m_serialPortIndex = combo(connect_serial_ids::IDC_PORT).curSel();
+        const int baud = combo(connect_serial_ids::IDC_BAUD).curSel();
         if (baud >= 0 && baud < 4) app->m_serialSpeed = kBaudRates[baud];
     }
     m_physicalList.reset();

@@ -8,6 +8,7 @@
 #include "window/command/subsystem_helper.h"
 #include "window/command/text_compare.h"
 #include "window/ui/controller_sheet.h"
+#include "window/ui/ids/controller_connections_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -18,18 +19,18 @@ using namespace text;
 
 namespace {
 
-constexpr int kPrevious = 1326;
-constexpr int kNext = 1038;
-constexpr int kNameEdit = 1400;
-constexpr int kHostIdCaption = 1410;
-constexpr int kHostId = 1420;
-constexpr int kOs = 1430;
-constexpr int kPort = 1460;
-constexpr int kAddress = 1470;
-constexpr int kStatus = 1480;
-constexpr int kUnitOffsetEdit = 1490;
-constexpr int kAdapterIdCaption = 1500;
-constexpr int kAdapterId = 1510;
+constexpr int kPrevious = controller_connections_ids::IDC_PREVIOUS;
+constexpr int kNext = controller_connections_ids::IDC_NEXT;
+constexpr int kNameEdit = controller_connections_ids::IDC_NAME_FIRST;
+constexpr int kHostIdCaption = controller_connections_ids::IDC_HOST_ID_LABEL_FIRST;
+constexpr int kHostId = controller_connections_ids::IDC_HOST_ID_FIRST;
+constexpr int kOs = controller_connections_ids::IDC_OS_FIRST;
+constexpr int kPort = controller_connections_ids::IDC_PORT_FIRST;
+constexpr int kAddress = controller_connections_ids::IDC_ADDRESS_FIRST;
+constexpr int kStatus = controller_connections_ids::IDC_STATUS_FIRST;
+constexpr int kUnitOffsetEdit = controller_connections_ids::IDC_OFFSET_FIRST;
+constexpr int kAdapterIdCaption = controller_connections_ids::IDC_ADAPTER_ID_LABEL_FIRST;
+constexpr int kAdapterId = controller_connections_ids::IDC_ADAPTER_ID_FIRST;
 
 constexpr const char* kEditTitle = "Controller Connections";
 constexpr const char* kApplyTitle = "Controller Connection";

@@ -1,6 +1,7 @@
 #include "window/ui/delete_virtual_disk_dlg.h"
 
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/delete_virtual_disk_ids.h"
 
 namespace kxwin {
 
@@ -13,7 +14,7 @@ CDeleteVirtualDiskDlg::CDeleteVirtualDiskDlg(ui::Window* parent) : Dialog(IDD_DE
 
 bool CDeleteVirtualDiskDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    setItemText(1316, m_unitName + " is an initiator of a remote copy Set." +
+    setItemText(delete_virtual_disk_ids::IDC_MESSAGE, m_unitName + " is an initiator of a remote copy Set." +
                           " Do you wish to delete both the virtual disk and the remote copy set" +
                           " Or do you want to delete only the remote copy set?");
     return true;

@@ -4,13 +4,18 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "window/ui/ids/delete_virtual_disk_ids.h"
 
 namespace kxwin {
 
 class CDeleteVirtualDiskDlg : public platform::ui::Dialog {
 public:
     // The results besides IDCANCEL.
-    enum : int { kDeleteRemoteCopySet = 1315, kDeleteBoth = 1038, kSkip = 1052 };
+    enum : int {
+        kDeleteRemoteCopySet = delete_virtual_disk_ids::IDC_DELETE_REMOTE_COPY_SET,
+        kDeleteBoth = delete_virtual_disk_ids::IDC_DELETE_BOTH,
+        kSkip = delete_virtual_disk_ids::IDC_SKIP
+    };
 
     explicit CDeleteVirtualDiskDlg(platform::ui::Window* parent = nullptr);
 

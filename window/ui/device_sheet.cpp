@@ -8,6 +8,9 @@
 #include "window/ui/applet_helper.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/pd_general_ids.h"
+#include "window/ui/ids/pd_member_ids.h"
+#include "window/ui/ids/pd_support_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -75,8 +78,8 @@ const CDeviceRecord* CDevicePage::Device() const {
 // ---------------------------------------------------------------- General
 
 CPDgenralPage::CPDgenralPage() : CDevicePage(IDD_PD_GENERAL) {
-    onNotify(1285, ui::CBN_SELCHANGE, [this](ui::Notification&) { OnChange(); });
-    onNotify(1286, ui::BN_CLICKED, [this](ui::Notification&) { OnChange(); });
+    onNotify(pd_general_ids::IDC_TRANSFER_RATE, ui::CBN_SELCHANGE, [this](ui::Notification&) { OnChange(); });
+    onNotify(pd_general_ids::IDC_TRANSPORTABLE, ui::BN_CLICKED, [this](ui::Notification&) { OnChange(); });
 }
 
 int CPDgenralPage::OnCreate() {
@@ -93,14 +96,15 @@ int CPDgenralPage::OnCreate() {
 }
 
 void CPDgenralPage::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(9491, m_name);
-    dx.text(8612, m_system);
-    dx.text(8617, m_target);
-    dx.text(8616, m_channel);
+    dx.text(pd_general_ids::IDC_NAME, m_name);
+    dx.text(pd_general_ids::IDC_SYSTEM, m_system);
+    dx.text(pd_general_ids::IDC_TARGET, m_target);
+    dx.text(pd_general_ids::IDC_CHANNEL, m_channel);
 }
 
 bool CPDgenralPage::OnInitDialog() {
-    for (const char* line : {"20 MHz", "10 MHz", "5 MHz", "asynchronous"}) combo(1285).addString(line);
+    for (const char* line : {"20 MHz", "10 MHz", "5 MHz", "asynchronous"})
+        combo(pd_general_ids::IDC_TRANSFER_RATE).addString(line);
     CDevicePage::OnInitDialog();
     RefreshFromModel();
     return true;
@@ -135,14 +139,16 @@ void CPDgenralPage::RefreshFromModel() {
             text = CSubsystemHelper::GetDisplayState(device->Get("Device_Status"));
             break;
         }
-        setItemText(8618, text);
-        if (CAppletView* view = appletView()) label(8608).setIcon(&view->m_deviceLarge, image);
-        button(1286).setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
-        CSubsystemHelper::EnableDlgItem(*this, 1286, device->Get("Device_UsedBy_Num") == "0");
-        ui::ComboBox& rate = combo(1285);
+        setItemText(pd_general_ids::IDC_STATE, text);
+        if (CAppletView* view = appletView()) label(pd_general_ids::IDC_ICON).setIcon(&view->m_deviceLarge, image);
+        button(pd_general_ids::IDC_TRANSPORTABLE)
+            .setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
+        CSubsystemHelper::EnableDlgItem(*this, pd_general_ids::IDC_TRANSPORTABLE,
+                                        device->Get("Device_UsedBy_Num") == "0");
+        ui::ComboBox& rate = combo(pd_general_ids::IDC_TRANSFER_RATE);
         const std::string& transfer = device->Get("Device_Transfer");
         rate.setCurSel(transfer.empty() ? -1 : rate.findString(-1, transfer));
-        setItemText(8619, CViewUpdater::FormatCapacity(device->Get("Device_Size")));
+        setItemText(pd_general_ids::IDC_CAPACITY, CViewUpdater::FormatCapacity(device->Get("Device_Size")));
     }
     m_refreshing = 0;
 }
@@ -167,7 +173,7 @@ bool CPDgenralPage::OnApply() {
     if (sheet && device) {
         CDeviceRecord& record = sheet->ChangeRecord();
         record.Set(programProfile().fields.deviceName, device->Get(programProfile().fields.deviceName));
-        ui::ComboBox& rate = combo(1285);
+        ui::ComboBox& rate = combo(pd_general_ids::IDC_TRANSFER_RATE);
         const std::string& current = device->Get("Device_Transfer");
         if (rate.curSel() >= 0) {
             const std::string line = rate.itemText(rate.curSel());
@@ -179,7 +185,8 @@ bool CPDgenralPage::OnApply() {
             }
         }
         std::string transportable;
-        CSubsystemHelper::GetCheckChange(device->Get("Device_Transportable"), button(1286), transportable);
+        CSubsystemHelper::GetCheckChange(device->Get("Device_Transportable"), button(pd_general_ids::IDC_TRANSPORTABLE),
+                                         transportable);
         if (!transportable.empty()) record.Set("Device_Transportable", transportable);
     }
     return CDevicePage::OnApply();
@@ -202,13 +209,13 @@ void CPDgenralPage::OnOK() {
 // ---------------------------------------------------------------- Membership
 
 CPDmemberPage::CPDmemberPage() : CDevicePage(IDD_PD_MEMBER) {
-    onNotify(8610, ui::NM_CLICK, [](ui::Notification& n) { n.result = 0; });
+    onNotify(pd_member_ids::IDC_LIST, ui::NM_CLICK, [](ui::Notification& n) { n.result = 0; });
 }
 
-void CPDmemberPage::DoDataExchange(ui::DataExchange& dx) { dx.text(8649, m_caption); }
+void CPDmemberPage::DoDataExchange(ui::DataExchange& dx) { dx.text(pd_member_ids::IDC_CAPTION, m_caption); }
 
 void CPDmemberPage::AddRow(const std::string& name, const std::string& state, const std::string& level, int image) {
-    ui::ListView& list = listView(8610);
+    ui::ListView& list = listView(pd_member_ids::IDC_LIST);
     const int at = list.insertItem(list.itemCount(), name, image);
     if (at < 0) return;
     list.setItemText(at, 1, state);
@@ -216,8 +223,8 @@ void CPDmemberPage::AddRow(const std::string& name, const std::string& state, co
 }
 
 bool CPDmemberPage::OnInitDialog() {
-    m_caption = itemText(8649);
-    ui::ListView& list = listView(8610);
+    m_caption = itemText(pd_member_ids::IDC_CAPTION);
+    ui::ListView& list = listView(pd_member_ids::IDC_LIST);
     if (CAppletView* view = appletView()) {
         list.setImageList(&view->m_virtualDiskSmall, ui::ListView::kSmallImages);
         list.setImageList(&view->m_virtualDiskLarge, ui::ListView::kNormalImages);
@@ -304,12 +311,12 @@ int CPDsupportPage::OnCreate() {
 }
 
 void CPDsupportPage::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(8623, m_vendor);
-    dx.text(8625, m_product);
-    dx.text(8630, m_revision);
-    dx.text(8628, m_serialNumber);
-    dx.text(8632, m_hardwareRevision);
-    dx.text(1019, m_hidden);
+    dx.text(pd_support_ids::IDC_VENDOR, m_vendor);
+    dx.text(pd_support_ids::IDC_PRODUCT, m_product);
+    dx.text(pd_support_ids::IDC_REVISION, m_revision);
+    dx.text(pd_support_ids::IDC_SERIAL_NUMBER, m_serialNumber);
+    dx.text(pd_support_ids::IDC_HARDWARE_REVISION, m_hardwareRevision);
+    dx.text(pd_support_ids::IDC_HIDDEN, m_hidden);
 }
 
 // ---------------------------------------------------------------- the opener

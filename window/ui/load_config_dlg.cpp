@@ -3,6 +3,7 @@
 #include "platform/ui/resources.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/load_config_ids.h"
 
 namespace kxwin {
 
@@ -36,9 +37,10 @@ bool CLoadConfigDlg::OnHelpInfo() {
 }
 
 void CLoadConfigDlg::RegisterResources() {
+    using namespace load_config_ids;
     ui::DialogTemplate t(kTemplateId, "Load Configuration", r(0, 0, 337, 134));
-    t.icon(1091, r(10, 10, 20, 20));
-    t.label(1149,
+    t.icon(IDC_ICON, r(10, 10, 20, 20));
+    t.label(IDC_WARNING,
             "WARNING: Loading a configuration results in a virtual disk/device map being written "
             "to the controller.",
             r(40, 10, 285, 18));

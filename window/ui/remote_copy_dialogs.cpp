@@ -10,6 +10,8 @@
 #include "window/command/subsystem_helper.h"
 #include "window/command/text_compare.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/add_remote_copy_set_ids.h"
+#include "window/ui/ids/move_initiator_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -61,9 +63,17 @@ void rescanAndRepaint(CMainFrame& frame) {
 }
 
 // Add Remote Copy Set controls.
-constexpr int kName = 1287, kInitiators = 1273, kNode = 1285, kLun = 1293, kAdd = 1294, kRemove = 1295,
-              kTargets = 1296, kSynchronous = 1300, kAsynchronous = 1301, kRecovery = 1299, kManual = 1297,
-              kAutomatic = 1298, kOutstanding = 1339, kClear = 1310;
+constexpr int kName = add_remote_copy_set_ids::IDC_NAME, kInitiators = add_remote_copy_set_ids::IDC_INITIATOR_LIST,
+              kNode = add_remote_copy_set_ids::IDC_TARGET_NODE, kLun = add_remote_copy_set_ids::IDC_TARGET_LUN,
+              kAdd = add_remote_copy_set_ids::IDC_ADD, kRemove = add_remote_copy_set_ids::IDC_REMOVE,
+              kTargets = add_remote_copy_set_ids::IDC_TARGET_LIST,
+              kSynchronous = add_remote_copy_set_ids::IDC_SYNCHRONOUS,
+              kAsynchronous = add_remote_copy_set_ids::IDC_ASYNCHRONOUS,
+              kRecovery = add_remote_copy_set_ids::IDC_RECOVERY_SYNCHRONOUS,
+              kManual = add_remote_copy_set_ids::IDC_FAILOVER_MANUAL,
+              kAutomatic = add_remote_copy_set_ids::IDC_FAILOVER_AUTOMATIC,
+              kOutstanding = add_remote_copy_set_ids::IDC_OUTSTANDING_IO_SPIN,
+              kClear = add_remote_copy_set_ids::IDC_CLEAR;
 
 }  // namespace
 
@@ -272,7 +282,7 @@ bool CMoveInitiatorDlg::OnInitDialog() {
     const CRemoteCopySetRecord& set = model.remoteCopySets[static_cast<std::size_t>(m_remoteCopySetIndex)];
     m_unitName = model.units[static_cast<std::size_t>(m_unitIndex)].Get("Unit_Name_Start");
     m_remoteCopySetName = set.Get("RC_Name");
-    ui::ListBox& list = listBox(1317);
+    ui::ListBox& list = listBox(move_initiator_ids::IDC_TARGET_LIST);
     for (std::size_t i = 0; i < set.TargetCount(); ++i) {
         const CRemoteCopyTarget target = set.Target(i);
         list.addString(target.name.value + "\t" + target.state.value);
@@ -285,7 +295,7 @@ int CMoveInitiatorDlg::MoveInitiator() {
     CMainFrame* frame = CMainFrame::Get();
     if (!frame) return 0;
     if (!AskRemoteCopyQuestion(this, "You are about to move the initiator for this remote copy set.")) return 0;
-    ui::ListBox& list = listBox(1317);
+    ui::ListBox& list = listBox(move_initiator_ids::IDC_TARGET_LIST);
     if (list.curSel() < 0) return 0;
     const std::string entry = list.itemText(list.curSel());
     const std::string target = entry.substr(0, entry.find('\t'));

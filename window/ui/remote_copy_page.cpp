@@ -5,6 +5,7 @@
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
 #include "window/command/text_compare.h"
+#include "window/ui/ids/vd_remote_copy_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/remote_copy_dialogs.h"
 
@@ -18,15 +19,22 @@ using text::toInt;
 namespace {
 
 // Modes of the page.
-constexpr int kModify = 1318, kAddTargets = 1311, kDeleteTargets = 1312;
+constexpr int kModify = vd_remote_copy_ids::IDC_MODIFY_SETTINGS, kAddTargets = vd_remote_copy_ids::IDC_ADD_TARGETS,
+              kDeleteTargets = vd_remote_copy_ids::IDC_DELETE_TARGETS;
 // Texts, count and modes of the set.
-constexpr int kName = 1303, kInitiator = 1305, kAssociation = 1306, kOutstanding = 1343;
-constexpr int kNormal = 1308, kFailsafe = 1293;
-constexpr int kSynchronous = 1289, kAsynchronous = 1292, kRecovery = 1309;
-constexpr int kManual = 1290, kAutomatic = 1291;
+constexpr int kName = vd_remote_copy_ids::IDC_SET_NAME, kInitiator = vd_remote_copy_ids::IDC_INITIATOR,
+              kAssociation = vd_remote_copy_ids::IDC_ASSOCIATION,
+              kOutstanding = vd_remote_copy_ids::IDC_OUTSTANDING_IO_SPIN;
+constexpr int kNormal = vd_remote_copy_ids::IDC_ERROR_NORMAL, kFailsafe = vd_remote_copy_ids::IDC_ERROR_FAILSAFE;
+constexpr int kSynchronous = vd_remote_copy_ids::IDC_SYNCHRONOUS, kAsynchronous = vd_remote_copy_ids::IDC_ASYNCHRONOUS,
+              kRecovery = vd_remote_copy_ids::IDC_RECOVERY_SYNCHRONOUS;
+constexpr int kManual = vd_remote_copy_ids::IDC_FAILOVER_MANUAL,
+              kAutomatic = vd_remote_copy_ids::IDC_FAILOVER_AUTOMATIC;
 // Targets.
-constexpr int kNode = 1255, kLun = 1286, kAdd = 1053, kRemove = 1039, kReset = 1313, kSuspend = 1344,
-              kTargets = 1274;
+constexpr int kNode = vd_remote_copy_ids::IDC_NODE, kLun = vd_remote_copy_ids::IDC_LUN,
+              kAdd = vd_remote_copy_ids::IDC_ADD, kRemove = vd_remote_copy_ids::IDC_REMOVE,
+              kReset = vd_remote_copy_ids::IDC_RESET, kSuspend = vd_remote_copy_ids::IDC_SUSPEND,
+              kTargets = vd_remote_copy_ids::IDC_TARGET_LIST;
 
 const std::initializer_list<int> kOperationGroup{kSynchronous, kAsynchronous, kRecovery};
 const std::initializer_list<int> kErrorGroup{kNormal, kFailsafe};

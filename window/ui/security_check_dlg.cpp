@@ -3,6 +3,7 @@
 #include "platform/ui/app.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace kxwin {
 
@@ -17,11 +18,11 @@ CSecurityCheckDlg::~CSecurityCheckDlg() {
 
 bool CSecurityCheckDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    edit(1254).limitText(kPasswordLimit);
+    edit(security_check_ids::IDC_PASSWORD).limitText(kPasswordLimit);
     return true;
 }
 
-void CSecurityCheckDlg::DoDataExchange(ui::DataExchange& dx) { dx.text(1254, m_password); }
+void CSecurityCheckDlg::DoDataExchange(ui::DataExchange& dx) { dx.text(security_check_ids::IDC_PASSWORD, m_password); }
 
 bool CSecurityCheckDlg::OnHelpInfo() {
     ui::Application* app = ui::Application::current();

@@ -6,6 +6,8 @@
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/change_view_ids.h"
+#include "window/ui/ids/legend_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -29,11 +31,27 @@ bool CLegendDlg::OnInitDialog() {
         int index;
     };
     static constexpr Icon kIcons[] = {
-        {1194, false, 0},  {1202, false, 1}, {1203, false, 2}, {1204, false, 3}, {1205, false, 4},
-        {1206, false, 5},  {1207, false, 6}, {1208, false, 7}, {1209, false, 8}, {1210, false, 9},
-        {1211, false, 10}, {1212, false, 11}, {1198, true, 0}, {1215, true, 1}, {1213, true, 2},
-        {1216, true, 3},   {1214, true, 4},  {1217, true, 5},  {1218, true, 6}, {1219, true, 7},
-        {1220, true, 8},
+        {legend_ids::IDC_DISK_GOOD, false, 0},
+        {legend_ids::IDC_DISK_FAILED, false, 1},
+        {legend_ids::IDC_DISK_RECONSTRUCTING, false, 2},
+        {legend_ids::IDC_DISK_REDUCED, false, 3},
+        {legend_ids::IDC_DISK_INITIALIZING, false, 4},
+        {legend_ids::IDC_DEVICE_GOOD, false, 5},
+        {legend_ids::IDC_DEVICE_FAILED, false, 6},
+        {legend_ids::IDC_DEVICE_RECONSTRUCTING, false, 7},
+        {legend_ids::IDC_DEVICE_AVAILABLE, false, 8},
+        {legend_ids::IDC_DEVICE_SPARE, false, 9},
+        {legend_ids::IDC_CONTROLLER_GOOD, false, 10},
+        {legend_ids::IDC_CONTROLLER_FAILED, false, 11},
+        {legend_ids::IDC_POWER_GOOD, true, 0},
+        {legend_ids::IDC_POWER_WARNING, true, 1},
+        {legend_ids::IDC_FAN_GOOD, true, 2},
+        {legend_ids::IDC_FAN_WARNING, true, 3},
+        {legend_ids::IDC_TEMPERATURE_GOOD, true, 4},
+        {legend_ids::IDC_TEMPERATURE_WARNING, true, 5},
+        {legend_ids::IDC_BATTERY_GOOD, true, 6},
+        {legend_ids::IDC_BATTERY_WARNING, true, 7},
+        {legend_ids::IDC_BATTERY_FAILED, true, 8},
     };
     for (const Icon& i : kIcons)
         label(i.control).setIcon(i.environment ? &view->m_environmentIcons : &view->m_legendLarge, i.index);
@@ -52,19 +70,22 @@ CChangeViewDlg::~CChangeViewDlg() = default;
 
 bool CChangeViewDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    m_physicalList = std::make_unique<CViewFileList>(combo(1144), CViewFileList::kPhysical);
+    m_physicalList =
+        std::make_unique<CViewFileList>(combo(change_view_ids::IDC_PHYSICAL_VIEW), CViewFileList::kPhysical);
     m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(combo(1145), CViewFileList::kGrid);
+    m_gridList = std::make_unique<CViewFileList>(combo(change_view_ids::IDC_GRID_VIEW), CViewFileList::kGrid);
     m_gridList->Fill();
     CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(1146, 1147, app && app->IsPhysicalViewSelected() ? 1147 : 1146);
+    checkRadioButton(change_view_ids::IDC_DEFAULT_GRID, change_view_ids::IDC_DEFAULT_PHYSICAL,
+                     app && app->IsPhysicalViewSelected() ? change_view_ids::IDC_DEFAULT_PHYSICAL
+                                                          : change_view_ids::IDC_DEFAULT_GRID);
     return true;
 }
 
 void CChangeViewDlg::OnOK() {
     ui::beginWaitCursor();
     if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(1147)) app->SelectPhysicalView();
+        if (isDlgButtonChecked(change_view_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
         else app->SelectGridView();
         app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
         app->SetGridViewFile(m_gridList->GetSelectedFile());

@@ -9,6 +9,7 @@
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/manager_dispatch.h"
 
@@ -62,7 +63,8 @@ int controllerState(const CControllerRecord* c) {
 PhysicalViewControl* CViewUpdater::PhysicalView() {
     CMainFrame* frame = CMainFrame::Get();
     ui::View* view = frame ? frame->GetActiveView() : nullptr;
-    return view ? dynamic_cast<PhysicalViewControl*>(view->findDescendant(1001)) : nullptr;
+    return view ? dynamic_cast<PhysicalViewControl*>(view->findDescendant(applet_form_ids::IDC_PHYSICAL_VIEW))
+                : nullptr;
 }
 
 CAppletView* CViewUpdater::AppletView() {
@@ -401,9 +403,9 @@ void CViewUpdater::FillVirtualDiskList(CSubsystemModel* model) {
     view->VirtualDiskList().arrange();
     char text[64];
     std::snprintf(text, sizeof text, "Virtual disks (%i):", count);
-    view->setItemText(1088, text);
+    view->setItemText(applet_form_ids::IDC_VIRTUAL_DISK_CAPTION, text);
     std::snprintf(text, sizeof text, "Devices (%i):", static_cast<int>(model->devices.size()));
-    view->setItemText(1090, text);
+    view->setItemText(applet_form_ids::IDC_PHYSICAL_CAPTION, text);
 }
 
 void CViewUpdater::FillAssociationList(CSubsystemModel* model) {
@@ -414,7 +416,7 @@ void CViewUpdater::FillAssociationList(CSubsystemModel* model) {
     view->AssociationList().arrange();
     char text[64];
     std::snprintf(text, sizeof text, "Associations (%i):", static_cast<int>(model->associations.size()));
-    view->setItemText(1091, text);
+    view->setItemText(applet_form_ids::IDC_ASSOCIATION_CAPTION, text);
     // The association list shows only while there are associations.
     view->RecalcLayout(view->clientRect().width(), view->clientRect().height());
 }

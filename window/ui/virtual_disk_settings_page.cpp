@@ -9,6 +9,7 @@
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
 #include "window/command/text_compare.h"
+#include "window/ui/ids/vd_settings_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/virtual_disk_sheet.h"
 
@@ -24,14 +25,24 @@ namespace {
 constexpr const char* kTitle = "Virtual Disk Settings";
 
 // Edits.
-constexpr int kMaxTransfer = 1254, kChunksize = 1255, kIdentifierNumber = 1256, kMaxRead = 1257, kMaxWrite = 1258;
+constexpr int kMaxTransfer = vd_settings_ids::IDC_MAX_CACHED, kChunksize = vd_settings_ids::IDC_CHUNK_SIZE,
+              kIdentifierNumber = vd_settings_ids::IDC_IDENTIFIER, kMaxRead = vd_settings_ids::IDC_MAX_READ_CACHED,
+              kMaxWrite = vd_settings_ids::IDC_MAX_WRITE_CACHED;
 // Check boxes.
-constexpr int kWriteback = 9510, kReadahead = 9512, kReadCache = 9514, kWriteProtect = 9515, kIdentifier = 9513;
+constexpr int kWriteback = vd_settings_ids::IDC_WRITEBACK, kReadahead = vd_settings_ids::IDC_READAHEAD,
+              kReadCache = vd_settings_ids::IDC_READ_CACHE, kWriteProtect = vd_settings_ids::IDC_WRITE_PROTECT,
+              kIdentifier = vd_settings_ids::IDC_IDENTIFIER_ENABLE;
 // Drop-down lists and their labels.
-constexpr int kReconstruct = 9502, kPolicy = 9503, kCopy = 9504, kReadSource = 9508, kAccessId = 9511;
-constexpr int kReconstructLabel = 9505, kPolicyLabel = 9506, kCopyLabel = 9507, kReadSourceLabel = 9509;
+constexpr int kReconstruct = vd_settings_ids::IDC_RECONSTRUCTION_RATE,
+              kPolicy = vd_settings_ids::IDC_REPLACEMENT_POLICY, kCopy = vd_settings_ids::IDC_COPY_POLICY,
+              kReadSource = vd_settings_ids::IDC_READ_SOURCE, kAccessId = vd_settings_ids::IDC_ACCESS_ID;
+constexpr int kReconstructLabel = vd_settings_ids::IDC_RECONSTRUCTION_RATE_LABEL,
+              kPolicyLabel = vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL,
+              kCopyLabel = vd_settings_ids::IDC_COPY_POLICY_LABEL,
+              kReadSourceLabel = vd_settings_ids::IDC_READ_SOURCE_LABEL;
 // Preferred path.
-constexpr int kPathNone = 1320, kPathThis = 1321, kPathOther = 1289, kPathGroup = 1322;
+constexpr int kPathNone = vd_settings_ids::IDC_PATH_NONE, kPathThis = vd_settings_ids::IDC_PATH_THIS,
+              kPathOther = vd_settings_ids::IDC_PATH_OTHER, kPathGroup = vd_settings_ids::IDC_PATH_GROUP;
 
 // The first "_" of a model value as a blank: how the lists name the choices.
 std::string blankFirstUnderscore(std::string value) {
@@ -80,9 +91,27 @@ bool CVDSettingsPage::OnInitDialog() {
 }
 
 void CVDSettingsPage::DisableAll() {
-    for (int id : {kMaxTransfer, kChunksize, kIdentifierNumber, kMaxRead, kMaxWrite, kWriteback, kReadahead,
-                   kReadCache, kWriteProtect, kIdentifier, kReconstruct, kPolicy, kCopy, kReadSource, kAccessId,
-                   kPathNone, kPathThis, kPathOther, 1218, 1219, 1220})
+    for (int id : {kMaxTransfer,
+                   kChunksize,
+                   kIdentifierNumber,
+                   kMaxRead,
+                   kMaxWrite,
+                   kWriteback,
+                   kReadahead,
+                   kReadCache,
+                   kWriteProtect,
+                   kIdentifier,
+                   kReconstruct,
+                   kPolicy,
+                   kCopy,
+                   kReadSource,
+                   kAccessId,
+                   kPathNone,
+                   kPathThis,
+                   kPathOther,
+                   vd_settings_ids::IDC_HEADS,
+                   vd_settings_ids::IDC_CYLINDERS,
+                   vd_settings_ids::IDC_SECTORS})
         enableItem(id, false);
 }
 
@@ -140,8 +169,10 @@ void CVDSettingsPage::RefreshFromModel() {
     m_refreshing = 1;
 
     const bool separate = SeparateTransfers();
-    for (int id : {1026, kMaxTransfer}) showItem(id, !separate);
-    for (int id : {1027, kMaxRead, 1028, kMaxWrite}) showItem(id, separate);
+    for (int id : {vd_settings_ids::IDC_MAX_CACHED_LABEL, kMaxTransfer}) showItem(id, !separate);
+    for (int id :
+         {vd_settings_ids::IDC_MAX_READ_CACHED_LABEL, kMaxRead, vd_settings_ids::IDC_MAX_WRITE_CACHED_LABEL, kMaxWrite})
+        showItem(id, separate);
     FillTransferBoxes(unit, separate);
     if (set && type != "concatJBOD") {
         m_chunksize = set->Get("Set_Chunksize");
@@ -156,12 +187,12 @@ void CVDSettingsPage::RefreshFromModel() {
     button(kIdentifier).setCheck(noIdentifier ? 0 : 1);
     enableItem(kIdentifierNumber, !noIdentifier);
     if (!noIdentifier) setItemText(kIdentifierNumber, identifier);
-    setItemText(1219, unit.Get("Unit_Num_Cyl"));
-    setItemText(1218, unit.Get("Unit_Num_Heads"));
-    setItemText(1220, unit.Get("Unit_Num_Sectors_Track"));
+    setItemText(vd_settings_ids::IDC_CYLINDERS, unit.Get("Unit_Num_Cyl"));
+    setItemText(vd_settings_ids::IDC_HEADS, unit.Get("Unit_Num_Heads"));
+    setItemText(vd_settings_ids::IDC_SECTORS, unit.Get("Unit_Num_Sectors_Track"));
     enableItem(kChunksize, !iequals(unit.Get("Unit_Partition"), "enable"));
     const bool chunkRow = set && !iequals(type, "concatJBOD") && !iequals(type, "mirrorset");
-    for (int id : {kChunksize, 8663}) showItem(id, chunkRow);
+    for (int id : {kChunksize, vd_settings_ids::IDC_CHUNK_SIZE_LABEL}) showItem(id, chunkRow);
 
     auto rows = [this](bool reconstruct, bool policy, bool copy, bool readSource) {
         for (int id : {kReconstruct, kReconstructLabel}) showItem(id, reconstruct);

@@ -11,6 +11,8 @@
 #include "window/ui/applet_helper.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/vd_general_ids.h"
+#include "window/ui/ids/vd_member_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/remote_copy_page.h"
 #include "window/ui/view_updater.h"
@@ -197,8 +199,9 @@ void CVirtualDiskPage::HideSheetHelp() {
 // ---------------------------------------------------------------- General
 
 namespace {
-constexpr int kHostList = 1267;
-constexpr int kAll = 1336, kNone = 1337, kSelective = 1289;
+constexpr int kHostList = vd_general_ids::IDC_ACCESS_LIST;
+constexpr int kAll = vd_general_ids::IDC_ACCESS_ALL, kNone = vd_general_ids::IDC_ACCESS_NONE,
+              kSelective = vd_general_ids::IDC_ACCESS_SELECTIVE;
 }  // namespace
 
 CVDGenralPage::CVDGenralPage() : CVirtualDiskPage(IDD_VD_GENERAL) {
@@ -244,9 +247,9 @@ void CVDGenralPage::RefreshFromModel() {
         setIndex >= 0 ? &model->storageSets[static_cast<std::size_t>(setIndex)] : nullptr;
     const std::string& name = unit->Get("Unit_Name_Start");
 
-    setItemText(8597, CViewUpdater::FormatCapacity(unit->Get("Unit_Size")));
+    setItemText(vd_general_ids::IDC_CAPACITY, CViewUpdater::FormatCapacity(unit->Get("Unit_Size")));
     const int port = toInt(std::string_view(name).substr(std::min<std::size_t>(1, name.size())));
-    setItemText(1242, port >= 0 && port <= 99 ? "1" : "2");
+    setItemText(vd_general_ids::IDC_HOST_PORT, port >= 0 && port <= 99 ? "1" : "2");
 
     // Host access.
     ui::ListBox& hosts = listBox(kHostList);
@@ -269,61 +272,69 @@ void CVDGenralPage::RefreshFromModel() {
         enableItem(kHostList, true);
     }
 
-    setItemText(8613, name);
+    setItemText(vd_general_ids::IDC_NAME, name);
     const bool failsafe = helper->IsRemoteCopySetUnit(unitIndex) && unit->Get("Unit_State") == "failsafe locked";
     if (!set) {
         const int d = helper->FindDevice(unit->Get("Unit_Uses"));
         if (d >= 0) {
             const CDeviceRecord& device = model->devices[static_cast<std::size_t>(d)];
-            setItemText(8604, failsafe ? "failsafe locked" : CSubsystemHelper::GetDisplayState(device.Get("Device_Status")));
-            setItemText(1159, iequals(device.Get("Device_Save_Config"), "enable") ? "Saved" : "Not saved");
+            setItemText(vd_general_ids::IDC_STATE,
+                        failsafe ? "failsafe locked" : CSubsystemHelper::GetDisplayState(device.Get("Device_Status")));
+            setItemText(vd_general_ids::IDC_CONFIGURATION,
+                        iequals(device.Get("Device_Save_Config"), "enable") ? "Saved" : "Not saved");
         }
-        setItemText(1153, "None");
+        setItemText(vd_general_ids::IDC_DEVICE_GROUP, "None");
     } else {
-        setItemText(8604, failsafe ? "failsafe locked" : CSubsystemHelper::GetDisplayState(set->Get("Set_State")));
-        setItemText(1153, set->Get("Set_Name_Start"));
+        setItemText(vd_general_ids::IDC_STATE,
+                    failsafe ? "failsafe locked" : CSubsystemHelper::GetDisplayState(set->Get("Set_State")));
+        setItemText(vd_general_ids::IDC_DEVICE_GROUP, set->Get("Set_Name_Start"));
         const int d = helper->FindDeviceOfPartition(set->Get("Set_Name_Start"));
         if (d >= 0)
-            setItemText(1159, iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Save_Config"), "enable")
-                                  ? "Saved"
-                                  : "Not saved");
+            setItemText(vd_general_ids::IDC_CONFIGURATION,
+                        iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Save_Config"), "enable")
+                            ? "Saved"
+                            : "Not saved");
     }
-    if (frame->m_session) setItemText(8611, frame->m_session->GetSubsystemName());
+    if (frame->m_session) setItemText(vd_general_ids::IDC_SYSTEM, frame->m_session->GetSubsystemName());
 
     const CControllerRecord* first = model->ThisController();
     if (first && iequals(first->Get("Controller_Family"), "59")) {
-        for (int id : {9500, 9498, 8609, 8652}) showItem(id, false);
+        for (int id : {vd_general_ids::IDC_LUN, vd_general_ids::IDC_LUN_LABEL, vd_general_ids::IDC_CONTROLLER,
+                       vd_general_ids::IDC_CONTROLLER_LABEL})
+            showItem(id, false);
     } else {
         int lun = 0, second = 0;
         CSubsystemHelper::SplitUnitNumber(name, lun, second);
-        setItemText(9500, std::to_string(lun));
+        setItemText(vd_general_ids::IDC_LUN, std::to_string(lun));
     }
-    setItemText(8601, CSubsystemHelper::GetDisplayState(set ? set->Get("Set_Type") : std::string("jbod")));
-    setItemText(1214, unit->Get("Unit_Lun_ID"));
+    setItemText(vd_general_ids::IDC_RAID_LEVEL,
+                CSubsystemHelper::GetDisplayState(set ? set->Get("Set_Type") : std::string("jbod")));
+    setItemText(vd_general_ids::IDC_WWID, unit->Get("Unit_Lun_ID"));
 
     if (CAppletView* view = appletView()) {
         const int diskState = frame->MakeViewUpdater()->GetVirtualDiskState(model, unitIndex);
         const int image = 6 * std::max(diskState, 0) + (type > 5 ? type - 6 : type);
-        label(8627).setIcon(&view->m_virtualDiskLarge, image);
+        label(vd_general_ids::IDC_ICON).setIcon(&view->m_virtualDiskLarge, image);
     }
     m_refreshing = 0;
 
     const std::string& usedBy = unit->Get("Unit_UsedBy");
     const bool used = usedBy != "disable";
-    showItem(1314, used);
-    showItem(1315, used);
+    showItem(vd_general_ids::IDC_USED_BY_LABEL, used);
+    showItem(vd_general_ids::IDC_USED_BY, used);
     if (used) {
-        setItemText(1314, "Used by: ");
-        setItemText(1315, usedBy + (helper->IsRemoteCopySetUnit(unitIndex) ? " as an initiator." : " as a target."));
+        setItemText(vd_general_ids::IDC_USED_BY_LABEL, "Used by: ");
+        setItemText(vd_general_ids::IDC_USED_BY,
+                    usedBy + (helper->IsRemoteCopySetUnit(unitIndex) ? " as an initiator." : " as a target."));
     }
     const std::string& current = unit->Get(keys::kCurrentSnapshot);
     const std::string& source = unit->Get(keys::kSnapshotSource);
     if (current != "disable" && !current.empty())
-        setItemText(1372, "Current snapshot of this unit on unit " + current);
+        setItemText(vd_general_ids::IDC_NOTE, "Current snapshot of this unit on unit " + current);
     else if (source != "disable" && !source.empty())
-        setItemText(1372, "This unit is a snapshot of unit " + source);
+        setItemText(vd_general_ids::IDC_NOTE, "This unit is a snapshot of unit " + source);
     else
-        setItemText(1372, "");
+        setItemText(vd_general_ids::IDC_NOTE, "");
 }
 
 void CVDGenralPage::OnAll() {
@@ -421,10 +432,10 @@ void CVDGenralPage::OnOK() {
 
 CVDmemberPage::CVDmemberPage() : CVirtualDiskPage(IDD_VD_MEMBER) {}
 
-void CVDmemberPage::DoDataExchange(ui::DataExchange& dx) { dx.text(8586, m_caption); }
+void CVDmemberPage::DoDataExchange(ui::DataExchange& dx) { dx.text(vd_member_ids::IDC_CAPTION, m_caption); }
 
 void CVDmemberPage::AddRow(int at, const CDeviceRecord& device, int image, const std::string& state) {
-    ui::ListView& list = listView(8581);
+    ui::ListView& list = listView(vd_member_ids::IDC_LIST);
     const int row = list.insertItem(at, device.Get("Device_Name_Start"), image);
     if (row < 0) return;
     list.setItemText(row, 1, state);
@@ -434,7 +445,7 @@ void CVDmemberPage::AddRow(int at, const CDeviceRecord& device, int image, const
 }
 
 bool CVDmemberPage::OnInitDialog() {
-    ui::ListView& list = listView(8581);
+    ui::ListView& list = listView(vd_member_ids::IDC_LIST);
     if (CAppletView* view = appletView()) {
         list.setImageList(&view->m_deviceSmall, ui::ListView::kSmallImages);
         list.setImageList(&view->m_deviceLarge, ui::ListView::kNormalImages);
@@ -442,7 +453,7 @@ bool CVDmemberPage::OnInitDialog() {
     const std::pair<const char*, int> columns[] = {
         {"Name", 90}, {"State", 72}, {"Channel", 56}, {"Target", 56}, {"Capacity", 120}};
     for (const auto& [heading, width] : columns) list.insertColumn(list.columnCount(), heading, width);
-    m_caption = itemText(8586);
+    m_caption = itemText(vd_member_ids::IDC_CAPTION);
 
     auto finish = [this] {
         CVirtualDiskPage::OnInitDialog();

@@ -8,7 +8,9 @@
 #include "platform/ui/list_view.h"
 #include "tests/window/kxb59/kxb59_program.h"
 #include "tests/window/kxm59/wizard_steps.h"
+#include "window/kxb59/ids/kxb_avd_confirm_ids.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/avd_capacity_ids.h"
 
 namespace ui = platform::ui;
 using Step = ui::ScriptedUser::Step;
@@ -17,7 +19,9 @@ using namespace kxtest::wizard;
 
 namespace {
 
-constexpr int kConfirmUnitName = 1323, kConfirmTransfer = 1336, kConfirmWriteback = 1335;
+constexpr int kConfirmUnitName = kxb59::kxb_avd_confirm_ids::IDC_NAME,
+              kConfirmTransfer = kxb59::kxb_avd_confirm_ids::IDC_MAX_CACHED,
+              kConfirmWriteback = kxb59::kxb_avd_confirm_ids::IDC_WRITEBACK;
 
 class Kxb59Wizard : public kxtest::Kxb59Pages {
 protected:
@@ -102,8 +106,8 @@ TEST_F(Kxb59Wizard, ARaid10RequestBelowItsOfferGetsPartitionOneOfTheNewSet) {
             .next()
             .then(choose(three))
             .next()
-            .expect(1094, "10.24")
-            .set(1027, c.megabytes)
+            .expect(kxwin::avd_capacity_ids::IDC_MAXIMUM, "10.24")
+            .set(kxwin::avd_capacity_ids::IDC_CAPACITY, c.megabytes)
             .next()
             .set(O::kUnitName, c.unit)
             .next()

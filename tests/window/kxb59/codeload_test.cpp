@@ -6,6 +6,7 @@
 
 #include "platform/base/paths.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using kxtest::Kxb59Program;
@@ -35,7 +36,7 @@ protected:
             .then([&](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
             .cancel();
         user.box(ui::IDOK, kHalted);
-        user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, "test").ok();
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
         EXPECT_TRUE(frame()->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
         EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
         return log;

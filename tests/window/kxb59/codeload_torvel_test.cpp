@@ -15,6 +15,7 @@
 #include "window/kxb59/kxb59_session.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/security_check_dlg.h"
 
 namespace {
@@ -56,7 +57,9 @@ protected:
             .then([&](ui::Dialog& d) { result = static_cast<CCodeLoadDlg&>(d).GetLog(); })
             .cancel();
         user.box(ui::IDOK, "All I/O to the subsystem should be HALTED");
-        user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+        user.dialog(kxwin::IDD_SECURITY_CHECK)
+            .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
+            .ok();
         EXPECT_TRUE(frame()->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
         EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
         return result;

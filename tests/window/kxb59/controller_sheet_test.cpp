@@ -6,7 +6,10 @@
 #include "platform/viewctl/physical_view_control.h"
 #include "tests/window/kxb59/kxb59_program.h"
 #include "tests/window/session/emulated_subsystem.h"
+#include "window/kxb59/ids/kxb_general_ids.h"
+#include "window/kxb59/ids/kxb_host_port_ids.h"
 #include "window/kxb59/kxb59_controller_sheet.h"
+#include "window/kxm59/ids/kxm_cache_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 
@@ -50,36 +53,38 @@ TEST_F(Kxb59ControllerSheet, FromTheControllerCellAllFourPagesSendOnceFromTheCac
     user.menu(kxwin::ID_CONTEXT_PROPERTIES);
     user.dialog(kSheet)
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.itemText(1151), "Top controller:");
-            EXPECT_EQ(d.itemText(1007), "dual-redundancy");
-            EXPECT_EQ(d.itemText(1008), "ZG80300411");
-            EXPECT_EQ(d.itemText(1009), "ZG80300408");
+            EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_HEADING_1), "Top controller:");
+            EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_CONFIGURED_FOR), "dual-redundancy");
+            EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_SERIAL_NUMBER_1), "ZG80300411");
+            EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_SERIAL_NUMBER_2), "ZG80300408");
             EXPECT_FALSE(d.findControl(kxb59::CGenralPage::kCluster)->isVisible());
         })
-        .set(1254, "10:24:00")
-        .set(1255, "17-DEC-2026")
+        .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
         .page(1)
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.itemText(1090), "KXBA1");
-            EXPECT_EQ(d.itemText(1091), "KXBB1");
-            EXPECT_EQ(d.itemText(1100), "4");
-            EXPECT_EQ(d.itemText(1103), "5");
-            EXPECT_EQ(d.combo(1105).text(), "32");
-            EXPECT_EQ(d.itemText(1112), "16");
-            EXPECT_EQ(d.button(1116).checked(), 1);
-            EXPECT_EQ(d.button(1108).checked(), 1);
-            for (int id : {1296, 1252, 1088, 1117}) EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_NODE_NAME_1), "KXBA1");
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_NODE_NAME_2), "KXBB1");
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1), "4");
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_2), "5");
+            EXPECT_EQ(d.combo(kxb59::kxb_host_port_ids::IDC_P1_MAX_NODES_1).text(), "32");
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS), "16");
+            EXPECT_EQ(d.button(kxb59::kxb_host_port_ids::IDC_P1_PATH_A_1).checked(), 1);
+            EXPECT_EQ(d.button(kxb59::kxb_host_port_ids::IDC_P1_PACKET_4K_1).checked(), 1);
+            for (int id : {kxb59::kxb_host_port_ids::IDC_P1_BRTP_2, kxb59::kxb_host_port_ids::IDC_P1_QVTP_2,
+                           kxb59::kxb_host_port_ids::IDC_P1_HEADING_2, kxb59::kxb_host_port_ids::IDC_P1_PATH_A_2})
+                EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
         })
-        .set(1100, "9")
+        .set(kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9")
         .page(2)
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.itemText(1260), "KXBA2");
-            EXPECT_EQ(d.button(1259).checked(), 0);
-            EXPECT_EQ(d.itemText(1281), "8");
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P2_NODE_NAME_1), "KXBA2");
+            EXPECT_EQ(d.button(kxb59::kxb_host_port_ids::IDC_P2_PATH_B_1).checked(), 0);
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P2_MAX_HOSTS), "8");
         })
-        .uncheck(1264)
+        .uncheck(kxb59::kxb_host_port_ids::IDC_P2_PATH_A_2)
         .page(3)
-        .set(1015, "30")
+        .set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30")
         .ok();
     givePassword();
     user.box(ui::IDOK, std::string(kxb59::CBHostportPage::kPathWarning));
@@ -111,16 +116,21 @@ TEST_F(Kxb59ControllerSheet, FromTheControllerCellAllFourPagesSendOnceFromTheCac
 // holds no time and nothing is sent. With only the General page shown, the General page sends.
 TEST_F(Kxb59ControllerSheet, AFiveCharacterTimeIsRefusedAndNothingIsApplied) {
     startWith({}, false);
-    auto& sheet = user.dialog(kSheet).expect(1254, "hh:mm:ss").expect(1255, "dd-mmm-yyyy");
-    sheet.set(1254, "10:24").set(1255, "17-DEC-2026").ok().then([](ui::Dialog& d) {
-        EXPECT_TRUE(d.edit(1254).hasFocus());
-        expectNoEdits(d, "five characters");
-    });
+    auto& sheet = user.dialog(kSheet)
+                      .expect(kxb59::kxb_general_ids::IDC_TIME, "hh:mm:ss")
+                      .expect(kxb59::kxb_general_ids::IDC_DATE, "dd-mmm-yyyy");
+    sheet.set(kxb59::kxb_general_ids::IDC_TIME, "10:24")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .ok()
+        .then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(kxb59::kxb_general_ids::IDC_TIME).hasFocus());
+            expectNoEdits(d, "five characters");
+        });
     givePassword();
     user.box(ui::IDOK,
              "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must have a "
              "value.");
-    sheet.set(1254, "10:24:00").ok();
+    sheet.set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00").ok();
     open();
     EXPECT_EQ(commands(), Texts{"set this time=17-DEC-2026:10:24:00"});
     EXPECT_EQ(pair->snapshot().controllers[0].time, "17-DEC-2026 10:24:00");
@@ -146,7 +156,11 @@ TEST_F(Kxb59ControllerSheet, MaximumHostsIsThisControllersValueUpToTheSmallerMax
         const char* nodes1;
         const char* nodes2;
     };
-    const Case cases[] = {{1, 1112, 1125, 1105, 1106, "12", "32", "16"}, {2, 1281, 1282, 1267, 1269, "8", "16", "32"}};
+    const Case cases[] = {
+        {1, kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS, kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS_SPIN,
+         kxb59::kxb_host_port_ids::IDC_P1_MAX_NODES_1, kxb59::kxb_host_port_ids::IDC_P1_MAX_NODES_2, "12", "32", "16"},
+        {2, kxb59::kxb_host_port_ids::IDC_P2_MAX_HOSTS, kxb59::kxb_host_port_ids::IDC_P2_MAX_HOSTS_SPIN,
+         kxb59::kxb_host_port_ids::IDC_P2_MAX_NODES_1, kxb59::kxb_host_port_ids::IDC_P2_MAX_NODES_2, "8", "16", "32"}};
     auto& sheet = user.dialog(kSheet);
     for (const Case& c : cases)
         sheet.page(c.page).then([c](ui::Dialog& d) {
@@ -156,7 +170,12 @@ TEST_F(Kxb59ControllerSheet, MaximumHostsIsThisControllersValueUpToTheSmallerMax
             EXPECT_EQ(d.combo(c.maxNodes1).text(), c.nodes1) << c.page;
             EXPECT_EQ(d.combo(c.maxNodes2).text(), c.nodes2) << c.page;
         });
-    sheet.page(1).check(1294).page(2).spin(1282, 40).expect(1281, "15").ok();
+    sheet.page(1)
+        .check(kxb59::kxb_host_port_ids::IDC_P1_REMOTE_COPY_1)
+        .page(2)
+        .spin(kxb59::kxb_host_port_ids::IDC_P2_MAX_HOSTS_SPIN, 40)
+        .expect(kxb59::kxb_host_port_ids::IDC_P2_MAX_HOSTS, "15")
+        .ok();
     givePassword();
     user.box(ui::IDNO, kRestart);
     open();
@@ -181,14 +200,17 @@ TEST_F(Kxb59ControllerSheet, AllocationClassesOutOfRangeAreRefused) {
         const char* refusal;
     };
     const Case cases[] = {
-        {1114, "0", "2", "Port 1 BRTP allocation class value must be between 1 and 255."},
-        {1296, "256", "2", "Port 1 BRTP allocation class value must be between 1 and 255."},
-        {1252, "abc", "1", "Port 1 QVTP allocation class value must be between 1 and 255."},
+        {kxb59::kxb_host_port_ids::IDC_P1_BRTP_1, "0", "2",
+         "Port 1 BRTP allocation class value must be between 1 and 255."},
+        {kxb59::kxb_host_port_ids::IDC_P1_BRTP_2, "256", "2",
+         "Port 1 BRTP allocation class value must be between 1 and 255."},
+        {kxb59::kxb_host_port_ids::IDC_P1_QVTP_2, "abc", "1",
+         "Port 1 QVTP allocation class value must be between 1 and 255."},
     };
     auto& sheet = user.dialog(kSheet).page(1);
     givePassword();
     for (const Case& c : cases) {
-        sheet.set(1100, "9").set(c.field, c.value).ok().then([c](ui::Dialog& d) {
+        sheet.set(kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9").set(c.field, c.value).ok().then([c](ui::Dialog& d) {
             EXPECT_TRUE(d.edit(c.field).hasFocus()) << c.value;
             expectNoEdits(d, c.value);
         });
@@ -211,10 +233,19 @@ TEST_F(Kxb59ControllerSheet, AllocationClassesOutOfRangeAreRefused) {
 // kept: taken back, it is not sent with the next OK.
 TEST_F(Kxb59ControllerSheet, AValueTakenBackAfterARefusalIsNotSent) {
     startWith({}, false);
-    auto& sheet = user.dialog(kSheet).set(1254, "10:24:00").set(1255, "17-DEC-2026").page(1).set(1114, "0").ok();
+    auto& sheet = user.dialog(kSheet)
+                      .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+                      .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+                      .page(1)
+                      .set(kxb59::kxb_host_port_ids::IDC_P1_BRTP_1, "0")
+                      .ok();
     givePassword();
     user.box(ui::IDOK, "Port 1 BRTP allocation class value must be between 1 and 255.");
-    sheet.set(1114, "3").page(0).set(1254, "hh:mm:ss").set(1255, "dd-mmm-yyyy").ok();
+    sheet.set(kxb59::kxb_host_port_ids::IDC_P1_BRTP_1, "3")
+        .page(0)
+        .set(kxb59::kxb_general_ids::IDC_TIME, "hh:mm:ss")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "dd-mmm-yyyy")
+        .ok();
     user.box(ui::IDNO, kRestart);
     open();
     EXPECT_EQ(commands(), Texts{"set this port_1_brtp_allocation_class=3"});
@@ -231,12 +262,15 @@ TEST_F(Kxb59ControllerSheet, WithoutClusterColumn2sAllocationClassesAreHidden) {
     user.dialog(kSheet)
         .page(2)
         .then([](ui::Dialog& d) {
-            for (int id : {1303, 1305}) EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            for (int id : {1302, 1304, 1283, 1264}) EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
+            for (int id : {kxb59::kxb_host_port_ids::IDC_P2_BRTP_2, kxb59::kxb_host_port_ids::IDC_P2_QVTP_2})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            for (int id : {kxb59::kxb_host_port_ids::IDC_P2_BRTP_1, kxb59::kxb_host_port_ids::IDC_P2_QVTP_1,
+                           kxb59::kxb_host_port_ids::IDC_P2_HEADING_2, kxb59::kxb_host_port_ids::IDC_P2_PATH_A_2})
+                EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
         })
-        .set(1302, "0")
-        .check(1259)
-        .check(1274)
+        .set(kxb59::kxb_host_port_ids::IDC_P2_BRTP_1, "0")
+        .check(kxb59::kxb_host_port_ids::IDC_P2_PATH_B_1)
+        .check(kxb59::kxb_host_port_ids::IDC_P2_PACKET_4K_1)
         .ok();
     givePassword();
     user.box(ui::IDNO, kRestart);
@@ -257,17 +291,21 @@ TEST_F(Kxb59ControllerSheet, OnASingleControllerColumn2IsHiddenAndNotRead) {
     startWith([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; }, false);
     user.dialog(kSheet)
         .then([](ui::Dialog& d) {
-            EXPECT_FALSE(d.findControl(1152)->isVisible());
-            EXPECT_EQ(d.itemText(1007), "single controller");
+            EXPECT_FALSE(d.findControl(kxb59::kxb_general_ids::IDC_HEADING_2)->isVisible());
+            EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_CONFIGURED_FOR), "single controller");
         })
         .page(1)
         .then([](ui::Dialog& d) {
-            for (int id : {1088, 1117, 1119, 1109, 1106, 1103, 1124, 1295, 1296, 1252})
+            for (int id : {kxb59::kxb_host_port_ids::IDC_P1_HEADING_2, kxb59::kxb_host_port_ids::IDC_P1_PATH_A_2,
+                           kxb59::kxb_host_port_ids::IDC_P1_PATH_B_2, kxb59::kxb_host_port_ids::IDC_P1_PACKET_4K_2,
+                           kxb59::kxb_host_port_ids::IDC_P1_MAX_NODES_2, kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_2,
+                           kxb59::kxb_host_port_ids::IDC_P1_QL_SPIN_2, kxb59::kxb_host_port_ids::IDC_P1_REMOTE_COPY_2,
+                           kxb59::kxb_host_port_ids::IDC_P1_BRTP_2, kxb59::kxb_host_port_ids::IDC_P1_QVTP_2})
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            EXPECT_EQ(d.spin(1125).upper(), 31);
-            EXPECT_EQ(d.itemText(1112), "16");
+            EXPECT_EQ(d.spin(kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS_SPIN).upper(), 31);
+            EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS), "16");
         })
-        .uncheck(1108)
+        .uncheck(kxb59::kxb_host_port_ids::IDC_P1_PACKET_4K_1)
         .ok();
     givePassword();
     user.box(ui::IDNO, kRestart);
@@ -287,7 +325,8 @@ TEST_F(Kxb59ControllerSheet, AFailedApplyKeepsTheChangeOnThePageAndRescansNothin
         const char* value;
         const char* command;
     };
-    const Case cases[] = {{1, 1100, "9", "set this port_1_id=9"}, {3, 1015, "30", "set this cache_flush_timer=30"}};
+    const Case cases[] = {{1, kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9", "set this port_1_id=9"},
+                          {3, kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30", "set this cache_flush_timer=30"}};
     for (const Case& c : cases) {
         pair->clearCommands();
         user.dialog(kSheet)

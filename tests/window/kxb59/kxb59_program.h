@@ -18,6 +18,8 @@
 #include "window/kxb59/kxb59_sheets.h"
 #include "window/kxb59/kxb59_wizard.h"
 #include "window/kxb59/kxb59_app.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/main_frame.h"
 
 namespace kxtest {
@@ -37,13 +39,18 @@ protected:
         if (change) change(s);
         pair = std::make_shared<kxsim::ControllerPair>(s);
         startAgent();
-        user.dialog(132).ok();
-        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+        user.dialog(kxwin::IDD_CONNECT_NETWORK)
+            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+            .click(kxwin::connect_network_ids::IDC_DETECT)
+            .ok();
         ASSERT_TRUE(start({})) << exitCode << platform::ui::Transcript::text() << user.pending();
         if (password) givePassword();
         mark = agent.requests().size();
     }
-    void givePassword() { user.dialog(139).set(1254, "test").ok(); }
+    void givePassword() {
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
+    }
     // The requests since the last call, scans and status left out.
     std::vector<std::string> sent() {
         const auto all = agent.requests();

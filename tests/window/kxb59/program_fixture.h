@@ -22,6 +22,9 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/connect_network_dlg.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connect_serial_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
 
 namespace kxtest {
 
@@ -61,16 +64,22 @@ protected:
     // Starts stand-alone over COM1 at 9600.
     void startSerial() {
         attachSerial();
-        user.dialog(132).check(1011).ok();
-        user.dialog(2133).expect(1002, "COM1").expect(1003, "9600").ok();
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+        user.dialog(kxwin::IDD_CONNECT_SERIAL)
+            .expect(kxwin::connect_serial_ids::IDC_PORT, "COM1")
+            .expect(kxwin::connect_serial_ids::IDC_BAUD, "9600")
+            .ok();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         pair->clearCommands();
     }
     // Starts stand-alone through the Connect Network dialog to "lab" of the agent.
     void startNetwork() {
         startAgent();
-        user.dialog(132).ok();
-        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+        user.dialog(kxwin::IDD_CONNECT_NETWORK)
+            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+            .click(kxwin::connect_network_ids::IDC_DETECT)
+            .ok();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         mark = agent.requests().size();
     }

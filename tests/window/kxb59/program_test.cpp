@@ -2,6 +2,8 @@
 // agent, or by automation, against the emulated KXB59 pair, with "&New" and the connection
 // dialogs of a program that has no direct SCSI.
 #include "tests/window/kxb59/program_fixture.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
 
 #include <filesystem>
 
@@ -11,10 +13,10 @@ using kxtest::Kxb59Program;
 namespace {
 
 TEST_F(Kxb59Program, SelectionOffersNoScsiAndItsCancelEndsTheProgram) {
-    user.dialog(132)
-        .expect(1013, "checked")
-        .expect(1012, "hidden")
-        .expect(1011, "visible")
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION)
+        .expect(kxwin::connection_selection_ids::IDC_NETWORK, "checked")
+        .expect(kxwin::connection_selection_ids::IDC_SCSI, "hidden")
+        .expect(kxwin::connection_selection_ids::IDC_SERIAL, "visible")
         .cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
@@ -34,9 +36,9 @@ TEST_F(Kxb59Program, SerialStartScansTitlesAndNewCancelledKeepsTheConnection) {
 
     CSubsystemSession* session = frame()->m_session.get();
     // Cancelled in either dialog, "&New" keeps the live connection, which still answers.
-    user.dialog(132).cancel();
-    user.dialog(132).check(1011).ok();
-    user.dialog(2133).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+    user.dialog(kxwin::IDD_CONNECT_SERIAL).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
@@ -51,8 +53,8 @@ TEST_F(Kxb59Program, SerialStartScansTitlesAndNewCancelledKeepsTheConnection) {
 TEST_F(Kxb59Program, NewCancelledKeepsTheAgentConnectionUsable) {
     startNetwork();
     CSubsystemSession* session = frame()->m_session.get();
-    user.dialog(132).ok();
-    user.dialog(138).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
@@ -117,12 +119,12 @@ TEST_F(Kxb59Program, DetectSubsystemsOffersOnlyTheTypesTheKxb59ValueNames) {
     agent.subsystems.push_back({"older"});
     agent.subsystems[1].model = "KXM59";
     std::vector<std::string> names;
-    user.dialog(132).ok();
-    user.dialog(138)
-        .set(1008, "localhost")
-        .click(1004)
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
         .then([&](ui::Dialog& d) {
-            ui::ComboBox& list = d.combo(1005);
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
             for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
         })
         .ok();
@@ -135,16 +137,16 @@ TEST_F(Kxb59Program, DetectSubsystemsOffersOnlyTheTypesTheKxb59ValueNames) {
 TEST_F(Kxb59Program, DetectSubsystemsWithoutTheKxb59KeySaysSo) {
     using namespace platform::registry;
     startAgent();
-    user.dialog(132).ok();
-    user.dialog(138)
-        .set(1008, "localhost")
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
         .then([](ui::Dialog&) {
             Key applets;
             ASSERT_EQ(Key::open(Root::localMachine, kxwin::CConnectNetworkDlg::kAppletsKey, applets), kRegistryOk);
             ASSERT_EQ(applets.deleteSubkeyTree("KXB59"), kRegistryOk);
         })
-        .click(1004)
-        .expect(1005, "")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .expect(kxwin::connect_network_ids::IDC_SUBSYSTEM, "")
         .cancel();
     user.box(ui::IDOK, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets");
     start({});

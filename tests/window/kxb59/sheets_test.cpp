@@ -5,6 +5,8 @@
 
 #include "platform/ui/list_controls.h"
 #include "tests/window/kxb59/kxb59_program.h"
+#include "window/kxb59/ids/kxb_vd_general_ids.h"
+#include "window/ui/ids/pd_general_ids.h"
 
 namespace ui = platform::ui;
 using Texts = std::vector<std::string>;
@@ -24,10 +26,10 @@ TEST_F(Kxb59DeviceSheet, AsynchronousSendsTheTransferRateAndNoLocalRemoteEver) {
         .then([](ui::Dialog& d) {
             for (int id : {kxm59::CPDgenralPage::kLocalRemote, kxm59::CPDgenralPage::kLocalRemoteLabel})
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            EXPECT_EQ(d.itemText(8618), "Available") << d.picture();
+            EXPECT_EQ(d.itemText(kxwin::pd_general_ids::IDC_STATE), "Available") << d.picture();
         })
         .then([](ui::Dialog& d) { EXPECT_FALSE(d.combo(kxm59::CPDgenralPage::kLocalRemote).userSelectText("LOCAL")); })
-        .select(1285, "asynchronous")
+        .select(kxwin::pd_general_ids::IDC_TRANSFER_RATE, "asynchronous")
         .ok();
     givePassword();
     frame()->GetHelper().ShowDeviceProperties(5, 0);
@@ -166,7 +168,9 @@ TEST_F(Kxb59VirtualDiskSheet, TheGeneralPageShowsTheBrtpUnitNameAndNoLun) {
         .then([](ui::Dialog& d) {
             EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kUnitNameLabel), "BRTP Unit Name:");
             EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kUnitName), "D4094");
-            for (int id : {9498, 9500, 8658, 8660}) EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            for (int id : {kxb59::kxb_vd_general_ids::IDC_LUN_LABEL, kxb59::kxb_vd_general_ids::IDC_LUN,
+                           kxb59::kxb_vd_general_ids::IDC_WWID_LABEL, kxb59::kxb_vd_general_ids::IDC_WWID})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
             EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kController), "No Preferred") << d.picture();
         })
         .cancel();

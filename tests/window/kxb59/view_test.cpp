@@ -5,6 +5,8 @@
 #include "tests/window/kxb59/program_fixture.h"
 
 #include "window/ui/applet_globals.h"
+#include "window/ui/ids/applet_form_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/view_updater.h"
 
 namespace ui = platform::ui;
@@ -55,8 +57,8 @@ TEST_F(Kxb59Program, ThePictureCountsDisksLeavesOutAUnitOnATapeAndShowsTheBatter
     ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
     kxwin::CAppletView* v = view();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->itemText(1090), "Devices (3):");
-    EXPECT_EQ(v->itemText(1088), "Virtual disks (1):");
+    EXPECT_EQ(v->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (3):");
+    EXPECT_EQ(v->itemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION), "Virtual disks (1):");
     ASSERT_EQ(v->VirtualDiskList().itemCount(), 1);
     EXPECT_EQ(v->VirtualDiskList().itemText(0, 0), "D0");
     // The tape is painted at its tape cell.
@@ -87,7 +89,7 @@ TEST_F(Kxb59Program, AUnitOnAMissingDeviceIsListedFailedAndTheListGoesOn) {
     EXPECT_EQ(list.itemText(0, 1), "Failed");
     EXPECT_EQ(list.itemText(2, 1), "Failed");
     EXPECT_EQ(updater->m_attention, 1);
-    EXPECT_EQ(view()->itemText(1088), "Virtual disks (3):");
+    EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION), "Virtual disks (3):");
 }
 
 // Two disks come without a size after "run config" (and a tape without one is not asked
@@ -118,7 +120,7 @@ TEST_F(Kxb59Program, AddDevicesAsksAboutEachUnknownDiskAndRescansTwice) {
 
 TEST_F(Kxb59Program, AddDevicesOverTheAgentAsksUnderTheLockAndItsCancelGivesItBack) {
     startNetwork();
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDCANCEL, "Please insert the new devices");
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_ADD));
     EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
@@ -128,7 +130,7 @@ TEST_F(Kxb59Program, AddDevicesOverTheAgentAsksUnderTheLockAndItsCancelGivesItBa
 // given back.
 TEST_F(Kxb59Program, AddDevicesOverTheAgentRepaintsBeforeItGivesTheLockBack) {
     startNetwork();
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDOK, "Please insert the new devices");
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_ADD));
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
@@ -180,7 +182,7 @@ TEST_F(Kxb59Program, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndTheProgramGoesOn
                                                 : pair->execute(0, command).value_or("");
     };
     selectDevice(5, 0);
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDYES, "Deleting device DISK50000, continue?");
     user.box(ui::IDOK, "refused");
     EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); }), -1000);
@@ -193,7 +195,7 @@ TEST_F(Kxb59Program, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndTheProgramGoesOn
     EXPECT_EQ(boxes().back().title, "Delete Device");
     ASSERT_NE(frame()->m_session, nullptr);
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
-    EXPECT_EQ(view()->itemText(1090), "Devices (11):");
+    EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (11):");
 }
 
 TEST_F(Kxb59Program, LocateFindsOneDevicePerPort) {

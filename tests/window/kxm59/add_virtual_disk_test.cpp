@@ -10,7 +10,11 @@
 #include "platform/ui/property_sheet.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "tests/window/kxm59/wizard_steps.h"
+#include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/kxm59/kxm59_wizard.h"
+#include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using Step = ui::ScriptedUser::Step;
@@ -41,10 +45,13 @@ protected:
         if (change) change(s);
         pair = std::make_shared<kxsim::ControllerPair>(s);
         startAgent();
-        user.dialog(132).ok();
-        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+        user.dialog(kxwin::IDD_CONNECT_NETWORK)
+            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+            .click(kxwin::connect_network_ids::IDC_DETECT)
+            .ok();
         ASSERT_TRUE(start({})) << exitCode << ui::Transcript::text() << user.pending();
-        user.dialog(139).set(1254, "test").ok();
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
         mark = agent.requests().size();
     }
     Step& wizard() { return user.dialog("Add Virtual Disk"); }
@@ -243,9 +250,13 @@ TEST_F(Kxm59Wizard, ACapacityBelowTheFullOneMakesAPartitionOfItAndTheFullOneNone
     };
     for (const Case& k : cases) {
         Step& step = wizard();
-        step.click(k.level).next().then(choose(k.rows)).next().expect(1094, k.maximum);
-        if (!k.typed.empty()) step.set(1027, k.typed);
-        step.next().next().expect(1035, k.summary).expect(1059, std::to_string(k.rows.size())).finish();
+        step.click(k.level).next().then(choose(k.rows)).next().expect(kxwin::avd_capacity_ids::IDC_MAXIMUM, k.maximum);
+        if (!k.typed.empty()) step.set(kxwin::avd_capacity_ids::IDC_CAPACITY, k.typed);
+        step.next()
+            .next()
+            .expect(kxm59::kxm_avd_confirm_ids::IDC_CAPACITY, k.summary)
+            .expect(kxm59::kxm_avd_confirm_ids::IDC_MEMBER_COUNT, std::to_string(k.rows.size()))
+            .finish();
         run();
         const Texts sent = commands();
         Texts partitions;
@@ -281,9 +292,9 @@ TEST_F(Kxm59Wizard, TheTargetAndLunButtonsNameTheUnitAndANewSetTakesTheFirstFree
         .next()
         .then(targetAndLun("2", 0))
         .next()
-        .expect(1056, "2")
-        .expect(1057, "0")
-        .expect(1034, "3/5 (striped parity device)")
+        .expect(kxm59::kxm_avd_confirm_ids::IDC_TARGET_ID, "2")
+        .expect(kxm59::kxm_avd_confirm_ids::IDC_LUN, "0")
+        .expect(kxm59::kxm_avd_confirm_ids::IDC_RAID_LEVEL, "3/5 (striped parity device)")
         .finish();
     run();
     Texts sent = commands();
@@ -313,7 +324,7 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
         .next()
         .then(choose({"R1"}, "(Unassigned)"))
         .next()
-        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1027).readOnly()); })
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(kxwin::avd_capacity_ids::IDC_CAPACITY).readOnly()); })
         .next()
         .then([](ui::Dialog& d) {
             // The container's units are on target 0: only its buttons stay enabled.
@@ -326,8 +337,10 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
             EXPECT_FALSE(d.findControl(kxm59::CAvdOptions::kStripSize)->isEnabled());
         })
         .next()
-        .expect(1036, "")
-        .then([](ui::Dialog& d) { EXPECT_FALSE(d.findControl(1031)->isVisible()); })
+        .expect(kxm59::kxm_avd_confirm_ids::IDC_SAVE_CONFIGURATION, "")
+        .then([](ui::Dialog& d) {
+            EXPECT_FALSE(d.findControl(kxm59::kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY)->isVisible());
+        })
         .finish();
     run();
     const Texts sent = commands();

@@ -11,6 +11,8 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/connect_network_dlg.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 
@@ -44,13 +46,18 @@ TEST_F(Kxm59WizardThroughTorvel, ARaidsetOverThreeFreeDisksReachesTheEmulatorAnd
                   kRegistryOk);
         ASSERT_EQ(key.writeString("KXM59", "KXM59"), kRegistryOk);
     }
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text() << torvel->output();
     std::size_t mark = received().size();
-    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK)
+        .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
+        .ok();
     user.dialog("Add Virtual Disk")
-        .click(1005)
+        .click(kxwin::connect_network_ids::IDC_SUBSYSTEM)
         .next()
         .then([](ui::Dialog& d) {
             ui::ListView& list = d.listView(kxwin::CAvdSelectDevices::kAvailableList);

@@ -15,6 +15,7 @@
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_code_load.h"
 #include "window/kxm59/kxm59_session.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/security_check_dlg.h"
 
 namespace {
@@ -43,7 +44,8 @@ std::string runLoad(kxtest::TestUser& user, kxwin::CMainFrame* frame, const std:
         .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
         .cancel();
     user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
-    if (!password.empty()) user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, password).ok();
+    if (!password.empty())
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
     EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
     EXPECT_TRUE(user.done()) << user.pending();
     return log;

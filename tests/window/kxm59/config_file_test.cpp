@@ -10,6 +10,7 @@
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_tables.h"
 #include "window/model/config_file.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(Kxm59ConfigFileOverAgent, LoadAfterOpenAsksForModifyAccessAndAWrongFileGi
     user.file(good);
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_OPEN));
     ASSERT_TRUE(frame()->IsOffline());
-    user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.dialog(kxwin::CLoadConfigDlg::kTemplateId).ok();
     user.file(write("devices.cfg", "Subsys_Device_Num\r\n0\r\n"));
     user.box(ui::IDOK, "Wrong file type.");

@@ -6,6 +6,9 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/ids/kxm_cache_ids.h"
+#include "window/kxm59/ids/kxm_general_ids.h"
+#include "window/kxm59/ids/kxm_host_port_ids.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
 
 namespace ui = platform::ui;
@@ -46,18 +49,18 @@ TEST_F(Kxm59ControllerSheet, OneModeChangeSendsEveryRowsTargetAndFunctionThenRes
     ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxm59Subsystem()));
     user.dialog(kSheet)
         .page(1)
-        .expect(1090, "A")
-        .expect(1094, "B")
-        .expect(1288, "0")
-        .expect(1303, "15")
+        .expect(kxm59::kxm_host_port_ids::IDC_P1_MODE_FIRST, "A")
+        .expect(kxm59::kxm_host_port_ids::IDC_P1_MODE_FIRST + 4, "B")
+        .expect(kxm59::kxm_host_port_ids::IDC_P1_TARGET_FIRST, "0")
+        .expect(kxm59::kxm_host_port_ids::IDC_P1_TARGET_FIRST + 15, "15")
         .then([](ui::Dialog& d) {
             // Controller 1 prefers 0 to 7, controller 2 the rest.
-            EXPECT_EQ(d.button(1054).checked(), 1);
-            EXPECT_EQ(d.button(1054 + 8).checked(), 0);
-            EXPECT_EQ(d.button(1070 + 8).checked(), 1);
-            EXPECT_TRUE(d.findControl(1087)->isVisible());
+            EXPECT_EQ(d.button(kxm59::kxm_host_port_ids::IDC_P1_PREFERRED_FIRST).checked(), 1);
+            EXPECT_EQ(d.button(kxm59::kxm_host_port_ids::IDC_P1_PREFERRED_FIRST + 8).checked(), 0);
+            EXPECT_EQ(d.button(kxm59::kxm_host_port_ids::IDC_P1_PREFERRED_FIRST + 16 + 8).checked(), 1);
+            EXPECT_TRUE(d.findControl(kxm59::kxm_host_port_ids::IDC_P1_CONTROLLER2_LABEL_1)->isVisible());
         })
-        .select(1090, "C")
+        .select(kxm59::kxm_host_port_ids::IDC_P1_MODE_FIRST, "C")
         .ok();
     user.box(ui::IDYES, kRestart);
     open();
@@ -79,8 +82,8 @@ TEST_F(Kxm59ControllerSheet, OnlyATransferRateChangeSendsOnlyTheRateAndBothPortP
         .expect(3, "20 MHz")
         .select(3, "10 MHz")
         .page(2)
-        .expect(1286, "10 MHz")
-        .select(1286, "20 MHz")
+        .expect(kxm59::kxm_host_port_ids::IDC_P2_RATE, "10 MHz")
+        .select(kxm59::kxm_host_port_ids::IDC_P2_RATE, "20 MHz")
         .then([](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).m_lastVisited, kxm59::kPageHostPort2); })
         .ok();
     user.box(ui::IDYES, kRestart);
@@ -103,13 +106,18 @@ TEST_F(Kxm59ControllerSheet, GeneralRefusesEachBadValueAndLeavesTheRecordEmptyTh
         int focus;
     };
     const Case cases[] = {
-        {1255, "3-MAR-1998", "dd-mmm-yyyy", "Time or Date fields improperly formatted:", 1254},
-        {1254, "10:24", "hh:mm:ss", "Time or Date fields improperly formatted:", 1254},
-        {1256, "65536", "65535", "The allocation class value must be between 0 and 65535.", 1256},
-        {1258, "5000-1FE1-0000-0D00-1", "5000-1FE1-0000-0D00-1C",
-         "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.", 1258},
+        {kxm59::kxm_general_ids::IDC_DATE, "3-MAR-1998", "dd-mmm-yyyy",
+         "Time or Date fields improperly formatted:", kxm59::kxm_general_ids::IDC_TIME},
+        {kxm59::kxm_general_ids::IDC_TIME, "10:24", "hh:mm:ss",
+         "Time or Date fields improperly formatted:", kxm59::kxm_general_ids::IDC_TIME},
+        {kxm59::kxm_general_ids::IDC_ALLOCATION_CLASS, "65536", "65535",
+         "The allocation class value must be between 0 and 65535.", kxm59::kxm_general_ids::IDC_ALLOCATION_CLASS},
+        {kxm59::kxm_general_ids::IDC_NODE_ID, "5000-1FE1-0000-0D00-1", "5000-1FE1-0000-0D00-1C",
+         "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.", kxm59::kxm_general_ids::IDC_NODE_ID},
     };
-    auto& sheet = user.dialog(kSheet).expect(1255, "dd-mmm-yyyy").expect(1254, "hh:mm:ss");
+    auto& sheet = user.dialog(kSheet)
+                      .expect(kxm59::kxm_general_ids::IDC_DATE, "dd-mmm-yyyy")
+                      .expect(kxm59::kxm_general_ids::IDC_TIME, "hh:mm:ss");
     for (const Case& c : cases) {
         sheet.set(c.field, c.value).ok().then([c](ui::Dialog& d) {
             EXPECT_TRUE(d.edit(c.focus).hasFocus()) << c.value;
@@ -133,10 +141,12 @@ TEST_F(Kxm59ControllerSheet, CacheRefusesTimersOutOfRangeAndSendsAnAcceptedOne) 
     ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxm59Subsystem()));
     auto& sheet = user.dialog(kSheet).page(3);
     for (const char* bad : {"0", "65536", "abc"}) {
-        sheet.set(1015, bad).ok().then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1015).hasFocus()); });
+        sheet.set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, bad).ok().then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1).hasFocus());
+        });
         user.box(ui::IDOK, "The cache flush timer value must be between 1 and 65535.");
     }
-    sheet.set(1015, "65535").ok();
+    sheet.set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "65535").ok();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer=65535"}));
     EXPECT_EQ(self().Get("Controller_Cache_Timer"), "65535");
@@ -147,19 +157,21 @@ TEST_F(Kxm59ControllerSheet, OnASingleControllerTheSecondColumnIsHiddenAndNotChe
     s.redundancy = kxsim::Redundancy::Single;
     ASSERT_NO_FATAL_FAILURE(startWith(s));
     user.dialog(kSheet)
-        .then([](ui::Dialog& d) { EXPECT_FALSE(d.findControl(1152)->isVisible()); })
+        .then([](ui::Dialog& d) { EXPECT_FALSE(d.findControl(kxm59::kxm_general_ids::IDC_HEADING_2)->isVisible()); })
         .page(1)
         .then([](ui::Dialog& d) {
-            EXPECT_FALSE(d.findControl(1087)->isVisible());
-            EXPECT_FALSE(d.findControl(1070)->isVisible());
-            EXPECT_TRUE(d.findControl(1054)->isVisible());
+            EXPECT_FALSE(d.findControl(kxm59::kxm_host_port_ids::IDC_P1_CONTROLLER2_LABEL_1)->isVisible());
+            EXPECT_FALSE(d.findControl(kxm59::kxm_host_port_ids::IDC_P1_PREFERRED_FIRST + 16)->isVisible());
+            EXPECT_TRUE(d.findControl(kxm59::kxm_host_port_ids::IDC_P1_PREFERRED_FIRST)->isVisible());
         })
         .page(3)
         .then([](ui::Dialog& d) {
-            for (int id : {1016, 1196, 1211, 1276}) EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            EXPECT_EQ(d.findControl(1199)->text(), "");
+            for (int id : {kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_2, kxm59::kxm_cache_ids::IDC_HEADING_2,
+                           kxm59::kxm_cache_ids::IDC_UNFLUSHED_2, kxm59::kxm_cache_ids::IDC_MIRRORED})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            EXPECT_EQ(d.findControl(kxm59::kxm_cache_ids::IDC_CACHE_SIZE_2)->text(), "");
         })
-        .set(1015, "30")
+        .set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30")
         .ok();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer=30"}));
@@ -172,10 +184,10 @@ TEST_F(Kxm59ControllerSheet, AHostPortPageWithEveryRowEmptiedIsRefusedAndNothing
     for (kxsim::Controller& c : s.controllers) c.commandLun = false;
     ASSERT_NO_FATAL_FAILURE(startWith(s));
     auto& sheet = user.dialog(kSheet).page(2);
-    for (int row = 0; row < 4; ++row) sheet.select(1304 + row, "");
+    for (int row = 0; row < 4; ++row) sheet.select(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + row, "");
     sheet.then([](ui::Dialog& d) {
-             EXPECT_FALSE(d.findControl(1237)->isVisible());
-             EXPECT_FALSE(d.findControl(1221)->isEnabled());
+             EXPECT_FALSE(d.findControl(kxm59::kxm_host_port_ids::IDC_P2_PREFERRED_FIRST)->isVisible());
+             EXPECT_FALSE(d.findControl(kxm59::kxm_host_port_ids::IDC_P2_MODE_FIRST)->isEnabled());
          })
         .ok();
     user.box(ui::IDOK, "Host port 2 has no target ID.");
@@ -188,24 +200,24 @@ TEST_F(Kxm59ControllerSheet, OpeningATargetListOffersOnlyTheIdsNoOtherRowHolds) 
     ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxm59Subsystem()));
     user.dialog(kSheet)
         .page(2)
-        .select(1304 + 4, "")
+        .select(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4, "")
         .then([](ui::Dialog& d) {
-            d.combo(1304 + 4).userSelectText("");
-            ui::ComboBox& list = d.combo(1304 + 4);
+            d.combo(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4).userSelectText("");
+            ui::ComboBox& list = d.combo(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4);
             std::vector<std::string> items;
             for (int i = 0; i < list.count(); ++i) items.push_back(list.itemText(i));
             std::vector<std::string> expected = {""};
             for (int t = 4; t < 16; ++t) expected.push_back(std::to_string(t));
             EXPECT_EQ(items, expected);
         })
-        .select(1304 + 4, "9")
+        .select(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4, "9")
         .then([](ui::Dialog& d) {
-            EXPECT_TRUE(d.findControl(1237 + 4)->isVisible());
-            EXPECT_EQ(d.findControl(1237 + 4)->text(), "9");
-            EXPECT_TRUE(d.findControl(1221 + 4)->isEnabled());
+            EXPECT_TRUE(d.findControl(kxm59::kxm_host_port_ids::IDC_P2_PREFERRED_FIRST + 4)->isVisible());
+            EXPECT_EQ(d.findControl(kxm59::kxm_host_port_ids::IDC_P2_PREFERRED_FIRST + 4)->text(), "9");
+            EXPECT_TRUE(d.findControl(kxm59::kxm_host_port_ids::IDC_P2_MODE_FIRST + 4)->isEnabled());
         })
-        .select(1221 + 4, "D")
-        .click(1237 + 4)
+        .select(kxm59::kxm_host_port_ids::IDC_P2_MODE_FIRST + 4, "D")
+        .click(kxm59::kxm_host_port_ids::IDC_P2_PREFERRED_FIRST + 4)
         .ok();
     user.box(ui::IDYES, kRestart);
     open();

@@ -3,7 +3,9 @@
 // emulator holds afterwards, and the sheet that does not open.
 #include "platform/ui/list_controls.h"
 #include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/kxm59/kxm59_device_sheet.h"
+#include "window/ui/ids/pd_member_ids.h"
 
 namespace ui = platform::ui;
 using Texts = std::vector<std::string>;
@@ -32,8 +34,11 @@ TEST_F(Kxm59DeviceSheet, TheGeneralPageSendsOnlyWhatTheUserChangedAndTheEmulator
         Texts sent;
     };
     const std::vector<Case> cases = {
-        {"the current rate", 1285, "20 MHz", {}},
-        {"10 MHz", 1285, "10 MHz", {"Set DISK60100 transfer_rate_requested=10MHZ"}},
+        {"the current rate", kxm59::kxm_pd_general_ids::IDC_TRANSFER_RATE, "20 MHz", {}},
+        {"10 MHz",
+         kxm59::kxm_pd_general_ids::IDC_TRANSFER_RATE,
+         "10 MHz",
+         {"Set DISK60100 transfer_rate_requested=10MHZ"}},
         {"local", kxm59::CPDgenralPage::kLocalRemote, "LOCAL", {"Set DISK60100 LOCAL"}},
     };
     for (const Case& c : cases) {
@@ -66,7 +71,7 @@ TEST_F(Kxm59DeviceSheet, AnUnknownLocalRemoteHidesItsListAndAnUnknownPlaceOpensN
         .then([](ui::Dialog& d) {
             EXPECT_FALSE(d.findControl(kxm59::CPDgenralPage::kLocalRemote)->isVisible());
             EXPECT_FALSE(d.findControl(kxm59::CPDgenralPage::kLocalRemoteLabel)->isVisible());
-            EXPECT_EQ(d.itemText(8618), "Good") << d.picture();
+            EXPECT_EQ(d.itemText(kxm59::kxm_pd_general_ids::IDC_STATE), "Good") << d.picture();
         })
         .cancel();
     open(6, 1);
@@ -85,11 +90,11 @@ TEST_F(Kxm59DeviceSheet, AMemberOfARaid10sMirrorsetListsTheRaid10sUnit) {
     user.dialog("Properties for Physical Device DISK10000")
         .page(1)
         .then([](ui::Dialog& d) {
-            ui::ListView& list = d.listView(8610);
+            ui::ListView& list = d.listView(kxwin::pd_member_ids::IDC_LIST);
             ASSERT_EQ(list.itemCount(), 1) << d.picture();
             EXPECT_EQ(list.itemText(0, 0), "D0");
             EXPECT_EQ(list.itemText(0, 2), "RAID0+1");
-            EXPECT_EQ(d.itemText(8649), "Member of (1) Virtual Disks:");
+            EXPECT_EQ(d.itemText(kxwin::pd_member_ids::IDC_CAPTION), "Member of (1) Virtual Disks:");
         })
         .cancel();
     open(1, 0);

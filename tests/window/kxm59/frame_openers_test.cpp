@@ -5,6 +5,7 @@
 #include "window/kxm59/kxm59_session.h"
 #include "window/ui/controller_sheet.h"
 #include "tests/window/command/status_record.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 namespace viewctl = platform::viewctl;
@@ -23,7 +24,9 @@ TEST_F(Kxm59Openers, TheFramesLookUpObjectOpensTheSheetsFromTheCellsAndTheList) 
     ASSERT_FALSE(model.units.empty());
     const std::string unit = model.units[0].Get("Unit_Name_Start");
 
-    user.dialog("Properties for Physical Device DISK10000").expect(9491, "DISK10000").cancel();
+    user.dialog("Properties for Physical Device DISK10000")
+        .expect(kxm59::kxm_pd_general_ids::IDC_NAME, "DISK10000")
+        .cancel();
     EXPECT_TRUE(view->PhysicalView()->fireCellEvent(viewctl::kCellDoubleClicked, viewctl::deviceCell(0, 0)));
     user.dialog("Add Virtual Disk").cancel();
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK));
@@ -106,7 +109,7 @@ TEST_F(Kxm59RestartBoth, TheOtherControllerFailingTwiceLeavesThisOneRunning) {
         return command == "restart other" ? std::string("Error: [restart other] refused\r\n")
                                           : pair->execute(0, command).value_or("");
     };
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDYES, "Are you sure you wish to restart your controllers?");
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART_BOTH));
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();

@@ -3,6 +3,7 @@
 // Remove Member's rules.
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_view.h"
+#include "window/ui/ids/applet_form_ids.h"
 
 namespace ui = platform::ui;
 using platform::viewctl::deviceCell;
@@ -40,8 +41,8 @@ protected:
 TEST_F(Kxm59MainView, TheViewIsTheFamilysOwnWithoutAssociationListAndItsDiskMenuHasLocateAndProperties) {
     startWithStripeset();
     EXPECT_NE(dynamic_cast<kxm59::CKxm59View*>(view), nullptr);
-    ASSERT_NE(view->findDescendant(1002), nullptr);
-    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
+    ASSERT_NE(view->findDescendant(kxwin::applet_form_ids::IDC_ASSOCIATION_LIST), nullptr);
+    EXPECT_FALSE(view->findDescendant(kxwin::applet_form_ids::IDC_ASSOCIATION_LIST)->isVisible());
     user.menu(0);
     ASSERT_TRUE(disks().userRightClick(disks().findItem("D1")));
     const auto menus = ui::Transcript::of(ui::EffectKind::ContextMenu);
@@ -198,22 +199,28 @@ TEST_F(Kxm59MainView, MakeAndRemoveSpareWithoutASelectedDeviceSayNothing) {
 TEST_F(Kxm59MainView, TheLayoutFollowsTheOneSplitter) {
     startWithStripeset();
     view->move(ui::Rect::xywh(0, 0, 600, 500));
-    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
-    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 12, 579, 60));
-    EXPECT_EQ(view->findDescendant(1001)->rect(), ui::Rect::xywh(10, 97, 580, 395));
-    EXPECT_EQ(view->findDescendant(1088)->rect(), ui::Rect::xywh(10, 0, 580, 13));
-    EXPECT_EQ(view->findDescendant(1090)->rect(), ui::Rect::xywh(10, 84, 580, 13));
+    EXPECT_FALSE(view->findDescendant(kxwin::applet_form_ids::IDC_ASSOCIATION_LIST)->isVisible());
+    EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST)->rect(),
+              ui::Rect::xywh(10, 12, 579, 60));
+    EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_PHYSICAL_VIEW)->rect(),
+              ui::Rect::xywh(10, 97, 580, 395));
+    EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION)->rect(),
+              ui::Rect::xywh(10, 0, 580, 13));
+    EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION)->rect(),
+              ui::Rect::xywh(10, 84, 580, 13));
 
     ASSERT_TRUE(view->userMouseDown({100, 83}));
     EXPECT_EQ(ui::Window::cursor(), ui::Cursor::SizeNorthSouth);
     ASSERT_TRUE(view->userMouseMove({100, 10}));
     ASSERT_TRUE(view->userMouseUp({100, 10}));
     EXPECT_EQ(view->m_lowerSplitter, 35);
-    EXPECT_EQ(view->findDescendant(1001)->rect(), ui::Rect::xywh(10, 52, 580, 440));
+    EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_PHYSICAL_VIEW)->rect(),
+              ui::Rect::xywh(10, 52, 580, 440));
     ASSERT_TRUE(view->userMouseDown({100, 35}));
     ASSERT_TRUE(view->userMouseUp({100, 490}));
     EXPECT_EQ(view->m_lowerSplitter, 465);
-    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 12, 579, 445));
+    EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST)->rect(),
+              ui::Rect::xywh(10, 12, 579, 445));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/connect_network_dlg.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
 #include "window/ui/view_updater.h"
 
 namespace kxtest {
@@ -57,9 +59,9 @@ protected:
     // Starts stand-alone over direct SCSI to the pair's first controller.
     void startScsi() {
         attachScsi();
-        user.dialog(132).click(1012).ok();
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
         user.box(ui::IDOK, "Warning : Assure");
-        user.dialog(215).ok();
+        user.dialog(kxwin::IDD_SCSI_SETUP).ok();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         pair->clearCommands();
     }
@@ -93,7 +95,7 @@ protected:
     }
     std::vector<std::string> listed(ui::Dialog& d) {
         std::vector<std::string> names;
-        ui::ComboBox& list = d.combo(1005);
+        ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
         for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
         return names;
     }
@@ -107,8 +109,11 @@ protected:
         // A second free device beside the built-in pair's one.
         useSubsystemWithDevice("DISK61400", 6, 14);
         startAgent();
-        user.dialog(132).ok();
-        user.dialog(138).set(1008, "localhost").click(1004).ok();
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+        user.dialog(kxwin::IDD_CONNECT_NETWORK)
+            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+            .click(kxwin::connect_network_ids::IDC_DETECT)
+            .ok();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
         ASSERT_NE(view, nullptr);

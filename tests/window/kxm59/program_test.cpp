@@ -2,6 +2,10 @@
 // started stand-alone through the connection dialogs or by automation, against the emulated
 // KXM59 pair (kxsim's built-in one), with "&New" and "&Close".
 #include "tests/window/kxm59/program_fixture.h"
+#include "window/ui/ids/applet_form_ids.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using kxtest::Kxm59Program;
@@ -15,11 +19,11 @@ TEST_F(Kxm59Program, ScsiSetupOffersOnlyKxmControllersThenScansNewCancelledKeeps
     // A controller of the reference family on a port of its own is not offered.
     auto otherFamily = kxsim::makePairScsiFront(std::make_shared<kxsim::ControllerPair>());
     const auto other = platform::attachScsiPort(otherFamily->port(), {{{0, 0, 0}, true, false}});
-    user.dialog(132).click(1012).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
     user.box(ui::IDOK, "Warning : Assure");
-    user.dialog(215)
+    user.dialog(kxwin::IDD_SCSI_SETUP)
         .then([&](ui::Dialog& d) {
-            ui::ComboBox& devices = d.combo(1000);
+            ui::ComboBox& devices = d.combo(kxwin::scsi_setup_ids::IDC_DEVICE);
             ASSERT_GT(devices.count(), 0);
             for (int i = 0; i < devices.count(); ++i)
                 EXPECT_NE(devices.itemText(i).find("KXM"), std::string::npos) << devices.itemText(i);
@@ -38,7 +42,7 @@ TEST_F(Kxm59Program, ScsiSetupOffersOnlyKxmControllersThenScansNewCancelledKeeps
     ASSERT_EQ(boxes().size(), 1u);  // the SCSI Setup warning only
 
     CSubsystemSession* session = frame()->m_session.get();
-    user.dialog(132).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
     EXPECT_EQ(frame()->text(), "Tessaly for " + drives[0] + ", Direct SCSI");
@@ -50,7 +54,7 @@ TEST_F(Kxm59Program, ScsiSetupOffersOnlyKxmControllersThenScansNewCancelledKeeps
 }
 
 TEST_F(Kxm59Program, CancelInConnectionSelectionEndsTheProgram) {
-    user.dialog(132).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(boxes().empty());
@@ -100,15 +104,15 @@ TEST_F(Kxm59Program, DetectSubsystemsOffersTheTypesTheAppletTextNamesAndListsOnl
     agent.subsystems.push_back({"other"});
     agent.subsystems[2].model = "KXR59V85";
     std::vector<std::string> first, second;
-    user.dialog(132).ok();
-    user.dialog(138)
-        .set(1008, "localhost")
-        .click(1004)
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
         .then([&](ui::Dialog& d) {
             first = listed(d);
             agent.subsystems.erase(agent.subsystems.begin());
         })
-        .click(1004)
+        .click(kxwin::connect_network_ids::IDC_DETECT)
         .then([&](ui::Dialog& d) { second = listed(d); })
         .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text();
@@ -123,8 +127,12 @@ TEST_F(Kxm59Program, DetectSubsystemsLeavesOutATypeTheAppletTextDoesNotName) {
     agent.subsystems.push_back({"older"});
     agent.subsystems[1].model = "KXM48";
     std::vector<std::string> names;
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).then([&](ui::Dialog& d) { names = listed(d); }).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](ui::Dialog& d) { names = listed(d); })
+        .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     EXPECT_EQ(names, (std::vector<std::string>{"lab"}));
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
@@ -136,7 +144,7 @@ TEST_F(Kxm59Program, ABlnDeviceIsCountedAloneAndTrimsTheMenu) {
     startScsiWithCommandLun();
     auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->itemText(1090), "Devices (1):");
+    EXPECT_EQ(view->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (1):");
     ASSERT_NE(frame()->menu(), nullptr);
     for (int id : {kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_MAKE_SPARE, kxwin::ID_LOCATE, kxwin::ID_CONFIG_OPEN,
                    kxwin::ID_DEVICE_DELETE})
@@ -150,14 +158,19 @@ TEST_F(Kxm59Program, ABlnDeviceIsCountedAloneAndTrimsTheMenu) {
 TEST_F(Kxm59Program, TheListTheDeviceLabelAndTheStatusPanesOfAnAgentConnection) {
     startAgent();
     agent.subsystems[0].statusWord = "00101100000";
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
     ASSERT_NE(view, nullptr);
     const kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
-    EXPECT_EQ(view->itemText(1090), "Devices (" + std::to_string(model.devices.size()) + "):");
-    EXPECT_EQ(view->itemText(1088), "Virtual disks (" + std::to_string(model.units.size()) + "):");
+    EXPECT_EQ(view->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION),
+              "Devices (" + std::to_string(model.devices.size()) + "):");
+    EXPECT_EQ(view->itemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION),
+              "Virtual disks (" + std::to_string(model.units.size()) + "):");
     EXPECT_EQ(view->VirtualDiskList().itemCount(), static_cast<int>(model.units.size()));
     EXPECT_NE(frame()->menu()->find(kxwin::ID_ADD_VIRTUAL_DISK), nullptr);
     EXPECT_EQ(kxwin::g_statusIcons[0], 4);
@@ -171,7 +184,9 @@ TEST_F(Kxm59ProgramOnTheAgent, MakeSpareOverTwoCellsSendsBothUnderTheLockAndResc
     const std::string first = freeDevices[0]->Get("Device_Name_Start"), second = freeDevices[1]->Get("Device_Name_Start");
     selectDevice(*freeDevices[0]);
     selectDevice(*freeDevices[1]);
-    user.dialog(139).set(1254, "test").ok();  // the password for modify access
+    user.dialog(kxwin::IDD_SECURITY_CHECK)
+        .set(kxwin::security_check_ids::IDC_PASSWORD, "test")
+        .ok();  // the password for modify access
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
     const auto r = sent();
     ASSERT_EQ(r.size(), 4u) << ::testing::PrintToString(r);
@@ -193,7 +208,7 @@ TEST_F(Kxm59ProgramOnTheAgent, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndThePro
         return command.rfind("delete ", 0) == 0 ? std::string("Error: [" + command + "] refused\r\n")
                                                 : pair->execute(0, command).value_or("");
     };
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDYES, "Deleting device " + name + ", continue?");
     user.box(ui::IDOK, "refused");
     int code = kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); });
@@ -225,7 +240,8 @@ TEST_F(Kxm59Program, AUnitWhoseContainerIsMissingIsListedFailedAndTheListGoesOn)
     ui::ListView& list = view->VirtualDiskList();
     ASSERT_EQ(list.itemCount(), static_cast<int>(model.units.size()));
     EXPECT_EQ(updater->m_attention, 1);
-    EXPECT_EQ(view->itemText(1088), "Virtual disks (" + std::to_string(model.units.size()) + "):");
+    EXPECT_EQ(view->itemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION),
+              "Virtual disks (" + std::to_string(model.units.size()) + "):");
     bool failedRow = false;
     for (int row = 0; row < list.itemCount(); ++row)
         failedRow = failedRow || (list.itemText(row, 0) == model.units[0].Get("Unit_Name_Start") && list.itemText(row, 1) == "Failed");
@@ -295,8 +311,11 @@ class Kxm59WithoutConnection : public kxtest::Kxm59Program {};
 TEST_F(Kxm59WithoutConnection, NoCommandReachesTheMissingConnection) {
     startAgent();
     agent.grantedLevel = 0;
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     user.box(ui::IDOK, "Password Validation Error to Agent: localhost");
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     ASSERT_EQ(frame()->m_session, nullptr);
@@ -316,12 +335,15 @@ TEST_F(Kxm59WithoutConnection, NoCommandReachesTheMissingConnection) {
 // "&New" cancelled over the agent keeps the live connection usable: a refresh still scans.
 TEST_F(Kxm59WithoutConnection, NewCancelledKeepsTheAgentConnectionWorking) {
     startAgent();
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     CSubsystemSession* session = frame()->m_session.get();
     ASSERT_NE(session, nullptr);
-    user.dialog(132).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
     const auto before = agent.requests().size();

@@ -3,6 +3,8 @@
 // to the manager program; the command LUN's kind and cell.
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_view_updater.h"
+#include "window/ui/ids/applet_form_ids.h"
+#include "window/ui/ids/change_view_ids.h"
 
 namespace ui = platform::ui;
 
@@ -123,7 +125,7 @@ TEST_F(Kxm59Cells, TheCommandLunHasTheControllerKindAndItsCellTheControllerPictu
     EXPECT_EQ(cells.cellState(cellOf(others[1], 3)) >> 16, 1);
     // A type of no kind leaves its slot empty.
     EXPECT_EQ(cells.cellState(cellOf(others[2], 1)), 0x10001);
-    EXPECT_EQ(view->itemText(1090), "Devices (1):");
+    EXPECT_EQ(view->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (1):");
 }
 
 }  // namespace
@@ -158,7 +160,10 @@ protected:
 // both file names once per file setting.
 TEST_F(Kxm59Views, ChangeViewShowsTheNewPhysicalFileAtOnceAndReportsFlagsThenBothFiles) {
     startForManager();
-    user.dialog(229).expect(1147, "checked").select(1144, "Rack").ok();
+    user.dialog(kxwin::IDD_CHANGE_VIEW)
+        .expect(kxwin::change_view_ids::IDC_DEFAULT_PHYSICAL, "checked")
+        .select(kxwin::change_view_ids::IDC_PHYSICAL_VIEW, "Rack")
+        .ok();
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
     EXPECT_TRUE(user.done()) << user.pending();
     const std::string files = "\"" + rack() + "," + grid() + "\")";
@@ -169,7 +174,10 @@ TEST_F(Kxm59Views, ChangeViewShowsTheNewPhysicalFileAtOnceAndReportsFlagsThenBot
 
 TEST_F(Kxm59Views, ChangeViewToTheGridKeepsThePhysicalChoiceButShowsTheGrid) {
     startForManager();
-    user.dialog(229).click(1146).select(1144, "Rack").ok();
+    user.dialog(kxwin::IDD_CHANGE_VIEW)
+        .click(kxwin::change_view_ids::IDC_DEFAULT_GRID)
+        .select(kxwin::change_view_ids::IDC_PHYSICAL_VIEW, "Rack")
+        .ok();
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
     EXPECT_EQ(app->m_physicalViewFile, rack());
     EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
@@ -177,7 +185,7 @@ TEST_F(Kxm59Views, ChangeViewToTheGridKeepsThePhysicalChoiceButShowsTheGrid) {
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports().front(), "3(\"localhost\", \"lab\", long 0)");
     // Cancel changes nothing.
-    user.dialog(229).click(1147).cancel();
+    user.dialog(kxwin::IDD_CHANGE_VIEW).click(kxwin::change_view_ids::IDC_DEFAULT_PHYSICAL).cancel();
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
     EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
     EXPECT_EQ(frame()->m_viewFiles, grid());

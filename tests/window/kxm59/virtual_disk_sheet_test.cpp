@@ -3,7 +3,9 @@
 // mirrorset and the error mode shown only when the unit has one.
 #include "platform/ui/list_view.h"
 #include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/ids/kxm_vd_general_ids.h"
 #include "window/kxm59/kxm59_virtual_disk_sheet.h"
+#include "window/ui/ids/vd_member_ids.h"
 
 namespace ui = platform::ui;
 using Texts = std::vector<std::string>;
@@ -115,7 +117,7 @@ TEST_F(Kxm59VirtualDiskSheet, ARaid10MemberNamingNoSetIsListedByNameAndLeftOutOf
     user.dialog("Properties for Virtual Disk D0")
         .page(2)
         .then([](ui::Dialog& d) {
-            ui::ListView& list = d.listView(8581);
+            ui::ListView& list = d.listView(kxwin::vd_member_ids::IDC_LIST);
             Texts rows;
             for (int r = 0; r < list.itemCount(); ++r) rows.push_back(list.itemText(r, 0));
             EXPECT_EQ(rows, (Texts{"GHOST", "DISK40000", "DISK30000"})) << d.picture();
@@ -137,11 +139,11 @@ TEST_F(Kxm59VirtualDiskSheet, ARaid10MemberNamingNoSetIsListedByNameAndLeftOutOf
 TEST_F(Kxm59VirtualDiskSheet, AUnitOnADeviceShowsNoGroupJbodNoSetControlsAndOneMember) {
     startScsi();
     user.dialog("Properties for Virtual Disk D101")
-        .expect(8613, "D101")
-        .expect(1153, "None")
-        .expect(8601, "JBOD")
-        .expect(9499, "1")
-        .expect(9500, "1")
+        .expect(kxm59::kxm_vd_general_ids::IDC_NAME, "D101")
+        .expect(kxm59::kxm_vd_general_ids::IDC_DEVICE_GROUP, "None")
+        .expect(kxm59::kxm_vd_general_ids::IDC_RAID_LEVEL, "JBOD")
+        .expect(kxm59::kxm_vd_general_ids::IDC_TARGET_ID, "1")
+        .expect(kxm59::kxm_vd_general_ids::IDC_LUN, "1")
         .page(1)
         .then([](ui::Dialog& d) {
             for (int id : {P::kChunksize, P::kReconstruct, P::kPolicy, P::kCopy, P::kReadSource})
@@ -149,8 +151,8 @@ TEST_F(Kxm59VirtualDiskSheet, AUnitOnADeviceShowsNoGroupJbodNoSetControlsAndOneM
             EXPECT_TRUE(d.findControl(P::kAccessId)->isVisible());
         })
         .page(2)
-        .expect(8586, "Member Devices (1):")
-        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(8581).itemText(0, 0), "DISK50100"); })
+        .expect(kxwin::vd_member_ids::IDC_CAPTION, "Member Devices (1):")
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(kxwin::vd_member_ids::IDC_LIST).itemText(0, 0), "DISK50100"); })
         .cancel();
     frame()->GetHelper().ShowVirtualDiskProperties("D101");
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();

@@ -14,6 +14,7 @@
 #include "platform/ui/property_sheet.h"
 #include "sim/controller/subsystem.h"
 #include "window/ui/add_virtual_disk_sheet.h"
+#include "window/ui/ids/avd_raid_level_ids.h"
 
 namespace kxtest::wizard {
 
@@ -23,7 +24,10 @@ using Texts = std::vector<std::string>;
 constexpr const char* kDevicesCaption = "Add Virtual Disk Select Devices";
 constexpr int kAvailable = kxwin::CAvdSelectDevices::kAvailableList;
 constexpr int kSelected = kxwin::CAvdSelectDevices::kSelectedList;
-constexpr int kRaid0 = 1009, kRaid1 = 1010, kRaid10 = 1008, kRaid35 = 1005, kJbod = 1006;
+constexpr int kRaid0 = kxwin::avd_raid_level_ids::IDC_STRIPED, kRaid1 = kxwin::avd_raid_level_ids::IDC_MIRRORED,
+              kRaid10 = kxwin::avd_raid_level_ids::IDC_STRIPED_MIRRORED,
+              kRaid35 = kxwin::avd_raid_level_ids::IDC_STRIPED_PARITY,
+              kJbod = kxwin::avd_raid_level_ids::IDC_INDIVIDUAL;
 
 inline std::string diskName(int port, int target) {
     char name[16];

@@ -16,6 +16,9 @@
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/avd_options_ids.h"
+#include "window/ui/ids/avd_raid_level_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -49,9 +52,9 @@ TEST_F(AddVirtualDiskThroughTorvel, ARaidsetOverThreeFreeDisksTakesTheLockOnlyAf
     platform::viewctl::PhysicalViewControl* picture = view->PhysicalView();
     const std::size_t before = received().size();
     std::size_t beforeFinish = 0;
-    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
     user.dialog("Add Virtual Disk")
-        .click(1005)
+        .click(avd_raid_level_ids::IDC_STRIPED_PARITY)
         .next()
         .then([](ui::Dialog& d) {
             ui::ListView& list = d.listView(CAvdSelectDevices::kAvailableList);
@@ -69,7 +72,7 @@ TEST_F(AddVirtualDiskThroughTorvel, ARaidsetOverThreeFreeDisksTakesTheLockOnlyAf
         })
         .next()
         .next()
-        .set(1342, "D10")
+        .set(avd_options_ids::IDC_NAME, "D10")
         .next()
         .then([&](ui::Dialog&) {
             EXPECT_TRUE(lockIsFree());

@@ -12,6 +12,12 @@
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/ids/avd_confirm_ids.h"
+#include "window/ui/ids/avd_options_ids.h"
+#include "window/ui/ids/avd_raid_level_ids.h"
+#include "window/ui/ids/avd_select_devices_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -39,7 +45,7 @@ std::function<void(ui::Dialog&)> choose(Texts names, std::string target = {}) {
 
 // Whether the capacity can be typed.
 std::function<void(ui::Dialog&)> editable(bool on) {
-    return [on](ui::Dialog& d) { EXPECT_EQ(d.edit(1027).readOnly(), !on); };
+    return [on](ui::Dialog& d) { EXPECT_EQ(d.edit(avd_capacity_ids::IDC_CAPACITY).readOnly(), !on); };
 }
 
 std::function<void(ui::Dialog&)> onPage(int index) {
@@ -83,7 +89,7 @@ protected:
         ASSERT_TRUE(start({"-n", "localhost", "lab"}));
         view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
         ASSERT_NE(view, nullptr);
-        user.dialog(139).set(1254, "test").ok();
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
         mark = agent.requests().size();
     }
     Step& wizard() { return user.dialog("Add Virtual Disk"); }
@@ -130,7 +136,7 @@ protected:
     void finish(const std::function<void(Step&)>& drive, const std::string& name = "D10") {
         Step& step = wizard();
         drive(step);
-        step.set(1342, name).next().then([this](ui::Dialog&) {
+        step.set(avd_options_ids::IDC_NAME, name).next().then([this](ui::Dialog&) {
             // Nothing has reached the agent yet, the lock least of all.
             EXPECT_EQ(sent(), Texts{});
             EXPECT_EQ(agent.lockHolder("lab"), 0);
@@ -152,35 +158,36 @@ TEST_F(AddVirtualDiskWizard, OpensOnRaid0WithNextOnlyAndOffersFinishOnTheLastPag
         .then([](ui::Dialog& d) {
             ui::PropertySheet& s = sheetOf(d);
             EXPECT_EQ(s.wizardButtons(), static_cast<unsigned>(ui::PSWIZB_NEXT));
-            EXPECT_EQ(d.button(1009).checked(), 1);
-            EXPECT_EQ(d.itemText(1027), "Creates a virtual disk with maximum speed.");
+            EXPECT_EQ(d.button(avd_raid_level_ids::IDC_STRIPED).checked(), 1);
+            EXPECT_EQ(d.itemText(avd_raid_level_ids::IDC_DESCRIPTION), "Creates a virtual disk with maximum speed.");
             EXPECT_FALSE(d.findControl(ui::IDHELP)->isVisible());
         })
-        .click(1005)
-        .expect(1027, "Creates a high capacity virtual disk with high availability.")
+        .click(avd_raid_level_ids::IDC_STRIPED_PARITY)
+        .expect(avd_raid_level_ids::IDC_DESCRIPTION, "Creates a high capacity virtual disk with high availability.")
         .next()
         .then([](ui::Dialog& d) {
             EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_BACK | ui::PSWIZB_NEXT));
-            EXPECT_EQ(d.itemText(1048), "Select at least 3 devices to make a RAID 3/5 virtual disk.");
+            EXPECT_EQ(d.itemText(avd_select_devices_ids::IDC_RULE),
+                      "Select at least 3 devices to make a RAID 3/5 virtual disk.");
         })
         .then(choose({"DISK20100", "DISK50100", "DISK60100"}))
         .next()
-        .expect(1040, "3/5 (striped parity device)")
-        .expect(1094, "36409.74")
+        .expect(avd_capacity_ids::IDC_RAID_LEVEL, "3/5 (striped parity device)")
+        .expect(avd_capacity_ids::IDC_MAXIMUM, "36409.74")
         .next()
-        .set(1342, "D10")
+        .set(avd_options_ids::IDC_NAME, "D10")
         .next()
         .then([](ui::Dialog& d) {
             EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_BACK | ui::PSWIZB_FINISH));
-            EXPECT_EQ(d.itemText(1311), "3/5 (striped parity device)");
-            EXPECT_EQ(d.itemText(1306), "36.41 GB");
-            EXPECT_EQ(d.itemText(1317), "3");
-            EXPECT_EQ(d.itemText(1305), "D10");
-            EXPECT_EQ(d.itemText(1310), "32/32");
-            EXPECT_EQ(d.itemText(1308), "OFF");
-            EXPECT_EQ(d.listBox(1284).itemText(0), "ALL");
-            EXPECT_EQ(d.listView(1303).itemText(0, 0), "DISK20100");
-            EXPECT_FALSE(d.findControl(1328)->isVisible());  // no multibus failover
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_RAID_LEVEL), "3/5 (striped parity device)");
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_CAPACITY), "36.41 GB");
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_MEMBER_COUNT), "3");
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_NAME), "D10");
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_MAX_CACHED), "32/32");
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_SAVE_CONFIGURATION), "OFF");
+            EXPECT_EQ(d.listBox(avd_confirm_ids::IDC_ACCESS_LIST).itemText(0), "ALL");
+            EXPECT_EQ(d.listView(avd_confirm_ids::IDC_MEMBER_LIST).itemText(0, 0), "DISK20100");
+            EXPECT_FALSE(d.findControl(avd_confirm_ids::IDC_PATH)->isVisible());  // no multibus failover
         })
         .back()
         .then([](ui::Dialog& d) {
@@ -188,7 +195,8 @@ TEST_F(AddVirtualDiskWizard, OpensOnRaid0WithNextOnlyAndOffersFinishOnTheLastPag
         })
         .next()
         // Every later display inserts each member as the first row.
-        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(1303).itemText(0, 0), "DISK60100"); })
+        .then(
+            [](ui::Dialog& d) { EXPECT_EQ(d.listView(avd_confirm_ids::IDC_MEMBER_LIST).itemText(0, 0), "DISK60100"); })
         .cancel();
     run();
     EXPECT_EQ(sent(), Texts{});
@@ -204,7 +212,7 @@ TEST_F(AddVirtualDiskWizard, F1OnEachPageOpensItsHelpContext) {
         .next()
         .help()
         .next()
-        .set(1342, "D10")
+        .set(avd_options_ids::IDC_NAME, "D10")
         .help()
         .next()
         .help()
@@ -216,7 +224,7 @@ TEST_F(AddVirtualDiskWizard, F1OnEachPageOpensItsHelpContext) {
         EXPECT_EQ(e.a, static_cast<int>(ui::HELP_CONTEXT));
         contexts.push_back(e.b);
     }
-    EXPECT_EQ(contexts, (std::vector<int>{136, 157, 2039, 152, 131}));
+    EXPECT_EQ(contexts, (std::vector<int>{IDD_AVD_RAID_LEVEL, IDD_AVD_SELECT_DEVICES, IDD_AVD_CAPACITY, 152, 131}));
 }
 
 TEST_F(AddVirtualDiskWizard, CancelOnAnyPageSendsNothingAndTakesNoLock) {
@@ -229,7 +237,7 @@ TEST_F(AddVirtualDiskWizard, CancelOnAnyPageSendsNothingAndTakesNoLock) {
             if (page == 1) step.then(choose({"DISK20100"}));
         }
         if (page > 1) step.next();
-        if (page > 2) step.next().set(1342, "D10");
+        if (page > 2) step.next().set(avd_options_ids::IDC_NAME, "D10");
         if (page > 3) step.next();
         step.then(onPage(page)).cancel();
         if (page == 1)
@@ -277,17 +285,17 @@ TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
     auto withOptions = [](std::function<void(Step&)> to, std::string name, std::function<void(Step&)> more = {}) {
         return [=](Step& s) {
             to(s);
-            s.set(1342, name);
+            s.set(avd_options_ids::IDC_NAME, name);
             if (more) more(s);
             s.next();
         };
     };
-    const auto raid0 = toOptions(1009, {"DISK20100", "DISK50100"});
-    const auto raid5 = toOptions(1005, kThreeFree);
+    const auto raid0 = toOptions(avd_raid_level_ids::IDC_STRIPED, {"DISK20100", "DISK50100"});
+    const auto raid5 = toOptions(avd_raid_level_ids::IDC_STRIPED_PARITY, kThreeFree);
     auto named = [&](std::string name) { return withOptions(raid0, name); };
     auto toCapacity = [](std::string typed, bool next) {
         return [=](Step& s) {
-            s.next().then(choose({"DISK20100", "DISK50100"})).next().set(1027, typed);
+            s.next().then(choose({"DISK20100", "DISK50100"})).next().set(avd_capacity_ids::IDC_CAPACITY, typed);
             if (next) s.next();
         };
     };
@@ -297,37 +305,48 @@ TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
         {"D200", named("D200"), "Invalid virtual disk Name. Please enter a valid Name (i.e.D0-D199).", options, 3},
         {"DD1", named("DD1"), "Invalid character in Name." + valid, options, 3},
         {"a name in use", named("d3"),
-         "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not conflict with existing "
-         "units.",
+         "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not conflict with "
+         "existing units.",
          options, 3},
         {"the Brindell LUN's number", named("D" + lun),
          "The virtual disk name you have chosen assigns the unit to the same LUN address as the Brindell LUN. Please "
          "choose another name.",
          options, 3},
-        {"read cache off, writeback on", withOptions(raid0, "D10", [](Step& s) { s.uncheck(1333); }),
+        {"read cache off, writeback on",
+         withOptions(raid0, "D10", [](Step& s) { s.uncheck(avd_options_ids::IDC_READ_CACHE); }),
          "Neither writeback nor readahead cache may be enabled when read cache is disabled.", options, 3},
-        {"strip size 15", withOptions(raid0, "D10", [](Step& s) { s.set(1324, "15"); }),
+        {"strip size 15", withOptions(raid0, "D10", [](Step& s) { s.set(avd_options_ids::IDC_STRIP_SIZE, "15"); }),
          "The strip size must be either 'DEFAULT' or between 16 and 32768 inclusive.", options, 3},
-        {"strip size 2048 for RAID 3/5", withOptions(raid5, "D10", [](Step& s) { s.set(1324, "2048"); }),
+        {"strip size 2048 for RAID 3/5",
+         withOptions(raid5, "D10", [](Step& s) { s.set(avd_options_ids::IDC_STRIP_SIZE, "2048"); }),
          "The strip size must be either 'DEFAULT' or between 16 and 1024 inclusive.", options, 3},
-        {"a write transfer limit of 2049", withOptions(raid0, "D10", [](Step& s) { s.set(1337, "2049"); }),
+        {"a write transfer limit of 2049",
+         withOptions(raid0, "D10", [](Step& s) { s.set(avd_options_ids::IDC_MAX_WRITE_CACHED, "2049"); }),
          "Please enter an integer between 0 and 2048.", title, 3},
         {"0.5 MB", toCapacity("0.5", true), "Capacity must be greater or equal to 1MB.", capacity, 2},
-        {"above the maximum", toCapacity("36409.75", true), "Capacity cannot be greater than selected amount.", capacity, 2},
+        {"above the maximum", toCapacity("36409.75", true), "Capacity cannot be greater than selected amount.",
+         capacity, 2},
         {"a letter", toCapacity("12a", false), "Please enter NUMERIC values only.", capacity, 2},
-        {"nothing chosen for RAID 1", [](Step& s) { s.click(1010).next().next(); },
+        {"nothing chosen for RAID 1", [](Step& s) { s.click(avd_raid_level_ids::IDC_MIRRORED).next().next(); },
          "You must make at least 1 device selection or 1 device group selection.", title, 1, 0},
-        {"two disks for RAID 3/5", [](Step& s) { s.click(1005).next().then(choose({"DISK20100", "DISK50100"})).next(); },
+        {"two disks for RAID 3/5",
+         [](Step& s) {
+             s.click(avd_raid_level_ids::IDC_STRIPED_PARITY).next().then(choose({"DISK20100", "DISK50100"})).next();
+         },
          "You must make at least 1 more device selection.", devices, 1},
-        {"a second JBOD disk", [](Step& s) { s.click(1006).next().then(choose({"DISK20100", "DISK50100"})); },
+        {"a second JBOD disk",
+         [](Step& s) {
+             s.click(avd_raid_level_ids::IDC_INDIVIDUAL).next().then(choose({"DISK20100", "DISK50100"}));
+         },
          "You must make only 1 device selection.", title, 1},
         {"a device group plus a disk", [](Step& s) { s.next().then(choose({"SX"})).then(choose({"DISK20100"})); },
-         "You must select only 1 Free/Unassigned Partition, Available Device Group, or only available devices", title, 1},
+         "You must select only 1 Free/Unassigned Partition, Available Device Group, or only available devices", title,
+         1},
     });
     // 2048 is a strip size of RAID 0; "default" in any case is one of every level.
     for (const auto& [to, strip] : {std::pair{raid0, "2048"}, std::pair{raid5, "default"}}) {
         Step& step = wizard();
-        withOptions(to, "D10", [strip](Step& s) { s.set(1324, strip); })(step);
+        withOptions(to, "D10", [strip](Step& s) { s.set(avd_options_ids::IDC_STRIP_SIZE, strip); })(step);
         step.then(onPage(4)).cancel();
         run();
     }
@@ -338,24 +357,24 @@ TEST_F(AddVirtualDiskWizard, MultibusFailoverStartsWithoutHostsAndSendsThePrefer
     startNamed([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Multibus; });
     std::string host;
     Step& step = wizard();
-    toOptions(1009, {"DISK20100", "DISK50100"})(step);
+    toOptions(avd_raid_level_ids::IDC_STRIPED, {"DISK20100", "DISK50100"})(step);
     step.then([&host](ui::Dialog& d) {
-            EXPECT_EQ(d.button(1335).checked(), 1);
-            EXPECT_FALSE(d.listBox(1283).isEnabled());
-            EXPECT_EQ(d.listBox(1283).selCount(), 0);
-            EXPECT_TRUE(d.findControl(1322)->isVisible());
-            EXPECT_EQ(d.button(1320).checked(), 1);
-            host = d.listBox(1283).itemText(1);
+            EXPECT_EQ(d.button(avd_options_ids::IDC_ACCESS_NONE).checked(), 1);
+            EXPECT_FALSE(d.listBox(avd_options_ids::IDC_ACCESS_LIST).isEnabled());
+            EXPECT_EQ(d.listBox(avd_options_ids::IDC_ACCESS_LIST).selCount(), 0);
+            EXPECT_TRUE(d.findControl(avd_options_ids::IDC_PATH_GROUP)->isVisible());
+            EXPECT_EQ(d.button(avd_options_ids::IDC_PATH_NONE).checked(), 1);
+            host = d.listBox(avd_options_ids::IDC_ACCESS_LIST).itemText(1);
         })
-        .set(1342, "D10")
-        .click(1290)
-        .pick(1283, 1)
-        .click(1321)
+        .set(avd_options_ids::IDC_NAME, "D10")
+        .click(avd_options_ids::IDC_ACCESS_SELECTIVE)
+        .pick(avd_options_ids::IDC_ACCESS_LIST, 1)
+        .click(avd_options_ids::IDC_PATH_THIS)
         .next()
         .then([&host](ui::Dialog& d) {
-            EXPECT_EQ(d.itemText(1328), "Top Controller");
-            ASSERT_EQ(d.listBox(1284).count(), 1);
-            EXPECT_EQ(d.listBox(1284).itemText(0), host);
+            EXPECT_EQ(d.itemText(avd_confirm_ids::IDC_PATH), "Top Controller");
+            ASSERT_EQ(d.listBox(avd_confirm_ids::IDC_ACCESS_LIST).count(), 1);
+            EXPECT_EQ(d.listBox(avd_confirm_ids::IDC_ACCESS_LIST).itemText(0), host);
         })
         .finish();
     run();
@@ -380,20 +399,20 @@ TEST_F(AddVirtualDiskWizard, AnotherLevelAfterGoingBackEmptiesTheListsAndTheSame
         .next()
         .then(choose({"DISK20100", "DISK50100"}))
         .next()
-        .expect(1040, "0 (striped device)")
+        .expect(avd_capacity_ids::IDC_RAID_LEVEL, "0 (striped device)")
         .back()
         .back()
         .then([](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).wizardButtons(), static_cast<unsigned>(ui::PSWIZB_NEXT)); })
         .next()
         .then(selected(2))
         .back()
-        .click(1010)
+        .click(avd_raid_level_ids::IDC_MIRRORED)
         .next()
         .then(selected(0))
-        .expect(1048, "Select at least 1 devices to make RAID 1 virtual disk.")
+        .expect(avd_select_devices_ids::IDC_RULE, "Select at least 1 devices to make RAID 1 virtual disk.")
         .then(choose({"DISK20100"}))
         .next()
-        .expect(1040, "1 (mirrored device)")
+        .expect(avd_capacity_ids::IDC_RAID_LEVEL, "1 (mirrored device)")
         .cancel();
     run();
     EXPECT_EQ(sent(), Texts{});
@@ -415,48 +434,104 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
 const std::string kAddUnit = "200|lab|add unit D10 ";
 
 const RunCase kRunCases[] = {
-    {"FreeSpaceOfThePartitionedRaidset", {},
+    {"FreeSpaceOfThePartitionedRaidset",
+     {},
      [](Step& s) {
-         s.click(1005).next().then(choose({"R1"}, "(Free Space)")).next().then(editable(true)).expect(1094, "15929.74").next();
+         s.click(avd_raid_level_ids::IDC_STRIPED_PARITY)
+             .next()
+             .then(choose({"R1"}, "(Free Space)"))
+             .next()
+             .then(editable(true))
+             .expect(avd_capacity_ids::IDC_MAXIMUM, "15929.74")
+             .next();
      },
-     {"200|lab|create_partition R1 blocks=31112778", kAddUnit + "R1 partition=3 " + kUnitSwitches}, "R1", 3, 31112778},
+     {"200|lab|create_partition R1 blocks=31112778", kAddUnit + "R1 partition=3 " + kUnitSwitches},
+     "R1",
+     3,
+     31112778},
     {"AnUnassignedPartitionNamesItsNumber",
      [](kxsim::Subsystem& s) { std::erase_if(s.units, [](const kxsim::Unit& u) { return u.name == "D4"; }); },
-     [](Step& s) { s.click(1005).next().then(choose({"R1"}, "(Unassigned)")).next().then(editable(false)).next(); },
-     {kAddUnit + "R1 partition=2 " + kUnitSwitches}, "R1", 2, 20000000},
-    {"Raid01OnThreeDisksIsTwoMirrorsetsWide", {},
-     [](Step& s) { s.click(1008).next().then(choose(kThreeFree)).next().expect(1094, "36409.74").next(); },
+     [](Step& s) {
+         s.click(avd_raid_level_ids::IDC_STRIPED_PARITY)
+             .next()
+             .then(choose({"R1"}, "(Unassigned)"))
+             .next()
+             .then(editable(false))
+             .next();
+     },
+     {kAddUnit + "R1 partition=2 " + kUnitSwitches},
+     "R1",
+     2,
+     20000000},
+    {"Raid01OnThreeDisksIsTwoMirrorsetsWide",
+     {},
+     [](Step& s) {
+         s.click(avd_raid_level_ids::IDC_STRIPED_MIRRORED)
+             .next()
+             .then(choose(kThreeFree))
+             .next()
+             .expect(avd_capacity_ids::IDC_MAXIMUM, "36409.74")
+             .next();
+     },
      {"200|lab|add mirrorset mirr_0 DISK20100 DISK50100  policy=BEST_PERFORMANCE copy=NORMAL read_source=LEAST_BUSY",
       "200|lab|add mirrorset mirr_1 DISK60100  policy=BEST_PERFORMANCE copy=NORMAL read_source=LEAST_BUSY",
-      "200|lab|add stripeset DvGrpSM0 mirr_0 mirr_1 ", "200|lab|initialize DvGrpSM0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
-      kAddUnit + "DvGrpSM0 " + kUnitSwitches},
-     "DVGRPSM0", 0, 71112778},
-    {"TheMaximumTypedAsShownTakesItAll", {},
-     [](Step& s) { s.next().then(choose({"DISK20100", "DISK50100"})).next().set(1027, "36409.74").next(); },
-     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ", "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
-      kAddUnit + "DvGrpS0 " + kUnitSwitches},
-     "DVGRPS0", 0, 71112778},
-    {"ASmallerCapacityOnNewDisksIsPartitionOne", {},
-     [](Step& s) { s.next().then(choose({"DISK20100", "DISK50100"})).next().set(1027, "1000").next(); },
-     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ", "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
+      "200|lab|add stripeset DvGrpSM0 mirr_0 mirr_1 ",
+      "200|lab|initialize DvGrpSM0 chunksize=DEFAULT NOSAVE_CONFIGURATION", kAddUnit + "DvGrpSM0 " + kUnitSwitches},
+     "DVGRPSM0",
+     0,
+     71112778},
+    {"TheMaximumTypedAsShownTakesItAll",
+     {},
+     [](Step& s) {
+         s.next()
+             .then(choose({"DISK20100", "DISK50100"}))
+             .next()
+             .set(avd_capacity_ids::IDC_CAPACITY, "36409.74")
+             .next();
+     },
+     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ",
+      "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION", kAddUnit + "DvGrpS0 " + kUnitSwitches},
+     "DVGRPS0",
+     0,
+     71112778},
+    {"ASmallerCapacityOnNewDisksIsPartitionOne",
+     {},
+     [](Step& s) {
+         s.next().then(choose({"DISK20100", "DISK50100"})).next().set(avd_capacity_ids::IDC_CAPACITY, "1000").next();
+     },
+     {"200|lab|add st DvGrpS0 DISK20100 DISK50100 ",
+      "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION",
       "200|lab|create_partition DvGrpS0 blocks=1953125", kAddUnit + "DvGrpS0 partition=1 " + kUnitSwitches},
-     "DVGRPS0", 1, 1953125},
-    {"JbodIsTheDiskItself", {},
-     [](Step& s) { s.click(1006).next().then(choose({"DISK20100"})).next().next(); },
-     {"200|lab|initialize DISK20100 NOSAVE_CONFIGURATION", kAddUnit + "DISK20100 " + kUnitSwitches}, "DISK20100", 0,
+     "DVGRPS0",
+     1,
+     1953125},
+    {"JbodIsTheDiskItself",
+     {},
+     [](Step& s) { s.click(avd_raid_level_ids::IDC_INDIVIDUAL).next().then(choose({"DISK20100"})).next().next(); },
+     {"200|lab|initialize DISK20100 NOSAVE_CONFIGURATION", kAddUnit + "DISK20100 " + kUnitSwitches},
+     "DISK20100",
+     0,
      35556389},
-    {"AnAvailableGroupGetsOnlyTheUnit", addGroup,
-     [](Step& s) { s.next().then(choose({"SX"}, "(Available)")).next().then(editable(false)).next(); }, {kAddUnit + "SX " + kUnitSwitches},
-     "SX", 0, 142265918},
+    {"AnAvailableGroupGetsOnlyTheUnit",
+     addGroup,
+     [](Step& s) { s.next().then(choose({"SX"}, "(Available)")).next().then(editable(false)).next(); },
+     {kAddUnit + "SX " + kUnitSwitches},
+     "SX",
+     0,
+     142265918},
     // Three disks of two thousand million blocks: past 32 bits, shown and made whole.
     {"BlockCountsPastThirtyTwoBits",
      [](kxsim::Subsystem& s) {
          for (const char* d : {"DISK20100", "DISK50100", "DISK60100"}) s.findDevice(d)->blocks = 2000000000;
      },
-     [](Step& s) { s.next().then(choose(kThreeFree)).next().expect(1094, "3072000.00").next(); },
+     [](Step& s) {
+         s.next().then(choose(kThreeFree)).next().expect(avd_capacity_ids::IDC_MAXIMUM, "3072000.00").next();
+     },
      {"200|lab|add st DvGrpS0 DISK20100 DISK50100 DISK60100 ",
       "200|lab|initialize DvGrpS0 chunksize=DEFAULT NOSAVE_CONFIGURATION", kAddUnit + "DvGrpS0 " + kUnitSwitches},
-     "DVGRPS0", 0, 6000000000},
+     "DVGRPS0",
+     0,
+     6000000000},
 };
 
 class AddVirtualDiskRun : public AddVirtualDiskWizard, public ::testing::WithParamInterface<RunCase> {};

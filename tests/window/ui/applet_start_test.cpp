@@ -9,6 +9,8 @@
 #include "platform/ui/window_classes.h"
 #include "tests/window/ui/applet_fixture.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
 
 namespace ui = platform::ui;
 using kxtest::AppletTest;
@@ -90,22 +92,24 @@ TEST_F(AppletTest, NamedStartOfASubsystemTheAgentDoesNotKnowEndsAfterTheBox) {
 }
 
 TEST_F(AppletTest, StandAloneStartAsksForTheConnectionAndCancelEndsTheProgram) {
-    user.dialog(132).expect(1013, "checked").cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION)
+        .expect(kxwin::connection_selection_ids::IDC_NETWORK, "checked")
+        .cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(AppletTest, CancelInTheNetworkDialogEndsTheProgramWhenNoConnectionExists) {
-    user.dialog(132).ok();
-    user.dialog(138).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK).cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(AppletTest, CancelInTheSerialDialogEndsTheProgram) {
-    user.dialog(132).click(1011).ok();
-    user.dialog(2133).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+    user.dialog(kxwin::IDD_CONNECT_SERIAL).cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
 }
@@ -114,9 +118,9 @@ TEST_F(AppletTest, CancelInTheSerialDialogEndsTheProgram) {
 // connection yet.
 TEST_F(AppletTest, CancelInTheScsiSetupEndsTheProgramWhenNoConnectionExists) {
     platform::overrideSetting("KX_SCSI_SG", "off");
-    user.dialog(132).click(1012).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
     user.box(ui::IDOK, "Warning : Assure");
-    user.dialog(215).cancel();
+    user.dialog(kxwin::IDD_SCSI_SETUP).cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
     // Only the dialog's own warning: no connection was tried.
@@ -127,15 +131,18 @@ TEST_F(AppletTest, CancelInTheScsiSetupEndsTheProgramWhenNoConnectionExists) {
 TEST_F(AppletTest, CancelInTheScsiSetupKeepsAnEarlierConnection) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     startAgent();
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     ASSERT_TRUE(start({}));
     CSubsystemSession* session = frame()->m_session.get();
     ASSERT_NE(session, nullptr);
 
-    user.dialog(132).click(1012).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
     user.box(ui::IDOK, "Warning : Assure");
-    user.dialog(215).cancel();
+    user.dialog(kxwin::IDD_SCSI_SETUP).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
@@ -145,18 +152,18 @@ TEST_F(AppletTest, CancelInTheScsiSetupKeepsAnEarlierConnection) {
 TEST_F(AppletTest, NetworkDialogDetectsTheAgentsSubsystemsConnectsAndScans) {
     startAgent();
     agent.subsystems.push_back({"old"});  // model KXR59: not served by this program
-    user.dialog(132).ok();
-    user.dialog(138)
-        .set(1008, "localhost")
-        .click(1004)
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
         .then([](ui::Dialog& d) {
-            ui::ComboBox& list = d.combo(1005);
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
             ASSERT_EQ(list.count(), 1);
             EXPECT_EQ(list.itemText(0).rfind("lab,KXR59V85,", 0), 0u);
             EXPECT_EQ(list.curSel(), 0);
             EXPECT_TRUE(d.findDescendant(ui::IDOK)->isEnabled());
         })
-        .check(1143)
+        .check(kxwin::connect_network_ids::IDC_DEFAULT_PHYSICAL)
         .ok();
     ASSERT_TRUE(start({}));
     ASSERT_NE(frame(), nullptr);
@@ -171,8 +178,11 @@ TEST_F(AppletTest, NetworkDialogDetectsTheAgentsSubsystemsConnectsAndScans) {
 TEST_F(AppletTest, RefusedViewLoginLeavesTheWindowOpenWithoutAConnection) {
     startAgent();
     agent.grantedLevel = 0;
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     user.box(ui::IDOK, "Password Validation Error to Agent: localhost");
     ASSERT_TRUE(start({}));
     ASSERT_NE(frame(), nullptr);
@@ -209,26 +219,29 @@ TEST_F(AppletTest, NewAfterANamedStartReconnectsWithoutDialogs) {
 
 TEST_F(AppletTest, NewThenCancelKeepsTheConnectionAndTheTitle) {
     startAgent();
-    user.dialog(132).ok();
-    user.dialog(138).set(1008, "localhost").click(1004).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
     ASSERT_TRUE(start({}));
     CSubsystemSession* session = frame()->m_session.get();
     ASSERT_NE(session, nullptr);
 
-    user.dialog(132).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
     EXPECT_TRUE(frame()->isVisible());
     EXPECT_EQ(frame()->m_palette, nullptr);
 
-    user.dialog(132).ok();
-    user.dialog(138).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
 
-    user.dialog(132).click(1011).ok();
-    user.dialog(2133).cancel();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+    user.dialog(kxwin::IDD_CONNECT_SERIAL).cancel();
     pump();
     EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ui::ID_FILE_NEW); }), 0);
 }

@@ -11,6 +11,7 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/association_dialogs.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -51,7 +52,9 @@ protected:
         ASSERT_NE(view, nullptr);
         mark = received().size();
     }
-    void grantModify() { user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok(); }
+    void grantModify() {
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
+    }
     std::vector<std::string> sent() { return changesSince(mark); }
     int scansSince(std::size_t from) {
         const auto all = received();
@@ -199,7 +202,7 @@ TEST_F(AddAssociationRefused, ARefusedSecondCommandIsFinishedOrUndoneNeverLeftHa
     };
     startAgent();
     ASSERT_TRUE(start({"-n", "localhost", "lab"}));
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
     ASSERT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
     for (const Case& c : cases) {
         refused = false;

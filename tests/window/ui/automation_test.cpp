@@ -15,6 +15,7 @@
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_resources.h"
 #include "window/profile/program_profile.h"
+#include "window/ui/ids/change_view_ids.h"
 
 namespace ui = platform::ui;
 
@@ -184,7 +185,7 @@ TEST_F(Automation, ChangeViewReportsTheFlagsAndBothFilesEvenWhenNothingChanged) 
     const std::string physical = programFolder + "/Physical.def";
     const std::string grid = programFolder + "/Grid.def";
 
-    user.dialog(229).expect(1147, "checked").ok();
+    user.dialog(kxwin::IDD_CHANGE_VIEW).expect(kxwin::change_view_ids::IDC_DEFAULT_PHYSICAL, "checked").ok();
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
     const auto calls = manager->calls();
     ASSERT_EQ(calls.size(), before + 3);
@@ -199,7 +200,7 @@ TEST_F(Automation, AnEmptyConnectionNameAsksWithTheDialogOfTheType) {
     kxwin::CAppletDoc* doc = open();
     doc->SetupCommunications(2, "", "", "Tessaly for localhost, lab", "p.phy,g.grd", "", 0, 0, 0, 0);
     expectManagerMissing(2);
-    user.dialog(138).cancel();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK).cancel();
     pump();
     EXPECT_EQ(exitCode, 0);  // no connection yet: Cancel ends the program
 }

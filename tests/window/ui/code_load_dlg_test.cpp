@@ -18,6 +18,7 @@
 #include "window/session/subsystem_session.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ protected:
             .cancel();
         user.box(ui::IDYES, "Do you want to continue?");
         user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
-        user.dialog(kxwin::IDD_SECURITY_CHECK).set(1254, "test").ok();
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
         if (restartBox) user.box(ui::IDOK, "To restore dual-controller operation");
         CCodeLoadDlg dlg(*session);
         return dlg.DoModal();

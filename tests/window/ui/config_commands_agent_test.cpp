@@ -5,6 +5,7 @@
 #include "tests/agenttools/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace ui = platform::ui;
@@ -25,13 +26,13 @@ TEST_F(ConfigCommandsThroughTorvel, LoadAfterOpenAsksThePasswordAndACancelSendsN
     ASSERT_TRUE(frame()->IsOffline());
     const std::size_t before = received().size();
 
-    user.dialog(139).set(1254, "not the password").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "not the password").ok();
     user.box(ui::IDOK, "Password Validation Error");
     user.box(ui::IDOK, "Invalid Password.");
     ASSERT_TRUE(frame()->userCommand(ID_CONFIG_LOAD));
     EXPECT_EQ(boxes().back().title, "Tessaly");
 
-    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
     user.dialog(CLoadConfigDlg::kTemplateId).cancel();
     ASSERT_TRUE(frame()->userCommand(ID_CONFIG_LOAD));
     user.dialog(CLoadConfigDlg::kTemplateId).ok();

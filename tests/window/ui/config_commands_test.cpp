@@ -13,6 +13,7 @@
 #include "tests/window/ui/applet_fixture.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace ui = platform::ui;
@@ -83,7 +84,7 @@ protected:
     // Load: the password, the choice, the file; the controller settings are the ones it
     // has, and the restart they ask for is declined.
     void loadWith(const std::string& path, int choice, std::vector<std::string> refusals = {}) {
-        user.dialog(139).set(1254, "test").ok();
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
         user.dialog(CLoadConfigDlg::kTemplateId).check(choice).ok();
         user.file(path);
         user.box(ui::IDNO, "Automatic controller restart will take place");
@@ -198,7 +199,7 @@ TEST_F(ConfigCommands, AWrongPasswordOrACancelSendsNothing) {
     const std::string path = save("cancel.cfg");
     std::size_t from = agent.requests().size();
 
-    user.dialog(139).set(1254, "wrong").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "wrong").ok();
     user.box(ui::IDOK, "Password Validation Error");
     user.box(ui::IDOK, "Invalid Password.");
     ASSERT_TRUE(frame()->userCommand(ID_CONFIG_LOAD));
@@ -209,7 +210,7 @@ TEST_F(ConfigCommands, AWrongPasswordOrACancelSendsNothing) {
     user.file(path);
     ASSERT_TRUE(frame()->userCommand(ID_CONFIG_OPEN));
     ASSERT_TRUE(frame()->IsOffline());
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
     user.dialog(CLoadConfigDlg::kTemplateId).cancel();
     ASSERT_TRUE(frame()->userCommand(ID_CONFIG_LOAD));
     user.dialog(CLoadConfigDlg::kTemplateId).ok();
@@ -260,7 +261,7 @@ TEST_F(ConfigCommands, RefusedFilesChangeNothingAndSendNothing) {
             EXPECT_EQ(CConfigFile::Write(model()), before);
         }
         // The password is asked once and holds for the hour.
-        if (&c == &cases[0]) user.dialog(139).set(1254, "test").ok();
+        if (&c == &cases[0]) user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
         user.dialog(CLoadConfigDlg::kTemplateId).check(CLoadConfigDlg::kLoadAndInitialize).ok();
         user.file(path);
         user.box(ui::IDOK, c.box);

@@ -16,6 +16,13 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/controller_sheet.h"
+#include "window/ui/ids/controller_battery_ids.h"
+#include "window/ui/ids/controller_cache_ids.h"
+#include "window/ui/ids/controller_comm_lun_ids.h"
+#include "window/ui/ids/controller_connections_ids.h"
+#include "window/ui/ids/controller_general_ids.h"
+#include "window/ui/ids/controller_host_ports_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -64,11 +71,11 @@ protected:
 TEST_F(ControllerSheet, GeneralAloneSendsTimeAndClassInOneCommandAndResetsTheRecords) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
     user.dialog(kSheet)
-        .expect(1255, "17-DEC-2026")
-        .expect(1254, "10:00:00")
-        .set(1255, "18-DEC-2026")
-        .set(1254, "11:12:13")
-        .set(1257, "3")
+        .expect(controller_general_ids::IDC_DATE, "17-DEC-2026")
+        .expect(controller_general_ids::IDC_TIME, "10:00:00")
+        .set(controller_general_ids::IDC_DATE, "18-DEC-2026")
+        .set(controller_general_ids::IDC_TIME, "11:12:13")
+        .set(controller_general_ids::IDC_ALLOCATION_CLASS, "3")
         .apply()
         .then([this](ui::Dialog& d) {
             controllerSheet& sheet = sheetOf(d);
@@ -97,22 +104,29 @@ TEST_F(ControllerSheet, GeneralRefusesEachBadValueWithTheFocusOnWhatIsWrong) {
         int selStart, selEnd;
     };
     const Case cases[] = {
-        {1254, "hh:mm:ss", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
-        {1257, "4294967296", "0", "The allocation class value must be between 0 and 4294967295.", 0, 10},
-        {1257, "-1", "0", "The allocation class value must be between 0 and 4294967295.", 0, 2},
-        {1260, "32768", "99", "The LUN id alias value must be between 0 and 32767.", 0, 5},
-        {1254, "1:00:00", "10:00:00", "Time or Date fields improperly formatted:", 0, 7},
-        {1254, "24:00:00", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
-        {1254, "23:60:00", "10:00:00", "Wrong Value Entered for Minutes", 3, 5},
-        {1254, "23:59:60", "10:00:00", "Wrong Value Entered for Seconds", 6, 8},
-        {1255, "00-JAN-2000", "01-Jan-2000", "Wrong Value Entered for Day", 0, 2},
-        {1255, "32-JAN-2000", "01-Jan-2000", "Wrong Value Entered for Day", 0, 2},
-        {1255, "01-XYZ-2000", "01-Jan-2000", "Wrong Name Entered for Month", 3, 6},
+        {controller_general_ids::IDC_TIME, "hh:mm:ss", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
+        {controller_general_ids::IDC_ALLOCATION_CLASS, "4294967296", "0",
+         "The allocation class value must be between 0 and 4294967295.", 0, 10},
+        {controller_general_ids::IDC_ALLOCATION_CLASS, "-1", "0",
+         "The allocation class value must be between 0 and 4294967295.", 0, 2},
+        {controller_general_ids::IDC_LUN_ALIAS, "32768", "99", "The LUN id alias value must be between 0 and 32767.", 0,
+         5},
+        {controller_general_ids::IDC_TIME, "1:00:00", "10:00:00", "Time or Date fields improperly formatted:", 0, 7},
+        {controller_general_ids::IDC_TIME, "24:00:00", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
+        {controller_general_ids::IDC_TIME, "23:60:00", "10:00:00", "Wrong Value Entered for Minutes", 3, 5},
+        {controller_general_ids::IDC_TIME, "23:59:60", "10:00:00", "Wrong Value Entered for Seconds", 6, 8},
+        {controller_general_ids::IDC_DATE, "00-JAN-2000", "01-Jan-2000", "Wrong Value Entered for Day", 0, 2},
+        {controller_general_ids::IDC_DATE, "32-JAN-2000", "01-Jan-2000", "Wrong Value Entered for Day", 0, 2},
+        {controller_general_ids::IDC_DATE, "01-XYZ-2000", "01-Jan-2000", "Wrong Name Entered for Month", 3, 6},
     };
-    auto& sheet = user.dialog(kSheet).expect(1255, "dd-mmm-yyyy").expect(1254, "hh:mm:ss").expect(1092, "checked");
-    sheet.set(1255, "17-DEC-2026");
+    auto& sheet = user.dialog(kSheet)
+                      .expect(controller_general_ids::IDC_DATE, "dd-mmm-yyyy")
+                      .expect(controller_general_ids::IDC_TIME, "hh:mm:ss")
+                      .expect(controller_general_ids::IDC_LUN_ALIAS_ENABLE, "checked");
+    sheet.set(controller_general_ids::IDC_DATE, "17-DEC-2026");
     for (const Case& c : cases) {
-        if (c.field != 1254 || c.value != std::string("hh:mm:ss")) sheet.set(c.field, c.value);
+        if (c.field != controller_general_ids::IDC_TIME || c.value != std::string("hh:mm:ss"))
+            sheet.set(c.field, c.value);
         sheet.ok().then([c](ui::Dialog& d) {
             ui::Edit& field = d.edit(c.field);
             EXPECT_TRUE(field.hasFocus()) << c.value;
@@ -136,12 +150,12 @@ TEST_F(ControllerSheet, HostPortsShowNoAddressOfAnOfflinePortAndTheNodeInFabricT
     ASSERT_NO_FATAL_FAILURE(startWith(pair));
     user.dialog(kSheet)
         .page(1)
-        .expect(1225, "5000-1FE1-0001-3F01")
-        .expect(1226, "5000-1FE1-0001-3F03")
-        .expect(1016, "N/A")
-        .expect(1014, "N/A")
-        .expect(1285, "hidden")
-        .expect(1247, "Actual Port Address:")
+        .expect(controller_host_ports_ids::IDC_P1_PORT_ID_1, "5000-1FE1-0001-3F01")
+        .expect(controller_host_ports_ids::IDC_P1_PORT_ID_2, "5000-1FE1-0001-3F03")
+        .expect(controller_host_ports_ids::IDC_P1_REQUESTED_ADDRESS_2, "N/A")
+        .expect(controller_host_ports_ids::IDC_P1_ACTUAL_ADDRESS_2, "N/A")
+        .expect(controller_host_ports_ids::IDC_P1_TOPOLOGY, "hidden")
+        .expect(controller_host_ports_ids::IDC_P2_ACTUAL_ADDRESS_CAPTION, "Actual Port Address:")
         .cancel();
     open();
 
@@ -149,17 +163,22 @@ TEST_F(ControllerSheet, HostPortsShowNoAddressOfAnOfflinePortAndTheNodeInFabricT
     ASSERT_NE(frame()->m_session->Scan(), nullptr);
     user.dialog(kSheet)
         .page(1)
-        .expect(1247, "REMOTE_COPY = ")
-        .expect(1248, "BUILDNG1")
-        .expect(1239, "hidden")
-        .expect(1251, "hidden")
+        .expect(controller_host_ports_ids::IDC_P2_ACTUAL_ADDRESS_CAPTION, "REMOTE_COPY = ")
+        .expect(controller_host_ports_ids::IDC_P2_ACTUAL_ADDRESS_1, "BUILDNG1")
+        .expect(controller_host_ports_ids::IDC_P1_REQUESTED_ADDRESS_1, "hidden")
+        .expect(controller_host_ports_ids::IDC_P2_REQUESTED_ADDRESS_CAPTION, "hidden")
         .cancel();
     open();
 }
 
 TEST_F(ControllerSheet, TheLastShownPageSendsTheChangesOfAllOnce) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
-    user.dialog(kSheet).set(1254, "11:12:13").page(1).page(2).set(1015, "30").ok();
+    user.dialog(kSheet)
+        .set(controller_general_ids::IDC_TIME, "11:12:13")
+        .page(1)
+        .page(2)
+        .set(controller_cache_ids::IDC_FLUSH_TIMER_1, "30")
+        .ok();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this time=17-DEC-2026:11:12:13  cache_flush_timer= 30"}));
     EXPECT_EQ(model().ThisController()->Get("Controller_Cache_Timer"), "30");
@@ -167,14 +186,26 @@ TEST_F(ControllerSheet, TheLastShownPageSendsTheChangesOfAllOnce) {
 
 TEST_F(ControllerSheet, ASecondApplyOnTheSamePageSendsTheSecondChange) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
-    user.dialog(kSheet).page(2).set(1015, "30").apply().set(1015, "40").apply().cancel();
+    user.dialog(kSheet)
+        .page(2)
+        .set(controller_cache_ids::IDC_FLUSH_TIMER_1, "30")
+        .apply()
+        .set(controller_cache_ids::IDC_FLUSH_TIMER_1, "40")
+        .apply()
+        .cancel();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer= 30", "set this cache_flush_timer= 40"}));
 }
 
 TEST_F(ControllerSheet, ATimeSentOnceIsNotSentAgainByALaterPass) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
-    user.dialog(kSheet).set(1254, "11:12:13").apply().page(2).set(1015, "30").apply().cancel();
+    user.dialog(kSheet)
+        .set(controller_general_ids::IDC_TIME, "11:12:13")
+        .apply()
+        .page(2)
+        .set(controller_cache_ids::IDC_FLUSH_TIMER_1, "30")
+        .apply()
+        .cancel();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this time=17-DEC-2026:11:12:13", "set this cache_flush_timer= 30"}));
 }
@@ -183,12 +214,12 @@ TEST_F(ControllerSheet, CacheTimersOutOfRangeAreRefusedWithTheFocusOnTheField) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
     auto& sheet = user.dialog(kSheet).page(2);
     for (const char* timer : {"0", "65536", "x", "99999999999"}) {
-        sheet.set(1015, timer).apply().then([timer](ui::Dialog& d) {
-            EXPECT_TRUE(d.edit(1015).hasFocus()) << timer;
-            EXPECT_TRUE(d.edit(1015).allSelected()) << timer;
+        sheet.set(controller_cache_ids::IDC_FLUSH_TIMER_1, timer).apply().then([timer](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(controller_cache_ids::IDC_FLUSH_TIMER_1).hasFocus()) << timer;
+            EXPECT_TRUE(d.edit(controller_cache_ids::IDC_FLUSH_TIMER_1).allSelected()) << timer;
         });
     }
-    sheet.set(1015, "65535").ok();
+    sheet.set(controller_cache_ids::IDC_FLUSH_TIMER_1, "65535").ok();
     for (int i = 0; i < 4; ++i) user.box(ui::IDOK, "The cache flush timer value must be between 1 and 65535.");
     open();
     EXPECT_EQ(boxes().size(), 4u);
@@ -203,11 +234,11 @@ TEST_F(ControllerSheet, NoUpsWarnsOncePerChangeAndAUpsChangeRestartsBothControll
     const char* warning = "WARNING: Disabling automatic cache battery checking";
     user.dialog(kSheet)
         .page(2)
-        .expect(1285, "NODE_ONLY")
-        .select(1285, "NOUPS")
-        .select(1285, "DATACENTER_WIDE")
-        .select(1285, "NODE_ONLY")
-        .select(1285, "NOUPS")
+        .expect(controller_cache_ids::IDC_UPS, "NODE_ONLY")
+        .select(controller_cache_ids::IDC_UPS, "NOUPS")
+        .select(controller_cache_ids::IDC_UPS, "DATACENTER_WIDE")
+        .select(controller_cache_ids::IDC_UPS, "NODE_ONLY")
+        .select(controller_cache_ids::IDC_UPS, "NOUPS")
         .ok();
     user.box(ui::IDOK, warning);
     user.box(ui::IDOK, warning);
@@ -222,7 +253,7 @@ TEST_F(ControllerSheet, NoUpsWarnsOncePerChangeAndAUpsChangeRestartsBothControll
     EXPECT_EQ(model().ThisController()->Get("Controller_Cache_Ups"), "NOUPS");
 
     // NOUPS chosen again while it is the controller's own: nothing to warn of or send.
-    user.dialog(kSheet).page(2).select(1285, "NOUPS").cancel();
+    user.dialog(kSheet).page(2).select(controller_cache_ids::IDC_UPS, "NOUPS").cancel();
     open();
     EXPECT_EQ(boxes().size(), 3u);
 }
@@ -235,19 +266,19 @@ TEST_F(ControllerSheet, RemoteCopyOnAndMirroredCacheInOnePassAreRefusedAndForgot
     for (kxsim::Controller& c : pair.controllers) c.remoteCopyNode.clear();
     ASSERT_NO_FATAL_FAILURE(startWith(pair));
     user.dialog(kSheet)
-        .expect(1093, "enabled")
-        .click(1093)
-        .expect(1261, "enabled")
-        .set(1261, "BUILDNG9")
+        .expect(controller_general_ids::IDC_REMOTE_COPY_MODE, "enabled")
+        .click(controller_general_ids::IDC_REMOTE_COPY_MODE)
+        .expect(controller_general_ids::IDC_REMOTE_COPY_NODE, "enabled")
+        .set(controller_general_ids::IDC_REMOTE_COPY_NODE, "BUILDNG9")
         .page(2)
-        .click(1276)
+        .click(controller_cache_ids::IDC_MIRRORED)
         .apply()
         .then([](ui::Dialog& d) {
             controllerSheet& sheet = sheetOf(d);
             EXPECT_EQ(sheet.ThisRecord().Get("Controller_Remote_Copy_Node"), "");
             EXPECT_EQ(sheet.ThisRecord().Get("Controller_Mirror_Cache"), "");
             EXPECT_EQ(sheet.m_visitedPages, 0u);
-            EXPECT_TRUE(d.button(1276).hasFocus());
+            EXPECT_TRUE(d.button(controller_cache_ids::IDC_MIRRORED).hasFocus());
         })
         .cancel();
     user.box(ui::IDOK, "Remote copy and Mirror cache cannot be altered at the same time");
@@ -263,7 +294,11 @@ TEST_F(ControllerSheet, RemoteCopyTurnedOnRestartsTheControllerAfterItsOwnCountd
     pair.remoteCopySets.clear();
     for (kxsim::Controller& c : pair.controllers) c.remoteCopyNode.clear();
     ASSERT_NO_FATAL_FAILURE(startWith(pair));
-    user.dialog(kSheet).expect(1261, "none").click(1093).set(1261, "BUILDNG9").ok();
+    user.dialog(kSheet)
+        .expect(controller_general_ids::IDC_REMOTE_COPY_NODE, "none")
+        .click(controller_general_ids::IDC_REMOTE_COPY_MODE)
+        .set(controller_general_ids::IDC_REMOTE_COPY_NODE, "BUILDNG9")
+        .ok();
     user.box(ui::IDYES, "WARNING: Automatic controller restart will take place. Are you sure");
     const platform::Millis before = platform::clock().now();
     open();
@@ -284,7 +319,11 @@ TEST_F(ControllerSheet, ARemoteCopyNodeTheUserCannotChangeStaysAsItIs) {
     pair.remoteCopySets.clear();
     pair.connections.pop_back();
     ASSERT_NO_FATAL_FAILURE(startWith(pair));
-    user.dialog(kSheet).expect(1093, "disabled").expect(1093, "unchecked").set(1257, "1").ok();
+    user.dialog(kSheet)
+        .expect(controller_general_ids::IDC_REMOTE_COPY_MODE, "disabled")
+        .expect(controller_general_ids::IDC_REMOTE_COPY_MODE, "unchecked")
+        .set(controller_general_ids::IDC_ALLOCATION_CLASS, "1")
+        .ok();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this allocation_class= 1"}));
     EXPECT_EQ(model().ThisController()->Get("Controller_Remote_Copy_Node"), "BUILDNG1");
@@ -294,10 +333,10 @@ TEST_F(ControllerSheet, ConnectionsAreRenamedChangedAndDeleted) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
     user.dialog(kSheet)
         .page(4)
-        .expect(1400, "!NEWCON01")
-        .expect(1402, "BUILDNG2A")
-        .set(1400, "HOSTA")
-        .select(1431, "SUN")
+        .expect(controller_connections_ids::IDC_NAME_FIRST, "!NEWCON01")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 2, "BUILDNG2A")
+        .set(controller_connections_ids::IDC_NAME_FIRST, "HOSTA")
+        .select(controller_connections_ids::IDC_OS_FIRST + 1, "SUN")
         .ok();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"rename !NEWCON01 HOSTA", "set !NEWCON02 operating_system = SUN"}));
@@ -306,11 +345,11 @@ TEST_F(ControllerSheet, ConnectionsAreRenamedChangedAndDeleted) {
     const char* question = "Do you really want to clear the entry for connection !NEWCON02? \n(Continuing";
     user.dialog(kSheet)
         .page(4)
-        .expect(1400, "HOSTA")
-        .expect(1431, "SUN")
-        .set(1401, "")
+        .expect(controller_connections_ids::IDC_NAME_FIRST, "HOSTA")
+        .expect(controller_connections_ids::IDC_OS_FIRST + 1, "SUN")
+        .set(controller_connections_ids::IDC_NAME_FIRST + 1, "")
         .ok()
-        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1401).hasFocus()); })
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(controller_connections_ids::IDC_NAME_FIRST + 1).hasFocus()); })
         .ok();
     user.box(ui::IDCANCEL, question);
     user.box(ui::IDOK, question);
@@ -329,17 +368,24 @@ TEST_F(ControllerSheet, ConnectionChecksNameTheConnectionAndARemoteCopyConnectio
         const char* refusal;
     };
     const Case cases[] = {
-        {1490, "100", "0", "The unit offset value for !NEWCON01 must be between 0 and 99."},
-        {1400, "!newcon", "!NEWCON01", "The connection name !newcon must not be in the form of a default name."},
-        {1402, "BLDG2B", "BUILDNG2A", "Remote copy connection BLDG2B may be deleted but not changed."},
+        {controller_connections_ids::IDC_OFFSET_FIRST, "100", "0",
+         "The unit offset value for !NEWCON01 must be between 0 and 99."},
+        {controller_connections_ids::IDC_NAME_FIRST, "!newcon", "!NEWCON01",
+         "The connection name !newcon must not be in the form of a default name."},
+        {controller_connections_ids::IDC_NAME_FIRST + 2, "BLDG2B", "BUILDNG2A",
+         "Remote copy connection BLDG2B may be deleted but not changed."},
     };
-    auto& sheet = user.dialog(kSheet).page(4).expect(1432, "PPRC_INITIATOR").expect(1432, "disabled").expect(1492, "disabled");
+    auto& sheet = user.dialog(kSheet)
+                      .page(4)
+                      .expect(controller_connections_ids::IDC_OS_FIRST + 2, "PPRC_INITIATOR")
+                      .expect(controller_connections_ids::IDC_OS_FIRST + 2, "disabled")
+                      .expect(controller_connections_ids::IDC_OFFSET_FIRST + 2, "disabled");
     for (const Case& c : cases) {
         sheet.set(c.field, c.value).ok().then([c](ui::Dialog& d) { EXPECT_TRUE(d.findControl(c.field)->hasFocus()) << c.value; });
         sheet.set(c.field, c.original);
         user.box(ui::IDOK, c.refusal);
     }
-    sheet.set(1402, "").ok();
+    sheet.set(controller_connections_ids::IDC_NAME_FIRST + 2, "").ok();
     user.box(ui::IDOK, "Do you really want to clear the entry for connection BUILDNG2A?");
     open();
     for (const auto& box : boxes()) EXPECT_TRUE(box.title == "Controller Connection") << box.title;
@@ -350,7 +396,14 @@ TEST_F(ControllerSheet, AMultibusPairTakesAnyUnitOffsetAndTypedOffsetsAreChecked
     kxsim::Subsystem pair = settledPair();
     pair.redundancy = kxsim::Redundancy::Multibus;
     ASSERT_NO_FATAL_FAILURE(startWith(pair));
-    user.dialog(kSheet).page(4).set(1490, "1a").expect(1490, "").set(1490, "250").expect(1490, "").set(1490, "100").ok();
+    user.dialog(kSheet)
+        .page(4)
+        .set(controller_connections_ids::IDC_OFFSET_FIRST, "1a")
+        .expect(controller_connections_ids::IDC_OFFSET_FIRST, "")
+        .set(controller_connections_ids::IDC_OFFSET_FIRST, "250")
+        .expect(controller_connections_ids::IDC_OFFSET_FIRST, "")
+        .set(controller_connections_ids::IDC_OFFSET_FIRST, "100")
+        .ok();
     user.box(ui::IDOK, "Please enter NUMERIC values only.");
     user.box(ui::IDOK, "Unit offset must be between 0 and 199.");
     open();
@@ -375,31 +428,31 @@ TEST_F(ControllerSheet, SeventeenConnectionsMakeThreePagesTheLastWithOneRow) {
     ASSERT_NO_FATAL_FAILURE(startWith(pairWithConnections(17)));
     user.dialog(kSheet)
         .page(4)
-        .expect(1326, "disabled")
-        .expect(1038, "enabled")
-        .click(1038)
-        .expect(1400, "HOST8")
-        .click(1038)
-        .expect(1400, "HOST16")
-        .expect(1410, "Host ID:")
-        .expect(1401, "")
-        .expect(1401, "disabled")
-        .expect(1411, "")
-        .expect(1437, "disabled")
-        .expect(1038, "disabled")
-        .click(1326)
-        .expect(1407, "HOST15")
-        .expect(1417, "Host ID:")
-        .expect(1507, "Adapter ID:")
-        .expect(1407, "enabled")
+        .expect(controller_connections_ids::IDC_PREVIOUS, "disabled")
+        .expect(controller_connections_ids::IDC_NEXT, "enabled")
+        .click(controller_connections_ids::IDC_NEXT)
+        .expect(controller_connections_ids::IDC_NAME_FIRST, "HOST8")
+        .click(controller_connections_ids::IDC_NEXT)
+        .expect(controller_connections_ids::IDC_NAME_FIRST, "HOST16")
+        .expect(controller_connections_ids::IDC_HOST_ID_LABEL_FIRST, "Host ID:")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 1, "")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 1, "disabled")
+        .expect(controller_connections_ids::IDC_HOST_ID_LABEL_FIRST + 1, "")
+        .expect(controller_connections_ids::IDC_OS_FIRST + 7, "disabled")
+        .expect(controller_connections_ids::IDC_NEXT, "disabled")
+        .click(controller_connections_ids::IDC_PREVIOUS)
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 7, "HOST15")
+        .expect(controller_connections_ids::IDC_HOST_ID_LABEL_FIRST + 7, "Host ID:")
+        .expect(controller_connections_ids::IDC_ADAPTER_ID_LABEL_FIRST + 7, "Adapter ID:")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 7, "enabled")
         // Deleting the only connection of the last page leaves two pages, the second shown.
-        .click(1038)
-        .set(1400, "")
+        .click(controller_connections_ids::IDC_NEXT)
+        .set(controller_connections_ids::IDC_NAME_FIRST, "")
         .apply()
-        .expect(1400, "HOST8")
-        .expect(1407, "HOST15")
-        .expect(1038, "disabled")
-        .expect(1326, "enabled")
+        .expect(controller_connections_ids::IDC_NAME_FIRST, "HOST8")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 7, "HOST15")
+        .expect(controller_connections_ids::IDC_NEXT, "disabled")
+        .expect(controller_connections_ids::IDC_PREVIOUS, "enabled")
         .cancel();
     user.box(ui::IDOK, "Do you really want to clear the entry for connection HOST16?");
     open();
@@ -409,9 +462,12 @@ TEST_F(ControllerSheet, SeventeenConnectionsMakeThreePagesTheLastWithOneRow) {
 TEST_F(ControllerSheet, TheHundredAndThirtiethConnectionIsReachedAndChanged) {
     ASSERT_NO_FATAL_FAILURE(startWith(pairWithConnections(130)));
     auto& sheet = user.dialog(kSheet).page(4);
-    for (int page = 1; page < 17; ++page) sheet.click(1038);
-    sheet.expect(1038, "disabled").expect(1400, "HOST128").expect(1401, "HOST129").expect(1402, "disabled");
-    sheet.select(1431, "SUN").ok();
+    for (int page = 1; page < 17; ++page) sheet.click(controller_connections_ids::IDC_NEXT);
+    sheet.expect(controller_connections_ids::IDC_NEXT, "disabled")
+        .expect(controller_connections_ids::IDC_NAME_FIRST, "HOST128")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 1, "HOST129")
+        .expect(controller_connections_ids::IDC_NAME_FIRST + 2, "disabled");
+    sheet.select(controller_connections_ids::IDC_OS_FIRST + 1, "SUN").ok();
     open();
     EXPECT_EQ(sent(), (std::vector<std::string>{"set HOST129 operating_system = SUN"}));
     ASSERT_EQ(model().hostConnections.size(), 130u);
@@ -423,28 +479,28 @@ TEST_F(ControllerSheet, ASingleControllerLeavesEverySecondColumnEmptyAndHidden) 
     pair.redundancy = kxsim::Redundancy::Single;
     ASSERT_NO_FATAL_FAILURE(startWith(pair));
     user.dialog(kSheet)
-        .expect(1152, "hidden")
-        .expect(1256, "hidden")
-        .expect(1155, "")
-        .expect(1164, "")
-        .expect(1154, "KXR59")
+        .expect(controller_general_ids::IDC_HEADING_2, "hidden")
+        .expect(controller_general_ids::IDC_HEADING_LINE, "hidden")
+        .expect(controller_general_ids::IDC_TYPE_2, "")
+        .expect(controller_general_ids::IDC_FIRMWARE_2, "")
+        .expect(controller_general_ids::IDC_TYPE_1, "KXR59")
         .page(1)
-        .expect(1152, "hidden")
-        .expect(1254, "hidden")
-        .expect(1226, "")
-        .expect(1225, "5000-1FE1-0001-3F01")
+        .expect(controller_host_ports_ids::IDC_HEADING_2, "hidden")
+        .expect(controller_host_ports_ids::IDC_HEADING_LINE, "hidden")
+        .expect(controller_host_ports_ids::IDC_P1_PORT_ID_2, "")
+        .expect(controller_host_ports_ids::IDC_P1_PORT_ID_1, "5000-1FE1-0001-3F01")
         .page(2)
-        .expect(1196, "hidden")
-        .expect(1016, "hidden")
-        .expect(1276, "hidden")
-        .expect(1199, "")
+        .expect(controller_cache_ids::IDC_HEADING_2, "hidden")
+        .expect(controller_cache_ids::IDC_FLUSH_TIMER_2, "hidden")
+        .expect(controller_cache_ids::IDC_MIRRORED, "hidden")
+        .expect(controller_cache_ids::IDC_CACHE_SIZE_2, "")
         .page(5)
-        .expect(1266, "Top controller:")
-        .expect(1268, "hidden")
-        .expect(1269, "hidden")
-        .expect(1270, "hidden")
-        .expect(1263, "FULLY CHARGED")
-        .expect(1271, "")
+        .expect(controller_battery_ids::IDC_HEADING_1, "Top controller:")
+        .expect(controller_battery_ids::IDC_CHARGE_LABEL_2, "hidden")
+        .expect(controller_battery_ids::IDC_EXPIRATION_LABEL_2, "hidden")
+        .expect(controller_battery_ids::IDC_WARNING_LABEL_2, "hidden")
+        .expect(controller_battery_ids::IDC_CHARGE_1, "FULLY CHARGED")
+        .expect(controller_battery_ids::IDC_CHARGE_2, "")
         .cancel();
     open();
 }
@@ -461,11 +517,11 @@ TEST_F(ControllerSheet, Family59ShowsTheCommunicationsLunPageWhoseModeOutlivesTh
             EXPECT_EQ(tabs, (std::vector<std::string>{"General", "Host Ports", "Cache", "Communications LUN", "Connections",
                                                       "Battery"}));
         })
-        .set(1257, "2")
+        .set(controller_general_ids::IDC_ALLOCATION_CLASS, "2")
         .page(3)
-        .expect(1081, "checked")
-        .expect(1018, "Zelt virtual lun enabled.")
-        .click(1080)
+        .expect(controller_comm_lun_ids::IDC_FIXED, "checked")
+        .expect(controller_comm_lun_ids::IDC_STATE, "Zelt virtual lun enabled.")
+        .click(controller_comm_lun_ids::IDC_FLOATING)
         .page(5)
         .apply()
         .cancel();
@@ -473,7 +529,11 @@ TEST_F(ControllerSheet, Family59ShowsTheCommunicationsLunPageWhoseModeOutlivesTh
     EXPECT_EQ(CAppletApp::Get()->m_viewFlags & 1, 1);
     // General and Communications LUN shown: General sends.
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this allocation_class= 2"}));
-    user.dialog(kSheet).page(3).expect(1080, "checked").expect(1081, "unchecked").cancel();
+    user.dialog(kSheet)
+        .page(3)
+        .expect(controller_comm_lun_ids::IDC_FLOATING, "checked")
+        .expect(controller_comm_lun_ids::IDC_FIXED, "unchecked")
+        .cancel();
     open();
 
     // Another family has no such page: the Connections page comes fourth.
@@ -494,10 +554,10 @@ TEST_F(ControllerSheet, AControllerCellOpensTheSheetByDoubleClickAndThroughPrope
     ASSERT_NE(view, nullptr);
     platform::viewctl::PhysicalViewControl* picture = view->PhysicalView();
     ASSERT_NE(picture, nullptr);
-    user.dialog(kSheet).expect(1154, "KXR59").cancel();
+    user.dialog(kSheet).expect(controller_general_ids::IDC_TYPE_1, "KXR59").cancel();
     ASSERT_TRUE(picture->userDoubleClick(platform::viewctl::kControllerCell2));
     user.menu(ID_CONTEXT_PROPERTIES);
-    user.dialog(kSheet).expect(1154, "KXR59").cancel();
+    user.dialog(kSheet).expect(controller_general_ids::IDC_TYPE_1, "KXR59").cancel();
     ASSERT_TRUE(picture->userRightClick(platform::viewctl::kControllerCell1));
     EXPECT_EQ(ui::Transcript::of(ui::EffectKind::Dialog).size(), 2u);
 }
@@ -521,15 +581,23 @@ TEST_F(ControllerSheetThroughTorvel, TheFirstChangeAsksThePasswordOnceAndTheLock
     ASSERT_TRUE(start({"-n", "localhost", "lab"})) << torvel->output();
     std::size_t before = received().size();
     // Without the password a change marks nothing, and OK sends nothing.
-    user.dialog(kSheet).set(1257, "2").expect(ui::ID_APPLY_NOW, "disabled").ok();
-    user.dialog(139).cancel();
+    user.dialog(kSheet)
+        .set(controller_general_ids::IDC_ALLOCATION_CLASS, "2")
+        .expect(ui::ID_APPLY_NOW, "disabled")
+        .ok();
+    user.dialog(IDD_SECURITY_CHECK).cancel();
     frame()->GetHelper().ShowControllerProperties();
     EXPECT_EQ(received().size(), before);
     EXPECT_TRUE(boxes().empty());
 
     before = received().size();
-    user.dialog(kSheet).set(1254, "11:12:13").set(1257, "2").page(2).set(1015, "20").ok();
-    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    user.dialog(kSheet)
+        .set(controller_general_ids::IDC_TIME, "11:12:13")
+        .set(controller_general_ids::IDC_ALLOCATION_CLASS, "2")
+        .page(2)
+        .set(controller_cache_ids::IDC_FLUSH_TIMER_1, "20")
+        .ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
     frame()->GetHelper().ShowControllerProperties();
 
     std::vector<std::string> after = received();

@@ -11,6 +11,12 @@
 #include "window/ui/applet_view.h"
 #include "window/ui/connect_network_dlg.h"
 #include "window/ui/connection_dialogs.h"
+#include "window/ui/ids/change_view_ids.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connect_serial_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
+#include "window/ui/ids/scsi_setup_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/security_check_dlg.h"
 #include "window/ui/small_dialogs.h"
 
@@ -32,14 +38,17 @@ protected:
 
 TEST_F(Dialogs, ConnectionSelectionOpensOnNetworkAndGivesTheChoice) {
     {
-        user.dialog(132).expect(1013, "checked").expect(1011, "unchecked").ok();
+        user.dialog(IDD_CONNECTION_SELECTION)
+            .expect(connection_selection_ids::IDC_NETWORK, "checked")
+            .expect(connection_selection_ids::IDC_SERIAL, "unchecked")
+            .ok();
         CConnectionSelectionDlg d;
         EXPECT_EQ(d.m_connectionType, -1);
         EXPECT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(d.m_connectionType, 2);
     }
     {
-        user.dialog(132).click(1012).help().ok();
+        user.dialog(IDD_CONNECTION_SELECTION).click(connection_selection_ids::IDC_SCSI).help().ok();
         CConnectionSelectionDlg d;
         d.DoModal();
         EXPECT_EQ(d.m_connectionType, 1);
@@ -49,7 +58,7 @@ TEST_F(Dialogs, ConnectionSelectionOpensOnNetworkAndGivesTheChoice) {
         EXPECT_NE(helps()[0].file.find("brivane.hlp>proc"), std::string::npos);
     }
     {
-        user.dialog(132).click(1011).cancel();
+        user.dialog(IDD_CONNECTION_SELECTION).click(connection_selection_ids::IDC_SERIAL).cancel();
         CConnectionSelectionDlg d;
         EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
     }
@@ -58,7 +67,12 @@ TEST_F(Dialogs, ConnectionSelectionOpensOnNetworkAndGivesTheChoice) {
 TEST_F(Dialogs, ConnectSerialShowsTheRememberedPortAndAKnownSpeed) {
     app->m_serialPortIndex = 2;
     app->m_serialSpeed = "1200";
-    user.dialog(2133).expect(1002, "COM3").expect(1003, "9600").expect(1161, "checked").expect(1018, "Cabinet").ok();
+    user.dialog(IDD_CONNECT_SERIAL)
+        .expect(connect_serial_ids::IDC_PORT, "COM3")
+        .expect(connect_serial_ids::IDC_BAUD, "9600")
+        .expect(connect_serial_ids::IDC_DEFAULT_GRID, "checked")
+        .expect(connect_serial_ids::IDC_PHYSICAL_VIEW, "Cabinet")
+        .ok();
     CConnectSerialDlg d;
     ASSERT_EQ(d.DoModal(), ui::IDOK);
     EXPECT_EQ(d.m_portText, "COM3");
@@ -72,7 +86,12 @@ TEST_F(Dialogs, ConnectSerialShowsTheRememberedPortAndAKnownSpeed) {
 }
 
 TEST_F(Dialogs, ConnectSerialStoresTheChoices) {
-    user.dialog(2133).select(1002, "COM2").select(1003, "19200").click(1160).select(1285, "<None>").ok();
+    user.dialog(IDD_CONNECT_SERIAL)
+        .select(connect_serial_ids::IDC_PORT, "COM2")
+        .select(connect_serial_ids::IDC_BAUD, "19200")
+        .click(connect_serial_ids::IDC_DEFAULT_PHYSICAL)
+        .select(connect_serial_ids::IDC_GRID_VIEW, "<None>")
+        .ok();
     CConnectSerialDlg d;
     ASSERT_EQ(d.DoModal(), ui::IDOK);
     EXPECT_EQ(d.m_portText, "COM2");
@@ -84,7 +103,7 @@ TEST_F(Dialogs, ConnectSerialStoresTheChoices) {
 }
 
 TEST_F(Dialogs, ConnectSerialCancelEndsTheProgram) {
-    user.dialog(2133).cancel();
+    user.dialog(IDD_CONNECT_SERIAL).cancel();
     CConnectSerialDlg d;
     EXPECT_EQ(kxtest::exitCodeOf([&] { d.DoModal(); }), 0);
 }
@@ -95,16 +114,16 @@ TEST_F(Dialogs, ScsiSetupWarnsFirstThenListsTheDevices) {
     user.box(ui::IDOK, "Warning : Assure that an agent is not running on this system to assure proper operation of "
                        "direct SCSI connection.");
     std::string firstLine;
-    user.dialog(215)
+    user.dialog(IDD_SCSI_SETUP)
         .then([&](ui::Dialog& dlg) {
-            ui::ComboBox& devices = dlg.combo(1000);
+            ui::ComboBox& devices = dlg.combo(scsi_setup_ids::IDC_DEVICE);
             ASSERT_EQ(devices.count(), 4);
             EXPECT_EQ(devices.curSel(), 0);
             firstLine = devices.itemText(0);
             EXPECT_EQ(firstLine.rfind(drives[0] + " ORVANE   KXR59            ", 0), 0u) << firstLine;
         })
-        .pick(1000, 3)
-        .check(1165)
+        .pick(scsi_setup_ids::IDC_DEVICE, 3)
+        .check(scsi_setup_ids::IDC_DEFAULT_PHYSICAL)
         .ok();
     CScsiSetupDlg d;
     ASSERT_EQ(d.DoModal(), ui::IDOK);
@@ -118,7 +137,7 @@ TEST_F(Dialogs, ScsiSetupWarnsFirstThenListsTheDevices) {
 TEST_F(Dialogs, ScsiSetupWithoutDevicesStillWarnsAndGivesNothing) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     user.box(ui::IDOK, "Warning : Assure");
-    user.dialog(215).expect(1000, "").ok();
+    user.dialog(IDD_SCSI_SETUP).expect(scsi_setup_ids::IDC_DEVICE, "").ok();
     CScsiSetupDlg d;
     ASSERT_EQ(d.DoModal(), ui::IDOK);
     EXPECT_EQ(d.m_deviceText, "");
@@ -127,19 +146,19 @@ TEST_F(Dialogs, ScsiSetupWithoutDevicesStillWarnsAndGivesNothing) {
 
 TEST_F(Dialogs, SecurityCheckTakesSixteenCharactersAtMost) {
     {
-        user.dialog(139).set(1254, "abcdefghijklmnopqrstuvwxyz").ok();
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "abcdefghijklmnopqrstuvwxyz").ok();
         CSecurityCheckDlg d;
         ASSERT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(d.GetPassword(), "abcdefghijklmnop");
     }
     {
-        user.dialog(139).ok();
+        user.dialog(IDD_SECURITY_CHECK).ok();
         CSecurityCheckDlg d;
         ASSERT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(d.GetPassword(), "");
     }
     {
-        user.dialog(139).set(1254, "secret").help().cancel();
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "secret").help().cancel();
         CSecurityCheckDlg d;
         EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
         ASSERT_EQ(helps().size(), 1u);
@@ -150,14 +169,22 @@ TEST_F(Dialogs, SecurityCheckTakesSixteenCharactersAtMost) {
 TEST_F(Dialogs, ChangeViewCancelChangesNothingAndOkSetsTheViewAndFiles) {
     kxtest::writeViewFile(programFolder + "/Rack.phy", "Rack");
     {
-        user.dialog(229).click(1147).select(1144, "Rack").cancel();
+        user.dialog(IDD_CHANGE_VIEW)
+            .click(change_view_ids::IDC_DEFAULT_PHYSICAL)
+            .select(change_view_ids::IDC_PHYSICAL_VIEW, "Rack")
+            .cancel();
         CChangeViewDlg d;
         EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
         EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
         EXPECT_EQ(app->m_physicalViewFile, "");
     }
     {
-        user.dialog(229).expect(1146, "checked").expect(1144, "Cabinet").click(1147).select(1144, "Rack").ok();
+        user.dialog(IDD_CHANGE_VIEW)
+            .expect(change_view_ids::IDC_DEFAULT_GRID, "checked")
+            .expect(change_view_ids::IDC_PHYSICAL_VIEW, "Cabinet")
+            .click(change_view_ids::IDC_DEFAULT_PHYSICAL)
+            .select(change_view_ids::IDC_PHYSICAL_VIEW, "Rack")
+            .ok();
         CChangeViewDlg d;
         EXPECT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(app->IsPhysicalViewSelected(), 1);
@@ -194,22 +221,22 @@ protected:
 
 TEST_F(NetworkDialog, DetectionOffersOnlyTheSubsystemsOfThisProgram) {
     agent.start();
-    user.dialog(138)
+    user.dialog(IDD_CONNECT_NETWORK)
         .expect(1, "disabled")
-        .set(1008, "localhost")
-        .click(1004)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
         .then([](ui::Dialog& d) {
-            ui::ComboBox& list = d.combo(1005);
+            ui::ComboBox& list = d.combo(connect_network_ids::IDC_SUBSYSTEM);
             ASSERT_EQ(list.count(), 1);
             EXPECT_EQ(list.itemText(0).rfind("two,KXR59V85,", 0), 0u);
             EXPECT_EQ(list.curSel(), 0);
-            EXPECT_EQ(d.combo(1142).count(), 2);  // Physical.def and "<None>"
+            EXPECT_EQ(d.combo(connect_network_ids::IDC_PHYSICAL_VIEW).count(), 2);  // Physical.def and "<None>"
         })
         .expect(1, "enabled")
-        .set(1008, "localhos")
+        .set(connect_network_ids::IDC_HOST, "localhos")
         .expect(1, "disabled")
-        .set(1008, "localhost")
-        .click(1004)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
         .ok();
     CConnectNetworkDlg d;
     ASSERT_EQ(d.DoModal(), ui::IDOK);
@@ -224,9 +251,11 @@ TEST_F(NetworkDialog, DetectionOffersOnlyTheSubsystemsOfThisProgram) {
 TEST_F(NetworkDialog, AnEmptyValueAdmitsEverySubsystem) {
     agent.start();
     writeAppletValue("");
-    user.dialog(138).set(1008, "localhost").click(1004).then([](ui::Dialog& d) {
-        EXPECT_EQ(d.combo(1005).count(), 3);
-    }).cancel();
+    user.dialog(IDD_CONNECT_NETWORK)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.combo(connect_network_ids::IDC_SUBSYSTEM).count(), 3); })
+        .cancel();
     CConnectNetworkDlg d;
     EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
 }
@@ -235,7 +264,11 @@ TEST_F(NetworkDialog, NoAgentOnTheHostIsSaidAndConnectStaysDisabled) {
     const std::string services = kxtest::scratchFolder("etc") + "/services";
     std::ofstream(services) << "vnagent " << kxtest::freeTcpPort() << "/tcp\n";
     platform::overrideSetting("KX_SERVICES_FILE", services);
-    user.dialog(138).set(1008, "localhost").click(1004).expect(1, "disabled").cancel();
+    user.dialog(IDD_CONNECT_NETWORK)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
+        .expect(1, "disabled")
+        .cancel();
     user.box(ui::IDOK, "No Agent running on specified host.");
     CConnectNetworkDlg d;
     d.DoModal();
@@ -247,7 +280,7 @@ TEST_F(NetworkDialog, NoAgentOnTheHostIsSaidAndConnectStaysDisabled) {
 // An empty host goes to the connection first; no host has an empty name.
 TEST_F(NetworkDialog, AnEmptyHostCannotBeLocated) {
     agent.start();
-    user.dialog(138).click(1004).expect(1, "disabled").cancel();
+    user.dialog(IDD_CONNECT_NETWORK).click(connect_network_ids::IDC_DETECT).expect(1, "disabled").cancel();
     user.box(ui::IDOK, "Cannot locate host.  Please verify name and try again.");
     CConnectNetworkDlg d;
     d.DoModal();
@@ -258,7 +291,10 @@ TEST_F(NetworkDialog, AnEmptyHostCannotBeLocated) {
 TEST_F(NetworkDialog, AHostThatIsNotAClientIsRefused) {
     agent.listed = false;
     agent.start();
-    user.dialog(138).set(1008, "localhost").click(1004).cancel();
+    user.dialog(IDD_CONNECT_NETWORK)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
+        .cancel();
     user.box(ui::IDOK, "Cannot establish communication with 'localhost'. [");
     CConnectNetworkDlg d;
     d.DoModal();
@@ -270,7 +306,11 @@ TEST_F(NetworkDialog, WithoutTheAppletKeyNothingIsOffered) {
     platform::registry::Key::open(platform::registry::Root::localMachine, "SOFTWARE\\Halvorin\\Brindell\\Applets",
                                   key);
     key.deleteSubkeyTree("KXR59V85");
-    user.dialog(138).set(1008, "localhost").click(1004).expect(1, "disabled").cancel();
+    user.dialog(IDD_CONNECT_NETWORK)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
+        .expect(1, "disabled")
+        .cancel();
     user.box(ui::IDOK, "Registry does not contain key: \n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets.");
     CConnectNetworkDlg d;
     d.DoModal();
@@ -281,21 +321,21 @@ TEST_F(NetworkDialog, WithoutTheAppletKeyNothingIsOffered) {
 TEST_F(NetworkDialog, ASecondDetectionReplacesTheList) {
     agent.start();
     kxtest::FakeAgent other;
-    user.dialog(138)
-        .set(1008, "localhost")
-        .click(1004)
+    user.dialog(IDD_CONNECT_NETWORK)
+        .set(connect_network_ids::IDC_HOST, "localhost")
+        .click(connect_network_ids::IDC_DETECT)
         .then([&](ui::Dialog&) {
             agent.subsystems = {{"four"}, {"five"}};
             agent.subsystems[0].model = "KXR59V86";
             agent.subsystems[1].model = "KXR59V90";
         })
-        .click(1004)
+        .click(connect_network_ids::IDC_DETECT)
         .then([](ui::Dialog& d) {
-            ui::ComboBox& list = d.combo(1005);
+            ui::ComboBox& list = d.combo(connect_network_ids::IDC_SUBSYSTEM);
             ASSERT_EQ(list.count(), 2);
             EXPECT_EQ(list.itemText(0).rfind("four,", 0), 0u);
             EXPECT_EQ(list.itemText(1).rfind("five,", 0), 0u);
-            EXPECT_EQ(d.combo(1142).count(), 2);
+            EXPECT_EQ(d.combo(connect_network_ids::IDC_PHYSICAL_VIEW).count(), 2);
         })
         .cancel();
     CConnectNetworkDlg d;

@@ -17,6 +17,7 @@
 #include "window/ui/applet_view.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/session/status_dlg.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -192,7 +193,7 @@ TEST_F(FrameOverFakeAgent, RestartBothWhoseOtherControllerRefusesTwiceKeepsThisO
         return pair->execute(0, command).value_or("");
     };
     ASSERT_NO_FATAL_FAILURE(startNamed());
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDYES, kConfirmBoth);
     user.box(ui::IDOK, "CLI command: restart other error");
     user.box(ui::IDOK, "CLI command: restart other error");
@@ -300,7 +301,7 @@ TEST_F(FrameOverFakeAgent, RestartsSayWhatTheyDoInTheirStatusWindow) {
         return pair->execute(0, command).value_or("");
     };
     ASSERT_NO_FATAL_FAILURE(startNamed());
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
     ASSERT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
     const std::string wait = "Please wait... | ";
     const int top = frame()->GetHelper().IsTopController("this");
@@ -377,7 +378,7 @@ TEST_F(FrameOverFakeAgent, AFailedRescanAfterTheSoftwareUpdateIsTriedOnceMore) {
             .cancel();
         user.box(ui::IDYES, "Do you want to continue?");
         user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
-        user.dialog(IDD_SECURITY_CHECK).set(1254, "test").ok();
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
         ASSERT_TRUE(frame()->userCommand(ID_CONTROLLER_SOFTWARE));
         int scans = 0;
         sent(&scans);

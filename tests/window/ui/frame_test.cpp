@@ -14,6 +14,8 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_srvr_item.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/legend_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/inplace_frame.h"
 
 namespace ui = platform::ui;
@@ -133,10 +135,10 @@ TEST_F(MainWindow, TheLegendShowsTheViewsIconsAndIsMadeOnce) {
     auto* view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->m_legend.isVisible());
-    EXPECT_EQ(view->m_legend.label(1194).iconList(), &view->m_legendLarge);
-    EXPECT_EQ(view->m_legend.label(1212).iconIndex(), 11);
-    EXPECT_EQ(view->m_legend.label(1220).iconList(), &view->m_environmentIcons);
-    EXPECT_EQ(view->m_legend.label(1220).iconIndex(), 8);
+    EXPECT_EQ(view->m_legend.label(legend_ids::IDC_DISK_GOOD).iconList(), &view->m_legendLarge);
+    EXPECT_EQ(view->m_legend.label(legend_ids::IDC_CONTROLLER_FAILED).iconIndex(), 11);
+    EXPECT_EQ(view->m_legend.label(legend_ids::IDC_BATTERY_FAILED).iconList(), &view->m_environmentIcons);
+    EXPECT_EQ(view->m_legend.label(legend_ids::IDC_BATTERY_FAILED).iconIndex(), 8);
     EXPECT_EQ(view->m_environmentIcons.source(8), "bitmap 228");
     view->m_legend.userHelp();
     ASSERT_EQ(ui::Transcript::of(ui::EffectKind::Help).back().b, 304);
@@ -177,7 +179,7 @@ TEST_F(MainWindow, SocketErrorTextsNameTheHostOrAreEmpty) {
 TEST_F(MainWindow, ModifyAccessAsksForThePasswordWithTheSecurityCheck) {
     agent.password = "secret";
     startNamed();
-    user.dialog(139).set(1254, "secret").ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "secret").ok();
     EXPECT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
     EXPECT_EQ(frame()->m_session->GetAccessLevel(), 2);
     const auto logins = agent.loginAnswers();
@@ -188,7 +190,7 @@ TEST_F(MainWindow, ModifyAccessAsksForThePasswordWithTheSecurityCheck) {
     frame()->m_session->Disconnect();
     frame()->m_session->ValidatePassword("", 1);
     const auto before = agent.loginAnswers().size();
-    user.dialog(139).cancel();
+    user.dialog(IDD_SECURITY_CHECK).cancel();
     EXPECT_EQ(frame()->m_session->EnsureModifyAccess(), -1);
     EXPECT_EQ(agent.loginAnswers().size(), before);
 }

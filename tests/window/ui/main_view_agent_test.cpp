@@ -16,6 +16,7 @@
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
@@ -34,7 +35,7 @@ TEST_F(MainViewThroughTorvel, MakeSpareOverTwoFreeCellsHoldsTheLockAndRescansOnc
     picture->setCellSelected(deviceCell(1, 1), true);  // DISK20100
     picture->setCellSelected(deviceCell(4, 1), true);  // DISK50100
     const std::size_t before = received().size();
-    user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+    user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
     ASSERT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
 
     std::vector<std::string> after = received();

@@ -14,6 +14,13 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/delete_virtual_disk_dlg.h"
+#include "window/ui/ids/applet_form_ids.h"
+#include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/ids/delete_virtual_disk_ids.h"
+#include "window/ui/ids/pd_general_ids.h"
+#include "window/ui/ids/pd_member_ids.h"
+#include "window/ui/ids/pd_support_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/view_updater.h"
 
 namespace ui = platform::ui;
@@ -36,7 +43,7 @@ protected:
         mark = agent.requests().size();
     }
     // The password for modify access, asked once before the first change.
-    void grantModify() { user.dialog(139).set(1254, "test").ok(); }
+    void grantModify() { user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok(); }
     ui::ListView& disks() { return view->VirtualDiskList(); }
     std::vector<std::string> rowNames() {
         std::vector<std::string> names;
@@ -79,9 +86,9 @@ TEST_F(MainView, AScanPaintsEveryUnitDeviceAndControllerWithTheCaptions) {
         for (int col = 0; col < 4; ++col) EXPECT_EQ(disks().itemText(row, col), rows[row][col]) << row << "," << col;
     EXPECT_EQ(disks().itemImage(0), 5);
     EXPECT_EQ(disks().itemImage(4), 0);
-    EXPECT_EQ(view->itemText(1088), "Virtual disks (5):");
-    EXPECT_EQ(view->itemText(1090), "Devices (14):");
-    EXPECT_EQ(view->itemText(1091), "Associations (1):");
+    EXPECT_EQ(view->itemText(applet_form_ids::IDC_VIRTUAL_DISK_CAPTION), "Virtual disks (5):");
+    EXPECT_EQ(view->itemText(applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (14):");
+    EXPECT_EQ(view->itemText(applet_form_ids::IDC_ASSOCIATION_CAPTION), "Associations (1):");
     EXPECT_EQ(view->AssociationList().itemText(0, 0), "AS1");
 
     EXPECT_EQ(picture->cellState(deviceCell(0, 0)), 0x10000);  // DISK10000 in S1
@@ -120,8 +127,8 @@ TEST_F(MainView, AUnitWhoseDeviceIsMissingIsListedAsFailedAndTheFillGoesOn) {
     EXPECT_EQ(disks().itemText(0, 3), "Single Disk (JBOD)");
     EXPECT_EQ(disks().itemImage(0), 5 + 18);
     EXPECT_EQ(updater->m_attention, 1);
-    EXPECT_EQ(view->itemText(1088), "Virtual disks (5):");
-    EXPECT_EQ(view->itemText(1090), "Devices (13):");
+    EXPECT_EQ(view->itemText(applet_form_ids::IDC_VIRTUAL_DISK_CAPTION), "Virtual disks (5):");
+    EXPECT_EQ(view->itemText(applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (13):");
 }
 
 TEST(FormatCapacity, CountsOfBlocksInStepsOfAThousand) {
@@ -212,8 +219,8 @@ TEST_F(MainView, TheInitiatorOfARemoteCopySetIsAskedAboutInDialog339) {
         startNamed();
         grantModify();
         disks().setItemState(4, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
-        user.dialog(339)
-            .expect(1316,
+        user.dialog(IDD_DELETE_VIRTUAL_DISK)
+            .expect(delete_virtual_disk_ids::IDC_MESSAGE,
                     "D1 is an initiator of a remote copy Set. Do you wish to delete both the virtual disk and the "
                     "remote copy set Or do you want to delete only the remote copy set?")
             .click(c.answer);
@@ -290,29 +297,33 @@ TEST_F(MainView, RemoveMemberTakesAMirrorsetMemberAndRefusesAStripesetMember) {
 TEST_F(MainView, TheDeviceSheetChangesTheTransferRateAndShowsMembershipAndSupport) {
     startNamed();
     user.dialog("Properties for Physical Device DISK30000")
-        .expect(9491, "DISK30000")
-        .expect(8616, "3")
-        .expect(8617, "0")
-        .expect(8618, "Good")
-        .expect(1286, "disabled")
-        .select(1285, "10 MHz")
+        .expect(pd_general_ids::IDC_NAME, "DISK30000")
+        .expect(pd_general_ids::IDC_CHANNEL, "3")
+        .expect(pd_general_ids::IDC_TARGET, "0")
+        .expect(pd_general_ids::IDC_STATE, "Good")
+        .expect(pd_general_ids::IDC_TRANSPORTABLE, "disabled")
+        .select(pd_general_ids::IDC_TRANSFER_RATE, "10 MHz")
         .then([](ui::Dialog& d) {
             auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
             EXPECT_TRUE(sheet.applyEnabled());
         })
         .apply()
-        .then([](ui::Dialog& d) { EXPECT_EQ(d.combo(1285).itemText(d.combo(1285).curSel()), "10 MHz"); })
-        .page(1)
-        .expect(8649, "Member of (1) Virtual Disks:")
         .then([](ui::Dialog& d) {
-            ui::ListView& list = d.listView(8610);
+            EXPECT_EQ(d.combo(pd_general_ids::IDC_TRANSFER_RATE)
+                          .itemText(d.combo(pd_general_ids::IDC_TRANSFER_RATE).curSel()),
+                      "10 MHz");
+        })
+        .page(1)
+        .expect(pd_member_ids::IDC_CAPTION, "Member of (1) Virtual Disks:")
+        .then([](ui::Dialog& d) {
+            ui::ListView& list = d.listView(pd_member_ids::IDC_LIST);
             ASSERT_EQ(list.itemCount(), 1);
             EXPECT_EQ(list.itemText(0, 0), "D2");
             EXPECT_EQ(list.itemText(0, 2), "RAID1");
         })
         .page(2)
-        .expect(8623, "ORVANE")
-        .expect(8625, "BF01863004")
+        .expect(pd_support_ids::IDC_VENDOR, "ORVANE")
+        .expect(pd_support_ids::IDC_PRODUCT, "BF01863004")
         .ok();
     grantModify();
     const auto from = agent.requests().size();
@@ -398,10 +409,13 @@ TEST_F(MainView, ControllersArePlacedByFamilyRedundancyAndScsiId) {
 TEST_F(MainView, TheLayoutFollowsTheSplittersAndTheAssociations) {
     startNamed();
     view->move(ui::Rect::xywh(0, 0, 600, 500));
-    EXPECT_EQ(view->findDescendant(1002)->rect(), ui::Rect::xywh(10, 12, 579, 82 - 18));
-    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 82 + 22, 579, 180 - 82 - 25));
-    EXPECT_EQ(view->findDescendant(1001)->rect(), ui::Rect::xywh(10, 198, 579, 500 - 180 - 24));
-    EXPECT_EQ(view->findDescendant(1090)->rect(), ui::Rect::xywh(10, 184, 554, 13));
+    EXPECT_EQ(view->findDescendant(applet_form_ids::IDC_ASSOCIATION_LIST)->rect(),
+              ui::Rect::xywh(10, 12, 579, 82 - 18));
+    EXPECT_EQ(view->findDescendant(applet_form_ids::IDC_VIRTUAL_DISK_LIST)->rect(),
+              ui::Rect::xywh(10, 82 + 22, 579, 180 - 82 - 25));
+    EXPECT_EQ(view->findDescendant(applet_form_ids::IDC_PHYSICAL_VIEW)->rect(),
+              ui::Rect::xywh(10, 198, 579, 500 - 180 - 24));
+    EXPECT_EQ(view->findDescendant(applet_form_ids::IDC_PHYSICAL_CAPTION)->rect(), ui::Rect::xywh(10, 184, 554, 13));
 
     // Dragging the lower splitter to within 30 pixels of the upper one puts it 35 below it.
     ASSERT_TRUE(view->userMouseDown({100, 181}));
@@ -418,9 +432,10 @@ TEST_F(MainView, TheLayoutFollowsTheSplittersAndTheAssociations) {
     // Without associations the list and its label are hidden and the disks start at the top.
     frame()->m_session->GetModel().associations.clear();
     view->RecalcLayout(600, 500);
-    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
-    EXPECT_FALSE(view->findDescendant(1091)->isVisible());
-    EXPECT_EQ(view->findDescendant(1000)->rect(), ui::Rect::xywh(10, 12, 579, 117 - 18));
+    EXPECT_FALSE(view->findDescendant(applet_form_ids::IDC_ASSOCIATION_LIST)->isVisible());
+    EXPECT_FALSE(view->findDescendant(applet_form_ids::IDC_ASSOCIATION_CAPTION)->isVisible());
+    EXPECT_EQ(view->findDescendant(applet_form_ids::IDC_VIRTUAL_DISK_LIST)->rect(),
+              ui::Rect::xywh(10, 12, 579, 117 - 18));
 }
 
 TEST_F(MainView, ViewModesAndPicturesKeepTheirCheckMarks) {
@@ -516,8 +531,8 @@ TEST_F(MainView, DeletingAnAssociationAsksSendsAndRefreshes) {
     ASSERT_TRUE(frame()->doCommand(ID_ASSOCIATION_DELETE));
     EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|Delete AS1", "202|lab|"}));
     EXPECT_EQ(view->AssociationList().itemCount(), 0);
-    EXPECT_EQ(view->itemText(1091), "Associations (0):");
-    EXPECT_FALSE(view->findDescendant(1002)->isVisible());
+    EXPECT_EQ(view->itemText(applet_form_ids::IDC_ASSOCIATION_CAPTION), "Associations (0):");
+    EXPECT_FALSE(view->findDescendant(applet_form_ids::IDC_ASSOCIATION_LIST)->isVisible());
 }
 
 TEST_F(MainView, SecurityModesOnAnAgentConnection) {
@@ -592,7 +607,10 @@ TEST_F(MainView, TheDeleteKeyAndDoubleClicksReachTheDispatcherAndTheSheet) {
     EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|", "201|lab|", "202|lab|"}));
 
     // A double-click on a device opens its sheet; on an empty slot nothing.
-    user.dialog("Properties for Physical Device DISK40100").expect(8618, "Spare").expect(1286, "disabled").cancel();
+    user.dialog("Properties for Physical Device DISK40100")
+        .expect(pd_general_ids::IDC_STATE, "Spare")
+        .expect(pd_general_ids::IDC_TRANSPORTABLE, "disabled")
+        .cancel();
     ASSERT_TRUE(picture->userDoubleClick(deviceCell(3, 1)));
     ASSERT_TRUE(picture->userDoubleClick(deviceCell(0, 5)));
 }
@@ -600,23 +618,23 @@ TEST_F(MainView, TheDeleteKeyAndDoubleClicksReachTheDispatcherAndTheSheet) {
 TEST_F(MainView, TheDevicePagesShowAvailableAndPartitionedDevices) {
     startNamed();
     user.dialog("Properties for Physical Device DISK20100")
-        .expect(8618, "Available")
-        .expect(1286, "enabled")
+        .expect(pd_general_ids::IDC_STATE, "Available")
+        .expect(pd_general_ids::IDC_TRANSPORTABLE, "enabled")
         .then([this](ui::Dialog& d) {
-            EXPECT_EQ(d.label(8608).iconIndex(), 3);
-            EXPECT_EQ(d.label(8608).iconList(), &view->m_deviceLarge);
+            EXPECT_EQ(d.label(pd_general_ids::IDC_ICON).iconIndex(), 3);
+            EXPECT_EQ(d.label(pd_general_ids::IDC_ICON).iconList(), &view->m_deviceLarge);
         })
         .page(1)
-        .expect(8649, "Not a member of any Virtual Disk:")
+        .expect(pd_member_ids::IDC_CAPTION, "Not a member of any Virtual Disk:")
         .cancel();
     frame()->GetHelper().ShowDeviceProperties(2, 1);
 
     // DISK50000 belongs to raidset R1, whose two partitions are D3 and D4.
     user.dialog("Properties for Physical Device DISK50000")
         .page(1)
-        .expect(8649, "Member of (2) Virtual Disks:")
+        .expect(pd_member_ids::IDC_CAPTION, "Member of (2) Virtual Disks:")
         .then([](ui::Dialog& d) {
-            ui::ListView& list = d.listView(8610);
+            ui::ListView& list = d.listView(pd_member_ids::IDC_LIST);
             // The free rest of the set is listed, not counted.
             ASSERT_EQ(list.itemCount(), 3);
             EXPECT_EQ(list.itemText(0, 0), "D3");
@@ -690,7 +708,8 @@ TEST_F(MainView, TheStateRulesOfUnitsAndDevices) {
         EXPECT_EQ(disks().itemText(row, 1), c.state);
         EXPECT_EQ(disks().itemImage(row), c.image);
         EXPECT_EQ(updater->m_attention, c.attention);
-        EXPECT_EQ(view->itemText(1088), "Virtual disks (" + std::to_string(c.count) + "):");
+        EXPECT_EQ(view->itemText(applet_form_ids::IDC_VIRTUAL_DISK_CAPTION),
+                  "Virtual disks (" + std::to_string(c.count) + "):");
     }
     // The rebuilt raidset is marked initializing in the model.
     scanned = original;
@@ -769,11 +788,11 @@ TEST_F(MainView, TheDeviceSheetsHelpOpensTheWindowHelpAtItsContext) {
     const auto helps = ui::Transcript::of(ui::EffectKind::Help);
     ASSERT_EQ(helps.size(), 1u);
     EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_CONTEXT));
-    EXPECT_EQ(helps[0].b, 8554);
+    EXPECT_EQ(helps[0].b, IDD_PD_GENERAL);
 }
 
 TEST(SelectAllAndFocus, SelectsTheWholeTextAndFocusesTheEdit) {
-    ui::Edit edit(1027);
+    ui::Edit edit(avd_capacity_ids::IDC_CAPACITY);
     edit.setText("12.5");
     edit.setSel(0, 0);
     CSubsystemHelper::SelectAllAndFocus(edit);

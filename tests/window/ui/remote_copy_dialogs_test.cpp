@@ -12,6 +12,10 @@
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/add_remote_copy_set_ids.h"
+#include "window/ui/ids/move_initiator_ids.h"
+#include "window/ui/ids/security_check_ids.h"
+#include "window/ui/ids/vd_general_ids.h"
 #include "window/ui/remote_copy_dialogs.h"
 
 namespace ui = platform::ui;
@@ -28,7 +32,9 @@ protected:
         ASSERT_NE(view, nullptr);
         mark = received().size();
     }
-    void grantModify() { user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok(); }
+    void grantModify() {
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
+    }
     // What the changes sent since the start (or the last call).
     std::vector<std::string> sent() { return changesSince(mark); }
     // The lock was given back: another modify client gets it at once.
@@ -60,36 +66,36 @@ TEST_F(RemoteCopyThroughTorvel, AddRemoteCopySetMakesASetForD2WithOneTarget) {
     CAddRemoteCopySetDlg dialog(nullptr);
     // D1 is already in RC1 and D3 and D4 are partitions: D2 and D5 remain.
     ASSERT_EQ(dialog.HasInitiatorCandidates(), 1);
-    user.dialog(338)
-        .expect(1300, "checked")
-        .expect(1298, "hidden")
-        .expect(1340, "240")
+    user.dialog(IDD_ADD_REMOTE_COPY_SET)
+        .expect(add_remote_copy_set_ids::IDC_SYNCHRONOUS, "checked")
+        .expect(add_remote_copy_set_ids::IDC_FAILOVER_AUTOMATIC, "hidden")
+        .expect(add_remote_copy_set_ids::IDC_OUTSTANDING_IO, "240")
         .expect(ui::IDOK, "disabled")
         .then([](ui::Dialog& d) {
-            ASSERT_EQ(d.listBox(1273).count(), 2);
-            EXPECT_EQ(d.listBox(1273).itemText(0), "D2");
-            EXPECT_EQ(d.listBox(1273).itemText(1), "D5");
+            ASSERT_EQ(d.listBox(add_remote_copy_set_ids::IDC_INITIATOR_LIST).count(), 2);
+            EXPECT_EQ(d.listBox(add_remote_copy_set_ids::IDC_INITIATOR_LIST).itemText(0), "D2");
+            EXPECT_EQ(d.listBox(add_remote_copy_set_ids::IDC_INITIATOR_LIST).itemText(1), "D5");
         })
-        .set(1287, "RC2")
-        .set(1285, "BUILDNG2")
-        .set(1293, "d2")
-        .click(1294)
-        .expect(1294, "disabled")
-        .expect(1285, "disabled")
+        .set(add_remote_copy_set_ids::IDC_NAME, "RC2")
+        .set(add_remote_copy_set_ids::IDC_TARGET_NODE, "BUILDNG2")
+        .set(add_remote_copy_set_ids::IDC_TARGET_LUN, "d2")
+        .click(add_remote_copy_set_ids::IDC_ADD)
+        .expect(add_remote_copy_set_ids::IDC_ADD, "disabled")
+        .expect(add_remote_copy_set_ids::IDC_TARGET_NODE, "disabled")
         // Taken back, the edits take a target again.
-        .click(1295)
-        .expect(1285, "enabled")
-        .expect(1294, "disabled")
-        .set(1285, "BUILDNG2")
-        .set(1293, "d2")
-        .click(1294)
+        .click(add_remote_copy_set_ids::IDC_REMOVE)
+        .expect(add_remote_copy_set_ids::IDC_TARGET_NODE, "enabled")
+        .expect(add_remote_copy_set_ids::IDC_ADD, "disabled")
+        .set(add_remote_copy_set_ids::IDC_TARGET_NODE, "BUILDNG2")
+        .set(add_remote_copy_set_ids::IDC_TARGET_LUN, "d2")
+        .click(add_remote_copy_set_ids::IDC_ADD)
         .then([](ui::Dialog& d) {
-            ASSERT_EQ(d.listBox(1296).count(), 1);
-            EXPECT_EQ(d.listBox(1296).itemText(0), "BUILDNG2\\d2");
+            ASSERT_EQ(d.listBox(add_remote_copy_set_ids::IDC_TARGET_LIST).count(), 1);
+            EXPECT_EQ(d.listBox(add_remote_copy_set_ids::IDC_TARGET_LIST).itemText(0), "BUILDNG2\\d2");
         })
         // No keeps the dialog open with the focus on the name.
         .ok()
-        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(1287).hasFocus()); })
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.edit(add_remote_copy_set_ids::IDC_NAME).hasFocus()); })
         .ok();
     user.box(ui::IDNO, "You are about to add a remote copy set");
     user.box(ui::IDYES, "You are about to add a remote copy set from the information on this dialog.\nDo you wish "
@@ -112,7 +118,7 @@ TEST_F(RemoteCopyThroughTorvel, AddRemoteCopySetMakesASetForD2WithOneTarget) {
     EXPECT_EQ(dialog.HasInitiatorCandidates(), 0);
     user.box(ui::IDOK, "There are no LUNs available to be used as initiators.  You will not be able to add a remote "
                        "copy set until there is a LUN available to be used as an initiator");
-    user.dialog(338).expect(ui::IDOK, "disabled").cancel();
+    user.dialog(IDD_ADD_REMOTE_COPY_SET).expect(ui::IDOK, "disabled").cancel();
     CAddRemoteCopySetDlg empty(nullptr);
     EXPECT_EQ(empty.DoModal(), ui::IDCANCEL);
     EXPECT_TRUE(sent().empty());
@@ -128,10 +134,10 @@ TEST_F(RemoteCopyThroughTorvel, MoveInitiatorSendsTheTargetWithoutItsStateThenRe
 
     // No sends nothing.
     grantModify();
-    user.dialog(337)
+    user.dialog(IDD_MOVE_INITIATOR)
         .then([](ui::Dialog& d) {
-            ASSERT_EQ(d.listBox(1317).count(), 1);
-            EXPECT_EQ(d.listBox(1317).itemText(0), "BUILDNG2\\D1\tNORMAL");
+            ASSERT_EQ(d.listBox(move_initiator_ids::IDC_TARGET_LIST).count(), 1);
+            EXPECT_EQ(d.listBox(move_initiator_ids::IDC_TARGET_LIST).itemText(0), "BUILDNG2\\D1\tNORMAL");
         })
         .ok();
     user.box(ui::IDNO, "You are about to move the initiator for this remote copy set.");
@@ -145,7 +151,7 @@ TEST_F(RemoteCopyThroughTorvel, MoveInitiatorSendsTheTargetWithoutItsStateThenRe
     ASSERT_TRUE(frame()->doCommand(ID_MOVE_INITIATOR));
     ASSERT_TRUE(frame()->m_session->Scan());
 
-    user.dialog(337).ok();
+    user.dialog(IDD_MOVE_INITIATOR).ok();
     user.box(ui::IDYES, "You are about to move the initiator for this remote copy set.");
     const auto from = received().size();
     ASSERT_TRUE(frame()->doCommand(ID_MOVE_INITIATOR));
@@ -163,14 +169,14 @@ TEST_F(RemoteCopyThroughTorvel, WithoutModifyAccessTheSheetUndoesTheHostChoiceAn
     ASSERT_NO_FATAL_FAILURE(startProgram());
     // The password is refused twice: at the click and at OK.
     user.dialog("Properties for Virtual Disk D5")
-        .expect(1336, "checked")
-        .click(1337)
-        .expect(1336, "checked")
-        .expect(1337, "unchecked")
-        .then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(1267).selCount(), 3); })
+        .expect(vd_general_ids::IDC_ACCESS_ALL, "checked")
+        .click(vd_general_ids::IDC_ACCESS_NONE)
+        .expect(vd_general_ids::IDC_ACCESS_ALL, "checked")
+        .expect(vd_general_ids::IDC_ACCESS_NONE, "unchecked")
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(vd_general_ids::IDC_ACCESS_LIST).selCount(), 3); })
         .ok();
-    user.dialog(139).cancel();
-    user.dialog(139).cancel();
+    user.dialog(IDD_SECURITY_CHECK).cancel();
+    user.dialog(IDD_SECURITY_CHECK).cancel();
     frame()->GetHelper().ShowVirtualDiskProperties("D5");
     EXPECT_TRUE(sent().empty());
     stop();

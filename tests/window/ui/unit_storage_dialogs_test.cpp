@@ -11,6 +11,7 @@
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/unit_storage_dialogs.h"
 
 namespace ui = platform::ui;
@@ -26,7 +27,7 @@ protected:
         ASSERT_TRUE(start({"-n", "localhost", "lab"})) << torvel->output();
         view = dynamic_cast<CAppletView*>(frame()->GetActiveView());
         ASSERT_NE(view, nullptr);
-        user.dialog(139).set(1254, kxtest::kPasskeyVectors[0].password).ok();
+        user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password).ok();
         ASSERT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
         mark = received().size();
     }

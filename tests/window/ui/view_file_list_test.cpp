@@ -8,6 +8,7 @@
 #include "platform/ui/list_controls.h"
 #include "tests/window/ui/applet_fixture.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/ids/change_view_ids.h"
 #include "window/ui/view_file_list.h"
 
 namespace ui = platform::ui;
@@ -26,7 +27,7 @@ protected:
         for (int i = 0; i < combo.count(); ++i) r.push_back(combo.itemText(i));
         return r;
     }
-    ui::ComboBox combo{1144};
+    ui::ComboBox combo{kxwin::change_view_ids::IDC_PHYSICAL_VIEW};
 };
 
 TEST_F(ViewFiles, WithoutPhyFilesThePhysicalDefaultIsListedAndSelected) {
@@ -62,7 +63,7 @@ TEST_F(ViewFiles, TheApplicationsFileIsSelectedByItsName) {
     EXPECT_EQ(combo.itemText(combo.curSel()), "Rack");
 
     // A file that is not in the folder selects nothing.
-    ui::ComboBox other{1145};
+    ui::ComboBox other{kxwin::change_view_ids::IDC_GRID_VIEW};
     app->m_physicalViewFile = "/elsewhere/gone.phy";
     CViewFileList none(other, CViewFileList::kPhysical);
     ASSERT_EQ(none.Fill(), 1);
@@ -100,7 +101,7 @@ TEST_F(ViewFiles, RegistryFaultsAreShownAndNothingIsListed) {
         platform::registry::Key::open(platform::registry::Root::classesRoot, "", root);
         root.deleteSubkeyTree("QuillaneWindow.KXR59V85.1");
         user.box(ui::IDOK, "Registry does not contain key QuillaneWindow.KXR59V85.1");
-        ui::ComboBox other{1145};
+        ui::ComboBox other{kxwin::change_view_ids::IDC_GRID_VIEW};
         CViewFileList list(other, CViewFileList::kGrid);
         EXPECT_EQ(list.Fill(), 0);
         EXPECT_EQ(other.count(), 1);

@@ -16,6 +16,10 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/command/text_compare.h"
+#include "window/ui/ids/vd_general_ids.h"
+#include "window/ui/ids/vd_member_ids.h"
+#include "window/ui/ids/vd_remote_copy_ids.h"
+#include "window/ui/ids/vd_settings_ids.h"
 #include "window/ui/virtual_disk_sheet.h"
 
 namespace ui = platform::ui;
@@ -84,22 +88,23 @@ TEST_F(VirtualDiskSheet, OneOkSendsTheChangedSettingsInTheComposersOrder) {
         }));
         auto& step = user.dialog(kD2)
                          .page(1)
-                         .expect(1322, c.preferredPath ? "visible" : "hidden")
-                         .expect(1254, c.separateTransfers ? "hidden" : "visible")
-                         .expect(1257, c.separateTransfers ? "visible" : "hidden")
-                         .expect(1255, "hidden")
-                         .expect(9502, "hidden")
-                         .check(9510)
-                         .uncheck(9512)
-                         .check(9513)
-                         .expect(1256, "0")
-                         .set(1256, "7")
-                         .select(9503, "Best Fit")
-                         .select(9504, "Fast")
-                         .select(9508, "Round Robin");
-        if (c.preferredPath) step.click(1321);
-        if (c.separateTransfers) step.set(1257, "64").set(1258, "128");
-        else step.set(1254, "64");
+                         .expect(vd_settings_ids::IDC_PATH_GROUP, c.preferredPath ? "visible" : "hidden")
+                         .expect(vd_settings_ids::IDC_MAX_CACHED, c.separateTransfers ? "hidden" : "visible")
+                         .expect(vd_settings_ids::IDC_MAX_READ_CACHED, c.separateTransfers ? "visible" : "hidden")
+                         .expect(vd_settings_ids::IDC_CHUNK_SIZE, "hidden")
+                         .expect(vd_settings_ids::IDC_RECONSTRUCTION_RATE, "hidden")
+                         .check(vd_settings_ids::IDC_WRITEBACK)
+                         .uncheck(vd_settings_ids::IDC_READAHEAD)
+                         .check(vd_settings_ids::IDC_IDENTIFIER_ENABLE)
+                         .expect(vd_settings_ids::IDC_IDENTIFIER, "0")
+                         .set(vd_settings_ids::IDC_IDENTIFIER, "7")
+                         .select(vd_settings_ids::IDC_REPLACEMENT_POLICY, "Best Fit")
+                         .select(vd_settings_ids::IDC_COPY_POLICY, "Fast")
+                         .select(vd_settings_ids::IDC_READ_SOURCE, "Round Robin");
+        if (c.preferredPath) step.click(vd_settings_ids::IDC_PATH_THIS);
+        if (c.separateTransfers)
+            step.set(vd_settings_ids::IDC_MAX_READ_CACHED, "64").set(vd_settings_ids::IDC_MAX_WRITE_CACHED, "128");
+        else step.set(vd_settings_ids::IDC_MAX_CACHED, "64");
         step.ok();
         open("D2");
         std::vector<std::string> expected = {"set D2 writeback_cache  noreadahead_cache"};
@@ -147,12 +152,16 @@ TEST_F(VirtualDiskSheet, TheViewOpensTheSheetOnADoubleClickAndThroughProperties)
     const int d2 = disks.findItem("D2"), d1 = disks.findItem("RcD1");
     ASSERT_GE(d2, 0);
     ASSERT_GE(d1, 0);
-    user.dialog(kD2).expect(8613, "D2").expect(1153, "M1").expect(8601, "RAID1").cancel();
+    user.dialog(kD2)
+        .expect(vd_general_ids::IDC_NAME, "D2")
+        .expect(vd_general_ids::IDC_DEVICE_GROUP, "M1")
+        .expect(vd_general_ids::IDC_RAID_LEVEL, "RAID1")
+        .cancel();
     ASSERT_TRUE(disks.userDoubleClick(d2));
     // The row's marker is not part of the unit's name; the unit of a set gets four pages.
     user.menu(ID_CONTEXT_PROPERTIES);
     user.dialog("Properties for Virtual Disk D1")
-        .expect(1315, "RC1 as an initiator.")
+        .expect(vd_general_ids::IDC_USED_BY, "RC1 as an initiator.")
         .then([](ui::Dialog& d) {
             auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
             ASSERT_EQ(sheet.pageCount(), 4);
@@ -174,16 +183,24 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
     };
     const char* question = "Warning:  If you change chunksize you will lose any data";
     const Case refusals[] = {
-        {"chunk size 1", [](ui::ScriptedUser::Step& s) { s.set(1255, "1"); }, "The chunksize must be greater than 1.", ui::IDOK},
-        {"chunk size 0", [](ui::ScriptedUser::Step& s) { s.set(1255, "0"); }, "The chunksize must be greater than 1.", ui::IDOK},
+        {"chunk size 1", [](ui::ScriptedUser::Step& s) { s.set(vd_settings_ids::IDC_CHUNK_SIZE, "1"); },
+         "The chunksize must be greater than 1.", ui::IDOK},
+        {"chunk size 0", [](ui::ScriptedUser::Step& s) { s.set(vd_settings_ids::IDC_CHUNK_SIZE, "0"); },
+         "The chunksize must be greater than 1.", ui::IDOK},
         {"writeback without read cache",
-         [](ui::ScriptedUser::Step& s) { s.uncheck(9514).check(9510); },
+         [](ui::ScriptedUser::Step& s) {
+             s.uncheck(vd_settings_ids::IDC_READ_CACHE).check(vd_settings_ids::IDC_WRITEBACK);
+         },
          "Writeback cache and/or readahead cache cannot be enabled when read cache is disabled.", ui::IDOK},
-        {"chunk size changed, No", [](ui::ScriptedUser::Step& s) { s.set(1255, "128"); }, question, ui::IDNO},
+        {"chunk size changed, No", [](ui::ScriptedUser::Step& s) { s.set(vd_settings_ids::IDC_CHUNK_SIZE, "128"); },
+         question, ui::IDNO},
     };
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.what);
-        auto& step = user.dialog("Properties for Virtual Disk D6").page(1).expect(1255, "256").expect(8663, "visible");
+        auto& step = user.dialog("Properties for Virtual Disk D6")
+                         .page(1)
+                         .expect(vd_settings_ids::IDC_CHUNK_SIZE, "256")
+                         .expect(vd_settings_ids::IDC_CHUNK_SIZE_LABEL, "visible");
         c.edit(step);
         user.box(c.answer, c.box);
         step.apply()
@@ -199,9 +216,9 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
     // No puts the model's value back into the edit.
     user.dialog("Properties for Virtual Disk D6")
         .page(1)
-        .set(1255, "128")
+        .set(vd_settings_ids::IDC_CHUNK_SIZE, "128")
         .apply()
-        .expect(1255, "256")
+        .expect(vd_settings_ids::IDC_CHUNK_SIZE, "256")
         .cancel();
     user.box(ui::IDNO, question);
     open("D6");
@@ -211,11 +228,11 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
     // the sheet goes on showing D6.
     user.dialog("Properties for Virtual Disk D6")
         .page(1)
-        .set(1255, "128")
+        .set(vd_settings_ids::IDC_CHUNK_SIZE, "128")
         .apply()
-        .expect(1255, "128")
+        .expect(vd_settings_ids::IDC_CHUNK_SIZE, "128")
         .page(0)
-        .expect(8613, "D6")
+        .expect(vd_general_ids::IDC_NAME, "D6")
         .ok();
     user.box(ui::IDYES, question);
     open("D6");
@@ -243,24 +260,25 @@ TEST_F(VirtualDiskSheet, AStripedMirrorsPoliciesGoToEveryMemberMirrorset) {
     }));
     ASSERT_EQ(set("S3").Get("Set_Type"), "raid10");
     user.dialog("Properties for Virtual Disk D7")
-        .expect(8601, "RAID0+1")
+        .expect(vd_general_ids::IDC_RAID_LEVEL, "RAID0+1")
         .page(1)
-        .expect(9502, "hidden")
-        .expect(9504, "visible")
-        .expect(8663, "visible")
+        .expect(vd_settings_ids::IDC_RECONSTRUCTION_RATE, "hidden")
+        .expect(vd_settings_ids::IDC_COPY_POLICY, "visible")
+        .expect(vd_settings_ids::IDC_CHUNK_SIZE_LABEL, "visible")
         .then([](ui::Dialog& d) {
             // The first member's read sources, without its devices.
-            ASSERT_EQ(d.combo(9508).count(), 2);
-            EXPECT_EQ(d.combo(9508).itemText(0), "Least Busy");
-            EXPECT_EQ(d.combo(9508).itemText(1), "Round Robin");
+            ASSERT_EQ(d.combo(vd_settings_ids::IDC_READ_SOURCE).count(), 2);
+            EXPECT_EQ(d.combo(vd_settings_ids::IDC_READ_SOURCE).itemText(0), "Least Busy");
+            EXPECT_EQ(d.combo(vd_settings_ids::IDC_READ_SOURCE).itemText(1), "Round Robin");
         })
-        .select(9503, "Best Fit")
+        .select(vd_settings_ids::IDC_REPLACEMENT_POLICY, "Best Fit")
         .page(2)
-        .expect(8586, "Member Devices (4):")
+        .expect(vd_member_ids::IDC_CAPTION, "Member Devices (4):")
         .then([](ui::Dialog& d) {
             // Each member set's devices go in at the member's place, so they come reversed.
             std::vector<std::string> rows;
-            for (int r = 0; r < d.listView(8581).itemCount(); ++r) rows.push_back(d.listView(8581).itemText(r, 0));
+            for (int r = 0; r < d.listView(vd_member_ids::IDC_LIST).itemCount(); ++r)
+                rows.push_back(d.listView(vd_member_ids::IDC_LIST).itemText(r, 0));
             EXPECT_EQ(rows, (std::vector<std::string>{"DISK50100", "DISK10200", "DISK60100", "DISK20100"}));
         })
         .ok();
@@ -284,20 +302,20 @@ TEST_F(VirtualDiskSheet, HostAccessGoesOutFromTheGeneralPageOrFromTheSettingsPag
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto& step = user.dialog("Properties for Virtual Disk D5")
-                         .expect(1336, "checked")
-                         .expect(1267, "disabled")
-                         .click(1289)
-                         .expect(1267, "enabled")
-                         .toggle(1267, 1)
-                         .toggle(1267, 2);
+                         .expect(vd_general_ids::IDC_ACCESS_ALL, "checked")
+                         .expect(vd_general_ids::IDC_ACCESS_LIST, "disabled")
+                         .click(vd_general_ids::IDC_ACCESS_SELECTIVE)
+                         .expect(vd_general_ids::IDC_ACCESS_LIST, "enabled")
+                         .toggle(vd_general_ids::IDC_ACCESS_LIST, 1)
+                         .toggle(vd_general_ids::IDC_ACCESS_LIST, 2);
         if (c.settings) step.page(1);
         if (c.bad) {
-            step.set(1257, c.bad);
+            step.set(vd_settings_ids::IDC_MAX_READ_CACHED, c.bad);
             user.box(ui::IDOK, std::string("Max read transfer cache must be between 0 and 2048"));
             step.apply().then([](ui::Dialog& d) {
                 EXPECT_TRUE(dynamic_cast<CVirtualDisksheet&>(d).m_unitRecord->Get("Host_Access").empty());
             });
-            step.set(1257, "64");
+            step.set(vd_settings_ids::IDC_MAX_READ_CACHED, "64");
         }
         step.then([&c](ui::Dialog& d) { EXPECT_EQ(dynamic_cast<CVirtualDisksheet&>(d).m_changeMask, c.mask); }).ok();
         open("D5");
@@ -317,15 +335,15 @@ TEST_F(VirtualDiskSheet, TheRemoteCopyPageSendsOneSetCommandAndSuspendsAndResume
     ASSERT_NO_FATAL_FAILURE(startEmulator([](kxsim::Subsystem& s) { s.associations[0].logUnit = "D2"; }));
     user.dialog("Properties for Virtual Disk D1")
         .page(1)
-        .expect(1303, "RC1")
-        .expect(1306, "AS1")
-        .expect(1318, "checked")
-        .expect(1312, "enabled")
-        .expect(1311, "disabled")
-        .expect(1344, "Suspend")
-        .expect(1344, "enabled")
-        .click(1293)
-        .spin(1343, 100)
+        .expect(vd_remote_copy_ids::IDC_SET_NAME, "RC1")
+        .expect(vd_remote_copy_ids::IDC_ASSOCIATION, "AS1")
+        .expect(vd_remote_copy_ids::IDC_MODIFY_SETTINGS, "checked")
+        .expect(vd_remote_copy_ids::IDC_DELETE_TARGETS, "enabled")
+        .expect(vd_remote_copy_ids::IDC_ADD_TARGETS, "disabled")
+        .expect(vd_remote_copy_ids::IDC_SUSPEND, "Suspend")
+        .expect(vd_remote_copy_ids::IDC_SUSPEND, "enabled")
+        .click(vd_remote_copy_ids::IDC_ERROR_FAILSAFE)
+        .spin(vd_remote_copy_ids::IDC_OUTSTANDING_IO_SPIN, 100)
         .ok();
     user.box(ui::IDYES, "You are about to change this remote copy set.\nDo you wish to continue?");
     open("D1");
@@ -341,13 +359,13 @@ TEST_F(VirtualDiskSheet, TheRemoteCopyPageSendsOneSetCommandAndSuspendsAndResume
 
     user.dialog("Properties for Virtual Disk D1")
         .page(1)
-        .click(1344)
+        .click(vd_remote_copy_ids::IDC_SUSPEND)
         .then([this](ui::Dialog&) {
             EXPECT_EQ(model().remoteCopySets.at(0).Target(0).state.value, "SUSPENDED");
         })
-        .expect(1344, "Resume")
-        .click(1344)
-        .expect(1344, "Suspend")
+        .expect(vd_remote_copy_ids::IDC_SUSPEND, "Resume")
+        .click(vd_remote_copy_ids::IDC_SUSPEND)
+        .expect(vd_remote_copy_ids::IDC_SUSPEND, "Suspend")
         .cancel();
     user.box(ui::IDYES, "You are about to suspend this target.");
     user.box(ui::IDYES, "You are about to resume this target.");
@@ -357,7 +375,11 @@ TEST_F(VirtualDiskSheet, TheRemoteCopyPageSendsOneSetCommandAndSuspendsAndResume
 
 TEST_F(VirtualDiskSheet, ARemoteCopyChangeWithTheSettingsPageShownIsRescannedByTheSettingsPage) {
     ASSERT_NO_FATAL_FAILURE(startEmulator());
-    user.dialog("Properties for Virtual Disk D1").page(1).spin(1343, 100).page(2).ok();
+    user.dialog("Properties for Virtual Disk D1")
+        .page(1)
+        .spin(vd_remote_copy_ids::IDC_OUTSTANDING_IO_SPIN, 100)
+        .page(2)
+        .ok();
     user.box(ui::IDYES, "You are about to change this remote copy set.");
     const auto from = received().size();
     open("D1");
@@ -377,21 +399,29 @@ TEST_F(VirtualDiskSheet, TargetsAreRemovedAndAddedOneSetCommandEach) {
     const Case cases[] = {
         {"delete the only target",
          [](ui::ScriptedUser::Step& s) {
-             s.expect(1311, "disabled").click(1312).expect(1343, "disabled").expect(1039, "enabled").click(1039);
+             s.expect(vd_remote_copy_ids::IDC_ADD_TARGETS, "disabled")
+                 .click(vd_remote_copy_ids::IDC_DELETE_TARGETS)
+                 .expect(vd_remote_copy_ids::IDC_OUTSTANDING_IO_SPIN, "disabled")
+                 .expect(vd_remote_copy_ids::IDC_REMOVE, "enabled")
+                 .click(vd_remote_copy_ids::IDC_REMOVE);
          },
-         "set RC1 REMOVE=  BUILDNG2\\D1", {}},
+         "set RC1 REMOVE=  BUILDNG2\\D1",
+         {}},
         {"add one to a set without targets",
          [](ui::ScriptedUser::Step& s) {
-             s.expect(1312, "disabled")
-                 .click(1311)
-                 .set(1255, "BUILDNG3")
-                 .set(1286, "D4")
-                 .click(1053)
-                 .expect(1053, "disabled")
-                 .expect(1255, "disabled")
-                 .then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(1274).itemText(0), "BUILDNG3\\D4\t\tNew"); });
+             s.expect(vd_remote_copy_ids::IDC_DELETE_TARGETS, "disabled")
+                 .click(vd_remote_copy_ids::IDC_ADD_TARGETS)
+                 .set(vd_remote_copy_ids::IDC_NODE, "BUILDNG3")
+                 .set(vd_remote_copy_ids::IDC_LUN, "D4")
+                 .click(vd_remote_copy_ids::IDC_ADD)
+                 .expect(vd_remote_copy_ids::IDC_ADD, "disabled")
+                 .expect(vd_remote_copy_ids::IDC_NODE, "disabled")
+                 .then([](ui::Dialog& d) {
+                     EXPECT_EQ(d.listBox(vd_remote_copy_ids::IDC_TARGET_LIST).itemText(0), "BUILDNG3\\D4\t\tNew");
+                 });
          },
-         "set RC1 ADD=  BUILDNG3\\D4", {"BUILDNG3\\D4"}},
+         "set RC1 ADD=  BUILDNG3\\D4",
+         {"BUILDNG3\\D4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -438,29 +468,31 @@ TEST_F(VirtualDiskSheet, SnapshotsConcatenationsTargetsMembersAndHelp) {
     const Case cases[] = {
         {"a snapshot is read-only", [&] { onD5(keys::kSnapshotSource, "D1"); },
          [](ui::ScriptedUser::Step& s) {
-             s.expect(1267, "disabled").expect(1289, "disabled").expect(1372, "This unit is a snapshot of unit D1")
-                 .page(1).expect(9510, "disabled").expect(1257, "disabled");
+             s.expect(vd_general_ids::IDC_ACCESS_LIST, "disabled")
+                 .expect(vd_general_ids::IDC_ACCESS_SELECTIVE, "disabled")
+                 .expect(vd_general_ids::IDC_NOTE, "This unit is a snapshot of unit D1")
+                 .page(1)
+                 .expect(vd_settings_ids::IDC_WRITEBACK, "disabled")
+                 .expect(vd_settings_ids::IDC_MAX_READ_CACHED, "disabled");
          },
          true},
-        {"a concatstripeset edits its first member",
-         [&] { concatenate("concatstripeset"); },
+        {"a concatstripeset edits its first member", [&] { concatenate("concatstripeset"); },
          [&](ui::ScriptedUser::Step& s) {
-             s.page(1).expect(1255, "256").then([&](ui::Dialog& d) {
+             s.page(1).expect(vd_settings_ids::IDC_CHUNK_SIZE, "256").then([&](ui::Dialog& d) {
                  EXPECT_EQ(dynamic_cast<CVirtualDisksheet&>(d).GetSetIndex(), indexOf("S1"));
              });
          },
          false},
-        {"a concatJBOD keeps its own set",
-         [&] { concatenate("concatJBOD"); },
+        {"a concatJBOD keeps its own set", [&] { concatenate("concatJBOD"); },
          [&](ui::ScriptedUser::Step& s) {
-             s.page(1).expect(8663, "hidden").then([&](ui::Dialog& d) {
+             s.page(1).expect(vd_settings_ids::IDC_CHUNK_SIZE_LABEL, "hidden").then([&](ui::Dialog& d) {
                  EXPECT_EQ(dynamic_cast<CVirtualDisksheet&>(d).GetSetIndex(), indexOf("CONC1"));
              });
          },
          false},
         {"a remote copy target has three pages", [&] { onD5("Unit_UsedBy", "RC9"); },
          [](ui::ScriptedUser::Step& s) {
-             s.expect(1315, "RC9 as a target.").then([](ui::Dialog& d) {
+             s.expect(vd_general_ids::IDC_USED_BY, "RC9 as a target.").then([](ui::Dialog& d) {
                  auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
                  ASSERT_EQ(sheet.pageCount(), 3);
                  EXPECT_EQ(sheet.page(1)->caption(), "Settings");
@@ -469,10 +501,14 @@ TEST_F(VirtualDiskSheet, SnapshotsConcatenationsTargetsMembersAndHelp) {
          false},
         {"the members of a single disk", [] {},
          [](ui::ScriptedUser::Step& s) {
-             s.expect(1153, "None").expect(8601, "JBOD").page(2).expect(8586, "Member Devices (1):").then([](ui::Dialog& d) {
-                 EXPECT_EQ(d.listView(8581).itemText(0, 0), "DISK30100");
-                 EXPECT_EQ(d.listView(8581).itemText(0, 2), "3");
-             });
+             s.expect(vd_general_ids::IDC_DEVICE_GROUP, "None")
+                 .expect(vd_general_ids::IDC_RAID_LEVEL, "JBOD")
+                 .page(2)
+                 .expect(vd_member_ids::IDC_CAPTION, "Member Devices (1):")
+                 .then([](ui::Dialog& d) {
+                     EXPECT_EQ(d.listView(vd_member_ids::IDC_LIST).itemText(0, 0), "DISK30100");
+                     EXPECT_EQ(d.listView(vd_member_ids::IDC_LIST).itemText(0, 2), "3");
+                 });
          },
          false},
     };
@@ -492,17 +528,17 @@ TEST_F(VirtualDiskSheet, SnapshotsConcatenationsTargetsMembersAndHelp) {
     // A mirrorset's members; F1 opens the sheet's help context.
     user.dialog(kD2)
         .page(2)
-        .expect(8586, "Member Devices (2):")
+        .expect(vd_member_ids::IDC_CAPTION, "Member Devices (2):")
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.listView(8581).itemText(0, 0), "DISK30000");
-            EXPECT_EQ(d.listView(8581).itemText(1, 0), "DISK40000");
+            EXPECT_EQ(d.listView(vd_member_ids::IDC_LIST).itemText(0, 0), "DISK30000");
+            EXPECT_EQ(d.listView(vd_member_ids::IDC_LIST).itemText(1, 0), "DISK40000");
         })
         .help()
         .cancel();
     open("D2");
     const auto helps = ui::Transcript::of(ui::EffectKind::Help);
     ASSERT_EQ(helps.size(), 1u);
-    EXPECT_EQ(helps[0].b, 8556);
+    EXPECT_EQ(helps[0].b, kVirtualDiskHelpContext);
 
     user.box(ui::IDOK, "Unknown Virtual Disk.");
     open("D9");

@@ -23,6 +23,8 @@
 #include "tests/window/variant/toy_program.h"
 #include "window/kxr59/kxr59_tables.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/ids/connection_selection_ids.h"
+#include "window/ui/ids/scsi_setup_ids.h"
 
 namespace ui = platform::ui;
 
@@ -176,16 +178,16 @@ TEST_F(Toyvane, ScansOverDirectScsiChosenInTheSetupDialogThatListsOnlyItsFamily)
     // A controller of the reference family on a second port is not offered.
     attach(std::make_shared<kxsim::ControllerPair>(kxsim::defaultKxr59Subsystem()));
     ASSERT_EQ(own.size(), 2u);
-    user.dialog(132).click(1012).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
     user.box(ui::IDOK, "Warning : Assure that an agent is not running");
-    user.dialog(215)
+    user.dialog(kxwin::IDD_SCSI_SETUP)
         .then([&](ui::Dialog& dlg) {
-            ui::ComboBox& devices = dlg.combo(1000);
+            ui::ComboBox& devices = dlg.combo(kxwin::scsi_setup_ids::IDC_DEVICE);
             ASSERT_EQ(devices.count(), 4);  // two LUNs, each as a drive and on its port
             for (int i = 0; i < devices.count(); ++i)
                 EXPECT_NE(devices.itemText(i).find("KXT59"), std::string::npos) << devices.itemText(i);
         })
-        .pick(1000, 0)
+        .pick(kxwin::scsi_setup_ids::IDC_DEVICE, 0)
         .ok();
     ASSERT_TRUE(start({})) << exitCode;
     ASSERT_NE(frame(), nullptr);
@@ -203,7 +205,7 @@ TEST_F(Toyvane, ScansOverTheSerialLineNamedInItsOwnDialog) {
     serial = std::make_unique<kxsim::SerialFront>(pair, 0, fast);
     ASSERT_EQ(serial->start(), 0);
     ASSERT_TRUE(platform::registerSerialDevice("COM12", serial->devicePath()));
-    user.dialog(132).click(1011).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SERIAL).ok();
     user.dialog(toy::kSerialLineDialog).set(toy::kPortEdit, "COM12").ok();
     ASSERT_TRUE(start({})) << exitCode;
     ASSERT_NE(frame(), nullptr);

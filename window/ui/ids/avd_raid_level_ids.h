@@ -1,0 +1,15 @@
+// The control ids of the "Add Virtual Disk Wizard - Step 1 of 5" dialog template (IDD_AVD_RAID_LEVEL).
+#pragma once
+
+namespace kxwin::avd_raid_level_ids {
+
+enum : int {
+    IDC_STRIPED = 1009,
+    IDC_MIRRORED = 1010,
+    IDC_STRIPED_MIRRORED = 1008,
+    IDC_STRIPED_PARITY = 1005,
+    IDC_INDIVIDUAL = 1006,
+    IDC_DESCRIPTION = 1027,
+};
+
+}  // namespace kxwin::avd_raid_level_ids

@@ -1,0 +1,13 @@
+// The control ids of the "Change View Selection" dialog template (IDD_CHANGE_VIEW).
+#pragma once
+
+namespace kxwin::change_view_ids {
+
+enum : int {
+    IDC_PHYSICAL_VIEW = 1144,
+    IDC_GRID_VIEW = 1145,
+    IDC_DEFAULT_PHYSICAL = 1147,
+    IDC_DEFAULT_GRID = 1146,
+};
+
+}  // namespace kxwin::change_view_ids

@@ -1,0 +1,13 @@
+// The control ids of the "Delete Virtual Disk" dialog template (IDD_DELETE_VIRTUAL_DISK).
+#pragma once
+
+namespace kxwin::delete_virtual_disk_ids {
+
+enum : int {
+    IDC_MESSAGE = 1316,
+    IDC_DELETE_REMOTE_COPY_SET = 1315,
+    IDC_DELETE_BOTH = 1038,
+    IDC_SKIP = 1052,
+};
+
+}  // namespace kxwin::delete_virtual_disk_ids

@@ -1,0 +1,10 @@
+// The control ids of the "Move Initiator" dialog template (IDD_MOVE_INITIATOR).
+#pragma once
+
+namespace kxwin::move_initiator_ids {
+
+enum : int {
+    IDC_TARGET_LIST = 1317,
+};
+
+}  // namespace kxwin::move_initiator_ids

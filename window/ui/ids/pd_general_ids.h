@@ -1,0 +1,18 @@
+// The control ids of the "General" dialog template.
+#pragma once
+
+namespace kxwin::pd_general_ids {
+
+enum : int {
+    IDC_ICON = 8608,
+    IDC_NAME = 9491,
+    IDC_SYSTEM = 8612,
+    IDC_CHANNEL = 8616,
+    IDC_TARGET = 8617,
+    IDC_STATE = 8618,
+    IDC_CAPACITY = 8619,
+    IDC_TRANSFER_RATE = 1285,
+    IDC_TRANSPORTABLE = 1286,
+};
+
+}  // namespace kxwin::pd_general_ids

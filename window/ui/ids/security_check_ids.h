@@ -1,0 +1,11 @@
+// The control ids of the "Security Check" dialog template (IDD_SECURITY_CHECK).
+#pragma once
+
+namespace kxwin::security_check_ids {
+
+enum : int {
+    IDC_PROMPT = 9493,
+    IDC_PASSWORD = 1254,
+};
+
+}  // namespace kxwin::security_check_ids
