@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/base/paths.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/ids/security_check_ids.h"
 

@@ -18,6 +18,7 @@
 #include "window/kxb59/kxb59_sheets.h"
 #include "window/kxb59/kxb59_wizard.h"
 #include "window/kxb59/kxb59_app.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/main_frame.h"

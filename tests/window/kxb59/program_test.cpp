@@ -2,6 +2,7 @@
 // agent, or by automation, against the emulated KXB59 pair, with "&New" and the connection
 // dialogs of a program that has no direct SCSI.
 #include "tests/window/kxb59/program_fixture.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/connection_selection_ids.h"
 

@@ -5,6 +5,7 @@
 #include "tests/window/kxb59/program_fixture.h"
 
 #include "window/ui/applet_globals.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/view_updater.h"

@@ -12,6 +12,7 @@
 #include "tests/window/kxm59/wizard_steps.h"
 #include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/kxm59/kxm59_wizard.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/avd_capacity_ids.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/security_check_ids.h"

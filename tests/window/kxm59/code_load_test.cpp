@@ -15,6 +15,7 @@
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_code_load.h"
 #include "window/kxm59/kxm59_session.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/security_check_dlg.h"
 

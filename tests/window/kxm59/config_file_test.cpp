@@ -10,6 +10,7 @@
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_tables.h"
 #include "window/model/config_file.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/load_config_dlg.h"
 

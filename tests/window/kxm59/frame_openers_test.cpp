@@ -1,8 +1,10 @@
 // Kxm59Window's openers: the property sheets from the physical view's cells and the list, the
 // Add Virtual Disk wizard, and "&Update Controller Software..." with its refusals.
 #include "tests/window/kxm59/program_fixture.h"
+#include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/kxm59/kxm59_session.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/controller_sheet.h"
 #include "tests/window/command/status_record.h"
 #include "window/ui/ids/security_check_ids.h"

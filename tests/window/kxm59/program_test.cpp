@@ -2,9 +2,11 @@
 // started stand-alone through the connection dialogs or by automation, against the emulated
 // KXM59 pair (kxsim's built-in one), with "&New" and "&Close".
 #include "tests/window/kxm59/program_fixture.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/connection_selection_ids.h"
+#include "window/ui/ids/scsi_setup_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;

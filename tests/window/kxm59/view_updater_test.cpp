@@ -3,6 +3,7 @@
 // to the manager program; the command LUN's kind and cell.
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/kxm59_view_updater.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/ids/change_view_ids.h"
 

@@ -9,6 +9,7 @@
 #include "platform/ui/window_classes.h"
 #include "tests/window/ui/applet_fixture.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/connection_selection_ids.h"
 

@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/message_queue.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/connect_network_dlg.h"
 #include "window/ui/connection_dialogs.h"

@@ -23,6 +23,7 @@
 #include "tests/window/variant/toy_program.h"
 #include "window/kxr59/kxr59_tables.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/ids/connection_selection_ids.h"
 #include "window/ui/ids/scsi_setup_ids.h"
 

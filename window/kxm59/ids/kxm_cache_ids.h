@@ -3,35 +3,33 @@
 
 namespace kxm59::kxm_cache_ids {
 
-enum : int {
-    IDC_HEADING_1 = 1195,
-    IDC_HEADING_2 = 1196,
-    IDC_CACHE_SIZE_1 = 1198,
-    IDC_CACHE_SIZE_2 = 1199,
-    IDC_VERSION_1 = 1201,
-    IDC_VERSION_2 = 1202,
-    IDC_CACHE_STATUS_1 = 1204,
-    IDC_CACHE_STATUS_2 = 1205,
-    IDC_BATTERY_STATUS_1 = 1207,
-    IDC_BATTERY_STATUS_2 = 1208,
-    IDC_STANDBY_CAPACITY_1 = 1218,
-    IDC_STANDBY_CAPACITY_2 = 1222,
-    IDC_TIME_TO_CHARGE_1 = 1220,
-    IDC_TIME_TO_CHARGE_2 = 1223,
-    IDC_EXPIRES_1 = 1221,
-    IDC_EXPIRES_2 = 1224,
-    IDC_BATTERY_WARNING_1 = 1219,
-    IDC_BATTERY_WARNING_2 = 1225,
-    IDC_UNFLUSHED_1 = 1210,
-    IDC_UNFLUSHED_2 = 1211,
-    IDC_FLUSH_TIMER_1 = 1015,
-    IDC_FLUSH_TIMER_2 = 1016,
-    IDC_MIRRORED = 1276,
-    IDC_BATTERY_CHECK = 1093,
-    IDC_CAUTION_ICON = 1106,
-    IDC_NO_UPS = 1154,
-    IDC_POLICY_LABEL = 1160,
-    IDC_POLICY = 1095,
-};
+inline constexpr int IDC_HEADING_1 = 1195;
+inline constexpr int IDC_HEADING_2 = 1196;
+inline constexpr int IDC_CACHE_SIZE_1 = 1198;
+inline constexpr int IDC_CACHE_SIZE_2 = 1199;
+inline constexpr int IDC_VERSION_1 = 1201;
+inline constexpr int IDC_VERSION_2 = 1202;
+inline constexpr int IDC_CACHE_STATUS_1 = 1204;
+inline constexpr int IDC_CACHE_STATUS_2 = 1205;
+inline constexpr int IDC_BATTERY_STATUS_1 = 1207;
+inline constexpr int IDC_BATTERY_STATUS_2 = 1208;
+inline constexpr int IDC_STANDBY_CAPACITY_1 = 1218;
+inline constexpr int IDC_STANDBY_CAPACITY_2 = 1222;
+inline constexpr int IDC_TIME_TO_CHARGE_1 = 1220;
+inline constexpr int IDC_TIME_TO_CHARGE_2 = 1223;
+inline constexpr int IDC_EXPIRES_1 = 1221;
+inline constexpr int IDC_EXPIRES_2 = 1224;
+inline constexpr int IDC_BATTERY_WARNING_1 = 1219;
+inline constexpr int IDC_BATTERY_WARNING_2 = 1225;
+inline constexpr int IDC_UNFLUSHED_1 = 1210;
+inline constexpr int IDC_UNFLUSHED_2 = 1211;
+inline constexpr int IDC_FLUSH_TIMER_1 = 1015;
+inline constexpr int IDC_FLUSH_TIMER_2 = 1016;
+inline constexpr int IDC_MIRRORED = 1276;
+inline constexpr int IDC_BATTERY_CHECK = 1093;
+inline constexpr int IDC_CAUTION_ICON = 1106;
+inline constexpr int IDC_NO_UPS = 1154;
+inline constexpr int IDC_POLICY_LABEL = 1160;
+inline constexpr int IDC_POLICY = 1095;
 
 }  // namespace kxm59::kxm_cache_ids

@@ -3,16 +3,14 @@
 
 namespace kxm59::kxm_pd_general_ids {
 
-enum : int {
-    IDC_ICON = 8608,
-    IDC_NAME = 9491,
-    IDC_SYSTEM = 8612,
-    IDC_CHANNEL = 8616,
-    IDC_TARGET = 8617,
-    IDC_STATE = 8618,
-    IDC_CAPACITY = 8619,
-    IDC_TRANSFER_RATE = 1285,
-    IDC_TRANSPORTABLE = 1286,
-};
+inline constexpr int IDC_ICON = 8608;
+inline constexpr int IDC_NAME = 9491;
+inline constexpr int IDC_SYSTEM = 8612;
+inline constexpr int IDC_CHANNEL = 8616;
+inline constexpr int IDC_TARGET = 8617;
+inline constexpr int IDC_STATE = 8618;
+inline constexpr int IDC_CAPACITY = 8619;
+inline constexpr int IDC_TRANSFER_RATE = 1285;
+inline constexpr int IDC_TRANSPORTABLE = 1286;
 
 }  // namespace kxm59::kxm_pd_general_ids

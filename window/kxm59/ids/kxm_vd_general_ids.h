@@ -3,19 +3,17 @@
 
 namespace kxm59::kxm_vd_general_ids {
 
-enum : int {
-    IDC_ICON = 8627,
-    IDC_NAME = 8613,
-    IDC_STATE = 8604,
-    IDC_WWID = 8660,
-    IDC_RAID_LEVEL = 8601,
-    IDC_CAPACITY = 8597,
-    IDC_DEVICE_GROUP = 1153,
-    IDC_SYSTEM = 8611,
-    IDC_CONTROLLER = 8609,
-    IDC_TARGET_ID = 9499,
-    IDC_LUN = 9500,
-    IDC_CONFIGURATION = 1159,
-};
+inline constexpr int IDC_ICON = 8627;
+inline constexpr int IDC_NAME = 8613;
+inline constexpr int IDC_STATE = 8604;
+inline constexpr int IDC_WWID = 8660;
+inline constexpr int IDC_RAID_LEVEL = 8601;
+inline constexpr int IDC_CAPACITY = 8597;
+inline constexpr int IDC_DEVICE_GROUP = 1153;
+inline constexpr int IDC_SYSTEM = 8611;
+inline constexpr int IDC_CONTROLLER = 8609;
+inline constexpr int IDC_TARGET_ID = 9499;
+inline constexpr int IDC_LUN = 9500;
+inline constexpr int IDC_CONFIGURATION = 1159;
 
 }  // namespace kxm59::kxm_vd_general_ids

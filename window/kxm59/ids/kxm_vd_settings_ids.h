@@ -3,16 +3,14 @@
 
 namespace kxm59::kxm_vd_settings_ids {
 
-enum : int {
-    IDC_CHUNK_SIZE_LABEL = 8663,
-    IDC_RECONSTRUCTION_RATE_LABEL = 9505,
-    IDC_REPLACEMENT_POLICY_LABEL = 9506,
-    IDC_COPY_POLICY_LABEL = 9507,
-    IDC_READ_SOURCE_LABEL = 9509,
-    IDC_ACCESS_ID_LABEL = 8664,
-    IDC_HEADS = 1218,
-    IDC_CYLINDERS = 1219,
-    IDC_SECTORS = 1220,
-};
+inline constexpr int IDC_CHUNK_SIZE_LABEL = 8663;
+inline constexpr int IDC_RECONSTRUCTION_RATE_LABEL = 9505;
+inline constexpr int IDC_REPLACEMENT_POLICY_LABEL = 9506;
+inline constexpr int IDC_COPY_POLICY_LABEL = 9507;
+inline constexpr int IDC_READ_SOURCE_LABEL = 9509;
+inline constexpr int IDC_ACCESS_ID_LABEL = 8664;
+inline constexpr int IDC_HEADS = 1218;
+inline constexpr int IDC_CYLINDERS = 1219;
+inline constexpr int IDC_SECTORS = 1220;
 
 }  // namespace kxm59::kxm_vd_settings_ids

@@ -3,10 +3,8 @@
 
 namespace kxwin::avd_capacity_ids {
 
-enum : int {
-    IDC_RAID_LEVEL = 1040,
-    IDC_MAXIMUM = 1094,
-    IDC_CAPACITY = 1027,
-};
+inline constexpr int IDC_RAID_LEVEL = 1040;
+inline constexpr int IDC_MAXIMUM = 1094;
+inline constexpr int IDC_CAPACITY = 1027;
 
 }  // namespace kxwin::avd_capacity_ids

@@ -3,33 +3,31 @@
 
 namespace kxwin::avd_confirm_ids {
 
-enum : int {
-    IDC_RAID_LEVEL = 1311,
-    IDC_CAPACITY = 1306,
-    IDC_SAVE_CONFIGURATION = 1308,
-    IDC_MEMBER_COUNT = 1317,
-    IDC_MAX_CACHED_LABEL = 1385,
-    IDC_MAX_CACHED = 1310,
-    IDC_NAME = 1305,
-    IDC_WRITEBACK = 1315,
-    IDC_READAHEAD = 1323,
-    IDC_READ_CACHE = 1324,
-    IDC_WRITE_PROTECT = 1325,
-    IDC_REPLACEMENT_POLICY_LABEL = 1320,
-    IDC_REPLACEMENT_POLICY = 1313,
-    IDC_READ_SOURCE_LABEL = 1322,
-    IDC_READ_SOURCE = 1312,
-    IDC_STRIP_SIZE_LABEL = 1318,
-    IDC_STRIP_SIZE = 1307,
-    IDC_COPY_SPEED_LABEL = 1321,
-    IDC_COPY_SPEED = 1309,
-    IDC_RECONSTRUCTION_RATE_LABEL = 1319,
-    IDC_RECONSTRUCTION_RATE = 1314,
-    IDC_HOST_ACCESS = 1326,
-    IDC_PATH_LABEL = 1327,
-    IDC_PATH = 1328,
-    IDC_ACCESS_LIST = 1284,
-    IDC_MEMBER_LIST = 1303,
-};
+inline constexpr int IDC_RAID_LEVEL = 1311;
+inline constexpr int IDC_CAPACITY = 1306;
+inline constexpr int IDC_SAVE_CONFIGURATION = 1308;
+inline constexpr int IDC_MEMBER_COUNT = 1317;
+inline constexpr int IDC_MAX_CACHED_LABEL = 1385;
+inline constexpr int IDC_MAX_CACHED = 1310;
+inline constexpr int IDC_NAME = 1305;
+inline constexpr int IDC_WRITEBACK = 1315;
+inline constexpr int IDC_READAHEAD = 1323;
+inline constexpr int IDC_READ_CACHE = 1324;
+inline constexpr int IDC_WRITE_PROTECT = 1325;
+inline constexpr int IDC_REPLACEMENT_POLICY_LABEL = 1320;
+inline constexpr int IDC_REPLACEMENT_POLICY = 1313;
+inline constexpr int IDC_READ_SOURCE_LABEL = 1322;
+inline constexpr int IDC_READ_SOURCE = 1312;
+inline constexpr int IDC_STRIP_SIZE_LABEL = 1318;
+inline constexpr int IDC_STRIP_SIZE = 1307;
+inline constexpr int IDC_COPY_SPEED_LABEL = 1321;
+inline constexpr int IDC_COPY_SPEED = 1309;
+inline constexpr int IDC_RECONSTRUCTION_RATE_LABEL = 1319;
+inline constexpr int IDC_RECONSTRUCTION_RATE = 1314;
+inline constexpr int IDC_HOST_ACCESS = 1326;
+inline constexpr int IDC_PATH_LABEL = 1327;
+inline constexpr int IDC_PATH = 1328;
+inline constexpr int IDC_ACCESS_LIST = 1284;
+inline constexpr int IDC_MEMBER_LIST = 1303;
 
 }  // namespace kxwin::avd_confirm_ids

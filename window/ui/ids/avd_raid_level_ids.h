@@ -3,13 +3,11 @@
 
 namespace kxwin::avd_raid_level_ids {
 
-enum : int {
-    IDC_STRIPED = 1009,
-    IDC_MIRRORED = 1010,
-    IDC_STRIPED_MIRRORED = 1008,
-    IDC_STRIPED_PARITY = 1005,
-    IDC_INDIVIDUAL = 1006,
-    IDC_DESCRIPTION = 1027,
-};
+inline constexpr int IDC_STRIPED = 1009;
+inline constexpr int IDC_MIRRORED = 1010;
+inline constexpr int IDC_STRIPED_MIRRORED = 1008;
+inline constexpr int IDC_STRIPED_PARITY = 1005;
+inline constexpr int IDC_INDIVIDUAL = 1006;
+inline constexpr int IDC_DESCRIPTION = 1027;
 
 }  // namespace kxwin::avd_raid_level_ids

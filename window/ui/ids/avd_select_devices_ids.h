@@ -3,12 +3,10 @@
 
 namespace kxwin::avd_select_devices_ids {
 
-enum : int {
-    IDC_SELECTED_COUNT = 1164,
-    IDC_SELECTED_LIST = 1272,
-    IDC_RULE = 1048,
-    IDC_AVAILABLE_COUNT = 1165,
-    IDC_AVAILABLE_LIST = 1271,
-};
+inline constexpr int IDC_SELECTED_COUNT = 1164;
+inline constexpr int IDC_SELECTED_LIST = 1272;
+inline constexpr int IDC_RULE = 1048;
+inline constexpr int IDC_AVAILABLE_COUNT = 1165;
+inline constexpr int IDC_AVAILABLE_LIST = 1271;
 
 }  // namespace kxwin::avd_select_devices_ids

@@ -3,10 +3,8 @@
 
 namespace kxwin::avd_wiz_mode_ids {
 
-enum : int {
-    IDC_ADVANCED = 1055,
-    IDC_BASIC = 1054,
-    IDC_SUBSYSTEM = 1120,
-};
+inline constexpr int IDC_ADVANCED = 1055;
+inline constexpr int IDC_BASIC = 1054;
+inline constexpr int IDC_SUBSYSTEM = 1120;
 
 }  // namespace kxwin::avd_wiz_mode_ids

@@ -3,11 +3,9 @@
 
 namespace kxwin::change_view_ids {
 
-enum : int {
-    IDC_PHYSICAL_VIEW = 1144,
-    IDC_GRID_VIEW = 1145,
-    IDC_DEFAULT_PHYSICAL = 1147,
-    IDC_DEFAULT_GRID = 1146,
-};
+inline constexpr int IDC_PHYSICAL_VIEW = 1144;
+inline constexpr int IDC_GRID_VIEW = 1145;
+inline constexpr int IDC_DEFAULT_PHYSICAL = 1147;
+inline constexpr int IDC_DEFAULT_GRID = 1146;
 
 }  // namespace kxwin::change_view_ids

@@ -3,10 +3,8 @@
 
 namespace kxwin::connection_selection_ids {
 
-enum : int {
-    IDC_SERIAL = 1011,
-    IDC_SCSI = 1012,
-    IDC_NETWORK = 1013,
-};
+inline constexpr int IDC_SERIAL = 1011;
+inline constexpr int IDC_SCSI = 1012;
+inline constexpr int IDC_NETWORK = 1013;
 
 }  // namespace kxwin::connection_selection_ids

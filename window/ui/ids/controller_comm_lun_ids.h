@@ -3,14 +3,12 @@
 
 namespace kxwin::controller_comm_lun_ids {
 
-enum : int {
-    IDC_STATE = 1018,
-    IDC_FLOATING = 1080,
-    IDC_FIXED = 1081,
-    IDC_TARGET_LABEL = 1083,
-    IDC_TARGET = 1086,
-    IDC_LUN_LABEL = 1084,
-    IDC_LUN = 1085,
-};
+inline constexpr int IDC_STATE = 1018;
+inline constexpr int IDC_FLOATING = 1080;
+inline constexpr int IDC_FIXED = 1081;
+inline constexpr int IDC_TARGET_LABEL = 1083;
+inline constexpr int IDC_TARGET = 1086;
+inline constexpr int IDC_LUN_LABEL = 1084;
+inline constexpr int IDC_LUN = 1085;
 
 }  // namespace kxwin::controller_comm_lun_ids

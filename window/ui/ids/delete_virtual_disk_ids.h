@@ -3,11 +3,9 @@
 
 namespace kxwin::delete_virtual_disk_ids {
 
-enum : int {
-    IDC_MESSAGE = 1316,
-    IDC_DELETE_REMOTE_COPY_SET = 1315,
-    IDC_DELETE_BOTH = 1038,
-    IDC_SKIP = 1052,
-};
+inline constexpr int IDC_MESSAGE = 1316;
+inline constexpr int IDC_DELETE_REMOTE_COPY_SET = 1315;
+inline constexpr int IDC_DELETE_BOTH = 1038;
+inline constexpr int IDC_SKIP = 1052;
 
 }  // namespace kxwin::delete_virtual_disk_ids

@@ -3,9 +3,7 @@
 
 namespace kxwin::load_config_ids {
 
-enum : int {
-    IDC_ICON = 1091,
-    IDC_WARNING = 1149,
-};
+inline constexpr int IDC_ICON = 1091;
+inline constexpr int IDC_WARNING = 1149;
 
 }  // namespace kxwin::load_config_ids

@@ -3,8 +3,6 @@
 
 namespace kxwin::move_initiator_ids {
 
-enum : int {
-    IDC_TARGET_LIST = 1317,
-};
+inline constexpr int IDC_TARGET_LIST = 1317;
 
 }  // namespace kxwin::move_initiator_ids

@@ -3,9 +3,7 @@
 
 namespace kxwin::pd_member_ids {
 
-enum : int {
-    IDC_CAPTION = 8649,
-    IDC_LIST = 8610,
-};
+inline constexpr int IDC_CAPTION = 8649;
+inline constexpr int IDC_LIST = 8610;
 
 }  // namespace kxwin::pd_member_ids

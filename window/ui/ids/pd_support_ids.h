@@ -3,13 +3,11 @@
 
 namespace kxwin::pd_support_ids {
 
-enum : int {
-    IDC_VENDOR = 8623,
-    IDC_PRODUCT = 8625,
-    IDC_REVISION = 8630,
-    IDC_SERIAL_NUMBER = 8628,
-    IDC_HARDWARE_REVISION = 8632,
-    IDC_HIDDEN = 1019,
-};
+inline constexpr int IDC_VENDOR = 8623;
+inline constexpr int IDC_PRODUCT = 8625;
+inline constexpr int IDC_REVISION = 8630;
+inline constexpr int IDC_SERIAL_NUMBER = 8628;
+inline constexpr int IDC_HARDWARE_REVISION = 8632;
+inline constexpr int IDC_HIDDEN = 1019;
 
 }  // namespace kxwin::pd_support_ids

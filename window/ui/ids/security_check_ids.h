@@ -3,9 +3,7 @@
 
 namespace kxwin::security_check_ids {
 
-enum : int {
-    IDC_PROMPT = 9493,
-    IDC_PASSWORD = 1254,
-};
+inline constexpr int IDC_PROMPT = 9493;
+inline constexpr int IDC_PASSWORD = 1254;
 
 }  // namespace kxwin::security_check_ids

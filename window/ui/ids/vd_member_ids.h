@@ -3,9 +3,7 @@
 
 namespace kxwin::vd_member_ids {
 
-enum : int {
-    IDC_CAPTION = 8586,
-    IDC_LIST = 8581,
-};
+inline constexpr int IDC_CAPTION = 8586;
+inline constexpr int IDC_LIST = 8581;
 
 }  // namespace kxwin::vd_member_ids

@@ -3,29 +3,27 @@
 
 namespace kxwin::vd_remote_copy_ids {
 
-enum : int {
-    IDC_MODIFY_SETTINGS = 1318,
-    IDC_ADD_TARGETS = 1311,
-    IDC_DELETE_TARGETS = 1312,
-    IDC_SET_NAME = 1303,
-    IDC_INITIATOR = 1305,
-    IDC_ASSOCIATION = 1306,
-    IDC_OUTSTANDING_IO = 1342,
-    IDC_OUTSTANDING_IO_SPIN = 1343,
-    IDC_ERROR_NORMAL = 1308,
-    IDC_ERROR_FAILSAFE = 1293,
-    IDC_SYNCHRONOUS = 1289,
-    IDC_ASYNCHRONOUS = 1292,
-    IDC_RECOVERY_SYNCHRONOUS = 1309,
-    IDC_FAILOVER_MANUAL = 1290,
-    IDC_FAILOVER_AUTOMATIC = 1291,
-    IDC_NODE = 1255,
-    IDC_LUN = 1286,
-    IDC_ADD = 1053,
-    IDC_REMOVE = 1039,
-    IDC_TARGET_LIST = 1274,
-    IDC_RESET = 1313,
-    IDC_SUSPEND = 1344,
-};
+inline constexpr int IDC_MODIFY_SETTINGS = 1318;
+inline constexpr int IDC_ADD_TARGETS = 1311;
+inline constexpr int IDC_DELETE_TARGETS = 1312;
+inline constexpr int IDC_SET_NAME = 1303;
+inline constexpr int IDC_INITIATOR = 1305;
+inline constexpr int IDC_ASSOCIATION = 1306;
+inline constexpr int IDC_OUTSTANDING_IO = 1342;
+inline constexpr int IDC_OUTSTANDING_IO_SPIN = 1343;
+inline constexpr int IDC_ERROR_NORMAL = 1308;
+inline constexpr int IDC_ERROR_FAILSAFE = 1293;
+inline constexpr int IDC_SYNCHRONOUS = 1289;
+inline constexpr int IDC_ASYNCHRONOUS = 1292;
+inline constexpr int IDC_RECOVERY_SYNCHRONOUS = 1309;
+inline constexpr int IDC_FAILOVER_MANUAL = 1290;
+inline constexpr int IDC_FAILOVER_AUTOMATIC = 1291;
+inline constexpr int IDC_NODE = 1255;
+inline constexpr int IDC_LUN = 1286;
+inline constexpr int IDC_ADD = 1053;
+inline constexpr int IDC_REMOVE = 1039;
+inline constexpr int IDC_TARGET_LIST = 1274;
+inline constexpr int IDC_RESET = 1313;
+inline constexpr int IDC_SUSPEND = 1344;
 
 }  // namespace kxwin::vd_remote_copy_ids
