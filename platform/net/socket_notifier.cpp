@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <condition_variable>
 #include <map>
@@ -32,6 +33,8 @@ struct SocketNotifier::State {
     std::map<Socket, Watch> watches;
     Socket running = kInvalidSocket;  // socket whose callback runs now
     bool stopping = false;
+    std::uint64_t flushAsked = 0, flushDone = 0;  // flush() rounds asked for and completed
+    std::condition_variable flushed;
     int wakeRead = -1, wakeWrite = -1;
     std::thread thread;
 
@@ -86,9 +89,11 @@ unsigned pollEventsFor(const SocketNotifier::State::Watch& w) {
 void SocketNotifier::State::loop() {
     std::vector<pollfd> fds;
     for (;;) {
+        std::uint64_t flushing = 0;
         {
             std::lock_guard lk(m);
             if (stopping) return;
+            if (flushAsked > flushDone) flushing = flushAsked;
             fds.clear();
             fds.push_back({wakeRead, POLLIN, 0});
             for (auto& [s, w] : watches) {
@@ -96,7 +101,8 @@ void SocketNotifier::State::loop() {
                 if (ev) fds.push_back({s, ev, 0});
             }
         }
-        int rc = ::poll(fds.data(), fds.size(), -1);
+        // A round that serves a flush looks without waiting.
+        int rc = ::poll(fds.data(), fds.size(), flushing ? 0 : -1);
         if (rc < 0) {
             if (errno == EINTR) continue;
             return;
@@ -168,6 +174,13 @@ void SocketNotifier::State::loop() {
             }
             idle.notify_all();
         }
+        if (flushing) {
+            {
+                std::lock_guard lk(m);
+                flushDone = flushing;
+            }
+            flushed.notify_all();
+        }
     }
 }
 
@@ -195,6 +208,7 @@ SocketNotifier::~SocketNotifier() {
         std::lock_guard lk(state_->m);
         state_->stopping = true;
     }
+    state_->flushed.notify_all();
     state_->wake();
     if (std::this_thread::get_id() == state_->thread.get_id()) {
         state_->thread.detach();  // ends by itself once the callback returns
@@ -233,6 +247,16 @@ bool SocketNotifier::watch(Socket s, unsigned notices, SocketNoticeHandler handl
     lk.unlock();
     state_->wake();
     return true;
+}
+
+void SocketNotifier::flush() {
+    std::unique_lock lk(state_->m);
+    const std::uint64_t mine = ++state_->flushAsked;
+    lk.unlock();
+    state_->wake();
+    lk.lock();
+    if (std::this_thread::get_id() == state_->thread.get_id()) return;  // a callback cannot wait for its own round
+    state_->flushed.wait(lk, [&] { return state_->flushDone >= mine || state_->stopping; });
 }
 
 namespace detail {

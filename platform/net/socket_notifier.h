@@ -36,6 +36,10 @@ public:
     // thread waits for a callback of that socket that is running at the time.
     bool watch(Socket s, unsigned notices, SocketNoticeHandler handler);
     void cancel(Socket s) { watch(s, 0, nullptr); }
+    // Returns once the poll thread has looked at every watched socket after the call and run
+    // the callbacks that look brought: readiness that came before the call has been reported
+    // by then, so a caller can tell that a notice did not come without waiting for time.
+    void flush();
 
     struct State;
 

@@ -64,30 +64,23 @@ TEST(Sync, WaitForAllNeedsEveryObject) {
 TEST(Clock, ManualClockTimesOutWaitsOnlyWhenAdvanced) {
     kxtest::ManualClockScope scope;
     Event e(false);
-    std::atomic<bool> waiting{false}, done{false};
+    std::atomic<bool> done{false};
+    platform::Millis waited = 0;
+    const int others = scope.clock().timedWaits();
     std::thread t([&] {
-        waiting = true;
+        const platform::Millis start = platform::tickCount();
         EXPECT_FALSE(e.wait(300'000));
+        waited = platform::tickCount() - start;
         done = true;
     });
-    // Bounded everywhere: on a busy machine the thread may come late to its wait, and a wait
-    // begun after the clock moved would count from there; the clock is moved on at the end
-    // so that the thread always ends.
-    for (int i = 0; i < 2000 && !waiting; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The clock moves only once the thread has taken its deadline.
+    while (scope.clock().timedWaits() == others) std::this_thread::yield();
     EXPECT_FALSE(done.load());
     scope.clock().advance(299'999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(done.load());
     scope.clock().advance(1);
-    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool endedInTime = done.load();
-    while (!done) {
-        scope.clock().advance(300'000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     t.join();
-    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(waited, 300'000);  // it ended on the deadline, not at the first move
 }
 
 TEST(Clock, ManualClockSleepsPassAtOnce) {

@@ -38,7 +38,6 @@ struct NoticeLog {
     }
 };
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 }  // namespace
 
 TEST(SocketNotifier, AcceptReadAndCloseNoticesEachComeOnceUntilTheProgramActs) {
@@ -63,7 +62,7 @@ TEST(SocketNotifier, AcceptReadAndCloseNoticesEachComeOnceUntilTheProgramActs) {
     EXPECT_EQ(log.at(1), std::make_pair(served, kNoticeRead));
     // More data while the first notice is unanswered brings no second notice.
     sendAll(client, "<EoM>\n", 6);
-    settle();
+    notifier.flush();
     EXPECT_EQ(log.size(), 2u);
 
     char buf[8];
@@ -76,7 +75,7 @@ TEST(SocketNotifier, AcceptReadAndCloseNoticesEachComeOnceUntilTheProgramActs) {
     closeSocket(client);
     ASSERT_TRUE(log.waitFor(4));
     EXPECT_EQ(log.at(3), std::make_pair(served, kNoticeClose));
-    settle();
+    notifier.flush();
     EXPECT_EQ(log.size(), 4u);  // the watch ended with the close
     closeSocket(served);
     closeSocket(listening);
@@ -91,7 +90,7 @@ TEST(SocketNotifier, CancelAndCloseStopNotices) {
         ASSERT_TRUE(notifier.watch(listening, kNoticeAccept, log.handler()));
         notifier.cancel(listening);
         Socket c1 = connectTcp("127.0.0.1", port);
-        settle();
+        notifier.flush();
         EXPECT_EQ(log.size(), 0u);
 
         ASSERT_TRUE(notifier.watch(listening, kNoticeAccept, log.handler()));
@@ -100,8 +99,7 @@ TEST(SocketNotifier, CancelAndCloseStopNotices) {
         EXPECT_FALSE(notifier.watch(-1, kNoticeRead, log.handler()));
         EXPECT_EQ(lastSocketError(), kErrNotSocket);
     }  // the notifier ends its thread here with the socket still watched
-    Socket c2 = connectTcp("127.0.0.1", port);
-    settle();
+    Socket c2 = connectTcp("127.0.0.1", port);  // the notifier's thread was joined: nothing can come
     EXPECT_EQ(log.size(), 1u);
     closeSocket(c2);
     closeSocket(listening);

@@ -12,6 +12,7 @@
 #include "platform/serial/serial_map.h"
 #include "platform/serial/serial_port.h"
 #include "platform/serial/serial_termios.h"
+#include "tests/support/test_support.h"
 
 using namespace platform;
 
@@ -177,57 +178,67 @@ TEST_F(SerialPtyTest, PortIsExclusiveAndFreedByClose) {
 }
 
 TEST_F(SerialPtyTest, ReadWaitsForItsTimeThenReportsNoData) {
+    kxtest::ManualClockScope manual;
     SerialPort port;
     ASSERT_EQ(port.open("COM3"), 0);
     char buf[16];
-    auto t0 = std::chrono::steady_clock::now();
-    SerialRead r = port.read(buf, sizeof buf, 250);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0)
-                  .count();
+    SerialRead r;
+    Millis waited = -1;
+    const int others = manual.clock().timedWaits();
+    std::thread reader([&] {
+        const Millis start = tickCount();
+        r = port.read(buf, sizeof buf, 250);
+        waited = tickCount() - start;
+    });
+    // The clock moves once the read has taken its deadline.
+    while (manual.clock().timedWaits() == others) std::this_thread::yield();
+    manual.clock().advance(249);
+    manual.clock().advance(1);
+    reader.join();
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.count, 0u);
-    EXPECT_GE(ms, 240);
-    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(waited, 250);
 
-    // Data that arrives during the wait ends it early.
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pty.write("x");
-    });
-    r = port.read(buf, sizeof buf, 5000);
-    writer.join();
+    // Data that arrives during the wait ends it early: the clock does not move.
+    reader = std::thread([&] { r = port.read(buf, sizeof buf, 5000); });
+    while (manual.clock().timedWaits() == others) std::this_thread::yield();
+    const Millis before = tickCount();
+    pty.write("x");
+    reader.join();
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.count, 1u);
+    EXPECT_EQ(tickCount(), before);
 }
 
 TEST_F(SerialPtyTest, AbortEndsAWaitingReadUntilErrorsAreCleared) {
+    kxtest::ManualClockScope manual;
     SerialPort port;
     ASSERT_EQ(port.open("COM3"), 0);
     char buf[16];
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        port.abortRead();
-    });
-    auto t0 = std::chrono::steady_clock::now();
-    SerialRead r = port.read(buf, sizeof buf, 10'000);
-    stopper.join();
+    SerialRead r;
+    const int others = manual.clock().timedWaits();
+    std::thread reader([&] { r = port.read(buf, sizeof buf, 10'000); });
+    while (manual.clock().timedWaits() == others) std::this_thread::yield();
+    const Millis before = tickCount();
+    port.abortRead();
+    reader.join();
     EXPECT_EQ(r.error, kErrorOperationAborted);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(tickCount(), before);  // ended by the abort, not by its time
     EXPECT_EQ(port.read(buf, sizeof buf, 10).error, kErrorOperationAborted);
     EXPECT_EQ(port.clearErrors(), 0);
     pty.write("ok");
-    EXPECT_EQ(readAll(port, 2), "ok");
+    EXPECT_EQ(readAll(port, 2), "ok");  // the clock stands still: the read ends when the bytes come
 }
 
 TEST_F(SerialPtyTest, InputLeftAtCloseIsLost) {
     SerialPort port;
     ASSERT_EQ(port.open("COM3"), 0);
     pty.write("late reply");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first part read shows that the text has come in; the rest waits at the close.
+    char buf[32];
+    EXPECT_EQ(std::string(buf, port.read(buf, 5, 10'000).count), "late ");
     port.close();
     ASSERT_EQ(port.open("COM3"), 0);
-    char buf[32];
     EXPECT_EQ(port.read(buf, sizeof buf, 100).count, 0u);
 }
 

@@ -13,9 +13,13 @@ std::unique_ptr<CSerialText> text(const std::string& s) { return std::make_uniqu
 
 TEST(Queue, EmptyQueueAnswersNullAtOnceOrAfterTheTimeOut) {
     CQueue q;
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(q.GetEntry(0), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    {
+        // On the test clock a wait would not end and a sleep would move the clock.
+        kxtest::ManualClockScope manual;
+        const platform::Millis t0 = platform::tickCount();
+        EXPECT_EQ(q.GetEntry(0), nullptr);
+        EXPECT_EQ(platform::tickCount(), t0);
+    }
     ScaledClockScope scaled(1000);
     platform::Millis t0 = platform::tickCount();
     EXPECT_EQ(q.GetEntry(3000), nullptr);

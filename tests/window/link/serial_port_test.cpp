@@ -118,9 +118,11 @@ TEST_F(SerialLine, InputLongerThanTheTextBufferIsSplitNotOverrun) {
 TEST_F(SerialLine, CloseEndsTheReaderAtOnceAndDropsUnreadInput) {
     ASSERT_EQ(port.Open(), 0);
     sendInBursts({"left over"}, 0);
-    auto t0 = std::chrono::steady_clock::now();
+    // On the test clock a close that waited for the reader's silence would not return; one
+    // that slept would move the clock.
+    const platform::Millis t0 = platform::tickCount();
     port.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 250ms);
+    EXPECT_EQ(platform::tickCount(), t0);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(line->isOpen());
     ASSERT_EQ(port.Open(), 0);
@@ -144,9 +146,8 @@ TEST(SerialTty, WritesTheCommandAndReadsTheReplyThroughAPty) {
     EXPECT_EQ(std::string(buf, r.count), "sho this\r");
     ASSERT_EQ(pty.write("Controller:\r\nKXR59> "), 0);
     EXPECT_EQ(port.Read(2000).value_or("?"), "Controller:\r\nKXR59> ");
-    auto t0 = std::chrono::steady_clock::now();
     port.Close();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 250ms);
+    EXPECT_FALSE(port.IsOpen());
     platform::clearSettingOverrides();
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -140,7 +143,14 @@ TEST(TcpSocket, ReadKeepsOneByteForTheTerminatingZero) {
     int peer = net::acceptConnection(listening);
     std::string data(2000, 'a');
     ASSERT_EQ(client.Write(s, data.data(), static_cast<int>(data.size())), 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Every byte waits before the read, so only the buffer limits it.
+    int waiting = 0;
+    for (int i = 0; i < 300 && waiting < 2000; ++i) {
+        pollfd p{peer, POLLIN, 0};
+        ::poll(&p, 1, 100);
+        ASSERT_EQ(::ioctl(peer, FIONREAD, &waiting), 0);
+    }
+    ASSERT_EQ(waiting, 2000);
     std::vector<char> buf(1030, 'z');
     int n = server.Read(peer, buf.data(), 1024);
     EXPECT_GT(n, 0);

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "agenttools/password/vn_passwd.h"
@@ -35,6 +37,30 @@ std::vector<std::string> tokens(const std::string& text, const char* separators)
 }
 
 using platform::asciiLowered;
+
+// A piece sent to a client of this process is read on its own only if the client takes it
+// before the next one comes: waits until the client's end of `socket` holds nothing unread.
+// A client of another process cannot be watched; its pieces go at once.
+void awaitPeerRead(int socket) {
+    sockaddr_storage peer{}, mine{};
+    socklen_t peerLen = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) return;
+    int client = -1;
+    for (int fd = 0; fd < 4096 && client < 0; ++fd) {
+        if (fd == socket) continue;
+        socklen_t len = sizeof mine;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &len) == 0 && len == peerLen &&
+            std::memcmp(&mine, &peer, len) == 0)
+            client = fd;
+    }
+    if (client < 0) return;
+    for (int i = 0; i < 30'000; ++i) {
+        int unread = 0;
+        if (::ioctl(client, FIONREAD, &unread) != 0 || unread == 0) return;
+        pollfd nothing{-1, 0, 0};
+        ::poll(&nothing, 0, 1);  // the reader runs on another thread
+    }
+}
 
 std::string receiveOnce(int socket) {
     char buf[1024];
@@ -102,7 +128,7 @@ bool FakeAgent::sendReply(int socket, const std::string& text) {
         // Cut inside the end marker: "<Eo" then "M>\n".
         size_t cut = out.rfind("<EoM>") + 3;
         if (net::sendAll(socket, out.data(), cut) < 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        awaitPeerRead(socket);
         return net::sendAll(socket, out.data() + cut, out.size() - cut) >= 0;
     }
     return net::sendAll(socket, out.data(), out.size()) >= 0;
@@ -249,7 +275,7 @@ void FakeAgent::serve(int socket, int id) {
                 const std::string& t = codeLoadTexts[i];
                 ok = i + 1 < codeLoadTexts.size() ? net::sendAll(socket, t.data(), t.size()) == static_cast<long>(t.size())
                                                   : sendReply(socket, t);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                awaitPeerRead(socket);
             }
         } else if (code == 202) {
             bool held = false;
