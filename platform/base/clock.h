@@ -27,9 +27,6 @@ public:
     virtual Micros nowMicros() const { return now() * 1000; }
     // A busy wait of a driver (a stall): lets `us` microseconds of this clock's time pass.
     virtual void stallMicros(Micros us) { sleep((us + 999) / 1000); }
-    // A wait with a time-out on this clock begins (its deadline taken) or ends.
-    virtual void timedWaitBegins() {}
-    virtual void timedWaitEnds() {}
 };
 
 class RealClock : public Clock {
@@ -57,16 +54,10 @@ public:
     void stallMicros(Micros us) override;
     void advance(Millis ms);
     void advanceMicros(Micros us);
-    void timedWaitBegins() override { timedWaits_.fetch_add(1); }
-    void timedWaitEnds() override { timedWaits_.fetch_sub(1); }
-    // The waits with a time-out in progress on this clock: a test moves the clock once the
-    // thread it checks has taken its deadline.
-    int timedWaits() const { return timedWaits_.load(); }
 
 private:
     std::time_t wallStart_;
     std::atomic<std::int64_t> nowUs_{0};
-    std::atomic<int> timedWaits_{0};
 };
 
 // Real time sped up by a factor: one real millisecond is `factor` milliseconds here.
@@ -90,18 +81,6 @@ Clock& clock();
 // Installs a clock for the process (tests); nullptr restores the real one. The caller keeps
 // ownership and must keep it alive while it is installed.
 void setClock(Clock* c);
-
-// Marks a wait with a time-out on `c` for its lifetime (see ManualClock::timedWaits).
-class CountedTimedWait {
-public:
-    explicit CountedTimedWait(Clock& c) : c_(c) { c_.timedWaitBegins(); }
-    ~CountedTimedWait() { c_.timedWaitEnds(); }
-    CountedTimedWait(const CountedTimedWait&) = delete;
-    CountedTimedWait& operator=(const CountedTimedWait&) = delete;
-
-private:
-    Clock& c_;
-};
 
 inline Millis tickCount() { return clock().now(); }
 inline std::time_t wallTime() { return clock().wallTime(); }

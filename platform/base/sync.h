@@ -90,7 +90,6 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Mil
     }
     Clock& c = clock();
     const Millis deadline = c.now() + timeout;
-    const CountedTimedWait counted(c);
     while (!pred()) {
         const Millis left = deadline - c.now();
         if (left <= 0) return pred();

@@ -108,7 +108,6 @@ SerialRead readWithTimeout(int fd, int abortFd, char* buffer, std::size_t size, 
     }
     Clock& c = clock();
     const Millis deadline = c.now() + (timeout < 0 ? 0 : timeout);
-    const CountedTimedWait counted(c);
     for (;;) {
         pollfd p[2] = {{fd, POLLIN, 0}, {abortFd, POLLIN, 0}};
         Millis left = deadline - c.now();

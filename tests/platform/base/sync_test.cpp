@@ -6,6 +6,7 @@
 #include "platform/base/settings.h"
 #include "platform/base/sync.h"
 #include "tests/support/test_support.h"
+#include "tests/support/watched_clock.h"
 
 using namespace platform;
 
@@ -62,11 +63,11 @@ TEST(Sync, WaitForAllNeedsEveryObject) {
 }
 
 TEST(Clock, ManualClockTimesOutWaitsOnlyWhenAdvanced) {
-    kxtest::ManualClockScope scope;
+    kxtest::WatchedClock clock;
     Event e(false);
     std::atomic<bool> done{false};
     platform::Millis waited = 0;
-    const int others = scope.clock().timedWaits();
+    const long before = clock.slices();
     std::thread t([&] {
         const platform::Millis start = platform::tickCount();
         EXPECT_FALSE(e.wait(300'000));
@@ -74,11 +75,11 @@ TEST(Clock, ManualClockTimesOutWaitsOnlyWhenAdvanced) {
         done = true;
     });
     // The clock moves only once the thread has taken its deadline.
-    while (scope.clock().timedWaits() == others) std::this_thread::yield();
+    clock.awaitWaitAfter(before);
     EXPECT_FALSE(done.load());
-    scope.clock().advance(299'999);
+    clock.advance(299'999);
     EXPECT_FALSE(done.load());
-    scope.clock().advance(1);
+    clock.advance(1);
     t.join();
     EXPECT_EQ(waited, 300'000);  // it ended on the deadline, not at the first move
 }

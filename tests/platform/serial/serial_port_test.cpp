@@ -13,6 +13,7 @@
 #include "platform/serial/serial_port.h"
 #include "platform/serial/serial_termios.h"
 #include "tests/support/test_support.h"
+#include "tests/support/watched_clock.h"
 
 using namespace platform;
 
@@ -178,52 +179,53 @@ TEST_F(SerialPtyTest, PortIsExclusiveAndFreedByClose) {
 }
 
 TEST_F(SerialPtyTest, ReadWaitsForItsTimeThenReportsNoData) {
-    kxtest::ManualClockScope manual;
+    kxtest::WatchedClock clock;
     SerialPort port;
     ASSERT_EQ(port.open("COM3"), 0);
     char buf[16];
     SerialRead r;
     Millis waited = -1;
-    const int others = manual.clock().timedWaits();
+    const long before = clock.slices();
     std::thread reader([&] {
         const Millis start = tickCount();
         r = port.read(buf, sizeof buf, 250);
         waited = tickCount() - start;
     });
     // The clock moves once the read has taken its deadline.
-    while (manual.clock().timedWaits() == others) std::this_thread::yield();
-    manual.clock().advance(249);
-    manual.clock().advance(1);
+    clock.awaitWaitAfter(before);
+    clock.advance(249);
+    clock.advance(1);
     reader.join();
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.count, 0u);
     EXPECT_EQ(waited, 250);
 
     // Data that arrives during the wait ends it early: the clock does not move.
+    const long slicesBefore = clock.slices();
     reader = std::thread([&] { r = port.read(buf, sizeof buf, 5000); });
-    while (manual.clock().timedWaits() == others) std::this_thread::yield();
-    const Millis before = tickCount();
+    clock.awaitWaitAfter(slicesBefore);
+    const Millis t0 = tickCount();
     pty.write("x");
     reader.join();
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.count, 1u);
-    EXPECT_EQ(tickCount(), before);
+    EXPECT_EQ(tickCount(), t0);
 }
 
 TEST_F(SerialPtyTest, AbortEndsAWaitingReadUntilErrorsAreCleared) {
-    kxtest::ManualClockScope manual;
+    kxtest::WatchedClock clock;
     SerialPort port;
     ASSERT_EQ(port.open("COM3"), 0);
     char buf[16];
     SerialRead r;
-    const int others = manual.clock().timedWaits();
+    const long before = clock.slices();
     std::thread reader([&] { r = port.read(buf, sizeof buf, 10'000); });
-    while (manual.clock().timedWaits() == others) std::this_thread::yield();
-    const Millis before = tickCount();
+    clock.awaitWaitAfter(before);
+    const Millis t0 = tickCount();
     port.abortRead();
     reader.join();
     EXPECT_EQ(r.error, kErrorOperationAborted);
-    EXPECT_EQ(tickCount(), before);  // ended by the abort, not by its time
+    EXPECT_EQ(tickCount(), t0);  // ended by the abort, not by its time
     EXPECT_EQ(port.read(buf, sizeof buf, 10).error, kErrorOperationAborted);
     EXPECT_EQ(port.clearErrors(), 0);
     pty.write("ok");
