@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/process_ending.h"
+
 namespace platform {
 
 bool peerIsSameUser(int fd, uid_t* uid, pid_t* pid) {
@@ -188,9 +190,12 @@ void LocalListener::stop() {
         for (int c : open_) ::shutdown(c, SHUT_RDWR);
         workers.swap(workers_);
     }
+    // A worker may wait for the thread that ends the process (a call handed to its message
+    // loop); at the end of the process the workers end with it instead of being waited for.
+    const bool ending = detail::processEnding();
     for (auto& t : workers) {
         if (!t.joinable()) continue;
-        if (t.get_id() == std::this_thread::get_id()) t.detach();
+        if (ending || t.get_id() == std::this_thread::get_id()) t.detach();
         else t.join();
     }
     if (fd_ >= 0) ::close(fd_);

@@ -3,9 +3,12 @@
 // program in the test process.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,17 @@ std::vector<pid_t> programsOfThisRoot() {
         }
     }
     return found;
+}
+
+// Waits for the process to end: true once it has, false if it still runs after a bound that
+// only a hung program reaches.
+bool awaitEnd(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, 60'000);
+    ::close(fd);
+    return r == 1;
 }
 
 class ProgramProcess : public ::testing::Test {
@@ -139,12 +153,7 @@ TEST_F(ProgramProcess, AFailedFirstScanReportsTheFailureWordAndTheProgramEnds) {
     ASSERT_TRUE(manager->waitForCalls(3, 30000)) << manager->transcript();
     EXPECT_EQ(manager->calls()[2].describe(), "1(\"localhost\", \"lab\", \"10000001000\")");
     // The program ends by itself.
-    bool gone = false;
-    for (int i = 0; i < 3000 && !gone; ++i) {
-        gone = kill(serverPid, 0) != 0;
-        if (!gone) usleep(10000);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(awaitEnd(serverPid));
     serverPid = 0;
 }
 
