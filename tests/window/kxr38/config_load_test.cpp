@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 #include "tests/window/kxr38/program_fixture.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace ui = platform::ui;
@@ -40,7 +41,7 @@ protected:
             ASSERT_EQ(pair->execute(0, command).value_or("none").find("Error"), std::string::npos) << command;
         ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
         pair->clearCommands();
-        user.dialog(139).set(1254, "test").ok();
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
         user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadOnly).ok();
         user.file(path);
         for (int i = 0; i < 2; ++i) user.box(ui::IDNO, "Automatic controller restart will take place");

@@ -22,7 +22,14 @@
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/avd_options_ids.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connect_serial_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
+#include "window/ui/ids/scsi_setup_ids.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/ui/small_dialogs.h"
+#include "window/ui/virtual_disk_sheet.h"
 
 namespace ui = platform::ui;
 
@@ -62,8 +69,11 @@ void expectScannedPair(kxwin::CMainFrame* frame, const std::string& title) {
 
 TEST_F(Kxr38Program, StartsOverSerialAndScansWithTheReferenceSeries) {
     attachSerial();
-    user.dialog(132).check(1011).ok();
-    user.dialog(2133).expect(1002, "COM1").expect(1003, "9600").ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+    user.dialog(kxwin::IDD_CONNECT_SERIAL)
+        .expect(kxwin::connect_serial_ids::IDC_PORT, "COM1")
+        .expect(kxwin::connect_serial_ids::IDC_BAUD, "9600")
+        .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text();
     EXPECT_EQ(received(), kxtest::referenceScanCommands());
     expectScannedPair(frame(), "Tessaly for COM1, 9600");
@@ -98,11 +108,11 @@ TEST_F(Kxr38Program, ScsiSetupListsOnlyTheKxr38ControllersOfAHostWithManyNames) 
     ASSERT_LE(block, kxr38::kxr38Profile().buffers.scsiDeviceNames);
 
     std::vector<std::string> offered;
-    user.dialog(132).click(1012).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
     user.box(ui::IDOK, "Warning : Assure");
-    user.dialog(215)
+    user.dialog(kxwin::IDD_SCSI_SETUP)
         .then([&](ui::Dialog& d) {
-            ui::ComboBox& devices = d.combo(1000);
+            ui::ComboBox& devices = d.combo(kxwin::scsi_setup_ids::IDC_DEVICE);
             for (int i = 0; i < devices.count(); ++i) offered.push_back(devices.itemText(i));
         })
         .ok();
@@ -134,9 +144,11 @@ TEST_F(Kxr38Program, ScsiSetupListsNothingWhenTheNamesOverrunTheQuery) {
     ASSERT_GT(block, kxr38::kxr38Profile().buffers.scsiDeviceNames);
 
     int offered = -1;
-    user.dialog(132).click(1012).ok();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
     user.box(ui::IDOK, "Warning : Assure");
-    user.dialog(215).then([&](ui::Dialog& d) { offered = d.combo(1000).count(); }).cancel();
+    user.dialog(kxwin::IDD_SCSI_SETUP)
+        .then([&](ui::Dialog& d) { offered = d.combo(kxwin::scsi_setup_ids::IDC_DEVICE).count(); })
+        .cancel();
     EXPECT_FALSE(start({}));
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(offered, 0);
@@ -173,7 +185,7 @@ TEST_F(Kxr38Program, HelpOpensTheProgramsOwnHelpFile) {
     ASSERT_TRUE(start({"-n", "localhost", "lab"})) << ui::Transcript::text();
     ui::Transcript::clear();
     ASSERT_TRUE(frame()->userCommand(ui::ID_HELP_FINDER));
-    user.dialog(139).set(1254, "test").ok();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     // Two free disks chosen on the second page, a name on the fourth.
     auto chooseTwo = [](ui::Dialog& d) {
         ui::ListView& list = d.listView(kxwin::CAvdSelectDevices::kAvailableList);
@@ -189,7 +201,7 @@ TEST_F(Kxr38Program, HelpOpensTheProgramsOwnHelpFile) {
         .next()
         .help()
         .next()
-        .set(1342, "D10")
+        .set(kxwin::avd_options_ids::IDC_NAME, "D10")
         .help()
         .next()
         .help()
@@ -199,7 +211,8 @@ TEST_F(Kxr38Program, HelpOpensTheProgramsOwnHelpFile) {
     ASSERT_EQ(helps.size(), 6u);
     EXPECT_EQ(helps[0].file, installFolder + "/brkxr38.hlp");
     EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_FINDER));
-    const int contexts[] = {136, 157, 2039, 152, 131};
+    const int contexts[] = {kxwin::IDD_AVD_RAID_LEVEL, kxwin::IDD_AVD_SELECT_DEVICES, kxwin::IDD_AVD_CAPACITY, 152,
+                            131};
     for (std::size_t i = 1; i < helps.size(); ++i) {
         EXPECT_EQ(helps[i].file, "..\\brkxr38.hlp");
         EXPECT_EQ(helps[i].a, static_cast<int>(ui::HELP_CONTEXT));
@@ -278,9 +291,9 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
         {"controller sheet", [&]() -> auto& { return user.dialog("Properties for Controller"); },
          [&] { frame()->GetHelper().ShowControllerProperties(); }, 113},
         {"device sheet", [&]() -> auto& { return user.dialog("Properties for Physical Device DISK10000"); },
-         [&] { frame()->GetHelper().ShowDeviceProperties(1, 0); }, 8554},
+         [&] { frame()->GetHelper().ShowDeviceProperties(1, 0); }, kxwin::IDD_PD_GENERAL},
         {"virtual disk sheet", [&]() -> auto& { return user.dialog("Properties for Virtual Disk D1"); },
-         [&] { frame()->GetHelper().ShowVirtualDiskProperties("D1"); }, 8556},
+         [&] { frame()->GetHelper().ShowVirtualDiskProperties("D1"); }, kxwin::kVirtualDiskHelpContext},
         {"Legend", [&]() -> auto& { return user.dialog(304); },
          [] {
              kxwin::CLegendDlg d;
@@ -289,7 +302,7 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
          304},
         {"Load Configuration",
          [&]() -> auto& {
-             user.dialog(139).set(1254, "test").ok();
+             user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
              return user.dialog(303);
          },
          [&] { frame()->userCommand(kxwin::ID_CONFIG_LOAD); }, 303},
@@ -320,7 +333,7 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
     const auto helps = ui::Transcript::of(ui::EffectKind::Help);
     ASSERT_EQ(helps.size(), 1u);
     EXPECT_EQ(helps[0].file, programFolder + "/brkxr38.hlp");
-    EXPECT_EQ(helps[0].b, 8554);
+    EXPECT_EQ(helps[0].b, kxwin::IDD_PD_GENERAL);
 }
 
 // The network dialog offers a subsystem whose model type holds the program's applet value
@@ -330,12 +343,12 @@ TEST_F(Kxr38Program, DetectSubsystemsOffersTheKxr38SubsystemsOfTheHost) {
     agent.subsystems.push_back({"other"});
     agent.subsystems[1].model = "KXR59V85";
     std::vector<std::string> offered;
-    user.dialog(132).ok();
-    user.dialog(138)
-        .set(1008, "localhost")
-        .click(1004)
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
         .then([&](ui::Dialog& d) {
-            ui::ComboBox& list = d.combo(1005);
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
             for (int i = 0; i < list.count(); ++i) offered.push_back(list.itemText(i).substr(0, list.itemText(i).find(',')));
         })
         .ok();

@@ -7,6 +7,8 @@
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/controller_connections_ids.h"
+#include "window/ui/ids/vd_settings_ids.h"
 
 namespace ui = platform::ui;
 
@@ -46,12 +48,12 @@ TEST_F(Kxr38Sheets, TheSettingsPageFillsAllThreeTransferBoxesAtV85) {
     constexpr const char* kSheet = "Properties for Virtual Disk D2";
     user.dialog(kSheet)
         .page(1)
-        .expect(1254, "visible")
-        .expect(1254, "48")
-        .expect(1257, "hidden")
-        .expect(1257, "")
-        .expect(1258, "hidden")
-        .expect(1258, "")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_CACHED, "visible")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_CACHED, "48")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_READ_CACHED, "hidden")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_READ_CACHED, "")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_WRITE_CACHED, "hidden")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_WRITE_CACHED, "")
         .cancel();
     frame()->GetHelper().ShowVirtualDiskProperties("D2");
 
@@ -69,12 +71,12 @@ TEST_F(Kxr38Sheets, TheSettingsPageFillsAllThreeTransferBoxesAtV85) {
     ASSERT_TRUE(frame()->IsOffline());
     user.dialog(kSheet)
         .page(1)
-        .expect(1254, "visible")
-        .expect(1254, "48")
-        .expect(1257, "hidden")
-        .expect(1257, "64")
-        .expect(1258, "hidden")
-        .expect(1258, "128")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_CACHED, "visible")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_CACHED, "48")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_READ_CACHED, "hidden")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_READ_CACHED, "64")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_WRITE_CACHED, "hidden")
+        .expect(kxwin::vd_settings_ids::IDC_MAX_WRITE_CACHED, "128")
         .cancel();
     frame()->GetHelper().ShowVirtualDiskProperties("D2");
 }
@@ -100,9 +102,11 @@ TEST_F(Kxr38Sheets, TheSixtyFifthConnectionIsReachedAndRenamed) {
     ASSERT_NO_FATAL_FAILURE(startWith(s));
     ASSERT_EQ(model().hostConnections.size(), 65u);
     auto& sheet = user.dialog("Properties for Controller").page(4);
-    for (int page = 1; page < 9; ++page) sheet.click(1038);
-    sheet.expect(1038, "disabled").expect(1400, "HOST64").expect(1401, "disabled");
-    sheet.set(1400, "HOSTLAST").ok();
+    for (int page = 1; page < 9; ++page) sheet.click(kxwin::controller_connections_ids::IDC_NEXT);
+    sheet.expect(kxwin::controller_connections_ids::IDC_NEXT, "disabled")
+        .expect(kxwin::controller_connections_ids::IDC_NAME_FIRST, "HOST64")
+        .expect(kxwin::controller_connections_ids::IDC_NAME_FIRST + 1, "disabled");
+    sheet.set(kxwin::controller_connections_ids::IDC_NAME_FIRST, "HOSTLAST").ok();
     frame()->GetHelper().ShowControllerProperties();
     EXPECT_EQ(changesSince(mark), (std::vector<std::string>{"rename HOST64 HOSTLAST"}));
     ASSERT_EQ(model().hostConnections.size(), 65u);
