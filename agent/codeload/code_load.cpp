@@ -12,6 +12,7 @@
 #include "agent/vn_socket/vn_socket.h"
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/settings.h"
+#include "platform/net/net.h"
 
 namespace agent {
 namespace {
@@ -121,7 +122,8 @@ std::string PreferenceText(int modelType, std::uint32_t port0Preferred, std::uin
 }
 
 TransferFile CodeLoadTransfer(const std::string& fileName, int chunkSize, const std::string& subsystemName,
-                              int socket) {
+                              int socket, platform::Millis idleLimit, bool* silent) {
+    if (silent) *silent = false;
     TransferFile file(std::tmpfile());
     if (!file) {
         finalText(socket, "WARNING", format("Error: tmpfile(): %s", std::strerror(errno)));
@@ -150,6 +152,15 @@ TransferFile CodeLoadTransfer(const std::string& fileName, int chunkSize, const 
         written += static_cast<long>(n);
     };
     for (;;) {
+        if (idleLimit >= 0 && platform::net::waitReadable(socket, static_cast<long>(idleLimit)) == 0) {
+            if (silent) *silent = true;
+            finalText(socket, "WARNING",
+                      format("Error: nothing received for %lld s while transferring codeload file: %s; the "
+                             "partial file is deleted and the lock of subsystem %s given back",
+                             static_cast<long long>(idleLimit / 1000), EchoedFileName(fileName).c_str(),
+                             subsystemName.c_str()));
+            return nullptr;
+        }
         const int n = socketRead(socket, buffer.data(), chunkSize);
         if (n <= 0) {
             finalText(socket, "WARNING", "Error: while transfering codeload file");

@@ -39,9 +39,13 @@ constexpr platform::Millis kPtldSettleMs = 2'000;           // CODELOAD_PTLD_SET
 constexpr platform::Millis kUnitReadyRetryMs = 1'000;       // CODELOAD_UNIT_READY_RETRY
 constexpr int kUnitReadyAttempts = 31;
 
-// Request 211: receives the image; the file, or null after the final text was sent.
+// Request 211: receives the image; the file, or null after the final text was sent. A peer
+// that sends nothing for `idleLimit` ends the transfer (`silent` set): the partial image is
+// dropped, and the event log says that the subsystem's lock is given back, which the caller
+// does.
 TransferFile CodeLoadTransfer(const std::string& fileName, int chunkSize, const std::string& subsystemName,
-                              int socket);
+                              int socket, platform::Millis idleLimit = platform::kInfinite,
+                              bool* silent = nullptr);
 // Request 212: loads the file into the subsystem and sends every text itself. 0 or -1; the
 // file is closed in every case.
 int CodeLoad(TransferFile file, SubsystemRecord& record, int socket, const std::string& fileName,

@@ -1,6 +1,7 @@
 #include "agent/scsi_win/scsi_layer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -185,33 +186,44 @@ DeviceHandleBlock* ScsiDevOpen(SubsystemRecord& record, bool failoverAllowed) {
     if (record.openDevice != nullptr) ScsiDevClose(record);
     const std::string firstTried = record.currentDevice;
     std::size_t cursor = 0;
+    // The cause of the last failed open, taken where it happened: the closes and reports that
+    // follow change errno, and the caller shows this one.
+    int cause = ENODEV;
+    auto fail = [&]() -> DeviceHandleBlock* {
+        record.openDevice = nullptr;
+        errno = cause;
+        return nullptr;
+    };
     for (;;) {
         // A reservation belongs to the device that answered it: each device gets its own
         // TEST UNIT READY, so one conflict cannot make every later open fail over.
         record.reservedFlag = 0;
         std::string path;
         if (!mapDeviceName(record, cursor, path)) {
-            record.openDevice = nullptr;
-            return nullptr;
+            cause = ENODEV;
+            return fail();
         }
         int handle = scsiport::open(path);
+        if (handle < 0) cause = errno;
         if (handle >= 0) {
             record.deviceBlock.handle = handle;
             record.openDevice = &record.deviceBlock;
+            cause = EIO;  // opened, but it never answered ready
             for (int i = 0; i < kOpenReadyTries && record.reservedFlag == 0; ++i) {
                 int r = ScsiTUR(record);
                 if (r == kScsiGood) return record.openDevice;
                 if (r == kScsiFailed) break;
                 platform::sleepMs(openReadyWait());
             }
+            if (record.reservedFlag != 0) cause = EBUSY;
             ScsiDevClose(record);
         }
         record.openDevice = nullptr;
-        if (!failoverAllowed || !ScsiDeviceFailover()) return nullptr;
+        if (!failoverAllowed || !ScsiDeviceFailover()) return fail();
         if (nextAccessDevice(record, cursor) < 0) {
             ReportMessage("WARNING", "", "CreateFile(): device: " + firstTried + ",",
                           "ScsiDevOpen()");
-            return nullptr;
+            return fail();
         }
         std::string text = "The controller access device has been changed to " +
                            record.currentDevice;

@@ -1,10 +1,12 @@
 #include "agent/scsi_win/scsi_port.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "platform/base/system_error.h"
 #include "platform/scsi/scsi_device.h"
 #include "platform/scsi/scsi_registry.h"
 
@@ -35,7 +37,20 @@ std::shared_ptr<platform::ScsiDevice> deviceOf(int handle) {
 
 int open(const std::string& devicePath) {
     platform::ScsiOpenResult r = platform::openScsiDevice(devicePath);
-    if (!r) return -1;
+    if (!r) {
+        // The system's error numbers of an open, as errno for the caller's text.
+        switch (r.systemError) {
+            case platform::kErrorFileNotFound:
+            case platform::kErrorPathNotFound: errno = ENOENT; break;
+            case platform::kErrorAccessDenied: errno = EACCES; break;
+            case platform::kErrorSharingViolation:
+            case platform::kErrorBusy: errno = EBUSY; break;
+            case platform::kErrorInvalidParameter: errno = EINVAL; break;
+            case platform::kErrorNotEnoughMemory: errno = ENOMEM; break;
+            default: errno = EIO; break;
+        }
+        return -1;
+    }
     Handles& h = handles();
     std::lock_guard lk(h.m);
     int handle = h.next++;

@@ -401,9 +401,12 @@ private:
         }
         const int s = socket();
         std::string tail;  // the last bytes sent, to tell whether the end marker went out
+        // The whole reply shares one send deadline: a peer that stops reading gives the
+        // subsystem lock back within it, however the reply is cut into writes.
+        platform::Millis budget = sendDeadline();
         const int result = ScsiExecCli(
-            [s, &tail](const char* data, int length) {
-                const int n = socketWrite(s, data, length);
+            [s, &tail, &budget](const char* data, int length) {
+                const int n = socketWriteWithin(s, data, length, budget);
                 if (n > 0) {
                     tail.append(data, static_cast<std::size_t>(n));
                     if (tail.size() > 16) tail.erase(0, tail.size() - 16);
@@ -454,8 +457,11 @@ private:
         take(&record);
         transfer_.reset();
         transferName_ = name;
-        transfer_ = CodeLoadTransfer(name, static_cast<int>(size), record.name, socket());
-        return true;
+        bool silent = false;
+        transfer_ = CodeLoadTransfer(name, static_cast<int>(size), record.name, socket(), lockIdleLimit(), &silent);
+        // A silent sender gives the lock back with its connection: what it might still send
+        // would be read as requests.
+        return !silent;
     }
 
     void releaseIdleLocks() {

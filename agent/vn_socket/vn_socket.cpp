@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "agent/vn_win/vn_win.h"
+#include "platform/base/settings.h"
 #include "platform/net/net.h"
 
 namespace agent {
@@ -229,17 +230,29 @@ int socketRead(int s, char* buffer, int size) {
     return static_cast<int>(n);
 }
 
+platform::Millis sendDeadline() { return platform::waitSetting("AGENT_SEND", kSendDeadlineMs); }
+
 int socketWrite(int s, const char* data, int length) {
-    int done = 0;
-    while (done < length) {
-        long n = net::sendSome(s, data + done, static_cast<std::size_t>(length - done));
-        if (n < 0) {
-            warn("socketWrite(): " + lastError(), "VN_SOCKET: socketWrite", -1);
-            return static_cast<int>(n);
-        }
-        done += static_cast<int>(n);
+    platform::Millis budget = sendDeadline();
+    return socketWriteWithin(s, data, length, budget);
+}
+
+int socketWriteWithin(int s, const char* data, int length, platform::Millis& budget) {
+    if (length <= 0) return 0;
+    long left = static_cast<long>(budget);
+    const long n = net::sendAllWithin(s, data, static_cast<std::size_t>(length), left);
+    budget = left;
+    if (n < 0) {
+        const int error = net::lastSocketError();
+        if (error == net::kErrTimedOut)
+            warn("socketWrite(): the peer took nothing for " + std::to_string(sendDeadline() / 1000) +
+                     " s; connection closed",
+                 "VN_SOCKET: socketWrite", -1);
+        else
+            warn("socketWrite(): " + socketErrorText(error), "VN_SOCKET: socketWrite", -1);
+        return -1;
     }
-    return done;
+    return static_cast<int>(n);
 }
 
 }  // namespace agent

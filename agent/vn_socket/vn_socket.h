@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "platform/base/clock.h"
 #include "platform/base/sync.h"
 
 namespace agent {
@@ -43,8 +44,16 @@ int socketAccept(int listening, std::string& peerName, std::string& address);
 int socketClose(int s);
 // One receive: the count, 0 when the peer has closed, or a negative value after a report.
 int socketRead(int s, char* buffer, int size);
-// Sends until everything is out: the total, or a negative value after a report.
+// Sends until everything is out: the total, or a negative value after a report. A peer
+// that takes nothing for sendDeadline() fails the send (and its connection ends with it).
 int socketWrite(int s, const char* data, int length);
+// The same with the waiting time taken from `budget`, for a reply sent in several writes
+// that shares one deadline.
+int socketWriteWithin(int s, const char* data, int length, platform::Millis& budget);
+
+// How long a send may wait for a peer that reads nothing ("KX_WAIT_AGENT_SEND").
+constexpr platform::Millis kSendDeadlineMs = 60'000;
+platform::Millis sendDeadline();
 
 // "Error=%5d " and the system's text of a socket error number.
 std::string socketErrorText(int code);

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -490,6 +492,41 @@ long sendAll(Socket s, const void* data, std::size_t length) {
         long n = sendSome(s, p + done, length - done);
         if (n < 0) return -1;
         done += std::size_t(n);
+    }
+    return long(length);
+}
+
+long sendAllWithin(Socket s, const void* data, std::size_t length, long& budgetMs) {
+    const char* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n;
+        do {
+            n = ::send(s, p + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0) {
+            done += std::size_t(n);
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            failErrno();
+            return -1;
+        }
+        if (budgetMs <= 0) {
+            fail(kErrTimedOut);
+            return -1;
+        }
+        pollfd w{s, POLLOUT, 0};
+        const auto before = std::chrono::steady_clock::now();
+        int rc = ::poll(&w, 1, int(std::min<long>(budgetMs, 1'000'000)));
+        const long waited = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - before)
+                                     .count());
+        budgetMs -= std::max(waited, rc == 0 ? budgetMs : 0L);
+        if (rc < 0 && errno != EINTR) {
+            failErrno();
+            return -1;
+        }
     }
     return long(length);
 }

@@ -155,6 +155,11 @@ long receiveSome(Socket s, void* buffer, std::size_t capacity);
 long sendSome(Socket s, const void* data, std::size_t length);
 // Sends until everything is out: `length`, or -1 at the first failing send.
 long sendAll(Socket s, const void* data, std::size_t length);
+// The same, but the time spent waiting for the peer to make room is taken from `budgetMs`
+// (real milliseconds): once it is used up the send fails with kErrTimedOut. A peer that
+// reads nothing cannot hold the sender for longer than the budget, however the data is cut
+// into sends.
+long sendAllWithin(Socket s, const void* data, std::size_t length, long& budgetMs);
 // One datagram to address:port: count sent or -1.
 long sendDatagram(Socket s, const void* data, std::size_t length, const IpAddress& address,
                   int port);

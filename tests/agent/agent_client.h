@@ -24,7 +24,11 @@ public:
             !platform::net::connectSocket(s_, platform::net::IpAddress::loopback(), port))
             close();
     }
+    // A connection the caller made (with socket options of its own).
+    struct Adopt {};
+    Client(Adopt, int socket) : s_(socket) {}
     ~Client() { close(); }
+    int socket() const { return s_; }
     bool connected() const { return s_ >= 0; }
     void close() {
         if (s_ >= 0) platform::net::closeSocket(s_);

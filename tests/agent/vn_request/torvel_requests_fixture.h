@@ -41,9 +41,10 @@ protected:
         ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
         ASSERT_EQ(emulator_->commandLuns.size(), 2u);
         const auto& e = *emulator_;
-        // Not monitored (interval -1): the status stays as it is at start for the requests.
-        std::string row = "sub1|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + e.commandLuns[0] + "|" +
-                          e.commandLuns[0] + "|";
+        // Not monitored by default (interval -1): the status stays as it is at start for the
+        // requests.
+        std::string row = "sub1|" + std::to_string(monitorInterval_) + "|30|10|0|ZG80900183|ZG80900190|V86P|" +
+                          e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
         std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
         devices.insert(devices.end(), e.drives.begin(), e.drives.end());
         row += std::to_string(devices.size()) + "|";
@@ -67,6 +68,7 @@ protected:
     }
 
     AgentInstall install_;
+    int monitorInterval_ = -1;  // storage.ini's poll interval of sub1 (seconds)
     std::unique_ptr<Emulator> emulator_;
     std::unique_ptr<Child> agent_;
 };
