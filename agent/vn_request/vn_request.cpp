@@ -43,17 +43,13 @@ bool send(int socket, const std::string& text) {
 }
 bool sendReply(int socket, const std::string& text) { return send(socket, text + endMarker()); }
 
-std::optional<std::string> officialName(const std::string& name) {
-    std::optional<net::HostEntry> entry;
-    {
-        std::lock_guard g(agentState().lookupLock);
-        if (auto address = net::IpAddress::parse(name))
-            entry = net::lookUpHostByAddress(*address);
-        else
-            entry = net::lookUpHostByName(name);
-    }
-    if (!entry) return std::nullopt;
-    return entry->officialName;
+// The official name of a name or dotted address; `shortage` set when the look-up failed for
+// want of resources.
+std::optional<std::string> officialName(const std::string& name, bool& shortage) {
+    const LookUpResult r = net::IpAddress::parse(name) ? LookUpAddress(*net::IpAddress::parse(name)) : LookUpName(name);
+    shortage = r.shortage;
+    if (!r.entry) return std::nullopt;
+    return r.entry->officialName;
 }
 
 // Compares without an early exit, so the time taken does not tell how much of a guess was right.
@@ -147,8 +143,9 @@ int ReplyMessage(int socket, std::string_view severity, std::string_view message
 
 int ValidateClient(const std::string& peerName, int socket, const std::string& host) {
     if (peerName.empty()) return -1;
-    std::optional<std::string> peer = officialName(peerName);
-    if (!peer) return -1;
+    bool shortage = false;
+    std::optional<std::string> peer = officialName(peerName, shortage);
+    if (!peer) return shortage ? -3 : -1;
     std::string peerLower = *peer;
     StrLower(peerLower);
     const std::string detail = format(" Client: %s ", peer->c_str());
@@ -156,8 +153,11 @@ int ValidateClient(const std::string& peerName, int socket, const std::string& h
     // Copied: the list is read-only once the agent runs, and the walk may greet more than once.
     const ClientList clients = agentState().clients;
     for (const ClientRecord& entry : clients) {
-        std::optional<std::string> name = officialName(entry.name);
-        if (!name) continue;
+        std::optional<std::string> name = officialName(entry.name, shortage);
+        if (!name) {
+            if (shortage) return -3;
+            continue;
+        }
         StrLower(*name);
         if (name->empty() || peerLower.empty() || *name != peerLower) continue;
 
@@ -214,6 +214,9 @@ class Connection {
 public:
     explicit Connection(ConnectionSlot slot) : slot_(std::move(slot)) {}
     ~Connection() {
+        // Out of the guard's sight before the socket is closed: it may shut down only a socket
+        // that is still this connection's.
+        if (slot_.live) hostGuard().leave(slot_.host, slot_.live);
         socketClose(slot_.socket);
         for (SubsystemRecord* r : held_) {
             r->lockHolder = nullptr;
@@ -236,6 +239,14 @@ public:
             // One byte more than a request may hold tells an over-long request apart.
             const int n = readText(slot_.socket, request, kRequestMax + 1);
             if (n <= 0) return;
+            // Closed for a newcomer while the request came in: it goes unanswered.
+            if (slot_.live && !slot_.live->begin()) return;
+            struct Served {
+                LiveConnection* live;
+                ~Served() {
+                    if (live) live->end();
+                }
+            } served{slot_.live.get()};
             lastRequest = platform::tickCount();
             if (n > kRequestMax) {
                 // The rest of it would be read as further requests: the connection ends.
@@ -254,8 +265,18 @@ private:
         return std::find(held_.begin(), held_.end(), r) != held_.end();
     }
 
+    // A refused or failed request: the event is counted for the peer's host, so that no
+    // client can fill the event log.
     bool error(const char* severity, const char* message, const std::string& detail) {
-        return ReplyMessage(socket(), severity, message, detail, kTagRequest) == 0;
+        std::string text;
+        note(text, severity, message, detail);
+        return sendReply(socket(), text);
+    }
+    void note(std::string& text, std::string_view severity, std::string_view message, std::string_view detail) {
+        if (slot_.host.empty())
+            ReportMessage(text, severity, message, detail, kTagRequest);
+        else
+            hostGuard().reportRequest(slot_.host, text, severity, message, detail, kTagRequest);
     }
     bool reply(const std::string& text) { return sendReply(socket(), text); }
 
@@ -326,7 +347,8 @@ private:
                 if (level < 2) {
                     std::string detail = format("%s: Unauthorized access level for subsystem: %s",
                                                 peer(), record->name.c_str());
-                    ReportMessage("WARNING", "", detail, kTagRequest);
+                    std::string text;
+                    note(text, "WARNING", "", detail);
                     return reply(detail);
                 }
                 if (code == protocol::kCodeLoad) return codeLoadTransfer(*record, f.argument.value_or(""));
@@ -442,7 +464,8 @@ private:
         }
         while (!chunk.empty() && (chunk.back() == '\n' || chunk.back() == '\r')) chunk.pop_back();
         auto warn = [&](const std::string& text) {
-            ReportMessage("WARNING", "", text, kTagRequest);
+            std::string logged;
+            note(logged, "WARNING", "", text);
             return reply(text);
         };
         if (name.empty() || chunk.empty()) return warn("Error: Invalid codeload file transfer request");
@@ -482,9 +505,11 @@ private:
         r->subsystemLock.lock();
         r->lockHolder = this;
         held_.push_back(r);
+        if (slot_.live) ++slot_.live->locksHeld;
     }
 
     void release(SubsystemRecord* r) {
+        if (slot_.live) --slot_.live->locksHeld;
         held_.erase(std::find(held_.begin(), held_.end(), r));
         r->lockHolder = nullptr;
         r->subsystemLock.unlock();
@@ -519,6 +544,35 @@ void refuse(int socket, const std::string& who, const std::string& address, int 
     socketClose(socket);
 }
 
+// A connection that is not let in for a reason other than who it is: said in its own words.
+void refuse(int socket, const std::string& address, Refusal why) {
+    const std::string who = address.empty() ? "Unknown Client" : address;
+    std::string detail;
+    switch (why) {
+        case Refusal::hostCap:
+            detail = format("Too many connections from %s (at most %ld a host); connection refused\n", who.c_str(),
+                            platform::settingNumber("KX_AGENT_MAX_CONNECTIONS_PER_HOST", kMaxConnectionsPerHost));
+            break;
+        case Refusal::agentCap:
+            detail = format("Too many connections (at most %ld in all); connection from %s refused\n",
+                            platform::settingNumber("KX_AGENT_MAX_CONNECTIONS", kMaxConnections), who.c_str());
+            break;
+        case Refusal::loginRate:
+            detail = format("Too many failed logins from %s; connection refused, try again later\n", who.c_str());
+            break;
+        case Refusal::resources:
+        case Refusal::none:
+            detail = format("Out of resources (%s) while admitting %s; connection refused, try again later\n",
+                            agent::socketErrorText(static_cast<int>(net::kErrTooManySockets)).c_str(), who.c_str());
+            break;
+    }
+    std::string text;
+    hostGuard().reportRefusal(address, text, "WARNING", "Connection refused", detail, kTagClientConnect);
+    sendReply(socket, text);
+    net::setLinger(socket, false, 0);
+    socketClose(socket);
+}
+
 // One connection from its greeting to its end, on its own thread: the peer's name, the
 // login, then its requests.
 void AdmitConnection(int socket, std::string peerName, const std::string& address) {
@@ -526,17 +580,22 @@ void AdmitConnection(int socket, std::string peerName, const std::string& addres
         const std::string& host;
         ~Place() { hostGuard().release(host); }
     } place{address};
+    bool shortage = false;
     if (peerName.empty())
-        if (auto a = net::IpAddress::parse(address)) peerName = ConfirmedPeerName(*a).value_or("");
-    if (const platform::Millis delay = hostGuard().greetingDelay(address); delay > 0) platform::sleepMs(delay);
+        if (auto a = net::IpAddress::parse(address)) peerName = ConfirmedPeerName(*a, &shortage).value_or("");
+    if (shortage) return refuse(socket, address, Refusal::resources);
+    const std::optional<platform::Millis> delay = hostGuard().greetingDelay(address);
+    if (!delay) return refuse(socket, address, Refusal::loginRate);
+    if (*delay > 0) platform::sleepMs(*delay);
     const int level = ValidateClient(peerName, socket, address);
+    if (level == -3) return refuse(socket, address, Refusal::resources);
     if (level < 0) {
         hostGuard().loginFailed(address);
         refuse(socket, !peerName.empty() ? peerName : (!address.empty() ? address : "Unknown Client"),
                address, level);
         return;
     }
-    ProcessRequest({socket, cutAtDot(peerName), level});
+    ProcessRequest({socket, cutAtDot(peerName), level, address, hostGuard().enter(address, socket)});
 }
 
 }  // namespace
@@ -545,8 +604,9 @@ platform::Millis lockIdleLimit() { return platform::waitSetting("AGENT_LOCK_IDLE
 
 void ServeConnection(int socket, const std::string& peerName, const std::string& address) {
     hostGuard().flush();
-    if (!hostGuard().admit(address)) {
-        refuse(socket, address.empty() ? "Unknown Client" : address, address, -1);
+    Refusal why = Refusal::none;
+    if (!hostGuard().admit(address, &why)) {
+        refuse(socket, address, why);
         return;
     }
     // The listener only accepts: a silent or slow peer holds up its own thread alone.
@@ -554,7 +614,7 @@ void ServeConnection(int socket, const std::string& peerName, const std::string&
         ReportMessage("CRITICAL", "Thread error", "ProcessRequest", kTagClientConnect);
         std::perror("ProcessRequest - vnthread_create()");
         hostGuard().release(address);
-        socketClose(socket);
+        refuse(socket, address, Refusal::resources);
     }
 }
 

@@ -2,6 +2,7 @@
 // challenge login with its access levels, and one thread per admitted connection serving
 // "code|subsystem|argument" requests whose replies end with "<EoM>\n".
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,14 +44,18 @@ std::optional<LoginAnswer> ParseLoginAnswer(std::string_view answer);
 bool CliCommandAllowed(int level, std::string_view command);
 
 // Admits and logs in one connection: the granted level (0 or more), -1 refused, -2 the
-// connection failed during the exchange. With the peer's `host` (its address), a refusal's
+// connection failed during the exchange, -3 a name look-up failed for want of resources. With the peer's `host` (its address), a refusal's
 // event is counted for that host (HostGuard) rather than written each time.
 int ValidateClient(const std::string& peerName, int socket, const std::string& host = {});
+
+struct LiveConnection;
 
 struct ConnectionSlot {
     int socket = -1;
     std::string peer;  // host name cut at its first '.'
     int level = 0;
+    std::string host;  // the peer's address: its refused requests are counted for it
+    std::shared_ptr<LiveConnection> live;  // its entry with the host guard, if any
 };
 
 // The connection thread: serves requests until the peer closes or a send fails, then gives

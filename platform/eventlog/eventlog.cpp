@@ -1,10 +1,13 @@
 #include "platform/eventlog/eventlog.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -56,6 +59,110 @@ std::string localTimeText(std::time_t t) {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
+}
+
+// The logs stay open for the life of the process: an entry is never lost for want of a
+// descriptor once a log has been written to. A log that was deleted or replaced meanwhile is
+// opened again; for that one descriptor is kept in reserve.
+struct OpenLogs {
+    std::mutex m;
+    std::map<std::string, int> files;
+    int reserve = -1;
+    pid_t owner = 0;  // the process the descriptors were opened by
+};
+
+OpenLogs& openLogs() {
+    static OpenLogs* logs = [] {
+        auto* l = new OpenLogs;  // lives until the process ends
+        // A child of fork() must not share its parent's open log: the log's lock belongs to
+        // the open file, which both would hold at once.
+        ::pthread_atfork([] { openLogs().m.lock(); }, [] { openLogs().m.unlock(); },
+                         [] { openLogs().m.unlock(); });
+        return l;
+    }();
+    return *logs;
+}
+
+int openLog(OpenLogs& logs, const std::string& path) {
+    if (logs.owner != ::getpid()) {
+        for (const auto& [name, fd] : logs.files) ::close(fd);
+        if (logs.reserve >= 0 && logs.owner != 0) ::close(logs.reserve);
+        logs.files.clear();
+        logs.reserve = -1;
+        logs.owner = ::getpid();
+    }
+    if (logs.reserve < 0) logs.reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    auto it = logs.files.find(path);
+    if (it != logs.files.end()) {
+        struct stat open {}, named {};
+        if (::fstat(it->second, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_ino == named.st_ino &&
+            open.st_dev == named.st_dev)
+            return it->second;
+        ::close(it->second);
+        logs.files.erase(it);
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && logs.reserve >= 0) {
+        ::close(logs.reserve);
+        logs.reserve = -1;
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd >= 0) logs.files[path] = fd;
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// A full log drops its oldest entries, a quarter of its room at a time, so that not every
+// entry rewrites it. Runs under the log's lock; the file stays the same file.
+bool makeRoom(int fd, std::size_t incoming, std::size_t maximum) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const std::size_t size = std::size_t(st.st_size);
+    if (size + incoming <= maximum) return true;
+    const std::size_t keepAtMost = maximum - std::min(maximum, incoming + maximum / 4);
+    std::string text(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, text.data() + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    text.resize(got);
+    std::size_t from = text.size() > keepAtMost ? text.size() - keepAtMost : 0;
+    if (from > 0) {
+        const std::size_t lineEnd = text.find('\n', from - 1);
+        from = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    }
+    // O_APPEND writes go to the end whatever the offset: shorten first, then write the kept part.
+    if (::ftruncate(fd, 0) != 0) return false;
+    return writeAll(fd, text.data() + from, text.size() - from);
+}
+
+bool appendLine(const std::string& path, const std::string& line) {
+    OpenLogs& logs = openLogs();
+    std::lock_guard lk(logs.m);
+    const int fd = openLog(logs, path);
+    if (fd < 0) return false;
+    // One write under the log's lock: entries of concurrent writers never mix.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const long maximum = settingNumber("KX_EVENTLOG_MAX_SIZE", kDefaultMaxLogBytes);
+    bool ok = true;
+    if (maximum > 0) ok = makeRoom(fd, line.size(), std::size_t(maximum));
+    ok = writeAll(fd, line.data(), line.size()) && ok;
+    ::flock(fd, LOCK_UN);
+    return ok;
 }
 
 }  // namespace
@@ -195,24 +302,7 @@ bool reportEvent(Log log, std::string_view source, EventType type, std::uint16_t
                  escapeControlChars(e.text).c_str());
     }
 
-    int fd = ::open(logFilePath(log).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    // One write under the log's lock: entries of concurrent writers never mix.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    bool ok = true;
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    ::close(fd);
-    return ok;
+    return appendLine(logFilePath(log), line);
 }
 
 std::unique_ptr<EventSource> EventSource::open(std::string_view source, Log log) {

@@ -7,6 +7,9 @@
 // (local time, source, type, event id, category, text), followed by "<TAB>data=<hex>" when
 // the entry carries data. Control characters in stored text are escaped, so an entry is
 // always one line. With the setting KX_EVENTLOG_SYSLOG=1 entries also go to syslog.
+//
+// A log holds at most KX_EVENTLOG_MAX_SIZE bytes (kDefaultMaxLogBytes; 0 for no limit): when
+// an entry would not fit, the oldest entries are overwritten, as the system's own log does.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -20,6 +23,8 @@
 namespace platform::eventlog {
 
 enum class Log { application, system };
+
+constexpr long kDefaultMaxLogBytes = 20L << 20;
 
 // The platform's event type numbers.
 enum class EventType : std::uint16_t {

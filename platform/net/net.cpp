@@ -280,13 +280,15 @@ std::string hostsFilePath() { return setting("KX_HOSTS_FILE", ""); }
 
 namespace {
 
-// The hosts file's line for a name (its first name or an alias, letter case ignored) or for
-// an address: {address, first name}; nullopt when there is no file or no such line.
-std::optional<std::pair<IpAddress, std::string>> hostsFileLine(std::string_view name,
-                                                                const IpAddress* address) {
+// The hosts file's entry for a name (its first name or an alias, letter case ignored): the
+// first naming line's first name, with the address of every line that names it, as the
+// system's resolver gives them all; or for an address: its first line's. nullopt when there
+// is no file or no such line.
+std::optional<HostEntry> hostsFileEntry(std::string_view name, const IpAddress* address) {
     const std::string path = hostsFilePath();
     std::string text;
     if (path.empty() || !readFile(path, text)) return std::nullopt;
+    std::optional<HostEntry> found;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -296,15 +298,20 @@ std::optional<std::pair<IpAddress, std::string>> hostsFileLine(std::string_view 
         auto a = IpAddress::parse(dotted);
         if (!a) continue;
         if (address) {
-            if (*a == *address) return std::make_pair(*a, first);
+            if (*a == *address) return HostEntry{first, {*a}};
             continue;
         }
-        for (std::string n = first;; ) {
-            if (iequals(n, name)) return std::make_pair(*a, first);
+        for (std::string n = first;;) {
+            if (iequals(n, name)) {
+                if (!found) found = HostEntry{first, {}};
+                if (std::find(found->addresses.begin(), found->addresses.end(), *a) == found->addresses.end())
+                    found->addresses.push_back(*a);
+                break;
+            }
             if (!(words >> n)) break;
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 }  // namespace
@@ -315,7 +322,7 @@ std::optional<HostEntry> lookUpHostByName(std::string_view name) {
         return std::nullopt;
     }
     if (!IpAddress::parse(name))
-        if (auto line = hostsFileLine(name, nullptr)) return HostEntry{line->second, {line->first}};
+        if (auto entry = hostsFileEntry(name, nullptr)) return entry;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -345,7 +352,7 @@ std::optional<HostEntry> lookUpHostByName(std::string_view name) {
 }
 
 std::optional<HostEntry> lookUpHostByAddress(const IpAddress& address) {
-    if (auto line = hostsFileLine({}, &address)) return HostEntry{line->second, {address}};
+    if (auto entry = hostsFileEntry({}, &address)) return entry;
     sockaddr_in sa = toSockaddr(address, 0);
     char host[NI_MAXHOST];
     int rc = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr,
@@ -387,6 +394,11 @@ Socket openSocket(SocketKind kind) {
 bool closeSocket(Socket s) {
     detail::forgetWatchedSocket(s);
     if (::close(s) != 0) return failErrno();
+    return true;
+}
+
+bool shutdownSocket(Socket s) {
+    if (::shutdown(s, SHUT_RDWR) != 0) return failErrno();
     return true;
 }
 

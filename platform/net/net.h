@@ -115,8 +115,8 @@ struct HostEntry {
 };
 
 // A hosts file read before the system's resolver (setting KX_HOSTS_FILE; none by default):
-// lines "address name [aliases]". A name's look-up takes the first line naming it, an
-// address's the first line with it.
+// lines "address name [aliases]". A name's look-up takes the first name of the first line
+// naming it and the addresses of every line naming it; an address's the first line with it.
 std::string hostsFilePath();
 // The local host's name (as the system gives it).
 std::optional<std::string> localHostName();
@@ -138,6 +138,9 @@ enum class SocketKind { stream, datagram };
 // Stream sockets, opened or accepted, send without delay (TCP_NODELAY).
 Socket openSocket(SocketKind kind);
 bool closeSocket(Socket s);
+// Ends both directions of a connected socket without closing it: a thread blocked reading it
+// sees the end.
+bool shutdownSocket(Socket s);
 // Binds to any local address (or `address`) on `port` (0: a free one, see localPort).
 bool bindSocket(Socket s, int port, const IpAddress& address = IpAddress::any());
 bool listenOn(Socket s, int backlog);

@@ -64,10 +64,15 @@ TEST(HostGuard, FailedLoginsAreSlowedAndSummedUpOnceAMinute) {
     HostGuard g;
     std::string text;
     for (int i = 0; i < 40; ++i) {
+        // One greeting a delay apart for the host, each waiting at least the delay.
+        scope.clock().advance(kLoginDelayMs);
         EXPECT_EQ(g.greetingDelay("10.0.0.1"), i < kLoginFailuresBeforeDelay ? 0 : kLoginDelayMs) << i;
         g.loginFailed("10.0.0.1");
-        g.report("10.0.0.1", text, "WARNING", "Validation failed", "Unauthorized client (10.0.0.1)", "tag");
-        EXPECT_EQ(text, "WARNING: Validation failed - Unauthorized client (10.0.0.1) (tag)");
+        // Two lines for each failed login, as the agent writes them.
+        for (int line = 0; line < 2; ++line) {
+            g.report("10.0.0.1", text, "WARNING", "Validation failed", "Unauthorized client (10.0.0.1)", "tag");
+            EXPECT_EQ(text, "WARNING: Validation failed - Unauthorized client (10.0.0.1) (tag)");
+        }
     }
     EXPECT_EQ(g.greetingDelay("10.0.0.2"), 0);  // another host is not slowed
     auto lines = [] {
@@ -83,8 +88,25 @@ TEST(HostGuard, FailedLoginsAreSlowedAndSummedUpOnceAMinute) {
     EXPECT_EQ(g.greetingDelay("10.0.0.1"), 0);  // a new minute
     bool summary = false;
     for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
-        summary |= e.text.find("39 further reports of failed or abandoned logins from 10.0.0.1") != std::string::npos;
+        summary |= e.text.find("39 further failed or abandoned logins from 10.0.0.1 within a minute") != std::string::npos;
     EXPECT_TRUE(summary);
+}
+
+TEST(HostGuard, AHostsGreetingsAfterFailuresComeOneADelayApartWhateverItsConnections) {
+    kxtest::ManualClockScope scope;
+    HostGuard g;
+    for (int i = 0; i < kLoginFailuresBeforeDelay; ++i) g.loginFailed("10.0.0.1");
+    // Many connections at once: one greeting waits the delay, one more the next turn, the rest
+    // are refused rather than queued.
+    EXPECT_EQ(g.greetingDelay("10.0.0.1"), kLoginDelayMs);
+    EXPECT_EQ(g.greetingDelay("10.0.0.1"), 2 * kLoginDelayMs);
+    for (int i = 0; i < 62; ++i) EXPECT_EQ(g.greetingDelay("10.0.0.1"), std::nullopt) << i;
+    scope.clock().advance(kLoginDelayMs);
+    EXPECT_EQ(g.greetingDelay("10.0.0.1"), 2 * kLoginDelayMs);
+    EXPECT_EQ(g.greetingDelay("10.0.0.1"), std::nullopt);
+    // Once the guessing stops, a greeting waits no more than the delay.
+    scope.clock().advance(10 * kLoginDelayMs);
+    EXPECT_EQ(g.greetingDelay("10.0.0.1"), kLoginDelayMs);
 }
 
 }  // namespace

@@ -1,30 +1,53 @@
 // torvel shared by clients of which one misbehaves: a client that never reads its replies, a
 // code-load sender that goes silent, a failed device open's text. No client may hold up the
 // others for longer than the agent's own named waits.
-#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "tests/agent/vn_request/torvel_requests_fixture.h"
 
 namespace {
 
 namespace net = platform::net;
+namespace ev = platform::eventlog;
 using kxtest::Client;
 using kxtest::eventually;
 using kxtest::kEoM;
 using kxtest::logged;
 using kxtest::TorvelRequests;
 using Clock = std::chrono::steady_clock;
+
+int events(const std::string& part) {
+    int n = 0;
+    for (const auto& e : ev::readEvents(ev::Log::application))
+        n += e.source == "torvel" && e.text.find(part) != std::string::npos;
+    return n;
+}
+
+std::string useHostsFile(const std::string& lines) {
+    const std::string path = platform::joinPath(kxtest::scratchFolder("hosts"), "hosts");
+    platform::writeFileAtomic(path, lines);
+    setenv("KX_HOSTS_FILE", path.c_str(), 1);
+    return path;
+}
+
+bool starts(const std::optional<std::string>& text, const std::string& head) {
+    return text && text->rfind(head, 0) == 0;
+}
 
 // A connection that takes its replies in small segments into a 4 KB buffer, as a client that
 // means to stall the agent would: the agent's sends fill up after a few replies.
@@ -134,6 +157,210 @@ TEST_F(TorvelRequests, AFailedDeviceOpenSaysWhy) {
     EXPECT_NE(r->find("Unable to open device"), std::string::npos) << *r;
     EXPECT_EQ(r->find(": Success"), std::string::npos) << *r;
     EXPECT_NE(r->find(": No such file or directory"), std::string::npos) << *r;
+}
+
+TEST_F(TorvelRequests, ParallelGuessersOfOneHostGetOneAnsweredGuessADelay) {
+    setenv("KX_WAIT_AGENT_LOGIN_DELAY", "200", 1);
+    start("localhost|0|2\n");
+    const std::string wrong = "2 " + std::string(32, '0');
+    for (int i = 0; i < 5; ++i) {
+        Client c(install_.port);
+        ASSERT_EQ(c.greeting().first, 2);
+        c.request(wrong);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, slowed{0};
+    std::vector<std::thread> guessers;
+    for (int g = 0; g < 64; ++g)
+        guessers.emplace_back([&] {
+            while (!stop) {
+                Client c(install_.port);
+                auto hello = c.reply(5000);
+                if (starts(hello, "GENERAL: ")) {
+                    auto r = c.request(wrong, 5000);
+                    answered += r && r->find("Validation failed") != std::string::npos;
+                } else {
+                    slowed += hello && hello->find("Too many failed logins from 127.0.0.1") != std::string::npos;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+        });
+    const auto began = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stop = true;
+    for (auto& t : guessers) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    // One answered guess every 200 ms, whatever the number of connections.
+    EXPECT_LE(answered.load(), static_cast<int>(seconds / 0.2) + 3) << seconds;
+    EXPECT_GE(answered.load(), 3);
+    EXPECT_GT(slowed.load(), 64);
+    // The right passkey from the same host gets in soon after.
+    const auto after = Clock::now();
+    connect(2);
+    EXPECT_LT(Clock::now() - after, std::chrono::seconds(2));
+}
+
+TEST_F(TorvelRequests, RefusedRequestsAreSummedUpPerHost) {
+    setenv("KX_WAIT_AGENT_LOGIN_WINDOW", "1000", 1);
+    setenv("KX_EVENTLOG_MAX_SIZE", "32768", 1);
+    start("localhost|0|2\n");
+    auto c = connect(0);
+    constexpr int kFlood = 1500;
+    for (int i = 0; i < kFlood; ++i) {
+        auto r = c->request("abc|x|y");
+        ASSERT_TRUE(r && r->find("Unknown message type") != std::string::npos) << i;
+    }
+    // Every refusal is in the log: written, or counted in a summary once its window passed.
+    auto accounted = [] {
+        int summed = 0;
+        for (const auto& e : ev::readEvents(ev::Log::application)) {
+            int n = 0;
+            if (e.source == "torvel" &&
+                std::sscanf(e.text.c_str(), "WARNING: Requests refused - %d further refused requests from 127.0.0.1", &n) == 1)
+                summed += n;
+        }
+        return summed + events("Unknown message type");
+    };
+    EXPECT_TRUE(eventually([&] { return accounted() == kFlood; }, std::chrono::seconds(10))) << accounted();
+    EXPECT_LE(events("Unknown message type"), 3 * (events("further refused requests") + 1));
+    EXPECT_LE(std::filesystem::file_size(ev::logFilePath(ev::Log::application)), 32768u);
+}
+
+TEST_F(TorvelRequests, AHostAtItsCapGivesAnIdlePlaceAwayButNoBusyOne) {
+    setenv("KX_AGENT_MAX_CONNECTIONS_PER_HOST", "4", 1);
+    setenv("KX_WAIT_AGENT_CONNECTION_IDLE", "300", 1);
+    start("localhost|0|2\n");
+    const std::string capText = "WARNING: Connection refused - Too many connections from 127.0.0.1 (at most 4 a host)";
+    {
+        std::vector<std::unique_ptr<Client>> idle;
+        for (int i = 0; i < 4; ++i) idle.push_back(connect(1));
+        // Refused with the cap's own words until one has been idle long enough.
+        std::unique_ptr<Client> newcomer;
+        int refused = 0;
+        ASSERT_TRUE(eventually(
+            [&] {
+                auto c = std::make_unique<Client>(install_.port);
+                auto hello = c->reply(5000);
+                if (starts(hello, "GENERAL: 2 ")) {
+                    newcomer = std::move(c);
+                    return true;
+                }
+                EXPECT_TRUE(starts(hello, capText)) << hello.value_or("none");
+                ++refused;
+                return false;
+            },
+            std::chrono::seconds(10)));
+        // Exactly one of them was closed to make the place.
+        auto ended = [](Client& c) {
+            char byte;
+            return net::waitReadable(c.socket(), 0) > 0 && ::recv(c.socket(), &byte, 1, MSG_PEEK) <= 0;
+        };
+        auto closed = [&] {
+            int n = 0;
+            for (auto& c : idle) n += ended(*c);
+            return n;
+        };
+        EXPECT_TRUE(eventually([&] { return closed() == 1; }, std::chrono::seconds(5)));
+        EXPECT_EQ(closed(), 1);
+        EXPECT_TRUE(logged("INFORMATION: Idle connection closed - 127.0.0.1: no request for 0 s"));
+        auto r = newcomer->request("1");
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->find("Validation successful"), std::string::npos) << *r;
+    }
+    // Every place busy: one holds the subsystem's lock, three wait for it.
+    std::vector<std::unique_ptr<Client>> busy;
+    ASSERT_TRUE(eventually([&] {
+        auto c = std::make_unique<Client>(install_.port);
+        auto r = c->login(2, kxtest::kVector.password);
+        if (r && r->find("Validation successful") != std::string::npos) busy.push_back(std::move(c));
+        return busy.size() == 4;
+    }));
+    ASSERT_EQ(busy[0]->request("201|sub1"), std::optional<std::string>(kEoM));
+    for (std::size_t i = 1; i < busy.size(); ++i) ASSERT_TRUE(busy[i]->send("201|sub1"));
+    // However long they have been so, none is closed for a newcomer.
+    const auto since = Clock::now();
+    while (Clock::now() - since < std::chrono::milliseconds(900)) {
+        Client c(install_.port);
+        auto hello = c.reply(5000);
+        EXPECT_TRUE(starts(hello, capText)) << hello.value_or("none");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(busy[0]->request("202|sub1"), std::optional<std::string>(kEoM));
+    EXPECT_EQ(busy[1]->reply(), std::optional<std::string>(kEoM));
+}
+
+TEST_F(TorvelRequests, ASlowNameLookUpHoldsUpOnlyItsOwnConnection) {
+    const std::string hosts = useHostsFile("127.0.0.1 localhost\n");
+    setenv("KX_WAIT_AGENT_NAME_LOOKUP", "500", 1);
+    setenv("KX_WAIT_AGENT_LOGIN_DELAY", "50", 1);
+    start("localhost|0|2\n");
+    // From now on every look-up hangs: the hosts file is a pipe that nobody writes.
+    const std::string pipe = hosts + ".pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(std::rename(pipe.c_str(), hosts.c_str()), 0);
+    const auto began = Clock::now();
+    std::vector<std::thread> clients;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 16; ++i)
+        clients.emplace_back([&] {
+            Client c(install_.port);
+            auto r = c.reply(15'000);
+            refused += r && r->find("connection refused") != std::string::npos && c.closedByAgent();
+        });
+    for (auto& t : clients) t.join();
+    // Each waited for its own look-up alone (one after another they would take 8 s).
+    EXPECT_EQ(refused.load(), 16);
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(4));
+    // The hung look-ups end; a listed client gets in again.
+    const int writer = ::open(hosts.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    platform::writeFileAtomic(hosts, "127.0.0.1 localhost\n");
+    ::close(writer);
+    connect(1);
+}
+
+class TorvelHostsFile : public TorvelRequests, public ::testing::WithParamInterface<const char*> {};
+
+// A name on two lines of the hosts file stands for both addresses, as the resolver gives them.
+TEST_P(TorvelHostsFile, EveryAddressOfANameConfirmsIt) {
+    useHostsFile("127.0.0.5 twolines\n127.0.0.6 twolines\n");
+    start("twolines|0|2\n");
+    Client c(install_.port, GetParam());
+    ASSERT_TRUE(c.connected());
+    auto r = c.login(1);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("Validation successful -  Client: twolines "), std::string::npos) << *r;
+}
+INSTANTIATE_TEST_SUITE_P(Addresses, TorvelHostsFile, ::testing::Values("127.0.0.5", "127.0.0.6"));
+
+TEST_F(TorvelRequests, UsedUpDescriptorsGetTheirOwnRefusalAndLoseNoEvent) {
+    setenv("KX_AGENT_MAX_CONNECTIONS_PER_HOST", "1000", 1);
+    setenv("KX_AGENT_MAX_CONNECTIONS", "1000", 1);
+    start("localhost|0|2\n");
+    rlimit low{40, 40};
+    ASSERT_EQ(prlimit(agent_->pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+    std::vector<std::unique_ptr<Client>> open;
+    int resources = 0;
+    for (int i = 0; i < 60; ++i) {
+        auto c = std::make_unique<Client>(install_.port);
+        ASSERT_TRUE(c->connected());
+        auto r = c->reply(1000);
+        if (starts(r, "GENERAL: ")) open.push_back(std::move(c));
+        else if (r && r->find("Connection refused - Out of resources (Error=10024") != std::string::npos) ++resources;
+        else if (!r) break;  // waiting in the backlog: the agent has not a descriptor to accept it
+        else ADD_FAILURE() << *r;
+    }
+    EXPECT_GT(resources, 0);
+    EXPECT_GT(open.size(), 10u);
+    open.clear();
+    EXPECT_TRUE(eventually([&] {
+        Client fresh(install_.port);
+        return starts(fresh.reply(2000), "GENERAL: 2 ");
+    }));
+    // Every event reached the log: the refusal, and none failed to be written.
+    EXPECT_GE(events("Connection refused - Out of resources"), 1);
+    EXPECT_EQ(agent_->output().find("ReportEvent()"), std::string::npos) << agent_->output();
+    EXPECT_EQ(agent_->stop(SIGTERM), 0);
 }
 
 }  // namespace

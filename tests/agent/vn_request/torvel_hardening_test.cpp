@@ -112,7 +112,8 @@ TEST_F(TorvelRequests, AHostOverItsConnectionCapIsRefusedAndOthersGoOn) {
         auto r = flood.back()->reply(5000);
         ASSERT_TRUE(r) << i;
         if (r->rfind("GENERAL: ", 0) == 0) ++greeted;
-        else if (r->find("Unauthorized client (127.0.0.1, access level: -1); connection refused") != std::string::npos &&
+        else if (r->find("WARNING: Connection refused - Too many connections from 127.0.0.1 (at most 64 a host)") !=
+                     std::string::npos &&
                  flood.back()->closedByAgent())
             ++refused;
     }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -124,4 +127,41 @@ TEST(EventLog, WritersInSeveralProcessesAndThreadsNeverMixTheirLines) {
         EXPECT_EQ(e.text.find(" entry " + std::to_string(next[e.source]++) + "x"),
                   e.source.size());
     }
+}
+
+TEST(EventLog, AFullLogOverwritesItsOldestEntries) {
+    platform::overrideSetting("KX_EVENTLOG_MAX_SIZE", "4096");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(reportEvent(Log::application, "filler", EventType::information, 0, 1,
+                                {"entry " + std::to_string(i) + " " + std::string(40, 'x')}));
+    platform::clearSettingOverrides();
+    EXPECT_LE(std::filesystem::file_size(logFilePath(Log::application)), 4096u);
+    // Whole entries, the newest kept in order up to the last one written.
+    auto lines = rawLines(Log::application);
+    auto entries = readEvents(Log::application);
+    ASSERT_EQ(entries.size(), lines.size());
+    ASSERT_GT(entries.size(), 20u);
+    const int first = std::stoi(entries.front().text.substr(6));
+    EXPECT_GT(first, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].text.rfind("entry " + std::to_string(first + int(i)) + " ", 0), 0u) << entries[i].text;
+    EXPECT_EQ(first + int(entries.size()) - 1, 199);
+}
+
+TEST(EventLog, AnOpenLogIsWrittenWhenNoDescriptorIsLeft) {
+    ASSERT_TRUE(reportEvent(Log::application, "torvel", EventType::warning, 0, 1, {"before"}));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    const bool written = reportEvent(Log::application, "torvel", EventType::warning, 0, 1, {"while none is left"});
+    for (int fd : taken) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_TRUE(written);
+    auto entries = readEvents(Log::application);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().text, "while none is left");
 }
