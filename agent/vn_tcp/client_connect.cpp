@@ -32,7 +32,10 @@ void ClientConnect() {
         std::fflush(stdout);
         platform::exitProcess(kExitListener);
     }
-    bool failing = false;  // a transient failure is reported once, until an accept succeeds
+    // A transient failure is reported once a minute at most: under a shortage of descriptors
+    // accepting fails and succeeds by turns.
+    bool reported = false;
+    platform::Millis reportedAt = 0;
     for (;;) {
         const int ready = net::waitReadable(listening, 1000);
         if (ready == 0) {
@@ -48,15 +51,17 @@ void ClientConnect() {
                               "VN_SOCKET: socketAccept");
                 platform::exitProcess(kExitListener);
             }
-            if (!failing)
+            const platform::Millis now = platform::tickCount();
+            if (!reported || now - reportedAt >= platform::waitSetting("AGENT_LOGIN_WINDOW", kAcceptReportWindowMs)) {
                 ReportMessage("WARNING", "Socket error",
                               "accept(): " + socketErrorText(error) + "; accepting again shortly",
                               "VN_SOCKET: socketAccept");
-            failing = true;
+                reported = true;
+                reportedAt = now;
+            }
             platform::sleepMs(acceptBackOff());
             continue;
         }
-        failing = false;
         // The name look-up and the login run on the connection's own thread.
         if (agentHooks().ServeConnection)
             agentHooks().ServeConnection(s, std::string(), peer.toString());

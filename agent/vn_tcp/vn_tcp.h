@@ -8,6 +8,9 @@ namespace agent {
 // The wait after a transient accept failure ("KX_WAIT_AGENT_ACCEPT_BACKOFF").
 constexpr platform::Millis kAcceptBackOffMs = 100;
 platform::Millis acceptBackOff();
+// A transient accept failure is written to the event log once in this window at most (the
+// admission's summary window, "KX_WAIT_AGENT_LOGIN_WINDOW").
+constexpr platform::Millis kAcceptReportWindowMs = 60'000;
 
 // Accept failures that pass (descriptors or memory used up for now, an aborted or
 // interrupted connection): the listener backs off and goes on.

@@ -26,24 +26,12 @@ namespace net = platform::net;
 namespace ev = platform::eventlog;
 using kxtest::Client;
 using kxtest::eventually;
+using kxtest::events;
+using kxtest::useHostsFile;
 using kxtest::kEoM;
 using kxtest::logged;
 using kxtest::TorvelRequests;
 using Clock = std::chrono::steady_clock;
-
-int events(const std::string& part) {
-    int n = 0;
-    for (const auto& e : ev::readEvents(ev::Log::application))
-        n += e.source == "torvel" && e.text.find(part) != std::string::npos;
-    return n;
-}
-
-std::string useHostsFile(const std::string& lines) {
-    const std::string path = platform::joinPath(kxtest::scratchFolder("hosts"), "hosts");
-    platform::writeFileAtomic(path, lines);
-    setenv("KX_HOSTS_FILE", path.c_str(), 1);
-    return path;
-}
 
 bool starts(const std::optional<std::string>& text, const std::string& head) {
     return text && text->rfind(head, 0) == 0;
@@ -285,8 +273,13 @@ TEST_F(TorvelRequests, AHostAtItsCapGivesAnIdlePlaceAwayButNoBusyOne) {
         EXPECT_TRUE(starts(hello, capText)) << hello.value_or("none");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // They were only waiting: one of them gets the lock once it is given back.
     ASSERT_EQ(busy[0]->request("202|sub1"), std::optional<std::string>(kEoM));
-    EXPECT_EQ(busy[1]->reply(), std::optional<std::string>(kEoM));
+    EXPECT_TRUE(eventually([&] {
+        for (std::size_t i = 1; i < busy.size(); ++i)
+            if (net::waitReadable(busy[i]->socket(), 0) > 0) return busy[i]->reply() == std::optional<std::string>(kEoM);
+        return false;
+    }, std::chrono::seconds(10)));
 }
 
 TEST_F(TorvelRequests, ASlowNameLookUpHoldsUpOnlyItsOwnConnection) {

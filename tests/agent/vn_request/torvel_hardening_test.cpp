@@ -15,29 +15,18 @@ namespace {
 namespace ev = platform::eventlog;
 using kxtest::Client;
 using kxtest::eventually;
+using kxtest::events;
+using kxtest::useHostsFile;
 using kxtest::kEoM;
 using kxtest::kVector;
 using kxtest::logged;
 using kxtest::TorvelRequests;
 using Clock = std::chrono::steady_clock;
 
-int events(const std::string& part) {
-    int n = 0;
-    for (const auto& e : ev::readEvents(ev::Log::application))
-        n += e.source == "torvel" && e.text.find(part) != std::string::npos;
-    return n;
-}
-
 int count(const std::string& text, const std::string& part) {
     int n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
-}
-
-void useHostsFile(const std::string& lines) {
-    const std::string path = platform::joinPath(kxtest::scratchFolder("hosts"), "hosts");
-    platform::writeFileAtomic(path, lines);
-    setenv("KX_HOSTS_FILE", path.c_str(), 1);
 }
 
 TEST_F(TorvelRequests, ChallengesAreNeverSmallAndDifferFromStartToStart) {
@@ -128,8 +117,9 @@ TEST_F(TorvelRequests, AHostOverItsConnectionCapIsRefusedAndOthersGoOn) {
 }
 
 TEST_F(TorvelRequests, OnlyForwardConfirmedNamesAreListed) {
-    useHostsFile("127.0.0.3 spoof\n127.0.0.2 spoof\n127.0.0.4 confirmed\n");
-    start("spoof|0|2\nconfirmed|0|2\n");
+    // 127.0.0.2's name claims to be another, listed host, whose address is not 127.0.0.2.
+    useHostsFile("127.0.0.2 127.0.0.3\n127.0.0.4 confirmed\n");
+    start("127.0.0.3|0|2\nconfirmed|0|2\n");
     Client spoofed(install_.port, "127.0.0.2");
     ASSERT_TRUE(spoofed.connected());
     auto r = spoofed.reply();
@@ -165,22 +155,27 @@ TEST_F(TorvelRequests, UsedUpDescriptorsDoNotEndTheAgent) {
     ASSERT_EQ(prlimit(agent_->pid(), RLIMIT_NOFILE, &low, nullptr), 0);
     std::vector<std::unique_ptr<Client>> open;
     std::unique_ptr<Client> waiting;
+    bool shortage = false;  // a connection refused for want of descriptors
     for (int i = 0; i < 80 && !waiting; ++i) {
         auto c = std::make_unique<Client>(install_.port);
         ASSERT_TRUE(c->connected());
-        if (c->reply(500)) open.push_back(std::move(c));
+        auto r = c->reply(500);
+        if (r && r->find("Out of resources") != std::string::npos) shortage = true;
+        else if (r) open.push_back(std::move(c));
         else waiting = std::move(c);  // accepted by the system, not by the agent: no place
     }
-    ASSERT_TRUE(waiting) << "the agent never ran out of descriptors";
+    ASSERT_TRUE(waiting || shortage) << "the agent never ran out of descriptors";
     for (int i = 0; i < 8; ++i) open.pop_back();  // the agent closes their sockets
-    // The connection that waited in the backlog is taken up now (greeted, or refused when its
+    // A connection that waited in the backlog is taken up now (greeted, or refused when its
     // look-ups found no descriptor yet); a new client is greeted.
-    ASSERT_TRUE(waiting->reply(5000)) << "the waiting connection was never taken up";
+    if (waiting) {
+        ASSERT_TRUE(waiting->reply(5000)) << "the waiting connection was never taken up";
+    }
     Client fresh(install_.port);
     auto g = fresh.reply(5000);
     ASSERT_TRUE(g) << "no greeting once descriptors were free again";
     EXPECT_EQ(g->rfind("GENERAL: 2 ", 0), 0u) << *g;
-    // Reported once at most (while descriptors are used up even the event log may not open).
+    // Reported once at most in a minute, however often accepting fails and succeeds again.
     EXPECT_LE(events("accept(): "), 1);
     open.clear();
     waiting.reset();

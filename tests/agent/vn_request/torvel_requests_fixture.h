@@ -21,6 +21,22 @@ inline bool logged(const std::string& part) {
     return false;
 }
 
+// How many of torvel's events hold `part`.
+inline int events(const std::string& part) {
+    int n = 0;
+    for (const auto& e : platform::eventlog::readEvents(platform::eventlog::Log::application))
+        n += e.source == "torvel" && e.text.find(part) != std::string::npos;
+    return n;
+}
+
+// Names looked up in a hosts file of these lines (KX_HOSTS_FILE); its path.
+inline std::string useHostsFile(const std::string& lines) {
+    const std::string path = platform::joinPath(scratchFolder("hosts"), "hosts");
+    platform::writeFileAtomic(path, lines);
+    setenv("KX_HOSTS_FILE", path.c_str(), 1);
+    return path;
+}
+
 inline const PasskeyVector& kVector = kPasskeyVectors[2];  // "Secret12"
 
 // An emulated controller pair listed in storage.ini as "sub1", and torvel serving it.
