@@ -30,7 +30,7 @@
 
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_agent/agent_files.h"
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"

@@ -12,7 +12,7 @@
 
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_win/vn_win.h"
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
 
 namespace agent {

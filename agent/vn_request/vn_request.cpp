@@ -13,7 +13,7 @@
 #include "agent/vn_socket/vn_socket.h"
 #include "agent/vn_thread/vn_thread.h"
 #include "agent/vn_win/vn_win.h"
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
 

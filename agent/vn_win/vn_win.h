@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "agenttools/password/endian.h"
+#include "protocol/password/endian.h"
 
 namespace agent {
 

@@ -1,7 +1,7 @@
 #include "agenttools/config/config_state.h"
 
 #include "agent/vn_agent/agent_files.h"
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/paths.h"
 #include "platform/ui/effects.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "agent/vn_win/vn_win.h"
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/net/net.h"
 #include "platform/net/socket_notifier.h"
 #include "platform/ui/post_entry.h"

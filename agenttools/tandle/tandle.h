@@ -1,7 +1,7 @@
 // tandle: the agent side's small shared library for other programs: a TCP layer that
 // delivers socket events as window messages, the agent password scheme (vn_passwd,
-// CreatePasskey, passgen in agenttools/password/vn_passwd.h), vnerror and the byte-order
-// helpers (agenttools/password/endian.h).
+// CreatePasskey, passgen in protocol/password/vn_passwd.h), vnerror and the byte-order
+// helpers (protocol/password/endian.h).
 //
 // Results: every success is a number below 10,000 (a socket, a count, 0); every failure is
 // the socket error number of the calling thread, 10,000 or above. So that the two never

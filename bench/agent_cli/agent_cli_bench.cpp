@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
         t0 = Clock::now();
         for (int i = 0; i < commands; ++i) {
-            CScsiDevice scsi;
+            kxwin::CScsiDevice scsi;
             if (scsi.Open(device) != 0) {
                 std::fprintf(stderr, "cannot open %s: %s\n", device.c_str(), scsi.GetErrorText().c_str());
                 return 5;

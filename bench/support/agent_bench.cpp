@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
 #include "platform/net/net.h"

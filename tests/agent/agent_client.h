@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/net/net.h"
 
 namespace kxtest {

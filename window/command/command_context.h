@@ -51,8 +51,6 @@ public:
     virtual void SetStatus(const std::string& text) = 0;
 };
 
-using ::ConnectionType;
-
 class CCommandContext {
 public:
     virtual ~CCommandContext() = default;

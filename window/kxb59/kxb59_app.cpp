@@ -30,7 +30,7 @@ std::unique_ptr<kxwin::CViewUpdater> CKxb59Frame::MakeViewUpdater() { return std
 
 std::unique_ptr<kxwin::CCliCommand> CKxb59Frame::MakeComposer() { return std::make_unique<CHostPortCommands>(*this); }
 
-std::unique_ptr<::CSubsystemSession> CKxb59Frame::MakeSession(ConnectionType type, const std::string& connectionName,
+std::unique_ptr<kxwin::CSubsystemSession> CKxb59Frame::MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                               const std::string& text) {
     auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
                                                        Profile().waits.serialReplySeconds, 0, 8, 0);

@@ -48,7 +48,7 @@ void CAppletHelper::ShowControllerProperties() {
     sheet.DoModal();
 }
 
-std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(::CSubsystemSession& session,
+std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(kxwin::CSubsystemSession& session,
                                                                       ui::Window* parent) {
     return std::make_unique<CCodeLoadDlg>(session, parent);
 }

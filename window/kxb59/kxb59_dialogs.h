@@ -50,7 +50,7 @@ public:
     void ShowControllerProperties() override;
 
 protected:
-    std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(::CSubsystemSession& session,
+    std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(kxwin::CSubsystemSession& session,
                                                             platform::ui::Window* parent) override;
 };
 

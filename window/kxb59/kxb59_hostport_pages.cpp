@@ -172,7 +172,7 @@ void CBHostportPage::RefreshFromModel() {
 
 void CBHostportPage::OnPathClicked(int id) {
     if (m_filling) return;
-    ::CSubsystemSession* session = Session();
+    kxwin::CSubsystemSession* session = Session();
     if (!session || session->EnsureModifyAccess() != 0) return;
     if (button(id).checked() == 0)
         ui::messageBox(nullptr, std::string(kPathWarning), kControllerSettings, ui::MB_OK | ui::MB_ICONWARNING);

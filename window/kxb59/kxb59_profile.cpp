@@ -28,7 +28,7 @@ constexpr kxwin::ScanStep kScan[] = {
 };
 
 // The program has no direct-SCSI connection: its SCSI Setup list offers nothing.
-bool noScsiDevice(const ScsiDeviceEntry&) { return false; }
+bool noScsiDevice(const kxwin::ScsiDeviceEntry&) { return false; }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ public:
 
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;
-    std::unique_ptr<CTransport> MakeTransport() override;
+    std::unique_ptr<kxwin::CTransport> MakeTransport() override;
 };
 
 }  // namespace kxb59

@@ -14,7 +14,7 @@ std::unique_ptr<kxwin::CCliCommand> CKxm59Frame::MakeComposer() { return std::ma
 
 std::unique_ptr<kxwin::CViewUpdater> CKxm59Frame::MakeViewUpdater() { return std::make_unique<CViewUpdater>(); }
 
-std::unique_ptr<::CSubsystemSession> CKxm59Frame::MakeSession(ConnectionType type, const std::string& connectionName,
+std::unique_ptr<kxwin::CSubsystemSession> CKxm59Frame::MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                               const std::string& text) {
     auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
                                                        Profile().waits.serialReplySeconds, 0, 8, 0);

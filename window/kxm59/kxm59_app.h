@@ -26,7 +26,7 @@ public:
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
 protected:
-    std::unique_ptr<::CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,
+    std::unique_ptr<kxwin::CSubsystemSession> MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                      const std::string& text) override;
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
     std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;

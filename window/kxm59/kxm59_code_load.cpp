@@ -19,7 +19,7 @@ constexpr std::size_t kPatchLineMax = 1022;
 
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-void pause(const LinkWait& wait) { platform::sleepMs(wait.ms()); }
+void pause(const kxwin::LinkWait& wait) { platform::sleepMs(wait.ms()); }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ bool CCodeLoadDlg::Fail(const std::string& line) {
 }
 
 bool CCodeLoadDlg::WaitForDevice() {
-    CTransport& t = *Session().GetTransport();
+    kxwin::CTransport& t = *Session().GetTransport();
     for (int i = 0; i < kDeviceTries; ++i) {
         pause(kDeviceTry);
         if (t.OpenScsi(Session().GetConnectionName()) != 1) continue;
@@ -63,7 +63,7 @@ bool CCodeLoadDlg::WaitForDevice() {
 }
 
 std::optional<std::string> CCodeLoadDlg::OnDevice(const std::string& command, bool wait) {
-    CTransport& t = *Session().GetTransport();
+    kxwin::CTransport& t = *Session().GetTransport();
     if (t.OpenScsi(Session().GetConnectionName()) != 1) return std::nullopt;
     std::optional<std::string> reply = wait ? t.Execute(command) : t.ExecuteNoWait(command);
     t.Close();
@@ -100,7 +100,7 @@ bool CCodeLoadDlg::SendPatchLines(std::istream& file) {
 
 bool CCodeLoadDlg::WriteImage(std::istream& file, bool patch) {
     if (!openDevice()) return false;
-    CTransport& t = *Session().GetTransport();
+    kxwin::CTransport& t = *Session().GetTransport();
     file.clear();
     file.seekg(0);
     const int result = t.GetScsiDevice()->WriteBuffer(file, patch ? 1 : 0);
@@ -109,9 +109,9 @@ bool CCodeLoadDlg::WriteImage(std::istream& file, bool patch) {
     return result == 0 || Fail("SCSI Writebuffer Error: " + error);
 }
 
-bool CCodeLoadDlg::RebootWait(const std::string& expected, const LinkWait& before, bool dualChecks) {
-    ::CSubsystemSession& session = Session();
-    CTransport& t = *session.GetTransport();
+bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait& before, bool dualChecks) {
+    kxwin::CSubsystemSession& session = Session();
+    kxwin::CTransport& t = *session.GetTransport();
     std::string readBack = "none";
     while (expected.find(readBack) == std::string::npos) {
         if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
@@ -142,7 +142,7 @@ bool CCodeLoadDlg::RebootWait(const std::string& expected, const LinkWait& befor
 
 void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, bool patch) {
     ui::WaitCursor wait;
-    ::CSubsystemSession& session = Session();
+    kxwin::CSubsystemSession& session = Session();
     char head[2048];
     std::snprintf(head, sizeof head, "Attempt to codeload, Device: %s software file: %s\r\n",
                   session.GetConnectionName().c_str(), path.c_str());

@@ -16,12 +16,12 @@ class CCodeLoadDlg : public kxwin::CCodeLoadDlg {
 public:
     // The waits of the direct-SCSI load.
     static constexpr int kDeviceTries = 31;
-    static constexpr LinkWait kDeviceTry{"Kxm59CodeLoadDeviceTry", 1000};
-    static constexpr LinkWait kSettle{"Kxm59CodeLoadSettle", 2000};
-    static constexpr LinkWait kBeforeShow{"Kxm59CodeLoadBeforeShow", 5000};
-    static constexpr LinkWait kAfterPatch{"Kxm59CodeLoadAfterPatch", 60'000};
-    static constexpr LinkWait kAfterLoad{"Kxm59CodeLoadAfterLoad", 180'000};
-    static constexpr LinkWait kRebootLimit{"Kxm59CodeLoadRebootLimit", 600'000};
+    static constexpr kxwin::LinkWait kDeviceTry{"Kxm59CodeLoadDeviceTry", 1000};
+    static constexpr kxwin::LinkWait kSettle{"Kxm59CodeLoadSettle", 2000};
+    static constexpr kxwin::LinkWait kBeforeShow{"Kxm59CodeLoadBeforeShow", 5000};
+    static constexpr kxwin::LinkWait kAfterPatch{"Kxm59CodeLoadAfterPatch", 60'000};
+    static constexpr kxwin::LinkWait kAfterLoad{"Kxm59CodeLoadAfterLoad", 180'000};
+    static constexpr kxwin::LinkWait kRebootLimit{"Kxm59CodeLoadRebootLimit", 600'000};
 
     using kxwin::CCodeLoadDlg::CCodeLoadDlg;
 
@@ -46,7 +46,7 @@ private:
     bool WriteImage(std::istream& file, bool patch);
     // Waits until "sho this" names the expected controller; false after the time limit.
     // `dualChecks`: a reply of misconfigured controllers ends the wait and is noted.
-    bool RebootWait(const std::string& expected, const LinkWait& pause, bool dualChecks);
+    bool RebootWait(const std::string& expected, const kxwin::LinkWait& pause, bool dualChecks);
     bool Fail(const std::string& line);
 
     bool m_dual = false;

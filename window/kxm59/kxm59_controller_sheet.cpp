@@ -266,7 +266,7 @@ void CControllerCache::RefreshFromModel() {
 
 void CControllerCache::OnClickBatteryCheck() {
     if (m_filling) return;
-    ::CSubsystemSession* session = Session();
+    kxwin::CSubsystemSession* session = Session();
     if (!session || session->EnsureModifyAccess() != 0) return;
     SetModified(true);
     if (button(kxm_cache_ids::IDC_BATTERY_CHECK).checked() == 0)

@@ -32,7 +32,7 @@ CKxm59Frame::CKxm59Frame() {
 
 void CKxm59Frame::OnControllerSoftwareUpdate() {
     if (IsOffline() || !m_session) return;
-    if (m_session->GetType() == ConnectionType::Serial) {
+    if (m_session->GetType() == kxwin::ConnectionType::Serial) {
         ui::messageBox(this, "Controller Software Update not supported in SERIAL mode.", "Controller Software Update",
                        ui::MB_OK | ui::MB_ICONWARNING);
         return;

@@ -145,7 +145,7 @@ void C48HostportPage::OnTargetIdDropDown(int listId) {
 
 void C48HostportPage::OnSelChangeTargetId(int row) {
     if (m_filling) return;
-    ::CSubsystemSession* session = Session();
+    kxwin::CSubsystemSession* session = Session();
     if (!session || session->EnsureModifyAccess() != 0) return;
     SetModified(true);
     OnTargetIdChanged(row);

@@ -13,7 +13,7 @@ void CAppletHelper::UpdateControllerSoftware() {
     frame->RescanAndRepaint();
 }
 
-std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(::CSubsystemSession& session,
+std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(kxwin::CSubsystemSession& session,
                                                                       platform::ui::Window* parent) {
     return std::make_unique<CCodeLoadDlg>(session, parent);
 }

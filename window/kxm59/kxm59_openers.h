@@ -34,7 +34,7 @@ public:
     virtual void UpdateControllerSoftware();
 
 protected:
-    virtual std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(::CSubsystemSession& session,
+    virtual std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(kxwin::CSubsystemSession& session,
                                                                     platform::ui::Window* parent);
 };
 

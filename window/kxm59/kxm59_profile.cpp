@@ -28,7 +28,7 @@ constexpr kxwin::ScanStep kScan[] = {
 };
 
 // The SCSI Setup dialog offers only controllers whose inquiry text names the family.
-bool kxmDevice(const ScsiDeviceEntry& entry) {
+bool kxmDevice(const kxwin::ScsiDeviceEntry& entry) {
     return (entry.vendor + entry.product + entry.revision).find("KXM") != std::string::npos;
 }
 

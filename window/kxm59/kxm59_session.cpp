@@ -16,7 +16,7 @@ std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
 
 std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
     const int before = GetErrorCode();
-    std::optional<std::string> reply = ::CSubsystemSession::ExecuteCommand(command);
+    std::optional<std::string> reply = kxwin::CSubsystemSession::ExecuteCommand(command);
     // Only a failure sets the code; a success leaves the last failure's code standing.
     if (reply && !reply->empty()) SetLastError(GetErrorTextRaw(), before);
     return reply;
@@ -31,7 +31,7 @@ void CSubsystemSession::OnAgentConnectFailed(int result, const std::string&) {
     const int code = result >= kFirstSocketError ? result : GetTransport()->GetErrorCode();
     std::string text = kxwin::SocketErrorText(GetProfile().socketErrors, code, GetConnectionName());
     if (text.empty()) text = "TCP Error: " + std::to_string(code);
-    CErrorMessage(text, code, 2);
+    kxwin::CErrorMessage(text, code, 2);
 }
 
 }  // namespace kxm59

@@ -12,9 +12,9 @@
 
 namespace kxm59 {
 
-class CSubsystemSession : public ::CSubsystemSession {
+class CSubsystemSession : public kxwin::CSubsystemSession {
 public:
-    using ::CSubsystemSession::CSubsystemSession;
+    using kxwin::CSubsystemSession::CSubsystemSession;
 
     std::optional<std::string> ExecuteCommand(const std::string& command) override;
 

@@ -52,7 +52,7 @@ void CKxm59View::DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vect
     Repaint(result != kNothingSent ? Rescan() : nullptr);
 }
 
-bool CKxm59View::InitializeNewDevices(::CSubsystemSession& session, const std::vector<std::string>& names) {
+bool CKxm59View::InitializeNewDevices(kxwin::CSubsystemSession& session, const std::vector<std::string>& names) {
     int initialized = 0;
     for (const std::string& name : names) {
         if (ui::messageBox(this,
@@ -67,7 +67,7 @@ bool CKxm59View::InitializeNewDevices(::CSubsystemSession& session, const std::v
     return true;
 }
 
-bool CKxm59View::SendMemberRemoval(::CSubsystemSession& session, const std::string& command, const std::string& device) {
+bool CKxm59View::SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) {
     const std::optional<std::string> reply = session.ExecuteCommand(command);
     // A controller that refuses answers with its error text: that is no removal either.
     if (reply && !reply->empty() && reply->find("Error") == std::string::npos) return true;

@@ -25,10 +25,10 @@ protected:
     void DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vector<int>& rows, LockScope& lock) override;
     // Each device is asked about first, since initializing destroys its data; the subsystem
     // is scanned again when one was initialized.
-    bool InitializeNewDevices(::CSubsystemSession& session, const std::vector<std::string>& names) override;
+    bool InitializeNewDevices(kxwin::CSubsystemSession& session, const std::vector<std::string>& names) override;
     // Make and Remove Spare say nothing when no device is selected.
     void ReportNoSpareCandidates(bool) override {}
-    bool SendMemberRemoval(::CSubsystemSession& session, const std::string& command, const std::string& device) override;
+    bool SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) override;
 };
 
 }  // namespace kxm59

@@ -149,7 +149,7 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
         status->SetTitle("Scanning...");
         status->SetStatus("Updating Device data");
     }
-    CSubsystemSession& session = *frame->m_session;
+    kxwin::CSubsystemSession& session = *frame->m_session;
     const std::optional<std::string> devices = session.ExecuteCommand("sho device full");
     // An empty list would leave the model without devices.
     if (!devices || devices->empty()) return false;

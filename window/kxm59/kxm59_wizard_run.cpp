@@ -37,9 +37,9 @@ bool CAppletHelper::RunWizard() {
 void CAppletHelper::AddVirtualDisk() {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
-    CSubsystemSession& session = *frame->m_session;
+    kxwin::CSubsystemSession& session = *frame->m_session;
     if (session.EnsureModifyAccess() != 0) return;
-    CSubsystemSession::ConfigLock lock(session);
+    kxwin::CSubsystemSession::ConfigLock lock(session);
     if (!lock) return;
 
     // Each run starts from empty records: what an earlier run chose (a device group, a

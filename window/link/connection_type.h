@@ -2,6 +2,8 @@
 // through automation and the connection dialog's radio buttons give.
 #pragma once
 
+namespace kxwin {
+
 enum class ConnectionType : int {
     Ask = -1,  // not chosen yet: the connection dialogs ask
     Serial = 0,
@@ -13,3 +15,5 @@ enum class ConnectionType : int {
 constexpr ConnectionType ConnectionTypeOf(long number) {
     return number >= 0 && number <= 2 ? static_cast<ConnectionType>(number) : ConnectionType::Ask;
 }
+
+}  // namespace kxwin

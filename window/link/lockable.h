@@ -1,6 +1,8 @@
 // The lock interface the connection object holds its mutex through.
 #pragma once
 
+namespace kxwin {
+
 class CLockable {
 public:
     virtual ~CLockable() = default;
@@ -8,3 +10,5 @@ public:
     virtual bool Unlock() = 0;
     virtual bool TryLock() = 0;
 };
+
+}  // namespace kxwin

@@ -1,5 +1,7 @@
 #include "window/link/named_mutex.h"
 
+namespace kxwin {
+
 std::string CNamedMutex::NameForConnection(const std::string& connectionName) {
     return "zelt kx_controller " + connectionName;
 }
@@ -33,3 +35,5 @@ bool CNamedMutex::Unlock() {
     m_mutex.unlock();
     return true;
 }
+
+}  // namespace kxwin

@@ -8,6 +8,8 @@
 #include "platform/base/named_mutex.h"
 #include "window/link/lockable.h"
 
+namespace kxwin {
+
 class CNamedMutex : public CLockable {
 public:
     // The name every program builds for a connection: serial port, SCSI device or agent host.
@@ -38,3 +40,5 @@ private:
     std::thread::id m_owner;
     int m_count = 0;
 };
+
+}  // namespace kxwin

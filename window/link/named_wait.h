@@ -7,8 +7,12 @@
 #include "platform/base/clock.h"
 #include "platform/base/settings.h"
 
+namespace kxwin {
+
 struct LinkWait {
     std::string_view name;
     platform::Millis defaultMs;
     platform::Millis ms() const { return platform::waitSetting(name, defaultMs); }
 };
+
+}  // namespace kxwin

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace kxwin {
+
 CQueue::CQueue() : m_semaphore(0, kMaxCount) {}
 
 CQueue::~CQueue() {
@@ -44,3 +46,5 @@ std::unique_ptr<CSerialText> CQueue::GetEntry(platform::Millis timeoutMs) {
     if (m_semaphore.wait(timeoutMs)) return takeHead(true);
     return takeHead(false);
 }
+
+}  // namespace kxwin

@@ -8,6 +8,8 @@
 #include "platform/base/clock.h"
 #include "platform/base/sync.h"
 
+namespace kxwin {
+
 // One piece of serial input.
 class CSerialText {
 public:
@@ -44,3 +46,5 @@ private:
     platform::Semaphore m_semaphore;
     platform::CriticalSection m_section;
 };
+
+}  // namespace kxwin

@@ -11,6 +11,8 @@
 #include "platform/scsi/scsi_registry.h"
 #include "window/link/scsi_lock.h"
 
+namespace kxwin {
+
 namespace {
 constexpr size_t kInquiryBuffer = 266;
 constexpr std::uint8_t kInquiryLength = 0xFF;
@@ -460,3 +462,5 @@ void CScsiDevice::EnumerateDevices(std::vector<ScsiDeviceEntry>& list, size_t na
         }
     }
 }
+
+}  // namespace kxwin

@@ -14,6 +14,8 @@
 #include "platform/scsi/scsi_layouts.h"
 #include "window/link/named_wait.h"
 
+namespace kxwin {
+
 // One device of the host's list.
 struct ScsiDeviceEntry {
     std::string name;  // "PhysicalDrive3" or "SCSI2: PTL000"
@@ -145,3 +147,5 @@ private:
     std::array<std::uint8_t, 256> m_sense{};
     std::uint8_t m_scsiStatus = 0;
 };
+
+}  // namespace kxwin

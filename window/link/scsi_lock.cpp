@@ -7,6 +7,8 @@
 #include "platform/net/net.h"
 #include "window/link/scsi_device.h"
 
+namespace kxwin {
+
 namespace {
 using platform::LockPage;
 
@@ -187,3 +189,5 @@ int CScsiLock::Release() {
     m_otherHolderSeen = false;
     return 1;
 }
+
+}  // namespace kxwin

@@ -12,6 +12,8 @@
 #include "platform/scsi/scsi_layouts.h"
 #include "window/link/named_wait.h"
 
+namespace kxwin {
+
 class CScsiDevice;
 
 class CScsiLock {
@@ -66,3 +68,5 @@ private:
     std::array<std::uint8_t, 4> m_address{};
     std::uint32_t m_processId = 0;
 };
+
+}  // namespace kxwin

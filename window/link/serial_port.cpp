@@ -6,6 +6,8 @@
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 
+namespace kxwin {
+
 CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort() { Close(); }
@@ -124,3 +126,5 @@ std::string CSerialPort::ReadReply(platform::Millis firstWaitMs, platform::Milli
     }
     return reply;
 }
+
+}  // namespace kxwin

@@ -14,6 +14,8 @@
 #include "window/link/named_wait.h"
 #include "window/link/queue.h"
 
+namespace kxwin {
+
 // The line settings a serial connection hands to its port.
 struct SerialSettings {
     std::string portName = "COM1";
@@ -87,3 +89,5 @@ private:
     std::uint8_t m_parity = 0;
     std::uint8_t m_stopBits = 0;
 };
+
+}  // namespace kxwin

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace kxwin {
+
 namespace net = platform::net;
 
 namespace {
@@ -161,3 +163,5 @@ int CTcpSocket::Close(SOCKET s) {
     if (s == m_ownSocket) m_ownSocket = 0;
     return ok ? 0 : -1;
 }
+
+}  // namespace kxwin

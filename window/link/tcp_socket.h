@@ -11,6 +11,8 @@
 
 #include "platform/net/net.h"
 
+namespace kxwin {
+
 class CTcpSocket {
 public:
     using SOCKET = platform::net::Socket;
@@ -63,3 +65,5 @@ private:
     SOCKET m_ownSocket = 0;
     std::string m_errorText;
 };
+
+}  // namespace kxwin

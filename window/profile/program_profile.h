@@ -14,9 +14,9 @@
 #include "window/model/field_tables.h"
 #include "window/model/scan_series.h"
 
-struct ScsiDeviceEntry;
-
 namespace kxwin {
+
+struct ScsiDeviceEntry;
 
 // One explanation of a Windows Sockets error number: "TCP Error: <n> - " + headline, then a
 // blank line and the explanation when there is one.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 
+namespace kxwin {
+
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -130,3 +132,5 @@ std::vector<std::string> AgentMessage::ParseSubsystemList(std::string_view reply
     }
     return entries;
 }
+
+}  // namespace kxwin

@@ -9,6 +9,8 @@
 
 #include "agent/protocol/agent_protocol.h"
 
+namespace kxwin {
+
 struct AgentMessage {
     static constexpr std::string_view kEndMarker = agent::protocol::kEndMarker;
     // The agent reads each request with one receive of this size; anything past it would be
@@ -62,3 +64,5 @@ struct AgentMessage {
     // marker, and never more entries than the text holds.
     static std::vector<std::string> ParseSubsystemList(std::string_view reply);
 };
+
+}  // namespace kxwin

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+namespace kxwin {
+
 class CErrorMessage {
 public:
     static constexpr int kBeepFrequency = 240;
@@ -16,3 +18,5 @@ public:
 private:
     std::string m_text;
 };
+
+}  // namespace kxwin

@@ -1,5 +1,7 @@
 #include "window/session/status_dlg.h"
 
+namespace kxwin {
+
 namespace ui = platform::ui;
 
 ui::DialogTemplate CStatusDlg::Template() {
@@ -29,3 +31,5 @@ void CStatusDlg::SetStatus(const std::string& text) {
     m_status = text;
     if (ui::Window* w = item(kStatusControl)) w->setText(text);
 }
+
+}  // namespace kxwin

@@ -7,6 +7,8 @@
 
 #include "platform/ui/dialog.h"
 
+namespace kxwin {
+
 class CStatusDlg : public platform::ui::Dialog {
 public:
     static constexpr int kTemplateId = 137;
@@ -30,3 +32,5 @@ private:
     std::string m_status;
     std::string m_title;
 };
+
+}  // namespace kxwin

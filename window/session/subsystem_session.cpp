@@ -12,6 +12,8 @@
 #include "window/session/status_dlg.h"
 #include "platform/base/ascii_text.h"
 
+namespace kxwin {
+
 namespace {
 constexpr const char* kExecError = "Command Execution Error:";
 constexpr int kFirstSocketError = 10000;
@@ -430,3 +432,5 @@ std::string CSubsystemSession::StripEndMarker(const std::string& text) {
     const size_t after = at + AgentMessage::kEndMarker.size() + 1;
     return text.substr(0, at) + (after < text.size() ? text.substr(after) : std::string());
 }
+
+}  // namespace kxwin

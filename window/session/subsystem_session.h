@@ -20,6 +20,8 @@
 #include "window/profile/program_profile.h"
 #include "window/session/transport.h"
 
+namespace kxwin {
+
 // What the connection object needs of the main frame.
 class CSessionFrame {
 public:
@@ -191,3 +193,5 @@ private:
     CSessionFrame* m_frame = nullptr;
     bool m_lostAgent = false;  // the program is ending after losing the agent
 };
+
+}  // namespace kxwin

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <vector>
 
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
 #include "platform/ui/effects.h"
 #include "platform/base/ascii_text.h"
+
+namespace kxwin {
 
 namespace net = platform::net;
 
@@ -382,3 +384,5 @@ int CTransport::Authenticate(const std::string& password, int level) {
     }
     return 0;
 }
+
+}  // namespace kxwin

@@ -19,6 +19,8 @@
 #include "window/link/tcp_socket.h"
 #include "window/session/agent_message.h"
 
+namespace kxwin {
+
 // A variant's connection object may make a transport of its own kind (MakeTransport) that
 // overrides the exchanges its family runs otherwise.
 class CTransport {
@@ -144,3 +146,5 @@ private:
     // still on its way and must not start the next reply.
     bool m_lineFeedPending = false;
 };
+
+}  // namespace kxwin

@@ -9,9 +9,9 @@
 #include "platform/ui/dialog.h"
 #include "window/link/named_wait.h"
 
-class CSubsystemSession;
-
 namespace kxwin {
+
+class CSubsystemSession;
 
 class CCodeLoadDlg : public platform::ui::Dialog {
 public:

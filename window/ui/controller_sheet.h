@@ -18,9 +18,9 @@
 #include "window/command/cli_command.h"
 #include "window/model/records.h"
 
-class CSubsystemSession;
-
 namespace kxwin {
+
+class CSubsystemSession;
 
 class CMainFrame;
 class CSubsystemHelper;

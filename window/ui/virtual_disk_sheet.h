@@ -15,9 +15,9 @@
 #include "platform/ui/property_sheet.h"
 #include "window/model/records.h"
 
-class CSubsystemSession;
-
 namespace kxwin {
+
+class CSubsystemSession;
 
 class CCliCommand;
 class CMainFrame;

@@ -17,7 +17,7 @@
 #include "tests/agent/agent_fixture.h"
 #include "tests/agent/agent_process.h"
 #include "tests/agent/vn_monitor/trap_receiver.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 
 namespace {
 

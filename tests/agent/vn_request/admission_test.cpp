@@ -6,7 +6,7 @@
 
 #include "agent/vn_request/admission.h"
 #include "agent/vn_request/vn_request.h"
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
 #include "platform/eventlog/eventlog.h"
 #include "tests/support/test_support.h"

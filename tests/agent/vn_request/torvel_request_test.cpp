@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/eventlog/eventlog.h"
 #include "sim/controller/state_file.h"
 #include "tests/agent/vn_request/torvel_requests_fixture.h"

@@ -11,7 +11,7 @@
 #include "tests/agent/agent_client.h"
 #include "tests/agent/agent_fixture.h"
 #include "tests/agent/agent_process.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 
 namespace kxtest {
 

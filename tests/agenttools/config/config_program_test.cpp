@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "tests/agenttools/config/config_fixture.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/property_sheet.h"
 #include "tests/agenttools/config/config_fixture.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/support/ui_test_user.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
 #include "tests/agent/agent_fixture.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/support/loaded_library.h"
 
 namespace {

@@ -34,7 +34,7 @@ class ModelFrame : public CCommandContext {
 public:
     CCommandLink* GetLink() override { return &link; }
     CSubsystemHelper& GetHelper() override { return helper; }
-    ConnectionType GetConnectionType() override { return ConnectionType::Serial; }
+    kxwin::ConnectionType GetConnectionType() override { return kxwin::ConnectionType::Serial; }
     const ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override { return nullptr; }
 

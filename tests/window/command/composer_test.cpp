@@ -415,7 +415,7 @@ TEST(Replies, ErrorTextsAreFailuresExceptTheToleratedNumbers) {
 // ---------------------------------------------------------------- controller settings
 
 TEST(Controller, UpsChangeRestartsBothControllersUnderOneCountdown) {
-    for (ConnectionType type : {ConnectionType::Serial, ConnectionType::Scsi}) {
+    for (kxwin::ConnectionType type : {kxwin::ConnectionType::Serial, kxwin::ConnectionType::Scsi}) {
         kxtest::ManualClockScope clock;
         kxtest::TestUser user;
         kxtest::EmulatorFrame frame;
@@ -433,7 +433,7 @@ TEST(Controller, UpsChangeRestartsBothControllersUnderOneCountdown) {
         EXPECT_EQ(Transcript::lastBox()->style, platform::ui::MB_YESNO | platform::ui::MB_ICONWARNING);
 
         const Commands restarts = {"restart other", "restart this", "clear_errors cli"};
-        if (type == ConnectionType::Scsi) {
+        if (type == kxwin::ConnectionType::Scsi) {
             EXPECT_EQ(frame.link->sent, (Commands{"set this UPS = DATACENTER_WIDE "}));
             EXPECT_EQ(frame.link->sentNoWait, restarts);
         } else {

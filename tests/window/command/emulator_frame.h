@@ -64,7 +64,7 @@ public:
 
     kxwin::CCommandLink* GetLink() override { return link.get(); }
     kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    ConnectionType GetConnectionType() override { return connectionType; }
+    kxwin::ConnectionType GetConnectionType() override { return connectionType; }
     const kxwin::ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override;
 
@@ -76,7 +76,7 @@ public:
     kxsim::ControllerPair pair;
     std::unique_ptr<EmulatorLink> link;
     kxwin::CSubsystemHelper helper{*this};
-    ConnectionType connectionType = ConnectionType::Serial;
+    kxwin::ConnectionType connectionType = kxwin::ConnectionType::Serial;
     StatusRecord status;
 };
 

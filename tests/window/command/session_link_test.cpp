@@ -25,20 +25,20 @@ using Commands = std::vector<std::string>;
 // A main frame reduced to what the composer reaches through it.
 class SessionFrame : public CCommandContext {
 public:
-    explicit SessionFrame(std::unique_ptr<CSubsystemSession> s)
+    explicit SessionFrame(std::unique_ptr<kxwin::CSubsystemSession> s)
         : session(std::move(s)), link(*session), type(session->GetType()) {}
     CCommandLink* GetLink() override { return &link; }
     CSubsystemHelper& GetHelper() override { return helper; }
-    ConnectionType GetConnectionType() override { return type; }
+    kxwin::ConnectionType GetConnectionType() override { return type; }
     const ProgramProfile& Profile() override { return kxwin::kxr59Profile(); }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override {
         ++statusWindows;
         return std::make_unique<CStatusWindow>();
     }
 
-    std::unique_ptr<CSubsystemSession> session;
+    std::unique_ptr<kxwin::CSubsystemSession> session;
     CSessionLink link;
-    ConnectionType type;
+    kxwin::ConnectionType type;
     CSubsystemHelper helper{*this};
     int statusWindows = 0;
 };
@@ -60,19 +60,19 @@ protected:
         platform::detachVirtualSerialLine("COM7");
         if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
     }
-    std::unique_ptr<SessionFrame> frame(ConnectionType type) {
-        std::unique_ptr<CSubsystemSession> s;
-        if (type == ConnectionType::Serial) {
+    std::unique_ptr<SessionFrame> frame(kxwin::ConnectionType type) {
+        std::unique_ptr<kxwin::CSubsystemSession> s;
+        if (type == kxwin::ConnectionType::Serial) {
             serial = std::make_unique<kxsim::SerialFront>(pair, 0);
             EXPECT_TRUE(platform::attachVirtualSerialLine("COM7", serial->startVirtual()));
-            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "9600");
+            s = std::make_unique<kxwin::CSubsystemSession>(kxwin::kxr59Profile(), kxwin::ConnectionType::Serial, "COM7", "9600");
         } else {
             auto front = kxsim::makePairScsiFront(pair);
             auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}});
             scsiPort = reg.port;
             scsiFront = front;
             EXPECT_FALSE(reg.names.empty());
-            s = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Scsi, reg.names.empty() ? "" : reg.names[0].name, "");
+            s = std::make_unique<kxwin::CSubsystemSession>(kxwin::kxr59Profile(), kxwin::ConnectionType::Scsi, reg.names.empty() ? "" : reg.names[0].name, "");
         }
         auto f = std::make_unique<SessionFrame>(std::move(s));
         EXPECT_NE(f->session->Scan(), nullptr) << f->session->GetErrorTextRaw();
@@ -94,7 +94,7 @@ protected:
 TEST_F(ThroughTheSession, SpareAndRaidsetOnAPartitionOverTheSerialLine) {
     kxtest::ManualClockScope clock;  // the line's silences and bursts on the test clock
     kxtest::TestUser user;
-    auto f = frame(ConnectionType::Serial);
+    auto f = frame(kxwin::ConnectionType::Serial);
     CCliCommand cli(*f);
     EXPECT_EQ(cli.MakeSpare("DISK20100"), 1);
 
@@ -136,7 +136,7 @@ TEST_F(ThroughTheSession, SpareAndRaidsetOnAPartitionOverTheSerialLine) {
 TEST_F(ThroughTheSession, RestartOverDirectScsiReadsNoAnswer) {
     kxtest::ManualClockScope clock;
     kxtest::TestUser user;
-    auto f = frame(ConnectionType::Scsi);
+    auto f = frame(kxwin::ConnectionType::Scsi);
     CCliCommand cli(*f);
     EXPECT_EQ(cli.RestartThis(), 1);
     EXPECT_EQ(f->statusWindows, 1);

@@ -20,7 +20,7 @@ TEST_F(Kxb59ThroughTorvel, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
     {
         kxtest::AgentOverEmulator run;
         ASSERT_NO_FATAL_FAILURE(run.start(subsystem, "kxsim-kxb59"));
-        kxb59::CSubsystemSession s(kxb59::kxb59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+        kxb59::CSubsystemSession s(kxb59::kxb59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_NO_FATAL_FAILURE(run.scan(viaAgent, &s));
         run.stop();
     }

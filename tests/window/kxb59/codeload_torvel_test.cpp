@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/base/paths.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/kxb59/program_fixture.h"
 #include "tests/window/session/send_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
@@ -35,7 +35,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startAgent());
         ASSERT_NO_FATAL_FAILURE(connectByAutomation());
         auto session =
-            std::make_unique<SendNotingSession>(kxb59::kxb59Profile(), ConnectionType::Agent, "localhost", "lab");
+            std::make_unique<SendNotingSession>(kxb59::kxb59Profile(), kxwin::ConnectionType::Agent, "localhost", "lab");
         ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();
         noted = session.get();
         frame()->m_session = std::move(session);

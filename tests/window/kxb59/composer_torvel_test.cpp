@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/kxb59/kxb59_frame.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxb59/kxb59_command.h"
@@ -22,7 +22,7 @@ class Kxb59ComposerThroughTorvel : public kxtest::ThroughTorvel {};
 TEST_F(Kxb59ComposerThroughTorvel, AHostPortApplyAndADeletionReachThePair) {
     ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb59Subsystem()));
     ASSERT_NO_FATAL_FAILURE(startAgent());
-    auto session = std::make_unique<kxb59::CSubsystemSession>(kxb59::kxb59Profile(), ConnectionType::Agent,
+    auto session = std::make_unique<kxb59::CSubsystemSession>(kxb59::kxb59Profile(), kxwin::ConnectionType::Agent,
                                                               "127.0.0.1", "lab");
     ASSERT_EQ(session->ValidatePassword(kxtest::kPasskeyVectors[0].password, 2), 1) << session->GetErrorTextRaw();
     kxtest::Kxb59Frame frame(std::move(session));

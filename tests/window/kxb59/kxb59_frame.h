@@ -38,11 +38,11 @@ private:
 
 class Kxb59Frame : public kxwin::CCommandContext {
 public:
-    explicit Kxb59Frame(std::unique_ptr<CSubsystemSession> s) : session(std::move(s)), link(*session) {}
+    explicit Kxb59Frame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
 
     kxwin::CCommandLink* GetLink() override { return &link; }
     kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    ConnectionType GetConnectionType() override { return session->GetType(); }
+    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
     const kxwin::ProgramProfile& Profile() override { return kxb59::kxb59Profile(); }
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
         return std::make_unique<RecordingStatus>(status);
@@ -51,7 +51,7 @@ public:
 
     kxwin::CSubsystemModel& model() { return session->GetModel(); }
 
-    std::unique_ptr<CSubsystemSession> session;
+    std::unique_ptr<kxwin::CSubsystemSession> session;
     kxwin::CSessionLink link;
     kxb59::CSubsystemHelper helper{*this};
     StatusRecord status;
@@ -70,7 +70,7 @@ protected:
         EmulatedSubsystem::TearDown();
     }
     kxsim::Subsystem baseSubsystem() override { return kxsim::defaultKxb59Subsystem(); }
-    std::unique_ptr<CSubsystemSession> makeSession(ConnectionType type, const std::string& name,
+    std::unique_ptr<kxwin::CSubsystemSession> makeSession(kxwin::ConnectionType type, const std::string& name,
                                                    const std::string& text) override {
         return std::make_unique<kxb59::CSubsystemSession>(kxb59::kxb59Profile(), type, name, text);
     }

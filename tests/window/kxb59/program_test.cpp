@@ -35,7 +35,7 @@ TEST_F(Kxb59Program, SerialStartScansTitlesAndNewCancelledKeepsTheConnection) {
     // The message pane and one picture pane.
     EXPECT_EQ(frame()->m_statusBar->paneCount(), 2);
 
-    CSubsystemSession* session = frame()->m_session.get();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
     // Cancelled in either dialog, "&New" keeps the live connection, which still answers.
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
@@ -53,7 +53,7 @@ TEST_F(Kxb59Program, SerialStartScansTitlesAndNewCancelledKeepsTheConnection) {
 
 TEST_F(Kxb59Program, NewCancelledKeepsTheAgentConnectionUsable) {
     startNetwork();
-    CSubsystemSession* session = frame()->m_session.get();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
     user.dialog(kxwin::IDD_CONNECT_NETWORK).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));

@@ -24,7 +24,7 @@ protected:
     // An agent that passes commands to the pair, and fails the first `failures` "sho this"
     // requests with a reply past the bound of replies (the request fails, the connection
     // stays).
-    std::unique_ptr<CSubsystemSession> agentFailingShoThis(int failures) {
+    std::unique_ptr<kxwin::CSubsystemSession> agentFailingShoThis(int failures) {
         platform::overrideSetting(platform::kReplyBoundSetting, "100000");
         failing = std::make_unique<kxtest::FakeAgent>();
         failing->subsystems = {{"SUB1"}};
@@ -33,7 +33,7 @@ protected:
             return pair->execute(0, command).value_or("");
         };
         failing->start();
-        auto s = makeSession(ConnectionType::Agent, "127.0.0.1", "SUB1");
+        auto s = makeSession(kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         EXPECT_EQ(s->ValidatePassword("", 1), 1);
         return s;
     }
@@ -121,7 +121,7 @@ TEST_F(Kxb59Scan, LosingTheAgentShowsThisProgramsSocketText) {
     agentStarted = true;
     agent.start();
     user.box(platform::ui::IDOK, "WILL NOW TERMINATE!!!");
-    auto s = makeSession(ConnectionType::Agent, "127.0.0.1", "SUB1");
+    auto s = makeSession(kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     ASSERT_EQ(s->ValidatePassword("", 1), 1);
     EXPECT_EQ(kxtest::exitCodeOf([&] { s->ExecuteCommand("sho unit full"); }), 0);
     EXPECT_EQ(s->GetErrorCode(), 10054);
@@ -172,7 +172,7 @@ TEST_F(Kxb59Scan, TheLockOnASerialLineIsNotNeeded) {
     auto reply = s->ObtainAgentConfigLock();
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, "Locks Not Needed");
-    EXPECT_TRUE(CSubsystemSession::LockGranted(reply));
+    EXPECT_TRUE(kxwin::CSubsystemSession::LockGranted(reply));
     EXPECT_TRUE(kxtest::commandTexts(*pair).empty());
     EXPECT_EQ(kxtest::SessionUser::waitCursorsShown(), 0);
 }

@@ -3,7 +3,7 @@
 // in the wizard reaches the emulator under the configuration lock, which is free again after.
 #include "platform/registry/registry.h"
 #include "platform/ui/list_view.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_app.h"
 #include "window/kxm59/kxm59_profile.h"

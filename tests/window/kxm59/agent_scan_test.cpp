@@ -19,7 +19,7 @@ TEST_F(Kxm59ThroughTorvel, TheAgentsScanMatchesTheDirectScanOfTheSamePair) {
     {
         kxtest::AgentOverEmulator run;
         ASSERT_NO_FATAL_FAILURE(run.start(subsystem, "kxsim-kxm59"));
-        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_NO_FATAL_FAILURE(run.scan(viaAgent, &s));
         run.stop();
     }

@@ -9,7 +9,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "sim/scsi/controller_backend.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "tests/window/session/send_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
@@ -144,7 +144,7 @@ protected:
 using PieceCountingSession = kxtest::SendNotingSession<kxm59::CSubsystemSession>;
 
 TEST_F(Kxm59CodeLoadOverAgent, ATenThousandByteImageGoesInPiecesOf4096ThenTheMarker) {
-    auto session = std::make_unique<PieceCountingSession>(kxm59::kxm59Profile(), ConnectionType::Agent, "localhost", "lab");
+    auto session = std::make_unique<PieceCountingSession>(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "localhost", "lab");
     ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();
     PieceCountingSession& counted = *session;
     frame()->m_session = std::move(session);

@@ -52,7 +52,7 @@ TEST_F(Kxm59Openers, UpdateControllerSoftwareOpensTheCodeLoadExceptOnASerialLine
     frame()->m_offline = 0;
 
     // A serial line: the refusal, no dialog; the command stays enabled.
-    frame()->m_session = std::make_unique<kxm59::CSubsystemSession>(kxm59::kxm59Profile(), ConnectionType::Serial,
+    frame()->m_session = std::make_unique<kxm59::CSubsystemSession>(kxm59::kxm59Profile(), kxwin::ConnectionType::Serial,
                                                                     "COM1", "9600");
     EXPECT_TRUE(frame()->queryCommand(kxwin::ID_CONTROLLER_SOFTWARE).enabled());
     user.box(ui::IDOK, "Controller Software Update not supported in SERIAL mode.");

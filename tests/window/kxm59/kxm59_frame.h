@@ -20,11 +20,11 @@ namespace kxtest {
 
 class Kxm59Frame : public kxwin::CCommandContext {
 public:
-    explicit Kxm59Frame(std::unique_ptr<CSubsystemSession> s) : session(std::move(s)), link(*session) {}
+    explicit Kxm59Frame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
 
     kxwin::CCommandLink* GetLink() override { return &link; }
     kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    ConnectionType GetConnectionType() override { return session->GetType(); }
+    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
     const kxwin::ProgramProfile& Profile() override { return kxm59::kxm59Profile(); }
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
         return std::make_unique<RecordingStatus>(status);
@@ -33,7 +33,7 @@ public:
 
     kxwin::CSubsystemModel& model() { return session->GetModel(); }
 
-    std::unique_ptr<CSubsystemSession> session;
+    std::unique_ptr<kxwin::CSubsystemSession> session;
     kxwin::CSessionLink link;
     kxm59::CSubsystemHelper helper{*this};
     StatusRecord status;
@@ -121,7 +121,7 @@ inline void expectStarts(const std::vector<std::string>& sent, const std::vector
 class Kxm59Emulated : public EmulatedSubsystem {
 protected:
     kxsim::Subsystem baseSubsystem() override { return kxsim::defaultKxm59Subsystem(); }
-    std::unique_ptr<CSubsystemSession> makeSession(ConnectionType type, const std::string& name,
+    std::unique_ptr<kxwin::CSubsystemSession> makeSession(kxwin::ConnectionType type, const std::string& name,
                                                    const std::string& text) override {
         return std::make_unique<kxm59::CSubsystemSession>(kxm59::kxm59Profile(), type, name, text);
     }

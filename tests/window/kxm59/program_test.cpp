@@ -43,7 +43,7 @@ TEST_F(Kxm59Program, ScsiSetupOffersOnlyKxmControllersThenScansNewCancelledKeeps
     EXPECT_NE(dynamic_cast<kxm59::CCliCommand*>(frame()->MakeComposer().get()), nullptr);
     ASSERT_EQ(boxes().size(), 1u);  // the SCSI Setup warning only
 
-    CSubsystemSession* session = frame()->m_session.get();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
     EXPECT_EQ(frame()->m_session.get(), session);
@@ -343,7 +343,7 @@ TEST_F(Kxm59WithoutConnection, NewCancelledKeepsTheAgentConnectionWorking) {
         .click(kxwin::connect_network_ids::IDC_DETECT)
         .ok();
     ASSERT_TRUE(start({})) << ui::Transcript::text();
-    CSubsystemSession* session = frame()->m_session.get();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
     ASSERT_NE(session, nullptr);
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
     ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));

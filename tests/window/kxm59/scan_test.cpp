@@ -48,7 +48,7 @@ protected:
         EXPECT_NE(m, nullptr) << scanner->GetErrorTextRaw();
         return scanner->GetModel();
     }
-    std::unique_ptr<CSubsystemSession> scanner;
+    std::unique_ptr<kxwin::CSubsystemSession> scanner;
 };
 
 // What the emulated pair holds, as the KXM59 model shows it.
@@ -228,7 +228,7 @@ TEST_F(Kxm59Scan, AgentRepliesWithAnErrorMarkBecomeTheErrorText) {
     };
     agentStarted = true;
     agent.start();
-    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     ASSERT_EQ(s.ValidatePassword(agent.password, 2), 1);
     EXPECT_EQ(s.GetTransport()->GetLimits().agentCommandReply, 75000u);
 
@@ -249,7 +249,7 @@ TEST_F(Kxm59Scan, AgentRepliesWithAnErrorMarkBecomeTheErrorText) {
 TEST_F(Kxm59Scan, ALaterSuccessKeepsTheCodeOfTheLastFailure) {
     kxtest::ManualClockScope clock;
     makePair();
-    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Serial, "COM9", "9600");
+    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Serial, "COM9", "9600");
     EXPECT_FALSE(s.ExecuteCommand("sho this"));  // no port yet
     const int code = s.GetErrorCode();
     EXPECT_NE(code, 0);
@@ -268,7 +268,7 @@ TEST(Kxm59Serial, TheFirstSerialWaitIsFiftySeconds) {
     platform::overrideSetting("KX_WAIT_SerialNextText", "500");
     auto line = platform::VirtualSerialLine::create();
     ASSERT_TRUE(platform::attachVirtualSerialLine("COM7", line));
-    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Serial, "COM7", "9600");
+    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Serial, "COM7", "9600");
     const platform::Millis t0 = clock.clock().now();
     EXPECT_EQ(s.ExecuteCommand("sho this").value_or("?"), "");
     EXPECT_GE(clock.clock().now() - t0, 50000);
@@ -293,7 +293,7 @@ TEST_F(Kxm59Scan, ScanFailures) {
         // A reply past the bound of replies: the request fails, the connection stays.
         platform::overrideSetting(platform::kReplyBoundSetting, "100000");
         deviceReply = std::string(180000, 'x');
-        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
         pair->clearCommands();
         EXPECT_EQ(s.Scan(), nullptr);
@@ -303,13 +303,13 @@ TEST_F(Kxm59Scan, ScanFailures) {
     }
     {
         agent.onCommand = [](const std::string&, const std::string&) { return std::string("Unknown command"); };
-        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+        kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
         user.box(platform::ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
         EXPECT_EQ(kxtest::exitCodeOf([&] { s.Scan(); }), 0);
         ASSERT_EQ(kxtest::SessionUser::boxes().size(), 1u);
         // The connection's mutex is free again.
-        CNamedMutex other(CNamedMutex::NameForConnection("127.0.0.1"));
+        kxwin::CNamedMutex other(kxwin::CNamedMutex::NameForConnection("127.0.0.1"));
         EXPECT_TRUE(other.TryLock());
         other.Unlock();
     }
@@ -322,7 +322,7 @@ TEST_F(Kxm59Scan, APasswordCheckWithoutAnAgentShowsTheSocketError) {
     const std::string services = kxtest::scratchFolder("services") + "/services";
     platform::writeFileAtomic(services, "vnagent 1/tcp\n");
     platform::overrideSetting("KX_SERVICES_FILE", services);
-    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+    kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     user.box(platform::ui::IDOK, "TCP Error: 10061");
     EXPECT_EQ(s.ValidatePassword("secret", 2), 0);
     EXPECT_EQ(s.GetAccessLevel(), 1);
@@ -340,11 +340,11 @@ TEST_F(Kxm59Scan, TheScsiDeviceListOffersOnlyKxmControllers) {
     auto kxr = std::make_shared<kxsim::ControllerPair>(kxsim::defaultKxr59Subsystem());
     auto front = kxsim::makePairScsiFront(kxr);
     const int kxrPort = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}}).port;
-    std::vector<ScsiDeviceEntry> all;
-    CScsiDevice().EnumerateDevices(all, kxm59::kxm59Profile().buffers.scsiDeviceNames);
+    std::vector<kxwin::ScsiDeviceEntry> all;
+    kxwin::CScsiDevice().EnumerateDevices(all, kxm59::kxm59Profile().buffers.scsiDeviceNames);
     int kxm = 0, others = 0;
-    for (const ScsiDeviceEntry& e : all) (kxm59::kxm59Profile().listsScsiDevice(e) ? kxm : others) += 1;
-    for (const ScsiDeviceEntry& e : all)
+    for (const kxwin::ScsiDeviceEntry& e : all) (kxm59::kxm59Profile().listsScsiDevice(e) ? kxm : others) += 1;
+    for (const kxwin::ScsiDeviceEntry& e : all)
         EXPECT_EQ(kxm59::kxm59Profile().listsScsiDevice(e), e.product.find("KXM59") != std::string::npos) << e.name;
     EXPECT_GT(kxm, 0);
     EXPECT_GT(others, 0);

@@ -25,7 +25,7 @@ protected:
     kxsim::Controller controller(int slot) { return pair->snapshot().controllers[slot]; }
 
     std::shared_ptr<kxsim::ControllerPair> pair;
-    CScsiDevice dev;
+    kxwin::CScsiDevice dev;
 };
 }  // namespace
 
@@ -45,12 +45,12 @@ TEST_F(PairOnScsi, ShowDeviceFullComesBackAsTheControllerAnswersIt) {
 }
 
 TEST_F(PairOnScsi, TheDeviceListShowsBothControllersWithTheirInquiryFields) {
-    std::vector<ScsiDeviceEntry> list;
-    CScsiDevice().EnumerateDevices(list);
+    std::vector<kxwin::ScsiDeviceEntry> list;
+    kxwin::CScsiDevice().EnumerateDevices(list);
     ASSERT_EQ(list.size(), 4u);
     for (int slot = 0; slot < 2; ++slot) {
         const kxsim::Controller c = controller(slot);
-        const ScsiDeviceEntry& e = list[2 + static_cast<size_t>(slot)];
+        const kxwin::ScsiDeviceEntry& e = list[2 + static_cast<size_t>(slot)];
         EXPECT_EQ(e.name, "SCSI" + std::to_string(port) + ": PTL0" + std::to_string(slot) + "0");
         std::string vendor = c.vendorId;
         vendor.resize(8, ' ');
@@ -109,7 +109,7 @@ TEST_F(PairOnScsi, ANotReadyPortFailsTheCommandWithTheSystemError) {
 // port, addresses the unit, starts it, and its commands reach that controller.
 TEST_F(PairOnScsi, ADeviceListNameOpensThePortAtTheUnitsAddress) {
     const std::string p = std::to_string(port);
-    CTransport t(ConnectionType::Scsi);
+    kxwin::CTransport t(kxwin::ConnectionType::Scsi);
     spy->forget();
     ASSERT_EQ(t.OpenScsi("SCSI" + p + ": PTL010"), 1) << t.GetErrorText();
     auto starts = spy->seenOp(platform::kOpStartStopUnit);

@@ -24,7 +24,7 @@ protected:
         pair = std::make_shared<kxsim::ControllerPair>();
         serial = std::make_unique<kxsim::SerialFront>(pair, 0);
         ASSERT_TRUE(platform::attachVirtualSerialLine("COM3", serial->startVirtual()));
-        SerialSettings s;
+        kxwin::SerialSettings s;
         s.portName = "COM3";
         port.Configure(s);
         ASSERT_EQ(port.Open(), 0);
@@ -45,7 +45,7 @@ protected:
     kxtest::ManualClockScope clock;  // first in, last out: every wait below runs on it
     std::shared_ptr<kxsim::ControllerPair> pair;
     std::unique_ptr<kxsim::SerialFront> serial;
-    CSerialPort port;
+    kxwin::CSerialPort port;
 };
 }  // namespace
 
@@ -92,7 +92,7 @@ TEST_F(PairOnSerial, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
     pair->setFaults(0, f);
     ASSERT_EQ(port.Write("sho this\r"), 0);
     const platform::Millis t0 = platform::tickCount();
-    EXPECT_EQ(port.ReadReply(CSerialPort::kFirstTextWait.ms(), CSerialPort::kNextTextWait.ms()), "");
+    EXPECT_EQ(port.ReadReply(kxwin::CSerialPort::kFirstTextWait.ms(), kxwin::CSerialPort::kNextTextWait.ms()), "");
     EXPECT_GE(platform::tickCount() - t0, 300000);
     ASSERT_FALSE(pair->commands().empty());
     EXPECT_EQ(pair->commands().back().text, "sho this");  // it was heard, not answered
@@ -106,7 +106,7 @@ TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorT
     f.silent = true;
     pair->setFaults(0, f);
     {
-        CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM3", "9600");
+        kxwin::CSubsystemSession session(kxwin::kxr59Profile(), kxwin::ConnectionType::Serial, "COM3", "9600");
         const platform::Millis t0 = platform::tickCount();
         auto reply = session.ExecuteCommand("sho this");
         EXPECT_GE(platform::tickCount() - t0, 300000);
@@ -126,7 +126,7 @@ TEST_F(PairOnSerial, TheSameReplyOverSerialAndOverScsi) {
     auto front = kxsim::makePairScsiFront(pair);
     auto reg = platform::attachScsiPort(front->port(), {{{0, 0, 0}, true, false}});
     ASSERT_EQ(reg.names.size(), 1u);
-    CScsiDevice dev;
+    kxwin::CScsiDevice dev;
     ASSERT_EQ(dev.Open(reg.names[0].name), 0);
     const std::string overScsi = dev.ExecCli("sho device full\r");
     ASSERT_GT(overScsi.size(), 240u);

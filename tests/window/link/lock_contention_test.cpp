@@ -43,7 +43,7 @@ protected:
         return platform::wireBytes(owner);
     }
 
-    CScsiDevice window;
+    kxwin::CScsiDevice window;
     agent::SubsystemRecord record;
 };
 
@@ -79,7 +79,7 @@ TEST_F(LockContention, TheWindowProgramWaitsForTheAgentsLiveLock) {
         }
         return std::nullopt;
     };
-    CScsiLock lock(window);
+    kxwin::CScsiLock lock(window);
     ASSERT_EQ(lock.Acquire(), 1);
     EXPECT_TRUE(agentDone);
     EXPECT_GE(platform::tickCount() - start, 200'000);
@@ -94,7 +94,7 @@ TEST_F(LockContention, TheWindowProgramWaitsForTheAgentsLiveLock) {
 // The window program runs a long command: it refreshes its lock every ten seconds for 100 s,
 // longer than the 30 s after which the agent breaks a lock whose page stands still.
 TEST_F(LockContention, TheAgentWaitsForTheWindowProgramsLiveLock) {
-    CScsiLock lock(window);
+    kxwin::CScsiLock lock(window);
     ASSERT_EQ(lock.Acquire(), 1);
     const auto windowOwner = currentOwner();
     ASSERT_TRUE(ownerIs(windowOwner));

@@ -17,7 +17,7 @@ namespace {
 pid_t holderProcess(const std::string& connection, bool dieHolding, int readyFd, int goFd) {
     pid_t pid = fork();
     if (pid != 0) return pid;
-    CNamedMutex m(CNamedMutex::NameForConnection(connection));
+    kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection(connection));
     if (!m.Lock() || !m.Lock()) _exit(2);
     char c = 'r';
     (void)!write(readyFd, &c, 1);
@@ -35,8 +35,8 @@ pid_t holderProcess(const std::string& connection, bool dieHolding, int readyFd,
 }  // namespace
 
 TEST(NamedMutexLink, NameIsBuiltFromTheConnectionName) {
-    EXPECT_EQ(CNamedMutex::NameForConnection("COM1"), "zelt kx_controller COM1");
-    CNamedMutex m(CNamedMutex::NameForConnection("host7"));
+    EXPECT_EQ(kxwin::CNamedMutex::NameForConnection("COM1"), "zelt kx_controller COM1");
+    kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection("host7"));
     EXPECT_EQ(m.GetName(), "zelt kx_controller host7");
 }
 
@@ -46,7 +46,7 @@ TEST(NamedMutexLink, AnotherProcessWaitsUntilBothLocksAreUndone) {
     ASSERT_EQ(pipe(toParent), 0);
     ASSERT_EQ(pipe(toChild), 0);
     pid_t pid = holderProcess("COM2", false, toParent[1], toChild[0]);
-    CNamedMutex m(CNamedMutex::NameForConnection("COM2"));
+    kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection("COM2"));
     char c = 0;
     ASSERT_EQ(read(toParent[0], &c, 1), 1);
     EXPECT_EQ(c, 'r');
@@ -73,7 +73,7 @@ TEST(NamedMutexLink, AProcessThatEndsHoldingItLeavesItToTheNext) {
     char c[3];
     ASSERT_EQ(read(p[0], c, 3), 3);
     EXPECT_EQ(std::string(c, 3), "r12");
-    CNamedMutex m(CNamedMutex::NameForConnection("\\\\.\\Scsi2:"));
+    kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection("\\\\.\\Scsi2:"));
     EXPECT_TRUE(m.TryLock());
     EXPECT_TRUE(m.Unlock());
 }
@@ -81,7 +81,7 @@ TEST(NamedMutexLink, AProcessThatEndsHoldingItLeavesItToTheNext) {
 // The holder takes it again at once; each Lock needs its own Unlock; other threads wait,
 // and a thread that holds nothing cannot unlock it.
 TEST(NamedMutexLink, HolderTakesItAgainAndOnlyTheHolderUnlocks) {
-    CNamedMutex m(CNamedMutex::NameForConnection("host1"));
+    kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection("host1"));
     ASSERT_TRUE(m.Lock());
     ASSERT_TRUE(m.Lock());
     EXPECT_TRUE(m.TryLock());
@@ -108,7 +108,7 @@ TEST(NamedMutexLink, HolderTakesItAgainAndOnlyTheHolderUnlocks) {
 TEST(NamedMutexLink, ConnectionNamesCannotLeaveTheRuntimeFolder) {
     const std::string dir = platform::joinPath(platform::runtimeFolder(), "mutex") + "/";
     for (const char* name : {"../../../escape", "a/b/c", "..", "/etc/passwd", "COM1/.."}) {
-        CNamedMutex m(CNamedMutex::NameForConnection(name));
+        kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection(name));
         ASSERT_TRUE(m.Lock()) << name;
         std::string path = m.GetLockFilePath();
         EXPECT_EQ(path.rfind(dir, 0), 0u) << path;

@@ -8,11 +8,11 @@
 #include "window/link/queue.h"
 
 namespace {
-std::unique_ptr<CSerialText> text(const std::string& s) { return std::make_unique<CSerialText>(s); }
+std::unique_ptr<kxwin::CSerialText> text(const std::string& s) { return std::make_unique<kxwin::CSerialText>(s); }
 }  // namespace
 
 TEST(Queue, EmptyQueueAnswersNullAtOnceOrAfterTheTimeOut) {
-    CQueue q;
+    kxwin::CQueue q;
     {
         // On the test clock a wait would not end and a sleep would move the clock.
         kxtest::ManualClockScope manual;
@@ -27,7 +27,7 @@ TEST(Queue, EmptyQueueAnswersNullAtOnceOrAfterTheTimeOut) {
 }
 
 TEST(Queue, EntriesComeOutInTheOrderTheyWentIn) {
-    CQueue q;
+    kxwin::CQueue q;
     for (const char* s : {"a", "b", "c"}) q.PutEntry(text(s));
     auto a = q.GetEntry(0);
     auto b = q.GetEntry(100);
@@ -41,7 +41,7 @@ TEST(Queue, EntriesComeOutInTheOrderTheyWentIn) {
 // time-out: a taker that waits gets them at once, and counting works again afterwards.
 TEST(Queue, EntriesPastTheMaximumAreTakenWithoutWaiting) {
     ScaledClockScope scaled(1);  // real time: a wait that times out would show
-    CQueue q;
+    kxwin::CQueue q;
     const int n = 1500;
     for (int i = 0; i < n; ++i) q.PutEntry(text(std::to_string(i)));
     EXPECT_EQ(q.GetCount(), static_cast<size_t>(n));
@@ -65,7 +65,7 @@ TEST(Queue, EntriesPastTheMaximumAreTakenWithoutWaiting) {
 
 // Entries taken with a time-out of 0 leave no spare counts behind.
 TEST(Queue, TakingWithoutWaitKeepsCountsAndEntriesTogether) {
-    CQueue q;
+    kxwin::CQueue q;
     q.PutEntry(text("x"));
     q.PutEntry(text("y"));
     EXPECT_NE(q.GetEntry(0), nullptr);
@@ -76,7 +76,7 @@ TEST(Queue, TakingWithoutWaitKeepsCountsAndEntriesTogether) {
 }
 
 TEST(Queue, OneThreadPutsAnotherTakesEverythingInOrder) {
-    CQueue q;
+    kxwin::CQueue q;
     const int n = 3000;
     std::thread producer([&] {
         for (int i = 0; i < n; ++i) {

@@ -30,17 +30,17 @@ TEST(ScsiDevicePadding, CommandsArePaddedToTwoMoreThanAMultipleOfFour) {
                  {"sho this\r", 10}, {"sho device full\r", 18}};
     for (const auto& c : cases) {
         std::string s = c.in;
-        EXPECT_TRUE(CScsiDevice::PadCommand(s)) << c.in;
+        EXPECT_TRUE(kxwin::CScsiDevice::PadCommand(s)) << c.in;
         EXPECT_EQ(s.size(), c.out) << c.in;
         EXPECT_EQ(s.substr(0, c.in.size()), c.in);
         EXPECT_EQ(s.find_first_not_of('\n', c.in.size()), std::string::npos);
     }
-    std::string tooLong(CScsiDevice::kMaxCommandText + 1, 'x');
-    EXPECT_FALSE(CScsiDevice::PadCommand(tooLong));
+    std::string tooLong(kxwin::CScsiDevice::kMaxCommandText + 1, 'x');
+    EXPECT_FALSE(kxwin::CScsiDevice::PadCommand(tooLong));
 }
 
 TEST_F(ScsiDeviceTest, OpensByNameOrPortAddressAndReadsTheInquiryText) {
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive1), 0) << d.GetErrorText();
     EXPECT_EQ(d.GetPath(), port);  // the port number stands in the path place
     EXPECT_EQ(d.GetTarget(), 1);
@@ -63,14 +63,14 @@ TEST_F(ScsiDeviceTest, OpensByNameOrPortAddressAndReadsTheInquiryText) {
     ASSERT_EQ(d.Inquiry(text), 0);
     EXPECT_EQ(text.substr(28, 10), "ZG80900583");
     d.Close();
-    EXPECT_EQ(d.testUnitReady(), CScsiDevice::kInvalidHandle);
+    EXPECT_EQ(d.testUnitReady(), kxwin::CScsiDevice::kInvalidHandle);
     EXPECT_EQ(d.GetErrorText(), "Invalid file handle");
 }
 
 // UNIT ATTENTION is retried after a second: twice, then GOOD, succeeds after 2 s with the
 // check-condition text kept.
 TEST_F(ScsiDeviceTest, UnitAttentionIsRetriedEverySecond) {
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     front->injectFault({FaultKind::UnitAttention, 2, std::nullopt, platform::kOpTestUnitReady});
     platform::Millis t0 = platform::tickCount();
@@ -81,11 +81,11 @@ TEST_F(ScsiDeviceTest, UnitAttentionIsRetriedEverySecond) {
 }
 
 TEST_F(ScsiDeviceTest, ADeviceThatNeverAnswersGoodGivesUpAfter49Sends) {
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     front->injectFault({FaultKind::Busy, -1, std::nullopt, platform::kOpTestUnitReady});
     platform::Millis t0 = platform::tickCount();
-    EXPECT_EQ(d.testUnitReady(), CScsiDevice::kFailed);
+    EXPECT_EQ(d.testUnitReady(), kxwin::CScsiDevice::kFailed);
     EXPECT_EQ(spy->seenOp(platform::kOpTestUnitReady).size(), 49u);
     EXPECT_EQ(platform::tickCount() - t0, 48 * 1000);
     EXPECT_EQ(d.GetErrorText(), "DeviceIOControl Error: Retries exhausted");
@@ -94,22 +94,22 @@ TEST_F(ScsiDeviceTest, ADeviceThatNeverAnswersGoodGivesUpAfter49Sends) {
 }
 
 TEST_F(ScsiDeviceTest, OtherCheckConditionsAndRefusalsEndAtOnce) {
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     front->injectFault({FaultKind::NotReady, 1, std::nullopt, platform::kOpTestUnitReady});
-    EXPECT_EQ(d.testUnitReady(), CScsiDevice::kFailed);
+    EXPECT_EQ(d.testUnitReady(), kxwin::CScsiDevice::kFailed);
     EXPECT_EQ(d.GetErrorText(), "Check Condition: Sense key: 02,   ASC: 04,   ASCQ: 01\n");
     EXPECT_EQ(d.GetSense()[12], 0x04);
 
     spy->before = [](const platform::ScsiRequest&) -> std::optional<platform::ScsiResult> {
         return platform::ScsiResult::check(platform::kSenseIllegalRequest, 0x84, 0x00);
     };
-    EXPECT_EQ(d.StartUnit(), CScsiDevice::kFailed);
+    EXPECT_EQ(d.StartUnit(), kxwin::CScsiDevice::kFailed);
     EXPECT_EQ(d.GetErrorText(), "Check Condition: Sense key: 05,   ASC: 84,   ASCQ: 00\n");
     spy->before = nullptr;
 
     front->injectFault({FaultKind::PortRefuses, 1, std::nullopt, platform::kOpTestUnitReady});
-    EXPECT_EQ(d.testUnitReady(), CScsiDevice::kRefused);
+    EXPECT_EQ(d.testUnitReady(), kxwin::CScsiDevice::kRefused);
     EXPECT_EQ(d.GetErrorText(), "DeviceIOControl Error:");
     EXPECT_EQ(d.GetErrorCode(), platform::kErrorNotReady);
     EXPECT_EQ(spy->seenOp(platform::kOpTestUnitReady).size(), 2u);  // neither was retried
@@ -121,7 +121,7 @@ TEST_F(ScsiDeviceTest, CliReplyIsCollectedPieceByPiece) {
     const std::string reply = longReply(40);  // several pieces of 240 bytes
     canned().replies["sho device full"] = reply;
     setOptions([](auto& o) { o.piecePause = 2; });
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     platform::Millis t0 = platform::tickCount();
     EXPECT_EQ(d.ExecCli("sho device full\r"), reply);
@@ -151,7 +151,7 @@ TEST_F(ScsiDeviceTest, EmptyPiecesAddNothing) {
     canned().replies["sho this"] = "Controller:\r\n";
     canned().replies["clear_errors cli"] = "";
     setOptions([](auto& o) { o.replyDelay = 1500; });
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     EXPECT_EQ(d.ExecCli("sho this\r"), "Controller:\r\n");
     EXPECT_GE(spy->seenOp(platform::kOpReceiveDiagnostic).size(), 15u);
@@ -162,9 +162,9 @@ TEST_F(ScsiDeviceTest, EmptyPiecesAddNothing) {
 // the command with its reason and gives the lock back, and is never handed on cut.
 TEST_F(ScsiDeviceTest, AReplyLargerThanItsStartingRoomComesWholeAndOnePastTheBoundFails) {
     std::string big = longReply(3000);
-    ASSERT_GT(big.size(), CScsiDevice::kReplyBufferSize);
+    ASSERT_GT(big.size(), kxwin::CScsiDevice::kReplyBufferSize);
     canned().replies["sho unit full"] = big;
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     EXPECT_TRUE(d.ExecCli("sho unit full\r") == big);
     EXPECT_EQ(front->lockPage(0)[2] & 1, 0);
@@ -184,7 +184,7 @@ TEST_F(ScsiDeviceTest, AChangedSerialNumberBetweenPiecesEndsTheReply) {
     canned().replies["sho device full"] = longReply(20);
     front->injectFault({FaultKind::SerialChanges, 1, std::nullopt, std::nullopt,
                         platform::kErrorNotReady, 1});
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     EXPECT_EQ(d.ExecCli("sho device full\r"), "");
     EXPECT_EQ(d.GetErrorText(), "Device communication error: a different controller answered");
@@ -193,7 +193,7 @@ TEST_F(ScsiDeviceTest, AChangedSerialNumberBetweenPiecesEndsTheReply) {
 
 TEST_F(ScsiDeviceTest, AFailedPieceEndsTheExchangeWithTheRequestsErrorAndFreesTheLock) {
     canned().replies["sho device full"] = longReply(20);
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     front->injectFault({FaultKind::NotReady, 1, std::nullopt, platform::kOpReceiveDiagnostic});
     EXPECT_EQ(d.ExecCli("sho device full\r"), "");
@@ -206,7 +206,7 @@ TEST_F(ScsiDeviceTest, AFailedPieceEndsTheExchangeWithTheRequestsErrorAndFreesTh
 }
 
 TEST_F(ScsiDeviceTest, SendCliSendsTheCommandPageOnlyUnderTheLock) {
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     d.SendCli("restart other\r");
     EXPECT_EQ(front->cliCommands(), std::vector<std::string>{"restart other"});
@@ -221,7 +221,7 @@ TEST_F(ScsiDeviceTest, WriteBufferSendsPiecesOf512AndAClosingWrite) {
     std::vector<std::uint8_t> image = sim::scsi::makeFirmwareImage("V86P", 1000);
     std::stringstream file(std::string(image.begin(), image.end()));
     file.seekg(700);  // the transfer starts from the beginning whatever the position
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     EXPECT_EQ(d.WriteBuffer(file, 0), 0);
     auto writes = spy->seenOp(platform::kOpWriteBuffer);
@@ -237,7 +237,7 @@ TEST_F(ScsiDeviceTest, WriteBufferSendsPiecesOf512AndAClosingWrite) {
 // stands; with another id the failure comes back at once.
 TEST_F(ScsiDeviceTest, AFailedWriteBufferPiece) {
     std::string data(1500, 'a');
-    CScsiDevice d;
+    kxwin::CScsiDevice d;
     ASSERT_EQ(d.Open(drive0), 0);
     for (std::uint8_t id : {0, 3}) {
         spy->forget();
@@ -249,7 +249,7 @@ TEST_F(ScsiDeviceTest, AFailedWriteBufferPiece) {
             return std::nullopt;
         };
         std::stringstream file(data);
-        EXPECT_EQ(d.WriteBuffer(file, id), CScsiDevice::kFailed);
+        EXPECT_EQ(d.WriteBuffer(file, id), kxwin::CScsiDevice::kFailed);
         EXPECT_EQ(spy->seenOp(platform::kOpWriteBuffer).size(), id == 0 ? 3u : 2u);
     }
     spy->before = nullptr;
@@ -258,8 +258,8 @@ TEST_F(ScsiDeviceTest, AFailedWriteBufferPiece) {
 // The list: the pair's two named drives, then both controllers found on the port, each
 // with its inquiry parts.
 TEST_F(ScsiDeviceTest, EnumerationListsTheEmulatedControllers) {
-    std::vector<ScsiDeviceEntry> list;
-    CScsiDevice().EnumerateDevices(list);
+    std::vector<kxwin::ScsiDeviceEntry> list;
+    kxwin::CScsiDevice().EnumerateDevices(list);
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0].name, drive0);
     EXPECT_EQ(list[0].kind, 2);
@@ -272,7 +272,7 @@ TEST_F(ScsiDeviceTest, EnumerationListsTheEmulatedControllers) {
         EXPECT_EQ(list[i].claimed, 0);  // command LUNs are not claimed by a class driver
         EXPECT_EQ(list[i].target, static_cast<int>(i - 2));
     }
-    const ScsiDeviceEntry& e = list[3];
+    const kxwin::ScsiDeviceEntry& e = list[3];
     EXPECT_EQ(e.vendor, "QTV     ");
     EXPECT_EQ(e.product, "KXR59           ");
     EXPECT_EQ(e.revision, "V85Z");
@@ -281,8 +281,8 @@ TEST_F(ScsiDeviceTest, EnumerationListsTheEmulatedControllers) {
     EXPECT_EQ(e.inquiry.substr(0, 48), e.vendor + e.product + e.revision + e.field1 + e.field2);
 
     // A name list too long for the query's buffer lists nothing.
-    std::vector<ScsiDeviceEntry> none;
-    CScsiDevice().EnumerateDevices(none, 8);
+    std::vector<kxwin::ScsiDeviceEntry> none;
+    kxwin::CScsiDevice().EnumerateDevices(none, 8);
     EXPECT_TRUE(none.empty());
 }
 
@@ -290,8 +290,8 @@ TEST_F(ScsiDeviceTest, EnumerationListsTheEmulatedControllers) {
 // when they repeat a drive.
 TEST_F(ScsiDeviceTest, PhysicalDrivesWithTheSameAddressAreListedOnce) {
     auto reg = platform::attachScsiPort(spy, {{{0, 0, 0}, true, false}, {{0, 0, 0}, true, false}});
-    std::vector<ScsiDeviceEntry> list;
-    CScsiDevice().EnumerateDevices(list);
+    std::vector<kxwin::ScsiDeviceEntry> list;
+    kxwin::CScsiDevice().EnumerateDevices(list);
     platform::detachScsiPort(reg.port);
     int drivesOfSecondPort = 0, portUnits = 0;
     for (const auto& e : list) {
@@ -300,5 +300,5 @@ TEST_F(ScsiDeviceTest, PhysicalDrivesWithTheSameAddressAreListedOnce) {
     }
     EXPECT_EQ(drivesOfSecondPort, 1);
     EXPECT_EQ(portUnits, 4);
-    EXPECT_TRUE(CScsiDevice::IsInList(list[0], list));
+    EXPECT_TRUE(kxwin::CScsiDevice::IsInList(list[0], list));
 }

@@ -47,13 +47,13 @@ protected:
     }
     std::vector<SeenRequest> selects() { return spy->seenOp(platform::kOpModeSelect6); }
 
-    CScsiDevice dev;
+    kxwin::CScsiDevice dev;
 };
 }  // namespace
 
 TEST_F(LockTest, TakesAndGivesBackThePageWithItsIdentity) {
     const std::time_t made = platform::wallTime();
-    CScsiLock lock(dev);
+    kxwin::CScsiLock lock(dev);
     EXPECT_TRUE(lock.IsPageOffered());
     ASSERT_EQ(lock.Acquire(), 1);
     auto p = front->lockPage(0);
@@ -84,7 +84,7 @@ TEST_F(LockTest, TakesAndGivesBackThePageWithItsIdentity) {
 TEST_F(LockTest, AControllerWithoutThePageRunsCommandsWithoutTheLock) {
     setOptions([](auto& o) { o.offerLockPage = false; });
     canned().replies["sho this"] = "Controller:\r\n";
-    CScsiLock lock(dev);
+    kxwin::CScsiLock lock(dev);
     EXPECT_FALSE(lock.IsPageOffered());
     EXPECT_EQ(lock.Acquire(), 1);
     EXPECT_EQ(lock.Refresh(), 1);
@@ -108,7 +108,7 @@ TEST_F(LockTest, TheSecondHolderWaitsAndTakesTheLockWhenTheFirstGivesItBack) {
             if (heldByOtherHost() && platform::tickCount() - t0 >= 5000) otherHostWrites(false, 0);
             return std::nullopt;
         };
-        CScsiLock lock(dev);
+        kxwin::CScsiLock lock(dev);
         ASSERT_EQ(lock.Acquire(), 1);
         const platform::Millis waited = platform::tickCount() - t0;
         EXPECT_GE(waited, 5000);
@@ -204,7 +204,7 @@ TEST_F(LockTest, AWriteThatFailsForGoodIsNotRetried) {
         return std::nullopt;
     };
     const platform::Millis t0 = platform::tickCount();
-    CScsiLock lock(dev);
+    kxwin::CScsiLock lock(dev);
     EXPECT_EQ(lock.Acquire(), 0);
     EXPECT_EQ(platform::tickCount() - t0, 0);
     spy->before = nullptr;
@@ -214,7 +214,7 @@ TEST_F(LockTest, AWriteThatFailsForGoodIsNotRetried) {
 // that lost it; a held lock is given back when the object goes.
 TEST_F(LockTest, ReleaseLeavesAnotherHoldersLockAloneAndTheDestructorGivesBack) {
     {
-        CScsiLock lock(dev);
+        kxwin::CScsiLock lock(dev);
         ASSERT_EQ(lock.Acquire(), 1);
         manual.clock().advance(61000);  // the controller lets others take it over now
         ASSERT_TRUE(otherHostWrites(true, 0).good());
@@ -225,7 +225,7 @@ TEST_F(LockTest, ReleaseLeavesAnotherHoldersLockAloneAndTheDestructorGivesBack) 
     EXPECT_TRUE(heldByOtherHost());
     ASSERT_TRUE(otherHostWrites(false, 0).good());
     {
-        CScsiLock lock(dev);
+        kxwin::CScsiLock lock(dev);
         ASSERT_EQ(lock.Acquire(), 1);
         EXPECT_TRUE(heldByUs());
     }
@@ -239,14 +239,14 @@ TEST_F(LockTest, APageThatCouldNotBeReadIsReadAgainBeforeTheWrite) {
     int senses = 0;
     bool always = false;
     spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
-        if (r.cdb[0] == platform::kOpModeSense6 && r.cdb[2] == CScsiLock::kLockPage &&
+        if (r.cdb[0] == platform::kOpModeSense6 && r.cdb[2] == kxwin::CScsiLock::kLockPage &&
             (++senses == 2 || always))  // the first read is the constructor's
             return platform::ScsiResult::check(platform::kSenseNotReady, 0x04, 0x01);
         return std::nullopt;
     };
     platform::Millis t0 = platform::tickCount();
     {
-        CScsiLock lock(dev);
+        kxwin::CScsiLock lock(dev);
         ASSERT_TRUE(lock.IsPageOffered());
         EXPECT_EQ(lock.Acquire(), 1);
         EXPECT_EQ(platform::tickCount() - t0, 0);
@@ -256,7 +256,7 @@ TEST_F(LockTest, APageThatCouldNotBeReadIsReadAgainBeforeTheWrite) {
     EXPECT_EQ(front->lockPage(0)[2] & 1, 0);
 
     senses = 0;
-    CScsiLock lock(dev);
+    kxwin::CScsiLock lock(dev);
     spy->forget();
     always = true;
     t0 = platform::tickCount();

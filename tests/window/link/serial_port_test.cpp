@@ -26,7 +26,7 @@ protected:
         // The reader's start pause is an event wait, which the test clock would hold up.
         platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
         ASSERT_TRUE(platform::attachVirtualSerialLine("COM5", line));
-        SerialSettings s;
+        kxwin::SerialSettings s;
         s.portName = "COM5";
         port.Configure(s);
     }
@@ -46,7 +46,7 @@ protected:
 
     kxtest::ManualClockScope clock;
     std::shared_ptr<platform::VirtualSerialLine> line = platform::VirtualSerialLine::create();
-    CSerialPort port;
+    kxwin::CSerialPort port;
 };
 }  // namespace
 
@@ -96,7 +96,7 @@ TEST_F(SerialLine, ReadWaitsAgainWhileATextIsComing) {
 TEST_F(SerialLine, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
     ASSERT_EQ(port.Open(), 0);
     const platform::Millis t0 = platform::tickCount();
-    EXPECT_EQ(port.ReadReply(CSerialPort::kFirstTextWait.ms(), CSerialPort::kNextTextWait.ms()), "");
+    EXPECT_EQ(port.ReadReply(kxwin::CSerialPort::kFirstTextWait.ms(), kxwin::CSerialPort::kNextTextWait.ms()), "");
     EXPECT_GE(platform::tickCount() - t0, 300000);
 }
 
@@ -104,12 +104,12 @@ TEST_F(SerialLine, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
 TEST_F(SerialLine, InputLongerThanTheTextBufferIsSplitNotOverrun) {
     ASSERT_EQ(port.Open(), 0);
     std::string big;
-    for (size_t i = 0; big.size() < 2 * CSerialPort::kTextBufferSize + 5000; ++i)
+    for (size_t i = 0; big.size() < 2 * kxwin::CSerialPort::kTextBufferSize + 5000; ++i)
         big += "line " + std::to_string(i) + "\r\n";
     sendInBursts({big.substr(0, 70000), big.substr(70000)}, 10);
     auto first = port.Read(10000);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->size(), CSerialPort::kTextBufferSize);
+    EXPECT_EQ(first->size(), kxwin::CSerialPort::kTextBufferSize);
     std::string all = *first + port.ReadReply(10000, 1000);
     EXPECT_EQ(all.size(), big.size());
     EXPECT_TRUE(all == big);
@@ -135,8 +135,8 @@ TEST(SerialTty, WritesTheCommandAndReadsTheReplyThroughAPty) {
     platform::PseudoTerminal pty;
     ASSERT_EQ(pty.open(), 0);
     ASSERT_TRUE(platform::registerSerialDevice("COM6", pty.slavePath()));
-    CSerialPort port;
-    SerialSettings s;
+    kxwin::CSerialPort port;
+    kxwin::SerialSettings s;
     s.portName = "COM6";
     port.Configure(s);
     ASSERT_EQ(port.Open(), 0);
@@ -154,8 +154,8 @@ TEST(SerialTty, WritesTheCommandAndReadsTheReplyThroughAPty) {
 TEST(SerialTty, APortThatDoesNotExistIsNotOpenedAndCanBeTriedAgain) {
     platform::PseudoTerminal pty;
     ASSERT_EQ(pty.open(), 0);
-    CSerialPort port;
-    SerialSettings s;
+    kxwin::CSerialPort port;
+    kxwin::SerialSettings s;
     s.portName = "COM250";
     port.Configure(s);
     EXPECT_EQ(port.Open(), platform::kErrorFileNotFound);

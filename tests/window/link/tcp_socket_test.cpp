@@ -39,13 +39,13 @@ std::string readAll(int s) {
 
 TEST(TcpSocket, ConnectsByServiceAndExchangesText) {
     int port = useServicesFile();
-    CTcpSocket server;
+    kxwin::CTcpSocket server;
     int listening = server.CreateByService("vnagent", "tcp");
     ASSERT_GT(listening, 0) << server.GetErrorText();
     EXPECT_EQ(server.GetOwnSocket(), listening);
     EXPECT_EQ(net::localPort(listening), port);
 
-    CTcpSocket client;
+    kxwin::CTcpSocket client;
     int s = client.ConnectByService("127.0.0.1", "vnagent");
     ASSERT_GT(s, 0) << client.GetErrorText();
     EXPECT_EQ(client.GetPeerAddress(), "127.0.0.1");
@@ -69,7 +69,7 @@ TEST(TcpSocket, ConnectsByServiceAndExchangesText) {
 
 TEST(TcpSocket, EachFailedStepHasItsTextAndResult) {
     useServicesFile();
-    CTcpSocket c;
+    kxwin::CTcpSocket c;
     EXPECT_EQ(c.ConnectByService("127.0.0.1", "nosuchservice"), -1);
     EXPECT_EQ(c.GetErrorText(), "getservbyname(): Check 'services' file for proper entries.");
     EXPECT_EQ(c.CreateByService("nosuchservice", "tcp"), -1);
@@ -92,7 +92,7 @@ TEST(TcpSocket, AnAddressWithoutANameGivesMinusFourAndClosesTheConnection) {
     int port = kxtest::freeTcpPort();
     int listening = net::listenTcp(port);
     ASSERT_GT(listening, 0);
-    CTcpSocket c;
+    kxwin::CTcpSocket c;
     EXPECT_EQ(c.ConnectByPort("127.0.0.2", port), -4);
     EXPECT_EQ(c.GetErrorText(), "gethostbyaddr()");
     EXPECT_EQ(c.GetPeerAddress(), "127.0.0.2");
@@ -106,7 +106,7 @@ TEST(TcpSocket, AnAddressWithoutANameGivesMinusFourAndClosesTheConnection) {
 }
 
 TEST(TcpSocket, PortZeroTakesTheFirstFreePortFrom1025) {
-    CTcpSocket a, b, u;
+    kxwin::CTcpSocket a, b, u;
     int pa = 0, pb = 0, pu = 0;
     int sa = a.CreateByPort(pa, "tcp");
     ASSERT_GT(sa, 0) << a.GetErrorText();
@@ -125,7 +125,7 @@ TEST(TcpSocket, PortZeroTakesTheFirstFreePortFrom1025) {
     ASSERT_GT(su, 0);
     EXPECT_EQ(net::localPort(su), pu);
     // A given port that is taken fails.
-    CTcpSocket d;
+    kxwin::CTcpSocket d;
     int taken = pa;
     EXPECT_EQ(d.CreateByPort(taken, "tcp"), -1);
     EXPECT_EQ(d.GetErrorText(), "bind(): Cannot bind to socket");
@@ -134,10 +134,10 @@ TEST(TcpSocket, PortZeroTakesTheFirstFreePortFrom1025) {
 
 TEST(TcpSocket, ReadKeepsOneByteForTheTerminatingZero) {
     int port = 0;
-    CTcpSocket server;
+    kxwin::CTcpSocket server;
     int listening = server.CreateByPort(port, "tcp");
     ASSERT_GT(listening, 0);
-    CTcpSocket client;
+    kxwin::CTcpSocket client;
     int s = client.ConnectByPort("127.0.0.1", port);
     ASSERT_GT(s, 0) << client.GetErrorText();
     int peer = net::acceptConnection(listening);
@@ -170,10 +170,10 @@ TEST(TcpSocket, ReadKeepsOneByteForTheTerminatingZero) {
 // A send that takes only part of the data is continued with the rest, in order.
 TEST(TcpSocket, WriteGoesOnUntilEveryByteIsOut) {
     int port = 0;
-    CTcpSocket server;
+    kxwin::CTcpSocket server;
     int listening = server.CreateByPort(port, "tcp");
     ASSERT_GT(listening, 0);
-    CTcpSocket client;
+    kxwin::CTcpSocket client;
     int s = client.ConnectByPort("127.0.0.1", port);
     ASSERT_GT(s, 0);
     int peer = net::acceptConnection(listening);

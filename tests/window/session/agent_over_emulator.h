@@ -44,9 +44,9 @@ public:
     }
     // The scan of "lab" through the agent by a connection object of the reference program,
     // or the one given.
-    void scan(std::unique_ptr<kxwin::CSubsystemModel>& out, CSubsystemSession* session = nullptr) {
-        CSubsystemSession reference(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
-        CSubsystemSession& s = session ? *session : reference;
+    void scan(std::unique_ptr<kxwin::CSubsystemModel>& out, kxwin::CSubsystemSession* session = nullptr) {
+        kxwin::CSubsystemSession reference(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
+        kxwin::CSubsystemSession& s = session ? *session : reference;
         ASSERT_EQ(s.ValidatePassword("", 1), 1) << s.GetErrorTextRaw();
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw() << agent->output();

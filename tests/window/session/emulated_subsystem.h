@@ -25,10 +25,10 @@
 namespace kxtest {
 
 // The status windows up now.
-inline std::vector<CStatusDlg*> statusWindows() {
-    std::vector<CStatusDlg*> found;
+inline std::vector<kxwin::CStatusDlg*> statusWindows() {
+    std::vector<kxwin::CStatusDlg*> found;
     for (platform::ui::Window* w : platform::ui::Desktop::windows())
-        if (auto* d = dynamic_cast<CStatusDlg*>(w); d && d->isCreated()) found.push_back(d);
+        if (auto* d = dynamic_cast<kxwin::CStatusDlg*>(w); d && d->isCreated()) found.push_back(d);
     return found;
 }
 
@@ -44,9 +44,9 @@ inline std::vector<std::string> commandTexts(kxsim::ControllerPair& pair) {
 class EmulatedSubsystem : public ::testing::Test {
 protected:
     virtual kxsim::Subsystem baseSubsystem() { return kxsim::defaultKxr59Subsystem(); }
-    virtual std::unique_ptr<CSubsystemSession> makeSession(ConnectionType type, const std::string& name,
+    virtual std::unique_ptr<kxwin::CSubsystemSession> makeSession(kxwin::ConnectionType type, const std::string& name,
                                                            const std::string& text) {
-        return std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), type, name, text);
+        return std::make_unique<kxwin::CSubsystemSession>(kxwin::kxr59Profile(), type, name, text);
     }
 
     void SetUp() override {
@@ -97,21 +97,21 @@ protected:
             auto windows = statusWindows();
             shown.push_back(command + " | " +
                             (windows.size() == 1
-                                 ? windows[0]->item(CStatusDlg::kTitleControl)->text() + " | " +
-                                       windows[0]->item(CStatusDlg::kStatusControl)->text()
+                                 ? windows[0]->item(kxwin::CStatusDlg::kTitleControl)->text() + " | " +
+                                       windows[0]->item(kxwin::CStatusDlg::kStatusControl)->text()
                                  : std::to_string(windows.size()) + " windows"));
             return pair->execute(0, command, "agent").value_or(std::string());
         };
         agent.start();
     }
-    std::unique_ptr<CSubsystemSession> session(int type) {
-        std::unique_ptr<CSubsystemSession> s;
+    std::unique_ptr<kxwin::CSubsystemSession> session(int type) {
+        std::unique_ptr<kxwin::CSubsystemSession> s;
         switch (type) {
-            case 0: s = makeSession(ConnectionType::Serial, serialConnection(), "9600"); break;
-            case 1: s = makeSession(ConnectionType::Scsi, scsiConnection(), ""); break;
+            case 0: s = makeSession(kxwin::ConnectionType::Serial, serialConnection(), "9600"); break;
+            case 1: s = makeSession(kxwin::ConnectionType::Scsi, scsiConnection(), ""); break;
             default:
                 startAgent();
-                s = makeSession(ConnectionType::Agent, "127.0.0.1", "SUB1");
+                s = makeSession(kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
                 EXPECT_EQ(s->ValidatePassword("", 1), 1);
                 break;
         }

@@ -44,7 +44,7 @@ TEST(RealAgentScan, TheAgentsScanMatchesTheSerialScanOfTheSamePair) {
     platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
     {
         kxtest::ManualClockScope clock;
-        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Serial, "COM9", "9600");
+        kxwin::CSubsystemSession s(kxwin::kxr59Profile(), kxwin::ConnectionType::Serial, "COM9", "9600");
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw();
         EXPECT_TRUE(*model == *viaAgent) << "the agent's scan differs from the serial scan";

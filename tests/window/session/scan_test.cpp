@@ -98,7 +98,7 @@ TEST_F(EmulatedSubsystem, LargeSubsystemsScanWholeOverEveryTransport) {
 TEST_F(EmulatedSubsystem, ASingleControllerNeverGetsShoOther) {
     makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
     auto s = session(1);
-    struct OfflineFrame : CSessionFrame {
+    struct OfflineFrame : kxwin::CSessionFrame {
         bool offline = true;
         bool IsOffline() const override { return offline; }
         void ClearOffline() override { offline = false; }
@@ -136,7 +136,7 @@ TEST_F(EmulatedSubsystem, RemoteCopyCommandsOnlyWhenConfigured) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makePair(c.change);
-        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Scsi, scsiConnection(), "");
+        kxwin::CSubsystemSession s(kxwin::kxr59Profile(), kxwin::ConnectionType::Scsi, scsiConnection(), "");
         pair->clearCommands();
         ASSERT_NE(s.Scan(), nullptr) << s.GetErrorTextRaw();
         std::vector<std::string> expected(kDualRemoteCopySeries.begin(),
@@ -161,7 +161,7 @@ TEST_F(EmulatedSubsystem, ShoThisIsTriedTwiceASecondApart) {
     };
     agent.start();
     platform::overrideSetting(platform::kReplyBoundSetting, "100000");
-    CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+    kxwin::CSubsystemSession s(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     ASSERT_EQ(s.ValidatePassword("", 1), 1);
     const platform::Millis t0 = clock.clock().now();
     ASSERT_NE(s.Scan(), nullptr) << s.GetErrorTextRaw();
@@ -191,11 +191,11 @@ TEST_F(EmulatedSubsystem, AFailedScanLeavesNoWindowAndFreesTheMutex) {
             return c.answer(command);
         };
         a.start();
-        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+        kxwin::CSubsystemSession s(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
         EXPECT_EQ(s.Scan(), nullptr);
         EXPECT_TRUE(statusWindows().empty());
-        CNamedMutex other(CNamedMutex::NameForConnection("127.0.0.1"));
+        kxwin::CNamedMutex other(kxwin::CNamedMutex::NameForConnection("127.0.0.1"));
         bool free = false;
         std::thread t([&] {
             free = other.TryLock();

@@ -17,13 +17,13 @@ public:
     std::vector<std::string> pieces;
 
 protected:
-    std::unique_ptr<CTransport> MakeTransport() override {
-        struct Noting : CTransport {
-            Noting(ConnectionType type, std::vector<std::string>& seen) : CTransport(type), seen(seen) {}
+    std::unique_ptr<kxwin::CTransport> MakeTransport() override {
+        struct Noting : kxwin::CTransport {
+            Noting(kxwin::ConnectionType type, std::vector<std::string>& seen) : kxwin::CTransport(type), seen(seen) {}
             bool SendRaw(const std::string& bytes) override {
                 const bool request = bytes.size() <= 16 || bytes.rfind("211|", 0) == 0;
                 seen.push_back(request ? bytes : std::to_string(bytes.size()));
-                return CTransport::SendRaw(bytes);
+                return kxwin::CTransport::SendRaw(bytes);
             }
             std::vector<std::string>& seen;
         };

@@ -17,7 +17,7 @@ using kxtest::SessionUser;
 namespace ui = platform::ui;
 
 namespace {
-class TestFrame : public CSessionFrame {
+class TestFrame : public kxwin::CSessionFrame {
 public:
     bool IsOffline() const override { return offline; }
     void ClearOffline() override { offline = false; }
@@ -37,7 +37,7 @@ public:
 bool mutexFree(const std::string& connection) {
     bool free = false;
     std::thread other([&] {
-        CNamedMutex m(CNamedMutex::NameForConnection(connection));
+        kxwin::CNamedMutex m(kxwin::CNamedMutex::NameForConnection(connection));
         free = m.TryLock();
         if (free) m.Unlock();
     });
@@ -66,7 +66,7 @@ protected:
     SessionUser user;
     FakeAgent agent;
     TestFrame frame;
-    CSubsystemSession session{kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1"};
+    kxwin::CSubsystemSession session{kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1"};
     std::atomic<bool> heldDuringCommand{false};
 };
 }  // namespace
@@ -97,12 +97,12 @@ TEST_F(AgentSession, CommandsGoAsRequest200UnderTheConnectionMutex) {
 TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
     struct Case {
         const char* what;
-        std::function<void(CSubsystemSession&)> run;
+        std::function<void(kxwin::CSubsystemSession&)> run;
     } cases[] = {
-        {"200", [](CSubsystemSession& s) { s.ExecuteCommand("sho unit full"); }},
-        {"103", [](CSubsystemSession& s) { s.GetSubsystemStatus("SUB1"); }},
-        {"201", [](CSubsystemSession& s) { s.ObtainAgentConfigLock(); }},
-        {"202", [](CSubsystemSession& s) { s.ReleaseAgentConfigLock(); }},
+        {"200", [](kxwin::CSubsystemSession& s) { s.ExecuteCommand("sho unit full"); }},
+        {"103", [](kxwin::CSubsystemSession& s) { s.GetSubsystemStatus("SUB1"); }},
+        {"201", [](kxwin::CSubsystemSession& s) { s.ObtainAgentConfigLock(); }},
+        {"202", [](kxwin::CSubsystemSession& s) { s.ReleaseAgentConfigLock(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +113,7 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         SessionUser fx;
         fx.box(ui::IDOK, "WILL NOW TERMINATE!!!");
         TestFrame f;
-        CSubsystemSession s(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+        kxwin::CSubsystemSession s(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         s.SetFrame(&f);
         ASSERT_EQ(s.ValidatePassword("test", 2), 1);
         if (std::string(c.what) != "200") a.stop();  // the agent goes away between requests
@@ -143,16 +143,16 @@ TEST_F(AgentSession, ConfigurationLockGrantedReleasedAndRefused) {
     user.box(ui::IDOK, "Unable to release lock");
     ASSERT_EQ(session.ValidatePassword("test", 2), 1);
     auto granted = session.ObtainAgentConfigLock();
-    EXPECT_TRUE(CSubsystemSession::LockGranted(granted));
+    EXPECT_TRUE(kxwin::CSubsystemSession::LockGranted(granted));
     EXPECT_EQ(agent.lockHolder("SUB1"), agent.connections());
     EXPECT_EQ(agent.requests().back(), "201|SUB1|");
     EXPECT_FALSE(heldDuringCommand);
-    EXPECT_TRUE(CSubsystemSession::LockGranted(session.ReleaseAgentConfigLock()));
+    EXPECT_TRUE(kxwin::CSubsystemSession::LockGranted(session.ReleaseAgentConfigLock()));
     EXPECT_EQ(agent.lockHolder("SUB1"), 0);
 
     // The guard gives the lock back on every way out.
     try {
-        CSubsystemSession::ConfigLock lock(session);
+        kxwin::CSubsystemSession::ConfigLock lock(session);
         ASSERT_TRUE(lock.Held());
         EXPECT_NE(agent.lockHolder("SUB1"), 0);
         throw std::runtime_error("change failed");
@@ -164,7 +164,7 @@ TEST_F(AgentSession, ConfigurationLockGrantedReleasedAndRefused) {
     // Refused: the warning becomes an empty reply and a box; no lock is left.
     agent.refuseLocks = true;
     {
-        CSubsystemSession::ConfigLock lock(session);
+        kxwin::CSubsystemSession::ConfigLock lock(session);
         EXPECT_FALSE(lock.Held());
     }
     EXPECT_EQ(agent.requests().back(), "201|SUB1|");  // nothing to give back
@@ -269,7 +269,7 @@ TEST_F(AgentSession, StatusWordAndItsRefusal) {
     EXPECT_EQ(session.GetSubsystemStatus("SUB1").value_or("?"), "10000000001<EoM>\n");
     EXPECT_EQ(agent.requests().back(), "103|SUB1|");
 
-    CSubsystemSession other(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "NOSUCH");
+    kxwin::CSubsystemSession other(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "NOSUCH");
     ASSERT_EQ(other.ValidatePassword("", 1), 1);
     auto reply = other.GetSubsystemStatus("NOSUCH");
     ASSERT_TRUE(reply);
@@ -309,10 +309,10 @@ TEST_F(AgentSession, LocateBlinksUntilTheUserPressesOk) {
 }
 
 TEST(SessionTexts, StripEndMarker) {
-    EXPECT_EQ(CSubsystemSession::StripEndMarker("WARNING: x<EoM>\n"), "WARNING: x");
-    EXPECT_EQ(CSubsystemSession::StripEndMarker("a<EoM>\nb"), "ab");
-    EXPECT_EQ(CSubsystemSession::StripEndMarker("a<EoM>"), "a");
-    EXPECT_EQ(CSubsystemSession::StripEndMarker("no marker\n"), "no marker\n");
+    EXPECT_EQ(kxwin::CSubsystemSession::StripEndMarker("WARNING: x<EoM>\n"), "WARNING: x");
+    EXPECT_EQ(kxwin::CSubsystemSession::StripEndMarker("a<EoM>\nb"), "ab");
+    EXPECT_EQ(kxwin::CSubsystemSession::StripEndMarker("a<EoM>"), "a");
+    EXPECT_EQ(kxwin::CSubsystemSession::StripEndMarker("no marker\n"), "no marker\n");
 }
 
 TEST(SessionTexts, SocketErrorTexts) {
@@ -339,7 +339,7 @@ TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
     platform::overrideSetting("KX_SCSI_SG", "off");
     SessionUser user;
     TestFrame frame;
-    CSubsystemSession session(kxwin::kxr59Profile(), ConnectionTypeOf(GetParam()), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
+    kxwin::CSubsystemSession session(kxwin::kxr59Profile(), kxwin::ConnectionTypeOf(GetParam()), GetParam() == 0 ? "COM240" : "PhysicalDrive9", "9600");
     session.SetFrame(&frame);
     EXPECT_EQ(session.GetAccessLevel(), 2);
     EXPECT_EQ(session.ObtainAgentConfigLock().value_or("?"), "Locks Not Needed");
@@ -373,7 +373,7 @@ TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
         }
     });
     {
-        CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Serial, "COM7", "19200");
+        kxwin::CSubsystemSession session(kxwin::kxr59Profile(), kxwin::ConnectionType::Serial, "COM7", "19200");
         EXPECT_EQ(session.GetBaudRate(), 19200);
         EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?"), "ok\r\nKXR59> ");
         EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
@@ -394,11 +394,11 @@ TEST(AgentSessionLoss, WhileTheConfigurationLockIsHeld) {
     SessionUser user;
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
     TestFrame frame;
-    CSubsystemSession session(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+    kxwin::CSubsystemSession session(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     session.SetFrame(&frame);
     ASSERT_EQ(session.ValidatePassword("test", 2), 1);
     EXPECT_EQ(kxtest::exitCodeOf([&] {
-                  CSubsystemSession::ConfigLock lock(session);
+                  kxwin::CSubsystemSession::ConfigLock lock(session);
                   ASSERT_TRUE(lock.Held());
                   session.ExecuteCommand("set this id=1");
               }),

@@ -37,8 +37,8 @@ protected:
 
     kxtest::ManualClockScope clock;
     std::shared_ptr<platform::VirtualSerialLine> line = platform::VirtualSerialLine::create();
-    SerialSettings settings;
-    CTransport transport{ConnectionType::Serial};
+    kxwin::SerialSettings settings;
+    kxwin::CTransport transport{kxwin::ConnectionType::Serial};
     std::string heard;
 };
 }  // namespace

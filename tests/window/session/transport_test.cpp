@@ -5,7 +5,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
@@ -34,7 +34,7 @@ protected:
 
     kxtest::ManualClockScope clock;
     FakeAgent agent;
-    CTransport transport{ConnectionType::Agent};
+    kxwin::CTransport transport{kxwin::ConnectionType::Agent};
 };
 }  // namespace
 
@@ -74,7 +74,7 @@ TEST_F(AgentChannel, ModifyLoginSendsThePasskeyOfTheKnownVectors) {
         vectorAgent.password = password;
         vectorAgent.challenge = v.challenge;
         vectorAgent.start();
-        CTransport t(ConnectionType::Agent);
+        kxwin::CTransport t(kxwin::ConnectionType::Agent);
         ASSERT_GT(t.ConnectAgent("127.0.0.1", "client"), 0);
         EXPECT_EQ(t.Authenticate(password, 2), 0) << t.GetErrorText();
         ASSERT_EQ(vectorAgent.loginAnswers().size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(AgentChannel, GreetingsNotInTheExpectedForm) {
         a.listed = c.listed;
         a.greeting = c.greeting;
         a.start();
-        CTransport t(ConnectionType::Agent);
+        kxwin::CTransport t(kxwin::ConnectionType::Agent);
         ASSERT_GT(t.ConnectAgent("127.0.0.1", "client"), 0);
         EXPECT_EQ(t.Authenticate("", 1), -1);
         EXPECT_EQ(t.GetErrorText(), c.error);
@@ -159,7 +159,7 @@ TEST_F(AgentChannel, RepliesSplitInsideTheEndMarkerAndLateLineFeeds) {
 // and the next reply is still its own.
 TEST_F(AgentChannel, OverfullReplyFailsAndTheNextReplyIsItsOwn) {
     const std::string word(40000, 'x');
-    ASSERT_GT(word.size(), AgentMessage::kSmallReplyBuffer);
+    ASSERT_GT(word.size(), kxwin::AgentMessage::kSmallReplyBuffer);
     agent.subsystems[0].statusWord = word;
     agent.start();
     connect(1);
@@ -221,7 +221,7 @@ TEST_F(AgentChannel, EmptySubsystemListAndWrongChannel) {
 
     kxtest::SessionUser user;
     user.box(platform::ui::IDOK, "No Net Connection");
-    CTransport serial(ConnectionType::Serial);
+    kxwin::CTransport serial(kxwin::ConnectionType::Serial);
     EXPECT_FALSE(serial.ListSubsystems("Tessaly"));
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].text, "No Net Connection");
@@ -229,8 +229,8 @@ TEST_F(AgentChannel, EmptySubsystemListAndWrongChannel) {
     const platform::Millis before = clock.clock().now();
     EXPECT_FALSE(serial.SendAgentCommand("sho this", "SUB1"));
     EXPECT_EQ(clock.clock().now() - before, 500);
-    EXPECT_EQ(serial.ConnectAgent("127.0.0.1", "client"), CTransport::kWrongType);
-    EXPECT_EQ(transport.OpenSerial(SerialSettings{}), CTransport::kWrongType);
+    EXPECT_EQ(serial.ConnectAgent("127.0.0.1", "client"), kxwin::CTransport::kWrongType);
+    EXPECT_EQ(transport.OpenSerial(kxwin::SerialSettings{}), kxwin::CTransport::kWrongType);
 }
 
 TEST_F(AgentChannel, WithoutTheServiceEntryTheFixedPortIsTried) {

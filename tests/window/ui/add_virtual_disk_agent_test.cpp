@@ -10,7 +10,7 @@
 
 #include "platform/ui/list_view.h"
 #include "platform/viewctl/physical_view_control.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/add_virtual_disk_sheet.h"
@@ -31,12 +31,12 @@ protected:
     // Another modify client takes the agent's lock and gives it back; false when it could
     // not within a few seconds. A client left waiting ends with the agent.
     static bool lockIsFree() {
-        auto other = std::make_shared<CSubsystemSession>(kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+        auto other = std::make_shared<kxwin::CSubsystemSession>(kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
         if (other->ValidatePassword(kxtest::kPasskeyVectors[0].password, 2) != 1) return false;
         auto granted = std::make_shared<std::promise<bool>>();
         std::future<bool> answer = granted->get_future();
         std::thread([other, granted] {
-            const bool held = CSubsystemSession::LockGranted(other->ObtainAgentConfigLock());
+            const bool held = kxwin::CSubsystemSession::LockGranted(other->ObtainAgentConfigLock());
             if (held) other->ReleaseAgentConfigLock();
             granted->set_value(held);
         }).detach();

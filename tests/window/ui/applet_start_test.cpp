@@ -32,7 +32,7 @@ TEST_F(AppletTest, NamedStartProbesTheAgentScansAndTitlesTheWindow) {
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
     EXPECT_TRUE(frame()->isVisible());
     EXPECT_EQ(frame()->windowClass(), "KXRLOCALHOSTLABTESSALY");
-    EXPECT_EQ(frame()->m_connectionType, ConnectionType::Agent);
+    EXPECT_EQ(frame()->m_connectionType, kxwin::ConnectionType::Agent);
     ASSERT_NE(frame()->m_session, nullptr);
     EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
 
@@ -138,7 +138,7 @@ TEST_F(AppletTest, CancelInTheScsiSetupKeepsAnEarlierConnection) {
         .click(kxwin::connect_network_ids::IDC_DETECT)
         .ok();
     ASSERT_TRUE(start({}));
-    CSubsystemSession* session = frame()->m_session.get();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
     ASSERT_NE(session, nullptr);
 
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SCSI).ok();
@@ -226,7 +226,7 @@ TEST_F(AppletTest, NewThenCancelKeepsTheConnectionAndTheTitle) {
         .click(kxwin::connect_network_ids::IDC_DETECT)
         .ok();
     ASSERT_TRUE(start({}));
-    CSubsystemSession* session = frame()->m_session.get();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
     ASSERT_NE(session, nullptr);
 
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/base/ascii_text.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"

@@ -52,7 +52,7 @@ TEST_F(Automation, SetupCommunicationsReturnsAtOnceAndThePostedMessageConnectsAn
 
     EXPECT_TRUE(doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 7, 8, 9, 2));
     EXPECT_EQ(agent.connections(), 0);
-    EXPECT_EQ(frame()->m_connectionType, ConnectionType::Agent);
+    EXPECT_EQ(frame()->m_connectionType, kxwin::ConnectionType::Agent);
     EXPECT_EQ(app->m_viewFlags, 2);
     EXPECT_EQ(frame()->m_connectionName, "localhost");
     EXPECT_EQ(frame()->m_number8, 8);

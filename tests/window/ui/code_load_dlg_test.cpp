@@ -51,7 +51,7 @@ protected:
         scsiPort = reg.port;
         scsiFront = front;
         ASSERT_FALSE(reg.names.empty());
-        session = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Scsi, reg.names[0].name, "");
+        session = std::make_unique<kxwin::CSubsystemSession>(kxwin::kxr59Profile(), kxwin::ConnectionType::Scsi, reg.names[0].name, "");
         pair->clearCommands();
     }
     std::string file(const std::string& bytes) {
@@ -88,7 +88,7 @@ protected:
     kxtest::SessionUser user;
     std::shared_ptr<kxsim::ControllerPair> pair;
     std::shared_ptr<sim::scsi::ControllerScsiFront> scsiFront;
-    std::unique_ptr<CSubsystemSession> session;
+    std::unique_ptr<kxwin::CSubsystemSession> session;
     int scsiPort = -1;
 };
 
@@ -171,7 +171,7 @@ protected:
             return pair->execute(0, command, "agent").value_or(std::string());
         };
         agent.start();
-        session = std::make_unique<CSubsystemSession>(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "SUB1");
+        session = std::make_unique<kxwin::CSubsystemSession>(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         ASSERT_EQ(session->ValidatePassword("", 1), 1);
     }
     void TearDown() override { agent.stop(); }

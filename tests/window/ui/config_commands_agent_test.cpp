@@ -2,7 +2,7 @@
 // not stand for the password, and a refused password or a cancel sends nothing to the pair.
 #include <gtest/gtest.h>
 
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"

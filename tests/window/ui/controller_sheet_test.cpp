@@ -8,7 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/property_sheet.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "platform/viewctl/physical_view_control.h"

@@ -103,8 +103,8 @@ TEST_F(FrameOverScsi, RestartBothRestartsTheOtherThenThisAndUpdateNeedsMoreThanA
 
     // The update rules: software update needs more than a serial line.
     EXPECT_TRUE(frame()->queryCommand(ID_CONTROLLER_SOFTWARE).enabled());
-    std::unique_ptr<CSubsystemSession> live = std::move(frame()->m_session);
-    frame()->m_session = std::make_unique<CSubsystemSession>(kxr59Profile(), ConnectionType::Serial, "COM1", "9600");
+    std::unique_ptr<kxwin::CSubsystemSession> live = std::move(frame()->m_session);
+    frame()->m_session = std::make_unique<kxwin::CSubsystemSession>(kxr59Profile(), kxwin::ConnectionType::Serial, "COM1", "9600");
     frame()->m_session->GetModel() = live->GetModel();
     EXPECT_FALSE(frame()->queryCommand(ID_CONTROLLER_SOFTWARE).enabled());
     frame()->m_session = std::move(live);
@@ -150,7 +150,7 @@ TEST_F(FrameOverScsi, UpdateControllerSoftwareLoadsBothControllersAndRescans) {
     // Each controller of the emulator, asked on its own command LUN, runs the new software.
     ASSERT_EQ(emulator->commandLuns.size(), 2u);
     for (const std::string& lun : emulator->commandLuns) {
-        CSubsystemSession own(kxr59Profile(), ConnectionType::Scsi, lun, "");
+        kxwin::CSubsystemSession own(kxr59Profile(), kxwin::ConnectionType::Scsi, lun, "");
         const std::optional<std::string> reply = own.ExecuteCommand("sho this");
         ASSERT_TRUE(reply) << lun;
         EXPECT_NE(reply->find("V87A"), std::string::npos) << lun << "\n" << *reply;
@@ -287,9 +287,9 @@ TEST_F(FrameOverFakeAgent, RestartsSayWhatTheyDoInTheirStatusWindow) {
         if (command.rfind("restart", 0) == 0 || command == "sho this") {
             std::string text = command + ": ";
             for (ui::Window* w : ui::Desktop::windows())
-                if (auto* d = dynamic_cast<CStatusDlg*>(w); d && d->isCreated()) {
-                    text += d->item(CStatusDlg::kTitleControl)->text() + " | " +
-                            d->item(CStatusDlg::kStatusControl)->text();
+                if (auto* d = dynamic_cast<kxwin::CStatusDlg*>(w); d && d->isCreated()) {
+                    text += d->item(kxwin::CStatusDlg::kTitleControl)->text() + " | " +
+                            d->item(kxwin::CStatusDlg::kStatusControl)->text();
                     break;
                 }
             said.push_back(text);

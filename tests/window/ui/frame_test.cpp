@@ -156,7 +156,7 @@ TEST_F(MainWindow, DirectScsiStartTitlesTheDeviceWithoutALogin) {
     ASSERT_TRUE(start({"-s", drives[0]}));
     ASSERT_NE(frame(), nullptr);
     EXPECT_EQ(frame()->text(), "Tessaly for " + drives[0] + ", Direct SCSI");
-    EXPECT_EQ(frame()->m_connectionType, ConnectionType::Scsi);
+    EXPECT_EQ(frame()->m_connectionType, kxwin::ConnectionType::Scsi);
     EXPECT_EQ(frame()->m_session->GetModel().controllerCount, 2);
     EXPECT_EQ(agent.connections(), 0);
 }

@@ -10,7 +10,7 @@
 #include "platform/viewctl/physical_view_control.h"
 #include "tests/agent/agent_fixture.h"
 #include "tests/agent/agent_process.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/applet_fixture.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "sim/scsi/controller_backend.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/applet_resources.h"
@@ -315,7 +315,7 @@ TEST_F(MenuScript, UpdateControllerSoftwareThroughTorvelLoadsBothControllers) {
     // Started again, the controller that was shut down runs the new software like the other.
     emulator->control("start 0");
     for (const std::string& lun : emulator->commandLuns) {
-        CSubsystemSession own(kxr59Profile(), ConnectionType::Scsi, lun, "");
+        kxwin::CSubsystemSession own(kxr59Profile(), kxwin::ConnectionType::Scsi, lun, "");
         std::optional<std::string> reply;
         EXPECT_TRUE(kxtest::eventually([&] { return (reply = own.ExecuteCommand("sho this")).has_value(); })) << lun;
         EXPECT_NE(reply.value_or("").find("V87A"), std::string::npos) << lun << "\n" << reply.value_or("");

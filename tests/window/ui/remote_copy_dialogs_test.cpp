@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/ui/list_view.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/applet_resources.h"
@@ -39,9 +39,9 @@ protected:
     std::vector<std::string> sent() { return changesSince(mark); }
     // The lock was given back: another modify client gets it at once.
     void expectLockFree() {
-        CSubsystemSession other(kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+        kxwin::CSubsystemSession other(kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_EQ(other.ValidatePassword(kxtest::kPasskeyVectors[0].password, 2), 1) << other.GetErrorTextRaw();
-        EXPECT_TRUE(CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
+        EXPECT_TRUE(kxwin::CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
         other.ReleaseAgentConfigLock();
     }
     const CRemoteCopySetRecord* remoteCopySet(const std::string& name) {

@@ -6,7 +6,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "sim/controller/state_file.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "window/kxr59/kxr59_profile.h"
 #include "window/ui/applet_doc.h"
 #include "window/session/subsystem_session.h"
@@ -94,9 +94,9 @@ void ThroughTorvel::connectByAutomation() {
 }
 
 void ThroughTorvel::expectLockFree() {
-    CSubsystemSession other(kxwin::kxr59Profile(), ConnectionType::Agent, "127.0.0.1", "lab");
+    kxwin::CSubsystemSession other(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
     ASSERT_EQ(other.ValidatePassword(kPasskeyVectors[0].password, 2), 1) << other.GetErrorTextRaw();
-    EXPECT_TRUE(CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
+    EXPECT_TRUE(kxwin::CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
     other.ReleaseAgentConfigLock();
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/ui/list_view.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"

@@ -36,7 +36,7 @@ constexpr kxwin::SocketErrorRow kSocketRows[] = {
 
 // The family's controllers present themselves as "KXT": the SCSI Setup dialog lists only
 // devices whose product names them.
-bool toyDevice(const ScsiDeviceEntry& entry) { return entry.product.find("KXT") != std::string::npos; }
+bool toyDevice(const kxwin::ScsiDeviceEntry& entry) { return entry.product.find("KXT") != std::string::npos; }
 
 }  // namespace
 
@@ -144,7 +144,7 @@ void CToyUpdater::UpdateViews(kxwin::CSubsystemModel* model) {
 std::unique_ptr<kxwin::CCliCommand> CToyFrame::MakeComposer() { return std::make_unique<CToyComposer>(*this); }
 std::unique_ptr<kxwin::CViewUpdater> CToyFrame::MakeViewUpdater() { return std::make_unique<CToyUpdater>(); }
 
-std::unique_ptr<CSubsystemSession> CToyFrame::MakeSession(ConnectionType type, const std::string& connectionName,
+std::unique_ptr<kxwin::CSubsystemSession> CToyFrame::MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                           const std::string& text) {
     auto session = std::make_unique<CToySession>(Profile(), type, connectionName, text,
                                                  Profile().waits.serialReplySeconds);

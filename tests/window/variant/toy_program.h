@@ -38,9 +38,9 @@ protected:
     void ParseBatteryLine(ControllerParseState& s, std::string_view line) override;
 };
 
-class CToySession : public CSubsystemSession {
+class CToySession : public kxwin::CSubsystemSession {
 public:
-    using CSubsystemSession::CSubsystemSession;
+    using kxwin::CSubsystemSession::CSubsystemSession;
 
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;
@@ -77,7 +77,7 @@ public:
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
 protected:
-    std::unique_ptr<CSubsystemSession> MakeSession(ConnectionType type, const std::string& connectionName,
+    std::unique_ptr<kxwin::CSubsystemSession> MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                    const std::string& text) override;
     std::unique_ptr<kxwin::CConnectSerialDlg> MakeSerialDialog() override;
 };

@@ -16,21 +16,21 @@ std::string check(kxfuzz::Input input) {
     const kxfuzz::ScriptedScsiPort& port = kxfuzz::scriptedPort(input);
     const auto& names = port.registration().names;
     if (names.empty()) return "the scripted unit got no name";
-    CScsiDevice device;
+    kxwin::CScsiDevice device;
     if (device.Open(names.front().name) == 0) {
         std::string text;
         device.Inquiry(text);
         std::vector<std::uint8_t> page;
-        if (device.ModeSense(0x20, page) == CScsiDevice::kOk && page.size() > 255 + 2)
+        if (device.ModeSense(0x20, page) == kxwin::CScsiDevice::kOk && page.size() > 255 + 2)
             return "a mode page longer than the data read";
         const std::string reply = device.ExecCli("show this_controller full");
-        if (reply.size() >= CScsiDevice::kReplyBufferSize) return "a reply past its buffer";
+        if (reply.size() >= kxwin::CScsiDevice::kReplyBufferSize) return "a reply past its buffer";
         device.Close();
     }
-    std::vector<ScsiDeviceEntry> list;
-    CScsiDevice lister;
+    std::vector<kxwin::ScsiDeviceEntry> list;
+    kxwin::CScsiDevice lister;
     lister.EnumerateDevices(list, kNameBuffer);
-    for (const ScsiDeviceEntry& e : list)
+    for (const kxwin::ScsiDeviceEntry& e : list)
         if (e.vendor.size() > 8 || e.product.size() > 16 || e.revision.size() > 4)
             return "an inquiry field longer than its place";
     return {};

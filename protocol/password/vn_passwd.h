@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "agenttools/password/endian.h"
+#include "protocol/password/endian.h"
 
 extern "C" {
 

@@ -1,4 +1,4 @@
-#include "agenttools/password/endian.h"
+#include "protocol/password/endian.h"
 
 #include <algorithm>
 #include <cstring>

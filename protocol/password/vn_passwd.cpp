@@ -1,4 +1,4 @@
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 
 #include <array>
 #include <cstring>

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
-#include "tests/agenttools/password/passkey_vectors.h"
+#include "tests/protocol/password/passkey_vectors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The placeholder lives apart from the scheme, so that a program which only tests for it
 // (the configuration wizard) takes the scheme itself from tandle.
-#include "agenttools/password/vn_passwd.h"
+#include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
 
 namespace kxpass {
