@@ -46,7 +46,8 @@ bool UpdateNoticeDlg::OnInitDialog() {
     const std::string package = PackagePath();
     for (const auto& id : HardwareIds()) {
         bool reboot = false;
-        platform::setup::updateDriverForPlugAndPlayDevices(this, id, package, platform::setup::kInstallFlagForce, &reboot);
+        (void)platform::setup::updateDriverForPlugAndPlayDevices(this, id, package, platform::setup::kInstallFlagForce,
+                                                                 &reboot);
     }
     platform::sleepMs(kNoticeDelayMs);
     shownAt_ = platform::clock().now();

@@ -9,6 +9,7 @@
 #include "adapterutil/qnutilnt/qnutilnt_dialogs.h"
 #include "adapterutil/qnutilnt/qnutilnt_ids.h"
 #include "platform/registry/registry.h"
+#include "platform/base/ascii_text.h"
 
 namespace qnutilnt {
 
@@ -20,15 +21,10 @@ namespace {
 constexpr std::size_t kServiceNameBytes = 256;
 constexpr std::size_t kMaxNames = 64;
 
-void lowerInPlace(std::string& s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 // The value of the item, with a found flag (a value of 0xFFFFFFFF is a value here).
 std::optional<std::uint32_t> findParam(std::string& text, std::string& name) {
-    lowerInPlace(text);
-    lowerInPlace(name);
+    text = platform::asciiLowered(text);
+    name = platform::asciiLowered(name);
     if (name.size() > text.size()) return std::nullopt;
     std::size_t at = 0;
     const std::size_t end = text.size();
@@ -400,7 +396,7 @@ void CDriverParamsPage::MergeRegistryParams(const std::string& item, bool global
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!values[i]) continue;
         std::string name = rows[i].name;
-        lowerInPlace(name);
+        name = platform::asciiLowered(name);
         merged += name + "=" + fmt("0x%X", *values[i]) + "; ";
     }
     // The driver reads no more than its buffer: a longer text is not written.

@@ -11,6 +11,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 
 namespace agent {
 
@@ -104,9 +105,9 @@ std::optional<std::vector<std::uint8_t>> parseEnterpriseOid(std::string_view oid
         std::string_view n = oid.substr(0, dot);
         oid.remove_prefix(dot + 1);
         if (n.empty()) return std::nullopt;
-        int v = std::atoi(std::string(n).c_str());
-        if (static_cast<std::uint8_t>(v) == 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(v));
+        const std::optional<int> v = platform::parseNumber<int>(n);
+        if (!v || static_cast<std::uint8_t>(*v) == 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(*v));
     }
     return out;
 }

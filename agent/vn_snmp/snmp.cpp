@@ -9,6 +9,7 @@
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/settings.h"
 #include "platform/net/net.h"
+#include "platform/base/number_text.h"
 
 namespace agent {
 
@@ -115,7 +116,9 @@ std::optional<TrapSpec> fromEntry(int item, char digit, const std::string& e) {
             if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
             const int port = digits[0] - '0';
             // Five digits: port, two of target, "00"; else port, target, "0".
-            const int target = std::stoi(digits.size() == 5 ? digits.substr(1, 2) : digits.substr(1, digits.size() - 2));
+            const int target =
+                platform::parseNumber<int>(digits.size() == 5 ? digits.substr(1, 2) : digits.substr(1, digits.size() - 2))
+                    .value_or(0);
             if (!digitAt(e, colon + 1, c)) return std::nullopt;
             return TrapSpec{c == 1 ? 2 : 1,
                             {text(kDevice, e.substr(0, colon)), number(kCabinet, 0), number(kPort, port),

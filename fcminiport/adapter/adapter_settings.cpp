@@ -3,20 +3,14 @@
 #include <string>
 
 #include "platform/base/settings.h"
+#include "platform/base/number_text.h"
 
 namespace fcadapter {
 
 namespace {
 std::uint32_t numberSetting(const char* key, std::uint32_t defaultValue) {
     const std::string text = platform::setting(key, "");
-    if (text.empty()) return defaultValue;
-    try {
-        std::size_t used = 0;
-        const unsigned long v = std::stoul(text, &used, 0);
-        return used == text.size() ? static_cast<std::uint32_t>(v) : defaultValue;
-    } catch (...) {
-        return defaultValue;
-    }
+    return platform::parseNumber<std::uint32_t>(text, 0).value_or(defaultValue);
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/base/settings.h"
+#include "platform/base/number_text.h"
 
 #include <cstdlib>
 #include <map>
@@ -27,9 +28,7 @@ std::string setting(std::string_view key, std::string_view defaultValue) {
 long settingNumber(std::string_view key, long defaultValue) {
     std::string s = setting(key, "");
     if (s.empty()) return defaultValue;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 0);
-    return (end && *end == '\0') ? v : defaultValue;
+    return parseNumber<long>(s, 0).value_or(defaultValue);
 }
 
 Millis waitSetting(std::string_view name, Millis defaultMs) {

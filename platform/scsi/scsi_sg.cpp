@@ -17,6 +17,7 @@
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 
 namespace platform {
 
@@ -55,7 +56,7 @@ std::vector<std::uint8_t> inquiryFromAttributes(const std::string& dev) {
     readFile(joinPath(dev, "vendor"), vendor);
     readFile(joinPath(dev, "model"), model);
     readFile(joinPath(dev, "rev"), rev);
-    inq[0] = static_cast<std::uint8_t>(std::atoi(type.c_str()) & 0x1F);
+    inq[0] = static_cast<std::uint8_t>(parseNumber<int>(type).value_or(0) & 0x1F);
     inq[1] = 0;
     inq[2] = 5;
     inq[3] = 2;

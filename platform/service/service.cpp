@@ -14,6 +14,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/text_escape.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 
 namespace platform::service {
 
@@ -64,13 +65,7 @@ std::vector<std::pair<std::string, std::string>> readFields(const std::string& p
     return r;
 }
 
-int toInt(const std::string& s) {
-    try {
-        return std::stoi(s);
-    } catch (...) {
-        return 0;
-    }
-}
+int toInt(const std::string& s) { return parseNumber<int>(s).value_or(0); }
 
 // A live process, not one that has ended and waits to be reaped.
 bool processAlive(int pid) {

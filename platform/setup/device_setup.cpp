@@ -12,6 +12,7 @@
 #include "platform/base/ascii_text.h"
 #include "platform/base/named_mutex.h"
 #include "platform/base/paths.h"
+#include "platform/base/number_text.h"
 
 namespace platform::setup {
 
@@ -47,7 +48,7 @@ std::vector<MapEntry> hardwareMap() {
     for (const auto& l : lines(hardwareMapPath())) {
         const auto space = l.rfind(' ');
         if (space == std::string::npos) continue;
-        MapEntry e{l.substr(0, space), std::atol(l.c_str() + space + 1)};
+        MapEntry e{l.substr(0, space), parseNumber<long>(std::string_view(l).substr(space + 1)).value_or(0)};
         if (e.pid > 0 && (kill(static_cast<pid_t>(e.pid), 0) == 0 || errno == EPERM)) r.push_back(e);
     }
     return r;
@@ -103,21 +104,23 @@ std::uint32_t updateDriverForPlugAndPlayDevices(const void* /*parent*/, const st
     std::uint32_t result = 0;
     if (flags & ~kInstallFlagForce) result = kErrorInvalidFlags;
     else if (!validId(hardwareId) || !hardwareIdPresent(hardwareId)) result = kErrorNoSuchDevice;
+    // A line end would split the record of the package into two.
+    else if (package.find_first_of("\r\n") != std::string::npos) result = kErrorInvalidParameter;
     else if (!fileExists(nativePath(package))) result = kErrorFileNotFound;
-    if (result == 0 && package.find('\n') == std::string::npos) {
+    if (result == 0) {
         std::vector<std::string> kept;
         for (const auto& l : lines(driversPath()))
             if (!iequals(l.substr(0, l.find('\t')), hardwareId)) kept.push_back(l);
         kept.push_back(hardwareId + "\t" + package);
-        writeFileAtomic(driversPath(), joined(kept));
+        if (!writeFileAtomic(driversPath(), joined(kept))) result = kErrorWriteFault;
     }
     char tail[48];
     std::snprintf(tail, sizeof tail, "\t%u\t%X", flags, result);
     auto calls = lines(callsPath());
     std::string safe = package;
-    std::replace(safe.begin(), safe.end(), '\n', ' ');
+    std::replace_if(safe.begin(), safe.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     calls.push_back(hardwareId + "\t" + safe + tail);
-    writeFileAtomic(callsPath(), joined(calls));
+    if (!writeFileAtomic(callsPath(), joined(calls)) && result == 0) result = kErrorWriteFault;
     m.unlock();
     return result;
 }

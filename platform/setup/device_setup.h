@@ -15,17 +15,21 @@ constexpr unsigned kInstallFlagForce = 1;
 constexpr std::uint32_t kErrorFileNotFound = 2;
 constexpr std::uint32_t kErrorInvalidFlags = 0x3EC;
 constexpr std::uint32_t kErrorNoSuchDevice = 0xE000020B;
+constexpr std::uint32_t kErrorWriteFault = 0x1D;
+constexpr std::uint32_t kErrorInvalidParameter = 0x57;
 
 // Enters (or takes back) hardware ids of devices this process runs.
-bool addHardwareIds(const std::vector<std::string>& ids);
+[[nodiscard]] bool addHardwareIds(const std::vector<std::string>& ids);
 void removeHardwareIds(const std::vector<std::string>& ids);
 // Letter case does not matter.
 bool hardwareIdPresent(const std::string& id);
 
 // Installs the package (a path in which "\" is read as "/") for the devices of the id:
 // 0, or kErrorNoSuchDevice when none is present, kErrorFileNotFound when the package is
-// missing; nothing is recorded then. `rebootRequired` (may be null) gets false.
-std::uint32_t updateDriverForPlugAndPlayDevices(const void* parent, const std::string& hardwareId,
+// missing, kErrorInvalidParameter when its name holds a line end; nothing is recorded then.
+// kErrorWriteFault when the record or the call log could not be written. `rebootRequired`
+// (may be null) gets false.
+[[nodiscard]] std::uint32_t updateDriverForPlugAndPlayDevices(const void* parent, const std::string& hardwareId,
                                                 const std::string& package, unsigned flags, bool* rebootRequired);
 
 struct InstalledDriver {

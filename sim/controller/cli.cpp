@@ -6,6 +6,7 @@
 
 #include "sim/controller/cli_internal.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 
 namespace kxsim {
 
@@ -66,8 +67,9 @@ bool is(const std::string& word, const char* keyword, std::size_t minLen) {
     return word.size() >= minLen && word.size() <= k.size() && platform::istartsWith(k, word);
 }
 
-std::string canon(const std::string& key, std::initializer_list<const char*> names,
-                  std::initializer_list<Alias> aliases) {
+namespace {
+template <class Names>
+std::string canonOf(const std::string& key, const Names& names, std::initializer_list<Alias> aliases) {
     const std::string k = upper(key);
     for (const char* n : names)
         if (k == n) return n;
@@ -82,6 +84,12 @@ std::string canon(const std::string& key, std::initializer_list<const char*> nam
         }
     }
     return found;
+}
+}  // namespace
+
+std::string canon(const std::string& key, std::initializer_list<const char*> names,
+                  std::initializer_list<Alias> aliases) {
+    return canonOf(key, names, aliases);
 }
 
 bool parseInt(const std::string& text, long long& out) {
@@ -339,7 +347,7 @@ CliReply Run::dialogue() {
                     return leave(d.bad ? "Patch not installed.\r\n"
                                        : "You incorrectly entered the patch information.\r\n");
                 Controller& c = s.controllers[at];
-                c.patchLevel = std::stoi(d.lines[1]);
+                c.patchLevel = platform::parseNumber<int>(d.lines[1]).value_or(0);
                 return leave("Patch " + d.lines[1] + " entered. Restart the controller to make it "
                              "take effect.\r\n");
             }
@@ -354,7 +362,9 @@ CliReply Run::dialogue() {
                 long long number = 0;
                 good = parseInt(line, number) && number >= 1 && number <= 99;
                 const std::size_t dash = c.firmware.find('-');
-                const int running = dash == std::string::npos ? 0 : std::atoi(c.firmware.c_str() + dash + 1);
+                const int running = dash == std::string::npos
+                                        ? 0
+                                        : platform::parseLeadingNumber<int>(c.firmware.substr(dash + 1)).value_or(0);
                 const int installed = std::max(running, c.patchLevel);
                 if (good && number <= installed) {
                     good = false;
@@ -414,239 +424,368 @@ CliReply Run::restartOrShutdown(bool shutdown, std::size_t i) {
 
 // ---------------------------------------------------------------- set this / other
 
+namespace {
+
+// What the switches of one "set this/other" change beyond the controller: settings of the
+// pair, and whether the pair restarts (without an answer, for a mirrored-cache change).
+struct PairChange {
+    bool restart = false, noReply = false;
+    bool mirrorChange = false, mirror = false;
+    bool remoteChange = false;
+    std::string remoteNode;
+    bool clusterChange = false, cluster = false;
+};
+
+// One switch as its row applies it: the controller being changed, the host ports the switch
+// names (both when it names none), the switch's canonical name and its value.
+struct ControllerSwitch {
+    Run& run;
+    Subsystem& s;
+    Controller& c;
+    const std::vector<HostPort*>& ports;
+    bool ql;
+    const std::string& k;
+    const std::string& v;  // as typed
+    const std::string& V;  // upper case
+    PairChange& pair;
+    long long num = 0;
+};
+
+// A switch of "set this/other": its name, whether it takes a value, and what it does; an
+// error reply when the value does not fit.
+struct ControllerSwitchRow {
+    const char* name;
+    bool takesValue;
+    std::optional<CliReply> (*apply)(ControllerSwitch& w);
+};
+
+using Outcome = std::optional<CliReply>;
+
+Outcome setTargets(ControllerSwitch& w) {
+    std::vector<int> list;
+    for (const auto& item : splitList(w.v)) {
+        if (!parseInt(item, w.num) || w.num > 15) return w.run.err(kErrInvalidValue, "Targets must be 0 to 15");
+        list.push_back(static_cast<int>(w.num));
+    }
+    if (w.k == "ID" && list.size() > 16) return w.run.err(kErrInvalidValue, "A host port takes 16 targets at most");
+    if (w.ql && w.k != "ID") w.c.pathsHandedOver = false;
+    for (HostPort* hp : w.ports) {
+        if (w.k != "ID") {
+            hp->preferredTargets = list;
+            continue;
+        }
+        // Each target keeps its host function.
+        std::vector<std::string> functions;
+        for (int t : list) {
+            std::string mode;
+            for (std::size_t j = 0; j < hp->targets.size() && j < hp->hostFunctions.size(); ++j)
+                if (hp->targets[j] == t) mode = hp->hostFunctions[j];
+            functions.push_back(mode);
+        }
+        hp->targets = list;
+        hp->hostFunctions = functions;
+    }
+    return std::nullopt;
+}
+
+Outcome setQlNode(ControllerSwitch& w) {
+    // A QL host port's ID is its node number on the bus.
+    for (HostPort* hp : w.ports) {
+        if (!parseInt(w.v, w.num) || w.num >= hp->maximumNodes)
+            return w.run.err(kErrInvalidValue, "ID must be 0 to Max Nodes - 1");
+        hp->qlNode = static_cast<int>(w.num);
+    }
+    return std::nullopt;
+}
+
+Outcome setMirroredCache(ControllerSwitch& w) {
+    w.pair.mirrorChange = true;
+    w.pair.mirror = w.k == "MIRRORED_CACHE";
+    w.pair.restart = w.pair.noReply = true;
+    return std::nullopt;
+}
+
+Outcome setAllocationClassOfPorts(ControllerSwitch& w) {
+    if (!parseInt(w.v, w.num) || w.num > 255) return w.run.err(kErrInvalidValue, w.k + " must be 0 to 255");
+    for (HostPort* hp : w.ports)
+        (w.k == "QVTP_ALLOCATION_CLASS" ? hp->qvtpAllocationClass : hp->brtpAllocationClass) = static_cast<int>(w.num);
+    return std::nullopt;
+}
+
+const ControllerSwitchRow kControllerSwitches[] = {
+    {"NOUPS", false, [](ControllerSwitch& w) -> Outcome { w.c.ups = "NOUPS"; return std::nullopt; }},
+    {"NOCACHE_UPS", false, [](ControllerSwitch& w) -> Outcome { w.c.ups = "NOUPS"; return std::nullopt; }},
+    {"UPS", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (w.V != "NODE_ONLY" && w.V != "DATACENTER_WIDE")
+             return w.run.err(kErrInvalidValue, "UPS must be NODE_ONLY or DATACENTER_WIDE");
+         w.c.ups = w.V;
+         return std::nullopt;
+     }},
+    {"CACHE_UPS", false, [](ControllerSwitch& w) -> Outcome { w.c.ups = "DATACENTER_WIDE"; return std::nullopt; }},
+    {"ALLOCATION_CLASS", true,
+     [](ControllerSwitch& w) -> Outcome {
+         const int limit = rendererFor(w.c).allocationClassLimit();
+         if (!parseInt(w.v, w.num) || w.num > limit)
+             return w.run.err(kErrInvalidValue, "ALLOCATION_CLASS must be 0 to " + std::to_string(limit));
+         w.c.allocationClass = static_cast<int>(w.num);
+         return std::nullopt;
+     }},
+    {"TIME", true,
+     [](ControllerSwitch& w) -> Outcome {
+         std::string t = w.V;
+         const std::size_t colon = t.find(':');
+         if (colon == std::string::npos || t.size() < 12)
+             return w.run.err(kErrInvalidValue, "TIME must be dd-mmm-yyyy:hh:mm:ss");
+         t[colon] = ' ';
+         w.c.time = t;
+         return std::nullopt;
+     }},
+    {"CACHE_FLUSH_TIMER", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (w.V == "DEFAULT") w.c.cacheFlushTimer = "DEFAULT";
+         else if (parseInt(w.v, w.num) && w.num >= 1 && w.num <= 65535) w.c.cacheFlushTimer = std::to_string(w.num);
+         else return w.run.err(kErrInvalidValue, "CACHE_FLUSH_TIMER must be DEFAULT or 1 to 65535");
+         return std::nullopt;
+     }},
+    {"IDENTIFIER", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (!parseInt(w.v, w.num) || w.num > 9999) return w.run.err(kErrInvalidValue, "IDENTIFIER must be a number");
+         w.c.commandLunIdentifier = std::to_string(w.num);
+         return std::nullopt;
+     }},
+    {"NOIDENTIFIER", false, [](ControllerSwitch& w) -> Outcome { w.c.commandLunIdentifier.clear(); return std::nullopt; }},
+    {"CACHE_POLICY", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (w.V != "A" && w.V != "B") return w.run.err(kErrInvalidValue, "CACHE_POLICY must be A or B");
+         w.c.cachePolicy = w.V;
+         return std::nullopt;
+     }},
+    {"NODE_ID", true, [](ControllerSwitch& w) -> Outcome { w.c.nodeId = w.V; return std::nullopt; }},
+    {"PROMPT", true,
+     [](ControllerSwitch& w) -> Outcome {
+         std::string p = w.v;
+         if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
+         if (p.empty() || p.size() > 24 || p.find('>') != std::string::npos)
+             return w.run.err(kErrInvalidValue, "PROMPT must be 1 to 24 characters");
+         w.c.prompt = p;
+         return std::nullopt;
+     }},
+    {"SCSI_VERSION", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (w.V != "SCSI-2" && w.V != "SCSI-3")
+             return w.run.err(kErrInvalidValue, "SCSI_VERSION must be SCSI-2 or SCSI-3");
+         w.c.scsiVersion = w.V;
+         return std::nullopt;
+     }},
+    {"MIRRORED_CACHE", false, setMirroredCache},
+    {"NOMIRRORED_CACHE", false, setMirroredCache},
+    {"REMOTE_COPY", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (!validSetName(w.v)) return w.run.err(kErrInvalidName, "Invalid remote copy node name " + w.v);
+         w.pair.remoteChange = true;
+         w.pair.remoteNode = w.V;
+         w.pair.restart = true;
+         return std::nullopt;
+     }},
+    {"NOREMOTE_COPY", false,
+     [](ControllerSwitch& w) -> Outcome {
+         if (!w.s.remoteCopySets.empty()) return w.run.err(kErrRemoteCopy, "Delete the remote copy sets first");
+         w.pair.remoteChange = true;
+         w.pair.remoteNode.clear();
+         w.pair.restart = true;
+         return std::nullopt;
+     }},
+    {"TOPOLOGY", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (w.V != "FABRIC" && w.V != "LOOP_HARD" && w.V != "LOOP_SOFT" && w.V != "OFFLINE")
+             return w.run.err(kErrInvalidValue, "Topology must be FABRIC, LOOP_HARD, LOOP_SOFT or OFFLINE");
+         for (HostPort* hp : w.ports) {
+             hp->topology = w.V;
+             hp->topologyState = w.V == "FABRIC" ? "fabric up" : w.V == "OFFLINE" ? "offline" : "loop up";
+         }
+         return std::nullopt;
+     }},
+    {"AL_PA", true,
+     [](ControllerSwitch& w) -> Outcome {
+         for (HostPort* hp : w.ports) {
+             hp->alpa = w.V;
+             hp->alpaState = "not yet negotiated";
+         }
+         return std::nullopt;
+     }},
+    {"PROFILE", true,
+     [](ControllerSwitch& w) -> Outcome {
+         for (HostPort* hp : w.ports) hp->profile = w.V;
+         return std::nullopt;
+     }},
+    {"ID", true, [](ControllerSwitch& w) -> Outcome { return w.ql ? setQlNode(w) : setTargets(w); }},
+    {"PREFERRED_ID", true, setTargets},
+    {"PREF", true, setTargets},
+    {"NOPREFERRED_ID", false,
+     [](ControllerSwitch& w) -> Outcome {
+         for (HostPort* hp : w.ports) hp->preferredTargets.clear();
+         if (w.ql) w.c.pathsHandedOver = true;
+         return std::nullopt;
+     }},
+    {"NOPREF", false,
+     [](ControllerSwitch& w) -> Outcome {
+         for (HostPort* hp : w.ports) hp->preferredTargets.clear();
+         if (w.ql) w.c.pathsHandedOver = true;
+         return std::nullopt;
+     }},
+    {"TRANSFER_RATE_REQUESTED", true,
+     [](ControllerSwitch& w) -> Outcome {
+         std::string rate = w.V;
+         if (rate.size() > 3 && rate.substr(rate.size() - 3) == "MHZ") rate.resize(rate.size() - 3);
+         if (rate != "ASYNCHRONOUS" && rate != "5" && rate != "10" && rate != "20" && rate != "40")
+             return w.run.err(kErrInvalidValue, "TRANSFER_RATE_REQUESTED must be ASYNCHRONOUS, 5, 10, 20 or 40 MHZ");
+         for (HostPort* hp : w.ports) hp->transferRate = rate;
+         return std::nullopt;
+     }},
+    {"HOST_FUNCTION", true,
+     [](ControllerSwitch& w) -> Outcome {
+         std::vector<std::string> items = splitList(w.v);
+         if (items.empty()) return w.run.err(kErrInvalidValue, "HOST_FUNCTION needs a mode");
+         if (items.size() == 2 && parseInt(items[0], w.num)) {
+             // "(target,mode)": the mode of that target, on every port that has it.
+             bool found = false;
+             for (HostPort* hp : w.ports) {
+                 for (std::size_t j = 0; j < hp->targets.size(); ++j) {
+                     if (hp->targets[j] != w.num) continue;
+                     hp->hostFunctions.resize(hp->targets.size());
+                     hp->hostFunctions[j] = upper(items[1]);
+                     found = true;
+                 }
+             }
+             if (!found) return w.run.err(kErrInvalidValue, "No host port has target " + items[0]);
+         } else {
+             for (HostPort* hp : w.ports) {
+                 hp->hostFunctionMode = upper(items.back());
+                 hp->hostFunctions.clear();
+             }
+         }
+         return std::nullopt;
+     }},
+    {"MAX_NODES", true,
+     [](ControllerSwitch& w) -> Outcome {
+         if (!parseInt(w.v, w.num) || w.num < 2 || w.num > 126)
+             return w.run.err(kErrInvalidValue, "Max Nodes must be 2 to 126");
+         for (HostPort* hp : w.ports) {
+             if (w.num <= hp->maximumHosts) return w.run.err(kErrMaxNodes, "Max Nodes must be greater than Max Hosts");
+             hp->maximumNodes = static_cast<int>(w.num);
+         }
+         return std::nullopt;
+     }},
+    {"MAXIMUM_HOSTS", true,
+     [](ControllerSwitch& w) -> Outcome {
+         for (HostPort* hp : w.ports) {
+             if (!parseInt(w.v, w.num) || w.num < 1 || w.num > hp->maximumNodes - 1)
+                 return w.run.err(kErrMaxHosts, "Max Hosts must be from 1 to Max Nodes - 1");
+             hp->maximumHosts = static_cast<int>(w.num);
+         }
+         return std::nullopt;
+     }},
+    {"COMMAND_CONSOLE_LUN", false, [](ControllerSwitch& w) -> Outcome { w.c.commandLun = true; return std::nullopt; }},
+    {"NOCOMMAND_CONSOLE_LUN", false, [](ControllerSwitch& w) -> Outcome { w.c.commandLun = false; return std::nullopt; }},
+    // The terminal's speed and parity change nothing the emulator shows.
+    {"TERMINAL_SPEED", true, [](ControllerSwitch&) -> Outcome { return std::nullopt; }},
+    {"TERMINAL_PARITY", true, [](ControllerSwitch&) -> Outcome { return std::nullopt; }},
+    {"SCS_NODENAME", true,
+     [](ControllerSwitch& w) -> Outcome {
+         std::string name = w.V;
+         if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+         if (!validSetName(name) || name.size() > 6)
+             return w.run.err(kErrInvalidValue, "SCS_NODENAME must be 1 to 6 letters and digits");
+         for (HostPort* hp : w.ports) hp->nodeName = name;
+         return std::nullopt;
+     }},
+    {"QVTP_ALLOCATION_CLASS", true, setAllocationClassOfPorts},
+    {"BRTP_ALLOCATION_CLASS", true, setAllocationClassOfPorts},
+    {"PATH_A", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathA = true; return std::nullopt; }},
+    {"NOPATH_A", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathA = false; return std::nullopt; }},
+    {"PATH_B", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathB = true; return std::nullopt; }},
+    {"NOPATH_B", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathB = false; return std::nullopt; }},
+    // Like multi-cluster, the 4K packets wait for a restart the user asks for: the controller
+    // does not restart by itself.
+    {"QL_4K_PACKET_CAPABILITY", false,
+     [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->packet4k = true; return std::nullopt; }},
+    {"NOQL_4K_PACKET_CAPABILITY", false,
+     [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->packet4k = false; return std::nullopt; }},
+    {"REMOTE_DISK_COPY_DATA", false,
+     [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->remoteDiskCopyData = true; return std::nullopt; }},
+    {"NOREMOTE_DISK_COPY_DATA", false,
+     [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->remoteDiskCopyData = false; return std::nullopt; }},
+    {"MULTI_CLUSTER", false,
+     [](ControllerSwitch& w) -> Outcome {
+         w.pair.clusterChange = true;
+         w.pair.cluster = true;
+         return std::nullopt;
+     }},
+    {"NOMULTI_CLUSTER", false,
+     [](ControllerSwitch& w) -> Outcome {
+         w.pair.clusterChange = true;
+         w.pair.cluster = false;
+         return std::nullopt;
+     }},
+};
+
+const std::vector<const char*>& controllerSwitchNames() {
+    static const std::vector<const char*> names = [] {
+        std::vector<const char*> r;
+        for (const ControllerSwitchRow& row : kControllerSwitches) r.push_back(row.name);
+        return r;
+    }();
+    return names;
+}
+
+// The switch's host port (0 or 1) with the rest of its name, or -1 for a switch of both.
+int portOf(const std::string& key, std::string& rest) {
+    if (key.rfind("PORT_1_", 0) == 0) { rest = key.substr(7); return 0; }
+    if (key.rfind("PORT_2_", 0) == 0) { rest = key.substr(7); return 1; }
+    if (key.rfind("NOPORT_1_", 0) == 0) { rest = "NO" + key.substr(9); return 0; }
+    if (key.rfind("NOPORT_2_", 0) == 0) { rest = "NO" + key.substr(9); return 1; }
+    rest = key;
+    return -1;
+}
+
+}  // namespace
+
 CliReply Run::setController(int slot, const std::vector<Arg>& args) {
     if (args.empty()) return err(kErrMissingParameter, "No switch given");
     Controller c = s.controllers[slot];
-    bool restart = false, noReply = false;
-    bool mirrorChange = false, mirror = c.mirroredCache;
-    bool remoteChange = false;
-    std::string remoteNode = c.remoteCopyNode;
-    bool clusterChange = false, cluster = c.multiCluster;
+    PairChange pair;
+    pair.mirror = c.mirroredCache;
+    pair.remoteNode = c.remoteCopyNode;
+    pair.cluster = c.multiCluster;
     const bool ql = hostPortKindOf(c.model) == HostPortKind::QL;
-    auto portOf = [](const std::string& key, std::string& rest) -> int {
-        if (key.rfind("PORT_1_", 0) == 0) { rest = key.substr(7); return 0; }
-        if (key.rfind("PORT_2_", 0) == 0) { rest = key.substr(7); return 1; }
-        if (key.rfind("NOPORT_1_", 0) == 0) { rest = "NO" + key.substr(9); return 0; }
-        if (key.rfind("NOPORT_2_", 0) == 0) { rest = "NO" + key.substr(9); return 1; }
-        rest = key;
-        return -1;
-    };
-    for (std::size_t n = 0; n < args.size(); ++n) {
-        const Arg& a = args[n];
+    for (const Arg& a : args) {
         std::string rest;
         const int port = portOf(a.key, rest);
-        const std::string k = canon(rest, {
-            "NOUPS", "UPS", "CACHE_UPS", "NOCACHE_UPS", "ALLOCATION_CLASS", "TIME", "CACHE_FLUSH_TIMER",
-            "IDENTIFIER", "NOIDENTIFIER", "CACHE_POLICY", "NODE_ID", "PROMPT", "SCSI_VERSION",
-            "MIRRORED_CACHE", "NOMIRRORED_CACHE", "REMOTE_COPY", "NOREMOTE_COPY", "TOPOLOGY", "AL_PA",
-            "PROFILE", "ID", "PREFERRED_ID", "NOPREFERRED_ID", "TRANSFER_RATE_REQUESTED", "HOST_FUNCTION",
-            "MAX_NODES", "MAXIMUM_HOSTS", "PREF", "NOPREF", "COMMAND_CONSOLE_LUN", "NOCOMMAND_CONSOLE_LUN",
-            "TERMINAL_SPEED", "TERMINAL_PARITY", "SCS_NODENAME", "QVTP_ALLOCATION_CLASS",
-            "BRTP_ALLOCATION_CLASS", "PATH_A", "NOPATH_A", "PATH_B", "NOPATH_B", "QL_4K_PACKET_CAPABILITY",
-            "NOQL_4K_PACKET_CAPABILITY", "REMOTE_DISK_COPY_DATA", "NOREMOTE_DISK_COPY_DATA", "MULTI_CLUSTER",
-            "NOMULTI_CLUSTER"});
+        const std::string k = canonOf(rest, controllerSwitchNames(), {});
         if (k.empty()) return err(kErrUnknownSwitch, "Unknown switch " + a.key);
-        const bool needsValue = k == "UPS" || k == "ALLOCATION_CLASS" || k == "TIME" ||
-                                k == "CACHE_FLUSH_TIMER" || k == "IDENTIFIER" || k == "CACHE_POLICY" ||
-                                k == "NODE_ID" || k == "PROMPT" || k == "SCSI_VERSION" ||
-                                k == "REMOTE_COPY" || k == "TOPOLOGY" || k == "AL_PA" || k == "PROFILE" ||
-                                k == "ID" || k == "PREFERRED_ID" || k == "TRANSFER_RATE_REQUESTED" ||
-                                k == "HOST_FUNCTION" || k == "MAX_NODES" || k == "MAXIMUM_HOSTS" ||
-                                k == "PREF" || k == "TERMINAL_SPEED" || k == "TERMINAL_PARITY" ||
-                                k == "SCS_NODENAME" || k == "QVTP_ALLOCATION_CLASS" || k == "BRTP_ALLOCATION_CLASS";
-        if (needsValue && (!a.hasValue || a.value.empty()))
-            return err(kErrMissingParameter, k + " needs a value");
-        const std::string v = a.value;
-        const std::string V = upper(v);
-        long long num = 0;
+        const ControllerSwitchRow* row = nullptr;
+        for (const ControllerSwitchRow& r : kControllerSwitches)
+            if (k == r.name) row = &r;
+        if (row->takesValue && (!a.hasValue || a.value.empty())) return err(kErrMissingParameter, k + " needs a value");
         std::vector<HostPort*> ports;
         if (port >= 0) ports.push_back(&c.ports[port]);
         else ports = {&c.ports[0], &c.ports[1]};
-        if (k == "NOUPS" || k == "NOCACHE_UPS") {
-            c.ups = "NOUPS";
-        } else if (k == "UPS") {
-            if (V != "NODE_ONLY" && V != "DATACENTER_WIDE") return err(kErrInvalidValue, "UPS must be NODE_ONLY or DATACENTER_WIDE");
-            c.ups = V;
-        } else if (k == "CACHE_UPS") {
-            c.ups = "DATACENTER_WIDE";
-        } else if (k == "ALLOCATION_CLASS") {
-            const int limit = rendererFor(c).allocationClassLimit();
-            if (!parseInt(v, num) || num > limit)
-                return err(kErrInvalidValue, "ALLOCATION_CLASS must be 0 to " + std::to_string(limit));
-            c.allocationClass = static_cast<int>(num);
-        } else if (k == "TIME") {
-            std::string t = V;
-            const std::size_t colon = t.find(':');
-            if (colon == std::string::npos || t.size() < 12) return err(kErrInvalidValue, "TIME must be dd-mmm-yyyy:hh:mm:ss");
-            t[colon] = ' ';
-            c.time = t;
-        } else if (k == "CACHE_FLUSH_TIMER") {
-            if (V == "DEFAULT") c.cacheFlushTimer = "DEFAULT";
-            else if (parseInt(v, num) && num >= 1 && num <= 65535) c.cacheFlushTimer = std::to_string(num);
-            else return err(kErrInvalidValue, "CACHE_FLUSH_TIMER must be DEFAULT or 1 to 65535");
-        } else if (k == "IDENTIFIER") {
-            if (!parseInt(v, num) || num > 9999) return err(kErrInvalidValue, "IDENTIFIER must be a number");
-            c.commandLunIdentifier = std::to_string(num);
-        } else if (k == "NOIDENTIFIER") {
-            c.commandLunIdentifier.clear();
-        } else if (k == "CACHE_POLICY") {
-            if (V != "A" && V != "B") return err(kErrInvalidValue, "CACHE_POLICY must be A or B");
-            c.cachePolicy = V;
-        } else if (k == "NODE_ID") {
-            c.nodeId = V;
-        } else if (k == "PROMPT") {
-            std::string p = v;
-            if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
-            if (p.empty() || p.size() > 24 || p.find('>') != std::string::npos)
-                return err(kErrInvalidValue, "PROMPT must be 1 to 24 characters");
-            c.prompt = p;
-        } else if (k == "SCSI_VERSION") {
-            if (V != "SCSI-2" && V != "SCSI-3") return err(kErrInvalidValue, "SCSI_VERSION must be SCSI-2 or SCSI-3");
-            c.scsiVersion = V;
-        } else if (k == "MIRRORED_CACHE" || k == "NOMIRRORED_CACHE") {
-            mirrorChange = true;
-            mirror = k == "MIRRORED_CACHE";
-            restart = noReply = true;
-        } else if (k == "REMOTE_COPY") {
-            if (!validSetName(v)) return err(kErrInvalidName, "Invalid remote copy node name " + v);
-            remoteChange = true;
-            remoteNode = V;
-            restart = true;
-        } else if (k == "NOREMOTE_COPY") {
-            if (!s.remoteCopySets.empty())
-                return err(kErrRemoteCopy, "Delete the remote copy sets first");
-            remoteChange = true;
-            remoteNode.clear();
-            restart = true;
-        } else if (k == "TOPOLOGY") {
-            if (V != "FABRIC" && V != "LOOP_HARD" && V != "LOOP_SOFT" && V != "OFFLINE")
-                return err(kErrInvalidValue, "Topology must be FABRIC, LOOP_HARD, LOOP_SOFT or OFFLINE");
-            for (HostPort* hp : ports) {
-                hp->topology = V;
-                hp->topologyState = V == "FABRIC" ? "fabric up" : V == "OFFLINE" ? "offline" : "loop up";
-            }
-        } else if (k == "AL_PA") {
-            for (HostPort* hp : ports) {
-                hp->alpa = V;
-                hp->alpaState = "not yet negotiated";
-            }
-        } else if (k == "PROFILE") {
-            for (HostPort* hp : ports) hp->profile = V;
-        } else if (k == "ID" && ql) {
-            // A QL host port's ID is its node number on the bus.
-            for (HostPort* hp : ports) {
-                if (!parseInt(v, num) || num >= hp->maximumNodes)
-                    return err(kErrInvalidValue, "ID must be 0 to Max Nodes - 1");
-                hp->qlNode = static_cast<int>(num);
-            }
-        } else if (k == "SCS_NODENAME") {
-            std::string name = V;
-            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-            if (!validSetName(name) || name.size() > 6)
-                return err(kErrInvalidValue, "SCS_NODENAME must be 1 to 6 letters and digits");
-            for (HostPort* hp : ports) hp->nodeName = name;
-        } else if (k == "QVTP_ALLOCATION_CLASS" || k == "BRTP_ALLOCATION_CLASS") {
-            if (!parseInt(v, num) || num > 255) return err(kErrInvalidValue, k + " must be 0 to 255");
-            for (HostPort* hp : ports)
-                (k == "QVTP_ALLOCATION_CLASS" ? hp->qvtpAllocationClass : hp->brtpAllocationClass) = static_cast<int>(num);
-        } else if (k == "PATH_A" || k == "NOPATH_A") {
-            for (HostPort* hp : ports) hp->pathA = k == "PATH_A";
-        } else if (k == "PATH_B" || k == "NOPATH_B") {
-            for (HostPort* hp : ports) hp->pathB = k == "PATH_B";
-        } else if (k == "QL_4K_PACKET_CAPABILITY" || k == "NOQL_4K_PACKET_CAPABILITY") {
-            // Like multi-cluster, it waits for a restart the user asks for: the controller does
-            // not restart by itself.
-            for (HostPort* hp : ports) hp->packet4k = k == "QL_4K_PACKET_CAPABILITY";
-        } else if (k == "REMOTE_DISK_COPY_DATA" || k == "NOREMOTE_DISK_COPY_DATA") {
-            for (HostPort* hp : ports) hp->remoteDiskCopyData = k == "REMOTE_DISK_COPY_DATA";
-        } else if (k == "MULTI_CLUSTER" || k == "NOMULTI_CLUSTER") {
-            clusterChange = true;
-            cluster = k == "MULTI_CLUSTER";
-        } else if (k == "ID" || k == "PREFERRED_ID" || k == "PREF") {
-            std::vector<int> list;
-            for (const auto& item : splitList(v)) {
-                if (!parseInt(item, num) || num > 15) return err(kErrInvalidValue, "Targets must be 0 to 15");
-                list.push_back(static_cast<int>(num));
-            }
-            if (k == "ID" && list.size() > 16) return err(kErrInvalidValue, "A host port takes 16 targets at most");
-            if (ql && k != "ID") c.pathsHandedOver = false;
-            for (HostPort* hp : ports) {
-                if (k != "ID") {
-                    hp->preferredTargets = list;
-                    continue;
-                }
-                // Each target keeps its host function.
-                std::vector<std::string> functions;
-                for (int t : list) {
-                    std::string mode;
-                    for (std::size_t j = 0; j < hp->targets.size() && j < hp->hostFunctions.size(); ++j)
-                        if (hp->targets[j] == t) mode = hp->hostFunctions[j];
-                    functions.push_back(mode);
-                }
-                hp->targets = list;
-                hp->hostFunctions = functions;
-            }
-        } else if (k == "NOPREFERRED_ID" || k == "NOPREF") {
-            for (HostPort* hp : ports) hp->preferredTargets.clear();
-            if (ql) c.pathsHandedOver = true;
-        } else if (k == "TRANSFER_RATE_REQUESTED") {
-            std::string rate = V;
-            if (rate.size() > 3 && rate.substr(rate.size() - 3) == "MHZ") rate.resize(rate.size() - 3);
-            if (rate != "ASYNCHRONOUS" && rate != "5" && rate != "10" && rate != "20" && rate != "40")
-                return err(kErrInvalidValue, "TRANSFER_RATE_REQUESTED must be ASYNCHRONOUS, 5, 10, 20 or 40 MHZ");
-            for (HostPort* hp : ports) hp->transferRate = rate;
-        } else if (k == "HOST_FUNCTION") {
-            std::vector<std::string> items = splitList(v);
-            if (items.empty()) return err(kErrInvalidValue, "HOST_FUNCTION needs a mode");
-            if (items.size() == 2 && parseInt(items[0], num)) {
-                // "(target,mode)": the mode of that target, on every port that has it.
-                bool found = false;
-                for (HostPort* hp : ports) {
-                    for (std::size_t j = 0; j < hp->targets.size(); ++j) {
-                        if (hp->targets[j] != num) continue;
-                        hp->hostFunctions.resize(hp->targets.size());
-                        hp->hostFunctions[j] = upper(items[1]);
-                        found = true;
-                    }
-                }
-                if (!found) return err(kErrInvalidValue, "No host port has target " + items[0]);
-            } else {
-                for (HostPort* hp : ports) {
-                    hp->hostFunctionMode = upper(items.back());
-                    hp->hostFunctions.clear();
-                }
-            }
-        } else if (k == "MAX_NODES") {
-            if (!parseInt(v, num) || num < 2 || num > 126) return err(kErrInvalidValue, "Max Nodes must be 2 to 126");
-            for (HostPort* hp : ports) {
-                if (num <= hp->maximumHosts)
-                    return err(kErrMaxNodes, "Max Nodes must be greater than Max Hosts");
-                hp->maximumNodes = static_cast<int>(num);
-            }
-        } else if (k == "MAXIMUM_HOSTS") {
-            for (HostPort* hp : ports) {
-                if (!parseInt(v, num) || num < 1 || num > hp->maximumNodes - 1)
-                    return err(kErrMaxHosts, "Max Hosts must be from 1 to Max Nodes - 1");
-                hp->maximumHosts = static_cast<int>(num);
-            }
-        } else if (k == "COMMAND_CONSOLE_LUN") {
-            c.commandLun = true;
-        } else if (k == "NOCOMMAND_CONSOLE_LUN") {
-            c.commandLun = false;
-        }
-        // TERMINAL_SPEED and TERMINAL_PARITY change nothing the emulator shows.
+        const std::string V = upper(a.value);
+        ControllerSwitch w{*this, s, c, ports, ql, k, a.value, V, pair};
+        if (Outcome failed = row->apply(w)) return *failed;
     }
     s.controllers[slot] = c;
     // Mirrored cache and remote copy are settings of the pair.
     const int count = s.controllerCount();
     for (int k = 0; k < count; ++k) {
-        if (mirrorChange) s.controllers[k].mirroredCache = mirror;
-        if (remoteChange) s.controllers[k].remoteCopyNode = remoteNode;
-        if (clusterChange) s.controllers[k].multiCluster = cluster;
+        if (pair.mirrorChange) s.controllers[k].mirroredCache = pair.mirror;
+        if (pair.remoteChange) s.controllers[k].remoteCopyNode = pair.remoteNode;
+        if (pair.clusterChange) s.controllers[k].multiCluster = pair.cluster;
     }
-    if (noReply) return noAnswer(s.dual() ? CliAction::RestartBoth : CliAction::RestartThis);
+    if (pair.noReply) return noAnswer(s.dual() ? CliAction::RestartBoth : CliAction::RestartThis);
     CliReply r = ok();
-    if (restart) r.action = s.dual() ? CliAction::RestartBoth : CliAction::RestartThis;
+    if (pair.restart) r.action = s.dual() ? CliAction::RestartBoth : CliAction::RestartThis;
     return r;
 }
 

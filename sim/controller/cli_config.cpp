@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sim/controller/cli_internal.h"
+#include "platform/base/number_text.h"
 
 namespace kxsim::cli {
 
@@ -610,7 +611,8 @@ CliReply Run::setUnit(Unit& u, const std::vector<Arg>& args, bool adding) {
         }
         for (const auto& n0 : names) {
             if (sameName(n0, "NONE") || sameName(n0, "ALL")) continue;
-            const std::string n = hostId(n0) ? std::to_string(std::stoi(n0)) : s.findConnection(n0)->name;
+            const std::string n =
+                hostId(n0) ? std::to_string(platform::parseNumber<int>(n0).value_or(0)) : s.findConnection(n0)->name;
             auto it = std::find_if(current.begin(), current.end(),
                                    [&](const std::string& c) { return sameName(c, n); });
             if (enable && it == current.end()) current.push_back(n);

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/number_text.h"
 #include "platform/base/paths.h"
 #include "platform/serial/serial_map.h"
 #include "sim/control/control_server.h"
@@ -60,62 +62,88 @@ const char* kUsage =
     "  --help              this text\n";
 
 bool number(const char* text, long& out) {
-    char* end = nullptr;
-    out = std::strtol(text, &end, 10);
-    return text[0] != '\0' && *end == '\0' && out >= 0;
+    const std::optional<long> n = platform::parseNumber<long>(text);
+    if (!n || *n < 0) return false;
+    out = *n;
+    return true;
+}
+
+struct Options {
+    std::string statePath, logPath, cabinet, model = "KXR59";
+    bool stdinControl = false, fresh = false, single = false, save = true, serial = true, scsi = true,
+         echo = true, hostPorts = false;
+    long com = 0, burst = 64, gap = 20, restartDelay = -1;
+};
+
+// One command-line option: its name, what its value must be (nothing for a switch) and how
+// it sets the options; `apply` is false when the value does not fit.
+struct OptionRow {
+    const char* name;
+    enum Takes { kNothing, kText, kNumber } takes;
+    bool (*apply)(Options& o, const char* value);
+};
+
+const OptionRow kOptions[] = {
+    {"--state", OptionRow::kText, [](Options& o, const char* v) { o.statePath = v; return true; }},
+    {"--log", OptionRow::kText, [](Options& o, const char* v) { o.logPath = v; return true; }},
+    {"--cabinet", OptionRow::kText, [](Options& o, const char* v) { o.cabinet = v; return true; }},
+    {"--model", OptionRow::kText, [](Options& o, const char* v) { o.model = v; return true; }},
+    {"--stdin-control", OptionRow::kNothing, [](Options& o, const char*) { o.stdinControl = true; return true; }},
+    {"--fresh", OptionRow::kNothing, [](Options& o, const char*) { o.fresh = true; return true; }},
+    {"--single", OptionRow::kNothing, [](Options& o, const char*) { o.single = true; return true; }},
+    {"--no-save", OptionRow::kNothing, [](Options& o, const char*) { o.save = false; return true; }},
+    {"--no-serial", OptionRow::kNothing, [](Options& o, const char*) { o.serial = false; return true; }},
+    {"--no-scsi", OptionRow::kNothing, [](Options& o, const char*) { o.scsi = false; return true; }},
+    {"--host-ports", OptionRow::kNothing, [](Options& o, const char*) { o.hostPorts = true; return true; }},
+    {"--no-echo", OptionRow::kNothing, [](Options& o, const char*) { o.echo = false; return true; }},
+    {"--com", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.com); }},
+    {"--burst", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.burst); }},
+    {"--gap", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.gap); }},
+    {"--restart-delay", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.restartDelay); }},
+};
+
+// Reads the command line into `o`: -1 to go on, else the program's exit code (after the
+// usage or an error on the way).
+int readOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : kOptions)
+            if (a == r.name) row = &r;
+        if (!row) {
+            std::fprintf(stderr, "kxsim: unknown option %s\n%s", a.c_str(), kUsage);
+            return 1;
+        }
+        const char* value = nullptr;
+        if (row->takes != OptionRow::kNothing) {
+            if (i + 1 < argc) value = argv[++i];
+        }
+        if ((row->takes != OptionRow::kNothing && !value) || !row->apply(o, value ? value : "")) {
+            std::fprintf(stderr, "kxsim: %s needs %s\n", a.c_str(),
+                         row->takes == OptionRow::kNumber ? "a number" : "a value");
+            std::exit(1);
+        }
+    }
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string statePath;
-    std::string logPath;
-    std::string cabinet;
-    std::string model = "KXR59";
-    bool stdinControl = false;
-    bool fresh = false, single = false, save = true, serial = true, scsi = true, echo = true;
-    bool hostPorts = false;
-    long com = 0, burst = 64, gap = 20, restartDelay = -1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](long& out) {
-            if (i + 1 >= argc || !number(argv[i + 1], out)) {
-                std::fprintf(stderr, "kxsim: %s needs a number\n", a.c_str());
-                std::exit(1);
-            }
-            ++i;
-        };
-        auto text = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kxsim: %s needs a value\n", a.c_str());
-                std::exit(1);
-            }
-            out = argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--state") text(statePath);
-        else if (a == "--log") text(logPath);
-        else if (a == "--cabinet") text(cabinet);
-        else if (a == "--model") text(model);
-        else if (a == "--stdin-control") stdinControl = true;
-        else if (a == "--fresh") fresh = true;
-        else if (a == "--single") single = true;
-        else if (a == "--no-save") save = false;
-        else if (a == "--no-serial") serial = false;
-        else if (a == "--no-scsi") scsi = false;
-        else if (a == "--host-ports") hostPorts = true;
-        else if (a == "--no-echo") echo = false;
-        else if (a == "--com") value(com);
-        else if (a == "--burst") value(burst);
-        else if (a == "--gap") value(gap);
-        else if (a == "--restart-delay") value(restartDelay);
-        else {
-            std::fprintf(stderr, "kxsim: unknown option %s\n%s", a.c_str(), kUsage);
-            return 1;
-        }
-    }
+    Options options;
+    if (const int code = readOptions(argc, argv, options); code >= 0) return code;
+    std::string& statePath = options.statePath;
+    const std::string& logPath = options.logPath;
+    const std::string& cabinet = options.cabinet;
+    const std::string& model = options.model;
+    const bool stdinControl = options.stdinControl, fresh = options.fresh, single = options.single,
+               save = options.save, serial = options.serial, scsi = options.scsi, echo = options.echo,
+               hostPorts = options.hostPorts;
+    const long com = options.com, burst = options.burst, gap = options.gap, restartDelay = options.restartDelay;
     if (statePath.empty()) statePath = platform::joinPath(platform::rootFolder("kxsim"), "kxsim.state");
 
     kxsim::Subsystem subsystem;

@@ -7,6 +7,7 @@
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_virtual_port.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
+#include "platform/base/number_text.h"
 
 namespace kxsim {
 
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> senseBytes(const std::string& text) {
         if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
         else if (c != ' ' && c != '-') break;
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        r.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        r.push_back(platform::parseNumber<std::uint8_t>(digits.substr(i, 2), 16).value_or(0));
     return r;
 }
 
@@ -125,7 +126,7 @@ std::array<std::uint8_t, 16> MultipathDisks::unitIdentity(const std::string& uni
         if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
     std::array<std::uint8_t, 16> id{};
     if (hex.size() == 32) {
-        for (std::size_t i = 0; i < 16; ++i) id[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        for (std::size_t i = 0; i < 16; ++i) id[i] = platform::parseNumber<std::uint8_t>(hex.substr(2 * i, 2), 16).value_or(0);
         return id;
     }
     auto sub = subsystemIdentity();

@@ -106,8 +106,9 @@ bool plugFcAdapters(const KernelHost& host, std::string& error) {
         fcAdapters().hardwareIds.push_back(pciHardwareId(*a));
         fcAdapters().adapters.push_back(std::move(a));
     }
-    // Present for the device installation library while they run.
-    platform::setup::addHardwareIds(fcAdapters().hardwareIds);
+    // Present for the device installation library while they run. The adapters run without
+    // it as well: an installation then finds no device and says so.
+    (void)platform::setup::addHardwareIds(fcAdapters().hardwareIds);
     return true;
 }
 

@@ -185,10 +185,10 @@ protected:
 
     // Sends one command through the connection object. A command that holds CR, LF or "|"
     // past its end is refused here as the last guard (box titled `title`, nothing sent).
-    virtual std::optional<std::string> Execute(const std::string& command, std::string_view title);
+    [[nodiscard]] virtual std::optional<std::string> Execute(const std::string& command, std::string_view title);
     // The four judgements. Strict and answered give 1 or the failure value given; tolerant
     // gives 1 accepted, 0 tolerated failure, -1 failure shown.
-    virtual int SendStrict(const std::string& command, std::string_view title, int failure = 0);
+    [[nodiscard]] virtual int SendStrict(const std::string& command, std::string_view title, int failure = 0);
     virtual int SendAnswered(const std::string& command, std::string_view title);
     virtual int SendTolerant(const std::string& command, std::string_view title,
                              std::string_view tolerated);
@@ -264,13 +264,13 @@ protected:
     // command (making a raid10's mirrorsets), sending it, initialising the new container, and
     // creating the partition with reading its number back into the pending unit.
     virtual bool ComposeSetCommand(SetCreation& run, std::string& command);
-    virtual bool SendSetCommand(SetCreation& run, const std::string& command);
+    [[nodiscard]] virtual bool SendSetCommand(SetCreation& run, const std::string& command);
     virtual bool InitializeNewSet(SetCreation& run);
     // "initialize <name>" with the chunk size of a striped set and the wizard's switches.
     static std::string InitializeCommand(const SetCreation& run);
     virtual bool CreatePartition(SetCreation& run);
     // One command of DeleteVirtualDisk that is judged; false ends the deletion with -1.
-    virtual bool SendDeleteStep(const std::string& command);
+    [[nodiscard]] virtual bool SendDeleteStep(const std::string& command);
     // The title of the device setters' failures.
     virtual std::string_view DeviceSettingsTitle() const { return kTitleDeviceSettings; }
 

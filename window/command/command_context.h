@@ -26,7 +26,7 @@ public:
     // Runs one CLI command (the link adds the carriage return). The reply text; an empty
     // text when no answer came; nothing when the exchange failed. Either way the link keeps
     // the error text.
-    virtual std::optional<std::string> ExecuteCommand(const std::string& command) = 0;
+    [[nodiscard]] virtual std::optional<std::string> ExecuteCommand(const std::string& command) = 0;
     // Sends a command after which the controller restarts, without reading an answer: the
     // direct-SCSI way of the restart commands (open the device, send, close).
     virtual void ExecuteNoWait(const std::string& command) = 0;

@@ -25,6 +25,17 @@ inline bool contains(std::string_view hay, std::string_view needle) {
     return hay.find(needle) != std::string_view::npos;
 }
 
+// A model value with its first "_" as a blank, as the settings lists name the choices, and
+// a choice back as the model's value.
+inline std::string blankFirstUnderscore(std::string value) {
+    if (const std::size_t at = value.find('_'); at != std::string::npos) value[at] = ' ';
+    return value;
+}
+inline std::string underscoreFirstBlank(std::string value) {
+    if (const std::size_t at = value.find(' '); at != std::string::npos) value[at] = '_';
+    return value;
+}
+
 // Leading blanks skipped, an optional sign, then decimal digits; no digits give 0.
 long long toNumber(std::string_view s);
 int toInt(std::string_view s);

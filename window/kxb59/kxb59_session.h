@@ -15,7 +15,7 @@ class CSubsystemSession : public kxm59::CSubsystemSession {
 public:
     using kxm59::CSubsystemSession::CSubsystemSession;
 
-    std::optional<std::string> ExecuteCommand(const std::string& command) override;
+    [[nodiscard]] std::optional<std::string> ExecuteCommand(const std::string& command) override;
 
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;

@@ -17,9 +17,6 @@ using platform::iequals;
 namespace {
 constexpr const char* kRestartTitle = "Controller Restart";
 bool pairMode(const std::string& redundancy) { return iequals(redundancy, "dual") || iequals(redundancy, "multibus"); }
-bool lockHeld(const std::optional<std::string>& reply) {
-    return reply && (reply->rfind("Locks Not Needed", 0) == 0 || reply->rfind("<EoM>", 0) == 0);
-}
 }  // namespace
 
 CKxm59Frame::CKxm59Frame() {
@@ -87,9 +84,9 @@ void CKxm59Frame::OnRestart() {
         status->SetStatus("Restarting Controller");
         result = selected == thisIndex ? composer->RestartThis() : composer->RestartOther();
     } else {
-        if (!lockHeld(m_session->ObtainAgentConfigLock())) return;
+        kxwin::CSubsystemSession::ConfigLock lock(*m_session);
+        if (!lock) return;
         result = composer->RestartThis();
-        m_session->ReleaseAgentConfigLock();
     }
     if (result < 0) return;
     RescanAndRepaint();
@@ -104,26 +101,12 @@ void CKxm59Frame::OnRestartBoth() {
     auto status = AskAndOpenStatus("controllers");
     if (!status) return;
     status->SetStatus("Restarting Controller");
-    if (!lockHeld(m_session->ObtainAgentConfigLock())) return;
-    auto composer = MakeComposer();
-    bool otherFailed = false;
-    if (both) {
-        status->SetStatus("Restarting Other Controller");
-        int result = composer->RestartOther();
-        if (result < 0) {
-            status->SetStatus("Failed Restarting trying again");
-            result = composer->RestartOther();
-            if (result < 0) {
-                status->SetStatus("Error: " + std::to_string(result) + " Restarting This Controller");
-                otherFailed = true;
-            }
-        }
+    {
+        kxwin::CSubsystemSession::ConfigLock lock(*m_session);
+        if (!lock) return;
+        auto composer = MakeComposer();
+        RestartControllers(*composer, *status, both);
     }
-    if (!otherFailed) {
-        status->SetStatus("Restarting This Controller");
-        composer->RestartThis();
-    }
-    m_session->ReleaseAgentConfigLock();
     RescanAndRepaint();
 }
 

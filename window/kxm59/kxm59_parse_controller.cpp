@@ -100,20 +100,12 @@ bool CCliReplyParser::ParseIdentityLine(ControllerParseState& s, std::string_vie
     return true;
 }
 
+// Only the SCSI address and the time: the family's address lines carry nothing else.
 void CCliReplyParser::ParseAddressLine(ControllerParseState& s, std::string_view line) {
-    if (holds(line, "SCSI address")) {
-        std::string_view address;
-        if (holds(line, "Device Port SCSI address")) {
-            if (s.rec.Get("Controller_Family") != "59") s.rec.Set("Controller_Family", "48");
-            address = wordAfter(line, "Device Port SCSI address");
-        } else {
-            s.rec.Set("Controller_Family", "26");
-            address = wordAfter(line, "SCSI address");
-        }
-        s.rec.Set("Controller_Scsi_Id", inRoom(address));
-    }
-    if (holds(line, "Time:")) s.rec.Set("Controller_Time", cleaned(afterFirst(line, ":")));
+    ParseScsiAddressAndTime(s, line);
 }
+
+std::string CCliReplyParser::ScsiIdText(std::string_view address) const { return std::string(inRoom(address)); }
 
 void CCliReplyParser::ParsePortLine(ControllerParseState& s, int port, std::string_view line) {
     ParseHostPortFields(s.rec, port == 1 ? kPort1Keys : kPort2Keys, line);

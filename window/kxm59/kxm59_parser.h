@@ -32,6 +32,8 @@ protected:
     // A line of the controller block that holds "Configured" or "configured".
     virtual void ParseConfiguredLine(ControllerParseState& s, std::string_view line);
     void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
+    // Kept within the field's room.
+    std::string ScsiIdText(std::string_view address) const override;
     void ParsePortLine(ControllerParseState& s, int port, std::string_view line) override;
     void ParseRemoteCopyNodeLine(ControllerParseState&, std::string_view) override {}
     void ParseCacheLine(ControllerParseState& s, std::string_view line) override;

@@ -16,7 +16,7 @@ class CSubsystemSession : public kxwin::CSubsystemSession {
 public:
     using kxwin::CSubsystemSession::CSubsystemSession;
 
-    std::optional<std::string> ExecuteCommand(const std::string& command) override;
+    [[nodiscard]] std::optional<std::string> ExecuteCommand(const std::string& command) override;
 
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;

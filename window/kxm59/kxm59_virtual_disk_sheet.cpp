@@ -35,14 +35,8 @@ constexpr const char* kTitle = "Virtual Disk Settings";
 
 int number(const std::string& text) { return std::atoi(text.c_str()); }
 
-std::string blankFirstUnderscore(std::string value) {
-    if (const std::size_t at = value.find('_'); at != std::string::npos) value[at] = ' ';
-    return value;
-}
-std::string underscoreFirstBlank(std::string value) {
-    if (const std::size_t at = value.find(' '); at != std::string::npos) value[at] = '_';
-    return value;
-}
+using kxwin::text::blankFirstUnderscore;
+using kxwin::text::underscoreFirstBlank;
 
 void selectPrefix(ui::ComboBox& combo, const std::string& value) {
     if (!value.empty()) combo.selectString(-1, value);

@@ -144,23 +144,7 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
                         "initialize the device now?"))
         return false;
     if (!send("initialize " + row.name)) return false;
-    std::unique_ptr<kxwin::CStatusDisplay> status = frame->OpenStatusWindow();
-    if (status) {
-        status->SetTitle("Scanning...");
-        status->SetStatus("Updating Device data");
-    }
-    kxwin::CSubsystemSession& session = *frame->m_session;
-    const std::optional<std::string> devices = session.ExecuteCommand("sho device full");
-    // An empty list would leave the model without devices.
-    if (!devices || devices->empty()) return false;
-    session.ParseDevices(*devices);
-    status.reset();
-    d = helper->FindDevice(row.name);
-    if (d >= 0) {
-        row.blocks = Model()->devices[static_cast<std::size_t>(d)].Get("Device_Size");
-        row.capacity = CViewUpdater::FormatCapacity(row.blocks);
-    }
-    return true;
+    return RereadDevices(row);
 }
 
 void CAvdSelectDevices::RecordChoice(const AvdRow& row) {

@@ -100,6 +100,10 @@ protected:
     // True when the line ends the identity phase.
     virtual bool ParseRedundancyLine(ControllerParseState& s, std::string_view line);
     virtual void ParseAddressLine(ControllerParseState& s, std::string_view line);
+    // The SCSI address and time lines of the address phase (a part of ParseAddressLine).
+    void ParseScsiAddressAndTime(ControllerParseState& s, std::string_view line);
+    // The SCSI id as it is kept, from the word after "SCSI address"; the word itself by default.
+    virtual std::string ScsiIdText(std::string_view address) const { return std::string(address); }
     virtual void ParseHostPortLine(ControllerParseState& s, std::string_view line);
     // "Host PORT_1:" and "Host PORT_2:" (port 1 or 2).
     virtual void ParsePortLine(ControllerParseState& s, int port, std::string_view line);

@@ -163,7 +163,7 @@ bool CCliReplyParser::ParseIdentityLine(ControllerParseState& s, std::string_vie
     return true;
 }
 
-void CCliReplyParser::ParseAddressLine(ControllerParseState& s, std::string_view line) {
+void CCliReplyParser::ParseScsiAddressAndTime(ControllerParseState& s, std::string_view line) {
     if (holds(line, "SCSI address")) {
         std::string_view address;
         if (holds(line, "Device Port SCSI address")) {
@@ -173,9 +173,13 @@ void CCliReplyParser::ParseAddressLine(ControllerParseState& s, std::string_view
             s.rec.Set("Controller_Family", "26");
             address = wordAfter(line, "SCSI address");
         }
-        s.rec.Set("Controller_Scsi_Id", address);
+        s.rec.Set("Controller_Scsi_Id", ScsiIdText(address));
     }
     if (holds(line, "Time:")) s.rec.Set("Controller_Time", cleaned(afterFirst(line, ":")));
+}
+
+void CCliReplyParser::ParseAddressLine(ControllerParseState& s, std::string_view line) {
+    ParseScsiAddressAndTime(s, line);
     if (holds(line, "Brindell")) {
         if (!holdsPastStart(line, "disabled")) {
             s.rec.Set("Controller_Virtual_Lun", wordAfter(line, "Brindell LUN is lun"));

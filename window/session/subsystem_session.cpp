@@ -1,16 +1,15 @@
 #include "window/session/subsystem_session.h"
 
 #include <cstdlib>
-#include <exception>
 #include <mutex>
 
 #include "platform/base/clock.h"
-#include "platform/base/exit.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/user.h"
 #include "window/session/error_message.h"
 #include "window/session/status_dlg.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 
 namespace kxwin {
 
@@ -42,14 +41,6 @@ private:
 };
 }  // namespace
 
-namespace {
-void destroyMainWindow() {
-    if (platform::ui::Window* main = platform::ui::mainWindow()) main->destroy();
-}
-}  // namespace
-
-void CSessionFrame::DestroyMainWindow() { destroyMainWindow(); }
-
 CSubsystemSession::CSubsystemSession(const kxwin::ProgramProfile& profile, ConnectionType type,
                                      const std::string& connectionName, const std::string& text,
                                      int replyWait, int parity, int dataBits, int stopBits)
@@ -62,7 +53,7 @@ CSubsystemSession::CSubsystemSession(const kxwin::ProgramProfile& profile, Conne
       m_dataBits(dataBits),
       m_stopBits(stopBits),
       m_lastModifyValidation(0) {  // long past: never recent
-    if (type == ConnectionType::Serial) m_baudRate = std::atoi(text.c_str());
+    if (type == ConnectionType::Serial) m_baudRate = platform::parseNumber<int>(text).value_or(0);
     if (type == ConnectionType::Agent) m_subsystemName = text;
     m_mutex = std::make_unique<CNamedMutex>(CNamedMutex::NameForConnection(connectionName));
 }
@@ -119,19 +110,26 @@ void CSubsystemSession::copyTransportError() {
 }
 
 void CSubsystemSession::lostCommunication() {
-    m_lostAgent = true;
-    const std::string message = kxwin::SocketErrorText(m_profile.socketErrors, m_errorCode,
-                                                       m_connectionName) +
-                                "\n\n\nThe " + m_profile.appTitle + " for " + m_connectionName + " / " +
-                                m_subsystemName + ", WILL NOW TERMINATE!!!";
-    platform::ui::beep(CErrorMessage::kBeepFrequency, CErrorMessage::kBeepMs);
-    platform::ui::messageBox(nullptr, message, "Lost Communication with Agent", platform::ui::MB_ICONERROR);
-    if (m_frame) {
-        m_frame->DestroyMainWindow();
-    } else {
-        destroyMainWindow();
-    }
-    platform::exitProcess(0);
+    SessionEnd end;
+    end.kind = SessionEnd::kLostAgent;
+    end.title = "Lost Communication with Agent";
+    end.text = kxwin::SocketErrorText(m_profile.socketErrors, m_errorCode, m_connectionName) +
+               "\n\n\nThe " + m_profile.appTitle + " for " + m_connectionName + " / " +
+               m_subsystemName + ", WILL NOW TERMINATE!!!";
+    end.beep = true;
+    endSession(std::move(end));
+}
+
+void CSubsystemSession::endSession(SessionEnd end) {
+    if (ended()) return;
+    m_end = std::move(end);
+    if (!m_releasingAtScopeEnd) DeliverEnd();
+}
+
+void CSubsystemSession::DeliverEnd() {
+    if (!ended() || m_endReported) return;
+    m_endReported = true;
+    if (m_frame) m_frame->SessionEnded(m_end);
 }
 
 bool CSubsystemSession::openLine() {
@@ -154,6 +152,10 @@ bool CSubsystemSession::openLine() {
 }
 
 std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
+    if (ended()) {
+        DeliverEnd();
+        return std::nullopt;
+    }
     m_errorCode = 0;
     platform::ui::WaitCursor wait;
     if (AgentMessage::HasInnerLineEnd(command)) {
@@ -190,6 +192,10 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
 
 std::optional<std::string> CSubsystemSession::lockRequest(bool obtain) {
     if (m_type != ConnectionType::Agent) return std::string(kLocksNotNeeded);
+    if (ended()) {
+        DeliverEnd();
+        return std::nullopt;
+    }
     platform::ui::WaitCursor wait;
     // Without the connection mutex: a 201 may wait at the agent for another client's 202.
     auto reply = obtain ? transport().AgentLock(m_subsystemName)
@@ -230,19 +236,13 @@ bool CSubsystemSession::LockGranted(const std::optional<std::string>& reply) {
 CSubsystemSession::ConfigLock::ConfigLock(CSubsystemSession& session)
     : m_session(session), m_held(LockGranted(session.ObtainAgentConfigLock())) {}
 
-CSubsystemSession::ConfigLock::~ConfigLock() noexcept(false) {
+CSubsystemSession::ConfigLock::~ConfigLock() {
     // A program that has lost the agent is ending; the agent frees the lock with the
     // connection.
-    if (!m_held || m_session.m_lostAgent) return;
-    if (std::uncaught_exceptions() == 0) {
-        m_session.ReleaseAgentConfigLock();
-        return;
-    }
-    try {
-        m_session.ReleaseAgentConfigLock();
-    } catch (const platform::ProgramExit&) {
-        // Already unwinding: the end of the program cannot pass through here a second time.
-    }
+    if (!m_held || m_session.ended()) return;
+    m_session.m_releasingAtScopeEnd = true;
+    (void)m_session.ReleaseAgentConfigLock();
+    m_session.m_releasingAtScopeEnd = false;
 }
 
 int CSubsystemSession::ValidatePassword(const std::string& password, int level) {
@@ -294,6 +294,10 @@ int CSubsystemSession::EnsureModifyAccess() {
 }
 
 std::optional<std::string> CSubsystemSession::GetSubsystemStatus(const std::string&) {
+    if (ended()) {
+        DeliverEnd();
+        return std::nullopt;
+    }
     platform::ui::WaitCursor wait;
     std::optional<std::string> reply;
     {
@@ -400,6 +404,10 @@ void CSubsystemSession::ParseScanReply(kxwin::ScanSection section, const std::st
 }
 
 kxwin::CSubsystemModel* CSubsystemSession::Scan() {
+    if (ended()) {
+        DeliverEnd();
+        return nullptr;
+    }
     if (m_frame) m_frame->ClearOffline();
     bool fatal = false;
     {
@@ -410,14 +418,16 @@ kxwin::CSubsystemModel* CSubsystemSession::Scan() {
         if (kxwin::RunScanSeries(GetScanSeries(), target)) return &GetModel();
         fatal = target.fatal;
     }
-    if (fatal) EndAfterFatalScan();
+    if (fatal) endSession(FatalScanEnd());
     return nullptr;
 }
 
-void CSubsystemSession::EndAfterFatalScan() {
-    platform::ui::messageBox(nullptr, "Error scanning subsystem. " + m_profile.appTitle + " will now terminate.",
-                             m_profile.appTitle, platform::ui::MB_ICONERROR);
-    platform::exitProcess(0);
+SessionEnd CSubsystemSession::FatalScanEnd() const {
+    SessionEnd end;
+    end.kind = SessionEnd::kFatalScan;
+    end.title = m_profile.appTitle;
+    end.text = "Error scanning subsystem. " + m_profile.appTitle + " will now terminate.";
+    return end;
 }
 
 int CSubsystemSession::GetErrorText(std::string& text) {

@@ -22,6 +22,17 @@
 
 namespace kxwin {
 
+// Why a connection can serve no more: the program must end. The connection reports it with
+// the box the user is to see; the application shows the box and ends the program.
+struct SessionEnd {
+    enum Kind : int { kNone, kLostAgent, kFatalScan };
+    Kind kind = kNone;
+    std::string title;
+    std::string text;
+    bool beep = false;  // the error beep goes before the box
+    explicit operator bool() const { return kind != kNone; }
+};
+
 // What the connection object needs of the main frame.
 class CSessionFrame {
 public:
@@ -31,9 +42,9 @@ public:
     virtual void ClearOffline() {}
     // The "Security Check" dialog: the password entered, or nothing for Cancel.
     virtual std::optional<std::string> AskPassword() = 0;
-    // The program ends after losing the agent: its main window goes first (without a frame,
-    // the window system's main window is destroyed).
-    virtual void DestroyMainWindow();
+    // The connection has come to its end (once per connection): the application shows the
+    // box and ends the program. If it returns, the connection refuses every further request.
+    virtual void SessionEnded(const SessionEnd& end) {}
 };
 
 // A variant program derives from this class and overrides what its family does otherwise:
@@ -64,22 +75,23 @@ public:
 
     // The reply text (agent replies keep their end marker), or nothing; an empty reply means
     // no answer came. A command holding a line end before its end is refused unsent.
-    virtual std::optional<std::string> ExecuteCommand(const std::string& command);
+    [[nodiscard]] virtual std::optional<std::string> ExecuteCommand(const std::string& command);
 
     // Requests 201 and 202: the agent's reply (the end marker alone when granted),
     // "Locks Not Needed" on serial and direct SCSI, an empty text when refused (after a
     // warning box), or nothing when the request failed.
-    std::optional<std::string> ObtainAgentConfigLock();
+    [[nodiscard]] std::optional<std::string> ObtainAgentConfigLock();
     std::optional<std::string> ReleaseAgentConfigLock();
     // Whether a reply of ObtainAgentConfigLock means the lock is held.
-    static bool LockGranted(const std::optional<std::string>& reply);
+    [[nodiscard]] static bool LockGranted(const std::optional<std::string>& reply);
 
     // Holds the configuration lock for a scope and gives it back on every way out.
     class ConfigLock {
     public:
         explicit ConfigLock(CSubsystemSession& session);
-        // Releasing may meet the loss of the agent, which ends the program from here.
-        ~ConfigLock() noexcept(false);
+        // A loss of the agent met while releasing is reported to the frame by the next
+        // request, or by the frame when it asks (DeliverEnd).
+        ~ConfigLock();
         ConfigLock(const ConfigLock&) = delete;
         ConfigLock& operator=(const ConfigLock&) = delete;
         bool Held() const { return m_held; }
@@ -91,18 +103,18 @@ public:
     };
 
     // A fresh login at `level` (1 view, 2 modify): 1 accepted, 0 refused or failed.
-    virtual int ValidatePassword(const std::string& password, int level);
+    [[nodiscard]] virtual int ValidatePassword(const std::string& password, int level);
     int Disconnect();
     // Before every change: 0 may proceed, -1 refused or cancelled.
-    int EnsureModifyAccess();
+    [[nodiscard]] int EnsureModifyAccess();
 
     // The status word and end marker; empty after a refusal; nothing on failure.
-    std::optional<std::string> GetSubsystemStatus(const std::string& subsystem);
+    [[nodiscard]] std::optional<std::string> GetSubsystemStatus(const std::string& subsystem);
     // 1 done, 0 empty name, -1 failed (shown).
     int Locate(const std::string& device);
     // Rebuilds the model from the controller; null when the scan failed (the model keeps
     // what was read before the failure).
-    kxwin::CSubsystemModel* Scan();
+    [[nodiscard]] kxwin::CSubsystemModel* Scan();
 
     kxwin::CSubsystemModel& ParseController(const std::string& reply, const std::string& side);
     kxwin::CSubsystemModel& ParseConnections(const std::string& reply);
@@ -112,6 +124,13 @@ public:
     kxwin::CSubsystemModel& ParseUnits(const std::string& reply);
     kxwin::CSubsystemModel& ParseRemoteCopySets(const std::string& reply);
     kxwin::CSubsystemModel& ParseAssociations(const std::string& reply);
+
+    // The end this connection came to, if any. After an end every request fails at once.
+    const SessionEnd& GetEnd() const { return m_end; }
+    // Reports an end that was met where the frame could not be told (while a configuration
+    // lock was given back at the end of its scope); nothing when there is none or it was
+    // reported.
+    void DeliverEnd();
 
     // The last error code; `text` gets the last error text without an end marker.
     int GetErrorText(std::string& text);
@@ -155,9 +174,9 @@ protected:
     // The password check could not reach the agent (`result` is ConnectAgent's); the error
     // text becomes `prefix` with the transport's text by default.
     virtual void OnAgentConnectFailed(int result, const std::string& prefix);
-    // A step of the scan marked fatal failed (the connection mutex is free again): a box
-    // with the error icon, then the program ends with exit code 0.
-    virtual void EndAfterFatalScan();
+    // A step of the scan marked fatal failed (the connection mutex is free again): the end
+    // with its box (the error icon; the program then ends with exit code 0).
+    virtual SessionEnd FatalScanEnd() const;
     void SetLastError(const std::string& text, int code) {
         m_errorText = text;
         m_errorCode = code;
@@ -169,7 +188,11 @@ private:
     // "prefix [transport text]" with the transport's code.
     void setTransportError(const char* prefix);
     void copyTransportError();
-    [[noreturn]] void lostCommunication();
+    void lostCommunication();
+    // Records the end and tells the frame, unless a lock is being given back at scope end.
+    void endSession(SessionEnd end);
+    // A failed request after the end: nothing is sent.
+    bool ended() const { return static_cast<bool>(m_end); }
     std::optional<std::string> lockRequest(bool obtain);
     // Opens the serial port or SCSI device for one command; false with the error set.
     bool openLine();
@@ -191,7 +214,9 @@ private:
     std::unique_ptr<CNamedMutex> m_mutex;
     std::time_t m_lastModifyValidation;
     CSessionFrame* m_frame = nullptr;
-    bool m_lostAgent = false;  // the program is ending after losing the agent
+    SessionEnd m_end;
+    bool m_endReported = false;
+    bool m_releasingAtScopeEnd = false;
 };
 
 }  // namespace kxwin

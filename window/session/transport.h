@@ -59,21 +59,21 @@ public:
     const Limits& GetLimits() const { return m_limits; }
 
     // 1 opened, -1 failed (the system error number becomes the error code), -10.
-    virtual int OpenSerial(SerialSettings settings);
+    [[nodiscard]] virtual int OpenSerial(SerialSettings settings);
     // A device name, or a port address "SCSIn: PTLptl" as the device list writes it (the port
     // is opened, the unit addressed and started): 1 opened, -1 failed (the device's error
     // text and code), -10.
-    virtual int OpenScsi(const std::string& name);
+    [[nodiscard]] virtual int OpenScsi(const std::string& name);
     // "client" (letter case ignored) connects to the agent on `host`; "server" listens on the
     // "vngui" service. The socket (positive), or the failure value (0 or negative), or -10.
-    int ConnectAgent(const std::string& host, const std::string& mode);
+    [[nodiscard]] int ConnectAgent(const std::string& host, const std::string& mode);
     // Closes the port or the agent connection (then pauses 250 ms). Always 0.
     virtual int Close();
 
     // Runs a command whose carriage return the caller has appended. Serial: the joined reply
     // (empty when the write failed or nothing came). SCSI: the reply over the diagnostic page
     // (empty on failure, the device's error copied). Agent: nothing.
-    virtual std::optional<std::string> Execute(const std::string& command);
+    [[nodiscard]] virtual std::optional<std::string> Execute(const std::string& command);
     // For commands after which the controller may not answer in full: serial collects texts
     // until one reply wait passes without one. SCSI sends the command without reading a
     // reply and gives nothing. Agent: nothing.
@@ -81,24 +81,24 @@ public:
 
     // Agent requests; the reply as received, end marker included, or nothing on failure
     // (the error text and code say why). On another channel: a 500 ms pause and nothing.
-    virtual std::optional<std::string> SendAgentCommand(const std::string& command,
+    [[nodiscard]] virtual std::optional<std::string> SendAgentCommand(const std::string& command,
                                                 const std::string& subsystem);
-    virtual std::optional<std::string> AgentStatus(const std::string& subsystem);
-    virtual std::optional<std::string> AgentLock(const std::string& subsystem);
-    virtual std::optional<std::string> AgentUnlock(const std::string& subsystem);
+    [[nodiscard]] virtual std::optional<std::string> AgentStatus(const std::string& subsystem);
+    [[nodiscard]] virtual std::optional<std::string> AgentLock(const std::string& subsystem);
+    [[nodiscard]] virtual std::optional<std::string> AgentUnlock(const std::string& subsystem);
     // Request 102: one "name,model,product,firmware,device" text per subsystem. Another
     // channel shows "No Net Connection" (titled `boxTitle`) and gives nothing.
-    std::optional<std::vector<std::string>> ListSubsystems(const std::string& boxTitle);
+    [[nodiscard]] std::optional<std::vector<std::string>> ListSubsystems(const std::string& boxTitle);
 
     // Raw exchanges of the code load on the agent channel: sends exactly the bytes (false on
     // failure, the error set); receives one piece of at most `capacity` bytes into `piece`
     // (false when the peer closed or the receive failed, the error set).
-    virtual bool SendRaw(const std::string& bytes) { return send(bytes); }
-    bool ReceivePiece(std::string& piece, int capacity = 1024);
+    [[nodiscard]] virtual bool SendRaw(const std::string& bytes) { return send(bytes); }
+    [[nodiscard]] bool ReceivePiece(std::string& piece, int capacity = 1024);
 
     // The login on a freshly connected agent channel: 0 accepted, -1 not. The password is
     // used only to make the passkey for level 2 and is not kept.
-    int Authenticate(const std::string& password, int level);
+    [[nodiscard]] int Authenticate(const std::string& password, int level);
 
     int GetErrorText(std::string& text) const {
         text = m_errorText;

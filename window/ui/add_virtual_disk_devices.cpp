@@ -341,20 +341,30 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
             return false;
         const std::optional<std::string> reply = session.ExecuteCommand("initialize " + row.name);
         if (!reply || reply->empty()) return failed();
-        std::unique_ptr<CStatusDisplay> status = frame->OpenStatusWindow();
-        if (status) {
-            status->SetTitle("Scanning...");
-            status->SetStatus("Updating Device data");
-        }
-        // An empty answer would leave the model without devices: the click ends as for none.
-        const std::optional<std::string> devices = session.ExecuteCommand("sho device full");
-        if (!devices || devices->empty()) return false;
-        session.ParseDevices(*devices);
-        d = helper->FindDevice(row.name);
-        if (d >= 0) {
-            row.blocks = Model()->devices[static_cast<std::size_t>(d)].Get("Device_Size");
-            row.capacity = CViewUpdater::FormatCapacity(row.blocks);
-        }
+        return RereadDevices(row);
+    }
+    return true;
+}
+
+bool CAvdSelectDevices::RereadDevices(AvdRow& row) {
+    CMainFrame* frame = Frame();
+    CSubsystemHelper* helper = Helper();
+    if (!frame || !frame->m_session || !helper) return false;
+    CSubsystemSession& session = *frame->m_session;
+    std::unique_ptr<CStatusDisplay> status = frame->OpenStatusWindow();
+    if (status) {
+        status->SetTitle("Scanning...");
+        status->SetStatus("Updating Device data");
+    }
+    // An empty answer would leave the model without devices: the click ends as for none.
+    const std::optional<std::string> devices = session.ExecuteCommand("sho device full");
+    if (!devices || devices->empty()) return false;
+    session.ParseDevices(*devices);
+    status.reset();
+    const int d = helper->FindDevice(row.name);
+    if (d >= 0) {
+        row.blocks = Model()->devices[static_cast<std::size_t>(d)].Get("Device_Size");
+        row.capacity = CViewUpdater::FormatCapacity(row.blocks);
     }
     return true;
 }

@@ -204,6 +204,9 @@ protected:
     void MoveChosenRows();
     // Prepares a device row (transportability, metadata); false ends the click.
     virtual bool PrepareDevice(AvdRow& row);
+    // After a device was initialized: reads the devices again (a status window shows it) and
+    // gives the row the device's new size; false when no list came.
+    bool RereadDevices(AvdRow& row);
     // The chosen partition or device group in the wizard's result.
     virtual void RecordChoice(const AvdRow& row);
 

@@ -91,6 +91,7 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
         return false;
     }
     const std::optional<std::string> status = probe->GetSubsystemStatus(subsystem);
+    if (probe->GetEnd()) CMainFrame::EndAfterSession(probe->GetEnd(), nullptr);
     if (!status || status->empty()) {
         std::string error;
         probe->GetErrorText(error);

@@ -343,7 +343,7 @@ int CCodeLoadDlg::GetCurrentControllerData(int seconds) {
         if (!WaitUnitReady(unitSeconds)) return 0;
         bool failed = false, parsed = false;
         auto read = [&](const char* command, const char* side, const char* missing) {
-            auto reply = m_session.ExecuteCommand(std::string(command) + "\r");
+            auto reply = m_session.ExecuteCommand(command);
             if (!reply) {
                 addLog(std::string(missing) + kCrLf);
                 failed = true;
@@ -422,7 +422,7 @@ bool CCodeLoadDlg::sendPatchFile() {
     while (std::getline(*m_file, line)) {
         if (line.size() > kPatchLineMax) line.resize(kPatchLineMax);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-        auto reply = m_session.ExecuteCommand(line + "\r");
+        auto reply = m_session.ExecuteCommand(line);
         if (!reply || reply->empty()) {
             addLog("Error while trying to execute 'ptld ' command: " + line + kCrLf);
             return false;

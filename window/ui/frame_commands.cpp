@@ -124,26 +124,27 @@ void CMainFrame::OnRestartBoth() {
     {
         CSubsystemSession::ConfigLock lock(*m_session);
         if (!lock) return;
-        if (dual) {
-            status->SetStatus("Restarting Other Controller");
-            int result = composer->RestartOther();
-            if (result < 0) {
-                status->SetStatus("Failed Restarting trying again");
-                result = composer->RestartOther();
-            }
-            if (result < 0) {
-                status->SetStatus("Error: " + std::to_string(result) + " Restarting This Controller");
-            } else {
-                status->SetStatus("Restarting This Controller");
-                composer->RestartThis();
-            }
-        } else {
-            status->SetStatus("Restarting This Controller");
-            composer->RestartThis();
-        }
+        RestartControllers(*composer, *status, dual);
     }
     CSubsystemModel* model = m_session->Scan();
     if (model) updater->UpdateViews(model);
+}
+
+void CMainFrame::RestartControllers(CCliCommand& composer, CStatusDisplay& status, bool both) {
+    if (both) {
+        status.SetStatus("Restarting Other Controller");
+        int result = composer.RestartOther();
+        if (result < 0) {
+            status.SetStatus("Failed Restarting trying again");
+            result = composer.RestartOther();
+        }
+        if (result < 0) {
+            status.SetStatus("Error: " + std::to_string(result) + " Restarting This Controller");
+            return;
+        }
+    }
+    status.SetStatus("Restarting This Controller");
+    composer.RestartThis();
 }
 
 // ---------------------------------------------------------------- software update

@@ -175,12 +175,10 @@ void CMainFrame::RepaintViews(CSubsystemModel& model) {
     updater->UpdateViews(&model);
 }
 
-CSubsystemSession* CMainFrame::CancelConnection() {
-    if (m_session) {
-        ShowWindow(ui::SW_SHOW);
-        return nullptr;
-    }
-    endProgram(0);
+bool CMainFrame::CancelConnection() {
+    if (!m_session) endProgram(0);
+    ShowWindow(ui::SW_SHOW);
+    return false;
 }
 
 CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
@@ -189,6 +187,23 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
     ShowWindow(ui::SW_HIDE);
     m_connectionType = request.type;
     if (a) a->m_viewFlags = request.viewFlags;
+    if (!ConnectStep(request, byOle)) return nullptr;
+    if (m_connectionType == ConnectionType::Agent && !LogInStep()) return nullptr;
+    // Nothing to scan: no connection was made and none is held.
+    if (!m_session) {
+        ShowWindow(ui::SW_SHOW);
+        return nullptr;
+    }
+    BeginWaitCursor();
+    CSubsystemModel* model = ScanStep(byOle);
+    TitleStep(request, byOle, *model);
+    EndWaitCursor();
+    ShowWindow(ui::SW_SHOW);
+    return m_session.get();
+}
+
+bool CMainFrame::ConnectStep(ConnectRequest& request, bool byOle) {
+    CAppletApp* a = CAppletApp::Get();
     std::string& connectionName = request.connectionName;
     std::string& subsystemName = request.subsystemName;
     std::string& serialSpeed = request.serialSpeed;
@@ -234,14 +249,6 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
             subsystemName = CutSubsystemText(subsystemName);
         }
         m_session = MakeSession(type, connectionName, subsystemName);
-        if (!m_session->ValidatePassword(placeholderPassword(), 1)) {
-            std::string error;
-            const int code = m_session->GetErrorText(error);
-            CErrorMessage report(error, code, 2);
-            m_session.reset();
-            ShowWindow(ui::SW_SHOW);
-            return nullptr;
-        }
     } else if (type == ConnectionType::Scsi) {
         if (connectionName.empty()) {
             auto scsi = MakeScsiDialog();
@@ -266,35 +273,40 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
         m_session.reset();
         m_session = MakeSession(type, connectionName, serialSpeed);
     }
+    return true;
+}
 
-    // Nothing to scan: no connection was made and none is held.
-    if (!m_session) {
-        ShowWindow(ui::SW_SHOW);
-        return nullptr;
-    }
+bool CMainFrame::LogInStep() {
+    if (m_session->ValidatePassword(placeholderPassword(), 1)) return true;
+    std::string error;
+    const int code = m_session->GetErrorText(error);
+    CErrorMessage report(error, code, 2);
+    m_session.reset();
+    ShowWindow(ui::SW_SHOW);
+    return false;
+}
 
-    BeginWaitCursor();
+CSubsystemModel* CMainFrame::ScanStep(bool byOle) {
     CSubsystemModel* model = m_session->Scan();
-    if (!model) {
-        EndWaitCursor();
-        if (byOle) {
-            ui::messageBox(this, "Error scanning subsystem. " + programProfile().appTitle + " will now terminate.",
-                           programProfile().appTitle,
-                           ui::MB_OK | ui::MB_ICONERROR);
-            CManagerDispatch manager;
-            if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan)) {
-                const auto [host, subsystem] = FailedScanReportNames();
-                manager.ReportStatus(host, subsystem, "10000001000");
-            }
-            endProgram(0);
+    if (model) return model;
+    EndWaitCursor();
+    if (byOle) {
+        ui::messageBox(this, "Error scanning subsystem. " + Profile().appTitle + " will now terminate.",
+                       Profile().appTitle, ui::MB_OK | ui::MB_ICONERROR);
+        CManagerDispatch manager;
+        if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan)) {
+            const auto [host, subsystem] = FailedScanReportNames();
+            manager.ReportStatus(host, subsystem, "10000001000");
         }
-        std::string error;
-        m_session->GetErrorText(error);
-        ui::messageBox(this, "Error scanning subsystem.\n" + error, programProfile().appTitle,
-                       ui::MB_OK | ui::MB_ICONERROR);
         endProgram(0);
     }
+    std::string error;
+    m_session->GetErrorText(error);
+    ui::messageBox(this, "Error scanning subsystem.\n" + error, Profile().appTitle, ui::MB_OK | ui::MB_ICONERROR);
+    endProgram(0);
+}
 
+void CMainFrame::TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model) {
     std::string title;
     if (byOle) {
         // "<program> for <host>, <subsystem>": the words of the fixed prefix go first.
@@ -312,15 +324,14 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
             const std::string host = rest.substr(0, last);
             m_titleHostName = host.empty() ? host : host.substr(0, host.size() - 1);
         }
-        RepaintViews(*model);
+        RepaintViews(model);
         title = request.windowTitle;
     } else {
-        title = TitleFor(type, connectionName, type == ConnectionType::Serial ? serialSpeed : subsystemName);
+        const ConnectionType type = m_connectionType;
+        title = TitleFor(type, request.connectionName,
+                         type == ConnectionType::Serial ? request.serialSpeed : request.subsystemName);
     }
     setText(title);
-    EndWaitCursor();
-    ShowWindow(ui::SW_SHOW);
-    return m_session.get();
 }
 
 std::string CMainFrame::FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat) {
@@ -408,9 +419,30 @@ std::optional<std::string> CMainFrame::AskPassword() {
 }
 
 void CMainFrame::DestroyMainWindow() {
-    // The connection object ends the program right after; it stays alive until then.
+    // The program ends right after; the connection object stays alive until then.
     setProgramEnding(true);
     DestroyWindow();
+}
+
+void CMainFrame::SessionEnded(const SessionEnd& end) { EndAfterSession(end, this); }
+
+void CMainFrame::EndAfterSession(const SessionEnd& end, CMainFrame* frame) {
+    if (end.beep) ui::beep(CErrorMessage::kBeepFrequency, CErrorMessage::kBeepMs);
+    ui::messageBox(nullptr, end.text, end.title, ui::MB_ICONERROR);
+    if (end.kind == SessionEnd::kLostAgent) {
+        if (frame) {
+            frame->DestroyMainWindow();
+        } else if (ui::Window* main = ui::mainWindow()) {
+            main->destroy();
+        }
+    }
+    endProgram(0);
+}
+
+bool CMainFrame::routeCommand(int id, ui::CommandUpdate* update) {
+    const bool handled = FrameWindow::routeCommand(id, update);
+    if (!update && m_session) m_session->DeliverEnd();
+    return handled;
 }
 
 void CMainFrame::ShowToolBar() {

@@ -105,7 +105,17 @@ public:
     bool IsOffline() const override { return m_offline != 0; }
     void ClearOffline() override { m_offline = 0; }
     std::optional<std::string> AskPassword() override;
-    void DestroyMainWindow() override;
+    // The one place a lost or failed connection ends the program: the connection's box,
+    // then the end (the main window goes first after losing the agent).
+    [[noreturn]] void SessionEnded(const SessionEnd& end) override;
+    // The same for a connection without a frame (the launch probe): the window system's
+    // main window goes.
+    [[noreturn]] static void EndAfterSession(const SessionEnd& end, CMainFrame* frame);
+    // Ends the program's windows before the program ends (the connection stays alive).
+    void DestroyMainWindow();
+    // An end the connection met while giving back a lock is reported when the command
+    // that held the lock is done.
+    bool routeCommand(int id, platform::ui::CommandUpdate* update) override;
 
     // What the look-up object and the command composer reach through the frame.
     CCommandLink* GetLink() override;
@@ -149,6 +159,23 @@ protected:
     // Only validates the client area: the view paints everything.
     platform::ui::LParam OnPaint(platform::ui::WParam, platform::ui::LParam);
 
+    // Restarts the other controller (when `both`, tried twice) and then this one, unless the
+    // other could not be restarted; the steps go to the status window. The caller holds the
+    // configuration lock.
+    void RestartControllers(CCliCommand& composer, CStatusDisplay& status, bool both);
+
+    // The steps of ConnectAndScan, in order; a program whose generation connects, logs in or
+    // scans otherwise overrides its step.
+    // Picks the connection (command line, dialogs) and makes the connection object; false
+    // when the choice was cancelled (the program may have ended).
+    virtual bool ConnectStep(ConnectRequest& request, bool byOle);
+    // The agent's view login; false after the refusal was shown.
+    virtual bool LogInStep();
+    // The first scan: the model, or the failure box and the program's end.
+    virtual CSubsystemModel* ScanStep(bool byOle);
+    // The window title: the automation's, or the connection's.
+    virtual void TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model);
+
     // What a variant program makes of its own kind: the connection object of a connection
     // type, the look-up object, and the connection dialogs.
     virtual std::unique_ptr<CSubsystemSession> MakeSession(ConnectionType type,
@@ -186,7 +213,9 @@ private:
     void UpdateUnitPartitionNumbers();
     // Cancel in a connection dialog: the frame shown again when a connection exists, else
     // the program ends.
-    CSubsystemSession* CancelConnection();
+    // Cancel in a connection dialog: false, with the window back for the connection held;
+    // without one the program ends.
+    bool CancelConnection();
     void ExitRoutine();
     std::unique_ptr<CSubsystemHelper> m_helper;
     // The composer's link over the connection object it was made for.

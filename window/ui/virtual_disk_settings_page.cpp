@@ -44,15 +44,8 @@ constexpr int kReconstructLabel = vd_settings_ids::IDC_RECONSTRUCTION_RATE_LABEL
 constexpr int kPathNone = vd_settings_ids::IDC_PATH_NONE, kPathThis = vd_settings_ids::IDC_PATH_THIS,
               kPathOther = vd_settings_ids::IDC_PATH_OTHER, kPathGroup = vd_settings_ids::IDC_PATH_GROUP;
 
-// The first "_" of a model value as a blank: how the lists name the choices.
-std::string blankFirstUnderscore(std::string value) {
-    if (const std::size_t at = value.find('_'); at != std::string::npos) value[at] = ' ';
-    return value;
-}
-std::string underscoreFirstBlank(std::string value) {
-    if (const std::size_t at = value.find(' '); at != std::string::npos) value[at] = '_';
-    return value;
-}
+using text::blankFirstUnderscore;
+using text::underscoreFirstBlank;
 
 bool shown(ui::Window& page, int id) {
     ui::Window* control = page.item(id);

@@ -28,6 +28,8 @@ TEST(DeviceSetup, APackageIsRecordedOnlyForAPresentDeviceAndAnExistingFile) {
         {"no such device", "PCI\\VEN_10DF&DEV_F700&SUBSYS_F70010DF", package, ps::kInstallFlagForce, ps::kErrorNoSuchDevice},
         {"no package", id, dir + "\\missing.inf", ps::kInstallFlagForce, ps::kErrorFileNotFound},
         {"unknown flags", id, package, 6, ps::kErrorInvalidFlags},
+        {"a line end in the package name", id, package + "\nPCI\\VEN_0000\tother.inf", ps::kInstallFlagForce,
+         ps::kErrorInvalidParameter},
         {"installed, the id in another letter case", "pci\\ven_10df&dev_f800&subsys_f80010df", package, ps::kInstallFlagForce, 0},
     };
     for (const auto& c : cases) {
@@ -40,10 +42,29 @@ TEST(DeviceSetup, APackageIsRecordedOnlyForAPresentDeviceAndAnExistingFile) {
     ASSERT_EQ(installed.size(), 1u);
     EXPECT_EQ(installed[0].package, package);
     const auto calls = ps::setupCalls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], "PCI\\VEN_10DF&DEV_F700&SUBSYS_F70010DF\t" + package + "\t1\tE000020B");
+    EXPECT_EQ(calls[3], id + "\t" + package + " PCI\\VEN_0000\tother.inf\t1\t57");
     ps::removeHardwareIds({id});
     EXPECT_FALSE(ps::hardwareIdPresent(id));
+}
+
+// A record that cannot be written is a failure, not an installation.
+TEST(DeviceSetup, ARecordThatCannotBeWrittenIsAFailure) {
+    const std::string id = "PCI\\VEN_10DF&DEV_F800&SUBSYS_F80010DF";
+    ASSERT_TRUE(ps::addHardwareIds({id}));
+    const std::string dir = kxtest::root() + "/sys";
+    ASSERT_TRUE(platform::ensureFolder(dir));
+    std::ofstream(dir + "/oemsetup.inf") << "[Version]\n";
+    // A folder where the record of installations belongs: no file can replace it.
+    ASSERT_TRUE(platform::ensureFolder(kxtest::root() + "/setup/drivers.map"));
+    EXPECT_EQ(ps::updateDriverForPlugAndPlayDevices(nullptr, id, dir + "/oemsetup.inf", ps::kInstallFlagForce, nullptr),
+              ps::kErrorWriteFault);
+    EXPECT_TRUE(ps::installedDrivers().empty());
+    const auto calls = ps::setupCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], id + "\t" + dir + "/oemsetup.inf\t1\t1D");
+    ps::removeHardwareIds({id});
 }
 
 }  // namespace

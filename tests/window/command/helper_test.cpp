@@ -245,7 +245,7 @@ TEST_F(Helper, CheckCommandReply) {
     EXPECT_EQ(helper.CheckCommandReply(std::string("something error here"), "x", "T"), 0);
 
     // Nothing came: the connection's own error text.
-    frame.link->ExecuteCommand("restart this");  // the controller stops answering
+    (void)frame.link->ExecuteCommand("restart this");  // the controller stops answering
     ASSERT_FALSE(frame.link->ExecuteCommand("show this"));
     user.box(IDOK, "CLI command: show this\n Error: Command Execution Error:");
     EXPECT_EQ(helper.CheckCommandReply(std::nullopt, "show this", "T"), 0);

@@ -120,20 +120,15 @@ TEST_F(Kxb59Scan, LosingTheAgentShowsThisProgramsSocketText) {
     agent.dropOnCommand = "sho unit full";
     agentStarted = true;
     agent.start();
-    user.box(platform::ui::IDOK, "WILL NOW TERMINATE!!!");
     auto s = makeSession(kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     ASSERT_EQ(s->ValidatePassword("", 1), 1);
-    EXPECT_EQ(kxtest::exitCodeOf([&] { s->ExecuteCommand("sho unit full"); }), 0);
+    EXPECT_EQ(s->ExecuteCommand("sho unit full"), std::nullopt);
     EXPECT_EQ(s->GetErrorCode(), 10054);
-    const auto beeps = kxtest::SessionUser::beeps();
-    ASSERT_EQ(beeps.size(), 1u);
-    EXPECT_EQ(beeps[0].a, 240);
-    EXPECT_EQ(beeps[0].b, 500);
-    const auto boxes = kxtest::SessionUser::boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, "Lost Communication with Agent");
-    EXPECT_EQ(boxes[0].style & platform::ui::kMessageBoxIconMask, platform::ui::MB_ICONERROR);
-    EXPECT_EQ(boxes[0].text,
+    const kxwin::SessionEnd& end = s->GetEnd();
+    EXPECT_EQ(end.kind, kxwin::SessionEnd::kLostAgent);
+    EXPECT_TRUE(end.beep);
+    EXPECT_EQ(end.title, "Lost Communication with Agent");
+    EXPECT_EQ(end.text,
               "TCP Error: 10054 - WSAECONNRESET. Connection reset by peer. \n\nAn existing connection was forcibly "
               "closed by the remote host. \nThis normally results if the peer application on the remote host is "
               "suddenly stopped, \nthe host is rebooted, or the remote host used a 'hard close'.\n\n\nThe Tessaly "

@@ -305,9 +305,11 @@ TEST_F(Kxm59Scan, ScanFailures) {
         agent.onCommand = [](const std::string&, const std::string&) { return std::string("Unknown command"); };
         kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         ASSERT_EQ(s.ValidatePassword("", 1), 1);
-        user.box(platform::ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
-        EXPECT_EQ(kxtest::exitCodeOf([&] { s.Scan(); }), 0);
-        ASSERT_EQ(kxtest::SessionUser::boxes().size(), 1u);
+        EXPECT_EQ(s.Scan(), nullptr);
+        EXPECT_EQ(s.GetEnd().kind, kxwin::SessionEnd::kFatalScan);
+        EXPECT_EQ(s.GetEnd().text, "Error scanning subsystem. Tessaly will now terminate.");
+        EXPECT_EQ(s.GetEnd().title, "Tessaly");
+        EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
         // The connection's mutex is free again.
         kxwin::CNamedMutex other(kxwin::CNamedMutex::NameForConnection("127.0.0.1"));
         EXPECT_TRUE(other.TryLock());

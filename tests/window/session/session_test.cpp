@@ -25,12 +25,12 @@ public:
         ++asked;
         return password;
     }
-    void DestroyMainWindow() override { ++destroyed; }
+    void SessionEnded(const kxwin::SessionEnd& end) override { ends.push_back(end); }
 
     bool offline = false;
     std::optional<std::string> password;
     int asked = 0;
-    int destroyed = 0;
+    std::vector<kxwin::SessionEnd> ends;
 };
 
 // Whether another holder could take the connection mutex right now.
@@ -94,15 +94,17 @@ TEST_F(AgentSession, CommandsGoAsRequest200UnderTheConnectionMutex) {
     EXPECT_TRUE(SessionUser::boxes().empty());
 }
 
-TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
+// The connection shows nothing itself: it reports the end, with the box the application shows,
+// once, and sends nothing more.
+TEST_F(AgentSession, LosingTheAgentReportsTheEndWithItsBoxOnce) {
     struct Case {
         const char* what;
         std::function<void(kxwin::CSubsystemSession&)> run;
     } cases[] = {
-        {"200", [](kxwin::CSubsystemSession& s) { s.ExecuteCommand("sho unit full"); }},
-        {"103", [](kxwin::CSubsystemSession& s) { s.GetSubsystemStatus("SUB1"); }},
-        {"201", [](kxwin::CSubsystemSession& s) { s.ObtainAgentConfigLock(); }},
-        {"202", [](kxwin::CSubsystemSession& s) { s.ReleaseAgentConfigLock(); }},
+        {"200", [](kxwin::CSubsystemSession& s) { (void)s.ExecuteCommand("sho unit full"); }},
+        {"103", [](kxwin::CSubsystemSession& s) { (void)s.GetSubsystemStatus("SUB1"); }},
+        {"201", [](kxwin::CSubsystemSession& s) { (void)s.ObtainAgentConfigLock(); }},
+        {"202", [](kxwin::CSubsystemSession& s) { (void)s.ReleaseAgentConfigLock(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,30 +113,29 @@ TEST_F(AgentSession, LosingTheAgentBeepsShowsTheBoxAndEndsTheProgram) {
         a.dropOnCommand = "sho unit full";
         a.start();
         SessionUser fx;
-        fx.box(ui::IDOK, "WILL NOW TERMINATE!!!");
         TestFrame f;
         kxwin::CSubsystemSession s(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         s.SetFrame(&f);
         ASSERT_EQ(s.ValidatePassword("test", 2), 1);
         if (std::string(c.what) != "200") a.stop();  // the agent goes away between requests
 
-        EXPECT_EQ(kxtest::exitCodeOf([&] { c.run(s); }), 0);
-        const auto beeps = SessionUser::beeps();
-        const auto boxes = SessionUser::boxes();
-        ASSERT_EQ(beeps.size(), 1u);
-        EXPECT_EQ(beeps[0].a, 240);
-        EXPECT_EQ(beeps[0].b, 500);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].title, "Lost Communication with Agent");
-        EXPECT_EQ(boxes[0].style & ui::kMessageBoxIconMask, ui::MB_ICONERROR);
-        EXPECT_EQ(boxes[0].ownerId, 0);
-        EXPECT_EQ(boxes[0].text,
+        c.run(s);
+        EXPECT_TRUE(SessionUser::beeps().empty());
+        EXPECT_TRUE(SessionUser::boxes().empty());
+        ASSERT_EQ(f.ends.size(), 1u);
+        const kxwin::SessionEnd& end = f.ends[0];
+        EXPECT_EQ(end.kind, kxwin::SessionEnd::kLostAgent);
+        EXPECT_TRUE(end.beep);
+        EXPECT_EQ(end.title, "Lost Communication with Agent");
+        EXPECT_EQ(end.text,
                   kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, s.GetErrorCode(), "127.0.0.1") +
                       "\n\n\nThe Tessaly for 127.0.0.1 / SUB1, WILL NOW TERMINATE!!!");
         EXPECT_GE(s.GetErrorCode(), 10000);
         EXPECT_FALSE(kxwin::SocketErrorText(kxwin::kxr59Profile().socketErrors, s.GetErrorCode(), "127.0.0.1").empty());
-        EXPECT_EQ(f.destroyed, 1);
         EXPECT_TRUE(mutexFree("127.0.0.1"));
+        EXPECT_EQ(s.ExecuteCommand("sho this"), std::nullopt);
+        EXPECT_EQ(s.GetSubsystemStatus("SUB1"), std::nullopt);
+        EXPECT_EQ(f.ends.size(), 1u);
     }
 }
 
@@ -385,27 +386,53 @@ TEST(SerialSession, CommandsGetOneCarriageReturnAndThePortClosesAfterEach) {
     platform::detachVirtualSerialLine("COM7");
 }
 
-// The agent goes away while a change holds its lock: the program ends once, with one box.
-TEST(AgentSessionLoss, WhileTheConfigurationLockIsHeld) {
+// A modify login to an agent that may go away while a change holds its lock.
+class AgentSessionLoss : public ::testing::Test {
+protected:
+    // Starts the agent (dropping the connection on `dropOn`, if any) and logs in.
+    void connect(const char* dropOn) {
+        agent.subsystems = {{"SUB1"}};
+        if (dropOn) agent.dropOnCommand = dropOn;
+        agent.start();
+        session.SetFrame(&frame);
+        ASSERT_EQ(session.ValidatePassword("test", 2), 1);
+    }
     FakeAgent agent;
-    agent.subsystems = {{"SUB1"}};
-    agent.dropOnCommand = "set this id=1";
-    agent.start();
     SessionUser user;
-    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
     TestFrame frame;
-    kxwin::CSubsystemSession session(kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
-    session.SetFrame(&frame);
-    ASSERT_EQ(session.ValidatePassword("test", 2), 1);
-    EXPECT_EQ(kxtest::exitCodeOf([&] {
-                  kxwin::CSubsystemSession::ConfigLock lock(session);
-                  ASSERT_TRUE(lock.Held());
-                  session.ExecuteCommand("set this id=1");
-              }),
-              0);
-    EXPECT_EQ(SessionUser::boxes().size(), 1u);
-    EXPECT_EQ(SessionUser::beeps().size(), 1u);
-    EXPECT_EQ(frame.destroyed, 1);
+    kxwin::CSubsystemSession session{kxwin::kxr59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1"};
+};
+
+// The agent goes away while a change holds its lock: the end is reported once, and the lock
+// is not asked back from an agent that is gone.
+TEST_F(AgentSessionLoss, WhileTheConfigurationLockIsHeld) {
+    ASSERT_NO_FATAL_FAILURE(connect("set this id=1"));
+    {
+        kxwin::CSubsystemSession::ConfigLock lock(session);
+        ASSERT_TRUE(lock.Held());
+        EXPECT_EQ(session.ExecuteCommand("set this id=1"), std::nullopt);
+        ASSERT_EQ(frame.ends.size(), 1u);
+    }
+    EXPECT_EQ(frame.ends.size(), 1u);
+    EXPECT_EQ(frame.ends[0].kind, kxwin::SessionEnd::kLostAgent);
+    EXPECT_TRUE(SessionUser::boxes().empty());
     EXPECT_TRUE(agent.waitForClosedConnections(1));
     EXPECT_EQ(agent.lockHolder("SUB1"), 0);  // freed with the connection
+}
+
+// The agent goes away just before the lock is given back at the end of its scope: the end
+// waits there (a destructor tells nobody) and is reported when the frame asks for it.
+TEST_F(AgentSessionLoss, WhileTheLockIsGivenBackAtTheEndOfItsScope) {
+    ASSERT_NO_FATAL_FAILURE(connect(nullptr));
+    {
+        kxwin::CSubsystemSession::ConfigLock lock(session);
+        ASSERT_TRUE(lock.Held());
+        agent.stop();
+    }
+    EXPECT_TRUE(frame.ends.empty());
+    EXPECT_EQ(session.GetEnd().kind, kxwin::SessionEnd::kLostAgent);
+    session.DeliverEnd();
+    session.DeliverEnd();
+    ASSERT_EQ(frame.ends.size(), 1u);
+    EXPECT_EQ(frame.ends[0].title, "Lost Communication with Agent");
 }

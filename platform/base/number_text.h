@@ -1,0 +1,62 @@
+// Numbers read from outside input (a file, a peer, a setting, a command line, a controller's
+// reply): the whole text must be the number. White space around it is allowed; anything else
+// (letters, a second number, a sign where the type has none, a value out of range) gives
+// nothing, so that garbage is reported instead of being read as 0. Base 0 reads "0x" as
+// hexadecimal and a leading 0 as octal, as the C library does.
+#pragma once
+
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+#include "platform/base/ascii_text.h"
+
+namespace platform {
+
+template <class T>
+[[nodiscard]] std::optional<T> parseNumber(std::string_view text, int base = 10) {
+    static_assert(std::is_integral_v<T>);
+    text = trim(text);
+    bool negative = false;
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    } else if (std::is_signed_v<T> && !text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    const bool hexPrefix = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (base == 0) base = hexPrefix ? 16 : text.size() > 1 && text[0] == '0' ? 8 : 10;
+    if (base == 16 && hexPrefix) text.remove_prefix(2);
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+    // Read as the unsigned magnitude first, so that the most negative value fits as well.
+    using Magnitude = std::make_unsigned_t<T>;
+    Magnitude magnitude{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if constexpr (std::is_signed_v<T>) {
+        const Magnitude limit = static_cast<Magnitude>(std::numeric_limits<T>::max()) + (negative ? 1u : 0u);
+        if (magnitude > limit) return std::nullopt;
+        if (negative) return static_cast<T>(0 - magnitude);
+    }
+    return static_cast<T>(magnitude);
+}
+
+// The number the text begins with, as the C library reads a leading number (white space, a
+// sign, digits), or nothing when it does not begin with one. For the few places whose input
+// carries a unit or a remark after the number ("64 MB"); the rest must be checked by the
+// caller.
+template <class T>
+[[nodiscard]] std::optional<T> parseLeadingNumber(std::string_view text, int base = 10) {
+    static_assert(std::is_integral_v<T>);
+    text = trimLeft(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end == text.data()) return std::nullopt;
+    return value;
+}
+
+}  // namespace platform
