@@ -5,7 +5,7 @@
 
 namespace kxr38 {
 
-bool listsKxr38Device(const ScsiDeviceEntry& entry) {
+bool listsKxr38Device(const kxwin::ScsiDeviceEntry& entry) {
     const std::string text = entry.vendor + entry.product + entry.revision + entry.field1 + entry.field2;
     return text.find("KXR38") != std::string::npos;
 }

@@ -12,6 +12,6 @@ const kxwin::ProgramProfile& kxr38Profile();
 // Whether the SCSI Setup dialog offers the device: its inquiry text (vendor, product,
 // revision and the two serial fields) names "KXR38". Physical drives and devices found on a
 // SCSI port alike.
-bool listsKxr38Device(const ScsiDeviceEntry& entry);
+bool listsKxr38Device(const kxwin::ScsiDeviceEntry& entry);
 
 }  // namespace kxr38

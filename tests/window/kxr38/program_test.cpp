@@ -229,7 +229,7 @@ TEST_F(Kxr38Program, ASerialControllerIsGivenTwoMinutesForItsFirstText) {
     options.replyDelay = 119000;
     attachSerial(options);
     {
-        CSubsystemSession session(profile(), ConnectionType::Serial, "COM1", "9600");
+        kxwin::CSubsystemSession session(profile(), kxwin::ConnectionType::Serial, "COM1", "9600");
         const platform::Millis t0 = platform::tickCount();
         const std::optional<std::string> reply = session.ExecuteCommand("sho this");
         ASSERT_TRUE(reply);
@@ -244,7 +244,7 @@ TEST_F(Kxr38Program, ASerialControllerIsGivenTwoMinutesForItsFirstText) {
     attachSerial(options);
     std::shared_ptr<platform::VirtualSerialLine> line = platform::findVirtualSerialLine("COM1");
     ASSERT_TRUE(line);
-    CSubsystemSession session(profile(), ConnectionType::Serial, "COM1", "9600");
+    kxwin::CSubsystemSession session(profile(), kxwin::ConnectionType::Serial, "COM1", "9600");
     std::optional<std::string> reply;
     // Time passes only as the test moves it.
     std::optional<platform::VirtualSerialLine::Hold> hold;
