@@ -350,7 +350,8 @@ int CAppletView::SendAssociationCommand(const std::string& command, const std::s
     CSubsystemSession* session = Session();
     if (!frame || !session || !Helper()) return 0;
     const bool agent = frame->m_connectionType == ConnectionType::Agent;
-    if (agent) session->ObtainAgentConfigLock();
+    // The lock's outcome does not stop the command (a refusal has shown its box).
+    if (agent) (void)session->ObtainAgentConfigLock();
     const int result = Helper()->CheckCommandReply(session->ExecuteCommand(command), command, title);
     if (agent) session->ReleaseAgentConfigLock();
     return result;
