@@ -36,6 +36,11 @@ void PhysicalMap::removeHost(const void* host) {
         }
 }
 
+void PhysicalMap::remove(PhysicalAddress at) {
+    std::lock_guard lk(m_);
+    ranges_.erase(at);
+}
+
 std::optional<PhysicalAddress> PhysicalMap::physicalOf(const void* host, std::size_t* left) const {
     const auto* p = static_cast<const std::uint8_t*>(host);
     std::lock_guard lk(m_);

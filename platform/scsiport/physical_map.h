@@ -25,6 +25,8 @@ public:
     std::optional<PhysicalAddress> add(void* host, std::size_t length, std::string what);
     // Takes the range holding `host` (its start) out of the map.
     void removeHost(const void* host);
+    // Takes the range that `add` gave this bus address out of the map.
+    void remove(PhysicalAddress at);
 
     // The bus address of a host address inside a registered range, and the bytes from there
     // to the end of the range.

@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/clock.h"
@@ -315,11 +316,17 @@ void Adapter::execute(Srb& srb) {
     srb.SrbExtension = init_.srbExtensionSize ? ext.get() : nullptr;
     srb.SrbStatus = kSrbStatusPending;
     PhysicalMap& pm = physicalMemory();
-    if (srb.DataBuffer && srb.DataTransferLength)
-        pm.add(srb.DataBuffer, srb.DataTransferLength, "request data");
-    if (srb.SenseInfoBuffer && srb.SenseInfoBufferLength)
-        pm.add(srb.SenseInfoBuffer, srb.SenseInfoBufferLength, "request sense");
-    if (srb.SrbExtension) pm.add(srb.SrbExtension, init_.srbExtensionSize, "request extension");
+    // Taken back by the bus addresses they got, not by what the request says when it ends:
+    // the miniport shortens its lengths (a read that moved nothing ends with none), and a
+    // range left behind would give the next memory allocated there a stale bus address.
+    std::vector<PhysicalAddress> mapped;
+    const auto lend = [&](void* host, std::size_t length, const char* what) {
+        if (!host || !length) return;
+        if (const auto at = pm.add(host, length, what)) mapped.push_back(*at);
+    };
+    lend(srb.DataBuffer, srb.DataTransferLength, "request data");
+    lend(srb.SenseInfoBuffer, srb.SenseInfoBufferLength, "request sense");
+    lend(srb.SrbExtension, init_.srbExtensionSize, "request extension");
 
     std::unique_lock q(qm_);
     queue_.push_back(&srb);
@@ -361,9 +368,7 @@ void Adapter::execute(Srb& srb) {
         done_.erase(std::find(done_.begin(), done_.end(), &srb));
     }
     q.unlock();
-    pm.removeHost(srb.SrbExtension);
-    if (srb.SenseInfoBuffer && srb.SenseInfoBufferLength) pm.removeHost(srb.SenseInfoBuffer);
-    if (srb.DataBuffer && srb.DataTransferLength) pm.removeHost(srb.DataBuffer);
+    for (const PhysicalAddress at : mapped) pm.remove(at);
     srb.SrbExtension = nullptr;
 }
 

@@ -119,6 +119,10 @@ TEST_F(FcIoTest, CompletionMapping) {
         EXPECT_EQ(q->srb.SrbStatus, c.status);
         EXPECT_EQ(q->srb.ScsiStatus, c.scsiStatus);
         EXPECT_EQ(q->srb.DataTransferLength, c.length);
+        // Else the next request's memory, allocated where this one's was, could reach the
+        // adapter through a stale range that ends before it does.
+        EXPECT_FALSE(sp::physicalMemory().physicalOf(q->data.data())) << "the data keeps no bus address";
+        EXPECT_FALSE(sp::physicalMemory().physicalOf(q->sense.data())) << "the sense keeps no bus address";
         if (c.status == 0x84) {
             EXPECT_EQ(q->srb.SenseInfoBufferLength, 14);
             EXPECT_EQ(q->sense[0], 0x70);

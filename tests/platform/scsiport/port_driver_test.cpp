@@ -57,6 +57,7 @@ struct Record {
     int interrupts;
     int ticks;
     std::uint32_t dataPhysical;
+    std::uint32_t sensePhysical;
     std::uint32_t contiguous;
     sp::Srb* held;
 };
@@ -85,8 +86,14 @@ bool startIo(void* ext, sp::Srb* srb) {
     }
     if (srb->Cdb[0] == 0x01) sp::busChangeDetected(ext, 0);
     r.dataPhysical = static_cast<std::uint32_t>(sp::getPhysicalAddress(ext, srb, srb->DataBuffer, &r.contiguous));
+    r.sensePhysical = static_cast<std::uint32_t>(sp::getPhysicalAddress(ext, srb, srb->SenseInfoBuffer, nullptr));
     sp::writeRegisterUlong(r.window + 4, r.dataPhysical);  // the function writes the data
     srb->SrbStatus = sp::kSrbStatusSuccess;
+    if (srb->Cdb[0] == 0x08) {  // READ(6) answers as a read that moved nothing, with no sense
+        srb->SrbStatus = sp::kSrbStatusDataOverrun;
+        srb->DataTransferLength = 0;
+        srb->SenseInfoBufferLength = 0;
+    }
     sp::requestTimerCall(ext, tick, 1'000'000);
     sp::nextRequest(ext);
     sp::requestComplete(ext, srb);
@@ -196,26 +203,36 @@ TEST_F(PortStandIn, FindsEachMatchingFunctionWithItsArgumentTextAndPublishesItsP
     EXPECT_EQ(sp::scannedUnits(sp::adapterExtensions(&driver)[0]).size(), 2u);
 }
 
-TEST_F(PortStandIn, ARequestsDataHasABusAddressOnlyWhileItRuns) {
+TEST_F(PortStandIn, ARequestsMemoryHasABusAddressOnlyWhileItRuns) {
     auto f = plug(0x0042);
     ASSERT_EQ(sp::initializePort(&driver, &path, initData(), nullptr), sp::kStatusSuccess);
     auto dev = platform::openScsiDevice("Scsi" + std::to_string(sp::portNumberOf(sp::adapterExtensions(&driver)[0])) + ":");
     ASSERT_TRUE(dev);
-    std::vector<std::uint8_t> data(512);
-    auto request = platform::ScsiRequest::in({0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}, data);
-    request.cdbLength = 10;
-    request.unit = {0, 1, 0};
-    f->dmaDone = false;
-    const auto res = dev.device->execute(request);
-    EXPECT_TRUE(res.good());
-    EXPECT_EQ(res.bytesMoved, 512u);
-    EXPECT_TRUE(f->dmaDone);
-    EXPECT_EQ(data[0], 0xDE);
-    EXPECT_EQ(data[3], 0xEF);
-    EXPECT_EQ(record(0).contiguous, 512u);
-    // Once completed, the same bus address no longer reaches anything.
-    const std::uint8_t b[1] = {1};
-    EXPECT_FALSE(sp::physicalMemory().write(record(0).dataPhysical, b));
+    struct Case {
+        const char* what;
+        std::uint8_t opcode;
+        std::size_t moved;
+    };
+    // The miniport shortens the lengths of the second: its memory goes all the same.
+    for (const Case& c : {Case{"a read that moved it all", 0x28, 512}, Case{"a read that moved nothing", 0x08, 0}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> data(512);
+        auto request = platform::ScsiRequest::in({c.opcode, 0, 0, 0, 0, 0, 0, 0, 1, 0}, data);
+        request.cdbLength = 10;
+        request.unit = {0, 1, 0};
+        f->dmaDone = false;
+        const auto res = dev.device->execute(request);
+        EXPECT_TRUE(res.good());
+        EXPECT_EQ(res.bytesMoved, c.moved);
+        EXPECT_TRUE(f->dmaDone);
+        EXPECT_EQ(record(0).contiguous, 512u);
+        EXPECT_NE(record(0).sensePhysical, 0u);
+        EXPECT_EQ(data[0], c.moved ? 0xDE : 0) << "the caller gets what moved";
+        EXPECT_EQ(data[3], c.moved ? 0xEF : 0);
+        // Once completed, the same bus addresses no longer reach anything.
+        EXPECT_EQ(sp::physicalMemory().describe(record(0).dataPhysical), "") << "data";
+        EXPECT_EQ(sp::physicalMemory().describe(record(0).sensePhysical), "") << "sense";
+    }
 }
 
 TEST_F(PortStandIn, InterruptsAndTheTimerRunSerialisedOnThePlatformClock) {
