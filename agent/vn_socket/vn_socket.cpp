@@ -55,15 +55,28 @@ std::optional<int> servicePort(const std::string& service) {
     return entry->port;
 }
 
-// Options, bind and listen of a new socket; 0 or the failure code (socket closed).
-int prepare(net::Socket s, bool stream, int port, const char* tag) {
+// Options, bind and listen of a new socket; 0 or the failure code (socket closed). With
+// `firstFree` the socket takes the first free port of the range, and `port` says which once
+// all went well; a stream socket gets its options first so that they hold for that port.
+int prepare(net::Socket s, bool stream, int& port, bool firstFree, const char* tag) {
     if (stream && (!net::setKeepAlive(s, false) || !net::setReuseAddress(s, true) ||
                    !net::setLinger(s, true, kLingerSeconds))) {
         std::string e = lastError();
         net::closeSocket(s);
         return warn("setsockopt(): " + e, tag, kSockOptionFailed);
     }
-    if (!net::bindSocket(s, port)) {
+    bool bound = false;
+    int at = port;
+    if (!firstFree) {
+        bound = net::bindSocket(s, at);
+    } else {
+        for (int p = kFirstFreePort; p <= kLastFreePort && !bound; ++p)
+            if (net::bindSocket(s, p)) {
+                bound = true;
+                at = p;
+            }
+    }
+    if (!bound) {
         std::string e = lastError();
         net::closeSocket(s);
         return warn("bind(): " + e, tag, kSockBindFailed);
@@ -73,6 +86,7 @@ int prepare(net::Socket s, bool stream, int port, const char* tag) {
         net::closeSocket(s);
         return warn("listen(): " + e, tag, kSockListenFailed);
     }
+    port = at;
     return 0;
 }
 
@@ -131,7 +145,7 @@ int socketCreateByService(const std::string& service, const std::string& protoco
     const bool stream = protocol == "tcp";
     net::Socket s = net::openSocket(stream ? net::SocketKind::stream : net::SocketKind::datagram);
     if (s == net::kInvalidSocket) return warn("socket(): " + lastError(), tag, kSockCreateFailed);
-    int rc = prepare(s, stream, *port, tag);
+    int rc = prepare(s, stream, *port, false, tag);
     return rc < 0 ? rc : s;
 }
 
@@ -154,32 +168,7 @@ int socketCreateByPort(int& port, const std::string& protocol) {
     const bool stream = protocol == "tcp";
     net::Socket s = net::openSocket(stream ? net::SocketKind::stream : net::SocketKind::datagram);
     if (s == net::kInvalidSocket) return warn("socket(): " + lastError(), tag, kSockCreateFailed);
-    if (port == 0) {
-        // The first free port of the range; a stream socket gets its options first so that
-        // they hold for the port it ends up on.
-        if (stream && (!net::setKeepAlive(s, false) || !net::setReuseAddress(s, true) ||
-                       !net::setLinger(s, true, kLingerSeconds))) {
-            std::string e = lastError();
-            net::closeSocket(s);
-            return warn("setsockopt(): " + e, tag, kSockOptionFailed);
-        }
-        int found = 0;
-        for (int p = kFirstFreePort; p <= kLastFreePort && !found; ++p)
-            if (net::bindSocket(s, p)) found = p;
-        if (!found) {
-            std::string e = lastError();
-            net::closeSocket(s);
-            return warn("bind(): " + e, tag, kSockBindFailed);
-        }
-        if (stream && !net::listenOn(s, kListenBacklog)) {
-            std::string e = lastError();
-            net::closeSocket(s);
-            return warn("listen(): " + e, tag, kSockListenFailed);
-        }
-        port = found;
-        return s;
-    }
-    int rc = prepare(s, stream, port, tag);
+    int rc = prepare(s, stream, port, port == 0, tag);
     return rc < 0 ? rc : s;
 }
 

@@ -39,6 +39,17 @@ constexpr std::string_view trimRight(std::string_view s) {
     return s.substr(0, e);
 }
 constexpr std::string_view trim(std::string_view s) { return trimLeft(trimRight(s)); }
+// The same for blanks (' ') alone: tabs and line ends stay.
+constexpr std::string_view trimBlanksRight(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return s.substr(0, e);
+}
+constexpr std::string_view trimBlanks(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return trimBlanksRight(s.substr(b));
+}
 
 // Case-blind compare like the C library's: <0, 0, >0 (letters compared as lower case).
 constexpr int icompare(std::string_view a, std::string_view b) {

@@ -44,6 +44,27 @@ template <class T>
     return static_cast<T>(magnitude);
 }
 
+// The text is a whole number from `low` to `high`, both included.
+template <class T>
+[[nodiscard]] bool numberWithin(std::string_view text, T low, T high) {
+    const std::optional<T> value = parseNumber<T>(text);
+    return value && *value >= low && *value <= high;
+}
+
+// A decimal number with an optional fraction ("12", "0.5", ".5"), white space around it allowed;
+// nothing for anything else.
+[[nodiscard]] inline std::optional<double> parseDecimal(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || !(text.front() == '.' || (text.front() >= '0' && text.front() <= '9'))) return std::nullopt;
+    for (char c : text)
+        if (c != '.' && (c < '0' || c > '9')) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 // The number the text begins with, as the C library reads a leading number (white space, a
 // sign, digits), or nothing when it does not begin with one. For the few places whose input
 // carries a unit or a remark after the number ("64 MB"); the rest must be checked by the

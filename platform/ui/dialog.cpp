@@ -9,6 +9,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/user.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 
 namespace platform::ui {
 
@@ -162,14 +163,12 @@ void DataExchange::text(int id, long& value) {
         w->setText(std::to_string(value));
         return;
     }
-    const std::string t(platform::trim(w->text()));
-    char* end = nullptr;
-    const long v = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || !end || *end != '\0') {
+    const std::optional<long> v = platform::parseNumber<long>(w->text());
+    if (!v) {
         fail("Please enter an integer.");
         return;
     }
-    value = v;
+    value = *v;
 }
 
 void DataExchange::text(int id, int& value) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/ascii_text.h"
 #include "sim/controller/render.h"
 
 namespace kxsim {
@@ -18,11 +19,6 @@ std::string list(const std::vector<int>& ids) {
 
 std::string pad(const std::string& s, std::size_t width) {
     return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
-}
-
-std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 }  // namespace
@@ -139,7 +135,8 @@ std::string KxmRenderer::units(const Subsystem& s, int at, const std::string& on
     auto onOff = [](bool on, const char* yes, const char* no) { return std::string(on ? yes : no); };
     for (const Unit& u : s.units) {
         if (!only.empty() && !sameName(only, u.name)) continue;
-        out += line(trimmedRight("  " + pad(u.name, 41) + pad(u.uses, 17) + (u.partition > 0 ? "(partition)" : "")));
+        const std::string head = "  " + pad(u.name, 41) + pad(u.uses, 17) + (u.partition > 0 ? "(partition)" : "");
+        out += line(std::string(platform::trimBlanksRight(head)));
         out += line("        LUN ID: " + (u.lunId.empty() ? std::string("NOT YET KNOWN") : u.lunId));
         out += line("        Switches:");
         out += line("          " + pad(onOff(u.run, "RUN", "NORUN"), 23) +

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/base/number_text.h"
 #include "platform/base/paths.h"
 #include "platform/ui/effects.h"
 #include "window/command/text_compare.h"
@@ -367,10 +368,9 @@ int CSubsystemHelper::ValidateLunName(std::string& lunName) const {
 int CSubsystemHelper::ValidateRange(std::string_view label, std::string& text, double minimum,
                                     double maximum) const {
     text = trim(text);
-    if (!text.empty()) {
-        const double v = toDouble(text);
-        if (v >= minimum && v <= maximum) return 1;
-    }
+    if (const std::optional<long long> v = platform::parseNumber<long long>(text);
+        v && static_cast<double>(*v) >= minimum && static_cast<double>(*v) <= maximum)
+        return 1;
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*s must be between %.0f and %.0f",
                   static_cast<int>(std::min<std::size_t>(label.size(), 400)), label.data(), minimum,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/base/number_text.h"
+
 namespace kxwin::text {
 
 long long toNumber(std::string_view s) {
@@ -23,6 +25,11 @@ int toInt(std::string_view s) {
     if (n > 2'147'483'647LL) return 2'147'483'647;
     if (n < -2'147'483'647LL) return -2'147'483'647;
     return static_cast<int>(n);
+}
+
+std::optional<long long> typedNumber(std::string_view s) {
+    if (platform::trim(s).empty()) return 0;
+    return platform::parseNumber<long long>(s);
 }
 
 double toDouble(std::string_view s) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ inline std::string underscoreFirstBlank(std::string value) {
 long long toNumber(std::string_view s);
 int toInt(std::string_view s);
 double toDouble(std::string_view s);
+// A number the user typed into a field that may stay empty: empty reads as 0, a whole number
+// as itself (blanks around it allowed), anything else ("12abc") as nothing, so that it is
+// refused rather than read as its leading digits and sent on as typed.
+std::optional<long long> typedNumber(std::string_view s);
 
 // The entries of a counted list that a reader may use: the count field's value, but never
 // more than the rows the record holds (a count that does not read as a number counts 0).

@@ -2,9 +2,9 @@
 // port's maximum hosts. The pages are twins over their own controls and record fields.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "window/command/subsystem_helper.h"
 #include "window/kxb59/ids/kxb_host_port_ids.h"
@@ -86,7 +86,7 @@ namespace {
 constexpr const char* kControllerSettings = "Controller Settings";
 
 // A number as the C library reads it: leading digits, none giving 0.
-long number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+long number(const std::string& text) { return platform::parseLeadingNumber<long>(text).value_or(0); }
 
 }  // namespace
 
@@ -180,8 +180,7 @@ void CBHostportPage::OnPathClicked(int id) {
 }
 
 bool CBHostportPage::CheckClass(int id, const char* kind, int low) {
-    const long value = number(itemText(id));
-    if (value >= low && value <= 255) return true;
+    if (platform::numberWithin(itemText(id), low, 255)) return true;
     Refuse(id,
            "Port " + std::to_string(m_ids.port) + " " + kind + " allocation class value must be between " +
                std::to_string(low) + " and 255.",

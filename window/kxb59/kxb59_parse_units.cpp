@@ -60,14 +60,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     ReplyReader reader(reply);
     std::string_view cur;
     std::string_view prev;
-    bool havePrev = false;
-    while (reader.next(cur)) {
-        if (cur.empty()) continue;
-        if (!havePrev) {
-            prev = cur;
-            havePrev = true;
-            continue;
-        }
+    while (reader.nextWithPrevious(cur, prev)) {
         const bool switches = holds(cur, "Switches:");
         if (switches || (state == kNone && holds(cur, "State:"))) {
             if (!madeByLunLine) AppendUnitFrom(prev);
@@ -99,7 +92,6 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
                 if (!family59) state = kNone;
             }
         }
-        prev = cur;
     }
     return units;
 }

@@ -1,10 +1,10 @@
 // Kxb59Window's device and virtual disk pages.
 #include "window/kxb59/kxb59_sheets.h"
 
-#include <cstdlib>
 #include <tuple>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/resources.h"
@@ -63,7 +63,6 @@ void CVDGenralPage::RefreshFromModel() {
 
 namespace {
 constexpr const char* kAccessModes[] = {"None", "Read", "Full"};
-int number(const std::string& text) { return std::atoi(text.c_str()); }
 }  // namespace
 
 CVDSettingsPage::CVDSettingsPage() {
@@ -108,8 +107,7 @@ void CVDSettingsPage::RefreshHostFields(const kxwin::CUnitRecord& unit) {
 bool CVDSettingsPage::CheckTransfers() {
     if (!SeparateTransfers()) return kxm59::CVDSettingsPage::CheckTransfers();
     for (const auto& [id, what] : {std::pair{kReadTransfer, "read"}, {kWriteTransfer, "write"}}) {
-        const std::string text = itemText(id);
-        if (text.empty() || number(text) < 0 || number(text) > 2048)
+        if (!platform::numberWithin(itemText(id), 0, 2048))
             return Refuse(std::string("The maximum ") + what + " cached transfer value must be between 0 and 2048.", id);
     }
     return true;

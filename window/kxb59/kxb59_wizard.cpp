@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
@@ -22,16 +23,11 @@ using platform::iequals;
 
 namespace {
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
-const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
 
 // Read and write sizes stand in for the single one from this firmware on.
 bool separateTransfers(const std::string& firmware) {
     return platform::icompare(firmware, CCliCommand::kSeparateTransferFirmware) >= 0;
 }
-
-// The member list of a new set holds at least this many entries.
-constexpr int kMemberEntries = 32;
 
 }  // namespace
 
@@ -187,10 +183,10 @@ std::string CAvdKXBOptions::UnitName(const std::string& text) {
     if (text.empty() || std::tolower(static_cast<unsigned char>(text[0])) != 'd') return {};
     std::size_t end = 1;
     while (end < text.size() && end < 5 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    const std::string digits = text.substr(1, end - 1);
-    const int unit = number(digits);
-    if (unit >= 1 && unit <= 4094) return "D" + std::to_string(unit);
-    if (unit == 0 && iequals(text, "d0")) return "D0";
+    const std::optional<int> unit = platform::parseNumber<int>(text.substr(1, end - 1));
+    if (!unit) return {};
+    if (*unit >= 1 && *unit <= 4094) return "D" + std::to_string(*unit);
+    if (*unit == 0 && iequals(text, "d0")) return "D0";
     return {};
 }
 
@@ -209,13 +205,10 @@ int CAvdKXBOptions::OnWizardNext() {
             if (iequals(u.Get("Unit_Name_Start"), name))
                 return Refuse("Conflicting Name has been entered for virtual disk.  Please enter a Name that does "
                               "not conflict with existing units.");
-    const int transfer = number(itemText(kMaxTransfer));
-    if (transfer < 1 || transfer > 1024)
+    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024))
         return Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
     for (const auto& [id, what] : {std::pair{kMaxReadTransfer, "Read"}, {kMaxWriteTransfer, "Write"}}) {
-        const std::string text = itemText(id);
-        const int size = number(text);
-        if (text.empty() || size < 0 || size > 2048) {
+        if (!platform::numberWithin(itemText(id), 0, 2048)) {
             Refuse(std::string("The Maximum ") + what + " Cached Transfer Size must be between 0 and 2048 inclusive.",
                    id);
             edit(id).setSel(0, -1);
@@ -238,107 +231,75 @@ void CAvdKXBOptions::HandOn() {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     auto* confirm = s ? dynamic_cast<CAvdKXBConfirm*>(s->SummaryPage()) : nullptr;
     if (!confirm) return;
-    confirm->m_stripSize = m_stripSize;
+    kxm59::HandOnAvdChoices(*this, SpecialFirstEntry(), *confirm);
     confirm->m_unitName = UnitName(m_unitName);
-    confirm->m_policy = m_policy;
-    confirm->m_readSource = m_readSource;
-    confirm->m_reconstruct = m_reconstruct;
-    confirm->m_copySpeed = m_copySpeed;
     confirm->m_port1Access = m_port1Access;
     confirm->m_port2Access = m_port2Access;
     confirm->m_maxTransfer = separateTransfers(ThisControllerField("Controller_Firmware"))
                                  ? m_maxReadTransfer + "/" + m_maxWriteTransfer
                                  : m_maxTransfer;
-    confirm->m_save = SpecialFirstEntry() ? "" : onOff(m_saveConfiguration);
-    confirm->m_writeback = onOff(m_writeback);
-    confirm->m_readahead = onOff(m_readahead);
-    confirm->m_readCache = onOff(m_readCache);
-    confirm->m_writeProtect = onOff(m_writeProtect);
 }
 
 // ---------------------------------------------------------------- page 5
 
-CAvdKXBConfirm::CAvdKXBConfirm() : CAvdSummaryPage(IDD_AVD_KXB_CONFIRM) {}
+namespace {
 
-void CAvdKXBConfirm::FillMembers() {
+constexpr kxm59::AvdConfirmControls kConfirmControls = [] {
+    using namespace kxb_avd_confirm_ids;
+    return kxm59::AvdConfirmControls{IDC_RAID_LEVEL,
+                                     IDC_CAPACITY,
+                                     IDC_MEMBER_COUNT,
+                                     CAvdKXBConfirm::kMembers,
+                                     IDC_SAVE_CONFIGURATION,
+                                     IDC_WRITE_PROTECT,
+                                     IDC_WRITEBACK,
+                                     IDC_MAX_CACHED,
+                                     IDC_READ_CACHE,
+                                     IDC_READAHEAD,
+                                     {{IDC_STRIP_SIZE, IDC_STRIP_SIZE_LABEL},
+                                      {IDC_RECONSTRUCTION_RATE, IDC_RECONSTRUCTION_RATE_LABEL},
+                                      {IDC_REPLACEMENT_POLICY, IDC_REPLACEMENT_POLICY_LABEL},
+                                      {IDC_COPY_SPEED, IDC_COPY_SPEED_LABEL},
+                                      {IDC_READ_SOURCE, IDC_READ_SOURCE_LABEL}}};
+}();
+
+}  // namespace
+
+CAvdKXBConfirm::CAvdKXBConfirm() : CAvdFamilyConfirm(IDD_AVD_KXB_CONFIRM, kConfirmControls) {}
+
+CAvdKXBOptions* CAvdKXBConfirm::Options() const {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxm59::FillAvdMembers(listView(kMembers), s ? s->DevicesPage() : nullptr);
+    return s ? dynamic_cast<CAvdKXBOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
 }
 
-void CAvdKXBConfirm::ShowOptionFields() {
+void CAvdKXBConfirm::ShowOwnFields() {
     const bool separate = separateTransfers(ThisControllerField("Controller_Firmware"));
     setItemText(kTransferLabel, separate ? "Max R/W cached transfer" : "Max cached transfer");
     const bool cluster = iequals(ThisControllerField("Controller_Cluster"), "enable");
     showItem(kPort1Label, cluster);
     showItem(kPort2Label, cluster);
-    static constexpr int kFields[5][2] = {
-        {kxb_avd_confirm_ids::IDC_STRIP_SIZE, kxb_avd_confirm_ids::IDC_STRIP_SIZE_LABEL},
-        {kxb_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, kxb_avd_confirm_ids::IDC_RECONSTRUCTION_RATE_LABEL},
-        {kxb_avd_confirm_ids::IDC_REPLACEMENT_POLICY, kxb_avd_confirm_ids::IDC_REPLACEMENT_POLICY_LABEL},
-        {kxb_avd_confirm_ids::IDC_COPY_SPEED, kxb_avd_confirm_ids::IDC_COPY_SPEED_LABEL},
-        {kxb_avd_confirm_ids::IDC_READ_SOURCE, kxb_avd_confirm_ids::IDC_READ_SOURCE_LABEL}};
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxm59::ShowAvdSetOptionFields(*this, kFields, Level(), s ? s->DevicesPage() : nullptr);
 }
 
-bool CAvdKXBConfirm::OnInitDialog() {
-    CAvdSummaryPage::OnInitDialog();
-    ui::ListView& members = listView(kMembers);
-    const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
-    for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
-    members.setMode(ui::ListView::Mode::Report);
-    FillMembers();
-    ShowOptionFields();
-    m_initialized = true;
-    return true;
+void CAvdKXBConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
+    dx.text(kxb_avd_confirm_ids::IDC_NAME, m_unitName);
+    dx.text(kxb_avd_confirm_ids::IDC_PORT1_ACCESS, m_port1Access);
+    dx.text(kxb_avd_confirm_ids::IDC_PORT2_ACCESS, m_port2Access);
 }
 
-void CAvdKXBConfirm::DoDataExchange(ui::DataExchange& dx) {
-    const std::pair<int, std::string*> texts[] = {
-        {kxb_avd_confirm_ids::IDC_CAPACITY, &m_capacity},
-        {kxb_avd_confirm_ids::IDC_STRIP_SIZE, &m_stripSize},
-        {kxb_avd_confirm_ids::IDC_SAVE_CONFIGURATION, &m_save},
-        {kxb_avd_confirm_ids::IDC_COPY_SPEED, &m_copySpeed},
-        {kxb_avd_confirm_ids::IDC_MAX_CACHED, &m_maxTransfer},
-        {kxb_avd_confirm_ids::IDC_RAID_LEVEL, &m_level},
-        {kxb_avd_confirm_ids::IDC_READ_SOURCE, &m_readSource},
-        {kxb_avd_confirm_ids::IDC_REPLACEMENT_POLICY, &m_policy},
-        {kxb_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, &m_reconstruct},
-        {kxb_avd_confirm_ids::IDC_WRITEBACK, &m_writeback},
-        {kxb_avd_confirm_ids::IDC_MEMBER_COUNT, &m_members},
-        {kxb_avd_confirm_ids::IDC_NAME, &m_unitName},
-        {kxb_avd_confirm_ids::IDC_PORT1_ACCESS, &m_port1Access},
-        {kxb_avd_confirm_ids::IDC_PORT2_ACCESS, &m_port2Access},
-        {kxb_avd_confirm_ids::IDC_READAHEAD, &m_readahead},
-        {kxb_avd_confirm_ids::IDC_READ_CACHE, &m_readCache},
-        {kxb_avd_confirm_ids::IDC_WRITE_PROTECT, &m_writeProtect},
-    };
-    for (const auto& [id, text] : texts) dx.text(id, *text);
-    if (m_initialized) FillMembers();
-    ShowOptionFields();
+std::optional<kxm59::AvdSetChoices> CAvdKXBConfirm::Choices() const {
+    const CAvdKXBOptions* options = Options();
+    if (!options) return std::nullopt;
+    return kxm59::AvdChoicesOf(*options, CAvdKXBOptions::UnitName(options->m_unitName));
 }
 
-bool CAvdKXBConfirm::OnSetActive() {
-    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
-    return CAvdSummaryPage::OnSetActive();
-}
-
-bool CAvdKXBConfirm::OnWizardFinish() {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CSubsystemHelper* helper = Helper();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
-    auto* options = s ? dynamic_cast<CAvdKXBOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
-    if (!helper || !devices || !capacity || !options) return true;
-    const kxm59::AvdSetChoices choices = kxm59::AvdChoicesOf(*options, CAvdKXBOptions::UnitName(options->m_unitName));
-    kxm59::WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choices, kMemberEntries);
-    kxwin::CUnitRecord& unit = helper->PendingUnit();
+void CAvdKXBConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
+    const CAvdKXBOptions* options = Options();
+    if (!options) return;
     unit.Set("Port1_Unit_Access", options->m_port1Access);
     unit.Set("Port2_Unit_Access", options->m_port2Access);
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Cache_Read_Transfer", options->m_maxReadTransfer);
     unit.Set("Unit_Cache_Write_Transfer", options->m_maxWriteTransfer);
-    return true;
 }
 
 // ---------------------------------------------------------------- the run

@@ -59,28 +59,24 @@ private:
 };
 
 // Page 5.
-class CAvdKXBConfirm : public kxwin::CAvdSummaryPage {
+class CAvdKXBConfirm : public kxm59::CAvdFamilyConfirm {
 public:
     static constexpr int kMembers = 1329, kTransferLabel = 1356, kPort1Label = 1357, kPort2Label = 1358;
 
     CAvdKXBConfirm();
 
-    void ShowOptionFields();
-
-    std::string m_stripSize, m_save, m_copySpeed, m_maxTransfer, m_readSource, m_policy, m_reconstruct, m_writeback,
-        m_unitName, m_port1Access, m_port2Access, m_readahead, m_readCache, m_writeProtect;
+    std::string m_unitName, m_port1Access, m_port2Access;
 
 protected:
-    int LevelControl() const override { return kxb_avd_confirm_ids::IDC_RAID_LEVEL; }
-    int MembersControl() const override { return kxb_avd_confirm_ids::IDC_MEMBER_COUNT; }
-    bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
-    bool OnSetActive() override;
-    bool OnWizardFinish() override;
+    void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
+    void ShowOwnFields() override;
+    std::optional<kxm59::AvdSetChoices> Choices() const override;
+    // The member list of a new set holds at least this many entries.
+    int MemberEntries() const override { return 32; }
+    void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
 
 private:
-    void FillMembers();
-    bool m_initialized = false;
+    CAvdKXBOptions* Options() const;
 };
 
 // The five pages run modally; true when the wizard ended with Finish.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/base/number_text.h"
 #include "platform/base/clock.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/resources.h"
@@ -157,7 +158,7 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
         const std::string oldSoftware = thisField("Controller_Firmware");
         std::string preferred;
         if (const kxwin::CControllerRecord* self = session.GetModel().ThisController()) {
-            const int count = std::atoi(self->Get("Controller_Pref_Target_Num").c_str());
+            const int count = platform::parseLeadingNumber<int>(self->Get("Controller_Pref_Target_Num")).value_or(0);
             const std::vector<std::string> ids = self->List("Controller_Pref_Target");
             for (int i = 0; i < count && static_cast<std::size_t>(i) < ids.size(); ++i)
                 preferred += (preferred.empty() ? "" : ",") + ids[static_cast<std::size_t>(i)];

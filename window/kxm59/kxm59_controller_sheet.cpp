@@ -140,8 +140,8 @@ void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
 
 bool CGenralPage::CheckFamilyFields(const kxwin::CControllerRecord& first) {
     if (!iequals(m_allocationClass, first.Get("Controller_ALLOCATION_CLASS"))) {
-        const long long value = kxwin::text::toNumber(m_allocationClass);
-        if (value < 0 || value > 65535)
+        const std::optional<long long> value = kxwin::text::typedNumber(m_allocationClass);
+        if (!value || *value < 0 || *value > 65535)
             return Refuse(kxm_general_ids::IDC_ALLOCATION_CLASS,
                           "The allocation class value must be between 0 and 65535.", kControllerSettings);
     }
@@ -278,8 +278,8 @@ void CControllerCache::OnClickBatteryCheck() {
 }
 
 bool CControllerCache::CheckTimer(int id, const std::string& text) {
-    const long long timer = kxwin::text::toNumber(text);
-    if (timer >= 1 && timer <= 65535) return true;
+    const std::optional<long long> timer = kxwin::text::typedNumber(text);
+    if (timer && *timer >= 1 && *timer <= 65535) return true;
     Refuse(id, "The cache flush timer value must be between 1 and 65535.", kControllerSettings);
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/resources.h"
@@ -151,7 +152,7 @@ bool CPDmemberPage::OnInitDialog() {
     if (!set) {
         // Units straight on the device.
         const std::string& count = device->Get("Device_UsedBy_Num");
-        if (std::atoi(count.c_str()) < 1) return finish();
+        if (platform::parseLeadingNumber<int>(count).value_or(0) < 1) return finish();
         for (const std::string& user : users) {
             const kxwin::CUnitRecord* unit = unitOf(user);
             const bool bln = unit && unit->Get("Unit_UsedBy").find("BLN") != std::string::npos;
@@ -167,7 +168,7 @@ bool CPDmemberPage::OnInitDialog() {
         return finish();
     }
     const std::vector<std::string> setUsers = set->List("Set_UsedBy");
-    const int rows = std::min(std::atoi(set->Get("Set_UsedBy_Num").c_str()), static_cast<int>(setUsers.size()));
+    const int rows = std::min(platform::parseLeadingNumber<int>(set->Get("Set_UsedBy_Num")).value_or(0), static_cast<int>(setUsers.size()));
     int counted = 0;
     for (int j = 0; j < rows; ++j) {
         const std::string& user = setUsers[static_cast<std::size_t>(j)];

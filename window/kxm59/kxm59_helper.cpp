@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/window.h"
@@ -13,7 +14,7 @@ using platform::iequals;
 
 namespace {
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
+int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 // A port's lists in the controller record.
 struct PortLists {

@@ -86,14 +86,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     ReplyReader reader(reply);
     std::string_view cur;
     std::string_view prev;
-    bool havePrev = false;
-    while (reader.next(cur)) {
-        if (cur.empty()) continue;
-        if (!havePrev) {
-            prev = cur;
-            havePrev = true;
-            continue;
-        }
+    while (reader.nextWithPrevious(cur, prev)) {
         if (!family59) {
             if (holds(cur, "Switches:") || (state == kNone && holds(cur, "State:"))) {
                 AppendUnitFrom(prev);
@@ -138,7 +131,6 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
                 if (!family59) state = kNone;
             }
         }
-        prev = cur;
     }
     return units;
 }

@@ -1,8 +1,9 @@
 #include "window/kxm59/kxm59_virtual_disk_sheet.h"
 
-#include <cstdlib>
+#include <limits>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_controls.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr const char* kTitle = "Virtual Disk Settings";
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
 
 using kxwin::text::blankFirstUnderscore;
 using kxwin::text::underscoreFirstBlank;
@@ -147,8 +147,7 @@ void CVDSettingsPage::RefreshHostFields(const CUnitRecord& unit) {
 }
 
 bool CVDSettingsPage::CheckTransfers() {
-    const int transfer = number(itemText(kMaxTransfer));
-    if (transfer < 1 || transfer > 1024)
+    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024))
         return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);
     return true;
 }
@@ -259,7 +258,7 @@ bool CVDSettingsPage::OnApply() {
     if (!CheckTransfers()) return false;
     const std::string chunk = itemText(kChunksize);
     if (set && !chunk.empty()) {
-        if (number(chunk) < 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
+        if (!platform::numberWithin(chunk, 1, std::numeric_limits<int>::max())) return Refuse("The chunksize must be greater than 1.", kChunksize);
         if (!iequals(chunk, set->Get("Set_Chunksize"))) {
             if (ui::messageBox(this,
                                "Warning:  If you change chunksize you will lose any data on your virtual disk!  If "

@@ -5,6 +5,7 @@
 // pending storage set, pending unit and save-configuration keyword.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -124,34 +125,71 @@ private:
     bool RemoteDevice(const std::string& name) const;
 };
 
-// Page 5.
-class CAvdConfirm : public kxwin::CAvdSummaryPage {
-public:
-    CAvdConfirm();
-
-    void ShowOptionFields();
-
-    std::string m_accessId, m_save, m_writeProtect, m_target, m_lun, m_writeback, m_maxTransfer, m_readCache,
-        m_readahead, m_policy, m_stripSize, m_reconstruct, m_readSource, m_copySpeed, m_errorMode;
-
-protected:
-    int LevelControl() const override { return kxm_avd_confirm_ids::IDC_RAID_LEVEL; }
-    int MembersControl() const override { return kxm_avd_confirm_ids::IDC_MEMBER_COUNT; }
-    bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
-    bool OnSetActive() override;
-    bool OnWizardFinish() override;
-
-private:
-    void FillMembers();
-    bool m_initialized = false;
-};
-
 // What the user chose for the new set and unit, as the confirmation page hands it on.
 struct AvdSetChoices {
     std::string policy, reconstruct, strip, readSource, copy, unitName;
     int saveConfiguration = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0;
 };
+
+// The controls that every family's confirmation page holds, each template with its own numbers.
+struct AvdConfirmControls {
+    int level, capacity, memberCount, memberList, save, writeProtect, writeback, maxCached, readCache, readahead;
+    // Value and label of strip size, reconstruction rate, replacement policy, copy speed and
+    // read source, in this order.
+    int setOptions[5][2];
+};
+
+// Page 5 as the KXM59 family and those built on it show it: the member list, the set options
+// the level uses and the switches, and a Finish that writes the look-up object's pending set
+// and unit. A family adds its own texts, fields and unit settings through the steps below.
+class CAvdFamilyConfirm : public kxwin::CAvdSummaryPage {
+public:
+    CAvdFamilyConfirm(int dialogId, const AvdConfirmControls& controls);
+
+    void ShowOptionFields();
+
+    std::string m_save, m_writeProtect, m_writeback, m_maxTransfer, m_readCache, m_readahead, m_policy, m_stripSize,
+        m_reconstruct, m_readSource, m_copySpeed;
+
+protected:
+    int LevelControl() const override { return m_controls.level; }
+    int MembersControl() const override { return m_controls.memberCount; }
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    bool OnWizardFinish() override;
+
+    // The family's own texts beside the shared ones.
+    virtual void ExchangeOwnTexts(platform::ui::DataExchange&) {}
+    // The family's own fields shown or hidden by the controller's settings.
+    virtual void ShowOwnFields() {}
+    // The choices of the options page; none when the page is missing.
+    virtual std::optional<AvdSetChoices> Choices() const = 0;
+    // The fewest entries of the new set's member list.
+    virtual int MemberEntries() const = 0;
+    // The options page's settings of the pending unit beyond the shared switches.
+    virtual void SetUnitOptions(kxwin::CUnitRecord& unit) const = 0;
+
+private:
+    void FillMembers();
+    AvdConfirmControls m_controls;
+    bool m_initialized = false;
+};
+
+// Page 5.
+class CAvdConfirm : public CAvdFamilyConfirm {
+public:
+    CAvdConfirm();
+
+    std::string m_accessId, m_target, m_lun, m_errorMode;
+
+protected:
+    void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
+    std::optional<AvdSetChoices> Choices() const override;
+    int MemberEntries() const override { return 48; }
+    void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
+};
+
 // The choices of an options page that names its members as this family's page does; the
 // unit name is the caller's.
 template <class OptionsPage>
@@ -169,6 +207,22 @@ AvdSetChoices AvdChoicesOf(const OptionsPage& options, std::string unitName) {
     choices.readCache = options.m_readCache;
     choices.writeProtect = options.m_writeProtect;
     return choices;
+}
+// The options page's set options and switches as the confirmation page shows them; a
+// partition or an available group as first entry gets no save keyword.
+template <class OptionsPage>
+void HandOnAvdChoices(const OptionsPage& options, bool specialFirstEntry, CAvdFamilyConfirm& confirm) {
+    const auto onOff = [](int flag) { return std::string(flag ? "ON" : "OFF"); };
+    confirm.m_stripSize = options.m_stripSize;
+    confirm.m_policy = options.m_policy;
+    confirm.m_readSource = options.m_readSource;
+    confirm.m_reconstruct = options.m_reconstruct;
+    confirm.m_copySpeed = options.m_copySpeed;
+    confirm.m_save = specialFirstEntry ? "" : onOff(options.m_saveConfiguration);
+    confirm.m_writeback = onOff(options.m_writeback);
+    confirm.m_readahead = onOff(options.m_readahead);
+    confirm.m_readCache = onOff(options.m_readCache);
+    confirm.m_writeProtect = onOff(options.m_writeProtect);
 }
 // The confirmation page's member list from the selected rows.
 void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* kCaption = "Add Virtual Disk Select Devices";
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
+int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 // A size the lists leave out.
 bool emptySize(const std::string& blocks) { return iequals(CViewUpdater::FormatCapacity(blocks), "0.00 KB"); }

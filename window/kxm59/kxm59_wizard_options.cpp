@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_controls.h"
@@ -28,8 +29,7 @@ namespace {
 
 constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
-const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
+int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 constexpr AvdLevelOptions kLevelOptions[] = {
     {"DEFAULT", "", "", "", "", true, false, false, false, false},
@@ -78,8 +78,7 @@ std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::
         if (strip.empty()) {
             refusal = "Please make an entry into the Strip Size edit box.";
         } else if (!iequals(strip, "DEFAULT")) {
-            const int size = number(strip);
-            if (size < 16 || size > most)
+            if (!platform::numberWithin(strip, 16, most))
                 refusal = "The strip size must be between 16 and " + std::to_string(most) + " inclusive.";
         }
     };
@@ -367,19 +366,10 @@ void CAvdOptions::HandOn() {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     auto* confirm = s ? dynamic_cast<CAvdConfirm*>(s->SummaryPage()) : nullptr;
     if (!confirm) return;
-    confirm->m_stripSize = m_stripSize;
+    HandOnAvdChoices(*this, SpecialFirstEntry(), *confirm);
     confirm->m_maxTransfer = m_maxTransfer;
-    confirm->m_policy = m_policy;
-    confirm->m_readSource = m_readSource;
-    confirm->m_reconstruct = m_reconstruct;
-    confirm->m_copySpeed = m_copySpeed;
     confirm->m_accessId = m_accessId;
     confirm->m_errorMode = m_errorMode;
-    confirm->m_save = SpecialFirstEntry() ? "" : onOff(m_saveConfiguration);
-    confirm->m_writeback = onOff(m_writeback);
-    confirm->m_readahead = onOff(m_readahead);
-    confirm->m_readCache = onOff(m_readCache);
-    confirm->m_writeProtect = onOff(m_writeProtect);
     confirm->m_target = m_target >= 0 ? itemText(kFirstTarget + m_target) : std::string();
     confirm->m_lun = m_lun >= 0 ? itemText(kFirstLun + m_lun) : std::string();
 }
@@ -396,8 +386,7 @@ int CAvdOptions::OnWizardNext() {
         Refuse("No LUNs available for this TARGET.  Please choose another TARGET/LUN combination.");
         return ui::kWizardStay;
     }
-    const int transfer = number(itemText(kMaxTransfer));
-    if (transfer < 1 || transfer > 1024) {
+    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024)) {
         Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
         return ui::kWizardStay;
     }
@@ -421,27 +410,23 @@ int CAvdOptions::OnWizardNext() {
 
 // ---------------------------------------------------------------- page 5: confirmation
 
-CAvdConfirm::CAvdConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
+CAvdFamilyConfirm::CAvdFamilyConfirm(int dialogId, const AvdConfirmControls& controls)
+    : CAvdSummaryPage(dialogId), m_controls(controls) {}
 
-void CAvdConfirm::FillMembers() {
+void CAvdFamilyConfirm::FillMembers() {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    FillAvdMembers(listView(kxm_avd_confirm_ids::IDC_MEMBER_LIST), s ? s->DevicesPage() : nullptr);
+    FillAvdMembers(listView(m_controls.memberList), s ? s->DevicesPage() : nullptr);
 }
 
-void CAvdConfirm::ShowOptionFields() {
-    static constexpr int kFields[5][2] = {
-        {kxm_avd_confirm_ids::IDC_STRIP_SIZE, kxm_avd_confirm_ids::IDC_STRIP_SIZE_LABEL},
-        {kxm_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, kxm_avd_confirm_ids::IDC_RECONSTRUCTION_RATE_LABEL},
-        {kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY, kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY_LABEL},
-        {kxm_avd_confirm_ids::IDC_COPY_SPEED, kxm_avd_confirm_ids::IDC_COPY_SPEED_LABEL},
-        {kxm_avd_confirm_ids::IDC_READ_SOURCE, kxm_avd_confirm_ids::IDC_READ_SOURCE_LABEL}};
+void CAvdFamilyConfirm::ShowOptionFields() {
+    ShowOwnFields();
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    ShowAvdSetOptionFields(*this, kFields, Level(), s ? s->DevicesPage() : nullptr);
+    ShowAvdSetOptionFields(*this, m_controls.setOptions, Level(), s ? s->DevicesPage() : nullptr);
 }
 
-bool CAvdConfirm::OnInitDialog() {
+bool CAvdFamilyConfirm::OnInitDialog() {
     CAvdSummaryPage::OnInitDialog();
-    ui::ListView& members = listView(kxm_avd_confirm_ids::IDC_MEMBER_LIST);
+    ui::ListView& members = listView(m_controls.memberList);
     const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
     for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
     members.setMode(ui::ListView::Mode::Report);
@@ -450,50 +435,92 @@ bool CAvdConfirm::OnInitDialog() {
     return true;
 }
 
-void CAvdConfirm::DoDataExchange(ui::DataExchange& dx) {
+void CAvdFamilyConfirm::DoDataExchange(ui::DataExchange& dx) {
+    const AvdConfirmControls& c = m_controls;
     const std::pair<int, std::string*> texts[] = {
-        {kxm_avd_confirm_ids::IDC_RAID_LEVEL, &m_level},
-        {kxm_avd_confirm_ids::IDC_CAPACITY, &m_capacity},
-        {kxm_avd_confirm_ids::IDC_ACCESS_ID, &m_accessId},
-        {kxm_avd_confirm_ids::IDC_SAVE_CONFIGURATION, &m_save},
-        {kxm_avd_confirm_ids::IDC_WRITE_PROTECT, &m_writeProtect},
-        {kxm_avd_confirm_ids::IDC_MEMBER_COUNT, &m_members},
-        {kxm_avd_confirm_ids::IDC_TARGET_ID, &m_target},
-        {kxm_avd_confirm_ids::IDC_LUN, &m_lun},
-        {kxm_avd_confirm_ids::IDC_WRITEBACK, &m_writeback},
-        {kxm_avd_confirm_ids::IDC_MAX_CACHED, &m_maxTransfer},
-        {kxm_avd_confirm_ids::IDC_READ_CACHE, &m_readCache},
-        {kxm_avd_confirm_ids::IDC_READAHEAD, &m_readahead},
-        {kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY, &m_policy},
-        {kxm_avd_confirm_ids::IDC_STRIP_SIZE, &m_stripSize},
-        {kxm_avd_confirm_ids::IDC_RECONSTRUCTION_RATE, &m_reconstruct},
-        {kxm_avd_confirm_ids::IDC_READ_SOURCE, &m_readSource},
-        {kxm_avd_confirm_ids::IDC_COPY_SPEED, &m_copySpeed},
+        {c.level, &m_level},
+        {c.capacity, &m_capacity},
+        {c.memberCount, &m_members},
+        {c.save, &m_save},
+        {c.writeProtect, &m_writeProtect},
+        {c.writeback, &m_writeback},
+        {c.maxCached, &m_maxTransfer},
+        {c.readCache, &m_readCache},
+        {c.readahead, &m_readahead},
+        {c.setOptions[0][0], &m_stripSize},
+        {c.setOptions[1][0], &m_reconstruct},
+        {c.setOptions[2][0], &m_policy},
+        {c.setOptions[3][0], &m_copySpeed},
+        {c.setOptions[4][0], &m_readSource},
     };
     for (const auto& [id, text] : texts) dx.text(id, *text);
+    ExchangeOwnTexts(dx);
     if (m_initialized) FillMembers();
     ShowOptionFields();
 }
 
-bool CAvdConfirm::OnSetActive() {
+bool CAvdFamilyConfirm::OnSetActive() {
     PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
     return CAvdSummaryPage::OnSetActive();
 }
 
-bool CAvdConfirm::OnWizardFinish() {
+bool CAvdFamilyConfirm::OnWizardFinish() {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxwin::CSubsystemHelper* helper = Helper();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
+    const std::optional<AvdSetChoices> choices = Choices();
+    if (!helper || !devices || !capacity || !choices) return true;
+    WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, *choices, MemberEntries());
+    SetUnitOptions(helper->PendingUnit());
+    return true;
+}
+
+namespace {
+
+constexpr AvdConfirmControls kConfirmControls = [] {
+    using namespace kxm_avd_confirm_ids;
+    return AvdConfirmControls{IDC_RAID_LEVEL,
+                              IDC_CAPACITY,
+                              IDC_MEMBER_COUNT,
+                              IDC_MEMBER_LIST,
+                              IDC_SAVE_CONFIGURATION,
+                              IDC_WRITE_PROTECT,
+                              IDC_WRITEBACK,
+                              IDC_MAX_CACHED,
+                              IDC_READ_CACHE,
+                              IDC_READAHEAD,
+                              {{IDC_STRIP_SIZE, IDC_STRIP_SIZE_LABEL},
+                               {IDC_RECONSTRUCTION_RATE, IDC_RECONSTRUCTION_RATE_LABEL},
+                               {IDC_REPLACEMENT_POLICY, IDC_REPLACEMENT_POLICY_LABEL},
+                               {IDC_COPY_SPEED, IDC_COPY_SPEED_LABEL},
+                               {IDC_READ_SOURCE, IDC_READ_SOURCE_LABEL}}};
+}();
+
+}  // namespace
+
+CAvdConfirm::CAvdConfirm() : CAvdFamilyConfirm(IDD_AVD_CONFIRM, kConfirmControls) {}
+
+void CAvdConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
+    dx.text(kxm_avd_confirm_ids::IDC_ACCESS_ID, m_accessId);
+    dx.text(kxm_avd_confirm_ids::IDC_TARGET_ID, m_target);
+    dx.text(kxm_avd_confirm_ids::IDC_LUN, m_lun);
+}
+
+std::optional<AvdSetChoices> CAvdConfirm::Choices() const {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
     auto* options = s ? dynamic_cast<CAvdOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
-    if (!helper || !devices || !capacity || !options) return true;
-    const AvdSetChoices choices = AvdChoicesOf(*options, m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun);
-    WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choices, 48);
-    kxwin::CUnitRecord& unit = helper->PendingUnit();
+    if (!options) return std::nullopt;
+    return AvdChoicesOf(*options, m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun);
+}
+
+void CAvdConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    auto* options = s ? dynamic_cast<CAvdOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
+    if (!options) return;
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Access_Id", options->m_accessId);
     unit.Set("Error_Mode", options->m_errorMode);
-    return true;
 }
 
 }  // namespace kxm59

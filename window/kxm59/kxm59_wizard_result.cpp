@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/number_text.h"
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
 #include "window/kxm59/kxm59_wizard.h"
@@ -15,7 +16,7 @@ using kxwin::AvdRow;
 using kxwin::Blocks;
 
 namespace {
-Blocks blocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
+Blocks blocks(const std::string& text) { return platform::parseLeadingNumber<Blocks>(text).value_or(0); }
 }  // namespace
 
 void FillAvdMembers(ui::ListView& members, const kxwin::CAvdSelectDevices* devices) {

@@ -156,6 +156,21 @@ bool ReplyReader::next(std::string_view& line) {
     return true;
 }
 
+bool ReplyReader::nextWithPrevious(std::string_view& cur, std::string_view& prev) {
+    std::string_view line;
+    while (next(line)) {
+        if (line.empty()) continue;
+        const bool first = !haveLast_;
+        prev = last_;
+        last_ = line;
+        haveLast_ = true;
+        if (first) continue;
+        cur = line;
+        return true;
+    }
+    return false;
+}
+
 LfLineReader::LfLineReader(std::string_view reply) {
     std::size_t last = reply.rfind('\n');
     text_ = last == std::string_view::npos ? std::string_view{} : reply.substr(0, last + 1);

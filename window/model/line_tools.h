@@ -98,6 +98,9 @@ public:
 
     // The next line (possibly empty) into `line`; false once the reply has ended.
     bool next(std::string_view& line);
+    // The next non-empty line into `cur` and the non-empty line before it into `prev`: the
+    // reply's first non-empty line is only ever a `prev`. False once the reply has ended.
+    bool nextWithPrevious(std::string_view& cur, std::string_view& prev);
     // What has not been read yet.
     std::string_view rest() const { return rest_; }
 
@@ -105,6 +108,8 @@ private:
     std::string_view rest_;
     KeepsRun keepsRun_;
     int emptyRun_ = 0;
+    std::string_view last_;
+    bool haveLast_ = false;
 };
 
 // Reads a reply cut at line feeds: each piece loses its trailing white space (the carriage

@@ -195,13 +195,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     UnitParse parse(model_, reader);
     std::string_view cur;
     std::string_view prev;
-    bool havePrev = false;
-    while (reader.next(cur)) {
-        if (cur.empty()) continue;
-        if (havePrev) parse.line(cur, prev);
-        prev = cur;
-        havePrev = true;
-    }
+    while (reader.nextWithPrevious(cur, prev)) parse.line(cur, prev);
     return model_.units;
 }
 
@@ -215,10 +209,8 @@ const std::vector<CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(
     ReplyReader reader(reply);
     std::string_view cur;
     std::string_view prev;
-    bool havePrev = false;
-    while (reader.next(cur)) {
-        if (cur.empty()) continue;
-        if (havePrev && (holds(prev, "THIS") || holds(prev, "OTHER")) && holds(cur, "HOST_ID") &&
+    while (reader.nextWithPrevious(cur, prev)) {
+        if ((holds(prev, "THIS") || holds(prev, "OTHER")) && holds(cur, "HOST_ID") &&
             holds(cur, "ADAPTER_ID")) {
             CHostConnectionRecord& h = hosts.emplace_back(model_.NewHostConnection());
             if (holds(prev, "offline")) {
@@ -247,8 +239,6 @@ const std::vector<CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(
             h.Set("Host_ID", cleaned(first == npos ? std::string_view{} : cur.substr(first, 19)));
             h.Set("Port_ID", cleaned(last == npos ? std::string_view{} : cur.substr(last, 19)));
         }
-        prev = cur;
-        havePrev = true;
     }
     return hosts;
 }

@@ -9,12 +9,6 @@ namespace kxwin {
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 void skipSpace(std::string_view& s) { s = platform::trimLeft(s); }
 
 // A decimal number with an optional sign, as the C library reads one.
@@ -118,7 +112,7 @@ std::vector<std::string> AgentMessage::ParseSubsystemList(std::string_view reply
     std::int64_t count = 0;
     std::string_view countText = takeUpTo(rest, ' ');
     if (!readNumber(countText, count) || count <= 0) return entries;
-    for (std::int64_t i = 0; i < count && !trimBlanks(rest).empty(); ++i) {
+    for (std::int64_t i = 0; i < count && !platform::trimBlanks(rest).empty(); ++i) {
         std::string entry;
         for (int part = 0; part < 4; ++part) {
             std::string_view field = takeUpTo(rest, ',');
@@ -128,7 +122,7 @@ std::vector<std::string> AgentMessage::ParseSubsystemList(std::string_view reply
             }
         }
         entry += takeUpTo(rest, ' ');
-        entries.emplace_back(trimBlanks(entry));
+        entries.emplace_back(platform::trimBlanks(entry));
     }
     return entries;
 }

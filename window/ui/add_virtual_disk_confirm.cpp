@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/list_view.h"
 #include "window/command/subsystem_helper.h"
@@ -173,7 +174,7 @@ bool CAvdKXNConfirm::OnWizardFinish() {
     const std::string prefix = groupPrefix(level);
     const std::string chosenPartition = set.Cell(usedBy, 0, 1);
     const bool partitioned =
-        std::strtoll(capacity.m_chosenBlocks.c_str(), nullptr, 10) < std::strtoll(capacity.m_maximumBlocks.c_str(), nullptr, 10) ||
+        platform::parseLeadingNumber<Blocks>(capacity.m_chosenBlocks).value_or(0) < platform::parseLeadingNumber<Blocks>(capacity.m_maximumBlocks).value_or(0) ||
         !chosenPartition.empty();
     const bool newStorage = unit.Get("Unit_Name_Start").empty();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_view.h"
 #include "platform/viewctl/physical_view_control.h"
@@ -52,21 +53,9 @@ const char* const kColumns[] = {"Name", "Channel", "Target ID", "Capacity", "Par
 constexpr int kWidths[] = {90, 76, 76, 172, 0, 0, 0};
 constexpr int kImageDevice = 3;
 
-Blocks toBlocks(const std::string& text) {
-    try {
-        return text.empty() ? 0 : static_cast<Blocks>(std::stoll(text));
-    } catch (...) {
-        return 0;
-    }
-}
-
-int toInt(const std::string& text) {
-    try {
-        return text.empty() ? 0 : std::stoi(text);
-    } catch (...) {
-        return 0;
-    }
-}
+// Counts of the rows and records as the parsers keep them: a leading number, none reading as 0.
+Blocks toBlocks(const std::string& text) { return platform::parseLeadingNumber<Blocks>(text).value_or(0); }
+int toInt(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 std::string blocksText(Blocks blocks) {
     char text[32];

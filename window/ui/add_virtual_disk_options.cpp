@@ -2,10 +2,11 @@
 // options with the storage set's policies.
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_controls.h"
 #include "window/command/subsystem_helper.h"
@@ -28,10 +29,12 @@ constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
 // The smallest virtual disk: 1 MB in blocks.
 constexpr Blocks kMinimumBlocks = 1953;
 
-Blocks toBlocks(const std::string& text) { return static_cast<Blocks>(std::strtoll(text.c_str(), nullptr, 10)); }
-
-// The leading digits as a number; text that is not a number reads as 0.
-long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+// A count of blocks as this page writes it; none reads as 0.
+Blocks toBlocks(const std::string& text) { return platform::parseLeadingNumber<Blocks>(text).value_or(0); }
+// The megabytes of the capacity edit; an unfinished fraction ("12.") counts as written.
+std::optional<double> typedMegabytes(const std::string& text) {
+    return platform::parseDecimal(!text.empty() && text.back() == '.' ? text + "0" : text);
+}
 
 const char* onOff(int flag) { return flag ? "ON" : "OFF"; }
 
@@ -112,7 +115,8 @@ void CAvdCapacity::OnChangeCapacity() {
     const std::string typed = edit(avd_capacity_ids::IDC_CAPACITY).text();
     if (typed.empty()) return;
     const char last = typed.back();
-    if (!std::isdigit(static_cast<unsigned char>(last)) && last != '.') {
+    const std::optional<double> megabytes = typedMegabytes(typed);
+    if ((!std::isdigit(static_cast<unsigned char>(last)) && last != '.') || !megabytes) {
         ui::messageBox(this, "Please enter NUMERIC values only.", kCapacityCaption, ui::MB_OK | ui::MB_ICONWARNING);
         m_capacityText.clear();
         edit(avd_capacity_ids::IDC_CAPACITY).setText("");
@@ -121,7 +125,7 @@ void CAvdCapacity::OnChangeCapacity() {
     m_capacityText = typed;
     if (typed == "0") return;
     char text[64];
-    std::snprintf(text, sizeof text, "%1.0f", std::strtod(typed.c_str(), nullptr) * 1000000.0 / 512.0);
+    std::snprintf(text, sizeof text, "%1.0f", *megabytes * 1000000.0 / 512.0);
     m_chosenBlocks = text;
 }
 
@@ -131,7 +135,7 @@ int CAvdCapacity::OnWizardNext() {
                        ui::MB_OK | ui::MB_ICONWARNING);
         return ui::kWizardStay;
     }
-    if (std::strtod(m_maximumText.c_str(), nullptr) < std::strtod(m_capacityText.c_str(), nullptr)) {
+    if (typedMegabytes(m_maximumText).value_or(0) < typedMegabytes(m_capacityText).value_or(0)) {
         ui::messageBox(this, "Capacity cannot be greater than selected amount.", kCapacityCaption,
                        ui::MB_OK | ui::MB_ICONWARNING);
         m_chosenBlocks = m_maximumBlocks;
@@ -149,7 +153,7 @@ int CAvdCapacity::OnWizardNext() {
 CAvdKXNOptions::CAvdKXNOptions() : CAvdPage(IDD_AVD_OPTIONS) {
     auto number = [this](int id, long& member) {
         onNotify(id, ui::EN_CHANGE, [this, id, &member](ui::Notification&) {
-            member = static_cast<long>(std::strtoul(edit(id).text().c_str(), nullptr, 10));
+            member = platform::parseLeadingNumber<long>(edit(id).text()).value_or(0);
         });
     };
     number(avd_options_ids::IDC_MAX_CACHED, m_maxCached);
@@ -354,7 +358,7 @@ int CAvdKXNOptions::OnWizardNext() {
     const std::size_t length = name.size();
     const bool otherCharacter = name.find_first_not_of("0123456789Dd") != std::string::npos;
     const bool laterD = length > 1 && name.find_first_of("Dd", 1) != std::string::npos;
-    const long number = length > 1 ? std::strtol(name.substr(1, 3).c_str(), nullptr, 10) : 0;
+    const long number = length > 1 ? platform::parseLeadingNumber<long>(name.substr(1, 3)).value_or(0) : 0;
     const char* refusal = nullptr;
     std::string text;
     if (length < 2 || name.find(' ') != std::string::npos)
@@ -391,11 +395,11 @@ int CAvdKXNOptions::OnWizardNext() {
         CAddVirtualDiskSheet* s = Sheet();
         CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
         const bool concatenated = devices && devices->SelectedRow(0).IsConcatenated();
-        const long strip = leadingNumber(m_stripSize);
         const bool isDefault = iequals(m_stripSize, "DEFAULT");
-        if (!concatenated && (level == kRaid0 || level == kRaid10) && !isDefault && (strip < 16 || strip > 32768))
+        if (!concatenated && (level == kRaid0 || level == kRaid10) && !isDefault &&
+            !platform::numberWithin(m_stripSize, 16L, 32768L))
             refusal = "The strip size must be either 'DEFAULT' or between 16 and 32768 inclusive.";
-        else if (!concatenated && level == kRaid35 && !isDefault && (strip < 16 || strip > 1024))
+        else if (!concatenated && level == kRaid35 && !isDefault && !platform::numberWithin(m_stripSize, 16L, 1024L))
             refusal = "The strip size must be either 'DEFAULT' or between 16 and 1024 inclusive.";
     }
     if (refusal) {

@@ -1,6 +1,7 @@
 // The main view's displays: image lists, columns, rows, layout and splitters, and what a click
 // selects and highlights. Its commands are in applet_view_commands.cpp and
 // applet_view_changes.cpp.
+#include "platform/base/number_text.h"
 #include "window/ui/applet_view.h"
 
 #include "platform/ui/effects.h"
@@ -645,7 +646,7 @@ bool CAppletView::SnapshotGate() {
     const CControllerRecord* self = model->ThisController();
     const CControllerRecord* other = model->OtherController();
     // A single controller has no second record: its cache counts as none.
-    const int cache = other ? std::atoi(other->Get("Controller_Cache_Size").c_str()) : 0;
+    const int cache = other ? platform::parseLeadingNumber<int>(other->Get("Controller_Cache_Size")).value_or(0) : 0;
     const std::string mirror = self ? self->Get("Controller_Mirror_Cache") : std::string();
     if (cache < 512 && mirror == "disable") return false;
     if (cache < 256 && mirror == "enable") return false;

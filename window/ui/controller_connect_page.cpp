@@ -208,8 +208,9 @@ void KXRConnectPage::OnUnitOffsetChanged(int row) {
     const std::string text = itemText(kUnitOffsetEdit + row);
     if (text.empty()) return;
     const char* refusal = nullptr;
-    if (text.back() < '0' || text.back() > '9') refusal = "Please enter NUMERIC values only.";
-    else if (const long long offset = toNumber(text); offset < 0 || offset > 199)
+    const std::optional<long long> offset = typedNumber(text);
+    if (text.back() < '0' || text.back() > '9' || !offset) refusal = "Please enter NUMERIC values only.";
+    else if (*offset < 0 || *offset > 199)
         refusal = "Unit offset must be between 0 and 199.";
     if (refusal) {
         ui::messageBox(nullptr, refusal, kEditTitle, ui::MB_OK | ui::MB_ICONWARNING);

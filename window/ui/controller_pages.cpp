@@ -26,10 +26,6 @@ namespace {
 
 constexpr const char* kControllerSettings = "Controller Settings";
 
-// A number the way the C library reads it (leading digits; none read as 0), wide enough
-// that no text wraps into range.
-long long numberOf(const std::string& text) { return toNumber(text); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- General
@@ -247,8 +243,8 @@ bool CGenralPage::OnApply() {
     const CControllerRecord& c1 = First();
     CControllerRecord& record = sheet->ThisRecord();
 
-    const double allocation = toDouble(m_allocationClass);
-    if (allocation < 0 || allocation > 4294967295.0) {
+    const std::optional<long long> allocation = typedNumber(m_allocationClass);
+    if (!allocation || *allocation < 0 || *allocation > 4294967295LL) {
         Refuse(controller_general_ids::IDC_ALLOCATION_CLASS,
                "The allocation class value must be between 0 and 4294967295.", kControllerSettings);
         return false;
@@ -258,8 +254,8 @@ bool CGenralPage::OnApply() {
 
     const bool aliasOn = button(controller_general_ids::IDC_LUN_ALIAS_ENABLE).checked() == 1;
     if (aliasOn) {
-        const long long alias = numberOf(m_lunAlias);
-        if (alias < 0 || alias > 32767) {
+        const std::optional<long long> alias = typedNumber(m_lunAlias);
+        if (!alias || *alias < 0 || *alias > 32767) {
             Refuse(controller_general_ids::IDC_LUN_ALIAS, "The LUN id alias value must be between 0 and 32767.",
                    kControllerSettings);
             return false;
@@ -489,8 +485,8 @@ void CControllerCache::OnUpsSelChange() {
 }
 
 bool CControllerCache::CheckTimer(int id, const std::string& text) {
-    const long long timer = numberOf(text);
-    if (timer >= 1 && timer <= 65535) return true;
+    const std::optional<long long> timer = typedNumber(text);
+    if (timer && *timer >= 1 && *timer <= 65535) return true;
     Refuse(id, "The cache flush timer value must be between 1 and 65535.", kControllerSettings);
     return false;
 }

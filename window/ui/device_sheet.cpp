@@ -1,6 +1,7 @@
 #include "window/ui/device_sheet.h"
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
@@ -255,7 +256,7 @@ bool CPDmemberPage::OnInitDialog() {
     const int s = helper->FindSet(first, type, status);
     if (s < 0) {
         const std::string& count = device->Get("Device_UsedBy_Num");
-        if (std::atoi(count.c_str()) < 1) return finish();
+        if (platform::parseLeadingNumber<int>(count).value_or(0) < 1) return finish();
         for (const std::string& user : users) {
             const std::string* state = unitState(user);
             AddRow(user, state ? *state : "UNKNOWN", "jbod", kSetNone);

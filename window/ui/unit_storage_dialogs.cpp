@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/resources.h"
 #include "window/command/subsystem_helper.h"
@@ -37,7 +38,7 @@ std::string gigabytes(double value) {
 }
 
 // The number after the first character of a unit name (its leading digits).
-int unitNumber(const std::string& name) { return name.size() > 1 ? std::atoi(name.c_str() + 1) : 0; }
+int unitNumber(const std::string& name) { return name.size() > 1 ? platform::parseLeadingNumber<int>(std::string_view(name).substr(1)).value_or(0) : 0; }
 
 ui::Rect r(int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); }
 

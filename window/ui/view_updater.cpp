@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
 #include "window/ui/applet_app.h"
@@ -22,7 +23,7 @@ using platform::viewctl::deviceCell;
 
 namespace {
 
-int toInt(const std::string& text) { return std::atoi(text.c_str()); }
+int toInt(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 const ProfileFieldNames& names() { return programProfile().fields; }
 
@@ -486,9 +487,7 @@ void CViewUpdater::ShowStatusWordIcons(const std::string& word) {
 }
 
 std::string CViewUpdater::FormatCapacity(const std::string& blocks) {
-    char* end = nullptr;
-    const long long parsed = std::strtoll(blocks.c_str(), &end, 10);
-    const long long count = (blocks.empty() || end == blocks.c_str()) ? 0 : parsed;
+    const long long count = platform::parseLeadingNumber<long long>(blocks).value_or(0);
     double value = static_cast<double>(count) * 512.0;
     int steps = 0;
     while (value >= 1000.0) {

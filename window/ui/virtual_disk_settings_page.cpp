@@ -291,7 +291,7 @@ bool CVDSettingsPage::OnApply() {
     if (set) sheet->TakeSetType(*set);
     // 2. The chunk size: a change loses the data, so it is asked for.
     if (!m_chunksize.empty()) {
-        if (text::toNumber(m_chunksize) <= 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
+        if (text::typedNumber(m_chunksize).value_or(0) <= 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
         const std::string current = set ? set->Get("Set_Chunksize") : std::string();
         if (!iequals(m_chunksize, current)) {
             const int answer = ui::messageBox(

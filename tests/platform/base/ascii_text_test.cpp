@@ -12,16 +12,21 @@ TEST(AsciiText, CaseAndSpaceOnlyForAsciiBytes) {
 }
 
 TEST(AsciiText, TrimKeepsTheInnerText) {
-    struct Case { const char* in; const char* both; const char* left; const char* right; } cases[] = {
-        {"", "", "", ""},
-        {" \t\r\n", "", "", ""},
-        {"  a b \r\n", "a b", "a b \r\n", "  a b"},
-        {"x", "x", "x", "x"},
+    // Blank trims take blanks only: tabs and line ends are text to them.
+    struct Case { const char* in; const char* both; const char* left; const char* right; const char* blanks; const char* blanksRight; } cases[] = {
+        {"", "", "", "", "", ""},
+        {" \t\r\n", "", "", "", "\t\r\n", " \t\r\n"},
+        {"  a b \r\n", "a b", "a b \r\n", "  a b", "a b \r\n", "  a b \r\n"},
+        {"  a b  ", "a b", "a b  ", "  a b", "a b", "  a b"},
+        {"\ta\t ", "a", "a\t ", "\ta", "\ta\t", "\ta\t"},
+        {"x", "x", "x", "x", "x", "x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trim(c.in), c.both) << c.in;
         EXPECT_EQ(trimLeft(c.in), c.left) << c.in;
         EXPECT_EQ(trimRight(c.in), c.right) << c.in;
+        EXPECT_EQ(trimBlanks(c.in), c.blanks) << c.in;
+        EXPECT_EQ(trimBlanksRight(c.in), c.blanksRight) << c.in;
     }
 }
 

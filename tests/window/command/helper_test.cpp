@@ -219,7 +219,7 @@ TEST_F(Helper, NameChecksShowTheirBoxAndStayInTheDialog) {
     std::string value = " 30 ";
     EXPECT_EQ(helper.ValidateRange("Timer", value, 1, 65535), 1);
     EXPECT_EQ(value, "30");
-    for (std::string bad : {"0", "", "70000", "x"}) {
+    for (std::string bad : {"0", "", "70000", "x", "30x", "3 0"}) {
         user.box(IDOK, "Timer must be between 1 and 65535");
         EXPECT_EQ(helper.ValidateRange("Timer", bad, 1, 65535), 0) << bad;
         EXPECT_EQ(Transcript::lastBox()->title, "Error");

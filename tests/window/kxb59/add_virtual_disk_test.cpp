@@ -218,6 +218,7 @@ TEST_F(Kxb59WizardTransfers, ReadAndWriteSizesFrom0To2048FromV85B0On) {
                   "0/2048"},
                  {"empty read", [](Step& s) { s.set(O::kMaxReadTransfer, ""); }, read, O::kMaxReadTransfer, ""},
                  {"read 2049", [](Step& s) { s.set(O::kMaxReadTransfer, "2049"); }, read, O::kMaxReadTransfer, ""},
+                 {"read 64k", [](Step& s) { s.set(O::kMaxReadTransfer, "64k"); }, read, O::kMaxReadTransfer, ""},
                  {"write -1", [](Step& s) { s.set(O::kMaxWriteTransfer, "-1"); }, write, O::kMaxWriteTransfer, ""},
                  {"writeback without read cache", [](Step& s) { s.uncheck(O::kReadCache); },
                   "Writeback cache cannot be enabled when read cache is disabled.", O::kWriteback, ""},
@@ -230,6 +231,7 @@ TEST_F(Kxb59WizardTransfers, OneSizeFrom1To1024BelowV85B0) {
                            {"1024", [](Step& s) { s.set(O::kMaxTransfer, "1024"); }, "", 0, "1024"},
                            {"0", [](Step& s) { s.set(O::kMaxTransfer, "0"); }, range, 0, ""},
                            {"1025", [](Step& s) { s.set(O::kMaxTransfer, "1025"); }, range, 0, ""},
+                           {"32k", [](Step& s) { s.set(O::kMaxTransfer, "32k"); }, range, 0, ""},
                        });
 }
 

@@ -206,6 +206,8 @@ TEST_F(Kxb59ControllerSheet, AllocationClassesOutOfRangeAreRefused) {
          "Port 1 BRTP allocation class value must be between 1 and 255."},
         {kxb59::kxb_host_port_ids::IDC_P1_QVTP_2, "abc", "1",
          "Port 1 QVTP allocation class value must be between 1 and 255."},
+        {kxb59::kxb_host_port_ids::IDC_P1_QVTP_2, "12x", "1",
+         "Port 1 QVTP allocation class value must be between 1 and 255."},
     };
     auto& sheet = user.dialog(kSheet).page(1);
     givePassword();

@@ -101,6 +101,7 @@ TEST_F(Kxb59VirtualDiskSheet, TheReadAndWriteSizesFromV85B0On) {
          }, "", {}},
         {"empty read", [](auto& s) { s.set(P::kReadTransfer, ""); }, read, {}},
         {"read 2049", [](auto& s) { s.set(P::kReadTransfer, "2049"); }, read, {}},
+        {"read 64k", [](auto& s) { s.set(P::kReadTransfer, "64k"); }, read, {}},
         {"write 2049", [](auto& s) { s.set(P::kWriteTransfer, "2049"); },
          "The maximum write cached transfer value must be between 0 and 2048.", {}},
         {"read 0", [](auto& s) { s.set(P::kReadTransfer, "0"); }, "", {"set D1 max_read_cached_transfer_size=0"}},

@@ -112,6 +112,8 @@ TEST_F(Kxm59ControllerSheet, GeneralRefusesEachBadValueAndLeavesTheRecordEmptyTh
          "Time or Date fields improperly formatted:", kxm59::kxm_general_ids::IDC_TIME},
         {kxm59::kxm_general_ids::IDC_ALLOCATION_CLASS, "65536", "65535",
          "The allocation class value must be between 0 and 65535.", kxm59::kxm_general_ids::IDC_ALLOCATION_CLASS},
+        {kxm59::kxm_general_ids::IDC_ALLOCATION_CLASS, "12abc", "65535",
+         "The allocation class value must be between 0 and 65535.", kxm59::kxm_general_ids::IDC_ALLOCATION_CLASS},
         {kxm59::kxm_general_ids::IDC_NODE_ID, "5000-1FE1-0000-0D00-1", "5000-1FE1-0000-0D00-1C",
          "The node id value must be XXXX-XXXX-XXXX-XXXX(HEX) checksum.", kxm59::kxm_general_ids::IDC_NODE_ID},
     };
@@ -140,7 +142,7 @@ TEST_F(Kxm59ControllerSheet, GeneralRefusesEachBadValueAndLeavesTheRecordEmptyTh
 TEST_F(Kxm59ControllerSheet, CacheRefusesTimersOutOfRangeAndSendsAnAcceptedOne) {
     ASSERT_NO_FATAL_FAILURE(startWith(kxsim::defaultKxm59Subsystem()));
     auto& sheet = user.dialog(kSheet).page(3);
-    for (const char* bad : {"0", "65536", "abc"}) {
+    for (const char* bad : {"0", "65536", "abc", "30s"}) {
         sheet.set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, bad).ok().then([](ui::Dialog& d) {
             EXPECT_TRUE(d.edit(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1).hasFocus());
         });

@@ -38,6 +38,7 @@ TEST_F(Kxm59VirtualDiskSheet, TheSettingsPageRefusesWhatTheControllerWouldNotTak
         {"0", [](auto& s) { s.set(P::kMaxTransfer, "0"); }, range, {}},
         {"1025", [](auto& s) { s.set(P::kMaxTransfer, "1025"); }, range, {}},
         {"empty", [](auto& s) { s.set(P::kMaxTransfer, ""); }, range, {}},
+        {"32k", [](auto& s) { s.set(P::kMaxTransfer, "32k"); }, range, {}},
         {"writeback without read cache", [](auto& s) { s.check(P::kWriteback).uncheck(P::kReadCache); },
          "Writeback cache cannot be enabled when read cache is disabled.", {}},
         {"1", [](auto& s) { s.set(P::kMaxTransfer, "1"); }, "", {"set D2 maximum_cached_transfer=1"}},

@@ -111,6 +111,11 @@ TEST_F(ControllerSheet, GeneralRefusesEachBadValueWithTheFocusOnWhatIsWrong) {
          "The allocation class value must be between 0 and 4294967295.", 0, 2},
         {controller_general_ids::IDC_LUN_ALIAS, "32768", "99", "The LUN id alias value must be between 0 and 32767.", 0,
          5},
+        // Text that is not a whole number is refused, not read as its leading digits and sent as typed.
+        {controller_general_ids::IDC_ALLOCATION_CLASS, "12abc", "0",
+         "The allocation class value must be between 0 and 4294967295.", 0, 5},
+        {controller_general_ids::IDC_LUN_ALIAS, "5x", "99", "The LUN id alias value must be between 0 and 32767.", 0,
+         2},
         {controller_general_ids::IDC_TIME, "1:00:00", "10:00:00", "Time or Date fields improperly formatted:", 0, 7},
         {controller_general_ids::IDC_TIME, "24:00:00", "10:00:00", "Wrong Value Entered for Hour", 0, 2},
         {controller_general_ids::IDC_TIME, "23:60:00", "10:00:00", "Wrong Value Entered for Minutes", 3, 5},
@@ -213,16 +218,16 @@ TEST_F(ControllerSheet, ATimeSentOnceIsNotSentAgainByALaterPass) {
 TEST_F(ControllerSheet, CacheTimersOutOfRangeAreRefusedWithTheFocusOnTheField) {
     ASSERT_NO_FATAL_FAILURE(startWith(settledPair()));
     auto& sheet = user.dialog(kSheet).page(2);
-    for (const char* timer : {"0", "65536", "x", "99999999999"}) {
+    for (const char* timer : {"0", "65536", "x", "99999999999", "30s"}) {
         sheet.set(controller_cache_ids::IDC_FLUSH_TIMER_1, timer).apply().then([timer](ui::Dialog& d) {
             EXPECT_TRUE(d.edit(controller_cache_ids::IDC_FLUSH_TIMER_1).hasFocus()) << timer;
             EXPECT_TRUE(d.edit(controller_cache_ids::IDC_FLUSH_TIMER_1).allSelected()) << timer;
         });
     }
     sheet.set(controller_cache_ids::IDC_FLUSH_TIMER_1, "65535").ok();
-    for (int i = 0; i < 4; ++i) user.box(ui::IDOK, "The cache flush timer value must be between 1 and 65535.");
+    for (int i = 0; i < 5; ++i) user.box(ui::IDOK, "The cache flush timer value must be between 1 and 65535.");
     open();
-    EXPECT_EQ(boxes().size(), 4u);
+    EXPECT_EQ(boxes().size(), 5u);
     EXPECT_EQ(boxes().front().title, "Controller Settings");
     EXPECT_EQ(sent(), (std::vector<std::string>{"set this cache_flush_timer= 65535"}));
 }
@@ -400,10 +405,13 @@ TEST_F(ControllerSheet, AMultibusPairTakesAnyUnitOffsetAndTypedOffsetsAreChecked
         .page(4)
         .set(controller_connections_ids::IDC_OFFSET_FIRST, "1a")
         .expect(controller_connections_ids::IDC_OFFSET_FIRST, "")
+        .set(controller_connections_ids::IDC_OFFSET_FIRST, "1a2")
+        .expect(controller_connections_ids::IDC_OFFSET_FIRST, "")
         .set(controller_connections_ids::IDC_OFFSET_FIRST, "250")
         .expect(controller_connections_ids::IDC_OFFSET_FIRST, "")
         .set(controller_connections_ids::IDC_OFFSET_FIRST, "100")
         .ok();
+    user.box(ui::IDOK, "Please enter NUMERIC values only.");
     user.box(ui::IDOK, "Please enter NUMERIC values only.");
     user.box(ui::IDOK, "Unit offset must be between 0 and 199.");
     open();

@@ -187,6 +187,8 @@ TEST_F(VirtualDiskSheet, TheChunkSizeIsAskedForAndRefusalsSendNothing) {
          "The chunksize must be greater than 1.", ui::IDOK},
         {"chunk size 0", [](ui::ScriptedUser::Step& s) { s.set(vd_settings_ids::IDC_CHUNK_SIZE, "0"); },
          "The chunksize must be greater than 1.", ui::IDOK},
+        {"chunk size 128k", [](ui::ScriptedUser::Step& s) { s.set(vd_settings_ids::IDC_CHUNK_SIZE, "128k"); },
+         "The chunksize must be greater than 1.", ui::IDOK},
         {"writeback without read cache",
          [](ui::ScriptedUser::Step& s) {
              s.uncheck(vd_settings_ids::IDC_READ_CACHE).check(vd_settings_ids::IDC_WRITEBACK);
