@@ -1,5 +1,7 @@
 #include "platform/ui/bars.h"
 
+#include <algorithm>
+
 #include "platform/ui/resources.h"
 
 namespace platform::ui {
@@ -27,6 +29,13 @@ UserResult ToolBar::userPress(int command) {
         return UserResult::fail("tool bar button " + std::to_string(command) + " is disabled");
     o->doCommand(command);
     return UserResult::ok();
+}
+
+std::string ToolBar::toolTip(int command) const {
+    if (!(barStyle_ & kToolTips) || std::find(buttons_.begin(), buttons_.end(), command) == buttons_.end()) return {};
+    const std::string text = Resources::string(command);
+    const std::size_t lineBreak = text.find('\n');
+    return lineBreak == std::string::npos ? std::string() : text.substr(lineBreak + 1);
 }
 
 void ToolBar::describe(PictureWriter& out) const {

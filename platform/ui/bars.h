@@ -15,6 +15,9 @@ enum : int { kToolBarId = 59392, kStatusBarId = 59393, kResizeBarId = 59401 };
 
 class ToolBar : public Control {
 public:
+    // Bar styles: tool tips for the buttons, and their prompts in the frame's message pane.
+    enum : unsigned { kToolTips = 0x0010, kFlyBy = 0x0800 };
+
     ToolBar() : Control(kToolBarId) {}
     // Becomes a child of the parent (a member object stays the caller's).
     bool Create(Window* parent, int id = kToolBarId);
@@ -33,6 +36,9 @@ public:
 
     // The user presses a button: the command goes to the owner when its handler enables it.
     UserResult userPress(int command);
+    // The tip shown while the pointer rests on a button: the text behind the line break of the
+    // command's string; empty without one or while the bar shows no tips.
+    std::string toolTip(int command) const;
 
     std::string kindName() const override { return "toolbar"; }
     void describe(PictureWriter& out) const override;

@@ -123,6 +123,31 @@ void FrameWindow::SetMessageText(const std::string& t) {
     if (StatusBar* s = statusBar(); s && s->paneCount() > 0) s->SetPaneText(0, t);
 }
 
+std::string FrameWindow::GetMessageString(int id) const {
+    const std::string text = Resources::string(id);
+    return text.substr(0, text.find('\n'));
+}
+
+void FrameWindow::ShowIdleMessage() { SetMessageText(Resources::string(kIdleMessageId)); }
+
+UserResult FrameWindow::userHighlightMenuItem(int id) {
+    if (!isCreated()) return UserResult::fail(title() + " is gone");
+    if (!isVisible() || minimized_) return UserResult::fail(title() + " is not shown");
+    if (!Desktop::modalStack().empty()) return UserResult::fail("a modal dialog is up: " + Desktop::modalStack().back()->title());
+    if (!menu_ || !menu_->find(id)) return UserResult::fail("the menu of " + title() + " has no item " + std::to_string(id));
+    tracking_ = id;
+    SetMessageText(GetMessageString(id));
+    return UserResult::ok();
+}
+
+UserResult FrameWindow::userCloseMenu() {
+    if (!isCreated()) return UserResult::fail(title() + " is gone");
+    if (tracking_ == 0) return UserResult::fail("no menu of " + title() + " is open");
+    tracking_ = 0;
+    ShowIdleMessage();
+    return UserResult::ok();
+}
+
 bool FrameWindow::routeCommand(int id, CommandUpdate* update) {
     if (View* v = GetActiveView(); v && v->routeCommand(id, update)) return true;
     if (ownCommand(id, update)) return true;
@@ -135,6 +160,11 @@ UserResult FrameWindow::userCommand(int id) {
     if (!isVisible() || minimized_) return UserResult::fail(title() + " is not shown");
     if (!Desktop::modalStack().empty()) return UserResult::fail("a modal dialog is up: " + Desktop::modalStack().back()->title());
     if (!queryCommand(id).enabled()) return UserResult::fail("command " + std::to_string(id) + " is disabled");
+    // Choosing closes a menu the user was moving over.
+    if (tracking_) {
+        tracking_ = 0;
+        ShowIdleMessage();
+    }
     doCommand(id);
     MessageQueue::instance().pumpPending();
     return UserResult::ok();

@@ -15,6 +15,9 @@ namespace platform::ui {
 // PreCreateWindow's style bit that adds the document's name to the title.
 enum : unsigned { kAddToTitle = 0x8000 };
 
+// The string the message pane shows while no menu item is highlighted.
+enum : int { kIdleMessageId = 57345 };
+
 struct CreateStruct {
     std::string className;
     unsigned style = kAddToTitle;
@@ -56,6 +59,11 @@ public:
     void EndWaitCursor();
     // The status bar's message pane.
     void SetMessageText(const std::string& text);
+    // A command's prompt for the message pane: its string up to the line break (the text
+    // behind it is the tool tip).
+    virtual std::string GetMessageString(int id) const;
+    // The idle text back in the message pane.
+    void ShowIdleMessage();
     StatusBar* statusBar() const;
     ToolBar* toolBar() const;
     // Docking changes nothing here; the bar is shown where it is.
@@ -72,6 +80,12 @@ public:
     UserResult userCommand(int id);
     UserResult userKey(const std::string& keyName);
     UserResult userClose();
+    // The user moves onto an item of the frame's menu (its prompt goes to the message pane,
+    // enabled or not), and closes the menu again without choosing (the idle text comes back).
+    UserResult userHighlightMenuItem(int id);
+    UserResult userCloseMenu();
+    // The highlighted item, 0 while the menu is closed.
+    int trackingId() const { return tracking_; }
 
     std::string kindName() const override { return "frame"; }
     void describe(PictureWriter& out) const override;
@@ -93,6 +107,7 @@ private:
     bool minimized_ = false;
     int layouts_ = 0;
     int waits_ = 0;
+    int tracking_ = 0;
 };
 
 // The frame of a document active in place inside a container's window.

@@ -113,12 +113,10 @@ int CHostPortCommands::SetMaximumHosts(const CControllerRecord& self) {
     const std::string& port2 = self.Get("Controller_Max_Hosts2");
     if (port1.empty() && port2.empty()) return 0;
     const bool dual = IsDual(&self);
-    int sent = 0;
     for (const auto& [port, value] : {std::pair{"1", &port1}, std::pair{"2", &port2}}) {
         if (value->empty()) continue;
         for (const char* side : {"this", "other"}) {
             const std::string command = std::string("set ") + side + " port_" + port + "_maximum_hosts=" + *value;
-            ++sent;
             if (side[0] == 'o' && !dual) {
                 // Sent as to every pair; a single controller's refusal of it is no failure.
                 SendUnjudged(command);
@@ -126,8 +124,9 @@ int CHostPortCommands::SetMaximumHosts(const CControllerRecord& self) {
             }
             const int r = SendPortCommand(command, "Error 4400:", kMaxHostsError);
             if (r == -1) return -1;
-            // The last command of the four ends the setter after the limit's message.
-            if (r == 2 && sent == 4) return -1;
+            // The other controller's port-2 command ends the setter after the limit's message,
+            // whether port 1 was set before it or not.
+            if (r == 2 && side[0] == 'o' && port[0] == '2') return -1;
             m_restartNeeded = 1;
         }
     }
@@ -155,12 +154,15 @@ int CHostPortCommands::ApplyControllerSettings(const ControllerRecords& records,
     // The controller chain keeps its own restart flag.
     CCliCommand controller(Frame());
     const int c = controller.ApplyControllerSettings(records, autospare, nullptr);
-    // A failed chain has been shown; it neither asks for a restart nor passes for success.
-    if (c == -1) return m_overallResult = -1;
-    if (!((changed && m_restartNeeded) || c != 0)) return m_overallResult = changed ? 1 : 0;
-    if (!AskYesNo(std::string(kRestartQuestion), kTitleControllerSettings)) return m_overallResult = changed ? 1 : 0;
+    // A failed chain has been shown and still asks about the restart (the settings sent before
+    // the failure may need one), but whatever the answer it never passes for success.
+    const bool chainFailed = c == -1;
+    const int kept = chainFailed ? -1 : (changed ? 1 : 0);
+    if (!((changed && m_restartNeeded) || c != 0)) return m_overallResult = kept;
+    if (!AskYesNo(std::string(kRestartQuestion), kTitleControllerSettings)) return m_overallResult = kept;
     if (IsDual(self) && RestartOther() == -1) return m_overallResult = -1;
-    return m_overallResult = RestartThis() == 1 ? 1 : -1;
+    if (RestartThis() != 1) return m_overallResult = -1;
+    return m_overallResult = chainFailed ? -1 : 1;
 }
 
 }  // namespace kxb59

@@ -221,7 +221,7 @@ void CCodeLoadDlg::RegisterResources() {
     t.edit(kFile, r(100, 56, 190, 12));
     t.button(kBrowse, "&Browse...", r(298, 55, 55, 14));
     t.button(kStartUpdate, "&Start Update", r(298, 74, 55, 14));
-    t.label(kxwin::IDC_STATIC, "Code Load/Patch Status", r(10, 102, 120, 10));
+    t.label(kxwin::IDC_STATIC, kxwin::programProfile().codeLoadStatusLabel, r(10, 102, 120, 10));
     t.edit(kStatus, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
     ui::Resources::addDialog(std::move(t));

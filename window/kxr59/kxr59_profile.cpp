@@ -60,6 +60,7 @@ const ProgramProfile& kxr59Profile() {
         .aboutCaption = "About KXR Tessaly",
         .aboutLine = "Quillane KXR59 Tessaly  V2.4.0.25",
         .aboutMenuText = "&About KXR Controller Tessaly...",
+        .codeLoadStatusLabel = "Code Load/Patch Status",
         .frameWidth = 640,
         .frameHeight = 550,
         .exitShowsBox = true,

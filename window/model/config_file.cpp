@@ -48,13 +48,20 @@ std::string countToWrite(const CFieldRecord& record, int group) {
     return std::to_string(record.Rows(group));
 }
 
+// The entries written are the ones the count pair counts: a reader that follows the counts
+// would take an entry beyond them (the empty row a spare or failed set keeps while its count
+// is 0) for the pairs behind it.
+std::size_t entriesToWrite(const CFieldRecord& record, int group) {
+    return countOf(countToWrite(record, group)).value_or(0);
+}
+
 void writeRecord(std::string& out, const CFieldRecord& record) {
     const RecordLayout& layout = record.Layout();
     for (const FileItem& item : layout.fileOrder()) {
         if (item.kind == FileItem::Kind::Rows) {
             const int g = layout.groupOf(item.key);
             const ListGroupDef& def = layout.groups()[static_cast<std::size_t>(g)];
-            for (std::size_t r = 0; r < record.Rows(g); ++r) {
+            for (std::size_t r = 0; r < entriesToWrite(record, g); ++r) {
                 for (int l = 0; l < def.width; ++l)
                     writePair(out, def.lists[static_cast<std::size_t>(l)].entryName, record.Cell(g, r, l));
             }

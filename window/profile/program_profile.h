@@ -107,6 +107,8 @@ struct ProgramProfile {
     std::string aboutCaption;
     std::string aboutLine;
     std::string aboutMenuText;
+    // The label of the code load dialog's status log.
+    std::string codeLoadStatusLabel;
 
     // The main window's size when it is created.
     int frameWidth;

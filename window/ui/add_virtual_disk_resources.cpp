@@ -36,14 +36,15 @@ void raidLevelPage() {
 
 void selectDevicesPage() {
     using namespace avd_select_devices_ids;
-    DialogTemplate t(IDD_AVD_SELECT_DEVICES, "Add Virtual Disk Wizard - Step 2 of 5", r(0, 0, 317, 193));
-    t.label(IDC_STATIC, "&Selected devices:", r(7, 7, 80, 8));
-    t.label(IDC_SELECTED_COUNT, "0", r(90, 7, 20, 8));
-    t.listView(IDC_SELECTED_LIST, r(7, 18, 300, 60), ui::kReport);
-    t.label(IDC_RULE, "", r(7, 82, 300, 16));
-    t.label(IDC_STATIC, "&Available storage:", r(7, 102, 80, 8));
-    t.label(IDC_AVAILABLE_COUNT, "0", r(90, 102, 20, 8));
-    t.listView(IDC_AVAILABLE_LIST, r(7, 113, 300, 70), ui::kReport);
+    DialogTemplate t(IDD_AVD_SELECT_DEVICES, "Add Virtual Disk Wizard - Step 2 of 5", r(0, 0, 317, 203));
+    t.label(IDC_STATIC, "Select the available storage for creation of the new virtual disk.", r(7, 7, 300, 8));
+    t.label(IDC_STATIC, "&Selected devices:", r(7, 17, 80, 8));
+    t.label(IDC_SELECTED_COUNT, "0", r(90, 17, 20, 8));
+    t.listView(IDC_SELECTED_LIST, r(7, 28, 300, 60), ui::kReport);
+    t.label(IDC_RULE, "", r(7, 92, 300, 16));
+    t.label(IDC_STATIC, "&Available storage:", r(7, 112, 80, 8));
+    t.label(IDC_AVAILABLE_COUNT, "0", r(90, 112, 20, 8));
+    t.listView(IDC_AVAILABLE_LIST, r(7, 123, 300, 70), ui::kReport);
     Resources::addDialog(std::move(t));
 }
 

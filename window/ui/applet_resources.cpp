@@ -1,5 +1,6 @@
 #include "window/ui/applet_resources.h"
 
+#include "platform/ui/frame.h"
 #include "platform/ui/resources.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/profile/program_profile.h"
@@ -273,7 +274,36 @@ void viewContextMenu() {
     Resources::addMenu(IDR_VIEW_CONTEXT, std::move(bar));
 }
 
+// The main view's command prompts: the message pane's text, and after the line break the
+// tool tip where the command has one.
+struct CommandPrompt {
+    int command;
+    const char* text;
+};
+constexpr CommandPrompt kViewCommandPrompts[] = {
+    {ID_CONTEXT_LOCATE, "Activate location indicators on devices"},
+    {ID_CONTEXT_PROPERTIES, "Display current selected properties"},
+    {ID_VIEW_LARGE_ICONS, "Large Icon\nLarge Icon"},
+    {ID_VIEW_SMALL_ICONS, "Small Icon\nSmall Icon"},
+    {ID_VIEW_LIST, "List\nList"},
+    {ID_VIEW_DETAILS, "Details\nDetails"},
+    {ID_VIEW_REFRESH, "Rescan and refresh view of subsystem\nRefresh views"},
+    {ID_DEVICE_ADD, "Add Device\nAdd Device"},
+    {ID_VIRTUAL_DISK_DELETE, "Delete Selected Devices\nDelete Device"},
+    {ID_VIEW_GRID, "Set view to grid\nGrid View"},
+    {ID_VIEW_CABINET, "Set view to cabinet\nCabinet View"},
+    {ID_MAKE_SPARE, "Make a spare from an availabe device"},
+    {ID_VIEW_LEGEND, "Show legend"},
+    {ID_SECURITY_VIEW_ONLY, "Set to READ ONLY mode"},
+    {ID_SECURITY_MAKE_CHANGES, "Set to MODIFY subsystem mode"},
+    {ID_REMOVE_MEMBER, "Remove selected member device from a Virtual Disk"},
+    {ID_REMOVE_SPARE, "Remove spare, make device available"},
+    {ID_CHANGE_VIEW, "Select to change default views"},
+};
+
 void strings(const ProgramProfile& p) {
+    for (const CommandPrompt& c : kViewCommandPrompts) Resources::addString(c.command, c.text);
+    Resources::addString(ui::kIdleMessageId, "Ready");
     Resources::addString(IDS_PROPERTIES_CAPTION, p.appTitle);
     Resources::addString(IDS_OLE_INIT_FAILED, "/");
     Resources::addString(IDR_MAINFRAME, "Applet\n\nApplet\n\n\n" + p.progId + "\n" + p.typeName);
@@ -303,7 +333,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     viewContextMenu();
     strings(profile);
     CLoadConfigDlg::RegisterResources();
-    CCodeLoadDlg::RegisterResources();
+    CCodeLoadDlg::RegisterResources(profile);
     CAddVirtualDiskSheet::RegisterResources();
     CVirtualDisksheet::RegisterResources();
     registerControllerSheetResources();

@@ -561,7 +561,7 @@ void CCodeLoadDlg::Finish(bool success) {
     closeDevice();
 }
 
-void CCodeLoadDlg::RegisterResources() {
+void CCodeLoadDlg::RegisterResources(const ProgramProfile& profile) {
     ui::DialogTemplate t(kTemplateId, "Controller Software Code Load/Patch", r(0, 0, 371, 290));
     t.label(IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
     t.edit(kThisSerial, r(125, 8, 110, 12), ui::kReadOnly);
@@ -574,7 +574,7 @@ void CCodeLoadDlg::RegisterResources() {
     t.edit(kFile, r(100, 56, 190, 12));
     t.button(kBrowse, "&Browse...", r(298, 55, 55, 14));
     t.button(kStartUpdate, "&Start Update", r(298, 74, 55, 14));
-    t.label(IDC_STATIC, "Code Load/Patch Status", r(10, 102, 120, 10));
+    t.label(IDC_STATIC, profile.codeLoadStatusLabel, r(10, 102, 120, 10));
     t.edit(kStatus, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
     ui::Resources::addDialog(std::move(t));

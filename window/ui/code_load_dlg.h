@@ -8,6 +8,7 @@
 
 #include "platform/ui/dialog.h"
 #include "window/link/named_wait.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 
@@ -61,7 +62,8 @@ public:
 
     const std::string& GetLog() const { return m_log; }
 
-    static void RegisterResources();
+    // The template, with the status log labelled as the program's profile says.
+    static void RegisterResources(const ProgramProfile& profile);
 
 protected:
     bool OnInitDialog() override;

@@ -124,6 +124,7 @@ int CMainFrame::OnCreate() {
         m_statusBar->SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
     }
 
+    ShowIdleMessage();
     move(ui::Rect::xywh(150, 100, Profile().frameWidth, Profile().frameHeight), true);
     invalidate(true);
 

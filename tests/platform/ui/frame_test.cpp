@@ -201,6 +201,39 @@ TEST_F(FrameTest, TheTemplateMakesDocumentFrameAndViewAndRoutesCommands) {
     EXPECT_NE(menu.find("32812 \"&Save\" disabled"), std::string::npos) << menu;
 }
 
+// A highlighted menu item's prompt (its string up to the line break) is in the message pane,
+// disabled or not, until the menu closes or a command is chosen; a tool-bar button's tip is
+// the text behind the line break, and only on a bar that shows tips.
+TEST_F(FrameTest, MenuPromptsInTheMessagePaneAndToolTips) {
+    ui::Resources::addString(ui::kIdleMessageId, "Ready");
+    ui::Resources::addString(kRefresh, "Rescan and refresh view of subsystem\nRefresh views");
+    ui::Resources::addString(kBoth, "Restart both controllers");
+    ui::StatusBar& pane = frame->status;
+    EXPECT_EQ(frame->userCloseMenu().error, "no menu of frame \"Tessaly for srv1, lab\" is open");
+    EXPECT_EQ(frame->userHighlightMenuItem(kRestart + 100).error,
+              "the menu of frame \"Tessaly for srv1, lab\" has no item 32951");
+    ASSERT_TRUE(frame->userHighlightMenuItem(kRefresh));
+    EXPECT_EQ(pane.paneText(0), "Rescan and refresh view of subsystem");
+    ASSERT_TRUE(frame->userHighlightMenuItem(kBoth));  // disabled
+    EXPECT_EQ(pane.paneText(0), "Restart both controllers");
+    EXPECT_EQ(frame->trackingId(), kBoth);
+    ASSERT_TRUE(frame->userHighlightMenuItem(kLegend));  // no string
+    EXPECT_EQ(pane.paneText(0), "");
+    ASSERT_TRUE(frame->userCloseMenu());
+    EXPECT_EQ(pane.paneText(0), "Ready");
+    EXPECT_EQ(frame->trackingId(), 0);
+    ASSERT_TRUE(frame->userHighlightMenuItem(kRefresh));
+    ASSERT_TRUE(frame->userCommand(kRefresh));
+    EXPECT_EQ(pane.paneText(0), "Ready");
+    EXPECT_EQ(frame->trackingId(), 0);
+
+    EXPECT_EQ(frame->tools.toolTip(kRefresh), "");  // no tips on this bar yet
+    frame->tools.SetBarStyle(ui::ToolBar::kToolTips);
+    EXPECT_EQ(frame->tools.toolTip(kRefresh), "Refresh views");
+    EXPECT_EQ(frame->tools.toolTip(kBoth), "");
+    EXPECT_EQ(frame->tools.toolTip(kLegend), "");  // not a button
+}
+
 TEST_F(FrameTest, AProgramEndsFromDeepInsideAHandlerAndTheTestGoesOn) {
     frame->dual = true;
     user.dialog(100).ok();

@@ -171,6 +171,12 @@ TEST_F(Kxb59ControllerApply, HostLimits) {
          -1,
          {"set this port_1_maximum_hosts=10", "set other port_1_maximum_hosts=10",
           "set this port_2_maximum_hosts=12", "set other port_2_maximum_hosts=12"}},
+        {"4400 on the other controller's port 2, port 1 unset",
+         {{"Controller_Max_Hosts2", "12"}, {"Controller_Path_A", "enable"}},
+         32, 8,
+         {"Max Hosts must be from 1 to Max Nodes - 1"},
+         -1,
+         {"set this port_2_maximum_hosts=12", "set other port_2_maximum_hosts=12"}},
         {"4240 of a node count",
          {{"Controller_Max_Nodes", "10"}, {"Controller_Max_Nodes2", "12"}},
          32, 16,
@@ -302,8 +308,8 @@ TEST_F(Kxb59ControllerApply, TheControllerChainAlone) {
 }
 
 // A unit a host holds online cannot be run down on a single controller: the restart stops with
-// the shutdown box and the apply fails; a failed controller chain asks no restart question.
-TEST_F(Kxb59ControllerApply, RefusedRestartAndFailedChain) {
+// the shutdown box and the apply fails.
+TEST_F(Kxb59ControllerApply, RefusedRestart) {
     makePair([](kxsim::Subsystem& s) {
         s.redundancy = kxsim::Redundancy::Single;
         s.findUnit("D0")->hostBusy = true;
@@ -318,18 +324,39 @@ TEST_F(Kxb59ControllerApply, RefusedRestartAndFailedChain) {
     EXPECT_EQ(frame->status.windows, 0);
     EXPECT_TRUE(pair->running(0));
     EXPECT_TRUE(user.done());
+}
 
-    // A time the controller refuses: the chain stops there, nothing after it is sent and no
-    // question follows the host-port change before it.
-    pair->clearCommands();
-    self = controllerRecord();
-    self.Set("Controller_Path_A", "enable");
-    self.Set("Controller_Time", "NOT-A-TIME");
-    self.Set("Controller_Cluster", "enable");
-    user.box(IDOK, "TIME must be dd-mmm-yyyy:hh:mm:ss");
-    EXPECT_EQ(apply(*frame), -1);
-    EXPECT_EQ(kxtest::changesSent(*pair), (Commands{"set this port_1_path_A", "set this time=NOT-A-TIME"}));
-    EXPECT_TRUE(user.done());
+// A time the controller refuses fails the controller chain: nothing after it is sent, the
+// restart question is still asked (with or without a host-port change before it), and the
+// apply fails whatever the answer; Yes restarts both controllers first.
+TEST_F(Kxb59ControllerApply, AFailedControllerChainAsksTheRestartQuestionAndStaysFailed) {
+    makePair();
+    auto frame = scannedFrame();
+    struct Case {
+        const char* name;
+        bool pathA;
+        int answer;
+        Commands sent;
+    } cases[] = {
+        {"no host-port change, No", false, IDNO, {"set this time=NOT-A-TIME"}},
+        {"no host-port change, Yes", false, IDYES,
+         {"set this time=NOT-A-TIME", "restart other", "clear_errors cli", "restart this", "clear_errors cli"}},
+        {"path A before it, No", true, IDNO, {"set this port_1_path_A", "set this time=NOT-A-TIME"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair->clearCommands();
+        self = controllerRecord();
+        if (c.pathA) self.Set("Controller_Path_A", "enable");
+        self.Set("Controller_Time", "NOT-A-TIME");
+        self.Set("Controller_Cluster", "enable");
+        user.box(IDOK, "TIME must be dd-mmm-yyyy:hh:mm:ss");
+        user.box(c.answer, kRestartQuestion);
+        EXPECT_EQ(apply(*frame), -1);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        EXPECT_TRUE(user.done());
+        EXPECT_TRUE(pair->running(0) && pair->running(1));
+    }
 }
 
 // The mirrored-cache change asks its own question; Yes sends it, counts 200 seconds down and

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/ascii_text.h"
 #include "tests/support/test_support.h"
 #include "tests/window/ui/config_text.h"
 #include "tests/window/kxb59/kxb59_program.h"
@@ -144,6 +145,64 @@ TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunC
     // The host ports are set back first.
     EXPECT_LT(all.find("set this port_2_maximum_hosts=8"), all.find("Add Disk")) << all;
     pair->with([](kxsim::Subsystem& s) { EXPECT_EQ(s.controllers[0].ports[1].maximumHosts, 8); });
+    EXPECT_EQ(agent.lockHolder("lab"), 0);
+}
+
+// The benchmark's storage (its devices, sets with the spare and failed sets, and units) on the
+// built-in KXB59 pair: every list is written with the entries its count counts; the file, and
+// one with an empty entry behind each zero count of a set, open offline as the scanned model;
+// loaded onto the emptied pair it makes every set and unit again.
+TEST_F(Kxb59ConfigFile, ALargeSubsystemsListsFollowTheirCountsOpenAsTheModelAndLoad) {
+    startWith(
+        [](kxsim::Subsystem& s) { kxtest::takeLoadableLargeStorage(s); }, false);
+    const std::string path = save("large.cfg");
+    const kxwin::CSubsystemModel scanned = model();
+    ASSERT_EQ(scanned.units.size(), pair->snapshot().units.size());
+    ASSERT_GT(scanned.units.size(), 200u);
+    const std::string text = fileText(path);
+    EXPECT_EQ(kxtest::listsOffTheirCounts(text, kxb59::kxb59Layouts()), "");
+    EXPECT_NE(text.find("Set_Name_Start\r\nFAILEDSET\r\n"), std::string::npos);
+    const std::string older = folder + "/older.cfg";
+    std::ofstream(older, std::ios::binary) << kxtest::withStrayEntries(text, kxb59::kxb59Layouts());
+    ASSERT_GT(fileText(older).size(), text.size());
+    EXPECT_NE(kxtest::listsOffTheirCounts(fileText(older), kxb59::kxb59Layouts()), "");
+    for (const std::string& file : {path, older}) {
+        SCOPED_TRACE(file);
+        user.file(file);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_OPEN));
+        ASSERT_TRUE(frame()->IsOffline());
+        EXPECT_TRUE(model().devices == scanned.devices);
+        EXPECT_TRUE(model().storageSets == scanned.storageSets);
+        EXPECT_TRUE(model().units == scanned.units);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    }
+
+    pair->with([](kxsim::Subsystem& s) {
+        s.units.clear();
+        s.sets.clear();
+        s.spareset();
+        s.failedset();
+        for (kxsim::Device& d : s.devices) {
+            d.configured = false;
+            d.partitions.clear();
+        }
+    });
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    ASSERT_TRUE(model().units.empty());
+    sent();
+    givePassword();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.file(path);
+    user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
+    user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD));
+    EXPECT_TRUE(user.done()) << user.pending();
+    std::size_t unitsAdded = 0;
+    for (const kxsim::ReceivedCommand& c : pair->commands())
+        if (platform::istartsWith(c.text, "add unit ")) ++unitsAdded;
+    EXPECT_EQ(unitsAdded, scanned.units.size());
+    EXPECT_EQ(model().storageSets.size(), scanned.storageSets.size());
+    EXPECT_EQ(model().units.size(), scanned.units.size());
     EXPECT_EQ(agent.lockHolder("lab"), 0);
 }
 

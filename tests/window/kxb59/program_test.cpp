@@ -5,6 +5,7 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/connection_selection_ids.h"
+#include "tests/window/ui/command_prompts.h"
 
 #include <filesystem>
 
@@ -154,6 +155,16 @@ TEST_F(Kxb59Program, DetectSubsystemsWithoutTheKxb59KeySaysSo) {
     EXPECT_EQ(exitCode, 0);
     ASSERT_EQ(boxes().size(), 1u) << ui::Transcript::text();
     EXPECT_EQ(boxes()[0].title, "Registry Error");
+}
+
+// The reference program's prompts, in the message pane while the user is on a menu item and
+// as the tool bar's tips; the code load dialog's log is this program's "Code Load Status".
+TEST_F(Kxb59Program, CommandPromptsShowWhileAMenuItemIsHighlightedAndAsToolTips) {
+    startNetwork();
+    ASSERT_NE(frame(), nullptr);
+    kxtest::expectCommandPromptStrings();
+    kxtest::expectPromptsShown(*frame());
+    kxtest::expectSharedTexts("Code Load Status");
 }
 
 }  // namespace

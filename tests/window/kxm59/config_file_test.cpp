@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/ascii_text.h"
 #include "platform/base/paths.h"
 #include "tests/window/ui/config_text.h"
 #include "tests/window/kxm59/program_fixture.h"
@@ -163,6 +164,78 @@ TEST_F(Kxm59ConfigFile, LoadRecreatesTheSavedSetsAndUnitsOnAnEmptiedPair) {
     EXPECT_EQ(model().storageSets.size(), sets) << all;
     EXPECT_EQ(model().units.size(), units) << all;
     EXPECT_FALSE(frame()->IsOffline());
+}
+
+// The benchmark's storage (its devices, sets with the spare and failed sets, and units) on
+// the built-in KXM59 pair.
+class Kxm59LargeConfigFile : public Kxm59ConfigFile {
+protected:
+    kxsim::Subsystem baseSubsystem() const override {
+        kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+        kxtest::takeLoadableLargeStorage(s);
+        return s;
+    }
+};
+
+// Every list is written with the entries its count counts; the file, and one with an empty
+// entry behind each zero count of a set, open offline as the scanned model; loaded onto the
+// emptied pair it makes every set and unit again.
+TEST_F(Kxm59LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
+    startScsi();
+    const std::string path = save("large.cfg");
+    const kxwin::CSubsystemModel scanned = model();
+    ASSERT_EQ(scanned.units.size(), pair->snapshot().units.size());
+    ASSERT_GT(scanned.units.size(), 200u);
+    const std::string text = fileText(path);
+    EXPECT_EQ(kxtest::listsOffTheirCounts(text, kxm59::kxm59Layouts()), "");
+    EXPECT_NE(text.find("Set_Name_Start\r\nFAILEDSET\r\n"), std::string::npos);
+    const std::string older = write("older.cfg", kxtest::withStrayEntries(text, kxm59::kxm59Layouts()));
+    ASSERT_GT(fileText(older).size(), text.size());
+    EXPECT_NE(kxtest::listsOffTheirCounts(fileText(older), kxm59::kxm59Layouts()), "");
+    for (const std::string& file : {path, older}) {
+        SCOPED_TRACE(file);
+        user.file(file);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_OPEN));
+        ASSERT_TRUE(frame()->IsOffline());
+        for (std::size_t i = 0; i < 2; ++i) {
+            kxwin::CControllerRecord live = *scanned.controllers[i];
+            live.Set("Controller_Time", "");
+            EXPECT_TRUE(*model().controllers[i] == live) << i;
+        }
+        EXPECT_TRUE(model().devices == scanned.devices);
+        EXPECT_TRUE(model().storageSets == scanned.storageSets);
+        EXPECT_TRUE(model().units == scanned.units);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    }
+
+    pair->with([](kxsim::Subsystem& s) {
+        s.units.clear();
+        s.sets.clear();
+        s.spareset();
+        s.failedset();
+        for (kxsim::Device& d : s.devices) {
+            d.configured = false;
+            d.partitions.clear();
+        }
+    });
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    ASSERT_TRUE(model().units.empty());
+    pair->clearCommands();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.file(path);
+    user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
+    // The host-port IDs sent ask for a restart, after which the load goes on.
+    user.box(ui::IDYES, "WARNING: Controller restart is needed for all your changes");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD));
+    std::size_t unitsAdded = 0;
+    std::string all;
+    for (const std::string& c : changesSent()) {
+        if (platform::istartsWith(c, "add unit ")) ++unitsAdded;
+        all += c + "\n";
+    }
+    EXPECT_EQ(unitsAdded, scanned.units.size()) << all.substr(0, 3000);
+    EXPECT_EQ(model().storageSets.size(), scanned.storageSets.size());
+    EXPECT_EQ(model().units.size(), scanned.units.size());
 }
 
 class Kxm59ConfigFileOverAgent : public Kxm59ConfigFile {

@@ -8,6 +8,7 @@
 #include "window/ui/ids/connection_selection_ids.h"
 #include "window/ui/ids/scsi_setup_ids.h"
 #include "window/ui/ids/security_check_ids.h"
+#include "tests/window/ui/command_prompts.h"
 
 namespace ui = platform::ui;
 using kxtest::Kxm59Program;
@@ -354,6 +355,16 @@ TEST_F(Kxm59WithoutConnection, NewCancelledKeepsTheAgentConnectionWorking) {
     EXPECT_NE(std::find(all.begin() + static_cast<long>(before), all.end(), "200|lab|sho this"), all.end());
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+}
+
+// The reference program's prompts, in the message pane while the user is on a menu item and
+// as the tool bar's tips.
+TEST_F(Kxm59Program, CommandPromptsShowWhileAMenuItemIsHighlightedAndAsToolTips) {
+    startScsi();
+    ASSERT_NE(frame(), nullptr);
+    kxtest::expectCommandPromptStrings();
+    kxtest::expectPromptsShown(*frame());
+    kxtest::expectSharedTexts("Code Load/Patch Status");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/base/paths.h"
 #include "platform/ui/resources.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "tests/window/ui/config_text.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"
@@ -21,12 +22,7 @@ using namespace kxwin;
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kxtest::fileText;
 
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -44,13 +40,16 @@ std::string withoutTimes(std::string text) {
 
 class ConfigCommands : public kxtest::AppletTest {
 protected:
+    // Without remote copy, so that every unit can be deleted through the CLI.
+    virtual kxsim::Subsystem subsystem() const {
+        kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+        s.remoteCopySets.clear();
+        s.associations.clear();
+        return s;
+    }
     void SetUp() override {
         AppletTest::SetUp();
-        // Without remote copy, so that every unit can be deleted through the CLI.
-        kxsim::Subsystem subsystem = kxsim::defaultKxr59Subsystem();
-        subsystem.remoteCopySets.clear();
-        subsystem.associations.clear();
-        pair = std::make_shared<kxsim::ControllerPair>(subsystem);
+        pair = std::make_shared<kxsim::ControllerPair>(subsystem());
         folder = kxtest::scratchFolder("cfg");
         startAgent();
         ASSERT_TRUE(start({"-n", "localhost", "lab"}));
@@ -337,6 +336,83 @@ TEST_F(ConfigCommands, TheLoadDialogsChoiceHelpAndThePrompts) {
     EXPECT_EQ(ui::Resources::string(ID_CONFIG_OPEN), "Open controller configuration file for viewing");
     EXPECT_EQ(ui::Resources::string(ID_CONFIG_LOAD), "Restore controller configuration from file");
     EXPECT_EQ(ui::Resources::string(ID_CONFIG_LOAD_INPLACE), "Restore controller configuration from file");
+}
+
+}  // namespace
+
+namespace {
+
+// The benchmark's storage, its spare and failed sets included.
+class LargeConfigFile : public ConfigCommands {
+protected:
+    kxsim::Subsystem subsystem() const override {
+        kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+        kxtest::takeLoadableLargeStorage(s);
+        return s;
+    }
+};
+
+// Every list is written with the entries its count counts, so the spare and failed sets' zero
+// counts have nothing behind them; the file, and one with the empty entries that files of
+// before held there, open offline as the scanned model; loaded onto the emptied pair the file
+// makes every set and unit again.
+TEST_F(LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
+    const std::string path = save("large.cfg");
+    // As saved: the save brings the units' partition numbers up to date first.
+    const CSubsystemModel scanned = model();
+    ASSERT_EQ(scanned.units.size(), pair->snapshot().units.size());
+    ASSERT_GT(scanned.units.size(), 200u);
+    const std::string text = fileText(path);
+    const ModelLayouts& layouts = *programProfile().layouts;
+    EXPECT_EQ(kxtest::listsOffTheirCounts(text, layouts), "");
+    for (const char* zero : {"Set_Name_Start\r\nSPARESET\r\n", "Set_Name_Start\r\nFAILEDSET\r\n"}) {
+        const std::size_t at = text.find(zero);
+        ASSERT_NE(at, std::string::npos) << zero;
+        const std::size_t end = text.find("Set_Name_Start", at + 1);
+        const std::string set = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        EXPECT_NE(set.find("Set_UsedBy_Num\r\n0\r\n"), std::string::npos) << set;
+        EXPECT_EQ(set.find("Set_UsedBy\r\n"), std::string::npos) << set;
+    }
+    const std::string older = kxtest::withStrayEntries(text, layouts);
+    ASSERT_GT(older.size(), text.size());
+    EXPECT_NE(kxtest::listsOffTheirCounts(older, layouts), "");
+    writeText(folder + "/older.cfg", older);
+    for (const std::string& file : {path, folder + "/older.cfg"}) {
+        SCOPED_TRACE(file);
+        user.file(file);
+        ASSERT_TRUE(frame()->userCommand(ID_CONFIG_OPEN));
+        ASSERT_TRUE(frame()->IsOffline());
+        for (std::size_t i = 0; i < 2; ++i) {
+            CControllerRecord live = *scanned.controllers[i];
+            live.Set("Controller_Time", "");
+            EXPECT_TRUE(*model().controllers[i] == live) << i;
+        }
+        EXPECT_TRUE(model().devices == scanned.devices);
+        EXPECT_TRUE(model().storageSets == scanned.storageSets);
+        EXPECT_TRUE(model().units == scanned.units);
+        ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
+    }
+
+    const kxsim::Subsystem before = pair->snapshot();
+    pair->with([](kxsim::Subsystem& s) {
+        s.units.clear();
+        s.sets.clear();
+        s.spareset();
+        s.failedset();
+        for (kxsim::Device& d : s.devices) d.partitions.clear();
+    });
+    ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
+    ASSERT_TRUE(model().units.empty());
+    pair->clearCommands();
+    loadWith(path, CLoadConfigDlg::kLoadAndInitialize);
+    std::size_t unitsAdded = 0;
+    for (const kxsim::ReceivedCommand& c : pair->commands())
+        if (platform::istartsWith(c.text, "add unit ")) ++unitsAdded;
+    EXPECT_EQ(unitsAdded, before.units.size());
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_EQ(after.sets.size(), before.sets.size());
+    EXPECT_EQ(after.units.size(), before.units.size());
+    EXPECT_EQ(model().units.size(), before.units.size());
 }
 
 }  // namespace

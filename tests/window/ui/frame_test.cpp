@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/resources.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "tests/window/ui/command_prompts.h"
 #include "window/ui/applet_doc.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_resources.h"
@@ -59,6 +60,15 @@ TEST_F(MainWindow, ShowsTitleMenuToolBarAndFourIconPanes) {
     EXPECT_NE(bar.paneContent(3).find("(bitmap 207)"), std::string::npos);
     EXPECT_NE(bar.paneContent(4).find("(bitmap 225)"), std::string::npos);
     EXPECT_EQ(frame()->rect(), ui::Rect::xywh(150, 100, 640, 550));
+}
+
+// The view's commands have their prompts: in the message pane while the user is on a menu
+// item, as the tips of the tool bar's buttons.
+TEST_F(MainWindow, CommandPromptsShowWhileAMenuItemIsHighlightedAndAsToolTips) {
+    startNamed();
+    kxtest::expectCommandPromptStrings();
+    kxtest::expectPromptsShown(*frame());
+    kxtest::expectSharedTexts("Code Load/Patch Status");
 }
 
 TEST_F(MainWindow, OwnerDrawnPanesPaintOnlyTheirWhiteGroundOutsideOneToFour) {

@@ -78,6 +78,7 @@ const ProgramProfile& toyProfile() {
         .aboutCaption = "About Toyvane",
         .aboutLine = "Toyvane 1.0",
         .aboutMenuText = "&About Toyvane...",
+        .codeLoadStatusLabel = "Load Log",
         .frameWidth = 640,
         .frameHeight = 550,
         .exitShowsBox = true,
