@@ -114,14 +114,7 @@ TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunC
     const std::string path = save("full.cfg");
     const std::size_t units = model().units.size();
     pair->with([](kxsim::Subsystem& s) {
-        s.units.clear();
-        s.sets.clear();
-        s.spareset();
-        s.failedset();
-        for (kxsim::Device& d : s.devices) {
-            d.configured = false;
-            d.partitions.clear();
-        }
+        kxtest::loseConfiguration(s);
         s.controllers[0].ports[1].maximumHosts = 3;
     });
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
@@ -171,22 +164,11 @@ TEST_F(Kxb59ConfigFile, ALargeSubsystemsListsFollowTheirCountsOpenAsTheModelAndL
         user.file(file);
         ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_OPEN));
         ASSERT_TRUE(frame()->IsOffline());
-        EXPECT_TRUE(model().devices == scanned.devices);
-        EXPECT_TRUE(model().storageSets == scanned.storageSets);
-        EXPECT_TRUE(model().units == scanned.units);
+        kxtest::expectStorageAsSaved(model(), scanned);
         ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     }
 
-    pair->with([](kxsim::Subsystem& s) {
-        s.units.clear();
-        s.sets.clear();
-        s.spareset();
-        s.failedset();
-        for (kxsim::Device& d : s.devices) {
-            d.configured = false;
-            d.partitions.clear();
-        }
-    });
+    pair->with(kxtest::loseConfiguration);
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     ASSERT_TRUE(model().units.empty());
     sent();

@@ -135,16 +135,7 @@ TEST_F(Kxm59ConfigFile, LoadRecreatesTheSavedSetsAndUnitsOnAnEmptiedPair) {
     const std::size_t sets = model().storageSets.size();
     const std::size_t units = model().units.size();
     // The pair loses its configuration: its devices wait for "run config".
-    pair->with([](kxsim::Subsystem& s) {
-        s.units.clear();
-        s.sets.clear();
-        s.spareset();
-        s.failedset();
-        for (kxsim::Device& d : s.devices) {
-            d.configured = false;
-            d.partitions.clear();
-        }
-    });
+    pair->with(kxtest::loseConfiguration);
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     ASSERT_EQ(model().units.size(), 0u);
     pair->clearCommands();
@@ -202,22 +193,11 @@ TEST_F(Kxm59LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
             live.Set("Controller_Time", "");
             EXPECT_TRUE(*model().controllers[i] == live) << i;
         }
-        EXPECT_TRUE(model().devices == scanned.devices);
-        EXPECT_TRUE(model().storageSets == scanned.storageSets);
-        EXPECT_TRUE(model().units == scanned.units);
+        kxtest::expectStorageAsSaved(model(), scanned);
         ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     }
 
-    pair->with([](kxsim::Subsystem& s) {
-        s.units.clear();
-        s.sets.clear();
-        s.spareset();
-        s.failedset();
-        for (kxsim::Device& d : s.devices) {
-            d.configured = false;
-            d.partitions.clear();
-        }
-    });
+    pair->with(kxtest::loseConfiguration);
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     ASSERT_TRUE(model().units.empty());
     pair->clearCommands();

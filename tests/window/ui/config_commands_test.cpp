@@ -387,20 +387,12 @@ TEST_F(LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
             live.Set("Controller_Time", "");
             EXPECT_TRUE(*model().controllers[i] == live) << i;
         }
-        EXPECT_TRUE(model().devices == scanned.devices);
-        EXPECT_TRUE(model().storageSets == scanned.storageSets);
-        EXPECT_TRUE(model().units == scanned.units);
+        kxtest::expectStorageAsSaved(model(), scanned);
         ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
     }
 
     const kxsim::Subsystem before = pair->snapshot();
-    pair->with([](kxsim::Subsystem& s) {
-        s.units.clear();
-        s.sets.clear();
-        s.spareset();
-        s.failedset();
-        for (kxsim::Device& d : s.devices) d.partitions.clear();
-    });
+    pair->with(kxtest::loseConfiguration);
     ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
     ASSERT_TRUE(model().units.empty());
     pair->clearCommands();

@@ -14,6 +14,7 @@
 
 #include "sim/controller/large_subsystem.h"
 #include "window/model/field_tables.h"
+#include "window/model/subsystem_model.h"
 
 namespace kxtest {
 
@@ -110,6 +111,26 @@ inline void takeLoadableLargeStorage(kxsim::Subsystem& s) {
     s.connections = large.connections;  // the units' access paths name them
     s.remoteCopySets.clear();
     s.associations.clear();
+}
+
+// A file opened for viewing shows the devices, storage sets and units that were saved.
+inline void expectStorageAsSaved(const kxwin::CSubsystemModel& shown, const kxwin::CSubsystemModel& saved) {
+    EXPECT_TRUE(shown.devices == saved.devices);
+    EXPECT_TRUE(shown.storageSets == saved.storageSets);
+    EXPECT_TRUE(shown.units == saved.units);
+}
+
+// The pair loses its configuration: no units, no sets but the spare and failed sets, and
+// devices without partitions that wait for "run config".
+inline void loseConfiguration(kxsim::Subsystem& s) {
+    s.units.clear();
+    s.sets.clear();
+    s.spareset();
+    s.failedset();
+    for (kxsim::Device& d : s.devices) {
+        d.configured = false;
+        d.partitions.clear();
+    }
 }
 
 }  // namespace kxtest
