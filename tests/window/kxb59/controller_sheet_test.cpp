@@ -343,6 +343,8 @@ TEST_F(Kxb59ControllerSheet, AFailedApplyKeepsTheChangeOnThePageAndRescansNothin
         if (!asked) givePassword();
         asked = true;
         user.box(ui::IDOK, "Command refused");
+        // A refused controller setting still asks about the restart; the apply stays failed.
+        if (c.page == 3) user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes");
         open();
         EXPECT_EQ(commands(), Texts{c.command});
         EXPECT_EQ(scans(), 0) << c.command;
