@@ -49,6 +49,18 @@ bool validName(const std::string& n) {
     return n[0] != '/' && n[0] != '\\' && u.rfind("SCSI", 0) != 0 && u.rfind("BLN", 0) != 0;
 }
 
+constexpr struct {
+    const char* word;
+    DriveType type;
+} kDriveTypeWords[] = {{"fixed", DriveType::Fixed},   {"removable", DriveType::Removable},
+                       {"remote", DriveType::Remote}, {"cdrom", DriveType::CdRom},
+                       {"ramdisk", DriveType::RamDisk}};
+
+// A drive letter and its colon, nothing else.
+bool isDriveLetter(const std::string& n) {
+    return n.size() == 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]));
+}
+
 bool validAddress(const ScsiAddress& a) {
     auto unitPart = [](int v) { return v >= 0 && v <= 255; };
     return a.port >= 0 && a.port < 1000 && unitPart(a.path) && unitPart(a.target) &&
@@ -84,14 +96,18 @@ MapFile readMap() {
             path = std::string(trimRight(path));
             if (n >= 0 && n < 1000 && how == "socket" && !path.empty()) f.ports[n] = path;
         } else if (kind == "name") {
-            std::string name, addr;
-            ls >> name >> addr;
+            std::string name, addr, typeWord;
+            ls >> name >> addr >> typeWord;
             ScsiAddress a;
             char c1, c2, c3;
             std::istringstream as(addr);
+            // A type word the map does not know leaves the drive's type unknown.
+            DriveType type = typeWord.empty() ? DriveType::Fixed : DriveType::Unknown;
+            for (const auto& t : kDriveTypeWords)
+                if (asciiLowered(typeWord) == t.word) type = t.type;
             if (validName(name) && (as >> a.port >> c1 >> a.path >> c2 >> a.target >> c3 >> a.lun) &&
                 c1 == ':' && c2 == ':' && c3 == ':' && validAddress(a))
-                f.names.push_back({name, a});
+                f.names.push_back({name, a, type});
         }
     }
     std::lock_guard g(last->m);
@@ -100,13 +116,21 @@ MapFile readMap() {
     return f;
 }
 
+// " <type>" behind a drive letter of another type than fixed; nothing otherwise.
+std::string driveTypeWord(const ScsiNamedUnit& u) {
+    if (!isDriveLetter(u.name) || u.driveType == DriveType::Fixed) return {};
+    for (const auto& t : kDriveTypeWords)
+        if (t.type == u.driveType) return std::string(" ") + t.word;
+    return " unknown";
+}
+
 bool writeMap(const MapFile& f) {
     std::string t = "# SCSI device map\n";
     for (const auto& [n, path] : f.ports) t += "port " + std::to_string(n) + " socket " + path + "\n";
     for (const auto& u : f.names)
         t += "name " + u.name + " " + std::to_string(u.address.port) + ":" +
              std::to_string(u.address.path) + ":" + std::to_string(u.address.target) + ":" +
-             std::to_string(u.address.lun) + "\n";
+             std::to_string(u.address.lun) + driveTypeWord(u) + "\n";
     return writeFileAtomic(scsiDeviceMapPath(), t);
 }
 
@@ -176,7 +200,7 @@ std::vector<ScsiNamedUnit> allocateNames(int port, const std::vector<ScsiNameReq
             if (letter <= 'Z') {
                 std::string n = std::string(1, letter++) + ":";
                 used.insert(n);
-                out.push_back({n, a});
+                out.push_back({n, a, w.driveType});
             }
         }
     }
@@ -287,6 +311,15 @@ std::vector<std::string> scsiDeviceNames() {
     for (int p : scsiPortNumbers()) r.push_back("Scsi" + std::to_string(p) + ":");
     for (const auto& u : allNames(readMap())) r.push_back(u.name);
     return r;
+}
+
+std::vector<LogicalDrive> logicalDrives() {
+    std::map<std::string, DriveType> letters;  // in letter order
+    for (const auto& u : allNames(readMap()))
+        if (isDriveLetter(u.name)) letters.emplace(asciiUppered(u.name), u.driveType);
+    std::vector<LogicalDrive> drives;
+    for (const auto& [letter, type] : letters) drives.push_back({letter + "\\", type});
+    return drives;
 }
 
 std::optional<ScsiAddress> lookupScsiName(const std::string& name) {

@@ -6,7 +6,7 @@
 //
 // The SCSI device map, "<root>/devices/scsi.map", one entry a line:
 //   port <N> socket <path of the Unix socket>
-//   name <NAME> <N>:<path>:<target>:<lun>
+//   name <NAME> <N>:<path>:<target>:<lun> [<drive type>]
 // with blank lines and "#" comments skipped. Port numbers are unique among attached, mapped
 // and real ports; real ports take the numbers the others leave free, lowest first, so the
 // numbers stay dense from 0.
@@ -20,16 +20,29 @@
 
 namespace platform {
 
+// What a drive letter stands for, numbered as the system's drive types. A drive letter of
+// the map is a fixed disk unless its line names another type ("removable", "remote",
+// "cdrom", "ramdisk").
+enum class DriveType : int { Unknown = 0, NoRoot = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+
 // A unit that should get names: a physical drive number and/or a drive letter.
 struct ScsiNameRequest {
     ScsiUnit unit;
     bool physicalDrive = false;
     bool driveLetter = false;
+    DriveType driveType = DriveType::Fixed;
 };
 
 struct ScsiNamedUnit {
     std::string name;  // "PhysicalDrive3", "E:"
     ScsiAddress address;
+    DriveType driveType = DriveType::Fixed;  // of a drive letter
+};
+
+// One logical drive of the system: its root ("E:\") and its type.
+struct LogicalDrive {
+    std::string root;
+    DriveType type = DriveType::Fixed;
 };
 
 struct ScsiPortRegistration {
@@ -58,6 +71,8 @@ std::vector<int> scsiPortNumbers();
 // The DOS-style device names of the system: "Scsi<N>:" for each port, then every
 // "PhysicalDrive<n>" and "X:" name, as a program lists them to find devices.
 std::vector<std::string> scsiDeviceNames();
+// The drive letters of the system in letter order, each with its type.
+std::vector<LogicalDrive> logicalDrives();
 // The unit a "PhysicalDriveN" or "X:" name stands for.
 std::optional<ScsiAddress> lookupScsiName(const std::string& name);
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "sim/controller/render.h"
+#include "sim/controller/render_kxb37.h"
 
 namespace kxsim {
 
@@ -648,7 +649,8 @@ const FamilyRenderer& rendererFor(const Controller& c) {
     static const KxbRenderer kxb;
     static const Kxm26Renderer kxm26;
     static const bool builtIns = (registerFamilyRenderer("KXM59", &kxm), registerFamilyRenderer("KXB59", &kxb),
-                                  registerFamilyRenderer("KXM26", &kxm26), true);
+                                  registerFamilyRenderer("KXM26", &kxm26),
+                                  registerFamilyRenderer("KXB37", &kxb37Renderer()), true);
     (void)builtIns;
     const std::string model = upper(c.model);
     {

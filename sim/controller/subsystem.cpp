@@ -1,4 +1,6 @@
 #include "sim/controller/subsystem.h"
+
+#include "sim/controller/render_kxb37.h"
 #include "platform/base/ascii_text.h"
 
 #include <algorithm>
@@ -517,6 +519,7 @@ bool builtInSubsystem(const std::string& model, Subsystem& out) {
     else if (sameName(model, "KXM59")) out = defaultKxm59Subsystem();
     else if (sameName(model, "KXB59")) out = defaultKxb59Subsystem();
     else if (sameName(model, "KXR38")) out = defaultKxr38Subsystem();
+    else if (sameName(model, "KXB37")) out = defaultKxb37Subsystem();
     else return false;
     return true;
 }

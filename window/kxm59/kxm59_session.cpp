@@ -1,12 +1,10 @@
 #include "window/kxm59/kxm59_session.h"
 
 #include "window/kxm59/kxm59_parser.h"
-#include "window/session/error_message.h"
 
 namespace kxm59 {
 
 namespace {
-constexpr int kFirstSocketError = 10000;
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 }  // namespace
 
@@ -28,10 +26,7 @@ bool CSubsystemSession::IsCommandRefusal(const std::string& reply) const {
 
 void CSubsystemSession::OnAgentConnectFailed(int result, const std::string&) {
     // Shown at once; the last error stays what it was.
-    const int code = result >= kFirstSocketError ? result : GetTransport()->GetErrorCode();
-    std::string text = kxwin::SocketErrorText(GetProfile().socketErrors, code, GetConnectionName());
-    if (text.empty()) text = "TCP Error: " + std::to_string(code);
-    kxwin::CErrorMessage(text, code, 2);
+    ShowAgentConnectFailure(result);
 }
 
 }  // namespace kxm59

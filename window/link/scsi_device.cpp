@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "platform/base/settings.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr size_t kInquiryBuffer = 266;
 constexpr std::uint8_t kInquiryLength = 0xFF;
 constexpr std::uint8_t kModeSenseLength = 0xFF;
-constexpr size_t kWritePiece = 512;
 
 // The controller's serial number: inquiry bytes 36 to 45, trimmed.
 std::string serialOf(const std::vector<std::uint8_t>& inquiry) {
@@ -42,6 +42,11 @@ private:
 }  // namespace
 
 CScsiDevice::CScsiDevice() = default;
+
+void CScsiDevice::SetExchangeRules(const ScsiExchangeRules& rules) {
+    m_rules = rules;
+    if (m_rules.writeBufferPiece == 0) m_rules.writeBufferPiece = ScsiExchangeRules{}.writeBufferPiece;
+}
 CScsiDevice::~CScsiDevice() = default;
 
 int CScsiDevice::Open(const std::string& name) {
@@ -257,7 +262,7 @@ std::vector<std::uint8_t> CScsiDevice::commandPage(const std::string& padded) co
 std::string CScsiDevice::ExecCli(const std::string& command) {
     const platform::Millis start = platform::tickCount();
     std::string padded = command;
-    if (!PadCommand(padded)) {
+    if (!(m_rules.padCommand ? PadCommand(padded) : padded.size() <= kMaxCommandText)) {
         SetError("CLI command too long for the diagnostic page", 0);
         return {};
     }
@@ -274,27 +279,30 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
     reply.reserve(m_replyStartSize);
     const size_t bound = platform::replyBound();
     bool textEnded = false;  // a zero byte ends the reply's text; later pieces add nothing
-    CScsiLock lock(*this);
-    if (!lock.Acquire()) return {};
+    std::optional<CScsiLock> lock;
+    if (m_rules.controllerLock) {
+        lock.emplace(*this);
+        if (!lock->Acquire()) return {};
+    }
     // Every way out below gives the lock back (keeping the error of the failed request), so
     // that the controller is never left locked by a command that has ended.
     auto fail = [&]() -> std::string {
         KeepError keep(*this);
-        lock.Release();
+        if (lock) lock->Release();
         return {};
     };
 
     // The same controller must answer every piece: a failover to the other controller of the
     // pair during the reply would mix two controllers' texts.
     std::string serial;
-    const bool checkSerial = readSerialNumber(serial);
+    const bool checkSerial = m_rules.sameControllerCheck && readSerialNumber(serial);
 
     platform::Millis lastRefresh = start;
     bool first = true;
     std::array<std::uint8_t, kDiagPageSize> page{};
     for (;;) {
-        if (platform::tickCount() - lastRefresh > kLockRefreshInterval.ms()) {
-            if (!lock.Refresh()) return fail();
+        if (lock && platform::tickCount() - lastRefresh > kLockRefreshInterval.ms()) {
+            if (!lock->Refresh()) return fail();
             lastRefresh = platform::tickCount();
         }
         int rc = first ? SendDiag(commandPiece.data(), static_cast<std::uint16_t>(commandPiece.size()))
@@ -331,20 +339,24 @@ std::string CScsiDevice::ExecCli(const std::string& command) {
             }
         }
     }
-    {
+    if (lock) {
         KeepError keep(*this);
-        lock.Release();
+        lock->Release();
     }
     return reply;
 }
 
 void CScsiDevice::SendCli(const std::string& command) {
     std::string padded = command;
-    if (!PadCommand(padded)) {
+    if (!(m_rules.padCommand ? PadCommand(padded) : padded.size() <= kMaxCommandText)) {
         SetError("CLI command too long for the diagnostic page", 0);
         return;
     }
     const std::vector<std::uint8_t> piece = commandPage(padded);
+    if (!m_rules.controllerLock) {
+        SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size()));
+        return;
+    }
     CScsiLock lock(*this);
     if (!lock.Acquire()) return;
     SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size()));
@@ -367,22 +379,18 @@ int CScsiDevice::WriteBuffer(std::istream& image, std::uint8_t bufferId) {
 
     image.clear();
     image.seekg(0);
-    int result = 0;
     std::uint32_t offset = 0;
-    std::array<std::uint8_t, kWritePiece> piece{};
+    std::vector<std::uint8_t> piece(m_rules.writeBufferPiece);
     while (image) {
-        image.read(reinterpret_cast<char*>(piece.data()), kWritePiece);
+        image.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
         const auto got = static_cast<std::uint32_t>(image.gcount());
         if (got == 0) break;
-        result = writeBuffer(offset, piece.data(), got);
-        if (result != 0) {
-            if (bufferId != 0) return result;
-            break;
-        }
+        // The closing write commits what arrived: after a failed piece it would load a cut
+        // image, so nothing more is sent.
+        if (int result = writeBuffer(offset, piece.data(), got); result != 0) return result;
         offset += got;
     }
-    int closing = writeBuffer(0, nullptr, 0);
-    return closing != 0 ? closing : result;
+    return writeBuffer(0, nullptr, 0);
 }
 
 int CScsiDevice::IsInList(const ScsiDeviceEntry& entry, const std::vector<ScsiDeviceEntry>& list) {

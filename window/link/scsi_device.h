@@ -13,6 +13,7 @@
 #include "platform/scsi/scsi_device.h"
 #include "platform/scsi/scsi_layouts.h"
 #include "window/link/named_wait.h"
+#include "window/link/scsi_exchange_rules.h"
 
 namespace kxwin {
 
@@ -55,6 +56,9 @@ public:
     static constexpr size_t kReplyBufferSize = 100000;
     // A program's own starting room.
     void SetReplyStartSize(size_t size) { m_replyStartSize = size > 0 ? size : kReplyBufferSize; }
+    // A program's own exchange rules (a piece size of 0 keeps the link's).
+    void SetExchangeRules(const ScsiExchangeRules& rules);
+    const ScsiExchangeRules& GetExchangeRules() const { return m_rules; }
     static constexpr size_t kDiagPageSize = 272;
     static constexpr size_t kMaxCommandText = kDiagPageSize - 6;
     static constexpr size_t kDeviceNameBuffer = 1028;  // the device-name query's buffer
@@ -103,7 +107,9 @@ public:
     std::string ExecCli(const std::string& command);
     // Sends the command without reading a reply (restarts, shutdowns).
     void SendCli(const std::string& command);
-    // Writes the image in pieces of 512 bytes: 0, a pass-through result or a SCSI status.
+    // Writes the image in pieces of the exchange rules' size, then a zero-length write that
+    // closes it: 0, a pass-through result or a SCSI status. After a failed piece nothing more
+    // is sent (the closing write would commit a cut image).
     int WriteBuffer(std::istream& image, std::uint8_t bufferId);
 
     const std::string& GetErrorText() const { return m_errorText; }
@@ -124,6 +130,7 @@ public:
 
 private:
     size_t m_replyStartSize = kReplyBufferSize;
+    ScsiExchangeRules m_rules;
     template <class Cdb>
     void putCdb(const Cdb& cdb) {
         m_cdb.fill(0);

@@ -46,6 +46,19 @@ bool equalsText(std::string_view line, std::string_view text) {
     return platform::iequals(trim(line), text);
 }
 
+bool holdsWord(std::string_view line, std::string_view word) {
+    if (word.empty()) return false;
+    auto apart = [](char c) { return c == ',' || platform::isAsciiSpace(c); };
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && apart(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !apart(line[i])) ++i;
+        if (line.substr(start, i - start) == word) return true;
+    }
+    return false;
+}
+
 Words words(std::string_view line, int maxWords) {
     Words w;
     if (maxWords > kMaxWords) maxWords = kMaxWords;

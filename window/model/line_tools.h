@@ -45,6 +45,9 @@ inline bool holds(std::string_view line, std::string_view text) {
 inline bool holdsPastStart(std::string_view line, std::string_view text) {
     return !line.empty() && line.find(text, 1) != std::string_view::npos;
 }
+// One of the line's words (runs of characters other than white space and commas) is the
+// text, case as written: a name is found as a whole, so "D1" is not found in "D10".
+bool holdsWord(std::string_view line, std::string_view word);
 // The trimmed line and the text are the same, ignoring case.
 bool equalsText(std::string_view line, std::string_view text);
 

@@ -38,8 +38,9 @@ void CCliReplyParser::ApplyPartitionLine(CFieldRecord& rec, std::string_view cou
     const int g = rec.GroupOf(countKey);
     const bool free = holdsPastStart(line, "free");
     if (!free && w.count == 7) {
+        // The user as a whole word: "D1" must not take the partition of "D10".
         for (std::size_t r = 0; r < rec.Rows(g); ++r) {
-            if (holds(line, rec.Cell(g, r, 0))) {
+            if (holdsWord(line, rec.Cell(g, r, 0))) {
                 rec.SetCell(g, r, 1, cleaned(w(1)));
                 rec.SetCell(g, r, 2, cleaned(w(2)));
                 break;
@@ -199,8 +200,9 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
                 s.Set("Set_State", cleaned(words(line, 1)(1)));
                 stateTaken = true;
             } else {
+                // The member as a whole word: "DISK100" must not take the state of "DISK1000".
                 for (std::size_t r = 0; r < s.Rows(members); ++r) {
-                    if (!holds(line, s.Cell(members, r, 0))) continue;
+                    if (!holdsWord(line, s.Cell(members, r, 0))) continue;
                     if (holdsPastStart(line, "is")) {
                         std::string_view rest = line.substr(line.find("is") + 2);
                         s.SetCell(members, r, 1, words(rest, 1)(1));

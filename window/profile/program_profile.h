@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "window/link/named_wait.h"
+#include "window/link/scsi_exchange_rules.h"
 #include "window/model/field_tables.h"
 #include "window/model/scan_series.h"
 
@@ -125,6 +126,9 @@ struct ProgramProfile {
     const ModelLayouts* layouts;
     ScanSeries scanSeries;
     ProfileFieldNames fields;
+    // The CLI exchange over a drive's diagnostic page; a program that names none has the
+    // link's own rules.
+    ScsiExchangeRules scsiExchange{};
 };
 
 // "<appTitle> for <connection>, <detail>": the main window's title of a live connection.

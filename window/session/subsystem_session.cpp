@@ -68,7 +68,8 @@ std::unique_ptr<CTransport> CSubsystemSession::MakeTransport() {
     auto transport = std::make_unique<CTransport>(m_type);
     const kxwin::ProgramProfile& p = m_profile;
     transport->SetLimits({p.waits.serialFirstText, p.waits.serialNextText, p.buffers.agentCommandReply,
-                          p.buffers.agentSmallReply, p.buffers.serialText, p.buffers.scsiReply});
+                          p.buffers.agentSmallReply, p.buffers.serialText, p.buffers.scsiReply,
+                          p.scsiExchange});
     return transport;
 }
 
@@ -93,6 +94,13 @@ bool CSubsystemSession::IsCommandRefusal(const std::string&) const { return fals
 
 void CSubsystemSession::OnAgentConnectFailed(int, const std::string& prefix) {
     m_errorText = prefix + " [" + transport().GetErrorText() + "]";
+}
+
+void CSubsystemSession::ShowAgentConnectFailure(int result) {
+    const int code = result >= kFirstSocketError ? result : transport().GetErrorCode();
+    std::string text = kxwin::SocketErrorText(m_profile.socketErrors, code, m_connectionName);
+    if (text.empty()) text = "TCP Error: " + std::to_string(code);
+    CErrorMessage(text, code, 2);
 }
 
 bool CSubsystemSession::IsRefusal(const std::string& reply) const {

@@ -177,6 +177,10 @@ protected:
     // A step of the scan marked fatal failed (the connection mutex is free again): the end
     // with its box (the error icon; the program then ends with exit code 0).
     virtual SessionEnd FatalScanEnd() const;
+    // The way of the families that show a failed connect at once: the socket error text for
+    // the number and the host in an error report (beep and "An Error Occurred"); the last
+    // error stays what it was.
+    void ShowAgentConnectFailure(int result);
     void SetLastError(const std::string& text, int code) {
         m_errorText = text;
         m_errorCode = code;

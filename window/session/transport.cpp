@@ -62,6 +62,7 @@ int CTransport::OpenSerial(SerialSettings settings) {
 int CTransport::OpenScsi(const std::string& name) {
     if (m_type != ConnectionType::Scsi) return kWrongType;
     m_scsiDevice->SetReplyStartSize(m_limits.scsiReply);
+    m_scsiDevice->SetExchangeRules(m_limits.scsiRules);
     int result;
     const size_t ptl = name.find("PTL");
     if (ptl == std::string::npos) {

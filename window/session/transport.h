@@ -54,6 +54,7 @@ public:
         size_t agentSmallReply = AgentMessage::kSmallReplyBuffer;
         size_t serialText = CSerialPort::kTextBufferSize;
         size_t scsiReply = CScsiDevice::kReplyBufferSize;
+        ScsiExchangeRules scsiRules;
     };
     void SetLimits(const Limits& limits) { m_limits = limits; }
     const Limits& GetLimits() const { return m_limits; }

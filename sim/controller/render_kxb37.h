@@ -1,0 +1,30 @@
+// The older KXB37 family: one SCSI host port a controller that also carries the QL lines,
+// the address line without the device port, its cache's UPS switch in the cache section,
+// and units in the plain layout (no LUN ID lines). Registered for models beginning "KXB37".
+#pragma once
+
+#include "sim/controller/render.h"
+
+namespace kxsim {
+
+class Kxb37Renderer : public KxmRenderer {
+public:
+    std::string controller(const Subsystem& s, int at, int side) const override;
+    std::string units(const Subsystem& s, int at, const std::string& only) const override;
+
+protected:
+    std::string controllerBlock(const Subsystem& s, int side) const override;
+    std::string hostPortSections(const Subsystem& s, int at, int side) const override;
+    std::string deviceSwitchExtras(const Device&) const override { return {}; }
+    std::string setSwitchExtras(const StorageSet&) const override { return {}; }
+};
+
+const FamilyRenderer& kxb37Renderer();
+
+// The built-in KXB37 subsystem: a dual pair whose host port answers to ten target IDs (more
+// than a window program keeps), the QL values of the port, a striped mirror set (RAID 0+1),
+// a raidset whose two partitions hold the units D1 and D10, a disk with an assigned, an
+// unassigned and a free partition, and a unit that is not running.
+Subsystem defaultKxb37Subsystem();
+
+}  // namespace kxsim

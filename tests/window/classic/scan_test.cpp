@@ -1,0 +1,145 @@
+// The older generation's connection object against the emulated KXB37 pair: one scan over
+// the maintenance port, a unit's drive letter and an agent sends the five show commands
+// once each and fills one and the same model.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/window/classic/classic_fixture.h"
+#include "window/classic/classic_tables.h"
+
+namespace {
+
+using kxwin::CSubsystemModel;
+
+const std::vector<std::string> kSeries = {"sho this", "sho other", "sho device full", "sho stor full",
+                                          "sho unit full"};
+
+class ClassicScan : public kxtest::ClassicEmulated {};
+
+const kxwin::CStorageSetRecord& setNamed(const CSubsystemModel& m, const std::string& name) {
+    for (const auto& s : m.storageSets)
+        if (s.Get("Set_Name_Start") == name) return s;
+    ADD_FAILURE() << "no set " << name;
+    return m.storageSets.front();
+}
+
+const kxwin::CUnitRecord& unitNamed(const CSubsystemModel& m, const std::string& name) {
+    for (const auto& u : m.units)
+        if (u.Get("Unit_Name_Start") == name) return u;
+    ADD_FAILURE() << "no unit " << name;
+    return m.units.front();
+}
+
+// Rows of a record's group as "a/b/c" texts.
+std::vector<std::string> rows(const kxwin::CFieldRecord& r, std::string_view countKey) {
+    std::vector<std::string> out;
+    const int g = r.GroupOf(countKey);
+    for (std::size_t i = 0; i < r.Rows(g); ++i) {
+        std::string row;
+        for (int l = 0; l < static_cast<int>(r.Layout().groups()[static_cast<std::size_t>(g)].width); ++l)
+            row += (l ? "/" : "") + r.Cell(g, i, l);
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST_F(ClassicScan, SerialDriveLetterAndAgentGiveTheSameWholeModel) {
+    kxtest::ManualClockScope clock;
+    makePair();
+    std::vector<CSubsystemModel> models;
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        auto s = type == 1 ? driveLetterSession() : session(type);
+        CSubsystemModel* model = s->Scan();
+        ASSERT_NE(model, nullptr) << s->GetErrorTextRaw();
+        EXPECT_EQ(kxtest::commandTexts(*pair), kSeries);
+        models.push_back(*model);
+    }
+    EXPECT_TRUE(models[1] == models[0]) << "the drive letter's scan differs from the serial one";
+    EXPECT_TRUE(models[2] == models[0]) << "the agent's scan differs from the serial one";
+
+    const CSubsystemModel& m = models[0];
+    EXPECT_EQ(m.controllerCount, 2);
+    const kxwin::CControllerRecord& self = *m.ThisController();
+    EXPECT_EQ(self.Get("Controller_Family"), "26");
+    EXPECT_EQ(self.Get("Controller_Name_Start"), "KXB37");
+    EXPECT_EQ(self.Get("Controller_Firmware"), "V37B-2");
+    EXPECT_EQ(self.Get("Controller_Scsi_Id"), "7");
+    EXPECT_EQ(self.Get("Controller_Redundancy"), "dual");
+    EXPECT_EQ(self.Get("Controller_String"), "In dual-redundant configuration. ");
+    EXPECT_EQ(self.Get("Controller_Prompt"), "KXB37");
+    EXPECT_EQ(m.OtherController()->Get("Controller_Scsi_Id"), "6");
+    EXPECT_EQ(m.OtherController()->Get("Controller_Status"), "good");
+    // Ten target IDs: eight kept; the preferred ones of each side.
+    EXPECT_EQ(self.Get("Controller_Scsi_Target_Num"), "8");
+    EXPECT_EQ(self.List("Controller_Scsi_Target"), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(self.List("Controller_Pref_Target"), (std::vector<std::string>{"0", "2", "4", "6", "8"}));
+    EXPECT_EQ(m.OtherController()->List("Controller_Pref_Target"), (std::vector<std::string>{"1", "3", "5", "7", "9"}));
+    EXPECT_EQ(self.Get("Controller_Transfer_Rate"), "20");
+    EXPECT_EQ(self.Get("Controller_Virtual_Target"), "0");
+    // The QL values in the pairs without a name.
+    namespace shared = kxwin::keys;
+    const std::pair<std::string_view, const char*> ql[] = {
+        {shared::kNodeNameWord1, "KXBC1"},     {shared::kNodeNameWord5, "5"},
+        {shared::kNodeNameWord5Again, "5"},    {shared::kNodeNameWord6, "32"},
+        {shared::kSystemId, "4001"},           {shared::kBrtpAllocationClass, "2"},
+        {shared::kQvtpAllocationClass, "1"},   {shared::kMaximumHosts, "16"},
+        {classic::keys::kPathA, "enable"},     {classic::keys::kPathB, "disable"},
+        {classic::keys::kQl4kPacket, "enable"}, {classic::keys::kQlArbitration, "enable"},
+    };
+    for (const auto& [key, value] : ql) EXPECT_EQ(self.Get(key), value) << key;
+    EXPECT_EQ(m.OtherController()->Get(shared::kNodeNameWord1), "KXBC2");
+    // Cache and mirrored cache.
+    EXPECT_EQ(self.Get("Controller_Cache_Size"), "64");
+    EXPECT_EQ(self.Get("Controller_Cache_Type"), "write");
+    EXPECT_EQ(self.Get("Controller_Cache_State"), "GOOD");
+    EXPECT_EQ(self.Get("Controller_Cache_Data"), "No");
+    EXPECT_EQ(self.Get("Controller_Cache_Timer"), "10");
+    EXPECT_EQ(self.Get("Controller_Cache_Ups"), "enable");
+    EXPECT_EQ(self.Get("Controller_Mirror_Cache"), "enable");
+    EXPECT_EQ(self.Get("Controller_Mirror_Cache_Battery"), "GOOD");
+
+    // Devices: an assigned, an unassigned and a free partition.
+    ASSERT_EQ(m.devices.size(), 12u);
+    const kxwin::CDeviceRecord* d5 = nullptr;
+    for (const auto& d : m.devices)
+        if (d.Get("Device_Name_Start") == "DISK50000") d5 = &d;
+    ASSERT_NE(d5, nullptr);
+    EXPECT_EQ(d5->Get("Device_UsedBy_Num"), "3");
+    EXPECT_EQ(rows(*d5, "Device_UsedBy_Num"),
+              (std::vector<std::string>{"D2/1/2000000", "unassigned/2/2000000", "free//4377528"}));
+    // Storage sets: the striped mirror sets are RAID 0+1; D1 and D10 keep their own partitions.
+    EXPECT_EQ(m.storageSets.size(), 6u);
+    EXPECT_EQ(setNamed(m, "S0").Get("Set_Type"), "raid10");
+    EXPECT_EQ(setNamed(m, "MIRR_0").Get("Set_Type"), "mirrorset");
+    const auto& r1 = setNamed(m, "R1");
+    EXPECT_EQ(rows(r1, "Set_UsedBy_Num"),
+              (std::vector<std::string>{"D1/1/4000000", "D10/2/4000000", "free//8755056"}));
+    EXPECT_EQ(rows(r1, "Set_Member_Num"),
+              (std::vector<std::string>{"DISK10100/NORMAL", "DISK20100/NORMAL", "DISK30100/NORMAL"}));
+    EXPECT_EQ(setNamed(m, "FAILEDSET").Get("Set_Member_Num"), "0");
+    EXPECT_EQ(rows(setNamed(m, "FAILEDSET"), "Set_Member_Num").size(), 0u);
+    // Plain units.
+    ASSERT_EQ(m.units.size(), 5u);
+    const auto& d0 = unitNamed(m, "D0");
+    EXPECT_EQ(d0.Get("Unit_UsedBy"), "S0");
+    EXPECT_EQ(d0.Get("Unit_Partition"), "disable");
+    EXPECT_EQ(d0.Get("Unit_Writeback_Cache"), "enable");
+    EXPECT_EQ(d0.Get("Unit_State"), "online");
+    EXPECT_EQ(d0.Get("Unit_Preferred_Path"), "this");
+    EXPECT_EQ(d0.Get("Unit_Lun_ID"), "");
+    EXPECT_NE(d0.Get("Unit_Size"), "");
+    EXPECT_EQ(unitNamed(m, "D10").Get("Unit_Partition_Number"), "2");
+    EXPECT_EQ(unitNamed(m, "D10").Get("Unit_Preferred_Path"), "other");
+    const auto& d3 = unitNamed(m, "D3");
+    EXPECT_EQ(d3.Get("Unit_State"), "available");
+    EXPECT_EQ(d3.Get("Unit_Run_State"), "disable");
+    for (const char* key : {"Unit_Num_Heads", "Unit_Num_Cyl", "Unit_Num_Sectors_Track"})
+        EXPECT_EQ(d3.Get(key), "NOT YET KNOWN") << key;
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// "sho this" / "sho other" of the older generation.
+#include <string>
+
+#include "platform/base/ascii_text.h"
+#include "window/classic/classic_parser.h"
+#include "window/classic/classic_tables.h"
+#include "window/model/line_tools.h"
+
+namespace classic {
+
+using namespace kxwin::lines;
+
+bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& section) const {
+    // The generation has no battery section: its lines stay with the section before.
+    if (equalsText(line, "Battery:")) return false;
+    return kxwin::CCliReplyParser::ControllerSectionHeader(line, section);
+}
+
+bool CCliReplyParser::ParseIdentityLine(ControllerParseState& s, std::string_view line) {
+    const std::string family = s.rec.Get("Controller_Family");
+    if (!kxwin::CCliReplyParser::ParseIdentityLine(s, line)) return false;
+    // Only the model word tells a family "59" controller; the address line tells the others.
+    const std::string& model = s.rec.Get("Controller_Name_Start");
+    if (!holds(model, "59") && !holds(model, "PF9171")) s.rec.Set("Controller_Family", family);
+    return true;
+}
+
+void CCliReplyParser::ParseAddressLine(ControllerParseState& s, std::string_view line) {
+    // The communications LUN is a host port item here, never an address line.
+    if (holds(line, "Brindell")) return;
+    kxwin::CCliReplyParser::ParseAddressLine(s, line);
+}
+
+void CCliReplyParser::ParseHostPortLine(ControllerParseState& s, std::string_view line) {
+    kxwin::CCliReplyParser::ParseHostPortLine(s, line);
+    namespace shared = kxwin::keys;
+    if (holds(line, "System ID")) s.rec.Set(shared::kSystemId, cleaned(wordAfter(line, "System ID")));
+    if (holds(line, "MAXIMUM_HOSTS")) s.rec.Set(shared::kMaximumHosts, cleaned(afterLast(line, "=")));
+    if (holds(line, "BRTP allocation class")) {
+        s.rec.Set(shared::kBrtpAllocationClass, cleaned(wordAfter(line, "BRTP allocation class")));
+    }
+    if (holds(line, "QVTP allocation class")) {
+        s.rec.Set(shared::kQvtpAllocationClass, cleaned(wordAfter(line, "QVTP allocation class")));
+    }
+    if (holds(line, "Path A is")) s.rec.Set(keys::kPathA, holds(line, "ON") ? "enable" : "disable");
+    if (holds(line, "Path B is")) s.rec.Set(keys::kPathB, holds(line, "ON") ? "enable" : "disable");
+    if (holds(line, "QL_ARBITRATION =")) {
+        if (equalsText(line, "QL_ARBITRATION = ASYNCHRONOUS")) s.rec.Set(keys::kQlArbitration, "enable");
+        if (equalsText(line, "QL_ARBITRATION = SYNCHRONOUS")) s.rec.Set(keys::kQlArbitration, "disable");
+    }
+    if (holds(line, "QL_4K_PACKET_CAPABILITY")) {
+        if (equalsText(line, "QL_4K_PACKET_CAPABILITY")) s.rec.Set(keys::kQl4kPacket, "enable");
+        if (equalsText(line, "NOQL_4K_PACKET_CAPABILITY")) s.rec.Set(keys::kQl4kPacket, "disable");
+    }
+}
+
+void CCliReplyParser::ParsePortLine(ControllerParseState& s, int port, std::string_view line) {
+    // Port 1 takes its topology only from a line with both "=" and "(".
+    if (port == 1 && holds(line, "PORT_1_TOPOLOGY") && (!holds(line, "=") || !holds(line, "("))) return;
+    kxwin::CCliReplyParser::ParsePortLine(s, port, line);
+}
+
+void CCliReplyParser::ParseCacheLine(ControllerParseState& s, std::string_view line) {
+    kxwin::CCliReplyParser::ParseCacheLine(s, line);
+    if (equalsText(line, "CACHE_UPS")) s.rec.Set("Controller_Cache_Ups", "enable");
+    if (equalsText(line, "NOCACHE_UPS")) s.rec.Set("Controller_Cache_Ups", "disable");
+}
+
+void CCliReplyParser::EndControllerParse(ControllerParseState& s, int lastSection) {
+    if (lastSection == kSectionPort1) s.rec.Set("Controller_Mirror_Cache", "disable");
+}
+
+bool CCliReplyParser::IsStorageSetLine(std::string_view line) const {
+    return holdsPastStart(line, "raidset") || holdsPastStart(line, "mirrorset") ||
+           holdsPastStart(line, "spareset") || holdsPastStart(line, "failedset") ||
+           holdsPastStart(line, "stripeset");
+}
+
+}  // namespace classic

@@ -1,0 +1,45 @@
+// The reply parser of the older generation: the shared parser with the generation's
+// controller reply (family "59" only when the hardware line's model word says so, one "Host
+// port:" section whose QL and KLDB items fill the unnamed pairs, the UPS switch in the cache
+// section, no battery section, a reply ending inside "Host PORT_1:" leaving the mirrored
+// cache disabled), storage sets without concatenated sets and without placeholder rows, and
+// its unit reply in the plain form or, for family "59", the LUN-ID form.
+#pragma once
+
+#include "window/model/cli_reply_parser.h"
+
+namespace classic {
+
+class CCliReplyParser : public kxwin::CCliReplyParser {
+public:
+    explicit CCliReplyParser(const kxwin::ModelLayouts& layouts) : kxwin::CCliReplyParser(layouts) {}
+
+    const std::vector<kxwin::CUnitRecord>& ParseShowUnit(std::string_view reply) override;
+    void ClassifyConcatSets() override {}
+    // Replies the generation's model has no place for are not read.
+    const std::vector<kxwin::CHostConnectionRecord>& ParseShowConnection(std::string_view) override {
+        return Model().hostConnections;
+    }
+    void ParseReleaseVersion(std::string_view) override {}
+    const std::vector<kxwin::CRemoteCopySetRecord>& ParseShowRemote(std::string_view) override {
+        return Model().remoteCopySets;
+    }
+    const std::map<std::string, kxwin::CAssociationRecord>& ParseShowAssociation(std::string_view) override {
+        return Model().associations;
+    }
+
+protected:
+    bool ControllerSectionHeader(std::string_view line, int& section) const override;
+    bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
+    void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
+    void ParseHostPortLine(ControllerParseState& s, std::string_view line) override;
+    void ParsePortLine(ControllerParseState& s, int port, std::string_view line) override;
+    void ParseRemoteCopyNodeLine(ControllerParseState&, std::string_view) override {}
+    void ParseCacheLine(ControllerParseState& s, std::string_view line) override;
+    void EndControllerParse(ControllerParseState& s, int lastSection) override;
+
+    bool IsStorageSetLine(std::string_view line) const override;
+    void FinishStorageSets() override {}
+};
+
+}  // namespace classic

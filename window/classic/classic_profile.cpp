@@ -1,0 +1,92 @@
+#include "window/classic/classic_profile.h"
+
+#include "window/link/scsi_device.h"
+
+namespace classic {
+
+namespace {
+
+using kxwin::ScanNeed;
+using kxwin::ScanSection;
+using kxwin::ScanWhen;
+
+// Each command once, without a retry; a failed scan returns to the caller. Nothing else is
+// asked: no release version, connections, remote copy sets or associations.
+constexpr kxwin::ScanStep kScan[] = {
+    {.command = "sho this", .section = ScanSection::ThisController, .status = "Acquiring CONTROLLER data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always, .mustHold = "Controller"},
+    // A single controller answers it with an error; a missing reply is read as an empty one.
+    {.command = "sho other", .section = ScanSection::OtherController, .need = ScanNeed::Lenient,
+     .when = ScanWhen::Always},
+    {.command = "sho device full", .section = ScanSection::Devices, .status = "Acquiring DEVICE data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho stor full", .section = ScanSection::StorageSets, .status = "Acquiring STORAGESET data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+    {.command = "sho unit full", .section = ScanSection::Units, .status = "Acquiring UNIT data",
+     .need = ScanNeed::Required, .when = ScanWhen::Always},
+};
+
+// The SCSI Setup dialog lists the fixed drives itself (classic::ListFixedDrives); the
+// device list of the later generation offers nothing here.
+bool noListedDevice(const ScsiDeviceEntry&) { return false; }
+
+}  // namespace
+
+kxwin::ScanSeries classicScanSeries() { return kScan; }
+
+ScsiExchangeRules classicScsiExchange() {
+    return {.controllerLock = false, .sameControllerCheck = false, .padCommand = false, .writeBufferPiece = 8192};
+}
+
+const kxwin::ProgramProfile& classicProfile() {
+    static const kxwin::ProgramProfile profile{
+        .progId = "QuillaneWindow.KXB.1",
+        .typeName = "QuillaneWindow KXB Applet",
+        .serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A37E8510101}",
+        .interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A37E8510102}",
+        .managerProgId = "Zelt.MGR.1",
+        .appletModel = "KXB",
+        .appletModelText = "KXB",
+        .appTitle = "Tessaly",
+        .defaultWindowClass = "CXOKXBTessalyClass",
+        .windowClassPrefix = "KXB",
+        .windowClassSuffix = "TESSALY",
+        .connectionSwitches = false,
+        .windowHelpFile = "brkxm.hlp",
+        .generalHelpFile = "brivane.hlp",
+        .glossaryFile = "brgloss.hlp",
+        .aboutCaption = "About KXB-Series Controller Tessaly",
+        .aboutLine = "Quillane KXB Tessaly",
+        .aboutMenuText = "&About KXB-Series Controller Tessaly...",
+        .frameWidth = 640,
+        .frameHeight = 480,
+        .exitShowsBox = false,
+        .waits = {.serialFirstText = {"SerialFirstText", 10000},
+                  .serialNextText = {"SerialNextText", 10000},
+                  .serialReplySeconds = 10,
+                  .scanRetryPause = {"ScanRetryPause", 0}},
+        .buffers = {.agentCommandReply = 30000,
+                    .agentSmallReply = 30000,
+                    .serialText = 100000,
+                    .scsiReply = 100000,
+                    .scsiDeviceNames = 1000},
+        .listsScsiDevice = noListedDevice,
+        .socketErrors = classicSocketErrors(),
+        .layouts = &classicLayouts(),
+        .scanSeries = kScan,
+        .fields = {.deviceName = "Device_Name_Start",
+                   .setName = "Set_Name_Start",
+                   .unitName = "Unit_Name_Start",
+                   .unitUses = "Unit_UsedBy",
+                   .unitUsedBy = {},
+                   .batteryCharge = {},
+                   .batteryWarning = {},
+                   .unitCacheTransfer = "Unit_Cache_Transfer",
+                   .unitReadCacheTransfer = {},
+                   .unitWriteCacheTransfer = {}},
+        .scsiExchange = classicScsiExchange(),
+    };
+    return profile;
+}
+
+}  // namespace classic
