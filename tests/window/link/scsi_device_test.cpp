@@ -233,8 +233,8 @@ TEST_F(ScsiDeviceTest, WriteBufferSendsPiecesOf512AndAClosingWrite) {
     EXPECT_EQ(canned().loaded, image);
 }
 
-// A failing piece: with buffer id 0 the closing write is still sent and the failure
-// stands; with another id the failure comes back at once.
+// A failing piece comes back at once whatever the buffer id: a closing write after it would
+// commit the cut image.
 TEST_F(ScsiDeviceTest, AFailedWriteBufferPiece) {
     std::string data(1500, 'a');
     kxwin::CScsiDevice d;
@@ -250,7 +250,7 @@ TEST_F(ScsiDeviceTest, AFailedWriteBufferPiece) {
         };
         std::stringstream file(data);
         EXPECT_EQ(d.WriteBuffer(file, id), kxwin::CScsiDevice::kFailed);
-        EXPECT_EQ(spy->seenOp(platform::kOpWriteBuffer).size(), id == 0 ? 3u : 2u);
+        EXPECT_EQ(spy->seenOp(platform::kOpWriteBuffer).size(), 2u);
     }
     spy->before = nullptr;
 }

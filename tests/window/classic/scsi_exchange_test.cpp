@@ -1,0 +1,101 @@
+// The older generation's CLI exchange over a drive's diagnostic page and its software
+// download, as the connection object's transport runs them with the profile's rules: no
+// controller lock, no serial-number check between pieces, the command text as it is, and
+// WRITE BUFFER pieces of 8,192 bytes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "sim/scsi/controller_backend.h"
+#include "tests/window/link/scsi_fixture.h"
+#include "tests/window/session/session_user.h"
+#include "window/classic/classic_profile.h"
+#include "window/classic/classic_session.h"
+
+using sim::scsi::FaultKind;
+
+namespace {
+
+class ClassicScsi : public EmulatedPair {
+protected:
+    classic::CSubsystemSession session() {
+        return classic::CSubsystemSession(classic::classicProfile(), ConnectionType::Scsi, drive0, "");
+    }
+    std::size_t count(std::uint8_t op) { return spy->seenOp(op).size(); }
+    kxtest::SessionUser user;
+};
+
+TEST_F(ClassicScsi, ACommandGoesOutAsItIsAndNothingElseIsAsked) {
+    canned().replies["sho this"] = "Controller:\r\n        KXB37 ZG71200012 Software V37B-2, Hardware A03\r\n";
+    classic::CSubsystemSession s = session();
+    spy->forget();
+    auto reply = s.ExecuteCommand("sho this");
+    ASSERT_TRUE(reply) << s.GetErrorTextRaw();
+    EXPECT_EQ(reply->substr(0, 11), "Controller:");
+    const auto sends = spy->seenOp(platform::kOpSendDiagnostic);
+    ASSERT_GE(sends.size(), 1u);
+    // "sho this" and its carriage return: n = 9 characters.
+    const std::size_t n = 9;
+    EXPECT_EQ((sends[0].cdb[3] << 8) | sends[0].cdb[4], static_cast<int>(n + 6));
+    ASSERT_EQ(sends[0].dataOut.size(), n + 6);
+    EXPECT_EQ((sends[0].dataOut[2] << 8) | sends[0].dataOut[3], static_cast<int>(n + 2));
+    EXPECT_EQ(std::string(sends[0].dataOut.begin() + 6, sends[0].dataOut.end()), "sho this\r");
+    // The lock page is never read or written, and no inquiry checks the controller.
+    EXPECT_EQ(count(platform::kOpModeSense6) + count(platform::kOpModeSelect6), 0u);
+    EXPECT_EQ(count(platform::kOpInquiry), 0u);
+}
+
+TEST_F(ClassicScsi, ABusyDeviceExhaustsItsFortyNineTries) {
+    classic::CSubsystemSession s = session();
+    front->injectFault({FaultKind::Busy, -1, std::nullopt, platform::kOpSendDiagnostic});
+    spy->forget();
+    const platform::Millis t0 = platform::tickCount();
+    auto reply = s.ExecuteCommand("sho this");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->empty());
+    EXPECT_EQ(count(platform::kOpSendDiagnostic), 49u);
+    EXPECT_EQ(platform::tickCount() - t0, 48 * 1000);
+    EXPECT_EQ(s.GetErrorTextRaw(), "Command Execution Error: [DeviceIOControl Error: Retries exhausted]");
+    EXPECT_EQ(s.GetErrorCode(), 0);
+}
+
+// 16,384 bytes go as two pieces and a closing write, which loads the image; a failed second
+// piece sends nothing more and the controller keeps its software.
+TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
+    const std::vector<std::uint8_t> image = sim::scsi::makeFirmwareImage("V37C", 16384);
+    ASSERT_EQ(image.size(), 16384u);
+    for (bool failSecond : {false, true}) {
+        SCOPED_TRACE(failSecond);
+        canned().loaded.clear();
+        classic::CSubsystemSession s = session();
+        ASSERT_EQ(s.GetTransport()->OpenScsi(drive0), 1);
+        CScsiDevice& device = *s.GetTransport()->GetScsiDevice();
+        spy->forget();
+        int pieces = 0;
+        spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
+            if (r.cdb[0] == platform::kOpWriteBuffer && ++pieces == 2 && failSecond)
+                return platform::ScsiResult::check(platform::kSenseHardwareError, 0x44, 0);
+            return std::nullopt;
+        };
+        std::stringstream file(std::string(image.begin(), image.end()));
+        const int result = device.WriteBuffer(file, 0);
+        spy->before = nullptr;
+        const auto writes = spy->seenOp(platform::kOpWriteBuffer);
+        if (failSecond) {
+            EXPECT_EQ(result, CScsiDevice::kFailed);
+            EXPECT_EQ(writes.size(), 2u);
+            EXPECT_TRUE(canned().loaded.empty());
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(writes.size(), 3u);
+        EXPECT_EQ(writes[0].cdb, (std::vector<std::uint8_t>{0x3B, 5, 0, 0, 0, 0, 0, 0x20, 0x00, 0}));
+        EXPECT_EQ(writes[1].cdb, (std::vector<std::uint8_t>{0x3B, 5, 0, 0, 0x20, 0, 0, 0x20, 0x00, 0}));
+        EXPECT_EQ(writes[2].cdb, (std::vector<std::uint8_t>{0x3B, 5, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(canned().loaded, image);
+        s.GetTransport()->Close();
+    }
+}
+
+}  // namespace
