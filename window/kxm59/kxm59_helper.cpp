@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/window.h"
+#include "window/command/target_rows.h"
 
 namespace kxm59 {
 
@@ -139,48 +140,10 @@ void CSubsystemHelper::ShowHostFunctionRows(platform::ui::Window& dialog, int fi
 }
 
 void CSubsystemHelper::FillHostPortTargets(platform::ui::Window& dialog, int firstCombo, int firstRadio) const {
-    const kxwin::CSubsystemModel& model = CurrentModel();
-    const kxwin::CControllerRecord* self = model.ThisController();
-    const kxwin::CControllerRecord* other = model.OtherController();
-    const PortLists& port = firstCombo == kPort2TargetCombos ? kPort2 : kPort1;
     for (int i = 0; i < kRows; ++i) dialog.showItem(firstCombo + i, true);
-    if (!self) return;
-    const int n = std::min(number(self->Get(port.targetNum)), kRows);
-    for (int i = 0; i < n; ++i) {
-        const std::string id = entry(*self, port.targets, i);
-        platform::ui::ComboBox& combo = dialog.combo(firstCombo + i);
-        combo.insertString(0, id);
-        combo.setCurSel(0);
-        for (int radio : {firstRadio + i, firstRadio + kRows + i}) {
-            dialog.setItemText(radio, id);
-            dialog.enableItem(radio, true);
-        }
-        dialog.enableItem(firstCombo + i, IsTargetIdReserved(id) == 0);
-    }
-    for (int i = std::max(n, 0); i < kRows; ++i) {
-        dialog.combo(firstCombo + i).resetContent();
-        for (int radio : {firstRadio + i, firstRadio + kRows + i}) {
-            dialog.showItem(radio, false);
-            dialog.enableItem(radio, false);
-        }
-    }
-    // Each controller's preferred IDs select its radio in the rows whose ID they name.
-    auto mark = [&](const kxwin::CControllerRecord& c, int rows, int on, int off) {
-        const int prefs = number(c.Get(port.prefNum));
-        for (int p = 0; p < prefs; ++p) {
-            const std::string preferred = entry(c, port.prefs, p);
-            for (int i = 0; i < std::min(rows, kRows); ++i) {
-                platform::ui::ComboBox& combo = dialog.combo(firstCombo + i);
-                if (combo.curSel() < 0 || combo.itemText(combo.curSel()) != preferred) continue;
-                dialog.button(on + i).setCheck(1);
-                dialog.button(off + i).setCheck(0);
-            }
-        }
-    };
-    mark(*self, n, firstRadio, firstRadio + kRows);
-    if (other && !iequals(self->Get("Controller_Redundancy"), "single")) {
-        mark(*other, number(other->Get(port.targetNum)), firstRadio + kRows, firstRadio);
-    }
+    const PortLists& port = firstCombo == kPort2TargetCombos ? kPort2 : kPort1;
+    kxwin::FillTargetRows(dialog, CurrentModel(), {port.targetNum, port.targets, port.prefNum, port.prefs}, kRows,
+                          firstCombo, firstRadio, [this](const std::string& id) { return IsTargetIdReserved(id) == 0; });
 }
 
 }  // namespace kxm59

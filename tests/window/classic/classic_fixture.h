@@ -8,11 +8,35 @@
 
 #include "sim/controller/render_kxb37.h"
 #include "tests/window/kxb59/kxb59_frame.h"
+#include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
+#include "window/classic/classic_helper.h"
 #include "window/classic/classic_profile.h"
 #include "window/classic/classic_session.h"
 
 namespace kxtest {
+
+// The engine as the generation's main frame holds it: its connection object and look-up
+// object.
+class ClassicFrame : public kxwin::CCommandContext {
+public:
+    explicit ClassicFrame(std::unique_ptr<CSubsystemSession> s) : session(std::move(s)), link(*session) {}
+
+    kxwin::CCommandLink* GetLink() override { return &link; }
+    kxwin::CSubsystemHelper& GetHelper() override { return helper; }
+    ConnectionType GetConnectionType() override { return session->GetType(); }
+    const kxwin::ProgramProfile& Profile() override { return classic::classicProfile(); }
+    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
+        return std::make_unique<RecordingStatus>(status);
+    }
+
+    kxwin::CSubsystemModel& model() { return session->GetModel(); }
+
+    std::unique_ptr<CSubsystemSession> session;
+    kxwin::CSessionLink link;
+    classic::CSubsystemHelper helper{*this};
+    StatusRecord status;
+};
 
 class ClassicEmulated : public EmulatedSubsystem {
 protected:
@@ -42,6 +66,12 @@ protected:
         auto s = makeSession(ConnectionType::Scsi, reg.names.empty() ? "" : reg.names[0].name, "");
         pair->clearCommands();
         return s;
+    }
+    std::unique_ptr<ClassicFrame> scannedFrame() {
+        auto frame = std::make_unique<ClassicFrame>(session(0));
+        EXPECT_TRUE(frame->link.Scan()) << frame->session->GetErrorTextRaw();
+        pair->clearCommands();
+        return frame;
     }
     MissingFields missing;
 };

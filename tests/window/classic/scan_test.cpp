@@ -9,6 +9,8 @@
 
 #include "tests/support/test_support.h"
 #include "tests/window/classic/classic_fixture.h"
+#include "platform/base/paths.h"
+#include "window/classic/classic_fixed_drives.h"
 #include "window/classic/classic_tables.h"
 
 namespace {
@@ -140,6 +142,30 @@ TEST_F(ClassicScan, SerialDriveLetterAndAgentGiveTheSameWholeModel) {
     EXPECT_EQ(d3.Get("Unit_Run_State"), "disable");
     for (const char* key : {"Unit_Num_Heads", "Unit_Num_Cyl", "Unit_Num_Sectors_Track"})
         EXPECT_EQ(d3.Get(key), "NOT YET KNOWN") << key;
+}
+
+// SCSI Setup lists the fixed drives in letter order, answering or not; a drive the map names
+// another type is left out.
+TEST_F(ClassicScan, SetupListsEveryFixedDrive) {
+    makePair();
+    ASSERT_TRUE(platform::writeFileAtomic(platform::scsiDeviceMapPath(),
+                                          "name C: 900:0:0:0\nname D: 900:0:1:0 cdrom\nname F: 900:0:2:0 fixed\n"));
+    auto s = driveLetterSession();  // the unit presented by the pair takes the next free letter
+    EXPECT_EQ(s->GetConnectionName(), "E:");
+    const std::vector<std::string> entries = classic::ListFixedDrives();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], "C:   ");
+    EXPECT_EQ(entries[1].substr(0, 5), "E:   ");
+    EXPECT_EQ(entries[1].size(), 5u + 21u);
+    EXPECT_NE(entries[1].find_first_not_of(' ', 5), std::string::npos) << entries[1];
+    EXPECT_EQ(entries[2], "F:   ");
+    // The types the map gave are written back with the next registration.
+    auto other = platform::registerScsiSocketPort(platform::joinPath(kxtest::scratchFolder("map"), "none.sock"));
+    ASSERT_TRUE(other);
+    platform::unregisterScsiPort(other->port);
+    std::string map;
+    ASSERT_TRUE(platform::readFile(platform::scsiDeviceMapPath(), map));
+    EXPECT_NE(map.find("name D: 900:0:1:0 cdrom\n"), std::string::npos) << map;
 }
 
 }  // namespace

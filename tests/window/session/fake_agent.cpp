@@ -288,8 +288,9 @@ void FakeAgent::serve(int socket, int id) {
                     changed_.notify_all();
                 }
             }
-            ok = held ? sendReply(socket, "")
-                      : sendReply(socket, reportText("WARNING", "Unable to release lock",
+            ok = !unlockReply.empty() ? sendReply(socket, unlockReply)
+                 : held               ? sendReply(socket, "")
+                                      : sendReply(socket, reportText("WARNING", "Unable to release lock",
                                                      "localhost: Error during unconfigure on system: " + subsystem,
                                                      "VN_TCP: ProcessRequest"));
         } else {

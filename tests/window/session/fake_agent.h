@@ -45,6 +45,7 @@ public:
     bool listed = true;         // false: the host is not in the client list
     std::string greeting;       // sent in place of the greeting when set (then the connection ends)
     bool refuseLocks = false;   // 201 answered with a "Validation failed" warning
+    std::string unlockReply;    // sent (with its end marker) in place of the reply to a 202 when set
     std::string dropOnCommand;  // a 200 command (lower case) on which the agent closes the connection
     bool splitReplies = false;  // replies sent in two pieces, "<EoM>" cut in the middle
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply

@@ -1,0 +1,192 @@
+// The older generation's reply parser on replies of its three families: the controller's
+// redundancy, address and host-port lines, the units' plain and LUN-ID forms, and names that
+// hold other names (D1 in D10, DISK100 in DISK1000).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/window/kxb59/kxb59_frame.h"
+#include "window/classic/classic_parser.h"
+#include "window/classic/classic_tables.h"
+
+namespace {
+
+using kxwin::CControllerRecord;
+
+std::string reply(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return text + "KXB37> ";
+}
+
+class ClassicParser : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_TRUE(kxtest::MissingFields::seen().empty()) << kxtest::MissingFields::seen().front();
+        kxtest::MissingFields::seen().clear();
+    }
+    kxtest::MissingFields missing;
+    classic::CCliReplyParser parser{classic::classicLayouts()};
+};
+
+TEST_F(ClassicParser, ControllerRepliesOfEachForm) {
+    const std::string identity = "        KXB37 ZG71200012 Software V37B-2, Hardware A03";
+    const struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int count;
+        const char* family;
+        const char* scsiId;
+        const char* redundancy;
+        const char* string;
+        const char* otherStatus;
+        const char* otherString;
+    } cases[] = {
+        {"single controller",
+         {"Controller:", identity, "        Not configured for dual-redundancy", "        SCSI address 7",
+          "        Time: NOT SET"},
+         1, "26", "7", "single", "", "good", ""},
+        {"failed partner",
+         {"Controller:", identity, "        Configured for dual-redundancy with ZG71200019",
+          "            In dual-redundant configuration -- other controller not responding",
+          "        SCSI address 7"},
+         2, "26", "7", "dual", ". ", "bad", "In dual-redundant configuration -- other controller not responding"},
+        {"family 48",
+         {"Controller:", "        KXM48 ZG60100001 Software V48A-0, Hardware B01",
+          "        Configured for dual-redundancy with ZG60100002", "            In dual-redundant configuration",
+          "        Device Port SCSI address 6"},
+         2, "48", "6", "dual", "In dual-redundant configuration. ", "good", ""},
+        // A family "59" controller's header zone starts after its fifth line.
+        {"family 59",
+         {"Controller:", "        KXB59 ZG80300411 Software V57B-0, Hardware E03", "        SCSI_VERSION     = SCSI-3",
+          "        NODE_ID          = 5000-1FE1-0000-0B00", "        ALLOCATION_CLASS = 1",
+          "        Configured for dual-redundancy with ZG80300408", "            In dual-redundant configuration",
+          "        Device Port SCSI address 7"},
+         2, "59", "7", "dual", "In dual-redundant configuration. ", "good", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kxwin::CCliReplyParser& p = parser;
+        p.ParseShowController("other", "");
+        const CControllerRecord& self = p.ParseShowController("this", reply(c.lines));
+        const CControllerRecord& other = *p.Model().OtherController();
+        EXPECT_EQ(p.Model().controllerCount, c.count);
+        EXPECT_EQ(self.Get("Controller_Family"), c.family);
+        EXPECT_EQ(self.Get("Controller_Scsi_Id"), c.scsiId);
+        EXPECT_EQ(self.Get("Controller_Redundancy"), c.redundancy);
+        EXPECT_EQ(self.Get("Controller_String"), c.string);
+        EXPECT_EQ(other.Get("Controller_Status"), c.otherStatus);
+        EXPECT_EQ(other.Get("Controller_String"), c.otherString);
+    }
+    EXPECT_EQ(parser.Model().ThisController()->Get("Controller_Allocation_Class"), "1");
+}
+
+// "host port_1:" names a header only with "Host PORT" in it; otherwise it is a line of the
+// section it stands in. A reply ending inside "Host PORT_1:" leaves the mirrored cache
+// disabled.
+TEST_F(ClassicParser, HostPortHeadersNeedTheirCapitals) {
+    const std::vector<std::string> head = {"Controller:", "        KXB37 ZG71200012 Software V37B-2, Hardware A03",
+                                           "        Not configured for dual-redundancy", "        SCSI address 7",
+                                           "Host port:", "        SCSI target(s) (0, 1, 2), Preferred target(s) (0)"};
+    const struct Case {
+        const char* header;
+        const char* profile;
+        const char* mirrorCache;
+    } cases[] = {{"host port_1:", "", ""}, {"Host PORT_1:", "PLDA", "disable"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<std::string> lines = head;
+        lines.push_back(c.header);
+        lines.push_back("        PORT_1_PROFILE   = PLDA");
+        lines.push_back("        PORT_1_TOPOLOGY  = LOOP_SOFT");
+        const CControllerRecord& self = parser.ParseShowController("this", reply(lines));
+        EXPECT_EQ(self.Get("Controller_Port_1_Profile"), c.profile);
+        EXPECT_EQ(self.Get("Controller_Port_1_Topology"), "");  // no "(": not taken on port 1
+        EXPECT_EQ(self.Get("Controller_Mirror_Cache"), c.mirrorCache);
+        EXPECT_EQ(self.List("Controller_Scsi_Target"), (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(self.List("Controller_Pref_Target"), (std::vector<std::string>{"0"}));
+    }
+}
+
+TEST_F(ClassicParser, UnitsInThePlainAndTheLunIdForm) {
+    const struct Case {
+        const char* identity;
+        std::vector<std::string> units;
+        const char* lunId;
+        const char* readahead;
+        const char* size;
+    } cases[] = {
+        {"        KXB37 ZG71200012 Software V37B-2, Hardware A03",
+         {"    LUN                                      Uses", "  D100                                     R1",
+          "        Switches:", "          RUN                    NOWRITE_PROTECT        READ_CACHE",
+          "          WRITEBACK_CACHE", "          MAXIMUM_CACHED_TRANSFER_SIZE = 32", "        State:",
+          "          ONLINE to this controller", "          NOPREFERRED_PATH", "        Size:             8377528 blocks"},
+         "", "", "8377528"},
+        {"        KXB59 ZG80300411 Software V57B-0, Hardware E03",
+         {"    LUN                                      Uses             Used by",
+          "  D100                                     R1", "        LUN ID: 6000-1FE1-0000-0B00-0009",
+          "        Switches:", "          RUN                    NOWRITE_PROTECT        READ_CACHE",
+          "          NOREADAHEAD_CACHE      WRITEBACK_CACHE", "          MAXIMUM_CACHED_TRANSFER_SIZE = 32",
+          "        State:", "          ONLINE to this controller", "          NOPREFERRED_PATH",
+          "        Size:             8377528 blocks", "        Geometry (C/H/S): ( 1649 / 20 / 254 )"},
+         "6000-1FE1-0000-0B00-0009", "disable", "8377528"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity);
+        parser.ParseShowController("this", reply({"Controller:", c.identity}));
+        const auto& units = parser.ParseShowUnit(reply(c.units));
+        ASSERT_EQ(units.size(), 1u);
+        const kxwin::CUnitRecord& u = units[0];
+        EXPECT_EQ(u.Get("Unit_Name_Start"), "D100");
+        EXPECT_EQ(u.Get("Unit_UsedBy"), "R1");
+        EXPECT_EQ(u.Get("Unit_Lun_ID"), c.lunId);
+        EXPECT_EQ(u.Get("Unit_Run_State"), "enable");
+        EXPECT_EQ(u.Get("Unit_Write_Protect"), "disable");
+        EXPECT_EQ(u.Get("Unit_Writeback_Cache"), "enable");
+        EXPECT_EQ(u.Get("Unit_Readahead_Cache"), c.readahead);
+        EXPECT_EQ(u.Get("Unit_Cache_Transfer"), "32");
+        EXPECT_EQ(u.Get("Unit_State"), "online");
+        EXPECT_EQ(u.Get("Unit_Preferred_Path"), "none");
+        EXPECT_EQ(u.Get("Unit_Size"), c.size);
+    }
+    EXPECT_EQ(parser.Model().units[0].Get("Unit_Num_Cyl"), "1649");
+}
+
+// A partition line fills the user its words name, a member-state line the member so named.
+TEST_F(ClassicParser, NamesThatHoldOtherNames) {
+    const auto& devices = parser.ParseShowDevice(reply({
+        "Name          Type          Port Targ  Lun                 Used by",
+        "DISK50000     disk             5    0    0                 D1",
+        "                                                           D10",
+        "         DEC      RZ29B    (C) DEC  0016",
+        "         Switches:",
+        "           NOTRANSPORTABLE",
+        "         Size: 8377528 blocks",
+        "        Partitions:",
+        "            2         4000000 (   2048.00 MB)      4000000     D10",
+        "            1         4000000 (   2048.00 MB)            0     D1",
+    }));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].List("Device_UsedBy"), (std::vector<std::string>{"D1", "D10"}));
+    EXPECT_EQ(devices[0].List("Device_Partition_Num"), (std::vector<std::string>{"1", "2"}));
+
+    const auto& sets = parser.ParseShowStorage(reply({
+        "Name          Storageset                     Uses             Used by",
+        "M1            mirrorset                      DISK100          D7",
+        "                                             DISK1000",
+        "        Switches:",
+        "          POLICY (for replacement) = BEST_PERFORMANCE",
+        "        State:",
+        "          NORMAL",
+        "          DISK100 (member  0) is NORMAL",
+        "          DISK1000 (member  1) is COPYING",
+        "        Size:             8377528 blocks",
+    }));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].List("Set_Member"), (std::vector<std::string>{"DISK100", "DISK1000"}));
+    EXPECT_EQ(sets[0].List("Set_Member_State"), (std::vector<std::string>{"NORMAL", "COPYING"}));
+    EXPECT_EQ(sets[0].Get("Set_State"), "NORMAL");
+}
+
+}  // namespace

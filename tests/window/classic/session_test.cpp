@@ -1,0 +1,165 @@
+// The older generation's connection object through a small agent: the login levels, the
+// reply read to its end marker, the judgement of refusals, the lost agent with the
+// generation's socket texts, the sixty minutes of modify access, and replies longer than
+// the profile's starting buffers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/settings.h"
+#include "tests/support/test_support.h"
+#include "tests/window/session/fake_agent.h"
+#include "tests/window/session/session_user.h"
+#include "window/classic/classic_profile.h"
+#include "window/classic/classic_session.h"
+
+using kxtest::FakeAgent;
+using kxtest::SessionUser;
+namespace ui = platform::ui;
+
+namespace {
+
+class PasswordFrame : public CSessionFrame {
+public:
+    std::optional<std::string> AskPassword() override {
+        ++asked;
+        return password;
+    }
+    void DestroyMainWindow() override { ++destroyed; }
+    std::optional<std::string> password = "test";
+    int asked = 0;
+    int destroyed = 0;
+};
+
+class ClassicAgent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
+        platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
+        agent.subsystems = {{"SUB1"}};
+        agent.onCommand = [this](const std::string&, const std::string& command) { return replyTo(command); };
+    }
+    void TearDown() override { agent.stop(); }
+    void start() {
+        agent.start();
+        session.SetFrame(&frame);
+    }
+    std::function<std::string(const std::string&)> replyTo = [](const std::string& c) { return "reply of " + c + "\r\n"; };
+
+    kxtest::ManualClockScope clock;
+    SessionUser user;
+    FakeAgent agent;
+    PasswordFrame frame;
+    classic::CSubsystemSession session{classic::classicProfile(), ConnectionType::Agent, "127.0.0.1", "SUB1"};
+};
+
+TEST_F(ClassicAgent, LevelOneLoginsSendNoPasswordAndALevelOneHostGetsNoMore) {
+    agent.grantedLevel = 1;
+    agent.splitReplies = true;  // "<EoM>" cut between two receives
+    start();
+    ASSERT_EQ(session.ValidatePassword("", 1), 1) << session.GetErrorTextRaw();
+    EXPECT_EQ(agent.loginAnswers(), (std::vector<std::string>{"1     "}));
+    EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?"), "reply of sho this\r\n<EoM>\n");
+
+    EXPECT_EQ(session.ValidatePassword("test", 2), 0);
+    EXPECT_EQ(agent.loginAnswers().size(), 1u);  // nothing was sent for level 2
+    EXPECT_EQ(session.GetErrorTextRaw(), "Password Validation Error to Agent: 127.0.0.1 : [Incorrect access level]");
+    EXPECT_EQ(session.GetAccessLevel(), 1);
+}
+
+// "Error", "Unauthorized" or "WARNING" refuse a command unless a high temperature is reported;
+// a lock's or status reply has no such exception.
+TEST_F(ClassicAgent, AHighTemperatureReportIsNoRefusalOfACommandOnly) {
+    replyTo = [](const std::string& c) {
+        if (c == "sho this") return std::string("Error: High temperature in cabinet 1\r\nController:\r\n");
+        return "Error: command refused\r\n" + c + "\r\n";
+    };
+    agent.unlockReply = "Error: High temperature in cabinet 1";
+    start();
+    user.box(ui::IDOK, "High temperature");
+    ASSERT_EQ(session.ValidatePassword("test", 2), 1);
+    auto passed = session.ExecuteCommand("sho this");
+    ASSERT_TRUE(passed);
+    EXPECT_EQ(passed->rfind("Error: High temperature", 0), 0u);
+
+    auto refused = session.ExecuteCommand("add spare DISK10000");
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->empty());
+    EXPECT_EQ(session.GetErrorTextRaw().rfind("Command Execution Error: [Error: command refused", 0), 0u)
+        << session.GetErrorTextRaw();
+
+    ASSERT_TRUE(CSubsystemSession::LockGranted(session.ObtainAgentConfigLock()));
+    auto released = session.ReleaseAgentConfigLock();
+    ASSERT_TRUE(released);
+    EXPECT_TRUE(released->empty());
+    const auto boxes = SessionUser::boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Cannot Release Agent Configuraton Lock");
+}
+
+TEST_F(ClassicAgent, LosingTheAgentEndsTheProgramWithTheGenerationsText) {
+    agent.dropOnCommand = "sho unit full";
+    start();
+    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
+    ASSERT_EQ(session.ValidatePassword("", 1), 1);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { session.ExecuteCommand("sho unit full"); }), 0);
+    EXPECT_EQ(session.GetErrorCode(), 10054);
+    EXPECT_EQ(frame.destroyed, 1);
+    const auto boxes = SessionUser::boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Lost Communication with Agent");
+    EXPECT_EQ(boxes[0].text,
+              "TCP Error: 10054 - WSAECONNRESET. Connection reset by peer. \n\nAn existing connection was forcibly "
+              "closed by the remote host. \nThis normally results if the peer application on the remote host is "
+              "suddenly stopped, \nthe host is rebooted, or the remote host used a 'hard close'.\n\n\nThe Tessaly "
+              "for 127.0.0.1 / SUB1, WILL NOW TERMINATE!!!");
+    EXPECT_EQ(kxwin::SocketErrorText(classic::classicSocketErrors(), 10093, "h"),
+              "TCP Error: 10093 - WSANOTINITIALISED.  Successful WSAStartup not yet performed. \n\nEither the "
+              "application hasn\x92t called WSAStartup or WSAStartup failed.");
+}
+
+// A connect that fails is shown at once; the last error stays as it was.
+TEST_F(ClassicAgent, AFailedConnectIsShownAndLeavesTheLastError) {
+    user.box(ui::IDOK, "WSAECONNREFUSED");
+    EXPECT_EQ(session.ValidatePassword("", 1), 0);
+    EXPECT_EQ(session.GetErrorTextRaw(), "");
+    const auto boxes = SessionUser::boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "An Error Occurred");
+    EXPECT_NE(boxes[0].text.find("Connection refused by '127.0.0.1'"), std::string::npos) << boxes[0].text;
+}
+
+TEST_F(ClassicAgent, ModifyAccessIsAskedAgainAfterSixtyMinutes) {
+    start();
+    ASSERT_EQ(session.ValidatePassword("", 1), 1);
+    EXPECT_EQ(session.EnsureModifyAccess(), 0);
+    EXPECT_EQ(frame.asked, 1);
+    const struct {
+        int minutes;
+        int asked;
+    } cases[] = {{59, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        clock.clock().advance(c.minutes * 60 * 1000);
+        EXPECT_EQ(session.EnsureModifyAccess(), 0);
+        EXPECT_EQ(frame.asked, c.asked) << "after " << c.minutes << " more minutes";
+    }
+}
+
+// Replies longer than the profile's 30,000 bytes come whole up to the bound of replies;
+// past it the command fails with the connection's text.
+TEST_F(ClassicAgent, AgentRepliesAreNeverCut) {
+    platform::overrideSetting(platform::kReplyBoundSetting, "100000");
+    const std::string longText(60000, 'x');
+    replyTo = [&](const std::string& c) { return c == "sho device full" ? longText : std::string(120000, 'y'); };
+    start();
+    ASSERT_EQ(session.ValidatePassword("", 1), 1);
+    auto whole = session.ExecuteCommand("sho device full");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->substr(0, longText.size()), longText);
+    EXPECT_EQ(whole->substr(longText.size()), "<EoM>\n");
+
+    EXPECT_FALSE(session.ExecuteCommand("sho stor full"));
+    EXPECT_EQ(session.GetErrorTextRaw().rfind("Reply longer than 100000 bytes", 0), 0u) << session.GetErrorTextRaw();
+}
+
+}  // namespace
