@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "tests/window/classic/classic_fixture.h"
 #include "platform/base/paths.h"
+#include "platform/base/settings.h"
 #include "window/classic/classic_fixed_drives.h"
 #include "window/classic/classic_tables.h"
 
@@ -20,7 +21,30 @@ using kxwin::CSubsystemModel;
 const std::vector<std::string> kSeries = {"sho this", "sho other", "sho device full", "sho stor full",
                                           "sho unit full"};
 
-class ClassicScan : public kxtest::ClassicEmulated {};
+class ClassicScan : public kxtest::ClassicEmulated {
+protected:
+    void TearDown() override {
+        if (passing) passing->stop();
+        ClassicEmulated::TearDown();
+    }
+    // An agent that passes commands to the pair but fails one command with a reply past the
+    // bound of replies (the request fails, the connection stays).
+    std::unique_ptr<CSubsystemSession> agentFailing(const std::string& failed) {
+        platform::overrideSetting(platform::kReplyBoundSetting, "100000");
+        passing = std::make_unique<kxtest::FakeAgent>();
+        passing->subsystems = {{"SUB1"}};
+        passing->onCommand = [this, failed](const std::string&, const std::string& command) -> std::string {
+            if (command == failed) return std::string(180000, 'x');
+            return pair->execute(0, command).value_or("");
+        };
+        passing->start();
+        auto s = makeSession(ConnectionType::Agent, "127.0.0.1", "SUB1");
+        EXPECT_EQ(s->ValidatePassword("", 1), 1);
+        pair->clearCommands();
+        return s;
+    }
+    std::unique_ptr<kxtest::FakeAgent> passing;
+};
 
 const kxwin::CStorageSetRecord& setNamed(const CSubsystemModel& m, const std::string& name) {
     for (const auto& s : m.storageSets)
@@ -142,6 +166,36 @@ TEST_F(ClassicScan, SerialDriveLetterAndAgentGiveTheSameWholeModel) {
     EXPECT_EQ(d3.Get("Unit_Run_State"), "disable");
     for (const char* key : {"Unit_Num_Heads", "Unit_Num_Cyl", "Unit_Num_Sectors_Track"})
         EXPECT_EQ(d3.Get(key), "NOT YET KNOWN") << key;
+}
+
+// "sho other" without any reply is read as an empty one and the scan goes on; a "sho this"
+// without a reply fails the scan at once, without a second try, and returns to its caller.
+TEST_F(ClassicScan, AMissingReplyOfTheOtherControllerIsNoFailure) {
+    kxtest::ManualClockScope clock;
+    makePair();
+    const struct {
+        const char* failed;
+        bool scanned;
+        std::size_t sent;  // commands the agent received
+    } cases[] = {{"sho other", true, 5}, {"sho this", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failed);
+        if (passing) passing->stop();
+        auto s = agentFailing(c.failed);
+        CSubsystemModel* model = nullptr;
+        EXPECT_EQ(kxtest::exitCodeOf([&] { model = s->Scan(); }), -1000);
+        EXPECT_EQ(model != nullptr, c.scanned) << s->GetErrorTextRaw();
+        std::vector<std::string> sent;
+        for (const std::string& r : passing->requests())
+            if (r.rfind("200|", 0) == 0) sent.push_back(r.substr(r.find('|', 4) + 1));
+        EXPECT_EQ(sent, std::vector<std::string>(kSeries.begin(), kSeries.begin() + static_cast<long>(c.sent)));
+        if (c.scanned) {
+            EXPECT_EQ(s->GetModel().OtherController()->Get("Controller_Object"), "other");
+            EXPECT_EQ(s->GetModel().OtherController()->Get("Controller_Scsi_Id"), "");
+            EXPECT_EQ(s->GetModel().units.size(), 5u);
+        }
+        EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
+    }
 }
 
 // SCSI Setup lists the fixed drives in letter order, answering or not; a drive the map names

@@ -98,4 +98,29 @@ TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
     }
 }
 
+// A reply longer than the 100,000 bytes the profile starts with comes whole; a page that
+// claims more text than a page carries gives what it carries.
+TEST_F(ClassicScsi, RepliesAreNeverCutAndPagesGiveWhatTheyCarry) {
+    std::string longReply;
+    while (longReply.size() < 150000) longReply += "DISK10000     disk             1    0    0                 D1\r\n";
+    canned().replies["sho device full"] = longReply;
+    classic::CSubsystemSession s = session();
+    EXPECT_EQ(s.ExecuteCommand("sho device full").value_or("?"), longReply);
+
+    // Every page of the reply to "sho this" claims 0xFFFF bytes and ends the exchange.
+    spy->before = [](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
+        if (r.cdb[0] != platform::kOpReceiveDiagnostic) return std::nullopt;
+        std::fill(r.dataIn.begin(), r.dataIn.end(), std::uint8_t{'A'});
+        r.dataIn[0] = 0x80;
+        r.dataIn[1] = 0;
+        r.dataIn[2] = 0xFF;
+        r.dataIn[3] = 0xFF;
+        r.dataIn[4] = 2;
+        r.dataIn[5] = 0;
+        return platform::ScsiResult::goodWith(static_cast<std::uint32_t>(r.dataIn.size()));
+    };
+    EXPECT_EQ(s.ExecuteCommand("sho this").value_or("?"), std::string(CScsiDevice::kDiagPageSize - 6, 'A'));
+    spy->before = nullptr;
+}
+
 }  // namespace

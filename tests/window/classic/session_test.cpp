@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/settings.h"
+#include "platform/serial/virtual_serial_line.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
@@ -160,6 +161,39 @@ TEST_F(ClassicAgent, AgentRepliesAreNeverCut) {
 
     EXPECT_FALSE(session.ExecuteCommand("sho stor full"));
     EXPECT_EQ(session.GetErrorTextRaw().rfind("Reply longer than 100000 bytes", 0), 0u) << session.GetErrorTextRaw();
+}
+
+// A subsystem list whose count claims more subsystems than it lists gives the ones it lists.
+TEST_F(ClassicAgent, ASubsystemListIsHeldToItsEntries) {
+    agent.subsystems = {{"SUB1"}, {"SUB2"}};
+    agent.listedCount = 7;
+    start();
+    ASSERT_EQ(session.ValidatePassword("", 1), 1);
+    auto list = session.GetTransport()->ListSubsystems("Connect Network (TCP/IP)");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].rfind("SUB1,", 0), 0u) << (*list)[0];
+    EXPECT_EQ((*list)[1].rfind("SUB2,", 0), 0u) << (*list)[1];
+}
+
+// A serial run of more than the 100,000 bytes of the reader's text buffer, without a pause,
+// comes whole.
+TEST(ClassicSerial, ALongRunWithoutAPauseComesWhole) {
+    kxtest::ManualClockScope clock;
+    auto line = platform::VirtualSerialLine::create();
+    ASSERT_TRUE(platform::attachVirtualSerialLine("COM7", line));
+    platform::overrideSetting("KX_WAIT_SerialNextText", "300");
+    platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
+    std::string run;
+    while (run.size() < 150000) run += "DISK10000     disk             1    0    0                 D1\r\n";
+    line->setDeviceInput([&](std::string_view bytes) {
+        if (bytes.find('\r') != std::string_view::npos) line->deliver(run, platform::tickCount());
+    });
+    {
+        classic::CSubsystemSession session(classic::classicProfile(), ConnectionType::Serial, "COM7", "9600");
+        EXPECT_EQ(session.ExecuteCommand("sho device full").value_or("?"), run);
+    }
+    platform::detachVirtualSerialLine("COM7");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/settings.h"
 #include "sim/controller/state_file.h"
@@ -19,7 +20,9 @@ namespace kxtest {
 
 class AgentOverEmulator {
 public:
-    void start(const kxsim::Subsystem& subsystem, const std::string& name) {
+    // `emulatorArgs` go to kxsim behind its state file (such as "--log" and a path).
+    void start(const kxsim::Subsystem& subsystem, const std::string& name,
+               const std::vector<std::string>& emulatorArgs = {}) {
         platform::overrideSetting("KX_SCSI_SG", "off");
         setenv("KX_SCSI_SG", "off", 1);
         platform::overrideSetting("KX_WAIT_SerialNextText", "300");
@@ -30,7 +33,9 @@ public:
         ASSERT_TRUE(kxsim::saveStateFile(subsystem, state));
         install = kxtest::makeAgentInstall();
         platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|1\n");
-        emulator = std::make_unique<kxtest::Emulator>(std::vector<std::string>{"--state", state});
+        std::vector<std::string> args = {"--state", state};
+        args.insert(args.end(), emulatorArgs.begin(), emulatorArgs.end());
+        emulator = std::make_unique<kxtest::Emulator>(args);
         ASSERT_TRUE(emulator->ready) << emulator->child->output();
         ASSERT_EQ(emulator->commandLuns.size(), 2u);
         std::string row = "lab|300|30|10|0|" + subsystem.controllers[0].serial + "|" + subsystem.controllers[1].serial +

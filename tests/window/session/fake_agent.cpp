@@ -201,7 +201,8 @@ void FakeAgent::serve(int socket, int id) {
         std::string argument = fields.size() > 2 ? fields[2] : "";
         bool ok = true;
         if (code == 102) {
-            std::string reply = std::to_string(subsystems.size()) + " ";
+            std::string reply =
+                std::to_string(listedCount >= 0 ? static_cast<std::size_t>(listedCount) : subsystems.size()) + " ";
             for (auto& s : subsystems)
                 reply += s.name + "," + s.model + "," + s.product + "," + s.firmware + "," +
                          s.device + " ";

@@ -46,6 +46,7 @@ public:
     std::string greeting;       // sent in place of the greeting when set (then the connection ends)
     bool refuseLocks = false;   // 201 answered with a "Validation failed" warning
     std::string unlockReply;    // sent (with its end marker) in place of the reply to a 202 when set
+    int listedCount = -1;       // the count a 102 reply claims; -1: the number of subsystems
     std::string dropOnCommand;  // a 200 command (lower case) on which the agent closes the connection
     bool splitReplies = false;  // replies sent in two pieces, "<EoM>" cut in the middle
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply
