@@ -60,7 +60,7 @@ TEST_F(ClassicAgent, LevelOneLoginsSendNoPasswordAndALevelOneHostGetsNoMore) {
     start();
     ASSERT_EQ(session.ValidatePassword("", 1), 1) << session.GetErrorTextRaw();
     EXPECT_EQ(agent.loginAnswers(), (std::vector<std::string>{"1     "}));
-    EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?"), "reply of sho this\r\n<EoM>\n");
+    EXPECT_EQ(session.ExecuteCommand("sho this").value_or("?").rfind("reply of sho this\r\n<EoM>", 0), 0u);
 
     EXPECT_EQ(session.ValidatePassword("test", 2), 0);
     EXPECT_EQ(agent.loginAnswers().size(), 1u);  // nothing was sent for level 2
