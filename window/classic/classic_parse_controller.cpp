@@ -55,6 +55,10 @@ void CCliReplyParser::ParseHostPortLine(ControllerParseState& s, std::string_vie
 }
 
 void CCliReplyParser::ParsePortLine(ControllerParseState& s, int port, std::string_view line) {
+    const std::string n = std::to_string(port);
+    if (holds(line, "PORT_" + n + "_PROFILE")) {
+        s.rec.Set("Controller_Port_" + n + "_Profile", cleaned(afterLast(line, "=")));
+    }
     // Port 1 takes its topology only from a line with both "=" and "(".
     if (port == 1 && holds(line, "PORT_1_TOPOLOGY") && (!holds(line, "=") || !holds(line, "("))) return;
     kxwin::CCliReplyParser::ParsePortLine(s, port, line);

@@ -3,6 +3,7 @@
 // kxsim's command log shows) and gives the model a serial scan of the same pair gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace {
 
-// The commands kxsim logged from line `from` on, without the agent's own polls (each starts
-// with "clear_errors cli" and reads both controllers).
+// The commands kxsim logged from line `from` on, without the "clear_errors cli" the agent
+// sends ahead of a client's command.
 std::vector<std::string> loggedCommands(const std::string& log, std::size_t from) {
     std::string text;
     platform::readFile(log, text);
@@ -24,13 +25,8 @@ std::vector<std::string> loggedCommands(const std::string& log, std::size_t from
     std::string slot, front, line;
     while (in >> slot >> front && std::getline(in, line)) lines.push_back(line.substr(1));
     std::vector<std::string> sent;
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        if (lines[i] == "clear_errors cli") {
-            while (i + 1 < lines.size() && (lines[i + 1] == "sho this" || lines[i + 1] == "sho other")) ++i;
-            continue;
-        }
-        sent.push_back(lines[i]);
-    }
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i] != "clear_errors cli") sent.push_back(lines[i]);
     return sent;
 }
 
@@ -43,7 +39,9 @@ TEST_F(ClassicThroughTorvel, TheAgentsScanSendsTheFiveCommandsAndMatchesTheSeria
     {
         kxtest::AgentOverEmulator run;
         ASSERT_NO_FATAL_FAILURE(run.start(subsystem, "kxsim-kxb37", {"--log", log}));
-        const std::size_t before = loggedCommands(log, 0).size();
+        std::string text;
+        platform::readFile(log, text);
+        const std::size_t before = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         classic::CSubsystemSession s(classic::classicProfile(), ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_NO_FATAL_FAILURE(run.scan(viaAgent, &s));
         EXPECT_EQ(loggedCommands(log, before),
