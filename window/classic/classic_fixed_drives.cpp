@@ -14,10 +14,10 @@ std::vector<std::string> ListFixedDrives() {
     for (const platform::LogicalDrive& drive : platform::logicalDrives()) {
         if (drive.type != platform::DriveType::Fixed) continue;
         const std::string name = drive.root.substr(0, 2);
-        CScsiDevice device;
+        kxwin::CScsiDevice device;
         std::string inquiry;
         if (device.Open(name) == 0) {
-            if (device.Inquiry(inquiry) != CScsiDevice::kOk) inquiry.clear();
+            if (device.Inquiry(inquiry) != kxwin::CScsiDevice::kOk) inquiry.clear();
             device.Close();
         }
         entries.push_back(name + "   " + inquiry.substr(0, kInquiryShown));

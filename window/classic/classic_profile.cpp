@@ -28,13 +28,13 @@ constexpr kxwin::ScanStep kScan[] = {
 
 // The SCSI Setup dialog lists the fixed drives itself (classic::ListFixedDrives); the
 // device list of the later generation offers nothing here.
-bool noListedDevice(const ScsiDeviceEntry&) { return false; }
+bool noListedDevice(const kxwin::ScsiDeviceEntry&) { return false; }
 
 }  // namespace
 
 kxwin::ScanSeries classicScanSeries() { return kScan; }
 
-ScsiExchangeRules classicScsiExchange() {
+kxwin::ScsiExchangeRules classicScsiExchange() {
     return {.controllerLock = false, .sameControllerCheck = false, .padCommand = false, .writeBufferPiece = 8192};
 }
 

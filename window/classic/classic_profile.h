@@ -17,6 +17,6 @@ kxwin::ScanSeries classicScanSeries();
 // The socket error texts of the generation's main frame, for the lost-agent box.
 const kxwin::SocketErrorTexts& classicSocketErrors();
 // The SCSI exchange rules of the generation's controllers.
-ScsiExchangeRules classicScsiExchange();
+kxwin::ScsiExchangeRules classicScsiExchange();
 
 }  // namespace classic

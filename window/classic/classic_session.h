@@ -13,9 +13,9 @@
 
 namespace classic {
 
-class CSubsystemSession : public ::CSubsystemSession {
+class CSubsystemSession : public kxwin::CSubsystemSession {
 public:
-    using ::CSubsystemSession::CSubsystemSession;
+    using kxwin::CSubsystemSession::CSubsystemSession;
 
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;

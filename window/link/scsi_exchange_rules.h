@@ -7,9 +7,13 @@
 
 #include <cstddef>
 
+namespace kxwin {
+
 struct ScsiExchangeRules {
     bool controllerLock = true;
     bool sameControllerCheck = true;
     bool padCommand = true;
     std::size_t writeBufferPiece = 512;
 };
+
+}  // namespace kxwin

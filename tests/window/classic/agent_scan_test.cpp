@@ -42,7 +42,7 @@ TEST_F(ClassicThroughTorvel, TheAgentsScanSendsTheFiveCommandsAndMatchesTheSeria
         std::string text;
         platform::readFile(log, text);
         const std::size_t before = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        classic::CSubsystemSession s(classic::classicProfile(), ConnectionType::Agent, "127.0.0.1", "lab");
+        classic::CSubsystemSession s(classic::classicProfile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_NO_FATAL_FAILURE(run.scan(viaAgent, &s));
         EXPECT_EQ(loggedCommands(log, before),
                   (std::vector<std::string>{"sho this", "sho other", "sho device full", "sho stor full",

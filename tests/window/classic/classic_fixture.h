@@ -20,11 +20,11 @@ namespace kxtest {
 // object.
 class ClassicFrame : public kxwin::CCommandContext {
 public:
-    explicit ClassicFrame(std::unique_ptr<CSubsystemSession> s) : session(std::move(s)), link(*session) {}
+    explicit ClassicFrame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
 
     kxwin::CCommandLink* GetLink() override { return &link; }
     kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    ConnectionType GetConnectionType() override { return session->GetType(); }
+    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
     const kxwin::ProgramProfile& Profile() override { return classic::classicProfile(); }
     std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
         return std::make_unique<RecordingStatus>(status);
@@ -32,7 +32,7 @@ public:
 
     kxwin::CSubsystemModel& model() { return session->GetModel(); }
 
-    std::unique_ptr<CSubsystemSession> session;
+    std::unique_ptr<kxwin::CSubsystemSession> session;
     kxwin::CSessionLink link;
     classic::CSubsystemHelper helper{*this};
     StatusRecord status;
@@ -49,13 +49,13 @@ protected:
         EmulatedSubsystem::TearDown();
     }
     kxsim::Subsystem baseSubsystem() override { return kxsim::defaultKxb37Subsystem(); }
-    std::unique_ptr<CSubsystemSession> makeSession(ConnectionType type, const std::string& name,
+    std::unique_ptr<kxwin::CSubsystemSession> makeSession(kxwin::ConnectionType type, const std::string& name,
                                                    const std::string& text) override {
         return std::make_unique<classic::CSubsystemSession>(classic::classicProfile(), type, name, text);
     }
     // A connection over the drive letter of a unit the pair presents (the shared fixture's
     // SCSI connection goes through a command LUN).
-    std::unique_ptr<CSubsystemSession> driveLetterSession() {
+    std::unique_ptr<kxwin::CSubsystemSession> driveLetterSession() {
         if (scsiPort >= 0) platform::detachScsiPort(scsiPort);
         auto front = kxsim::makePairScsiFront(pair);
         front->present({0, {0, 0, 1}, false, 0});
@@ -63,7 +63,7 @@ protected:
         scsiPort = reg.port;
         scsiFront = front;
         EXPECT_EQ(reg.names.size(), 1u);
-        auto s = makeSession(ConnectionType::Scsi, reg.names.empty() ? "" : reg.names[0].name, "");
+        auto s = makeSession(kxwin::ConnectionType::Scsi, reg.names.empty() ? "" : reg.names[0].name, "");
         pair->clearCommands();
         return s;
     }

@@ -29,7 +29,7 @@ protected:
     }
     // An agent that passes commands to the pair but fails one command with a reply past the
     // bound of replies (the request fails, the connection stays).
-    std::unique_ptr<CSubsystemSession> agentFailing(const std::string& failed) {
+    std::unique_ptr<kxwin::CSubsystemSession> agentFailing(const std::string& failed) {
         platform::overrideSetting(platform::kReplyBoundSetting, "100000");
         passing = std::make_unique<kxtest::FakeAgent>();
         passing->subsystems = {{"SUB1"}};
@@ -38,7 +38,7 @@ protected:
             return pair->execute(0, command).value_or("");
         };
         passing->start();
-        auto s = makeSession(ConnectionType::Agent, "127.0.0.1", "SUB1");
+        auto s = makeSession(kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
         EXPECT_EQ(s->ValidatePassword("", 1), 1);
         pair->clearCommands();
         return s;

@@ -20,7 +20,7 @@ namespace {
 class ClassicScsi : public EmulatedPair {
 protected:
     classic::CSubsystemSession session() {
-        return classic::CSubsystemSession(classic::classicProfile(), ConnectionType::Scsi, drive0, "");
+        return classic::CSubsystemSession(classic::classicProfile(), kxwin::ConnectionType::Scsi, drive0, "");
     }
     std::size_t count(std::uint8_t op) { return spy->seenOp(op).size(); }
     kxtest::SessionUser user;
@@ -70,7 +70,7 @@ TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
         canned().loaded.clear();
         classic::CSubsystemSession s = session();
         ASSERT_EQ(s.GetTransport()->OpenScsi(drive0), 1);
-        CScsiDevice& device = *s.GetTransport()->GetScsiDevice();
+        kxwin::CScsiDevice& device = *s.GetTransport()->GetScsiDevice();
         spy->forget();
         int pieces = 0;
         spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
@@ -83,7 +83,7 @@ TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
         spy->before = nullptr;
         const auto writes = spy->seenOp(platform::kOpWriteBuffer);
         if (failSecond) {
-            EXPECT_EQ(result, CScsiDevice::kFailed);
+            EXPECT_EQ(result, kxwin::CScsiDevice::kFailed);
             EXPECT_EQ(writes.size(), 2u);
             EXPECT_TRUE(canned().loaded.empty());
             continue;
@@ -119,7 +119,7 @@ TEST_F(ClassicScsi, RepliesAreNeverCutAndPagesGiveWhatTheyCarry) {
         r.dataIn[5] = 0;
         return platform::ScsiResult::goodWith(static_cast<std::uint32_t>(r.dataIn.size()));
     };
-    EXPECT_EQ(s.ExecuteCommand("sho this").value_or("?"), std::string(CScsiDevice::kDiagPageSize - 6, 'A'));
+    EXPECT_EQ(s.ExecuteCommand("sho this").value_or("?"), std::string(kxwin::CScsiDevice::kDiagPageSize - 6, 'A'));
     spy->before = nullptr;
 }
 

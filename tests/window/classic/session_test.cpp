@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/base/settings.h"
 #include "platform/serial/virtual_serial_line.h"
@@ -20,16 +21,16 @@ namespace ui = platform::ui;
 
 namespace {
 
-class PasswordFrame : public CSessionFrame {
+class PasswordFrame : public kxwin::CSessionFrame {
 public:
     std::optional<std::string> AskPassword() override {
         ++asked;
         return password;
     }
-    void DestroyMainWindow() override { ++destroyed; }
+    void SessionEnded(const kxwin::SessionEnd& end) override { ends.push_back(end); }
     std::optional<std::string> password = "test";
     int asked = 0;
-    int destroyed = 0;
+    std::vector<kxwin::SessionEnd> ends;
 };
 
 class ClassicAgent : public ::testing::Test {
@@ -51,7 +52,7 @@ protected:
     SessionUser user;
     FakeAgent agent;
     PasswordFrame frame;
-    classic::CSubsystemSession session{classic::classicProfile(), ConnectionType::Agent, "127.0.0.1", "SUB1"};
+    classic::CSubsystemSession session{classic::classicProfile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1"};
 };
 
 TEST_F(ClassicAgent, LevelOneLoginsSendNoPasswordAndALevelOneHostGetsNoMore) {
@@ -90,7 +91,7 @@ TEST_F(ClassicAgent, AHighTemperatureReportIsNoRefusalOfACommandOnly) {
     EXPECT_EQ(session.GetErrorTextRaw().rfind("Command Execution Error: [Error: command refused", 0), 0u)
         << session.GetErrorTextRaw();
 
-    ASSERT_TRUE(CSubsystemSession::LockGranted(session.ObtainAgentConfigLock()));
+    ASSERT_TRUE(kxwin::CSubsystemSession::LockGranted(session.ObtainAgentConfigLock()));
     auto released = session.ReleaseAgentConfigLock();
     ASSERT_TRUE(released);
     EXPECT_TRUE(released->empty());
@@ -102,15 +103,13 @@ TEST_F(ClassicAgent, AHighTemperatureReportIsNoRefusalOfACommandOnly) {
 TEST_F(ClassicAgent, LosingTheAgentEndsTheProgramWithTheGenerationsText) {
     agent.dropOnCommand = "sho unit full";
     start();
-    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
     ASSERT_EQ(session.ValidatePassword("", 1), 1);
-    EXPECT_EQ(kxtest::exitCodeOf([&] { session.ExecuteCommand("sho unit full"); }), 0);
+    EXPECT_EQ(session.ExecuteCommand("sho unit full"), std::nullopt);
     EXPECT_EQ(session.GetErrorCode(), 10054);
-    EXPECT_EQ(frame.destroyed, 1);
-    const auto boxes = SessionUser::boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, "Lost Communication with Agent");
-    EXPECT_EQ(boxes[0].text,
+    ASSERT_EQ(frame.ends.size(), 1u);
+    EXPECT_EQ(frame.ends[0].kind, kxwin::SessionEnd::kLostAgent);
+    EXPECT_EQ(frame.ends[0].title, "Lost Communication with Agent");
+    EXPECT_EQ(frame.ends[0].text,
               "TCP Error: 10054 - WSAECONNRESET. Connection reset by peer. \n\nAn existing connection was forcibly "
               "closed by the remote host. \nThis normally results if the peer application on the remote host is "
               "suddenly stopped, \nthe host is rebooted, or the remote host used a 'hard close'.\n\n\nThe Tessaly "
@@ -194,7 +193,7 @@ TEST(ClassicSerial, ALongRunWithoutAPauseComesWhole) {
         if (bytes.find('\r') != std::string_view::npos) line->deliver(run, platform::tickCount());
     });
     {
-        classic::CSubsystemSession session(classic::classicProfile(), ConnectionType::Serial, "COM7", "9600");
+        classic::CSubsystemSession session(classic::classicProfile(), kxwin::ConnectionType::Serial, "COM7", "9600");
         EXPECT_EQ(session.ExecuteCommand("sho device full").value_or("?"), run);
     }
     platform::detachVirtualSerialLine("COM7");
