@@ -105,8 +105,12 @@ TEST(ControllerReply, EveryRecognisedModelHasItsIdentityAndHostPortLines) {
                 EXPECT_EQ(r.hostPorts[0].transferRate, 20);
                 break;
             case agent::HostPortTable::QL:
-                EXPECT_EQ(r.hostPorts[1].nodeName, "NODE7");
-                EXPECT_TRUE(r.hostPorts[1].nodeNameValid);
+                // The older KXB family shows one "Host port:" section; the others a section
+                // per port.
+                for (int port = 0; port < (model == "KXB37" ? 1 : 2); ++port) {
+                    EXPECT_EQ(r.hostPorts[port].nodeName, "NODE7") << port;
+                    EXPECT_TRUE(r.hostPorts[port].nodeNameValid) << port;
+                }
                 EXPECT_EQ(r.accessPort, 0);
                 break;
             case agent::HostPortTable::KXN:

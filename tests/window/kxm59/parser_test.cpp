@@ -285,10 +285,10 @@ TEST_F(Parser, PartitionLinesOfADevice) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].Get("Device_Local_Remote"), "LOCAL");
     EXPECT_EQ(list(d[0], "Device_UsedBy"), "D1,D10,unassigned,free");
-    // D1 stands first in the list and its name is part of D10: the line of D10 fills D1's
-    // entry, and D1's own line then overwrites it; D10 gets nothing.
-    EXPECT_EQ(list(d[0], "Device_Partition_Num"), "2,,3,");
-    EXPECT_EQ(list(d[0], "Device_Partition_Size"), "2000000,,3000000,29556389");
+    // D1 stands first in the list and its name is part of D10: a line is matched by whole
+    // words, so D10's line fills D10's entry only.
+    EXPECT_EQ(list(d[0], "Device_Partition_Num"), "2,1,3,");
+    EXPECT_EQ(list(d[0], "Device_Partition_Size"), "2000000,1000000,3000000,29556389");
     EXPECT_EQ(d[0].Get("Device_UsedBy_Num"), "4");
 }
 
