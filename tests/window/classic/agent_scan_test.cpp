@@ -39,8 +39,14 @@ TEST_F(ClassicThroughTorvel, TheAgentsScanSendsTheFiveCommandsAndMatchesTheSeria
     {
         kxtest::AgentOverEmulator run;
         ASSERT_NO_FATAL_FAILURE(run.start(subsystem, "kxsim-kxb37", {"--log", log}));
+        // torvel's monitor polls the pair once as it starts ("sho this", "sho other"); the
+        // scan's commands are the ones after that poll.
         std::string text;
-        platform::readFile(log, text);
+        ASSERT_TRUE(kxtest::eventually([&] {
+            text.clear();
+            platform::readFile(log, text);
+            return text.find(" sho other\n") != std::string::npos;
+        })) << "torvel's first poll never reached the pair";
         const std::size_t before = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         classic::CSubsystemSession s(classic::classicProfile(), kxwin::ConnectionType::Agent, "127.0.0.1", "lab");
         ASSERT_NO_FATAL_FAILURE(run.scan(viaAgent, &s));
