@@ -391,7 +391,10 @@ int main(int argc, char** argv) {
     }
 
     const std::string script = platform::joinPath(root, "main-job.script");
-    platform::writeFileAtomic(script, "picture\nquit\n");
+    if (!platform::writeFileAtomic(script, "picture\nquit\n")) {
+        std::fprintf(stderr, "kxmain: cannot write %s\n", script.c_str());
+        return finish();
+    }
     const int scriptFd = open(script.c_str(), O_RDONLY | O_CLOEXEC);
     std::printf("\n$ Kxr59Window");
     for (const auto& a : windowArgs) std::printf(" %s", a.c_str());

@@ -540,7 +540,8 @@ void refuse(int socket, const std::string& who, const std::string& address, int 
     if (level != -2) sendReply(socket, text);
     // The kernel still delivers the text; the closing thread (the listener, for a host over
     // its cap) does not wait up to the linger time for a peer that does not take it.
-    net::setLinger(socket, false, 0);
+    // Without the option the close merely lingers as it would have: nothing to report.
+    static_cast<void>(net::setLinger(socket, false, 0));
     socketClose(socket);
 }
 
@@ -569,7 +570,7 @@ void refuse(int socket, const std::string& address, Refusal why) {
     std::string text;
     hostGuard().reportRefusal(address, text, "WARNING", "Connection refused", detail, kTagClientConnect);
     sendReply(socket, text);
-    net::setLinger(socket, false, 0);
+    static_cast<void>(net::setLinger(socket, false, 0));
     socketClose(socket);
 }
 

@@ -284,7 +284,9 @@ int snmpSendNotice(const std::string& client, const std::string& notice) {
         const std::vector<std::uint8_t> message = EncodeTrap(id, subsystem, t);
         const net::Socket s = net::openSocket(net::SocketKind::datagram);
         if (s == net::kInvalidSocket) continue;
-        if (net::bindSocket(s, 0)) net::sendDatagram(s, message.data(), message.size(), host->addresses.front(), port);
+        // A trap is one datagram that nobody answers: one that does not leave is as one lost on the way.
+        if (net::bindSocket(s, 0))
+            static_cast<void>(net::sendDatagram(s, message.data(), message.size(), host->addresses.front(), port));
         net::closeSocket(s);
     }
     return 1;

@@ -148,11 +148,12 @@ void CStoragePage::scan() {
     ui::beginWaitCursor();
     platform::RunOptions options;
     options.folder = state_.dataFile("");
-    platform::runProgram(state_.pelmorePath, {data}, platform::runProgramWait(), options);
+    const platform::ProgramRun scan = platform::runProgram(state_.pelmorePath, {data}, platform::runProgramWait(), options);
     ui::endWaitCursor();
 
+    // A scan killed at its time-out may have left half a list: that is no result either.
     std::string text;
-    if (!platform::readFile(data, text)) {
+    if (!scan.started || scan.timedOut || !platform::readFile(data, text)) {
         ui::messageBox(this, "Could not detect an attached subsystem.", "Subsystem Error",
                        ui::MB_OK | ui::MB_ICONERROR);
         return;

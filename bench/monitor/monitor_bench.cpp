@@ -125,10 +125,14 @@ int main(int argc, char** argv) {
     // Interval 1 with half-second sleeps: a poll about every second.
     setenv("KX_WAIT_AGENT_MONITOR_SLEEP", "500", 1);
     const int port = freePort();
-    platform::writeFileAtomic(root + "/services.txt", "vnagent\t" + std::to_string(port) + "/tcp\n");
+    if (!platform::writeFileAtomic(root + "/services.txt", "vnagent\t" + std::to_string(port) + "/tcp\n") ||
+        !platform::writeFileAtomic(root + "/torvel.cfg",
+                                   "Benchmark\n" + install + "\nQUOXTAIL\nBench\n1.3.6.1.4.1.36\n", 0600) ||
+        !platform::writeFileAtomic(install + "/etc/client.ini", "localhost|0|2\n")) {
+        std::fprintf(stderr, "monitor_bench: cannot write the installation's files under %s\n", root.c_str());
+        return 1;
+    }
     setenv("KX_SERVICES_FILE", (root + "/services.txt").c_str(), 1);
-    platform::writeFileAtomic(root + "/torvel.cfg", "Benchmark\n" + install + "\nQUOXTAIL\nBench\n1.3.6.1.4.1.36\n", 0600);
-    platform::writeFileAtomic(install + "/etc/client.ini", "localhost|0|2\n");
 
     std::printf("starting %d emulated subsystems...\n", subsystems);
     std::fflush(stdout);
@@ -162,7 +166,10 @@ int main(int argc, char** argv) {
         for (const auto& d : devices) storage += d + "|";
         storage += "\n";
     }
-    platform::writeFileAtomic(install + "/etc/storage.ini", storage);
+    if (!platform::writeFileAtomic(install + "/etc/storage.ini", storage)) {
+        std::fprintf(stderr, "monitor_bench: cannot write storage.ini\n");
+        return 1;
+    }
 
     Child agent = spawn(torvel, {}, root + "/torvel.txt");
     // Counts each subsystem's polls by its status file's changes.

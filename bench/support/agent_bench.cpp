@@ -86,11 +86,14 @@ bool AgentOverEmulator::bringUp(std::string& why) {
     setenv("KX_PLATFORM_ROOT", root.c_str(), 1);
     setenv("KX_SCSI_SG", "off", 1);
     port = net::freeLoopbackPort();
-    platform::writeFileAtomic(root + "/services.txt", "vnagent\t" + std::to_string(port) + "/tcp\n");
+    if (!platform::writeFileAtomic(root + "/services.txt", "vnagent\t" + std::to_string(port) + "/tcp\n") ||
+        !platform::writeFileAtomic(root + "/torvel.cfg",
+                                   "Benchmark\n" + install + "\n" + kStored + "\nBench\n1.3.6.1.4.1.36\n", 0600) ||
+        !platform::writeFileAtomic(install + "/etc/client.ini", "localhost|0|2\n")) {
+        why = "cannot write the installation's files";
+        return false;
+    }
     setenv("KX_SERVICES_FILE", (root + "/services.txt").c_str(), 1);
-    platform::writeFileAtomic(root + "/torvel.cfg",
-                              "Benchmark\n" + install + "\n" + kStored + "\nBench\n1.3.6.1.4.1.36\n", 0600);
-    platform::writeFileAtomic(install + "/etc/client.ini", "localhost|0|2\n");
 
     sim = spawnProgram("sim/kxsim/kxsim", {"--fresh", "--no-serial", "--no-save", "--state", root + "/pair.state"},
                        root + "/kxsim.txt");
@@ -114,7 +117,10 @@ bool AgentOverEmulator::bringUp(std::string& why) {
     std::string row = std::string(kSubsystem) + "|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + commandLuns[0] + "|" +
                       commandLuns[0] + "|" + std::to_string(1 + drives.size()) + "|" + commandLuns[1] + "|";
     for (const auto& d : drives) row += d + "|";
-    platform::writeFileAtomic(install + "/etc/storage.ini", row + "\n");
+    if (!platform::writeFileAtomic(install + "/etc/storage.ini", row + "\n")) {
+        why = "cannot write storage.ini";
+        return false;
+    }
     torvel = spawnProgram("agent/torvel/torvel", {}, root + "/torvel.txt");
     if (!eventually([&] { return platform::processListensOnTcp(torvel.pid, port); }, std::chrono::seconds(30))) {
         why = "torvel did not start:\n" + text(torvel.output);

@@ -23,9 +23,9 @@ public:
     LocalConnection(const LocalConnection&) = delete;
     LocalConnection& operator=(const LocalConnection&) = delete;
 
-    bool send(const std::string& frame);
+    [[nodiscard]] bool send(const std::string& frame);
     // false when the other end closed or sent something that is no frame.
-    bool receive(std::string& frame);
+    [[nodiscard]] bool receive(std::string& frame);
     uid_t peerUid() const { return uid_; }
     pid_t peerPid() const { return pid_; }
     void close();

@@ -18,8 +18,8 @@ public:
 
     // Waits without limit (or up to `timeout`); false on time-out or when the lock file
     // cannot be made.
-    bool lock(Millis timeout = kInfinite);
-    bool tryLock() { return lock(0); }
+    [[nodiscard]] bool lock(Millis timeout = kInfinite);
+    [[nodiscard]] bool tryLock() { return lock(0); }
     void unlock();
     const std::string& name() const { return name_; }
     // The lock file that stands for the name.

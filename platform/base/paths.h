@@ -41,9 +41,9 @@ std::string escapeFileName(std::string_view name);
 // Reads or writes a whole file. writeFileAtomic writes a temporary file beside the target
 // and renames it, so a reader never sees half a file.
 bool readFile(const std::string& path, std::string& out);
-bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+[[nodiscard]] bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
 // Rewrites a file in place (created when missing), without a sync: for a file rewritten
 // every few seconds whose readers want the latest state, not a durable one.
-bool rewriteFile(const std::string& path, std::string_view data, unsigned mode = 0644);
+[[nodiscard]] bool rewriteFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 }  // namespace platform

@@ -31,12 +31,12 @@ struct RunOptions {
 
 // Starts `path` with `args` (without the program name) and does not wait: its process id, or
 // -1 when it cannot be started. The caller waits for it (waitpid).
-int spawnProgram(const std::string& path, const std::vector<std::string>& args,
+[[nodiscard]] int spawnProgram(const std::string& path, const std::vector<std::string>& args,
                  const RunOptions& options = {});
 
 // Runs `path` with `args` (without the program name, which is `path`) and waits up to
 // `timeout` for its end.
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
+[[nodiscard]] ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
                       Millis timeout = runProgramWait(), const RunOptions& options = {});
 
 // Whether process `pid` itself holds a listening TCP socket on `port` (any address, IPv4

@@ -13,7 +13,7 @@ namespace platform {
 // for 0x7F; every other byte stays as it is.
 std::string escapeControlChars(std::string_view text);
 // The inverse; none for a malformed escape.
-std::optional<std::string> unescapeControlChars(std::string_view text);
+[[nodiscard]] std::optional<std::string> unescapeControlChars(std::string_view text);
 
 // The tab-separated fields of one such line, empty fields kept.
 std::vector<std::string_view> splitTabs(std::string_view line);

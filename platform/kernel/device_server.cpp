@@ -87,7 +87,8 @@ void serveConnection(platform::LocalConnection& c) {
                 putU32(reply, returned);
                 reply.append(reinterpret_cast<const char*>(out.data()), std::min(returned, outLength));
                 std::lock_guard g(writeMutex);
-                c.send(reply);
+                // A client gone meanwhile ends its read loop on its own.
+                static_cast<void>(c.send(reply));
                 --running;
             });
         } else {

@@ -142,29 +142,29 @@ bool closeSocket(Socket s);
 // sees the end.
 bool shutdownSocket(Socket s);
 // Binds to any local address (or `address`) on `port` (0: a free one, see localPort).
-bool bindSocket(Socket s, int port, const IpAddress& address = IpAddress::any());
-bool listenOn(Socket s, int backlog);
-bool setKeepAlive(Socket s, bool on);
-bool setReuseAddress(Socket s, bool on);
-bool setLinger(Socket s, bool on, int seconds);
+[[nodiscard]] bool bindSocket(Socket s, int port, const IpAddress& address = IpAddress::any());
+[[nodiscard]] bool listenOn(Socket s, int backlog);
+[[nodiscard]] bool setKeepAlive(Socket s, bool on);
+[[nodiscard]] bool setReuseAddress(Socket s, bool on);
+[[nodiscard]] bool setLinger(Socket s, bool on, int seconds);
 // Blocking connect to address:port.
-bool connectSocket(Socket s, const IpAddress& address, int port);
+[[nodiscard]] bool connectSocket(Socket s, const IpAddress& address, int port);
 // Accepts one connection; `peer` gets the peer's address.
 Socket acceptConnection(Socket listening, IpAddress* peer = nullptr);
 
 // One receive of at most `capacity` bytes: count, 0 when the peer has closed, -1 on error.
 long receiveSome(Socket s, void* buffer, std::size_t capacity);
 // One send: count sent or -1.
-long sendSome(Socket s, const void* data, std::size_t length);
+[[nodiscard]] long sendSome(Socket s, const void* data, std::size_t length);
 // Sends until everything is out: `length`, or -1 at the first failing send.
-long sendAll(Socket s, const void* data, std::size_t length);
+[[nodiscard]] long sendAll(Socket s, const void* data, std::size_t length);
 // The same, but the time spent waiting for the peer to make room is taken from `budgetMs`
 // (real milliseconds): once it is used up the send fails with kErrTimedOut. A peer that
 // reads nothing cannot hold the sender for longer than the budget, however the data is cut
 // into sends.
-long sendAllWithin(Socket s, const void* data, std::size_t length, long& budgetMs);
+[[nodiscard]] long sendAllWithin(Socket s, const void* data, std::size_t length, long& budgetMs);
 // One datagram to address:port: count sent or -1.
-long sendDatagram(Socket s, const void* data, std::size_t length, const IpAddress& address,
+[[nodiscard]] long sendDatagram(Socket s, const void* data, std::size_t length, const IpAddress& address,
                   int port);
 // Waits until `s` has data (or a connection to accept, or the peer closed): 1 ready,
 // 0 time-out, -1 error. timeoutMs < 0 waits without limit.

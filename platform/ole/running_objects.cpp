@@ -103,7 +103,8 @@ Result registerEntry(Entry e, unsigned& cookie) {
             if (factory.singleUse) {
                 // One creation only; a caller that got in meanwhile is told to look further.
                 if (spent->exchange(true)) {
-                    c.send(encodeReply(kFactorySpent, Variant(), {}));
+                    // A caller gone meanwhile has nothing left to be told.
+                    static_cast<void>(c.send(encodeReply(kFactorySpent, Variant(), {})));
                     return;
                 }
                 // The factory is gone for everyone else; its listener lives on (retired) to

@@ -65,11 +65,11 @@ public:
     Key() = default;
 
     // Path parts are separated by "\"; "" is the root itself.
-    static int open(Root root, std::string_view path, Key& out);
+    [[nodiscard]] static int open(Root root, std::string_view path, Key& out);
     // Opens the key, making it and any missing parents; `created` tells whether it was new.
-    static int create(Root root, std::string_view path, Key& out, bool* created = nullptr);
-    int openSubkey(std::string_view path, Key& out) const;
-    int createSubkey(std::string_view path, Key& out, bool* created = nullptr) const;
+    [[nodiscard]] static int create(Root root, std::string_view path, Key& out, bool* created = nullptr);
+    [[nodiscard]] int openSubkey(std::string_view path, Key& out) const;
+    [[nodiscard]] int createSubkey(std::string_view path, Key& out, bool* created = nullptr) const;
 
     bool isOpen() const { return open_; }
     Root root() const { return root_; }
@@ -84,18 +84,18 @@ public:
     int readList(std::string_view name, std::vector<std::string>& out) const;
     int readBinary(std::string_view name, std::vector<std::uint8_t>& out) const;
 
-    int writeValue(std::string_view name, const Value& value);
-    int writeString(std::string_view name, std::string_view text) {
+    [[nodiscard]] int writeValue(std::string_view name, const Value& value);
+    [[nodiscard]] int writeString(std::string_view name, std::string_view text) {
         return writeValue(name, Value::ofString(text));
     }
-    int writeNumber(std::string_view name, std::uint32_t n) { return writeValue(name, Value::ofNumber(n)); }
-    int writeList(std::string_view name, std::vector<std::string> l) {
+    [[nodiscard]] int writeNumber(std::string_view name, std::uint32_t n) { return writeValue(name, Value::ofNumber(n)); }
+    [[nodiscard]] int writeList(std::string_view name, std::vector<std::string> l) {
         return writeValue(name, Value::ofList(std::move(l)));
     }
-    int writeBinary(std::string_view name, std::vector<std::uint8_t> b) {
+    [[nodiscard]] int writeBinary(std::string_view name, std::vector<std::uint8_t> b) {
         return writeValue(name, Value::ofBinary(std::move(b)));
     }
-    int deleteValue(std::string_view name);
+    [[nodiscard]] int deleteValue(std::string_view name);
 
     // Subkeys in the order of their names (letter case ignored); values in the order they
     // were first written.
@@ -107,8 +107,8 @@ public:
 
     // Deletes a subkey without subkeys of its own (kErrAccessDenied otherwise), or a subkey
     // with everything below it.
-    int deleteSubkey(std::string_view path);
-    int deleteSubkeyTree(std::string_view path);
+    [[nodiscard]] int deleteSubkey(std::string_view path);
+    [[nodiscard]] int deleteSubkeyTree(std::string_view path);
 
 private:
     bool open_ = false;

@@ -561,15 +561,17 @@ std::string peripheralTypeName(std::uint8_t type) {
     }
 }
 
+// The device map tells tools what the port found; the port serves its units without it, so
+// a key or value that cannot be written is passed over.
 void writeDeviceMap(Adapter& a) {
     if (a.port < 0) return;
     registry::Key key;
     const std::string path = portKeyPath(a.port);
     registry::Key old;
     if (registry::Key::open(registry::Root::localMachine, kDeviceMapKey, old) == 0)
-        old.deleteSubkeyTree("Scsi Port " + std::to_string(a.port));
+        static_cast<void>(old.deleteSubkeyTree("Scsi Port " + std::to_string(a.port)));
     if (registry::Key::create(registry::Root::localMachine, path, key) != 0) return;
-    key.writeString("Driver", a.instance().driverName);
+    static_cast<void>(key.writeString("Driver", a.instance().driverName));
     for (int bus = 0; bus < a.config.numberOfBuses; ++bus) {
         registry::Key b;
         const std::string busPath = "Scsi Bus " + std::to_string(bus);
@@ -587,9 +589,9 @@ void writeDeviceMap(Adapter& a) {
             std::string ident;
             for (std::size_t i = 8; i < 36 && i < u.inquiry.size(); ++i)
                 ident += static_cast<char>(u.inquiry[i]);
-            l.writeString("Identifier", ident);
-            l.writeString("Type", peripheralTypeName(u.inquiry.empty() ? 0x1F : u.inquiry[0]));
-            l.writeBinary("InquiryData", u.inquiry);
+            static_cast<void>(l.writeString("Identifier", ident));
+            static_cast<void>(l.writeString("Type", peripheralTypeName(u.inquiry.empty() ? 0x1F : u.inquiry[0])));
+            static_cast<void>(l.writeBinary("InquiryData", u.inquiry));
         }
     }
 }
@@ -597,7 +599,7 @@ void writeDeviceMap(Adapter& a) {
 void removeDeviceMap(int port) {
     registry::Key key;
     if (port >= 0 && registry::Key::open(registry::Root::localMachine, kDeviceMapKey, key) == 0)
-        key.deleteSubkeyTree("Scsi Port " + std::to_string(port));
+        static_cast<void>(key.deleteSubkeyTree("Scsi Port " + std::to_string(port)));
 }
 
 bool Adapter::stopping() const {

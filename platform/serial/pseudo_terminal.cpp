@@ -37,7 +37,11 @@ int PseudoTerminal::open() {
     }
     SerialSettings raw;
     raw.xonXoff = false;
-    applySerialSettings(s, raw);
+    if (const int e = applySerialSettings(s, raw); e != 0) {
+        ::close(s);
+        ::close(m);
+        return e;
+    }
     master_ = m;
     slaveKeep_ = s;
     slavePath_ = name;

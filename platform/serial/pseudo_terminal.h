@@ -18,7 +18,7 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     // 0 or a system error number.
-    int open();
+    [[nodiscard]] int open();
     bool isOpen() const { return master_ >= 0; }
     void close();
 
@@ -26,7 +26,7 @@ public:
     int masterFd() const { return master_; }
 
     // What the program on the slave side reads.
-    int write(std::string_view data);
+    [[nodiscard]] int write(std::string_view data);
     // What the program on the slave side wrote.
     SerialRead read(char* buffer, std::size_t size, Millis timeout);
     void abortRead();

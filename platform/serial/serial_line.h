@@ -34,9 +34,9 @@ struct SerialRead {
 class SerialLine {
 public:
     virtual ~SerialLine() = default;
-    virtual int applySettings(const SerialSettings& settings) = 0;
+    [[nodiscard]] virtual int applySettings(const SerialSettings& settings) = 0;
     // Writes the whole text; 0 or a system error number.
-    virtual int write(std::string_view data) = 0;
+    [[nodiscard]] virtual int write(std::string_view data) = 0;
     // Waits up to `timeout` (platform clock) for input and reads what is there, at most
     // `size` bytes.
     virtual SerialRead read(char* buffer, std::size_t size, Millis timeout) = 0;

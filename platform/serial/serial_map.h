@@ -27,7 +27,7 @@ std::vector<std::pair<std::string, std::string>> serialDeviceMap();
 
 // Adds or replaces an entry; entries whose device no longer exists are dropped on the way.
 // false when the name is not of the form COMn or the map cannot be written.
-bool registerSerialDevice(std::string_view portName, std::string_view devicePath);
+[[nodiscard]] bool registerSerialDevice(std::string_view portName, std::string_view devicePath);
 // Registers the device under the lowest COMn (n >= firstNumber) that the map does not use
 // yet and returns that name; empty when the map cannot be written.
 std::string registerSerialDeviceAnyName(std::string_view devicePath, int firstNumber = 1);

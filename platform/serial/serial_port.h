@@ -26,16 +26,16 @@ public:
     // 0, or a system error number: 2 for a port that does not exist, 5 for a port that
     // another program has open, 87 for settings the line cannot take. On failure the port
     // stays closed. Opening an open port changes nothing and gives 0.
-    int open(std::string_view portName, const SerialSettings& settings = {});
+    [[nodiscard]] int open(std::string_view portName, const SerialSettings& settings = {});
     bool isOpen() const;
     // Pending input is discarded, as the system does when a port is closed.
     void close();
 
     // Changes the line settings of the open port.
-    int applySettings(const SerialSettings& settings);
+    [[nodiscard]] int applySettings(const SerialSettings& settings);
 
     // Writes the whole text; 0 or a system error number.
-    int write(std::string_view data);
+    [[nodiscard]] int write(std::string_view data);
 
     // Waits up to `timeout` (platform clock) for input and reads what is there, at most
     // `size` bytes.
@@ -55,10 +55,10 @@ private:
 };
 
 // Shared by SerialPort and PseudoTerminal: puts a tty into raw mode with the settings.
-int applySerialSettings(int fd, const SerialSettings& settings);
+[[nodiscard]] int applySerialSettings(int fd, const SerialSettings& settings);
 // Waits for input on fd (or on abortFd) up to timeout on the platform clock, then reads.
 SerialRead readWithTimeout(int fd, int abortFd, char* buffer, std::size_t size, Millis timeout);
 // Writes all of data to a non-blocking fd; 0 or a system error number.
-int writeAll(int fd, std::string_view data);
+[[nodiscard]] int writeAll(int fd, std::string_view data);
 
 }  // namespace platform

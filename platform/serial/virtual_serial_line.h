@@ -48,7 +48,7 @@ public:
 
     // The program's end: one opener at a time (kErrorAccessDenied for a second); closing
     // (destroying) it drops input not yet read.
-    int open(const SerialSettings& settings, std::unique_ptr<SerialLine>& end);
+    [[nodiscard]] int open(const SerialSettings& settings, std::unique_ptr<SerialLine>& end);
     bool isOpen() const;
     SerialSettings settings() const;
 
@@ -73,7 +73,7 @@ private:
 };
 
 // Port names ("COM7", letter case and "\\.\" as for the device map) of the process's lines.
-bool attachVirtualSerialLine(std::string_view portName, std::shared_ptr<VirtualSerialLine> line);
+[[nodiscard]] bool attachVirtualSerialLine(std::string_view portName, std::shared_ptr<VirtualSerialLine> line);
 void detachVirtualSerialLine(std::string_view portName);
 std::shared_ptr<VirtualSerialLine> findVirtualSerialLine(std::string_view portName);
 

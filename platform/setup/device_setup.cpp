@@ -100,7 +100,8 @@ std::uint32_t updateDriverForPlugAndPlayDevices(const void* /*parent*/, const st
                                                 const std::string& package, unsigned flags, bool* rebootRequired) {
     if (rebootRequired) *rebootRequired = false;
     NamedSystemMutex m(kMutex);
-    m.lock();
+    // Without the lock another installation could interleave its record with this one.
+    if (!m.lock()) return kErrorLockViolation;
     std::uint32_t result = 0;
     if (flags & ~kInstallFlagForce) result = kErrorInvalidFlags;
     else if (!validId(hardwareId) || !hardwareIdPresent(hardwareId)) result = kErrorNoSuchDevice;

@@ -17,6 +17,7 @@ constexpr std::uint32_t kErrorInvalidFlags = 0x3EC;
 constexpr std::uint32_t kErrorNoSuchDevice = 0xE000020B;
 constexpr std::uint32_t kErrorWriteFault = 0x1D;
 constexpr std::uint32_t kErrorInvalidParameter = 0x57;
+constexpr std::uint32_t kErrorLockViolation = 0x21;
 
 // Enters (or takes back) hardware ids of devices this process runs.
 [[nodiscard]] bool addHardwareIds(const std::vector<std::string>& ids);
@@ -27,7 +28,8 @@ bool hardwareIdPresent(const std::string& id);
 // Installs the package (a path in which "\" is read as "/") for the devices of the id:
 // 0, or kErrorNoSuchDevice when none is present, kErrorFileNotFound when the package is
 // missing, kErrorInvalidParameter when its name holds a line end; nothing is recorded then.
-// kErrorWriteFault when the record or the call log could not be written. `rebootRequired`
+// kErrorWriteFault when the record or the call log could not be written, kErrorLockViolation
+// (and no record, no log line) when the lock of the installation records cannot be taken. `rebootRequired`
 // (may be null) gets false.
 [[nodiscard]] std::uint32_t updateDriverForPlugAndPlayDevices(const void* parent, const std::string& hardwareId,
                                                 const std::string& package, unsigned flags, bool* rebootRequired);

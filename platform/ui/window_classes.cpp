@@ -75,7 +75,8 @@ void WindowClasses::publish(const std::string& name, FrameWindow* frame) {
         std::string req;
         if (!c.receive(req) || req != "activate") return;
         MessageQueue::instance().post([handle] { bringToFront(handle); });
-        c.send("ok");
+        // A caller gone meanwhile has nothing left to be told.
+        static_cast<void>(c.send("ok"));
     });
     std::lock_guard lk(g_m);
     published()[name] = Published{handle, std::move(listener)};

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/paths.h"
 #include "tests/support/test_support.h"
 
@@ -38,16 +40,16 @@ inline AgentInstall makeAgentInstall(bool withVnagent = true) {
     platform::ensureFolder(platform::joinPath(a.install, "etc"));
     platform::ensureFolder(platform::joinPath(a.install, "data"));
     a.config = platform::joinPath(root(), "torvel.cfg");
-    platform::writeFileAtomic(a.config,
+    EXPECT_TRUE(platform::writeFileAtomic(a.config,
                               "Agent configuration\n" + a.install + "\nQUOXTAIL\nTest Maker\n1.3.6.1.4.1.36\n",
-                              0600);
-    platform::writeFileAtomic(a.etc("client.ini"), "# clients\nlocalhost|0|2\n");
-    platform::writeFileAtomic(a.etc("storage.ini"), kStorageRow);
+                              0600));
+    EXPECT_TRUE(platform::writeFileAtomic(a.etc("client.ini"), "# clients\nlocalhost|0|2\n"));
+    EXPECT_TRUE(platform::writeFileAtomic(a.etc("storage.ini"), kStorageRow));
     a.port = freeTcpPort();
     a.services = platform::joinPath(root(), "services.txt");
     std::string services = "# test services\nvngui\t" + std::to_string(freeTcpPort()) + "/tcp\n";
     if (withVnagent) services += "vnagent\t" + std::to_string(a.port) + "/tcp\n";
-    platform::writeFileAtomic(a.services, services);
+    EXPECT_TRUE(platform::writeFileAtomic(a.services, services));
     setenv("KX_SERVICES_FILE", a.services.c_str(), 1);
     return a;
 }

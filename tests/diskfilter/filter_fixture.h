@@ -78,7 +78,7 @@ inline void setPathSetting(const char* name, std::uint32_t value) {
     platform::registry::Key key;
     ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
                                               "System\\CurrentControlSet\\Services\\Tavrel\\Parameters", key), 0);
-    key.writeNumber(name, value);
+    EXPECT_EQ(key.writeNumber(name, value), 0);
 }
 
 inline std::vector<platform::eventlog::EventEntry> entries(std::uint32_t id) {

@@ -345,7 +345,7 @@ TEST_F(FilterTest, NoRecordsWithASmallSenseBuffer) {
     platform::registry::Key key;
     ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
                                               "System\\CurrentControlSet\\Services\\Kxxdisk\\Parameters", key), 0);
-    key.writeNumber("SenseBufferSize", 128);
+    EXPECT_EQ(key.writeNumber("SenseBufferSize", 128), 0);
     port->units = {arrayUnit(0, 1, "SN0000000A", true)};
     port->answer = [](const PortUnitInfo&, ScsiRequestBlock& srb) { checkCondition(srb, fixedSense(0x06, 0x29, 0x00)); };
     start();

@@ -180,7 +180,9 @@ void CAppletApp::UpdateRegistration() {
     const std::string appletPath = std::string(CConnectNetworkDlg::kAppletsKey) + "\\" + p.appletModel;
     if (Key::create(Root::localMachine, appletPath, applet, &created) == kRegistryOk) {
         Value existing;
-        if (applet.readValue(p.appletModel, existing) != kRegistryOk) applet.writeString(p.appletModel, p.appletModelText);
+        // The program runs without it: the key only names the applet to other programs.
+        if (applet.readValue(p.appletModel, existing) != kRegistryOk)
+            static_cast<void>(applet.writeString(p.appletModel, p.appletModelText));
     }
 }
 

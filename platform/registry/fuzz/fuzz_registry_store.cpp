@@ -77,7 +77,7 @@ std::string check(kxfuzz::Input input) {
     // input's took, so that the fuzzer's leak check (which runs an input again whenever it
     // allocates more than it frees) does not run on every larger store.
     Key root;
-    if (kxfuzz::putInputFile(storePath(), {})) Key::open(Root::localMachine, "", root);
+    if (kxfuzz::putInputFile(storePath(), {})) static_cast<void>(Key::open(Root::localMachine, "", root));
     return wrong;
 }
 

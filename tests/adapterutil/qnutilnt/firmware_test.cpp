@@ -113,7 +113,7 @@ TEST_F(FirmwareTest, ADownloadShowsItsStepsAndLandsInFlashABadImageLeavesThePage
     const std::string folder = scratchFolder("images");
     const auto good = programFile(0x02213300, 300, "Downloaded\n");
     const std::string goodPath = platform::joinPath(folder, "fw.prg");
-    platform::writeFileAtomic(goodPath, std::string(good.begin(), good.end()));
+    EXPECT_TRUE(platform::writeFileAtomic(goodPath, std::string(good.begin(), good.end())));
 
     // The view's download command goes to the firmware page first.
     ASSERT_TRUE(frame().userCommand(ID_LOOP_MAP));
@@ -140,7 +140,7 @@ TEST_F(FirmwareTest, ADownloadShowsItsStepsAndLandsInFlashABadImageLeavesThePage
     auto bad = good;
     bad[200] ^= 0x5A;
     const std::string badPath = platform::joinPath(folder, "bad.prg");
-    platform::writeFileAtomic(badPath, std::string(bad.begin(), bad.end()));
+    EXPECT_TRUE(platform::writeFileAtomic(badPath, std::string(bad.begin(), bad.end())));
     const ui::Window* before = view().page();
     user.file(badPath).box(ui::IDOK, "Bad Checksum");
     ASSERT_TRUE(button(IDC_DOWNLOAD).userClick());

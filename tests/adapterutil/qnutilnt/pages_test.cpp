@@ -113,7 +113,7 @@ TEST_F(PagesTest, AConfigurationFileDownloadsIntoTheRegionChosen) {
     std::vector<std::uint8_t> bytes(68);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
     const std::string path = platform::joinPath(scratchFolder("cfl"), "pci.cfl");
-    platform::writeFileAtomic(path, std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(platform::writeFileAtomic(path, std::string(bytes.begin(), bytes.end())));
     user.dialog(IDD_SELECT_REGION).expect(ui::IDOK, "disabled").pick(IDC_REGION_LIST, 1).ok();
     user.file(path);
     ui::Transcript::clear();
@@ -128,7 +128,7 @@ TEST_F(PagesTest, AConfigurationFileDownloadsIntoTheRegionChosen) {
     EXPECT_EQ(app().progress, nullptr);
 
     // Too short for region 5.
-    platform::writeFileAtomic(path, std::string(10, 'x'));
+    EXPECT_TRUE(platform::writeFileAtomic(path, std::string(10, 'x')));
     ASSERT_TRUE(view().combo(IDC_REGION).userSelect(5));
     user.file(path).box(ui::IDOK, "Invalid Image");
     ASSERT_TRUE(button(IDC_DOWNLOAD).userClick());

@@ -82,9 +82,9 @@ TEST(QnutilntProgram, AParameterChangeReachesTheDriverNowAndAtItsNextStartAndAnI
     const std::string folder = kxtest::scratchFolder("qnutilnt");
     const auto image = kxtest::programFile(0x02213300, 300, "Downloaded\n");
     const std::string imagePath = platform::joinPath(folder, "fw.prg");
-    platform::writeFileAtomic(imagePath, std::string(image.begin(), image.end()));
+    EXPECT_TRUE(platform::writeFileAtomic(imagePath, std::string(image.begin(), image.end())));
     const std::string script = platform::joinPath(folder, "session.script");
-    platform::writeFileAtomic(script, "picture\n"
+    EXPECT_TRUE(platform::writeFileAtomic(script, "picture\n"
                                       "command 32795\n"
                                       "row 1074 " + std::to_string(row) + " dblclick\n"
                                       "dialog 161\n"
@@ -94,7 +94,7 @@ TEST(QnutilntProgram, AParameterChangeReachesTheDriverNowAndAtItsNextStartAndAnI
                                       "command 32790\n"
                                       "file \"" + imagePath + "\"\n"
                                       "picture\n"
-                                      "quit\n");
+                                      "quit\n"));
     setenv("KX_UI_SCRIPT", script.c_str(), 1);
     setenv("KX_WAIT_QnutilDownloadDone", "10", 1);
     kxtest::ChildProgram utility("adapterutil/qnutilnt/QNUTILNT", {"-d"});

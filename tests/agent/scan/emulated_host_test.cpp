@@ -108,8 +108,8 @@ TEST_F(EmulatedHost, AFirstScanWritesOneRowPerSubsystemAndARescanKeepsThem) {
     EXPECT_EQ(dual->front->lockPage(0)[2] & 1, 0);
 
     // The user names the subsystems; a forced rescan keeps the rows and their names.
-    platform::writeFileAtomic(install.etc("storage.ini"),
-                              dualRow("lab|120|30") + singleRow("tape room|600|30"));
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("storage.ini"),
+                              dualRow("lab|120|30") + singleRow("tape room|600|30")));
     agentState().scanMode = 's';
     ASSERT_EQ(GetStgParms(), 2);
     EXPECT_EQ(storage(), dualRow("lab|120|30") + singleRow("tape room|600|30"));
@@ -117,7 +117,7 @@ TEST_F(EmulatedHost, AFirstScanWritesOneRowPerSubsystemAndARescanKeepsThem) {
 }
 
 TEST_F(EmulatedHost, ARescanAddsANewSubsystemAfterTheKnownOnes) {
-    platform::writeFileAtomic(install.etc("storage.ini"), singleRow("tape room|600|30"));
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("storage.ini"), singleRow("tape room|600|30")));
     agentState().scanMode = 's';
     ASSERT_EQ(GetStgParms(), 2);
     EXPECT_EQ(storage(), dualRow("subsys1|300|0") + singleRow("tape room|600|30"));

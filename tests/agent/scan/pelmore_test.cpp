@@ -150,11 +150,11 @@ TEST_F(ScanIntoStorage, AHostWithoutSubsystemListGetsOneRowPerSubsystem) {
 }
 
 TEST_F(ScanIntoStorage, ARescanKeepsRowsAndTheirNames) {
-    platform::writeFileAtomic(
+    EXPECT_TRUE(platform::writeFileAtomic(
         install.etc("storage.ini"),
         "# lab subsystems\n"
         "lab|120|7|10|0|ZG00000002|ZG00000001|V85A|BLN9:00:00:00|BLN9:00:00:00|1|BLN9:00:00:00|\n"
-        "gone|300|30|4|0|ZG00000099|N/A|V30|BLN8:00:00:00|none|1|BLN8:00:00:00|\n");
+        "gone|300|30|4|0|ZG00000099|N/A|V30|BLN8:00:00:00|none|1|BLN8:00:00:00|\n"));
     agentState().scanMode = 's';
     ASSERT_EQ(GetStgParms(), 2);
     // Rows of the file whose controller was not found are kept disabled, after the comments.

@@ -71,9 +71,9 @@ TEST(TorvelScan, FindsTheEmulatedSubsystemsAndKeepsTheirNamesOnAForcedRescan) {
         EXPECT_EQ(agent.stop(), 0);
     }
 
-    platform::writeFileAtomic(install.etc("storage.ini"),
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("storage.ini"),
                               row("lab|120|30", pairTail, pair) +
-                                  row("tape room|600|30", singleTail, single));
+                                  row("tape room|600|30", singleTail, single)));
     {
         Child agent("agent/torvel/torvel", {"-s"});
         ASSERT_TRUE(eventually([&] { return listening(install.port); }, scanned)) << agent.output();

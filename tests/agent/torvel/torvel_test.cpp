@@ -159,15 +159,15 @@ TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStep) {
     } cases[] = {
         {"missing torvel.cfg", [](auto& i) { std::remove(i.config.c_str()); }, true, 1,
          "Error getting configuration information. Exiting..."},
-        {"bad client.ini", [](auto& i) { platform::writeFileAtomic(i.etc("client.ini"), "hostA|x|2\n"); },
+        {"bad client.ini", [](auto& i) { EXPECT_TRUE(platform::writeFileAtomic(i.etc("client.ini"), "hostA|x|2\n")); },
          true, 2, "Error getting client information. Exiting..."},
-        {"empty storage.ini", [](auto& i) { platform::writeFileAtomic(i.etc("storage.ini"), ""); }, true,
+        {"empty storage.ini", [](auto& i) { EXPECT_TRUE(platform::writeFileAtomic(i.etc("storage.ini"), "")); }, true,
          3, "No subsystems found in 'storage.ini'. Exiting..."},
         {"unwritable data folder",
          [](auto& i) {
              std::string data = platform::joinPath(i.install, "data");
              rmdir(data.c_str());
-             platform::writeFileAtomic(data, "not a folder");
+             EXPECT_TRUE(platform::writeFileAtomic(data, "not a folder"));
          },
          true, 4, "Error getting system information. Exiting..."},
         {"no vnagent service", [](auto&) {}, false, 10,

@@ -34,7 +34,7 @@ protected:
         EXPECT_EQ(agentState().config.installFolder, install_.install);
     }
     void storage(const std::string& text) {
-        platform::writeFileAtomic(install_.etc("storage.ini"), text);
+        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), text));
     }
     std::string storageText() {
         std::string t;
@@ -170,12 +170,12 @@ TEST_F(StartupFiles, NoFileWritesTheFoundSubsystems) {
 }
 
 TEST_F(StartupFiles, ClientListRules) {
-    platform::writeFileAtomic(install_.etc("client.ini"), "# none\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install_.etc("client.ini"), "# none\n"));
     EXPECT_EQ(GetClientData(), 0);
     auto events = platform::eventlog::readEvents(platform::eventlog::Log::application);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().text, "INFORMATION:  - No clients are configured (GetClientData())");
-    platform::writeFileAtomic(install_.etc("client.ini"), "hostA|1|2\nhostB|x|2\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install_.etc("client.ini"), "hostA|1|2\nhostB|x|2\n"));
     EXPECT_EQ(GetClientData(), -2);
     std::remove(install_.etc("client.ini").c_str());
     EXPECT_EQ(GetClientData(), -1);
@@ -199,9 +199,9 @@ TEST_F(StartupFiles, StatusFilesOnlyUnderSafeNames) {
 }
 
 TEST_F(StartupFiles, ConfigFailures) {
-    platform::writeFileAtomic(install_.config, "a\n/x\nQUOXTAIL\nMaker\n1.0.3\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install_.config, "a\n/x\nQUOXTAIL\nMaker\n1.0.3\n"));
     EXPECT_EQ(GetConfig(), -1);
-    platform::writeFileAtomic(install_.config, "a\n/x\nQUOXTAIL\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install_.config, "a\n/x\nQUOXTAIL\n"));
     EXPECT_EQ(GetConfig(), -1);
     std::remove(install_.config.c_str());
     EXPECT_EQ(GetConfig(), -1);

@@ -58,12 +58,12 @@ protected:
         trapPort_ = kxtest::freeTcpPort();
         setenv("KX_SNMP_TRAP_PORT", std::to_string(trapPort_).c_str(), 1);
         install_ = kxtest::makeAgentInstall();
-        platform::writeFileAtomic(install_.config,
+        EXPECT_TRUE(platform::writeFileAtomic(install_.config,
                                   "Agent configuration\n" + install_.install + "\n" + kVector.stored +
                                       "\nTest Maker\n1.3.6.1.4.1.36\n",
-                                  0600);
-        platform::writeFileAtomic(install_.etc("client.ini"),
-                                  "localhost|3|2|" + std::to_string(listener_.port()) + "\n");
+                                  0600));
+        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("client.ini"),
+                                  "localhost|3|2|" + std::to_string(listener_.port()) + "\n"));
     }
     void TearDown() override {
         unsetenv("KX_WAIT_AGENT_SCSI_TIMEOUT");
@@ -96,7 +96,7 @@ protected:
         return r + "\n";
     }
     void startAgent(const std::string& rows, std::vector<std::string> args = {}) {
-        platform::writeFileAtomic(install_.etc("storage.ini"), rows);
+        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), rows));
         agent_ = std::make_unique<kxtest::Child>("agent/torvel/torvel", args);
         ASSERT_TRUE(eventually([&] { return kxtest::listening(install_.port); })) << agent_->output();
     }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/paths.h"
 #include "platform/net/net.h"
 #include "tests/agent/agent_process.h"
@@ -81,7 +83,7 @@ public:
         const std::string persist = platform::joinPath(folder, "persist");
         platform::ensureFolder(persist);
         const std::string config = platform::joinPath(folder, "trapd.conf");
-        platform::writeFileAtomic(config, "disableAuthorization yes\n");
+        EXPECT_TRUE(platform::writeFileAtomic(config, "disableAuthorization yes\n"));
         log_ = platform::joinPath(folder, "traps.log");
         std::vector<std::string> args = {
             snmptrapdProgram(), "-f", "-n", "-On", "-C", "-c", config, "-m", "", "-M", persist,

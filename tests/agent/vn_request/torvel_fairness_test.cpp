@@ -307,7 +307,7 @@ TEST_F(TorvelRequests, ASlowNameLookUpHoldsUpOnlyItsOwnConnection) {
     // The hung look-ups end; a listed client gets in again.
     const int writer = ::open(hosts.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    platform::writeFileAtomic(hosts, "127.0.0.1 localhost\n");
+    EXPECT_TRUE(platform::writeFileAtomic(hosts, "127.0.0.1 localhost\n"));
     ::close(writer);
     connect(1);
 }

@@ -32,7 +32,7 @@ inline int events(const std::string& part) {
 // Names looked up in a hosts file of these lines (KX_HOSTS_FILE); its path.
 inline std::string useHostsFile(const std::string& lines) {
     const std::string path = platform::joinPath(scratchFolder("hosts"), "hosts");
-    platform::writeFileAtomic(path, lines);
+    EXPECT_TRUE(platform::writeFileAtomic(path, lines));
     setenv("KX_HOSTS_FILE", path.c_str(), 1);
     return path;
 }
@@ -46,11 +46,11 @@ protected:
                std::vector<std::string> emulatorArgs = {}) {
         setenv("KX_SCSI_SG", "off", 1);
         install_ = makeAgentInstall();
-        platform::writeFileAtomic(install_.config,
+        EXPECT_TRUE(platform::writeFileAtomic(install_.config,
                                   "Agent configuration\n" + install_.install + "\n" + kVector.stored +
                                       "\nTest Maker\n1.3.6.1.4.1.36\n",
-                                  0600);
-        platform::writeFileAtomic(install_.etc("client.ini"), clients);
+                                  0600));
+        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("client.ini"), clients));
         emulatorArgs.insert(emulatorArgs.begin(),
                             {"--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state")});
         emulator_ = std::make_unique<Emulator>(emulatorArgs);
@@ -65,7 +65,7 @@ protected:
         devices.insert(devices.end(), e.drives.begin(), e.drives.end());
         row += std::to_string(devices.size()) + "|";
         for (const auto& d : devices) row += d + "|";
-        platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n");
+        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n"));
         agent_ = std::make_unique<Child>("agent/torvel/torvel", agentArgs);
         ASSERT_TRUE(eventually([&] { return listening(install_.port); }))
             << agent_->output();

@@ -25,7 +25,7 @@ TEST(ConfigProgram, WritesTheAgentsFilesAndTorvelServesThem) {
     ASSERT_EQ(pair.commandLuns.size(), 2u);
 
     const std::string script = platform::joinPath(scratchFolder("config"), "wizard.script");
-    platform::writeFileAtomic(script, std::string(R"(dialog 102
+    ASSERT_TRUE(platform::writeFileAtomic(script, std::string(R"(dialog 102
 click 1000
 dialog "Wizard"
 set 1031 ")") + kVector.password + R"("
@@ -47,7 +47,7 @@ expect 1063 ")" + pair.commandLuns[0] + R"("
 expect 1064 "300"
 finish
 box ok "Stop and Restart the TORVEL Agent"
-)");
+)"));
     setenv("KX_UI_SCRIPT", script.c_str(), 1);
     Child config("agenttools/bin/config", {}, scratchFolder("config"));
     EXPECT_EQ(config.wait(), 0);

@@ -90,8 +90,8 @@ TEST_F(ConfigWizard, RefusalsShowTheirTextAndWriteNothing) {
 }
 
 TEST_F(ConfigWizard, ClientListKeepsCommentsBangLinesAndNotificationPorts) {
-    platform::writeFileAtomic(install.etc("client.ini"),
-                              "# clients of the lab\n!old host\nhostA|1|2|5001\nlocalhost|0|2\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("client.ini"),
+                              "# clients of the lab\n!old host\nhostA|1|2|5001\nlocalhost|0|2\n"));
     user.dialog(IDD_CONFIG_DIALOG).click(IDC_CONTINUE).click(IDC_EXIT);
     user.dialog("Wizard")
         .next()  // the placeholder is no password: the length message
@@ -123,10 +123,10 @@ TEST_F(ConfigWizard, ClientListKeepsCommentsBangLinesAndNotificationPorts) {
 TEST_F(ConfigWizard, RowsAddedByHandAndDisabledRowsAreWrittenSoThatTorvelStarts) {
     const std::string disabled =
         "#s1|300|30|10|0|ZG00000001|ZG00000002|V85P|BLN3:00:01:00|BLN3:00:01:00|0|\n";
-    platform::writeFileAtomic(install.etc("storage.ini"), disabled + kStorageRow);
-    platform::writeFileAtomic(install.config, "Agent configuration\n" + install.install +
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("storage.ini"), disabled + kStorageRow));
+    EXPECT_TRUE(platform::writeFileAtomic(install.config, "Agent configuration\n" + install.install +
                                                   "\n" + kPasskeyVectors[2].stored +
-                                                  "\nTest Maker\n1.3.6.1.4.1.36\n", 0600);
+                                                  "\nTest Maker\n1.3.6.1.4.1.36\n", 0600));
     user.dialog(IDD_CONFIG_DIALOG).click(IDC_CONTINUE);
     user.dialog("Wizard")
         .next()  // a password is set: kept
@@ -186,7 +186,7 @@ TEST_F(ConfigWizard, OkChecksThePasswordAndTheListsBeforeItEnds) {
     EXPECT_EQ(run(), ui::IDOK);
 
     // An empty client list is named; the About box comes from the system menu.
-    platform::writeFileAtomic(install.etc("client.ini"), "# nobody yet\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("client.ini"), "# nobody yet\n"));
     user.dialog(IDD_CONFIG_DIALOG)
         .then([](ui::Dialog& d) { d.sendMessage(0x0112, IDM_ABOUTBOX, 0); })
         .ok()

@@ -71,7 +71,7 @@ TEST_F(PelmoreHost, AHostWithOnlyAnUnrecognisedControllerGivesAnEmptyFile) {
     auto other = kxtest::startEmulator(kxtest::singleController("KXM19", "ZG00000019"), "kxm19");
     ASSERT_TRUE(other && other->ready);
     const std::string data = platform::joinPath(folder, "scandata.tvl");
-    platform::writeFileAtomic(data, "stale\n");
+    EXPECT_TRUE(platform::writeFileAtomic(data, "stale\n"));
     auto run = runTool("agenttools/bin/pelmore", {data}, folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(platform::fileExists(data));

@@ -149,8 +149,8 @@ TEST(KernelStandIn, PartialRegistryValuesFitSixteenBytesOrKeepTheDefault) {
     platform::registry::Key key;
     ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
                                               "System\\CurrentControlSet\\Services\\Tavrel\\Parameters", key), 0);
-    key.writeNumber("RetryDefault", 40);
-    key.writeString("Text", "too long for the buffer");
+    EXPECT_EQ(key.writeNumber("RetryDefault", 40), 0);
+    EXPECT_EQ(key.writeString("Text", "too long for the buffer"), 0);
     RegistryKeyHandle h;
     ASSERT_EQ(openRegistryKey("\\Registry\\Machine\\SYSTEM\\CurrentControlSet\\Services\\Tavrel\\Parameters", h),
               kStatusSuccess);

@@ -57,11 +57,11 @@ TEST(SocketNotifier, AcceptReadAndCloseNoticesEachComeOnceUntilTheProgramActs) {
     ASSERT_NE(served, kInvalidSocket);
     ASSERT_TRUE(notifier.watch(served, kNoticeRead | kNoticeClose, log.handler()));
 
-    sendAll(client, "GENERAL: 1 77", 13);
+    ASSERT_EQ(sendAll(client, "GENERAL: 1 77", 13), 13);
     ASSERT_TRUE(log.waitFor(2));
     EXPECT_EQ(log.at(1), std::make_pair(served, kNoticeRead));
     // More data while the first notice is unanswered brings no second notice.
-    sendAll(client, "<EoM>\n", 6);
+    ASSERT_EQ(sendAll(client, "<EoM>\n", 6), 6);
     notifier.flush();
     EXPECT_EQ(log.size(), 2u);
 

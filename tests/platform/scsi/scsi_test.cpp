@@ -347,10 +347,10 @@ TEST(ScsiGeneric, UnitsAndTheirAddressesComeFromSysfs) {
                       const std::string& vendor) {
         fs::path dev = root / "devices" / htcl;
         fs::create_directories(dev);
-        writeFileAtomic((dev / "type").string(), "12\n");
-        writeFileAtomic((dev / "vendor").string(), vendor + "\n");
-        writeFileAtomic((dev / "model").string(), "KXR59\n");
-        writeFileAtomic((dev / "rev").string(), "V85P\n");
+        EXPECT_TRUE(writeFileAtomic((dev / "type").string(), "12\n"));
+        EXPECT_TRUE(writeFileAtomic((dev / "vendor").string(), vendor + "\n"));
+        EXPECT_TRUE(writeFileAtomic((dev / "model").string(), "KXR59\n"));
+        EXPECT_TRUE(writeFileAtomic((dev / "rev").string(), "V85P\n"));
         if (driver) fs::create_directories(dev / "driver");
         fs::create_directories(root / "class" / sg);
         fs::create_symlink(dev, root / "class" / sg / "device");

@@ -176,11 +176,11 @@ TEST_F(PortStandIn, FindsEachMatchingFunctionWithItsArgumentTextAndPublishesItsP
     ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
                                               "System\\CurrentControlSet\\Services\\TestPort\\Parameters\\Device1", key),
               0);
-    key.writeString("DriverParameter", "for the second");
+    EXPECT_EQ(key.writeString("DriverParameter", "for the second"), 0);
     ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
                                               "System\\CurrentControlSet\\Services\\TestPort\\Parameters\\Device", key),
               0);
-    key.writeString("DriverParameter", "for any");
+    EXPECT_EQ(key.writeString("DriverParameter", "for any"), 0);
 
     EXPECT_EQ(sp::initializePort(&driver, &path, initData(), nullptr), sp::kStatusSuccess);
     ASSERT_EQ(sp::adapterExtensions(&driver).size(), 2u);

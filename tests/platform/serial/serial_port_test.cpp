@@ -163,7 +163,7 @@ TEST_F(SerialPtyTest, BytesTravelBothWaysUnchanged) {
     EXPECT_EQ(port.write("sho this\r"), 0);
     EXPECT_EQ(readAll(pty, 9), "sho this\r");
     std::string reply = "Controller:\r\n  KXR59 ZG80100123\r\n\r\nTOP> ";
-    ASSERT_EQ(pty.write(reply), 0);
+    EXPECT_EQ(pty.write(reply), 0);
     EXPECT_EQ(readAll(port, reply.size()), reply);
 }
 
@@ -205,7 +205,7 @@ TEST_F(SerialPtyTest, ReadWaitsForItsTimeThenReportsNoData) {
     reader = std::thread([&] { r = port.read(buf, sizeof buf, 5000); });
     clock.awaitWaitAfter(slicesBefore);
     const Millis t0 = tickCount();
-    pty.write("x");
+    EXPECT_EQ(pty.write("x"), 0);
     reader.join();
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.count, 1u);
@@ -228,14 +228,14 @@ TEST_F(SerialPtyTest, AbortEndsAWaitingReadUntilErrorsAreCleared) {
     EXPECT_EQ(tickCount(), t0);  // ended by the abort, not by its time
     EXPECT_EQ(port.read(buf, sizeof buf, 10).error, kErrorOperationAborted);
     EXPECT_EQ(port.clearErrors(), 0);
-    pty.write("ok");
+    EXPECT_EQ(pty.write("ok"), 0);
     EXPECT_EQ(readAll(port, 2), "ok");  // the clock stands still: the read ends when the bytes come
 }
 
 TEST_F(SerialPtyTest, InputLeftAtCloseIsLost) {
     SerialPort port;
     ASSERT_EQ(port.open("COM3"), 0);
-    pty.write("late reply");
+    EXPECT_EQ(pty.write("late reply"), 0);
     // The first part read shows that the text has come in; the rest waits at the close.
     char buf[32];
     EXPECT_EQ(std::string(buf, port.read(buf, 5, 10'000).count), "late ");

@@ -2,8 +2,10 @@
 // device with that id is present and the package exists; every call is logged.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include "platform/base/named_mutex.h"
 #include "platform/base/paths.h"
 #include "platform/setup/device_setup.h"
 #include "tests/support/test_support.h"
@@ -64,6 +66,28 @@ TEST(DeviceSetup, ARecordThatCannotBeWrittenIsAFailure) {
     const auto calls = ps::setupCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], id + "\t" + dir + "/oemsetup.inf\t1\t1D");
+    ps::removeHardwareIds({id});
+}
+
+// An installation that cannot take the lock of the records installs and logs nothing.
+TEST(DeviceSetup, ALockThatCannotBeTakenIsAFailure) {
+    const std::string id = "PCI\\VEN_10DF&DEV_F800&SUBSYS_F80010DF";
+    ASSERT_TRUE(ps::addHardwareIds({id}));
+    const std::string dir = kxtest::root() + "/sys";
+    ASSERT_TRUE(platform::ensureFolder(dir));
+    std::ofstream(dir + "/oemsetup.inf") << "[Version]\n";
+    std::string lockFile;
+    {
+        platform::NamedSystemMutex probe("kx device setup");
+        lockFile = probe.lockFilePath();
+    }
+    // A folder where the lock file belongs: it cannot be opened.
+    ASSERT_EQ(std::remove(lockFile.c_str()), 0);
+    ASSERT_TRUE(platform::ensureFolder(lockFile));
+    EXPECT_EQ(ps::updateDriverForPlugAndPlayDevices(nullptr, id, dir + "/oemsetup.inf", ps::kInstallFlagForce, nullptr),
+              ps::kErrorLockViolation);
+    EXPECT_TRUE(ps::installedDrivers().empty());
+    EXPECT_TRUE(ps::setupCalls().empty());
     ps::removeHardwareIds({id});
 }
 

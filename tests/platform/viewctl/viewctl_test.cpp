@@ -22,7 +22,7 @@ std::string definitionFile(const std::string& name, const std::string& displayNa
     for (std::size_t i = 0; i < 32 && 48 + i < size; ++i) data[48 + i] = '\0';
     for (std::size_t i = 0; i < displayName.size() && 48 + i < size; ++i) data[48 + i] = displayName[i];
     const std::string path = kxtest::scratchFolder("defs") + "/" + name;
-    platform::writeFileAtomic(path, data);
+    EXPECT_TRUE(platform::writeFileAtomic(path, data));
     return path;
 }
 

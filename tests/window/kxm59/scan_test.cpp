@@ -322,7 +322,7 @@ TEST_F(Kxm59Scan, ScanFailures) {
 TEST_F(Kxm59Scan, APasswordCheckWithoutAnAgentShowsTheSocketError) {
     // The agent's service names a port where nothing listens.
     const std::string services = kxtest::scratchFolder("services") + "/services";
-    platform::writeFileAtomic(services, "vnagent 1/tcp\n");
+    EXPECT_TRUE(platform::writeFileAtomic(services, "vnagent 1/tcp\n"));
     platform::overrideSetting("KX_SERVICES_FILE", services);
     kxm59::CSubsystemSession s(kxm59::kxm59Profile(), kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
     user.box(platform::ui::IDOK, "TCP Error: 10061");

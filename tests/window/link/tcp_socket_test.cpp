@@ -20,8 +20,8 @@ namespace {
 int useServicesFile() {
     int port = kxtest::freeTcpPort();
     std::string path = platform::joinPath(kxtest::scratchFolder("net"), "services");
-    platform::writeFileAtomic(path, "# fixture\nvnagent " + std::to_string(port) +
-                                        "/tcp\nvngui 1/udp\n");
+    EXPECT_TRUE(platform::writeFileAtomic(path, "# fixture\nvnagent " + std::to_string(port) +
+                                        "/tcp\nvngui 1/udp\n"));
     platform::overrideSetting("KX_SERVICES_FILE", path);
     return port;
 }

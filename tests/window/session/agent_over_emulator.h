@@ -32,7 +32,7 @@ public:
         const std::string state = platform::joinPath(kxtest::scratchFolder(name), "pair.state");
         ASSERT_TRUE(kxsim::saveStateFile(subsystem, state));
         install = kxtest::makeAgentInstall();
-        platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|1\n");
+        EXPECT_TRUE(platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|1\n"));
         std::vector<std::string> args = {"--state", state};
         args.insert(args.end(), emulatorArgs.begin(), emulatorArgs.end());
         emulator = std::make_unique<kxtest::Emulator>(args);
@@ -43,7 +43,7 @@ public:
                           emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
                           emulator->commandLuns[1] + "|";
         for (const auto& d : emulator->drives) row += d + "|";
-        platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
+        EXPECT_TRUE(platform::writeFileAtomic(install.etc("storage.ini"), row + "\n"));
         agent = std::make_unique<kxtest::Child>("agent/torvel/torvel", std::vector<std::string>{});
         ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(install.port); })) << agent->output();
     }

@@ -1,5 +1,7 @@
 #include "tests/window/session/fake_agent.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -85,7 +87,7 @@ void FakeAgent::start(bool withService) {
     if (withService) services += "vnagent " + std::to_string(port_) + "/tcp\n";
     else platform::overrideSetting("KX_AGENT_PORT", std::to_string(port_));
     std::string path = platform::joinPath(scratchFolder("agent"), "services");
-    platform::writeFileAtomic(path, services);
+    EXPECT_TRUE(platform::writeFileAtomic(path, services));
     platform::overrideSetting("KX_SERVICES_FILE", path);
     listener_ = std::thread([this] { listenLoop(); });
 }

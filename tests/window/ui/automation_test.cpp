@@ -92,7 +92,7 @@ TEST_F(Automation, AMissingServerKeyIsReportedAndNothingMoreHappens) {
     startAgent();
     kxwin::CAppletDoc* doc = open();
     platform::registry::Key root;
-    platform::registry::Key::open(platform::registry::Root::classesRoot, "", root);
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::classesRoot, "", root), 0);
     ASSERT_EQ(root.deleteSubkeyTree(kxwin::programProfile().progId), 0);
 
     doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "", 0, 0, 0, 2);

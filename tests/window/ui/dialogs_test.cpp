@@ -214,9 +214,10 @@ protected:
     }
     void writeAppletValue(const std::string& data) {
         platform::registry::Key key;
-        platform::registry::Key::create(platform::registry::Root::localMachine,
-                                        "SOFTWARE\\Halvorin\\Brindell\\Applets\\KXR59V85", key);
-        key.writeString("KXR59V85", data);
+        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::localMachine,
+                                                  "SOFTWARE\\Halvorin\\Brindell\\Applets\\KXR59V85", key),
+                  0);
+        EXPECT_EQ(key.writeString("KXR59V85", data), 0);
     }
 };
 
@@ -304,9 +305,10 @@ TEST_F(NetworkDialog, AHostThatIsNotAClientIsRefused) {
 TEST_F(NetworkDialog, WithoutTheAppletKeyNothingIsOffered) {
     agent.start();
     platform::registry::Key key;
-    platform::registry::Key::open(platform::registry::Root::localMachine, "SOFTWARE\\Halvorin\\Brindell\\Applets",
-                                  key);
-    key.deleteSubkeyTree("KXR59V85");
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::localMachine,
+                                            "SOFTWARE\\Halvorin\\Brindell\\Applets", key),
+              0);
+    EXPECT_EQ(key.deleteSubkeyTree("KXR59V85"), 0);
     user.dialog(IDD_CONNECT_NETWORK)
         .set(connect_network_ids::IDC_HOST, "localhost")
         .click(connect_network_ids::IDC_DETECT)

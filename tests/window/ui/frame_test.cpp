@@ -219,8 +219,8 @@ TEST_F(MainWindow, LosingTheAgentEndsTheProgramAfterItsBox) {
 TEST_F(MainWindow, HelpWithoutTheServerKeySaysSoAndOpensTheBareName) {
     startNamed();
     platform::registry::Key root;
-    platform::registry::Key::open(platform::registry::Root::classesRoot, "", root);
-    root.deleteSubkeyTree("QuillaneWindow.KXR59V85.1");
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::classesRoot, "", root), 0);
+    EXPECT_EQ(root.deleteSubkeyTree("QuillaneWindow.KXR59V85.1"), 0);
     user.box(ui::IDOK, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\QuillaneWindow.KXR59V85.1\\protocol\\"
                        "StdFileEditing\\server.");
     ASSERT_TRUE(frame()->userCommand(ui::ID_HELP_FINDER));

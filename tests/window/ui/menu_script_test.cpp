@@ -213,7 +213,7 @@ protected:
         std::string script;
         for (const Step& s : steps) script += s.script;
         const std::string path = platform::joinPath(kxtest::scratchFolder("ui"), "user.script");
-        platform::writeFileAtomic(path, script);
+        EXPECT_TRUE(platform::writeFileAtomic(path, script));
         setenv("KX_UI_SCRIPT", path.c_str(), 1);
         setenv("KX_WAIT_RestartCountdownStep", "0", 1);
         setenv("KX_WAIT_AgentRequestPause", "0", 1);

@@ -1,5 +1,7 @@
 #include "tests/window/ui/torvel_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -54,11 +56,11 @@ void ThroughTorvel::startAgentOverEmulator() {
 void ThroughTorvel::startAgent() {
     const PasskeyVector& v = kPasskeyVectors[0];
     install = makeAgentInstall();
-    platform::writeFileAtomic(install.config,
+    EXPECT_TRUE(platform::writeFileAtomic(install.config,
                               "Agent configuration\n" + install.install + "\n" + v.stored +
                                   "\nTest Maker\n1.3.6.1.4.1.36\n",
-                              0600);
-    platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n");
+                              0600));
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|2\n"));
     ASSERT_EQ(emulator->commandLuns.size(), 2u);
     // Not monitored: only the window program's commands reach the pair.
     std::string row = "lab|-1|30|" + std::to_string(agentModelType) + "|0|ZG80900183|ZG80900190|V86P|" +
@@ -66,7 +68,7 @@ void ThroughTorvel::startAgent() {
                       emulator->commandLuns[0] + "|" + std::to_string(1 + emulator->drives.size()) + "|" +
                       emulator->commandLuns[1] + "|";
     for (const auto& d : emulator->drives) row += d + "|";
-    platform::writeFileAtomic(install.etc("storage.ini"), row + "\n");
+    EXPECT_TRUE(platform::writeFileAtomic(install.etc("storage.ini"), row + "\n"));
     torvel = std::make_unique<Child>("agent/torvel/torvel", std::vector<std::string>{});
     ASSERT_TRUE(eventually([&] { return listening(install.port); })) << torvel->output();
 }

@@ -98,8 +98,8 @@ TEST_F(ViewFiles, RegistryFaultsAreShownAndNothingIsListed) {
     }
     {
         platform::registry::Key root;
-        platform::registry::Key::open(platform::registry::Root::classesRoot, "", root);
-        root.deleteSubkeyTree("QuillaneWindow.KXR59V85.1");
+        ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::classesRoot, "", root), 0);
+        EXPECT_EQ(root.deleteSubkeyTree("QuillaneWindow.KXR59V85.1"), 0);
         user.box(ui::IDOK, "Registry does not contain key QuillaneWindow.KXR59V85.1");
         ui::ComboBox other{kxwin::change_view_ids::IDC_GRID_VIEW};
         CViewFileList list(other, CViewFileList::kGrid);
