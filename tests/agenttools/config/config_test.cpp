@@ -162,6 +162,26 @@ TEST_F(ConfigWizard, RowsAddedByHandAndDisabledRowsAreWrittenSoThatTorvelStarts)
         EXPECT_EQ(e.text.find("PhysicalDrive9"), std::string::npos) << e.text;
 }
 
+// A scan stopped at its time-out is no scan, whatever list it had written by then.
+TEST_F(ConfigWizard, AScanStoppedAtItsTimeOutIsNoScan) {
+    EXPECT_TRUE(platform::writeFileAtomic(install.config, "Agent configuration\n" + install.install + "\n" +
+                                                              kPasskeyVectors[2].stored + "\nTest Maker\n1.3.6.1.4.1.36\n",
+                                          0600));
+    // It writes one whole line of a found subsystem, then never ends.
+    const std::string slowScan = scratchFolder("config") + "/slow-pelmore";
+    ASSERT_TRUE(platform::writeFileAtomic(
+        slowScan, "#!/bin/sh\necho '0|0|ZG1|ZG2|V86P|PhysicalDrive3|BLN2:00:01:00|1|PhysicalDrive3|' > \"$1\"\nexec sleep 60\n",
+        0755));
+    state.pelmorePath = slowScan;
+    setenv("KX_WAIT_RUN_PROGRAM", "300", 1);
+    user.dialog(IDD_CONFIG_DIALOG).click(IDC_CONTINUE).click(IDC_EXIT);
+    user.dialog("Wizard").next().next().cancel();
+    user.box(ui::IDYES, "A previous storage list is detected.");
+    user.box(ui::IDOK, "Could not detect an attached subsystem.");
+    EXPECT_EQ(run(), ui::IDCANCEL);
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
 TEST_F(ConfigWizard, OkChecksThePasswordAndTheListsBeforeItEnds) {
     user.dialog(IDD_CONFIG_DIALOG)
         .ok()
