@@ -225,21 +225,28 @@ void Adapter::runDeferred() {
 }
 
 void Adapter::dispatchLoop() {
-    std::unique_lock q(qm_);
     for (;;) {
-        cv_.wait(q, [&] { return stop_ || (ready_ && !queue_.empty()); });
-        if (stop_) return;
-        Srb* s = queue_.front();
-        queue_.pop_front();
-        ready_ = false;
-        outstanding_.push_back(s);
-        q.unlock();
         {
-            std::lock_guard l(lock);
-            init_.startIo(extension(), s);
-            runDeferred();
+            std::unique_lock q(qm_);
+            cv_.wait(q, [&] { return stop_ || (ready_ && !queue_.empty()); });
+            if (stop_) return;
         }
-        q.lock();
+        // A request leaves the queue only under the miniport's lock and goes to it at once, so
+        // a caller whose request timed out finds it either still queued (and takes it back
+        // alone) or held by the miniport (and takes it back only between its routines).
+        std::lock_guard l(lock);
+        Srb* s = nullptr;
+        {
+            std::lock_guard q(qm_);
+            if (stop_) return;
+            if (!ready_ || queue_.empty()) continue;
+            s = queue_.front();
+            queue_.pop_front();
+            ready_ = false;
+            outstanding_.push_back(s);
+        }
+        init_.startIo(extension(), s);
+        runDeferred();
     }
 }
 
@@ -334,26 +341,34 @@ void Adapter::execute(Srb& srb) {
     const auto isDone = [&] { return std::find(done_.begin(), done_.end(), &srb) != done_.end(); };
     const Millis limit = static_cast<Millis>(srb.TimeOutValue ? srb.TimeOutValue : 1) * 1000;
     bool answered = waitOn(cv_, q, limit, [&] { return isDone() || stop_; }) && isDone();
-    const bool wasOutstanding =
-        std::find(outstanding_.begin(), outstanding_.end(), &srb) != outstanding_.end();
+    const auto isOutstanding = [&] {
+        return std::find(outstanding_.begin(), outstanding_.end(), &srb) != outstanding_.end();
+    };
+    const bool wasOutstanding = isOutstanding();
     if (!answered && stop_ && wasOutstanding) {
         // The adapter is going away while the miniport still holds the request: its memory
         // goes only once no routine of the miniport can run and touch it any more.
         cv_.wait(q, [&] { return routinesGone_ || isDone(); });
         answered = isDone();
     }
+    std::unique_lock routines(lock, std::defer_lock);
     if (!answered && !stop_ && wasOutstanding && init_.resetBus) {
         // A request the miniport holds past its time-out: the bus is reset, so that the
         // miniport lets go of everything it holds before the request's memory goes.
         q.unlock();
-        {
-            std::lock_guard l(lock);
-            init_.resetBus(extension(), srb.PathId);
-            runDeferred();
-        }
+        routines.lock();
+        init_.resetBus(extension(), srb.PathId);
+        runDeferred();
         q.lock();
         answered = isDone();
         if (answered && srbStatusCode(srb.SrbStatus) == kSrbStatusBusReset) srb.SrbStatus = kSrbStatusTimeout;
+    }
+    if (!answered && !routines.owns_lock() && !routinesGone_ && isOutstanding()) {
+        // The miniport holds it: its memory is taken back only while none of its routines runs.
+        q.unlock();
+        routines.lock();
+        q.lock();
+        answered = isDone();
     }
     if (!answered) {
         // The miniport never answered, or the adapter is going away: take it back.
@@ -368,6 +383,7 @@ void Adapter::execute(Srb& srb) {
         done_.erase(std::find(done_.begin(), done_.end(), &srb));
     }
     q.unlock();
+    if (routines.owns_lock()) routines.unlock();
     for (const PhysicalAddress at : mapped) pm.remove(at);
     srb.SrbExtension = nullptr;
 }

@@ -60,6 +60,7 @@ struct Record {
     std::uint32_t sensePhysical;
     std::uint32_t contiguous;
     sp::Srb* held;
+    int starts;  // requests handed to the miniport
 };
 
 bool initialize(void*) { return true; }
@@ -79,6 +80,7 @@ int counted(void* ext, int Record::*what) {
 }
 bool startIo(void* ext, sp::Srb* srb) {
     auto& r = *static_cast<Record*>(ext);
+    ++r.starts;
     if (srb->Cdb[0] == 0x00) {  // TEST UNIT READY is held until someone completes it
         r.held = srb;
         sp::nextRequest(ext);
@@ -281,6 +283,42 @@ TEST_F(PortStandIn, HeldRequestsAreFoundAndCompletedAllAtOnce) {
         EXPECT_EQ(sp::getSrb(ext, 0, 1, 0, 0xFF), nullptr);
     });
     waiter.join();
+}
+
+TEST_F(PortStandIn, ARequestThatTimesOutBeforeTheMiniportIsFreeNeverReachesIt) {
+    plug(0x0042);
+    ASSERT_EQ(sp::initializePort(&driver, &path, initData(), nullptr), sp::kStatusSuccess);
+    void* ext = sp::adapterExtensions(&driver)[0];
+    auto dev = platform::openScsiDevice("Scsi" + std::to_string(sp::portNumberOf(ext)) + ":");
+    ASSERT_TRUE(dev);
+    const int startsBefore = counted(ext, &Record::starts);
+    platform::ScsiResult late;
+    sp::runSerialised(ext, [&] {
+        // A routine of the miniport runs all the while: the request's time runs out before the
+        // miniport could take it, and its caller has its memory back.
+        std::atomic<bool> ended{false};
+        std::thread caller([&] {
+            auto request = platform::ScsiRequest::none({0x02, 0, 0, 0, 0, 0});
+            request.unit = {0, 1, 0};
+            request.timeout = 1000;
+            late = dev.device->execute(request);
+            ended = true;
+        });
+        // The clock moves in small steps, so the port's own threads have every chance to
+        // act on the request before its second is up.
+        for (int i = 0; i < 3000 && !ended; ++i) {
+            clock.clock().advance(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        caller.join();
+    });
+    EXPECT_EQ(late.systemError, platform::kErrorSemTimeout);
+    // The next request goes through, and it is the only one the miniport was handed: the one
+    // that timed out (its memory gone with its caller) never reached it.
+    auto next = platform::ScsiRequest::none({0x03, 0, 0, 0, 0, 0});
+    next.unit = {0, 1, 0};
+    EXPECT_TRUE(dev.device->execute(next).good());
+    EXPECT_EQ(counted(ext, &Record::starts), startsBefore + 1);
 }
 
 TEST_F(PortStandIn, ABusChangeScansTheBusesAgain) {
