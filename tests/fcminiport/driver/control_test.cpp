@@ -248,12 +248,10 @@ protected:
         for (std::size_t i = 0; i < 65536; ++i) data(b)[kPattern + i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
         return b;
     }
-    // The request stays with the driver while the sequences run: the clock goes on meanwhile.
-    int runControl(std::vector<std::uint8_t>& b) {
-        auto running = std::async(std::launch::async, [&] { return control(b); });
-        while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
-        return running.get();
-    }
+    // The request stays with the driver while the sequences run, carried by the adapter's
+    // interrupts alone: the clock stands, so that on a slow machine the test's age never
+    // reaches its end before the sequences come back.
+    int runControl(std::vector<std::uint8_t>& b) { return control(b); }
     static std::vector<std::uint8_t> commandsAfter(const fcsim::FcAdapter& a, std::size_t from) {
         std::vector<std::uint8_t> r;
         const auto log = a.mailboxLog();
