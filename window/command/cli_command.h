@@ -131,6 +131,8 @@ public:
     virtual void RestoreStorageSets(CSubsystemModel& fileModel, int initialize);
     virtual int RestoreStorageSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
                                   int initialize);
+    // 0 for a set no add command makes (a concatenation, a type the builder does not name):
+    // such a set, like a refused one, is not initialised or partitioned.
     virtual int AddStorageSetFromRecord(const CStorageSetRecord& set);
     virtual int InitStorageSet(const std::string& set, const std::string& saveConfiguration);
     virtual int InitStorageSetNoDestroy(const std::string& set,

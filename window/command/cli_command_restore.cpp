@@ -24,7 +24,10 @@ void CCliCommand::RestoreStorageSets(CSubsystemModel& fileModel, int initialize)
 int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set,
                                    const std::string& saveConfiguration, int initialize) {
     if (!Sendable(set, kTitleAddSet) || !Sendable({saveConfiguration}, kTitleAddSet)) return -1;
-    AddStorageSetFromRecord(set);
+    // A set that was refused, or that no add command makes, is not initialised: "init" would
+    // wipe whatever set of that name the controller already holds.
+    const int added = AddStorageSetFromRecord(set);
+    if (added != 1) return added;
     if (!initialize) return 1;
     const std::string& name = set.Get("Set_Name_Start");
     if (InitStorageSet(name, saveConfiguration) == -1) return -1;
@@ -56,12 +59,12 @@ int CCliCommand::AddStorageSetFromRecord(const CStorageSetRecord& set) {
     const std::string& type = set.Get("Set_Type");
     if (contains(type, "concatstripeset") || contains(type, "concatraidset") ||
         contains(type, "concatJBOD"))
-        return 1;
+        return 0;
     if (!Sendable(set, kTitleAddSet)) return -1;
     const std::string command = BuildSetCommandFromRecord(set);
     // A set of no type the controller can be given again (a concatenation left as the
     // controller reported it) is skipped: it is made by expanding a unit, not by adding.
-    if (command.empty()) return 1;
+    if (command.empty()) return 0;
     return SendStrict(command, kTitleAddSet, -1);
 }
 

@@ -1,0 +1,78 @@
+#include "window/classic/classic_config_file.h"
+
+#include "platform/ui/effects.h"
+#include "window/command/config_file_steps.h"
+#include "window/command/subsystem_helper.h"
+#include "window/model/config_file.h"
+
+namespace classic {
+
+namespace ui = platform::ui;
+
+bool CConfigurationCommands::Save() {
+    kxwin::UpdateUnitPartitionNumbers(m_frame.GetHelper(), m_frame.Profile().fields.unitName);
+    auto path = kxwin::ChooseConfigFile(false, m_owner);
+    if (!path) return false;
+    return kxwin::WriteConfigFile(m_owner, *path, m_session.GetModel());
+}
+
+std::string CConfigurationCommands::FileWindowTitle(const kxwin::ProgramProfile& profile, const std::string& path) {
+    return profile.appTitle + " for FILE " + path;
+}
+
+std::optional<std::string> CConfigurationCommands::Open() {
+    auto path = kxwin::ChooseConfigFile(true, m_owner);
+    if (!path) return std::nullopt;
+    auto text = kxwin::ReadConfigFileText(m_owner, *path);
+    if (!text) return std::nullopt;
+    auto fileModel = kxwin::ReadConfiguration(m_owner, *text, *m_frame.Profile().layouts);
+    if (!fileModel) return std::nullopt;
+    kxwin::CConfigFile::TakeFileRecords(m_session.GetModel(), std::move(*fileModel));
+    return FileWindowTitle(m_frame.Profile(), *path);
+}
+
+int CConfigurationCommands::ApplyControllerSettings(kxwin::CCliCommand&, kxwin::CSubsystemModel&) {
+    // The generation's controllers take their settings through its host-port chain; the
+    // shared controller chain reads fields the generation's records lack, so nothing is sent
+    // here until a frame supplies that chain.
+    return 0;
+}
+
+CConfigurationCommands::LoadEnd CConfigurationCommands::Load(bool loadOnly) {
+    // Asked also while a file is shown for viewing: the load changes the live subsystem.
+    if (m_session.EnsureModifyAccess() != 0) {
+        ui::messageBox(m_owner, std::string(kInvalidPassword), m_frame.Profile().appTitle,
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return LoadEnd::NotStarted;
+    }
+    auto path = kxwin::ChooseConfigFile(true, m_owner);
+    if (!path) return LoadEnd::NotStarted;
+    LoadEnd end = LoadEnd::Stopped;
+    {
+        kxwin::CSubsystemSession::ConfigLock lock(m_session);
+        if (!lock) return LoadEnd::NotStarted;
+        // The whole file is read and judged before the first command: a file cut short, one
+        // that promises more records than it holds, or a value that would change a command
+        // sends nothing (the lock goes back on the way out).
+        auto text = kxwin::ReadConfigFileText(m_owner, *path);
+        if (!text) return LoadEnd::NotStarted;
+        auto fileModel = kxwin::ReadConfiguration(m_owner, *text, *m_frame.Profile().layouts);
+        if (!fileModel) return LoadEnd::NotStarted;
+        if (auto bad = kxwin::CCliCommand::FindUnsafeValue(*fileModel)) {
+            kxwin::CCliCommand::ShowUnsafeValue(*bad, kxwin::kConfigWrongTypeTitle);
+            return LoadEnd::NotStarted;
+        }
+        const int initialize = loadOnly ? 0 : 1;
+        std::unique_ptr<kxwin::CCliCommand> composer = m_frame.MakeComposer();
+        if (ApplyControllerSettings(*composer, *fileModel) != -1 &&
+            composer->RestoreDevices(*fileModel, initialize) != -1) {
+            composer->RestoreStorageSets(*fileModel, initialize);
+            composer->RestoreUnits(*fileModel);
+            end = LoadEnd::Replayed;
+        }
+    }
+    (void)m_session.Scan();
+    return end;
+}
+
+}  // namespace classic
