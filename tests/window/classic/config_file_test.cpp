@@ -14,6 +14,7 @@
 
 #include "tests/support/test_support.h"
 #include "tests/window/classic/classic_fixture.h"
+#include "tests/window/session/emptied_subsystem.h"
 #include "window/classic/classic_config_file.h"
 #include "window/classic/classic_replay.h"
 #include "window/model/config_file.h"
@@ -73,17 +74,8 @@ std::string withEveryValue(const std::string& text, const std::string& name, con
     return joined(lines);
 }
 
-// The pair's subsystem without its virtual disks: no units, no sets but the spare and failed
-// sets (emptied), no device partitions.
-void withoutVirtualDisks(kxsim::Subsystem& s) {
-    s.units.clear();
-    std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.type != "spareset" && set.type != "failedset"; });
-    for (auto& set : s.sets) {
-        set.members.clear();
-        set.memberStates.clear();
-    }
-    for (auto& d : s.devices) d.partitions.clear();
-}
+// The pair's subsystem without its virtual disks, in place.
+void withoutVirtualDisks(kxsim::Subsystem& s) { s = kxtest::emptied(std::move(s)); }
 
 // What a load must recreate: sets with members and partitions, units on their containers.
 Lines configurationOf(const kxsim::Subsystem& s) {

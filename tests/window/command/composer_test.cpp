@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/ui_test_user.h"
 #include "tests/window/command/emulator_frame.h"
+#include "tests/window/session/emptied_subsystem.h"
 #include "window/command/cli_command.h"
 
 namespace {
@@ -777,17 +778,7 @@ Commands configurationOf(const kxsim::Subsystem& s) {
     return out;
 }
 
-// The same subsystem without storage sets, spares, partitions and units.
-kxsim::Subsystem emptied(kxsim::Subsystem s) {
-    s.units.clear();
-    std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.type != "spareset" && set.type != "failedset"; });
-    for (auto& set : s.sets) {
-        set.members.clear();
-        set.memberStates.clear();
-    }
-    for (auto& d : s.devices) d.partitions.clear();
-    return s;
-}
+using kxtest::emptied;
 
 TEST(SavedConfiguration, RecreatedOnAnEmptySubsystem) {
     kxtest::TestUser user;  // no refusal may come
