@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/base/named_event.h"
@@ -16,20 +18,31 @@ constexpr platform::Millis kLong = 20'000;  // another process's time, far above
 }
 
 // Another process opens the name and sets it: this process's wait (with another object, as
-// a worker waits with its stop event) takes it, and, auto reset, only once.
+// a worker waits with its stop event) takes it, and, auto reset, only once. The other process
+// is this test program started afresh and told this test's root: a forked copy of a process
+// that has threads must not start threads of its own, and a holder listens on one.
 TEST(NamedEvent, ASetFromAnotherProcessWakesTheHolderOnce) {
+    constexpr const char* kSetIn = "KX_TEST_SET_NAMED_EVENT_IN";
+    if (const char* root = std::getenv(kSetIn)) {
+        setenv("KX_PLATFORM_ROOT", root, 1);
+        int e = 0;
+        auto theirs = NamedEvent::create("KXMDiskEvent", false, false, e);
+        ASSERT_TRUE(theirs) << e;
+        theirs->set();
+        return;
+    }
     int error = -1;
     auto mine = NamedEvent::create("KXMDiskEvent", false, false, error);
     ASSERT_TRUE(mine) << error;
     EXPECT_FALSE(mine->isSet()) << "initially clear";
     platform::Event stop(true, false);
+    setenv(kSetIn, std::getenv("KX_PLATFORM_ROOT"), 1);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=NamedEvent.ASetFromAnotherProcessWakesTheHolderOnce";
     const pid_t pid = fork();
     if (pid == 0) {
-        int e = 0;
-        auto theirs = NamedEvent::create("KXMDiskEvent", false, false, e);
-        if (!theirs) _exit(2);
-        theirs->set();
-        _exit(0);
+        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     ASSERT_GT(pid, 0);
     EXPECT_EQ(platform::waitForAny({mine.get(), &stop}, kLong), 0);
