@@ -159,6 +159,9 @@ TEST_F(TorvelRequests, ParallelGuessersOfOneHostGetOneAnsweredGuessADelay) {
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0}, slowed{0};
     std::vector<std::thread> guessers;
+    // Timed from before the first guesser starts: on a slow machine the first ones guess
+    // while the last are still being started.
+    const auto began = Clock::now();
     for (int g = 0; g < 64; ++g)
         guessers.emplace_back([&] {
             while (!stop) {
@@ -173,7 +176,6 @@ TEST_F(TorvelRequests, ParallelGuessersOfOneHostGetOneAnsweredGuessADelay) {
                 }
             }
         });
-    const auto began = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     stop = true;
     for (auto& t : guessers) t.join();
