@@ -288,14 +288,7 @@ std::optional<std::string> CCliCommand::MakeRaid10Mirrorsets(const CStorageSetRe
     int counter = 0;
     for (std::size_t k = 0; k < m; ++k) {
         const std::string name = NextMirrorsetName(counter);
-        std::string members;
-        if (n > 2) {
-            members = set.Entry("Set_Member", 2 * k) + " ";
-            if (2 * k + 1 < n) members += set.Entry("Set_Member", 2 * k + 1) + " ";
-        } else {
-            members = set.Entry("Set_Member", k);
-        }
-        const std::string command = "add mirrorset " + name + " " + members +
+        const std::string command = "add mirrorset " + name + " " + MirrorsetMembers(set, k, n) +
                                     WizardPolicyPart(set.Get("Set_Policy")) +
                                     " copy=" + set.Get("Set_Copy") +
                                     " read_source=" + set.Get("Set_ReadSource");
@@ -303,6 +296,13 @@ std::optional<std::string> CCliCommand::MakeRaid10Mirrorsets(const CStorageSetRe
         names += name + " ";
     }
     return names;
+}
+
+std::string CCliCommand::MirrorsetMembers(const CStorageSetRecord& set, std::size_t k, std::size_t n) const {
+    if (n <= 2) return set.Entry("Set_Member", k);
+    std::string members = set.Entry("Set_Member", 2 * k) + " ";
+    if (2 * k + 1 < n) members += set.Entry("Set_Member", 2 * k + 1) + " ";
+    return members;
 }
 
 std::string CCliCommand::BuildAddUnitCommand(const CUnitRecord& unit, const std::string& setType,
@@ -462,6 +462,14 @@ bool CCliCommand::CreatePartition(SetCreation& run) {
         }
     }
     return true;
+}
+
+bool CCliCommand::NewPartitionFound(const SetCreation& run, const std::string& before) const {
+    if (run.pending.Get("Unit_Name_Start") != before) return true;
+    ShowWarning("The new partition of " + run.name + " was not found in the controller's listing. "
+                "No virtual disk was added on it.",
+                kTitleAddVirtualDisk);
+    return false;
 }
 
 int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {

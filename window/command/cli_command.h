@@ -244,6 +244,9 @@ protected:
     // Makes the mirrorsets of a new raid10; their names joined, each followed by a blank, or
     // nothing after a refusal (shown).
     virtual std::optional<std::string> MakeRaid10Mirrorsets(const CStorageSetRecord& set);
+    // The members of mirrorset k of n: a pair (each followed by a blank) when n is above 2,
+    // else the one device.
+    virtual std::string MirrorsetMembers(const CStorageSetRecord& set, std::size_t k, std::size_t n) const;
 
     // One run of AddStorageSet as its steps see it.
     struct SetCreation {
@@ -271,6 +274,10 @@ protected:
     // "initialize <name>" with the chunk size of a striped set and the wizard's switches.
     static std::string InitializeCommand(const SetCreation& run);
     virtual bool CreatePartition(SetCreation& run);
+    // After CreatePartition: false (shown) when the pending unit did not get the new
+    // partition's number (`before` its container text before the look-up); without it the
+    // unit would be made on the whole container.
+    bool NewPartitionFound(const SetCreation& run, const std::string& before) const;
     // One command of DeleteVirtualDisk that is judged; false ends the deletion with -1.
     [[nodiscard]] virtual bool SendDeleteStep(const std::string& command);
     // The title of the device setters' failures.

@@ -26,13 +26,7 @@ bool CCliCommand::FirmwareAfterV85() const {
 
 bool CCliCommand::CreatePartition(SetCreation& run) {
     const std::string before = run.pending.Get("Unit_Name_Start");
-    if (!kxm59::CCliCommand::CreatePartition(run)) return false;
-    if (run.pending.Get("Unit_Name_Start") != before) return true;
-    // Without its number the unit would be made on the whole container.
-    ShowWarning("The new partition of " + run.name + " was not found in the controller's listing. "
-                "No virtual disk was added on it.",
-                kTitleAddVirtualDisk);
-    return false;
+    return kxm59::CCliCommand::CreatePartition(run) && NewPartitionFound(run, before);
 }
 
 std::string CCliCommand::PortAccessSwitches(const CUnitRecord& unit, bool withOther) {

@@ -1,0 +1,177 @@
+// The older generation's composer on storage: the Add Virtual Disk run's set, initialize,
+// partition and unit steps, deletions, the virtual-disk apply and its setters, and the units
+// made again from records.
+#include "window/classic/classic_command.h"
+
+#include "window/command/text_compare.h"
+
+namespace classic {
+
+using namespace kxwin::text;
+using kxwin::CControllerRecord;
+using kxwin::CStorageSetRecord;
+using kxwin::CUnitRecord;
+
+namespace {
+
+// The write-back keyword and the one cached transfer size of a unit of the model or a file.
+std::string writebackAndMax(const CUnitRecord& unit) {
+    return (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
+           unit.Get("Unit_Cache_Transfer");
+}
+
+}  // namespace
+
+std::string CCliCommand::Family() const {
+    const CControllerRecord* c = Model().ThisController();
+    return c ? c->Get("Controller_Family") : std::string();
+}
+
+// ---------------------------------------------------------------- the Add Virtual Disk run
+
+int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initializeSwitches, int initialize) {
+    m_partitionCreated = 0;
+    return kxwin::CCliCommand::AddStorageSet(set, initializeSwitches, initialize);
+}
+
+std::string CCliCommand::WizardPolicyPart(const std::string& policy) const {
+    return policy == "NOPOLICY" ? policy : " policy=" + policy;
+}
+
+std::string CCliCommand::MirrorsetMembers(const CStorageSetRecord& set, std::size_t k, std::size_t n) const {
+    // Every member is followed by a blank, so a policy keyword never runs into a name.
+    if (n <= 2) return set.Entry("Set_Member", k) + " ";
+    return kxwin::CCliCommand::MirrorsetMembers(set, k, n);
+}
+
+std::string CCliCommand::BuildWizardSetCommand(const CStorageSetRecord& set) const {
+    const std::string& type = set.Get("Set_Type");
+    if (contains(type, "stripeset")) return "add " + type + " " + set.Get("Set_Name_Start") + " " + MembersText(set);
+    return kxwin::CCliCommand::BuildWizardSetCommand(set);
+}
+
+bool CCliCommand::InitializeNewSet(SetCreation& run) {
+    const std::optional<std::string> reply = Execute(InitializeCommand(run), kTitleAddVirtualDisk);
+    // No answer at all: the connection keeps its error, nothing is shown.
+    if (!reply) return false;
+    if (JudgeReply(reply, kTitleAddVirtualDisk) == 1) return true;
+    // The set just made goes again, so no uninitialized set stays behind.
+    if (run.striped) (void)SendAnswered("delete " + run.name, kTitleDeleteSet);
+    return false;
+}
+
+bool CCliCommand::CreatePartition(SetCreation& run) {
+    m_partitionCreated = 1;
+    const std::string before = run.pending.Get("Unit_Name_Start");
+    return kxwin::CCliCommand::CreatePartition(run) && NewPartitionFound(run, before);
+}
+
+std::string CCliCommand::BuildAddUnitCommand(const CUnitRecord& unit, const std::string&, bool& hostListFollows) const {
+    hostListFollows = false;
+    std::string command = "add unit " + unit.Get("Unit_UsedBy") + " " + unit.Get("Unit_Name_Start") + " " +
+                          unit.Get("Unit_Writeback_Cache") + " max=" + unit.Get("Unit_Cache_Transfer");
+    if (iequals(Family(), "48")) command += " ACCESS_ID=" + unit.Get("Unit_Access_Id");
+    return command;
+}
+
+int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {
+    if (!Sendable(unit, kTitleAddVirtualDisk) || !Sendable({setType}, kTitleAddVirtualDisk)) return 0;
+    bool hostList = false;
+    if (SendAnswered(BuildAddUnitCommand(unit, setType, hostList), kTitleAddVirtualDisk) != 1) return 0;
+    if (!m_partitionCreated) {
+        // A unit on a whole container comes up only after a cycle of its run state.
+        const std::string& name = unit.Get("Unit_UsedBy");
+        SendUnjudged("set " + name + " norun");
+        SendUnjudged("set " + name + " run");
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- deletion
+
+bool CCliCommand::SendDeleteStep(const std::string& command) {
+    // Each refusal is shown and the deletion goes on.
+    (void)JudgeReply(Execute(command, kTitleDeleteVirtualDisk), kTitleDeleteVirtualDisk);
+    return true;
+}
+
+// ---------------------------------------------------------------- units made again
+
+std::string CCliCommand::BuildUnitCommandFromRecord(const CUnitRecord& unit) const {
+    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy") + writebackAndMax(unit);
+    if (iequals(Family(), "48")) command += " ACCESS_ID=" + unit.Get("Unit_Access_Id");
+    return command;
+}
+
+std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit, const std::string& family) const {
+    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy");
+    if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
+    command += writebackAndMax(unit);
+    // The switch is the receiving controller's: a caller that names no family gets the
+    // subsystem's.
+    const std::string& to = iequals(family, "48") || iequals(family, "26") ? family : Family();
+    if (iequals(to, "48")) command += " ACCESS_ID=" + unit.Get("Unit_Access_Id");
+    return command;
+}
+
+void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string& containerType) {
+    (void)AddUnitFromFileRecord(unit, containerType);
+}
+
+// ---------------------------------------------------------------- the virtual disk sheet
+
+int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit) {
+    if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable(unit, kTitleVirtualDiskSettings)) return -1;
+    bool changed = false;
+    auto step = [&](int r) {
+        if (r == 1) changed = true;
+        return r;
+    };
+    // A failed chunk-size change has put its units back and said so; the other settings
+    // still go.
+    step(ChangeChunksize(set, unit));
+    const std::string setName = set.Get("Set_Name_Start");
+    const std::string unitName = unit.Get("Unit_Name_Start");
+    if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
+    if (step(SetWritebackCache(unitName, unit.Get("Unit_Writeback_Cache"))) == -1) return -1;
+    if (ApplySetPolicies(set, changed) == -1) return -1;
+    if (step(SetMaximumCachedTransfer(unitName, unit.Get("Unit_Cache_Transfer"))) == -1) return -1;
+    if (step(SetAccessId(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
+    return changed ? 1 : 0;
+}
+
+int CCliCommand::SetCopySpeed(const std::string& set, const std::string& value) {
+    if (set.empty() || value.empty()) return 0;
+    if (!Sendable({set, value}, kTitleVirtualDiskSettings)) return -1;
+    return SendAnswered("set " + set + " copy=" + value, kTitleVirtualDiskSettings);
+}
+
+int CCliCommand::SetPolicy(const std::string& set, const std::string& value) {
+    if (set.empty() || value.empty()) return 0;
+    if (!Sendable({set, value}, kTitleVirtualDiskSettings)) return -1;
+    return SendAnswered(iequals(value, "nopolicy") ? "set " + set + " nopolicy" : "set " + set + " policy=" + value,
+                        kTitleVirtualDiskSettings);
+}
+
+int CCliCommand::SetWritebackCache(const std::string& unit, const std::string& value) {
+    if (unit.empty() || value.empty()) return 0;
+    if (!Sendable({unit, value}, kTitleVirtualDiskSettings)) return -1;
+    return SendAnswered("set " + unit + (iequals(value, "enable") ? " writeback_cache" : " nowriteback_cache"),
+                        kTitleVirtualDiskSettings);
+}
+
+int CCliCommand::InitializeChunksize(const std::string& set, const std::string& chunksize) {
+    if (set.empty() || chunksize.empty()) return 0;
+    if (!Sendable({set, chunksize}, kTitleModifyVirtualDisk)) return -1;
+    const std::optional<std::string> reply = Execute("initialize " + set + " chunksize=" + chunksize, kTitleModifyVirtualDisk);
+    if (Accepted(reply)) return 1;
+    std::string error;
+    if (reply && !reply->empty()) error = *reply;
+    else if (kxwin::CCommandLink* link = Link()) link->GetErrorText(error);
+    // Only a chunk size the set cannot take falls back to the default.
+    if (!contains(error, "Error 1020:")) return JudgeReply(reply, kTitleModifyVirtualDisk);
+    ShowWarning(std::string(kChunksizeReset), kTitleModifyVirtualDisk);
+    return SendAnswered("initialize " + set + " chunksize=default", kTitleModifyVirtualDisk);
+}
+
+}  // namespace classic
