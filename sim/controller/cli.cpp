@@ -619,7 +619,12 @@ const ControllerSwitchRow kControllerSwitches[] = {
          for (HostPort* hp : w.ports) hp->profile = w.V;
          return std::nullopt;
      }},
-    {"ID", true, [](ControllerSwitch& w) -> Outcome { return w.ql ? setQlNode(w) : setTargets(w); }},
+    // A QL port's "ID=n" is its node; a parenthesized list is the SCSI targets of the older
+    // family's one port.
+    {"ID", true,
+     [](ControllerSwitch& w) -> Outcome {
+         return w.ql && w.v.find('(') == std::string::npos ? setQlNode(w) : setTargets(w);
+     }},
     {"PREFERRED_ID", true, setTargets},
     {"PREF", true, setTargets},
     {"NOPREFERRED_ID", false,
@@ -712,6 +717,14 @@ const ControllerSwitchRow kControllerSwitches[] = {
      [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->packet4k = true; return std::nullopt; }},
     {"NOQL_4K_PACKET_CAPABILITY", false,
      [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->packet4k = false; return std::nullopt; }},
+    {"QL_ARBITRATION", true,
+     [](ControllerSwitch& w) -> Outcome {
+         const bool sync = w.V == "SYNCHRONOUS";
+         if (!sync && w.V != "ASYNCHRONOUS")
+             return w.run.err(kErrInvalidValue, "QL_ARBITRATION must be SYNCHRONOUS or ASYNCHRONOUS");
+         for (HostPort* hp : w.ports) hp->arbitration = sync;
+         return std::nullopt;
+     }},
     {"REMOTE_DISK_COPY_DATA", false,
      [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->remoteDiskCopyData = true; return std::nullopt; }},
     {"NOREMOTE_DISK_COPY_DATA", false,

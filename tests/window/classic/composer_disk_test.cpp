@@ -1,0 +1,247 @@
+// The older generation's composer on storage against kxsim's KXB37 pair over the maintenance
+// port: the Add Virtual Disk run (mirrorset naming, available groups, JBOD, further
+// partitions, a partition the listing lacks, a refused add), deletions, and the virtual-disk
+// apply; each checked by the commands the emulator logged and the state it holds after.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/window/classic/classic_fixture.h"
+#include "tests/window/kxm59/kxm59_frame.h"
+#include "window/classic/classic_command.h"
+#include "window/classic/classic_tables.h"
+
+namespace {
+
+using kxtest::setList;
+using kxwin::CStorageSetRecord;
+using kxwin::CUnitRecord;
+using platform::ui::IDOK;
+using Commands = std::vector<std::string>;
+
+// The wizard's result as its Finish leaves it in the look-up object (the generation's unit
+// keeps no cache switches besides write-back and one transfer size).
+struct Wizard {
+    const char* type;
+    std::vector<std::string> members;
+    const char* container;
+    const char* partition = "";
+    const char* state = "";
+    const char* unitPartition = "";
+    const char* size = "1000000";
+};
+
+void finish(kxtest::ClassicFrame& frame, const Wizard& w) {
+    const kxwin::ModelLayouts& layouts = classic::classicLayouts();
+    CStorageSetRecord set(*layouts.storageSet);
+    set.Set("Set_Type", w.type);
+    set.Set("Set_Name_Start", w.container);
+    setList(set, "Set_Member_Num", w.members);
+    if (*w.partition) {
+        set.AppendRow(set.GroupOf("Set_UsedBy_Num"), {"", w.partition, w.size});
+        set.Set("Set_UsedBy_Num", "1");
+    }
+    set.Set("Set_State", w.state);
+    set.Set("Set_Policy", "NOPOLICY");
+    set.Set("Set_Copy", "NORMAL");
+    set.Set("Set_ReadSource", "LEAST_BUSY");
+    set.Set("Set_Reconstruct", "NORMAL");
+    set.Set("Set_Chunksize", "128");
+    frame.helper.ReplacePendingStorageSet(set);
+    CUnitRecord unit(*layouts.unit);
+    unit.Set("Unit_Name_Start", w.container);
+    unit.Set("Unit_UsedBy", "D9");
+    unit.Set("Unit_Partition", w.unitPartition);
+    unit.Set("Unit_Writeback_Cache", "WRITEBACK");
+    unit.Set("Unit_Cache_Transfer", "32");
+    unit.Set("Unit_Access_Id", "ALL");
+    frame.helper.ReplacePendingUnit(unit);
+}
+
+class ClassicDisks : public kxtest::ClassicEmulated {
+protected:
+    kxtest::ManualClockScope clock;
+    std::unique_ptr<kxtest::ClassicFrame> framed(const Commands& prepare) {
+        makePair([](kxsim::Subsystem& s) { kxtest::emptied(s); });
+        for (const std::string& c : prepare)
+            EXPECT_EQ(pair->execute(0, c).value_or("Error: none").find("Error"), std::string::npos) << c;
+        return scannedFrame();
+    }
+    int addVirtualDisk(kxtest::ClassicFrame& frame, const Wizard& w) {
+        finish(frame, w);
+        classic::CHostPortCommands cli(frame);
+        const int result = cli.AddStorageSet(frame.helper.PendingStorageSet(), "NOSAVE_CONFIGURATION", 1);
+        return result == 1 ? cli.AddUnit(frame.helper.PendingUnit(), w.type) : result;
+    }
+};
+
+const std::string kMirrorTail = " NOPOLICY copy=NORMAL read_source=LEAST_BUSY";
+const char* const kFive[] = {"DISK10000", "DISK20000", "DISK30000", "DISK40000", "DISK50000"};
+
+TEST_F(ClassicDisks, AddVirtualDisk) {
+    struct Case {
+        const char* name;
+        Commands prepare;
+        Wizard wizard;
+        const char* family;
+        int result;
+        Commands sent;
+        const char* box = nullptr;
+    } cases[] = {
+        {"raid 0+1 of five: 2, 2, 1 members, mirr_0 taken",
+         {"add mirrorset mirr_0 DISK60000"},
+         {"raid10", {kFive, kFive + 5}, "S9"},
+         "26",
+         1,
+         {"add mirrorset mirr_1 DISK10000 DISK20000" + kMirrorTail, "add mirrorset mirr_2 DISK30000 DISK40000" + kMirrorTail,
+          "add mirrorset mirr_3 DISK50000" + kMirrorTail, "add stripeset S9 mirr_1 mirr_2 mirr_3 ",
+          "initialize S9 chunksize=128 NOSAVE_CONFIGURATION", "add unit D9 S9 WRITEBACK max=32", "set D9 norun",
+          "set D9 run"}},
+        {"raid 0+1 of two: one device each, one blank before NOPOLICY",
+         {},
+         {"raid10", {"DISK10000", "DISK20000"}, "S9"},
+         "26",
+         1,
+         {"add mirrorset mirr_0 DISK10000" + kMirrorTail, "add mirrorset mirr_1 DISK20000" + kMirrorTail,
+          "add stripeset S9 mirr_0 mirr_1 ", "initialize S9 chunksize=128 NOSAVE_CONFIGURATION",
+          "add unit D9 S9 WRITEBACK max=32", "set D9 norun", "set D9 run"}},
+        {"an available raid 0+1 group makes no mirrorsets",
+         {"add mirrorset MA DISK10000", "add mirrorset MB DISK20000", "add stripeset SA MA MB", "initialize SA"},
+         {"raid10", {"MA", "MB"}, "SA", "", "(Available)"},
+         "26",
+         1,
+         {"add unit D9 SA WRITEBACK max=32", "set D9 norun", "set D9 run"}},
+        {"an unassigned partition of a raid 0+1 group",
+         {"add mirrorset MA DISK10000", "add mirrorset MB DISK20000", "add stripeset SA MA MB", "initialize SA",
+          "create_partition SA blocks=1000000", "create_partition SA blocks=1000000"},
+         {"raid10", {"MA", "MB"}, "SA", "2", "", "(Unassigned)"},
+         "26",
+         1,
+         {"add unit D9 SA partition=2 WRITEBACK max=32", "set D9 norun", "set D9 run"}},
+        {"a whole JBOD: only its initialize; family 48 gives the access id",
+         {},
+         {"jbod", {"DISK10000"}, "DISK10000"},
+         "48",
+         1,
+         {"initialize DISK10000 NOSAVE_CONFIGURATION", "add unit D9 DISK10000 WRITEBACK max=32 ACCESS_ID=ALL",
+          "set D9 norun", "set D9 run"}},
+        {"a third partition: create_partition and the look-up only",
+         {"add raidset R9 DISK10000 DISK20000 DISK30000", "initialize R9", "create_partition R9 blocks=1000000",
+          "create_partition R9 blocks=1000000", "add unit D1 R9 partition=1", "add unit D2 R9 partition=2"},
+         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "3"},
+         "26",
+         1,
+         {"create_partition R9 blocks=1000000", "add unit D9 R9 partition=3 WRITEBACK max=32"}},
+        {"a new raidset: policy= without blank, no run cycle after a partition",
+         {},
+         {"raidset", {"DISK10000", "DISK20000", "DISK30000"}, "R9", "1"},
+         "26",
+         1,
+         {"add raidset R9 DISK10000 DISK20000 DISK30000 NOPOLICY reconstruct=NORMAL",
+          "initialize R9 chunksize=128 NOSAVE_CONFIGURATION", "create_partition R9 blocks=1000000",
+          "add unit D9 R9 partition=1 WRITEBACK max=32"}},
+        {"a partition the listing does not show ends the run",
+         {},
+         {"stripeset", {"DISK10000", "DISK20000"}, "R9", "1", "", "", "01000000"},
+         "26",
+         0,
+         {"add stripeset R9 DISK10000 DISK20000 ", "initialize R9 chunksize=128 NOSAVE_CONFIGURATION",
+          "create_partition R9 blocks=01000000"},
+         "The new partition of R9 was not found in the controller's listing."},
+        {"a refused add is a refusal over the serial line: no initialize",
+         {"add mirrorset M9 DISK60000"},
+         {"mirrorset", {"DISK10000", "DISK20000"}, "M9"},
+         "26",
+         0,
+         {"add mirrorset M9 DISK10000 DISK20000 " + kMirrorTail.substr(1)},
+         "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = framed(c.prepare);
+        frame->model().controllers[0]->Set("Controller_Family", c.family);
+        if (c.box) user.box(IDOK, c.box);
+        EXPECT_EQ(addVirtualDisk(*frame, c.wizard), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        const kxsim::Subsystem state = pair->snapshot();
+        EXPECT_EQ(state.findUnit("D9") != nullptr, c.result == 1);
+        EXPECT_TRUE(user.done());
+    }
+}
+
+// Deletions report each refusal and go on; a set that still holds partitions refuses its
+// deletion with 9070, which shows no box.
+TEST_F(ClassicDisks, DeleteVirtualDisk) {
+    struct Case {
+        const char* name;
+        Commands prepare;
+        int result;
+        Commands sent;
+        bool setRemains;
+    } cases[] = {
+        {"a unit on a device", {"add unit D9 DISK10000"}, 0, {"show D9", "Delete D9"}, false},
+        {"a partition of a set that keeps another",
+         {"add raidset R9 DISK10000 DISK20000 DISK30000", "initialize R9", "create_partition R9 blocks=1000000",
+          "create_partition R9 blocks=1000000", "add unit D9 R9 partition=1", "add unit D8 R9 partition=2"},
+         2,
+         {"delete D9", "destroy_partition R9 partition=1", "delete R9"},
+         true},
+        {"a whole raid 0+1 with its mirrorsets",
+         {"add mirrorset MA DISK10000", "add mirrorset MB DISK20000", "add stripeset SA MA MB", "initialize SA",
+          "add unit D9 SA"},
+         0,
+         {"show D9", "delete D9", "delete SA", "delete MA", "delete MB"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = framed(c.prepare);
+        classic::CHostPortCommands cli(*frame);
+        EXPECT_EQ(cli.DeleteVirtualDisk("D9"), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        const kxsim::Subsystem state = pair->snapshot();
+        EXPECT_EQ(state.findUnit("D9"), nullptr);
+        EXPECT_EQ(state.findSet("R9") != nullptr, c.setRemains);
+        EXPECT_EQ(state.findSet("MA"), nullptr);
+        EXPECT_TRUE(user.done());
+    }
+}
+
+// The sheet's apply sends only what changed, in the generation's words.
+TEST_F(ClassicDisks, VirtualDiskSettings) {
+    struct Case {
+        const char* name;
+        std::function<void(CStorageSetRecord&, CUnitRecord&)> edit;
+        int result;
+        Commands sent;
+    } cases[] = {
+        {"nothing changed", [](CStorageSetRecord&, CUnitRecord&) {}, 0, {}},
+        {"write-back alone", [](CStorageSetRecord&, CUnitRecord& u) { u.Set("Unit_Writeback_Cache", "disable"); }, 1,
+         {"set D9 nowriteback_cache"}},
+        {"policy and transfer",
+         [](CStorageSetRecord& s, CUnitRecord& u) {
+             s.Set("Set_Policy", "nopolicy");
+             u.Set("Unit_Cache_Transfer", "64");
+         },
+         1,
+         {"set M9 nopolicy", "set D9 maximum_cached_transfer=64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = framed({"add mirrorset M9 DISK10000 DISK20000", "initialize M9", "add unit D9 M9"});
+        CStorageSetRecord set(*classic::classicLayouts().storageSet);
+        CUnitRecord unit(*classic::classicLayouts().unit);
+        set.Set("Set_Name_Start", "M9");
+        set.Set("Set_Type", "mirrorset");
+        unit.Set("Unit_Name_Start", "D9");
+        c.edit(set, unit);
+        classic::CHostPortCommands cli(*frame);
+        EXPECT_EQ(cli.ApplyVirtualDiskSettings(set, unit), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        EXPECT_TRUE(user.done());
+    }
+}
+
+}  // namespace
