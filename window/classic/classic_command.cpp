@@ -12,16 +12,6 @@ using kxwin::CControllerRecord;
 using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
 
-namespace {
-
-// The write-back keyword and the one cached transfer size of a unit of the model or a file.
-std::string writebackAndMax(const CUnitRecord& unit) {
-    return (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
-           unit.Get("Unit_Cache_Transfer");
-}
-
-}  // namespace
-
 std::string CCliCommand::Family() const {
     const CControllerRecord* c = Model().ThisController();
     return c ? c->Get("Controller_Family") : std::string();
@@ -98,7 +88,7 @@ bool CCliCommand::SendDeleteStep(const std::string& command) {
 // ---------------------------------------------------------------- units made again
 
 std::string CCliCommand::BuildUnitCommandFromRecord(const CUnitRecord& unit) const {
-    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy") + writebackAndMax(unit);
+    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy") + WritebackAndMax(unit);
     if (iequals(Family(), "48")) command += " ACCESS_ID=" + unit.Get("Unit_Access_Id");
     return command;
 }
@@ -106,7 +96,7 @@ std::string CCliCommand::BuildUnitCommandFromRecord(const CUnitRecord& unit) con
 std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit, const std::string& family) const {
     std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy");
     if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
-    command += writebackAndMax(unit);
+    command += WritebackAndMax(unit);
     // The switch is the receiving controller's: a caller that names no family gets the
     // subsystem's.
     const std::string& to = iequals(family, "48") || iequals(family, "26") ? family : Family();

@@ -55,11 +55,7 @@ public:
                                 ConnectionChanges* changes) override;
     virtual int SetScsiTargetIds(const kxwin::CControllerRecord& self);
     virtual int SetHostFunction(const kxwin::CControllerRecord& self);
-    virtual int SetCacheUps(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
     virtual int SetPreferredIds(const kxwin::CControllerRecord& self);
-    virtual int SetControllerTime(const std::string& time);
-    virtual int SetCacheFlushTimer(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
-    virtual int SetCachePolicy(const kxwin::CControllerRecord& self);
     virtual int SetTransferRate(const kxwin::CControllerRecord& self);
     // Family "48" only; "No" empties the record's "Controller_Mirror_Cache".
     virtual int SetMirroredCache(kxwin::CControllerRecord& self);
@@ -85,10 +81,6 @@ protected:
 
     // The subsystem's controller family.
     std::string Family() const;
-    // A controller setting sent under "Controller Settings": 1 or -1 (shown).
-    int SendSetting(const std::string& command);
-    // The records and the autospare text may all be sent; the flags reset.
-    bool BeginChain(const ControllerRecords& records, const std::string& autospare);
     // "(a,b)" of the non-empty entries below the count, or nothing (shown) when none is.
     std::optional<std::string> IdList(const kxwin::CControllerRecord& self, std::string_view count,
                                       std::string_view list, std::string_view what);
@@ -99,8 +91,6 @@ protected:
     // while a restart is still needed. -1 when one failed.
     int RestartControllers(bool dual, bool& changed);
     bool AskRestart(std::string_view first) const;
-    // The pause after a preferred-ID change, on the platform clock.
-    virtual void PreferredIdPause();
 
     int m_partitionCreated = 0;
 };

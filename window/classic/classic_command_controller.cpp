@@ -1,6 +1,4 @@
 // The older generation's controller chain, its setters and the 100-second restarts.
-#include "platform/base/clock.h"
-#include "platform/base/settings.h"
 #include "window/classic/classic_command.h"
 #include "window/command/text_compare.h"
 
@@ -8,18 +6,6 @@ namespace classic {
 
 using namespace kxwin::text;
 using kxwin::CControllerRecord;
-
-int CCliCommand::SendSetting(const std::string& command) {
-    return SendAnswered(command, kTitleControllerSettings) == 1 ? 1 : -1;
-}
-
-bool CCliCommand::BeginChain(const ControllerRecords& records, const std::string& autospare) {
-    m_restartNeeded = 0;
-    m_overallResult = 0;
-    for (const CControllerRecord* r : records)
-        if (r && !Sendable(*r, kTitleControllerSettings)) return false;
-    return Sendable({autospare}, kTitleControllerSettings);
-}
 
 bool CCliCommand::IsDual(const CControllerRecord* self) const {
     if (self && !self->Get("Controller_Redundancy").empty()) return iequals(self->Get("Controller_Redundancy"), "dual");
@@ -46,13 +32,11 @@ std::optional<std::string> CCliCommand::IdList(const CControllerRecord& self, st
     return "(" + ids;
 }
 
-void CCliCommand::PreferredIdPause() { platform::sleepMs(platform::waitSetting("PreferredIdPause", 5000)); }
-
 // ---------------------------------------------------------------- the chain
 
 int CCliCommand::ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                          ConnectionChanges*) {
-    if (!BeginChain(records, autospare)) return m_overallResult = -1;
+    if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
     CControllerRecord* self = records[0];
     if (!self) return m_overallResult = SetAutospare(autospare);
     const CControllerRecord* other = records[1];
@@ -121,18 +105,6 @@ int CCliCommand::SetHostFunction(const CControllerRecord& self) {
     return 1;
 }
 
-int CCliCommand::SetCacheUps(const CControllerRecord& self, const CControllerRecord* other) {
-    if (self.Get("Controller_Cache_Ups").empty()) return 0;
-    for (const auto& [side, record] : {std::pair{"this", &self}, std::pair{"other", other}}) {
-        const std::string value = record ? record->Get("Controller_Cache_Ups") : std::string();
-        if (value.empty()) continue;
-        if (SendSetting(std::string("set ") + side + (iequals(value, "enable") ? " cache_ups" : " nocache_ups")) == -1)
-            return -1;
-        m_restartNeeded = 1;
-    }
-    return 1;
-}
-
 int CCliCommand::SetPreferredIds(const CControllerRecord& self) {
     const std::string& count = self.Get("Controller_Pref_Target_Num");
     if (count.empty() || count == "0") return 0;
@@ -146,28 +118,6 @@ int CCliCommand::SetPreferredIds(const CControllerRecord& self) {
     if (SendSetting(command) == -1) return -1;
     // The controllers settle the new preference between them before the next command.
     PreferredIdPause();
-    return 1;
-}
-
-int CCliCommand::SetControllerTime(const std::string& time) {
-    if (time.empty() || contains(time, "NOT SET")) return 0;
-    return SendSetting("set this time=" + time);
-}
-
-int CCliCommand::SetCacheFlushTimer(const CControllerRecord& self, const CControllerRecord* other) {
-    const std::string& mine = self.Get("Controller_Cache_Timer");
-    const std::string theirs = other ? other->Get("Controller_Cache_Timer") : std::string();
-    if (mine.empty() && theirs.empty()) return 0;
-    if (!mine.empty() && SendSetting("set this cache_flush_timer=" + mine) == -1) return -1;
-    if (!theirs.empty() && SendSetting("set other cache_flush_timer=" + theirs) == -1) return -1;
-    return 1;
-}
-
-int CCliCommand::SetCachePolicy(const CControllerRecord& self) {
-    const std::string& value = self.Get("Controller_Cache_Policy");
-    if (value.empty()) return 0;
-    if (SendAnswered("set this cache_policy=" + value, kTitleVirtualDiskSettings) != 1) return -1;
-    m_restartNeeded = 1;
     return 1;
 }
 

@@ -11,7 +11,7 @@ namespace shared = kxwin::keys;
 
 int CHostPortCommands::ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                                ConnectionChanges*) {
-    if (!BeginChain(records, autospare)) return m_overallResult = -1;
+    if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
     CControllerRecord* self = records[0];
     if (!self) return m_overallResult = SetAutospare(autospare);
     const CControllerRecord* other = records[1];

@@ -124,6 +124,13 @@ public:
     virtual int RestartThis();
     virtual int RestartBoth();
     virtual int ApplyDeviceSettings(const CDeviceRecord& device);
+    // Setters the families' controller chains share: 0 nothing to send, 1 accepted, -1
+    // refused (shown). The cache UPS of both controllers (the other's only when this one
+    // changed), the time ("NOT SET" is no time), the cache policy and both flush timers.
+    virtual int SetCacheUps(const CControllerRecord& self, const CControllerRecord* other);
+    virtual int SetControllerTime(const std::string& time);
+    virtual int SetCachePolicy(const CControllerRecord& self);
+    virtual int SetCacheFlushTimer(const CControllerRecord& self, const CControllerRecord* other);
     virtual int SetDeviceTransferRate(const std::string& device, const std::string& rate);
     virtual int SetDeviceTransportable(const std::string& device, const std::string& value);
 
@@ -214,6 +221,14 @@ protected:
     bool Sendable(std::initializer_list<std::string_view> values, std::string_view title) const;
     bool Sendable(const CFieldRecord& record, std::string_view title) const;
 
+    // A controller setter's one command sent under "Controller Settings": 1 or -1.
+    int SendSetting(const std::string& command);
+    // The start of a controller apply: the flags reset and the records and autospare text
+    // judged sendable (false: refused, shown).
+    bool BeginControllerApply(const ControllerRecords& records, const std::string& autospare);
+    // The pause after a preferred-ID change, a named wait on the platform clock.
+    virtual void PreferredIdPause();
+
     // The countdowns after a controller restart and after a mirrored-cache change.
     virtual int RestartSeconds() const { return kRestartSeconds; }
     virtual int MirroredCacheRestartSeconds() const { return kRestartSeconds; }
@@ -239,6 +254,9 @@ protected:
     // The cache part of that command (left out for a transportable JBOD's device): the
     // write-back keyword and the one maximum up to V85, the read and write maximums after it.
     virtual std::string FileUnitCacheSwitches(const CUnitRecord& unit) const;
+    // " writeback_cache max=<n>" or " nowriteback_cache max=<n>": the write-back switch
+    // ("enable", case ignored) and the one cached transfer size of a unit made again.
+    static std::string WritebackAndMax(const CUnitRecord& unit);
     virtual std::string BuildUnitCommandFromRecord(const CUnitRecord& unit) const;
     virtual std::string BuildSetThisCommand(const CControllerRecord& thisController);
     // Makes the mirrorsets of a new raid10; their names joined, each followed by a blank, or

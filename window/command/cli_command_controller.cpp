@@ -1,4 +1,6 @@
 // Controller, host-connection and device settings, and the controller restarts.
+#include "platform/base/clock.h"
+#include "platform/base/settings.h"
 #include "window/command/cli_command.h"
 #include "window/command/text_compare.h"
 
@@ -220,6 +222,58 @@ int CCliCommand::RestartBoth() {
     SendRestartCommand("clear_errors cli");
     return 1;
 }
+
+// ---------------------------------------------------------------- setters the chains share
+
+int CCliCommand::SendSetting(const std::string& command) {
+    return SendStrict(command, kTitleControllerSettings, -1);
+}
+
+bool CCliCommand::BeginControllerApply(const ControllerRecords& records, const std::string& autospare) {
+    m_restartNeeded = 0;
+    m_overallResult = 0;
+    for (const CControllerRecord* r : records)
+        if (r && !Sendable(*r, kTitleControllerSettings)) return false;
+    return Sendable({autospare}, kTitleControllerSettings);
+}
+
+int CCliCommand::SetCacheUps(const CControllerRecord& self, const CControllerRecord* other) {
+    if (self.Get("Controller_Cache_Ups").empty()) return 0;
+    for (const auto& [side, record] : {std::pair{"this", &self}, std::pair{"other", other}}) {
+        if (!record) continue;
+        const std::string& ups = record->Get("Controller_Cache_Ups");
+        if (ups.empty()) continue;
+        if (SendSetting(std::string("set ") + side + (iequals(ups, "enable") ? " cache_ups" : " nocache_ups")) == -1)
+            return -1;
+        m_restartNeeded = 1;
+    }
+    return 1;
+}
+
+int CCliCommand::SetControllerTime(const std::string& time) {
+    if (time.empty() || contains(time, "NOT SET")) return 0;
+    return SendSetting("set this time=" + time);
+}
+
+int CCliCommand::SetCachePolicy(const CControllerRecord& self) {
+    const std::string& value = self.Get("Controller_Cache_Policy");
+    if (value.empty()) return 0;
+    if (SendStrict("set this cache_policy=" + value, kTitleVirtualDiskSettings, -1) == -1) return -1;
+    m_restartNeeded = 1;
+    return 1;
+}
+
+int CCliCommand::SetCacheFlushTimer(const CControllerRecord& self, const CControllerRecord* other) {
+    const std::string& mine = self.Get("Controller_Cache_Timer");
+    const std::string theirs = other ? other->Get("Controller_Cache_Timer") : std::string();
+    if (mine.empty() && theirs.empty()) return 0;
+    if (!mine.empty() && SendSetting("set this cache_flush_timer=" + mine) == -1) return -1;
+    if (!theirs.empty() && SendSetting("set other cache_flush_timer=" + theirs) == -1) return -1;
+    return 1;
+}
+
+void CCliCommand::PreferredIdPause() { platform::sleepMs(platform::waitSetting("PreferredIdPause", 5000)); }
+
 
 int CCliCommand::SetDeviceTransferRate(const std::string& device, const std::string& rate) {
     if (device.empty() || rate.empty()) return 0;

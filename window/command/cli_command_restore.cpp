@@ -196,6 +196,11 @@ std::string CCliCommand::FileUnitCacheSwitches(const CUnitRecord& unit) const {
     return switches;
 }
 
+std::string CCliCommand::WritebackAndMax(const CUnitRecord& unit) {
+    return (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
+           unit.Get("Unit_Cache_Transfer");
+}
+
 int CCliCommand::AddUnitFromFileRecord(const CUnitRecord& unit, const std::string& containerType) {
     if (!Sendable(unit, kTitleVirtualDiskSettings) || !Sendable({containerType}, kTitleVirtualDiskSettings))
         return -1;

@@ -9,15 +9,6 @@ using namespace kxwin::text;
 using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
 
-namespace {
-
-std::string writebackAndMax(const CUnitRecord& unit) {
-    return (iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? " writeback_cache max=" : " nowriteback_cache max=") +
-           unit.Get("Unit_Cache_Transfer");
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the sheet's unit steps
 
 int CCliCommand::SetUnitPortAccess(const std::string& unit, const std::string& port1, const std::string& port2) {
@@ -55,7 +46,7 @@ int CCliCommand::RecreateUnit(const CUnitRecord& unit) {
     const std::string& set = unit.Get("Unit_UsedBy");
     if (set.empty() || name.empty()) return 0;
     if (!Sendable(unit, kTitleVirtualDiskSettings)) return 0;
-    const std::string command = "add unit " + name + " " + set + writebackAndMax(unit) +
+    const std::string command = "add unit " + name + " " + set + WritebackAndMax(unit) +
                                 OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
                                 OnOff(unit.Get("Unit_Write_Protect"), "write_protect") +
                                 OnOff(unit.Get("Unit_Read_Cache"), "read_cache") +
@@ -72,7 +63,7 @@ int CCliCommand::AddUnitFromRecord(const CUnitRecord& unit) {
     const std::string& name = unit.Get("Unit_Name_Start");
     std::string command = "add unit " + name + " " + unit.Get("Unit_UsedBy");
     if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
-    command += writebackAndMax(unit) + OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
+    command += WritebackAndMax(unit) + OnOff(unit.Get("Unit_Readahead_Cache"), "readahead_cache") +
                OnOff(unit.Get("Unit_Read_Cache"), "read_cache") +
                OnOff(unit.Get("Unit_Write_Protect"), "write_protect") + PortAccessSwitches(unit, false);
     if (SendStrict(command, kTitleVirtualDiskSettings, -1) != 1) return -1;

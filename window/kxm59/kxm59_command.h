@@ -46,12 +46,8 @@ public:
     int SetAutospare(const std::string& value) override;
     virtual int SetPortTargetIds(const kxwin::CControllerRecord& self);
     virtual int SetHostFunction(const kxwin::CControllerRecord& self);
-    virtual int SetCacheUps(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
     virtual int SetPreferredIds(const kxwin::CControllerRecord& self);
-    virtual int SetControllerTime(const std::string& time);
     virtual int SetAllocationClass(const kxwin::CControllerRecord& self);
-    virtual int SetCacheFlushTimer(const kxwin::CControllerRecord& self, const kxwin::CControllerRecord* other);
-    virtual int SetCachePolicy(const kxwin::CControllerRecord& self);
     virtual int SetNodeId(const kxwin::CControllerRecord& self);
     virtual int SetPortTransferRate(const kxwin::CControllerRecord& self);
     // Family "59" only; may empty the record's "Controller_Mirror_Cache".
@@ -128,17 +124,10 @@ protected:
     static std::string WithErrorMode(std::string command, const kxwin::CUnitRecord& unit);
     // The subsystem's controller family ("Controller_Family" of its first controller).
     std::string Family() const;
-    // A setter's one command sent under "Controller Settings".
-    int SendSetting(const std::string& command);
-    // The start of a controller apply: the flags reset and the records and autospare text
-    // judged sendable (false: refused, shown).
-    bool BeginControllerApply(const ControllerRecords& records, const std::string& autospare);
     // " name" when the value is "enable" (case ignored), else " noname".
     static std::string OnOff(const std::string& value, const char* name);
     // Shows the refusal of a host port whose target count is set without any ID.
     bool RefusesEmptyTargetPort(const kxwin::CControllerRecord& self) const;
-    // The 5-second pause after a preferred-ID change.
-    void PreferredIdPause();
 
     int m_partitionCreated = 0;
 };

@@ -57,20 +57,6 @@ std::string withoutTrailingLineFeed(std::string text) {
 
 }  // namespace
 
-int CCliCommand::SendSetting(const std::string& command) {
-    return SendStrict(command, kTitleControllerSettings, -1);
-}
-
-bool CCliCommand::BeginControllerApply(const ControllerRecords& records, const std::string& autospare) {
-    m_restartNeeded = 0;
-    m_overallResult = 0;
-    for (const CControllerRecord* r : records)
-        if (r && !Sendable(*r, kTitleControllerSettings)) return false;
-    return Sendable({autospare}, kTitleControllerSettings);
-}
-
-void CCliCommand::PreferredIdPause() { platform::sleepMs(platform::waitSetting("PreferredIdPause", 5000)); }
-
 int CCliCommand::ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                          ConnectionChanges*) {
     if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
@@ -150,19 +136,6 @@ int CCliCommand::SetHostFunction(const CControllerRecord& self) {
     return 1;
 }
 
-int CCliCommand::SetCacheUps(const CControllerRecord& self, const CControllerRecord* other) {
-    if (self.Get("Controller_Cache_Ups").empty()) return 0;
-    for (const auto& [side, record] : {std::pair{"this", &self}, std::pair{"other", other}}) {
-        if (!record) continue;
-        const std::string& ups = record->Get("Controller_Cache_Ups");
-        if (ups.empty()) continue;
-        if (SendSetting(std::string("set ") + side + (iequals(ups, "enable") ? " cache_ups" : " nocache_ups")) == -1)
-            return -1;
-        m_restartNeeded = 1;
-    }
-    return 1;
-}
-
 int CCliCommand::SetPreferredIds(const CControllerRecord& self) {
     auto present = [&](const PortKeys& port) {
         const std::string& n = self.Get(port.prefNum);
@@ -187,11 +160,6 @@ int CCliCommand::SetPreferredIds(const CControllerRecord& self) {
     return 1;
 }
 
-int CCliCommand::SetControllerTime(const std::string& time) {
-    if (time.empty() || contains(time, "NOT SET")) return 0;
-    return SendSetting("set this time=" + time);
-}
-
 int CCliCommand::SetAllocationClass(const CControllerRecord& self) {
     const std::string& value = self.Get("Controller_ALLOCATION_CLASS");
     if (value.empty()) return 0;
@@ -203,23 +171,6 @@ int CCliCommand::SetNodeId(const CControllerRecord& self) {
     if (value.empty()) return 0;
     m_restartNeeded = 1;
     return SendSetting(withoutTrailingLineFeed("set this node_id =" + value + "\n"));
-}
-
-int CCliCommand::SetCachePolicy(const CControllerRecord& self) {
-    const std::string& value = self.Get("Controller_Cache_Policy");
-    if (value.empty()) return 0;
-    if (SendStrict("set this cache_policy=" + value, kTitleVirtualDiskSettings, -1) == -1) return -1;
-    m_restartNeeded = 1;
-    return 1;
-}
-
-int CCliCommand::SetCacheFlushTimer(const CControllerRecord& self, const CControllerRecord* other) {
-    const std::string& mine = self.Get("Controller_Cache_Timer");
-    const std::string theirs = other ? other->Get("Controller_Cache_Timer") : std::string();
-    if (mine.empty() && theirs.empty()) return 0;
-    if (!mine.empty() && SendSetting("set this cache_flush_timer=" + mine) == -1) return -1;
-    if (!theirs.empty() && SendSetting("set other cache_flush_timer=" + theirs) == -1) return -1;
-    return 1;
 }
 
 int CCliCommand::SetPortTransferRate(const CControllerRecord& self) {

@@ -15,50 +15,12 @@
 
 namespace {
 
-using kxtest::setList;
 using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
 using platform::ui::IDOK;
 using Commands = std::vector<std::string>;
 
-// The wizard's result as its Finish leaves it in the look-up object (the generation's unit
-// keeps no cache switches besides write-back and one transfer size).
-struct Wizard {
-    const char* type;
-    std::vector<std::string> members;
-    const char* container;
-    const char* partition = "";
-    const char* state = "";
-    const char* unitPartition = "";
-    const char* size = "1000000";
-};
-
-void finish(kxtest::ClassicFrame& frame, const Wizard& w) {
-    const kxwin::ModelLayouts& layouts = classic::classicLayouts();
-    CStorageSetRecord set(*layouts.storageSet);
-    set.Set("Set_Type", w.type);
-    set.Set("Set_Name_Start", w.container);
-    setList(set, "Set_Member_Num", w.members);
-    if (*w.partition) {
-        set.AppendRow(set.GroupOf("Set_UsedBy_Num"), {"", w.partition, w.size});
-        set.Set("Set_UsedBy_Num", "1");
-    }
-    set.Set("Set_State", w.state);
-    set.Set("Set_Policy", "NOPOLICY");
-    set.Set("Set_Copy", "NORMAL");
-    set.Set("Set_ReadSource", "LEAST_BUSY");
-    set.Set("Set_Reconstruct", "NORMAL");
-    set.Set("Set_Chunksize", "128");
-    frame.helper.ReplacePendingStorageSet(set);
-    CUnitRecord unit(*layouts.unit);
-    unit.Set("Unit_Name_Start", w.container);
-    unit.Set("Unit_UsedBy", "D9");
-    unit.Set("Unit_Partition", w.unitPartition);
-    unit.Set("Unit_Writeback_Cache", "WRITEBACK");
-    unit.Set("Unit_Cache_Transfer", "32");
-    unit.Set("Unit_Access_Id", "ALL");
-    frame.helper.ReplacePendingUnit(unit);
-}
+using Wizard = kxtest::WizardResult;
 
 class ClassicDisks : public kxtest::ClassicEmulated {
 protected:
@@ -70,7 +32,7 @@ protected:
         return scannedFrame();
     }
     int addVirtualDisk(kxtest::ClassicFrame& frame, const Wizard& w) {
-        finish(frame, w);
+        kxtest::finishWizard(frame.helper, classic::classicLayouts(), w);
         classic::CHostPortCommands cli(frame);
         const int result = cli.AddStorageSet(frame.helper.PendingStorageSet(), "NOSAVE_CONFIGURATION", 1);
         return result == 1 ? cli.AddUnit(frame.helper.PendingUnit(), w.type) : result;
@@ -144,7 +106,7 @@ TEST_F(ClassicDisks, AddVirtualDisk) {
           "add unit D9 R9 partition=1 WRITEBACK max=32"}},
         {"a partition the listing does not show ends the run",
          {},
-         {"stripeset", {"DISK10000", "DISK20000"}, "R9", "1", "", "", "01000000"},
+         {"stripeset", {"DISK10000", "DISK20000"}, "R9", "1", "", "", "WRITEBACK", "", "128", "01000000"},
          "26",
          0,
          {"add stripeset R9 DISK10000 DISK20000 ", "initialize R9 chunksize=128 NOSAVE_CONFIGURATION",

@@ -104,7 +104,8 @@ inline void finishWizard(kxwin::CSubsystemHelper& helper, const kxwin::ModelLayo
     unit.Set("Unit_Write_Protect", "NOWRITEPROTECT");
     unit.Set("Unit_Cache_Transfer", "32");
     unit.Set("Unit_Access_Id", "ALL");
-    unit.Set("Error_Mode", w.errorMode);
+    // Only a family whose units have an error mode is given one.
+    if (*w.errorMode) unit.Set("Error_Mode", w.errorMode);
     if (more) more(unit);
     helper.ReplacePendingUnit(unit);
 }
