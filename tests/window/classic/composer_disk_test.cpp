@@ -206,4 +206,25 @@ TEST_F(ClassicDisks, VirtualDiskSettings) {
     }
 }
 
+// A chunk size the set cannot take (1020) is said so and the set goes to the default; the
+// unit comes back on it with the switches the model read.
+TEST_F(ClassicDisks, ChunksizeFallsBackToTheDefault) {
+    auto frame = framed({"add stripeset S9 DISK10000 DISK20000", "initialize S9", "add unit D9 S9 writeback_cache max=32"});
+    CStorageSetRecord set(*classic::classicLayouts().storageSet);
+    CUnitRecord unit(*classic::classicLayouts().unit);
+    set.Set("Set_Name_Start", "S9");
+    set.Set("Set_Chunksize", "3");
+    unit.Set("Unit_Name_Start", "D9");
+    user.box(IDOK, std::string(classic::CCliCommand::kChunksizeReset));
+    classic::CHostPortCommands cli(*frame);
+    EXPECT_EQ(cli.ApplyVirtualDiskSettings(set, unit), 1);
+    EXPECT_EQ(kxtest::changesSent(*pair),
+              (Commands{"show D9", "delete D9", "initialize S9 chunksize=3", "initialize S9 chunksize=default",
+                        "add unit D9 S9 writeback_cache max=32", "show D9"}));
+    const kxsim::Subsystem state = pair->snapshot();
+    ASSERT_NE(state.findUnit("D9"), nullptr);
+    EXPECT_EQ(state.findSet("S9")->chunksize, "256");
+    EXPECT_TRUE(user.done());
+}
+
 }  // namespace
