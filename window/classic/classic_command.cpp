@@ -21,7 +21,7 @@ std::string CCliCommand::Family() const {
 
 int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initializeSwitches, int initialize) {
     m_partitionCreated = 0;
-    return kxwin::CCliCommand::AddStorageSet(set, initializeSwitches, initialize);
+    return CReplayCommand::AddStorageSet(set, initializeSwitches, initialize);
 }
 
 std::string CCliCommand::WizardPolicyPart(const std::string& policy) const {
@@ -31,13 +31,13 @@ std::string CCliCommand::WizardPolicyPart(const std::string& policy) const {
 std::string CCliCommand::MirrorsetMembers(const CStorageSetRecord& set, std::size_t k, std::size_t n) const {
     // Every member is followed by a blank, so a policy keyword never runs into a name.
     if (n <= 2) return set.Entry("Set_Member", k) + " ";
-    return kxwin::CCliCommand::MirrorsetMembers(set, k, n);
+    return CReplayCommand::MirrorsetMembers(set, k, n);
 }
 
 std::string CCliCommand::BuildWizardSetCommand(const CStorageSetRecord& set) const {
     const std::string& type = set.Get("Set_Type");
     if (contains(type, "stripeset")) return "add " + type + " " + set.Get("Set_Name_Start") + " " + MembersText(set);
-    return kxwin::CCliCommand::BuildWizardSetCommand(set);
+    return CReplayCommand::BuildWizardSetCommand(set);
 }
 
 bool CCliCommand::InitializeNewSet(SetCreation& run) {
@@ -53,7 +53,7 @@ bool CCliCommand::InitializeNewSet(SetCreation& run) {
 bool CCliCommand::CreatePartition(SetCreation& run) {
     m_partitionCreated = 1;
     const std::string before = run.pending.Get("Unit_Name_Start");
-    return kxwin::CCliCommand::CreatePartition(run) && NewPartitionFound(run, before);
+    return CReplayCommand::CreatePartition(run) && NewPartitionFound(run, before);
 }
 
 std::string CCliCommand::BuildAddUnitCommand(const CUnitRecord& unit, const std::string&, bool& hostListFollows) const {
@@ -93,19 +93,12 @@ std::string CCliCommand::BuildUnitCommandFromRecord(const CUnitRecord& unit) con
     return command;
 }
 
-std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit, const std::string& family) const {
-    std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy");
-    if (iequals(unit.Get("Unit_Partition"), "enable")) command += " partition=" + unit.Get("Unit_Partition_Number");
-    command += WritebackAndMax(unit);
-    // The switch is the receiving controller's: a caller that names no family gets the
-    // subsystem's.
-    const std::string& to = iequals(family, "48") || iequals(family, "26") ? family : Family();
-    if (iequals(to, "48")) command += " ACCESS_ID=" + unit.Get("Unit_Access_Id");
-    return command;
+void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string&) {
+    (void)AddUnitFromFileRecord(unit, Family());
 }
 
-void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string& containerType) {
-    (void)AddUnitFromFileRecord(unit, containerType);
+int CCliCommand::ReAddPartitionUnit(const CUnitRecord& unit, const std::string&) {
+    return AddUnitFromFileRecord(unit, Family());
 }
 
 // ---------------------------------------------------------------- the virtual disk sheet

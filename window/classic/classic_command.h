@@ -1,4 +1,4 @@
-// The older generation's command composers. CCliCommand is the shared composer with what the
+// The older generation's command composers. CCliCommand is the replaying composer with what the
 // KXB37/KXB26 controllers take otherwise: the Add Virtual Disk run's set, initialize and unit
 // commands (write-back keyword and one cached transfer size, ACCESS_ID for family "48", the
 // unit cycled through norun and run unless a partition was made), deletions that report each
@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "window/classic/classic_replay.h"
 #include "window/classic/classic_tables.h"
-#include "window/command/cli_command.h"
 
 namespace classic {
 
-class CCliCommand : public kxwin::CCliCommand {
+class CCliCommand : public CReplayCommand {
 public:
     static constexpr int kRestartSeconds = 100;
     static constexpr std::string_view kTitleDeleteSet = "delete set";
@@ -34,7 +34,7 @@ public:
     static constexpr std::string_view kMirroredQuestion =
         "WARNING: Controller restart is needed for mirrored changes to";
 
-    using kxwin::CCliCommand::CCliCommand;
+    using CReplayCommand::CReplayCommand;
 
     // ------------------------------------------------------------ virtual disks
     int AddStorageSet(kxwin::CStorageSetRecord& set, const std::string& initializeSwitches,
@@ -71,13 +71,14 @@ protected:
     std::string BuildAddUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType,
                                     bool& hostListFollows) const override;
     std::string BuildUnitCommandFromRecord(const kxwin::CUnitRecord& unit) const override;
-    std::string BuildUnitCommandFromFileRecord(const kxwin::CUnitRecord& unit,
-                                               const std::string& family) const override;
     bool InitializeNewSet(SetCreation& run) override;
     bool CreatePartition(SetCreation& run) override;
     bool SendDeleteStep(const std::string& command) override;
-    // The add command carries all a unit of this generation keeps.
+    // A unit of a chunk-size change goes back, or on its re-made partition, with the add
+    // command of a saved unit, which carries all the generation's unit keeps; its access id
+    // follows the subsystem's own family.
     void PutUnitBack(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
+    int ReAddPartitionUnit(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
 
     // The subsystem's controller family.
     std::string Family() const;
