@@ -408,13 +408,17 @@ ScsiResult ControllerScsiFront::writeBuffer(int a, const ScsiRequest& r) {
     const auto cdb = readWire<platform::WriteBufferCdb>(r.cdb);
     if (r.cdbLength != sizeof cdb || (cdb.mode & 0x1F) != platform::kWriteBufferDownloadAndSave)
         return illegal(kAscInvalidCdbField);
-    // The byte of the buffer id is taken as the offset's highest, as the agent sends it.
-    std::size_t offset = (std::size_t(cdb.bufferId) << 24) | cdb.offset.get();
+    // Buffer 0 takes a software image, buffer 1 a patch, each written from its own start.
+    // (The agent's highest offset byte stands in the same place; it is 0 for every image
+    // below the 16 MB a controller takes.)
+    if (cdb.bufferId > 1) return illegal(kAscInvalidCdbField);
+    std::size_t offset = cdb.offset.get();
     std::size_t length = cdb.length.get();
     Controller& k = ctl_[static_cast<std::size_t>(a)];
+    std::vector<std::uint8_t>& buffer = cdb.bufferId == 1 ? k.patch : k.firmware;
     if (length == 0) {
-        std::vector<std::uint8_t> image = std::move(k.firmware);
-        k.firmware.clear();
+        std::vector<std::uint8_t> image = std::move(buffer);
+        buffer.clear();
         if (image.empty() || !backend_->loadFirmware(a, image))
             return illegal(kAscInvalidParameterField);
         noteControllersAway();
@@ -422,8 +426,8 @@ ScsiResult ControllerScsiFront::writeBuffer(int a, const ScsiRequest& r) {
     }
     if (length > r.dataOut.size() || offset + length > kMaxFirmware)
         return illegal(kAscInvalidCdbField);
-    if (k.firmware.size() < offset + length) k.firmware.resize(offset + length);
-    std::copy_n(r.dataOut.begin(), length, k.firmware.begin() + static_cast<long>(offset));
+    if (buffer.size() < offset + length) buffer.resize(offset + length);
+    std::copy_n(r.dataOut.begin(), length, buffer.begin() + static_cast<long>(offset));
     return ScsiResult::goodWith(length);
 }
 

@@ -114,6 +114,7 @@ private:
         platform::Millis readyAt = 0;
         int piecesServed = 0;
         std::vector<std::uint8_t> firmware;
+        std::vector<std::uint8_t> patch;
         bool wasAway = false;
     };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/base/ascii_text.h"
 #include "platform/base/number_text.h"
 #include "platform/base/clock.h"
 #include "platform/ui/effects.h"
@@ -184,7 +185,8 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
             m_rebootStart = platform::tickCount();
             if (!RebootWait(expected, kBeforeShow, true)) return false;
             const std::string current = thisField("Controller_Firmware");
-            if (pass == 0 && !m_misconfigured && oldSoftware.find(current) != std::string::npos)
+            // Whole revisions are compared: "V85" inside "V851" is a new revision.
+            if (pass == 0 && !m_misconfigured && platform::iequals(platform::trim(oldSoftware), platform::trim(current)))
                 return Fail("Controller Software did not update, old software: " + oldSoftware +
                             "new firmware: " + current);
             addLog("Reboot successful. Controller: " + expected + " New Software: " + current + kCrLf);

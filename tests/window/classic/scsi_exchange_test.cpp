@@ -98,6 +98,25 @@ TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
     }
 }
 
+// A patch (below 10,000 bytes) goes to buffer 1, its pieces counted from the patch's own
+// start, and its closing write loads it.
+TEST_F(ClassicScsi, APatchGoesToBufferOneFromItsOwnStart) {
+    const std::vector<std::uint8_t> patch = sim::scsi::makeFirmwareImage("V37B-3", 9999);
+    canned().loaded.clear();
+    classic::CSubsystemSession s = session();
+    ASSERT_EQ(s.GetTransport()->OpenScsi(drive0), 1);
+    spy->forget();
+    std::stringstream file(std::string(patch.begin(), patch.end()));
+    EXPECT_EQ(s.GetTransport()->GetScsiDevice()->WriteBuffer(file, 1), 0);
+    const auto writes = spy->seenOp(platform::kOpWriteBuffer);
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].cdb, (std::vector<std::uint8_t>{0x3B, 5, 1, 0, 0, 0, 0, 0x20, 0x00, 0}));
+    EXPECT_EQ(writes[1].cdb, (std::vector<std::uint8_t>{0x3B, 5, 1, 0, 0x20, 0, 0, 0x07, 0x0F, 0}));
+    EXPECT_EQ(writes[2].cdb, (std::vector<std::uint8_t>{0x3B, 5, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(canned().loaded, patch);
+    s.GetTransport()->Close();
+}
+
 // A reply longer than the 100,000 bytes the profile starts with comes whole; a page that
 // claims more text than a page carries gives what it carries.
 TEST_F(ClassicScsi, RepliesAreNeverCutAndPagesGiveWhatTheyCarry) {

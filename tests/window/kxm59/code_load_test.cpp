@@ -117,6 +117,18 @@ TEST_F(Kxm59CodeLoad, TheSameSoftwareAfterTheRestartFailsAndClosingDoesNotRescan
     for (const std::string& c : kxtest::commandTexts(*pair)) EXPECT_NE(c, "sho this\r") << "rescanned";
 }
 
+// The check compares whole revisions: a new revision the old one merely contains is loaded.
+TEST_F(Kxm59CodeLoad, ARevisionInsideTheOldOneIsANewRevision) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    s.controllers[0].firmware = "V59Z-01";
+    startScsiWith(s);
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V59Z-0", 10'000)));
+    EXPECT_EQ(log.find("did not update"), std::string::npos) << log;
+    EXPECT_NE(log.find("Update Controller Software was a SUCCESS"), std::string::npos) << log;
+    EXPECT_EQ(firmware(0), "V59Z-0");
+}
+
 TEST_F(Kxm59CodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
     kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
     s.redundancy = kxsim::Redundancy::Multibus;
