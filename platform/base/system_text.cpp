@@ -46,6 +46,12 @@ std::optional<std::string> systemErrorText(int error) {
     return std::string(it->second) + "\r\n";
 }
 
+std::string systemErrorLine(int error) {
+    auto it = texts().find(error);
+    if (it == texts().end()) return "system error " + std::to_string(error);
+    return it->second;
+}
+
 int lastSystemError() { return t_lastError; }
 void setLastSystemError(int error) { t_lastError = error; }
 

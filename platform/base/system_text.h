@@ -11,6 +11,10 @@ namespace platform {
 // words for.
 std::optional<std::string> systemErrorText(int error);
 
+// The text as one line, without its line end: "Access is denied." or, for a number the
+// system has no words for, "system error 4711".
+std::string systemErrorLine(int error);
+
 // The last error that a call of this thread left (0 until one did).
 int lastSystemError();
 void setLastSystemError(int error);

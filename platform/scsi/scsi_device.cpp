@@ -5,6 +5,7 @@
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_registry.h"
 #include "platform/scsi/scsi_sg.h"
+#include "platform/scsi/scsi_socket.h"
 #include "platform/base/ascii_text.h"
 
 namespace platform {
@@ -82,6 +83,23 @@ std::optional<ScsiNameTarget> resolveScsiName(std::string_view rawName) {
         return t;
     }
     return std::nullopt;
+}
+
+std::string describeScsiName(std::string_view name) {
+    const std::string shown(trim(name));
+    auto t = resolveScsiName(name);
+    if (!t)
+        return shown + " is no name of the SCSI device map " + scsiDeviceMapPath() +
+               " (nor ScsiN:, BLNp:b:t:l or a /dev/sg path)";
+    if (t->port < 0) return shown + " = " + t->sgPath;
+    std::string r = shown + " = port " + std::to_string(t->port);
+    if (t->unit)
+        r += ", unit " + std::to_string(t->unit->path) + ":" + std::to_string(t->unit->target) + ":" +
+             std::to_string(t->unit->lun);
+    auto backend = scsiPortBackend(t->port);
+    if (!backend) return r + ", which nothing serves (SCSI device map " + scsiDeviceMapPath() + ")";
+    if (auto* socket = dynamic_cast<ScsiSocketBackend*>(backend.get())) r += " (socket " + socket->socketPath() + ")";
+    return r;
 }
 
 ScsiOpenResult openScsiPort(int port, std::optional<ScsiUnit> unit) {

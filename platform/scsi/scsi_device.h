@@ -67,6 +67,10 @@ struct ScsiNameTarget {
     std::string sgPath;
 };
 std::optional<ScsiNameTarget> resolveScsiName(std::string_view name);
+// What a name stands for, for a person reading an error about it: "\\.\PhysicalDrive0 =
+// port 2, unit 0:1:0 (socket /run/...)", "\\.\Scsi2: = port 2, which nothing serves", or
+// that no name of the SCSI device map (its path given) is the name.
+std::string describeScsiName(std::string_view name);
 
 // A source of SCSI ports: the controller emulator (in process or through its socket) or
 // Linux SCSI generic devices. Implementations are thread-safe; each open gives a handle

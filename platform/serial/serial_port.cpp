@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/base/ascii_text.h"
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 #include "platform/serial/serial_map.h"
@@ -229,6 +230,18 @@ int SerialPort::open(std::string_view portName, const SerialSettings& settings) 
     line_ = std::make_unique<TtyLine>(fd);
     path_ = *path;
     return 0;
+}
+
+std::string describeSerialPort(std::string_view portName) {
+    const std::string name(trim(portName));
+    if (findVirtualSerialLine(portName)) return name + " = a line of this process";
+    auto path = serialDevicePath(portName);
+    if (!path) return name + " is no port name (COM1, COM2 ... or a device path)";
+    if (!name.empty() && name.front() == '/') return name;
+    const std::string normal = normalSerialPortName(portName);
+    for (const auto& [mapped, device] : serialDeviceMap())
+        if (mapped == normal) return name + " = " + device + " (serial device map " + serialDeviceMapPath() + ")";
+    return name + " = " + *path + " (not in the serial device map " + serialDeviceMapPath() + ")";
 }
 
 bool SerialPort::isOpen() const { return line_ != nullptr; }

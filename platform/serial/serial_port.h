@@ -54,6 +54,11 @@ private:
     std::string path_;
 };
 
+// What a port name stands for, for a person reading an error about it: "COM3 = /dev/pts/4
+// (serial device map /root/devices/serial.map)", "COM3 = /dev/ttyS2 (not in the serial device
+// map ...)", "COM7 = a line of this process", or why the name stands for no device.
+std::string describeSerialPort(std::string_view portName);
+
 // Shared by SerialPort and PseudoTerminal: puts a tty into raw mode with the settings.
 [[nodiscard]] int applySerialSettings(int fd, const SerialSettings& settings);
 // Waits for input on fd (or on abortFd) up to timeout on the platform clock, then reads.

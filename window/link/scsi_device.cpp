@@ -8,6 +8,7 @@
 
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
+#include "platform/base/system_text.h"
 #include "platform/scsi/scsi_layouts.h"
 #include "platform/scsi/scsi_registry.h"
 #include "window/link/scsi_lock.h"
@@ -26,6 +27,12 @@ std::string serialOf(const std::vector<std::uint8_t>& inquiry) {
 
 std::string part(const std::string& s, size_t from, size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string();
+}
+
+// The open error names the device, what it stands for and the system's reason, so that the
+// person sees which entry of the device map to look at.
+std::string openErrorText(const std::string& device, int systemError) {
+    return "SCSI Open Error: " + device + ": " + platform::systemErrorLine(systemError);
 }
 
 // Keeps the error of the request that ended an exchange while the lock is given back.
@@ -53,12 +60,14 @@ int CScsiDevice::Open(const std::string& name) {
     m_device.reset();
     const std::string full = "\\\\.\\" + name;
     if (full.size() + 1 > kMaxOpenName) {
-        SetError("SCSI Open Error:", platform::kErrorInvalidParameter);
+        SetError(openErrorText(full.substr(0, 40) + "...: the name is longer than the system takes",
+                               platform::kErrorInvalidParameter),
+                 platform::kErrorInvalidParameter);
         return -1;
     }
     platform::ScsiOpenResult r = platform::openScsiDevice(full);
     if (!r) {
-        SetError("SCSI Open Error:", r.systemError);
+        SetError(openErrorText(platform::describeScsiName(full), r.systemError), r.systemError);
         return -1;
     }
     const auto& address = r.device->address();
@@ -81,7 +90,7 @@ int CScsiDevice::OpenByAddress(const std::string& portPath, int path, int target
     m_device.reset();
     platform::ScsiOpenResult r = platform::openScsiDevice(portPath);
     if (!r) {
-        SetError("SCSI Open Error:", r.systemError);
+        SetError(openErrorText(platform::describeScsiName(portPath), r.systemError), r.systemError);
         return -1;
     }
     m_device = std::move(r.device);

@@ -6,6 +6,8 @@
 
 #include "protocol/password/vn_passwd.h"
 #include "platform/base/settings.h"
+#include "platform/base/system_text.h"
+#include "platform/serial/serial_port.h"
 #include "platform/net/net.h"
 #include "platform/ui/effects.h"
 #include "platform/base/ascii_text.h"
@@ -54,6 +56,7 @@ int CTransport::OpenSerial(SerialSettings settings) {
     int err = m_serialPort->Open();
     if (err != 0) {
         m_errorCode = err;
+        m_errorText = platform::describeSerialPort(settings.portName) + ": " + platform::systemErrorLine(err);
         return -1;
     }
     return 1;

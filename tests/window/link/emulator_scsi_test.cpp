@@ -1,6 +1,7 @@
 // The direct-SCSI link against the controller emulator's pair, through its SCSI front.
 #include <gtest/gtest.h>
 
+#include "platform/scsi/scsi_registry.h"
 #include "platform/base/system_error.h"
 #include "sim/controller/controller_pair.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
@@ -124,5 +125,7 @@ TEST_F(PairOnScsi, ADeviceListNameOpensThePortAtTheUnitsAddress) {
 
     EXPECT_EQ(t.OpenScsi("SCSI" + p + ": PTL0x"), -1);
     EXPECT_EQ(t.OpenScsi("SCSI9: PTL000"), -1);
-    EXPECT_EQ(t.GetErrorText(), "SCSI Open Error:");
+    // The text names the port, that nothing serves it and the system's reason.
+    EXPECT_EQ(t.GetErrorText(), "SCSI Open Error: \\\\.\\SCSI9: = port 9, which nothing serves (SCSI device map " +
+                                    platform::scsiDeviceMapPath() + "): The system cannot find the file specified.");
 }

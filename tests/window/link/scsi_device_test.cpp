@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/scsi/scsi_registry.h"
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
 #include "tests/window/link/scsi_fixture.h"
@@ -55,9 +56,13 @@ TEST_F(ScsiDeviceTest, OpensByNameOrPortAddressAndReadsTheInquiryText) {
     EXPECT_EQ(d.Open("Scsi" + std::to_string(port) + ":"), -2);
     EXPECT_EQ(d.GetErrorText(), "DeviceIOControl Error: Getting SCSI address");
     EXPECT_EQ(d.Open("PhysicalDrive9"), -1);
-    EXPECT_EQ(d.GetErrorText(), "SCSI Open Error:");
+    EXPECT_EQ(d.GetErrorText(), "SCSI Open Error: \\\\.\\PhysicalDrive9 is no name of the SCSI device map " +
+                                    platform::scsiDeviceMapPath() +
+                                    " (nor ScsiN:, BLNp:b:t:l or a /dev/sg path): The system cannot find the file specified.");
     EXPECT_EQ(d.GetErrorCode(), platform::kErrorFileNotFound);
     EXPECT_EQ(d.Open(std::string(80, 'x')), -1);  // cannot be named in the open buffer
+    EXPECT_EQ(d.GetErrorText(), "SCSI Open Error: \\\\.\\" + std::string(36, 'x') +
+                                    "...: the name is longer than the system takes: The parameter is incorrect.");
 
     ASSERT_EQ(d.OpenByAddress("\\\\.\\Scsi" + std::to_string(port) + ":", 0, 0, 0), 0);
     ASSERT_EQ(d.Inquiry(text), 0);

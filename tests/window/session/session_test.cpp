@@ -6,6 +6,8 @@
 
 #include "window/kxr59/kxr59_profile.h"
 #include "platform/base/settings.h"
+#include "platform/scsi/scsi_registry.h"
+#include "platform/serial/serial_map.h"
 #include "platform/serial/virtual_serial_line.h"
 #include "tests/support/test_support.h"
 #include "tests/window/session/fake_agent.h"
@@ -352,8 +354,14 @@ TEST_P(LineSession, NeedsNoLocksAndNoPassword) {
     EXPECT_FALSE(session.ExecuteCommand("sho this"));
     std::string text;
     session.GetErrorText(text);
-    EXPECT_EQ(text.rfind(GetParam() == 0 ? "Serial Port Open Error: [" : "SCSI Device Open Error: [", 0), 0u)
-        << text;
+    // The brackets name the port or device, what it stands for and the system's reason.
+    const std::string expected =
+        GetParam() == 0 ? "Serial Port Open Error: [COM240 = /dev/ttyS239 (not in the serial device map " +
+                              platform::serialDeviceMapPath() + "): The system cannot find the file specified.]"
+                        : "SCSI Device Open Error: [SCSI Open Error: \\\\.\\PhysicalDrive9 is no name of the SCSI device map " +
+                              platform::scsiDeviceMapPath() +
+                              " (nor ScsiN:, BLNp:b:t:l or a /dev/sg path): The system cannot find the file specified.]";
+    EXPECT_EQ(text, expected);
     EXPECT_NE(session.GetErrorCode(), 0);
     EXPECT_TRUE(SessionUser::boxes().empty());
 }
