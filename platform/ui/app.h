@@ -33,6 +33,8 @@ public:
     virtual int ExitInstance() { return exitCode_; }
     // The message loop; the user acts whenever it is idle. Returns the quit code.
     virtual int Run();
+    // The exit code of a program whose InitInstance refuses to run (the loop's code otherwise).
+    void setExitCode(int code) { exitCode_ = code; }
 
     void setCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
     // The arguments after the program's name, and them joined by blanks.

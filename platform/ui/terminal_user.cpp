@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/base/exit.h"
 #include "platform/base/settings.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
@@ -13,7 +14,7 @@
 
 namespace platform::ui {
 
-TerminalUser::TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+TerminalUser::TerminalUser(std::istream& in, std::ostream& out, Mode mode) : in_(in), out_(out), mode_(mode) {}
 TerminalUser::~TerminalUser() = default;
 
 TerminalUser& TerminalUser::standard() {
@@ -22,13 +23,13 @@ TerminalUser& TerminalUser::standard() {
         if (!path.empty()) {
             auto file = std::make_unique<std::ifstream>(path);
             if (*file) {
-                auto* u = new TerminalUser(*file, std::cout);
+                auto* u = new TerminalUser(*file, std::cout, Mode::Script);
                 u->owned_ = std::move(file);
                 return u;
             }
             std::cerr << "cannot read the user script " << path << "; reading standard input\n";
         }
-        return new TerminalUser(std::cin, std::cout);
+        return new TerminalUser(std::cin, std::cout, isatty(STDIN_FILENO) ? Mode::Person : Mode::Script);
     }();
     return *user;
 }
@@ -36,6 +37,28 @@ TerminalUser& TerminalUser::standard() {
 void TerminalUser::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
 
 void TerminalUser::say(const std::string& text) { out_ << text << std::flush; }
+
+void TerminalUser::failed(const ScriptLine& line, const std::string& why) {
+    say("cannot: " + why + "\n");
+    if (mode_ != Mode::Script) return;
+    say("(the script cannot go on at " + line.where() + ": the program ends, exit code " +
+        std::to_string(kExitScriptLineFailed) + ")\n");
+    exitProcess(kExitScriptLineFailed);
+}
+
+void TerminalUser::endedWhileWaiting(const std::string& what, bool byQuit) {
+    if (mode_ == Mode::Quiet) return;
+    say(std::string(byQuit ? "(quit" : "(the input ended") + " while " + what +
+        " waits for an answer: the program ends, exit code " + std::to_string(kExitScriptEnded) + ")\n");
+    exitProcess(kExitScriptEnded);
+}
+
+void TerminalUser::closeAtEnd() {
+    auto* frame = dynamic_cast<FrameWindow*>(mainWindow());
+    if (frame && frame->userClose()) return;
+    // Nothing to close, or the main window stayed: the program ends all the same.
+    MessageQueue::instance().postQuit(0);
+}
 
 bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
     if (ended_) return false;
@@ -50,8 +73,14 @@ bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
         ++lineNo_;
         std::string error;
         if (!parseScriptLine(text, lineNo_, line, error)) {
-            say(error + "\n");
-            continue;
+            if (mode_ != Mode::Script) {
+                say(error + "\n");
+                continue;
+            }
+            ScriptLine bad;
+            bad.number = lineNo_;
+            bad.source = text;
+            failed(bad, error);
         }
         if (!line.word.empty()) return true;
     }
@@ -64,22 +93,27 @@ void TerminalUser::runModal(Dialog& dlg) {
     ScriptLine l;
     while (!dlg.hasEnded()) {
         if (!next(l, dlg.title() + "> ")) {
+            endedWhileWaiting(dlg.title(), false);
             say("(cancelling " + dlg.title() + ")\n");
             return;
         }
         if (l.word == "dialog") {
-            if (!dialogMatches(l, dlg)) say("note: " + l.where() + " does not match " + dlg.title() + "\n");
+            if (dialogMatches(l, dlg)) continue;
+            if (mode_ == Mode::Script) failed(l, l.where() + " does not match " + dlg.title());
+            say("note: " + l.where() + " does not match " + dlg.title() + "\n");
             continue;
         }
         if (isEventWord(l.word)) {
+            if (mode_ == Mode::Script) failed(l, l.where() + " is not for a dialog");
             say("note: " + l.where() + " is not for a dialog; skipped\n");
             continue;
         }
-        if (l.word == "show") {
+        if (l.word == "show" || l.word == "picture") {
             say(dlg.picture());
             continue;
         }
-        if (UserResult r = runAction(dlg, l); !r) say("cannot: " + r.error + "\n");
+        if (l.word == "quit" || l.word == "close") endedWhileWaiting(dlg.title(), true);
+        if (UserResult r = runAction(dlg, l); !r) failed(l, r.error);
         MessageQueue::instance().pumpPending();
     }
 }
@@ -87,12 +121,20 @@ void TerminalUser::runModal(Dialog& dlg) {
 int TerminalUser::messageBox(const MessageBoxRequest& b) {
     say("== box " + quoted(b.title) + " (" + iconName(b.style) + ", " + buttonsName(b.style) + ")\n" + b.text + "\n");
     ScriptLine l;
+    const std::string what = "the box " + quoted(b.title);
     while (next(l, "answer (" + buttonsName(b.style) + ")> ")) {
+        if (l.word == "show" || l.word == "picture") {
+            say(b.text + "\n");
+            continue;
+        }
+        if (l.word == "quit" || l.word == "close") endedWhileWaiting(what, true);
         std::string word = l.word == "box" ? l.arg(0) : l.word;
         const int a = answerFromName(word);
         if (a && boxOffers(b.style, a)) return a;
+        if (mode_ == Mode::Script) failed(l, what + " has no button " + quoted(word));
         say("the box has no button " + quoted(word) + "\n");
     }
+    endedWhileWaiting(what, false);
     return IDCANCEL;
 }
 
@@ -106,15 +148,20 @@ int TerminalUser::chooseFromMenu(const Menu& m, Window*) {
         const long id = std::strtol(w.c_str(), &end, 10);
         const Menu::Item* item = end && *end == '\0' ? m.find(static_cast<int>(id)) : nullptr;
         if (item && item->enabled) return static_cast<int>(id);
+        if (mode_ == Mode::Script) failed(l, "no such command in the menu: " + w);
         say("no such command in the menu\n");
     }
+    endedWhileWaiting("a menu", false);
     return 0;
 }
 
 std::optional<std::string> TerminalUser::chooseFile(const FileDialogRequest& r) {
     say(std::string("== ") + (r.open ? "open" : "save") + " file (" + r.filter + ")\n");
     ScriptLine l;
-    if (!next(l, "path or cancel> ")) return std::nullopt;
+    if (!next(l, "path or cancel> ")) {
+        endedWhileWaiting(std::string("the ") + (r.open ? "open" : "save") + " file choice", false);
+        return std::nullopt;
+    }
     const std::string w = l.word == "file" ? l.arg(0) : l.source;
     if (w == "cancel" || w.empty()) return std::nullopt;
     return w;
@@ -122,7 +169,12 @@ std::optional<std::string> TerminalUser::chooseFile(const FileDialogRequest& r) 
 
 bool TerminalUser::idle() {
     ScriptLine l;
-    if (!next(l, "> ")) return false;
+    if (!next(l, "> ")) {
+        if (mode_ == Mode::Quiet || closedAtEnd_) return false;
+        closedAtEnd_ = true;
+        closeAtEnd();
+        return true;
+    }
     Window* main = mainWindow();
     auto* frame = dynamic_cast<FrameWindow*>(main);
     UserResult r;
@@ -150,7 +202,7 @@ bool TerminalUser::idle() {
         Window* target = frame && frame->GetActiveView() ? static_cast<Window*>(frame->GetActiveView()) : main;
         r = target ? runAction(*target, l) : UserResult::fail("there is no main window");
     }
-    if (!r) say("cannot: " + r.error + "\n");
+    if (!r) failed(l, r.error);
     return true;
 }
 

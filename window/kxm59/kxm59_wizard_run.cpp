@@ -64,7 +64,7 @@ void CAppletHelper::AddVirtualDisk() {
     std::string error;
     if (!done && session.GetErrorText(error) >= kSocketErrorBase) {
         frame->DestroyMainWindow();
-        kxwin::endProgram(0);
+        kxwin::endProgram(kxwin::kExitError);
     }
     if (kxwin::CSubsystemModel* scanned = session.Scan()) model = scanned;
     updater->UpdateViews(model);

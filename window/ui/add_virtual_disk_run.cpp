@@ -58,7 +58,7 @@ void CAppletHelper::AddVirtualDisk() {
         if (session.GetErrorText(error) >= kSocketErrorBase) {
             session.ReleaseAgentConfigLock();
             frame->DestroyMainWindow();
-            endProgram(0);
+            endProgram(kExitError);
         }
     }
     session.ReleaseAgentConfigLock();

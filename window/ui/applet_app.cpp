@@ -108,17 +108,27 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
 bool CAppletApp::InitInstance() {
     const ProgramProfile& profile = m_profile;
     std::string missing;
+    // Every way out before the message loop but a found running window is a failure.
+    setExitCode(kExitError);
     if (!IsCompleteProfile(profile, &missing)) {
         ui::messageBox(nullptr, "The program's profile gives no " + missing + ".", appName(), ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
-    {
+    if (!profile.connectionSwitches) {
+        if (!RefuseConnectionSwitches()) return false;
+    } else {
         CCmdLineParam param;
-        if (param.Parse(commandLine()) == -1) return false;
-        if (profile.connectionSwitches && param.m_operation == "n") {
+        if (param.Parse(commandLine()) == -1) {
+            setExitCode(kExitUsage);
+            return false;
+        }
+        if (param.m_operation == "n") {
             windowClassName() =
                 asciiUppered(profile.windowClassPrefix + param.GetHost() + param.GetSubsystem()) + profile.windowClassSuffix;
-            if (ActivateExistingWindow()) return false;
+            if (ActivateExistingWindow()) {
+                setExitCode(kExitClosed);
+                return false;
+            }
             if (!ProbeAgent(param.GetHost(), param.GetSubsystem())) return false;
         }
     }
@@ -153,6 +163,23 @@ bool CAppletApp::InitInstance() {
     if (ui::FrameWindow* frame = mainFrame()) {
         frame->ShowWindow(ui::SW_SHOWNORMAL);
         frame->updateWindow();
+    }
+    setExitCode(kExitClosed);
+    return true;
+}
+
+bool CAppletApp::RefuseConnectionSwitches() {
+    // Such a program asks for its connection when it starts; only the platform's embedding
+    // and automation switches reach it from a command line.
+    for (const std::string& arg : args()) {
+        const ui::CommandLineInfo one = ui::parseCommandLine({arg});
+        if (one.runEmbedded || one.runAutomated) continue;
+        ui::messageBox(nullptr,
+                       "ERROR - Unknow command line operation: " + arg + "\n" + m_profile.appTitle +
+                           " takes no command line parameters: it asks how to reach the subsystem when it starts.",
+                       m_profile.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+        setExitCode(kExitUsage);
+        return false;
     }
     return true;
 }

@@ -81,6 +81,8 @@ protected:
     bool ActivateExistingWindow();
     // "-n": the agent on the host serves the subsystem; false after the box.
     virtual bool ProbeAgent(const std::string& host, const std::string& subsystem);
+    // A program without connection switches refuses any other argument (usage box, exit 2).
+    bool RefuseConnectionSwitches();
     // Writes the OLE server keys (the program file as the in-place server) and the applet
     // key.
     virtual void UpdateRegistration();

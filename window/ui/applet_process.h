@@ -5,6 +5,16 @@
 
 namespace kxwin {
 
+// The exit codes of the window programs, for the terminal or script that started one.
+// A script that runs out, or whose line finds nothing to act on, ends the program with the
+// terminal user's codes (platform/ui/terminal_user.h).
+enum ProgramExitCode : int {
+    kExitClosed = 0,  // the user closed it, or cancelled the connection
+    kExitError = 1,   // it ended on an error box: scan failed, agent unreachable or lost,
+                      // unknown subsystem, set-up failed
+    kExitUsage = 2,   // its command line was refused (the usage box)
+};
+
 [[noreturn]] void endProgram(int code);
 bool programEnding();
 // Marks (or, for a new application object in the same process, clears) the ending state.

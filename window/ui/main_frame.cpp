@@ -299,12 +299,12 @@ CSubsystemModel* CMainFrame::ScanStep(bool byOle) {
             const auto [host, subsystem] = FailedScanReportNames();
             manager.ReportStatus(host, subsystem, "10000001000");
         }
-        endProgram(0);
+        endProgram(kExitError);
     }
     std::string error;
     m_session->GetErrorText(error);
     ui::messageBox(this, "Error scanning subsystem.\n" + error, Profile().appTitle, ui::MB_OK | ui::MB_ICONERROR);
-    endProgram(0);
+    endProgram(kExitError);
 }
 
 void CMainFrame::TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model) {
@@ -437,7 +437,7 @@ void CMainFrame::EndAfterSession(const SessionEnd& end, CMainFrame* frame) {
             main->destroy();
         }
     }
-    endProgram(0);
+    endProgram(kExitError);
 }
 
 bool CMainFrame::routeCommand(int id, ui::CommandUpdate* update) {
