@@ -8,6 +8,7 @@
 #include "diskservice/disk_service.h"
 #include "diskservice/kxm_service_control.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/command_line.h"
 #include "platform/base/exit.h"
 #include "platform/base/paths.h"
 #include "platform/base/system_text.h"
@@ -151,15 +152,17 @@ std::string FormatLastError(std::size_t size) {
     return buf;
 }
 
-void InstallDiskService() {
+bool InstallDiskService() {
+    bool ok = true;
     const std::string path = platform::modulePath();
     if (path.empty() || path.size() >= 512) {
         platform::setLastSystemError(path.empty() ? 2 : 111);
         say("Unable to install %s - %s\n", kDisplayName, FormatLastError(kErrorTextSize).c_str());
-        return;
+        return false;
     }
     if (std::uint32_t rc = EventLogInstallMessageSource(kServiceName, path.c_str(), kTypesSupported)) {
         platform::setLastSystemError(int(rc));
+        ok = false;
         say("Unable to install EventLog Message source for %s - %s\n", kDisplayName,
             FormatLastError(kErrorTextSize).c_str());
     } else {
@@ -167,26 +170,32 @@ void InstallDiskService() {
     }
     if (std::uint32_t rc = InstallService(kServiceName, kDisplayName, path.c_str(), nullptr)) {
         platform::setLastSystemError(int(rc));
+        ok = false;
         say("Unable to install %s - %s\n", kDisplayName, FormatLastError(kErrorTextSize).c_str());
     } else {
         say("Service install successfully\n");
     }
+    return ok;
 }
 
-void RemoveDiskService() {
+bool RemoveDiskService() {
+    bool ok = true;
     if (std::uint32_t rc = RemoveService(kServiceName)) {
         platform::setLastSystemError(int(rc));
+        ok = false;
         say("Unable to remove %s - %s\n", kDisplayName, FormatLastError(kErrorTextSize).c_str());
     } else {
         say("Service removed successfully\n");
     }
     if (std::uint32_t rc = EventLogRemoveMessageSource(kServiceName)) {
         platform::setLastSystemError(int(rc));
+        ok = false;
         say("Unable to remove EventLog Message source %s - %s\n", kServiceName,
             FormatLastError(kErrorTextSize).c_str());
     } else {
         say("EventLog Message source  removed successfully\n");
     }
+    return ok;
 }
 
 void ReportEventData(const std::vector<std::uint8_t>& data, std::uint32_t eventId, int type) {
@@ -204,26 +213,41 @@ void LogErrorEvent(int error, std::uint32_t eventId) {
 
 void KxServiceMain(int argc, char** argv) {
     evt::setMessageTable(kServiceName, messageTable());
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    if (!args.empty() && !args[0].empty() && (args[0][0] == '-' || args[0][0] == '/')) {
-        const std::string word = args[0].substr(1);
-        if (platform::iequals(word, "install")) {
-            InstallDiskService();
+    const std::vector<std::string> args = platform::argumentsOf(argc, argv);
+    std::string word;
+    if (!args.empty() && args[0].size() > 1 && (args[0][0] == '-' || args[0][0] == '/')) word = args[0].substr(1);
+    const bool debug = platform::iequals(word, "debug");
+    if (!args.empty() && !debug) {
+        // Anything but -install, -remove and -debug <params> gets the usage and nothing else:
+        // it must not run as the service.
+        platform::ProgramOptions usage;
+        usage.program = kServiceName;
+        char line[3][96];
+        std::snprintf(line[0], sizeof line[0], "%s -install          to install the service\n", kServiceName);
+        std::snprintf(line[1], sizeof line[1], "%s -remove           to remove the service\n", kServiceName);
+        std::snprintf(line[2], sizeof line[2], "%s -debug <params>   to run as a console app for debugging\n",
+                      kServiceName);
+        usage.usage = std::string(line[0]) + line[1] + line[2] +
+                      "Without arguments it runs as the service. Exit codes: 0 done, 1 install or remove "
+                      "failed (the reason above), 2 a command line it does not take.\n";
+        const bool install = platform::iequals(word, "install"), remove = platform::iequals(word, "remove");
+        if (args[0] == "--help") {
+            std::fputs(usage.usage.c_str(), stdout);
             platform::exitProcess(0);
         }
-        if (platform::iequals(word, "remove")) {
-            RemoveDiskService();
-            platform::exitProcess(0);
+        if (!install && !remove) platform::exitProcess(platform::refuseCommandLine(usage, "unknown option " + args[0]));
+        if (args.size() > 1) platform::exitProcess(platform::refuseCommandLine(usage, "unexpected argument " + args[1]));
+        const bool done = install ? InstallDiskService() : RemoveDiskService();
+        std::fflush(stdout);
+        platform::exitProcess(done ? 0 : 1);
+    }
+    if (debug) {
+        {
+            std::lock_guard lk(frame().m);
+            frame().debug = true;
         }
-        if (platform::iequals(word, "debug")) {
-            {
-                std::lock_guard lk(frame().m);
-                frame().debug = true;
-            }
-            RunAsConsole(args);
-            platform::exitProcess(0);
-        }
+        RunAsConsole(args);
+        platform::exitProcess(0);
     }
     say("%s -install          to install the service\n", kServiceName);
     say("%s -remove           to remove the service\n", kServiceName);

@@ -53,8 +53,9 @@ void LogServiceError(const std::string& message);
 void SignalStop();
 void RunAsConsole(const std::vector<std::string>& args);
 bool ConsoleCtrlHandler(int type);
-void InstallDiskService();
-void RemoveDiskService();
+// Each step says on the console how it went; true when every step succeeded.
+bool InstallDiskService();
+bool RemoveDiskService();
 // "text (0xN)" for the last system error; empty when there is none or it does not fit.
 std::string FormatLastError(std::size_t size);
 void ReportEventData(const std::vector<std::uint8_t>& data, std::uint32_t eventId, int type);

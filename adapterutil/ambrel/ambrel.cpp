@@ -5,6 +5,7 @@
 #include "fcminiport/adapter/adapter_settings.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
+#include "platform/base/system_text.h"
 #include "platform/setup/device_setup.h"
 #include "platform/ui/resources.h"
 
@@ -44,10 +45,21 @@ bool UpdateNoticeDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     // Every id is tried; what one answers does not stop the others.
     const std::string package = PackagePath();
+    std::string reasons;
+    bool installed = false;
     for (const auto& id : HardwareIds()) {
         bool reboot = false;
-        (void)platform::setup::updateDriverForPlugAndPlayDevices(this, id, package, platform::setup::kInstallFlagForce,
-                                                                 &reboot);
+        const std::uint32_t rc = platform::setup::updateDriverForPlugAndPlayDevices(
+            this, id, package, platform::setup::kInstallFlagForce, &reboot);
+        installed = installed || rc == 0;
+        // An id of an adapter kind that is not present is the usual case, not a failure.
+        if (rc != 0 && rc != platform::setup::kErrorNoSuchDevice)
+            reasons += "  " + id + ": " + platform::systemErrorLine(static_cast<int>(rc)) + "\n";
+    }
+    if (!installed) {
+        failure_ = "Ambrel: the driver package " + package + " was not installed:\n" +
+                   (reasons.empty() ? "  no adapter with any of its hardware ids is present (devices/hardware.map)\n"
+                                    : reasons);
     }
     platform::sleepMs(kNoticeDelayMs);
     shownAt_ = platform::clock().now();
@@ -57,6 +69,13 @@ bool UpdateNoticeDlg::OnInitDialog() {
 AmbrelApp::AmbrelApp() : Application("Ambrel") {}
 
 bool AmbrelApp::InitInstance() {
+    platform::ProgramOptions options;
+    options.program = "Ambrel";
+    options.usage = "Usage: Ambrel\n"
+                    "Installs <system directory>\\oemsetup.inf for the Fibre Channel adapters present and\n"
+                    "ends. It takes no arguments. Exit codes: 0 installed, 1 not installed (the reason\n"
+                    "on standard error, every call in setup/calls.log), 2 a command line it does not take.\n";
+    if (!takeCommandLine(options)) return false;
     notice_ = std::make_unique<UpdateNoticeDlg>();
     notice_->Create(nullptr);
     // The notice is no main window: the program ends once started.
@@ -64,9 +83,13 @@ bool AmbrelApp::InitInstance() {
 }
 
 int AmbrelApp::ExitInstance() {
-    if (notice_) notice_->DestroyWindow();
+    if (!notice_) return Application::ExitInstance();
+    const std::string failure = notice_->failure();
+    notice_->DestroyWindow();
     notice_.reset();
-    return 0;
+    if (failure.empty()) return 0;
+    std::fputs(failure.c_str(), stderr);
+    return 1;
 }
 
 }  // namespace ambrel

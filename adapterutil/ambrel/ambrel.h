@@ -27,12 +27,15 @@ public:
     UpdateNoticeDlg();
     // The platform clock when the notice was shown (-1: not yet).
     platform::Millis shownAt() const { return shownAt_; }
+    // Why the package was installed for no adapter; empty when it was.
+    const std::string& failure() const { return failure_; }
 
 protected:
     bool OnInitDialog() override;
 
 private:
     platform::Millis shownAt_ = -1;
+    std::string failure_;
 };
 
 class AmbrelApp : public platform::ui::Application {

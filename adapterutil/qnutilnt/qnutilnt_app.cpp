@@ -17,6 +17,14 @@ CQnutilntApp::CQnutilntApp() : Application("Quintor Utility/NT") {
 CQnutilntApp* CQnutilntApp::instance() { return dynamic_cast<CQnutilntApp*>(Application::current()); }
 
 bool CQnutilntApp::InitInstance() {
+    platform::ProgramOptions options;
+    options.program = "QNUTILNT";
+    options.usage = "Usage: QNUTILNT [-d]\n"
+                    "The adapter utility for the Fibre Channel host adapters of the running kernel host;\n"
+                    "-d adds the diagnostic commands. A script named by KX_UI_SCRIPT, else the terminal,\n"
+                    "is its user.\n";
+    options.flags = {"-d", "-D"};
+    if (!takeCommandLine(options)) return false;
     for (const std::string& a : args())
         if (a.find("-D") != std::string::npos || a.find("-d") != std::string::npos) diagnostic_ = true;
     RegisterResources();

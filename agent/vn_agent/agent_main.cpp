@@ -26,6 +26,8 @@ void step() { agentState().startupRun.wait(); }
 
 [[noreturn]] void failStartup(const char* text, int code) {
     print(text);
+    // The event log has the cause; the person at the console gets it too.
+    if (const std::string cause = LastFailureReport(); !cause.empty()) print("Cause: " + cause + "\n");
     platform::exitProcess(code);
 }
 
@@ -76,10 +78,13 @@ int AgentMain() {
     }
 
     step();
+    ForgetFailureReport();
     if (GetConfig() != 0) failStartup("\nError getting configuration information. Exiting...\n", kExitConfig);
     step();
+    ForgetFailureReport();
     if (GetClientData() < 0) failStartup("\nError getting client information. Exiting...\n", kExitClients);
     step();
+    ForgetFailureReport();
     int count;
     try {
         count = GetStgParms();
@@ -91,6 +96,7 @@ int AgentMain() {
     if (count < 0) failStartup("\nError getting storage information. Exiting...\n", kExitStorage);
     if (count == 0) failStartup("\nNo subsystems found in 'storage.ini'. Exiting...\n", kExitStorage);
     step();
+    ForgetFailureReport();
     if (GetSysInfo(count) != 0) failStartup("\nError getting system information. Exiting...\n", kExitSysInfo);
 
     step();

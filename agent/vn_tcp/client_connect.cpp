@@ -26,9 +26,15 @@ bool AcceptFailureIsTransient(int socketError) {
 platform::Millis acceptBackOff() { return platform::waitSetting("AGENT_ACCEPT_BACKOFF", kAcceptBackOffMs); }
 
 void ClientConnect() {
+    ForgetFailureReport();
     const int listening = socketCreateByService("vnagent", "tcp");
     if (listening < 0) {
         std::fputs("\n>>  Agent exiting because vnagent service does not exist.\n", stdout);
+        // The listener's own report (a taken port, a failed bind, a failed look-up) says why.
+        std::string cause = LastFailureReport();
+        if (listening == kSockLookupFailed)
+            cause = (cause.empty() ? "no \"vnagent\" tcp entry" : cause) + "; services file " + net::servicesFilePath();
+        if (!cause.empty()) std::printf(">>  Cause: %s\n", cause.c_str());
         std::fflush(stdout);
         platform::exitProcess(kExitListener);
     }

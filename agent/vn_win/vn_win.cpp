@@ -10,12 +10,23 @@
 
 namespace agent {
 
+namespace {
+// Per thread: a start-up step and the listener each explain their own failure, whatever the
+// monitors report meanwhile.
+thread_local std::string t_lastReport;
+}  // namespace
+
+std::string LastFailureReport() { return t_lastReport; }
+
+void ForgetFailureReport() { t_lastReport.clear(); }
+
 int ReportMessage(std::string& out, std::string_view severity, std::string_view message,
                   std::string_view detail, std::string_view tag) {
     out.clear();
     out.append(severity).append(": ").append(message);
     if (!detail.empty()) out.append(" - ").append(detail);
     out.append(" (").append(tag).append(")");
+    if (severity == "CRITICAL" || severity == "WARNING") t_lastReport = out;
     if (severity == "CRITICAL") return EventCritical(out);
     if (severity == "WARNING") return EventWarning(out);
     if (severity == "INFORMATION") return EventInfo(out);

@@ -31,6 +31,12 @@ int ReportMessage(std::string& out, std::string_view severity, std::string_view 
 int ReportMessage(std::string_view severity, std::string_view message, std::string_view detail,
                   std::string_view tag);
 
+// The text of this thread's last CRITICAL or WARNING report, empty before one: what a
+// console line that ends the agent names as its cause.
+std::string LastFailureReport();
+// Forgets it, so that a step's failure is not explained by an earlier step's report.
+void ForgetFailureReport();
+
 // tandle's variant for other programs: "%s %s (%s)" (message, detail, tag), or "%s %s"
 // (message, tag) when the detail is empty, without the severity word; written with the
 // event of the severity and tandle's own categories (1 information, 2 warning, 3 critical).

@@ -9,6 +9,7 @@
 #include "agent/vn_thread/vn_thread.h"
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/clock.h"
+#include "platform/base/command_line.h"
 #include "platform/base/exit.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -242,10 +243,31 @@ void ServiceRemove() {
         std::printf("DeleteService failed - %s\n", ServiceErrorText(rc).c_str());
 }
 
+std::string refusedAgentArguments(const std::vector<std::string>& args) {
+    if (args.empty()) return {};
+    if (args.size() > 1) return "unexpected argument " + args[1];
+    const std::string& a = args[0];
+    if (a == "--help") return {};
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) return "unknown option " + a;
+    const std::string rest = a.substr(1);
+    if (iequals(rest, "install") || iequals(rest, "remove") || iequals(rest, "help")) return {};
+    // The run options are letters of their own, which may stand together ("-Fs").
+    if (rest.find_first_not_of("FsS") != std::string::npos) return "unknown option " + a;
+    return {};
+}
+
 void torvelMain(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    const AgentOptions o = parseAgentOptions(args);
+    const std::vector<std::string> args = platform::argumentsOf(argc, argv);
+    if (const std::string why = refusedAgentArguments(args); !why.empty()) {
+        platform::ProgramOptions usage;
+        usage.program = "torvel";
+        usage.usage = agentHelpText();
+        usage.usageCode = platform::kExitUsageTaken;
+        std::fflush(stdout);
+        platform::exitProcess(platform::refuseCommandLine(usage, why));
+    }
+    AgentOptions o = parseAgentOptions(args);
+    if (!args.empty() && args[0] == "--help") o.action = AgentOptions::Action::Help;
     switch (o.action) {
     case AgentOptions::Action::Install:
         ServiceInstall();

@@ -19,6 +19,9 @@ struct AgentOptions {
 // The first argument: "-install", "-remove", "-help" (or with '/', letter case ignored);
 // otherwise the letters F, s and S anywhere in it.
 AgentOptions parseAgentOptions(const std::vector<std::string>& args);
+// Why the command line is refused (an unknown option, letters other than F, s and S, a
+// second argument), empty when it is taken.
+std::string refusedAgentArguments(const std::vector<std::string>& args);
 // The six lines of "-help".
 std::string agentHelpText();
 

@@ -186,7 +186,8 @@ int CClientPage::OnWizardNext() {
     }
     // Written whole: a failed write leaves the old file and the page's list as they were.
     if (!platform::writeFileAtomic(state_.etcFile("client.ini"), list_.text(clientLine))) {
-        ui::messageBox(this, "Could not create client list.", "Error", ui::MB_OK | ui::MB_ICONERROR);
+        ui::messageBox(this, "Could not create client list.\n" + fileWriteCause(state_.etcFile("client.ini")), "Error",
+                       ui::MB_OK | ui::MB_ICONERROR);
         return ui::kWizardStay;
     }
     return ui::kWizardDefault;

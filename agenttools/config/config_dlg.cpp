@@ -44,7 +44,7 @@ bool CConfigDlg::OnInitDialog() {
     if (!readConfigFile(state_)) {
         ui::messageBox(this,
                        "Configuration file not found.\n\nPlease exit this Configuration Utility "
-                       "and run the Installation Program.",
+                       "and run the Installation Program.\n\n" + fileReadCause(state_.configPath),
                        "Installation Error", ui::MB_OK | ui::MB_ICONERROR);
         enableItem(IDC_CONTINUE, false);
     }
@@ -73,7 +73,8 @@ void CConfigDlg::OnExit() { EndDialog(ui::IDCANCEL); }
 std::string CConfigDlg::finalCheck() const {
     std::string text;
     if (!platform::readFile(state_.configPath, text))
-        return "Configuration file not found.\nRun the Agent Installation Program.";
+        return "Configuration file not found.\nRun the Agent Installation Program.\n" +
+               fileReadCause(state_.configPath);
     // The line as the file holds it now: the password page may have written it.
     ConfigState now = state_;
     if (readConfigFile(now) && now.storedPassword.find(placeholderWord()) != std::string::npos)
@@ -121,6 +122,13 @@ CConfigApp::CConfigApp() : Application("config") {
 }
 
 bool CConfigApp::InitInstance() {
+    platform::ProgramOptions options;
+    options.program = "config";
+    options.usage = "Usage: config\n"
+                    "The host agent's configuration wizard: the password in torvel.cfg, client.ini and\n"
+                    "storage.ini in the install folder's etc/. It takes no arguments; a script named by\n"
+                    "KX_UI_SCRIPT, else the terminal, answers its dialogs.\n";
+    if (!takeCommandLine(options)) return false;
     registerConfigResources();
     CConfigDlg dialog(state);
     dialog.DoModal();

@@ -1,5 +1,10 @@
 #include "agenttools/config/config_state.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "agent/vn_agent/agent_files.h"
 #include "protocol/password/vn_passwd.h"
 #include "platform/base/paths.h"
@@ -36,6 +41,20 @@ bool readConfigFile(ConfigState& state) {
     state.manufacturer = cfg->manufacturer;
     state.enterpriseOid = cfg->enterpriseOid;
     return true;
+}
+
+std::string fileReadCause(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) return "File: " + path + " (" + std::strerror(errno) + ")";
+    return "File: " + path + " (its lines are not those of torvel.cfg: five lines, the install folder second)";
+}
+
+std::string fileWriteCause(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (::access(folder.c_str(), W_OK) != 0) return "File: " + path + " (folder " + folder + ": " + std::strerror(errno) + ")";
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return "File: " + path + " (" + std::strerror(errno) + ")";
+    return "File: " + path + " (it could not be written)";
 }
 
 std::string placeholderWord() { return kxpass::placeholderStoredForm(); }

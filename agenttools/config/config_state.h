@@ -28,6 +28,11 @@ struct ConfigState {
 // Reads torvel.cfg into the state; false when it cannot be read.
 bool readConfigFile(ConfigState& state);
 
+// The line a box adds under its own text to name the file and why it could not be read or
+// written: "File: /opt/agent/torvel.cfg (No such file or directory)".
+std::string fileReadCause(const std::string& path);
+std::string fileWriteCause(const std::string& path);
+
 // The placeholder word of an unset password (the scheme's placeholder setting).
 std::string placeholderWord();
 

@@ -107,7 +107,8 @@ int CPasswordPage::OnWizardNext() {
     if (!cfg || !agent::writeConfigFile(state_.configPath, *cfg)) {
         ui::messageBox(this,
                        "Configuration file not found.\nPlease exit the Configuration Utility and "
-                       "run Installation Program.",
+                       "run Installation Program.\n" +
+                           (cfg ? fileWriteCause(state_.configPath) : fileReadCause(state_.configPath)),
                        "Installation Error", ui::MB_OK | ui::MB_ICONERROR);
         return ui::kWizardStay;
     }

@@ -89,6 +89,13 @@ void Application::OnAppExit() {
 
 void Application::WinHelp(unsigned long data, unsigned command) { winHelp(mainFrame(), helpFilePath, command, data); }
 
+bool Application::takeCommandLine(const platform::ProgramOptions& options) {
+    const std::optional<int> code = platform::settleCommandLine(options, args_);
+    if (!code) return true;
+    exitCode_ = *code;
+    return false;
+}
+
 int Application::Run() {
     auto& q = MessageQueue::instance();
     q.setIdleHandler([] { return currentUser().idle(); });

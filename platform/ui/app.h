@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/command_line.h"
 #include "platform/ui/document.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/window.h"
@@ -35,6 +36,10 @@ public:
     virtual int Run();
     // The exit code of a program whose InitInstance refuses to run (the loop's code otherwise).
     void setExitCode(int code) { exitCode_ = code; }
+    // Holds the command line against what the program takes, before it shows anything:
+    // false after "--help" (usage on standard output, exit code 0) or an argument it does not
+    // take (the argument and the usage on standard error, the usage code).
+    bool takeCommandLine(const platform::ProgramOptions& options);
 
     void setCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
     // The arguments after the program's name, and them joined by blanks.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/command_line.h"
 #include "platform/base/number_text.h"
 #include "platform/base/paths.h"
 #include "platform/serial/serial_map.h"
@@ -116,16 +117,16 @@ int readOptions(int argc, char** argv, Options& o) {
             if (a == r.name) row = &r;
         if (!row) {
             std::fprintf(stderr, "kxsim: unknown option %s\n%s", a.c_str(), kUsage);
-            return 1;
+            return platform::kExitUsage;
         }
         const char* value = nullptr;
         if (row->takes != OptionRow::kNothing) {
             if (i + 1 < argc) value = argv[++i];
         }
         if ((row->takes != OptionRow::kNothing && !value) || !row->apply(o, value ? value : "")) {
-            std::fprintf(stderr, "kxsim: %s needs %s\n", a.c_str(),
-                         row->takes == OptionRow::kNumber ? "a number" : "a value");
-            std::exit(1);
+            std::fprintf(stderr, "kxsim: %s needs %s\n%s", a.c_str(),
+                         row->takes == OptionRow::kNumber ? "a number" : "a value", kUsage);
+            return platform::kExitUsage;
         }
     }
     return -1;

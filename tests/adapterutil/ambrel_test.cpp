@@ -67,9 +67,14 @@ TEST(Ambrel, AgainstKxkernelTheF800AdapterGetsThePackageAndWithoutAdaptersNothin
     const std::string package = writePackage();
 
     {
+        // Installed for no adapter: a failed update, its reason on the terminal.
         kxtest::ChildProgram none("adapterutil/ambrel/Ambrel", {});
-        EXPECT_EQ(none.end(0), 0) << none.output();
+        EXPECT_EQ(none.end(0), 1) << none.output();
         EXPECT_EQ(none.output().find("== box"), std::string::npos) << none.output();
+        EXPECT_NE(none.output().find("Ambrel: the driver package " + package +
+                                     " was not installed:\n  no adapter with any of its hardware ids is present"),
+                  std::string::npos)
+            << none.output();
     }
     EXPECT_TRUE(ps::installedDrivers().empty());
     EXPECT_EQ(ps::setupCalls().size(), 4u);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/command_line.h"
 #include "platform/base/settings.h"
 #include "platform/kernel/device_server.h"
 #include "tools/kxkernel/kernel_host.h"
@@ -23,6 +24,9 @@ namespace {
 
 // How long a stop waits for the drivers to let go before the process ends anyway.
 constexpr platform::Millis kStopWaitMs = 10000;
+// Exit codes besides 0: 2 a command line it does not take, 3 the drivers did not let go in
+// time, 4 a driver that cannot be loaded.
+constexpr int kExitDriverNotLoaded = 4;
 
 const char* kUsage =
     "Usage: kxkernel [options] DRIVER...\n"
@@ -59,8 +63,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             ioEvery = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || ioEvery < 0) {
-                std::cerr << "kxkernel: --io-every needs a number of milliseconds\n";
-                return 1;
+                std::cerr << "kxkernel: --io-every needs a number of milliseconds\n" << kUsage;
+                return platform::kExitUsage;
             }
         } else if (a == "--adapters" && i + 1 < argc) {
             options.options.push_back({"adapters", argv[++i]});
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
             options.options.push_back({kv.substr(0, eq), eq == std::string::npos ? "" : kv.substr(eq + 1)});
         } else if (!a.empty() && a[0] == '-') {
             std::cerr << "kxkernel: unknown option " << a << "\n" << kUsage;
-            return 1;
+            return platform::kExitUsage;
         } else {
             drivers.push_back(a);
         }
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
         std::string error;
         if (!host.loadDriver(d, error)) {
             std::cerr << "kxkernel: " << error << "\n";
-            return 2;
+            return kExitDriverNotLoaded;
         }
         std::cout << "kxkernel: driver " << d << " loaded\n";
     }

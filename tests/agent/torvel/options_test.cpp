@@ -28,5 +28,26 @@ TEST(AgentOptions, CommandLineWords) {
     EXPECT_EQ(agentHelpText().substr(0, 47), "Torvel -install          to install the service");
 }
 
+// What the agent does not take ends it with its usage before it starts anything; a letter
+// other than F, s and S would otherwise have run the agent (a "--bogus" forced a bus scan).
+TEST(AgentOptions, RefusedCommandLines) {
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } cases[] = {
+        {{}, ""},
+        {{"-Fs"}, ""},
+        {{"/REMOVE"}, ""},
+        {{"--help"}, ""},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"-xF"}, "unknown option -xF"},
+        {{"-"}, "unknown option -"},
+        {{"install"}, "unknown option install"},
+        {{"-s", "extra"}, "unexpected argument extra"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusedAgentArguments(c.args), c.why) << (c.args.empty() ? "" : c.args[0]);
+}
+
 }  // namespace
 }  // namespace agent

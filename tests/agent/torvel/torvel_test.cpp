@@ -1,6 +1,8 @@
 // torvel as it runs: a real process in a temporary platform root and installation.
 #include <fcntl.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,29 +153,49 @@ TEST(Torvel, PauseAndContinueAfterStartUpAndSigintStops) {
     EXPECT_EQ(st.state, svc::kStopped);
 }
 
-TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStep) {
+TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStepAndNamesItsCause) {
+    // A listener of another program on the agent's port, held for the case that needs it.
+    int taker = -1;
     struct Case {
         const char* what;
         std::function<void(const kxtest::AgentInstall&)> breakIt;
         bool withVnagent;
         int code;
         const char* printed;
+        // The console's next line names the cause the event log has; "{services}" stands for
+        // the services file's path.
+        std::vector<std::string> cause;
     } cases[] = {
         {"missing torvel.cfg", [](auto& i) { std::remove(i.config.c_str()); }, true, 1,
-         "Error getting configuration information. Exiting..."},
+         "Error getting configuration information. Exiting...",
+         {"\nCause: CRITICAL: Aborting.... - GC>> fopen(): No such file or directory - file: /",
+          "/torvel.cfg (VN_CONFIG: GetConfig)\n"}},
         {"bad client.ini", [](auto& i) { EXPECT_TRUE(platform::writeFileAtomic(i.etc("client.ini"), "hostA|x|2\n")); },
-         true, 2, "Error getting client information. Exiting..."},
+         true, 2, "Error getting client information. Exiting...",
+         {"\nCause: CRITICAL: Aborting.... - client.ini line 1 is malformed (GetClientData())"}},
         {"empty storage.ini", [](auto& i) { EXPECT_TRUE(platform::writeFileAtomic(i.etc("storage.ini"), "")); }, true,
-         3, "No subsystems found in 'storage.ini'. Exiting..."},
+         3, "No subsystems found in 'storage.ini'. Exiting...", {}},
         {"unwritable data folder",
          [](auto& i) {
              std::string data = platform::joinPath(i.install, "data");
              rmdir(data.c_str());
              EXPECT_TRUE(platform::writeFileAtomic(data, "not a folder"));
          },
-         true, 4, "Error getting system information. Exiting..."},
+         true, 4, "Error getting system information. Exiting...", {"\nCause: "}},
         {"no vnagent service", [](auto&) {}, false, 10,
-         ">>  Agent exiting because vnagent service does not exist."},
+         ">>  Agent exiting because vnagent service does not exist.",
+         {"\n>>  Cause: WARNING:  - Cannot find service: vnagent", "; services file {services}\n"}},
+        {"port taken",
+         [&taker](auto& i) {
+             taker = ::socket(AF_INET, SOCK_STREAM, 0);
+             sockaddr_in a{};
+             a.sin_family = AF_INET;
+             a.sin_port = htons(static_cast<std::uint16_t>(i.port));
+             ASSERT_EQ(::bind(taker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+             ASSERT_EQ(::listen(taker, 1), 0);
+         },
+         true, 10, ">>  Agent exiting because vnagent service does not exist.",
+         {"\n>>  Cause: WARNING: Socket error - bind(): ", "in use"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +203,37 @@ TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStep) {
         c.breakIt(install);
         TorvelProcess agent({});
         EXPECT_EQ(agent.waitExit(), c.code) << agent.output();
-        EXPECT_NE(agent.output().find(c.printed), std::string::npos) << agent.output();
+        const std::string out = agent.output();
+        const auto at = out.find(c.printed);
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string after = out.substr(at + std::strlen(c.printed));
+        for (std::string part : c.cause) {
+            if (const auto p = part.find("{services}"); p != std::string::npos) part.replace(p, 10, install.services);
+            EXPECT_NE(after.find(part), std::string::npos) << part << "\n" << out;
+        }
+        if (!c.cause.empty()) {
+            EXPECT_EQ(after.rfind(c.cause[0], 0), 0u) << "the cause stands on the next line\n" << out;
+        }
+        if (taker >= 0) ::close(taker);
+        taker = -1;
     }
+}
+
+// What torvel does not take ends it with its help lines before it starts anything.
+TEST(Torvel, AnOptionItDoesNotTakeGetsTheUsageAndNothingStarts) {
+    auto install = kxtest::makeAgentInstall();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus"}, {"-x"}, {"-s", "more"}}) {
+        SCOPED_TRACE(args[0]);
+        TorvelProcess agent(args);
+        EXPECT_EQ(agent.waitExit(), 64) << agent.output();
+        EXPECT_EQ(agent.output().rfind("torvel: ", 0), 0u) << agent.output();
+        EXPECT_NE(agent.output().find("Torvel -S                to disable automatic bus scan\n"), std::string::npos);
+        EXPECT_EQ(agent.output().find("Agent Version"), std::string::npos) << agent.output();
+    }
+    TorvelProcess help({"--help"});
+    EXPECT_EQ(help.waitExit(), 0);
+    EXPECT_EQ(help.output().rfind("Torvel -install          to install the service\n", 0), 0u) << help.output();
 }
 
 TEST(Torvel, HelpInstallAndRemove) {
