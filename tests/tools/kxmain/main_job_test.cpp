@@ -161,3 +161,23 @@ TEST(MainJob, BadOptionsOfItsOwnStopItBeforeAnythingStarts) {
 }
 
 }  // namespace
+
+// The window program ended on an error box at the end of the job's script: the job exits
+// with its code, the box's text in its output, and still ends what it started.
+TEST(MainJob, ItsExitCodeFollowsTheWindowProgramsOnAnErrorBox) {
+    setenv("TMPDIR", kxtest::scratchFolder("jobs").c_str(), 1);
+    Child job("tools/kxmain", {"-s", "PhysicalDrive9"});
+    const int code = job.waitAtMost(std::chrono::seconds(120));
+    const std::string out = job.output();
+    EXPECT_EQ(code, 3) << out;
+    const std::vector<std::string> road = {
+        "$ Kxr59Window -s PhysicalDrive9", "Error scanning subsystem.",
+        "SCSI Device Open Error: [SCSI Open Error: \\\\.\\PhysicalDrive9 is no name of the SCSI device map ",
+        "(quit while the box \"Tessaly\" waits for an answer: the program ends, exit code 3)",
+        "Kxr59Window ended with exit code 3"};
+    EXPECT_EQ(kxtest::foundInOrder(out, road), road) << out;
+    const std::string root = jobRoot(out);
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(lastLine(out), "platform root " + root + " removed") << out;
+    EXPECT_EQ(processesIn(root), std::vector<std::string>{});
+}
