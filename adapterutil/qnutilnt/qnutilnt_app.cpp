@@ -23,8 +23,16 @@ bool CQnutilntApp::InitInstance() {
                     "The adapter utility for the Fibre Channel host adapters of the running kernel host;\n"
                     "-d adds the diagnostic commands. A script named by KX_UI_SCRIPT, else the terminal,\n"
                     "is its user.\n";
-    options.flags = {"-d", "-D"};
-    if (!takeCommandLine(options)) return false;
+    // Any argument holding "-d" or "-D" is the diagnostic switch ("x-Dy" too); only the
+    // others are held against the usage.
+    std::vector<std::string> others;
+    for (const std::string& a : args())
+        if (a.find("-D") == std::string::npos && a.find("-d") == std::string::npos) others.push_back(a);
+    const std::optional<int> code = platform::settleCommandLine(options, others);
+    if (code) {
+        setExitCode(*code);
+        return false;
+    }
     for (const std::string& a : args())
         if (a.find("-D") != std::string::npos || a.find("-d") != std::string::npos) diagnostic_ = true;
     RegisterResources();

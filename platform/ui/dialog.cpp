@@ -379,6 +379,11 @@ bool Dialog::Create(Window* owner) {
 
 void Dialog::DestroyWindow() { destroyWindow(); }
 
+void Dialog::updateWindow() {
+    Window::updateWindow();
+    if (!modal_ && isVisible()) currentUser().windowRepainted(*this);
+}
+
 bool Dialog::routeCommand(int id, CommandUpdate* update) {
     if (ownCommand(id, update)) return true;
     if (id == IDOK || id == IDCANCEL) {

@@ -93,6 +93,9 @@ public:
     void DestroyWindow();
     void EndDialog(int result);
     bool isModal() const { return modal_; }
+    // Paints at once; a shown modeless dialog's new picture goes to the user, who may be
+    // waiting for the program to finish what it is doing.
+    void updateWindow();
     bool hasEnded() const { return ended_; }
     int result() const { return result_; }
 

@@ -20,18 +20,32 @@ TerminalUser::~TerminalUser() = default;
 TerminalUser& TerminalUser::standard() {
     static TerminalUser* user = [] {
         const std::string path = platform::setting("KX_UI_SCRIPT", "");
+        TerminalUser* u = nullptr;
         if (!path.empty()) {
             auto file = std::make_unique<std::ifstream>(path);
             if (*file) {
-                auto* u = new TerminalUser(*file, std::cout, Mode::Script);
+                u = new TerminalUser(*file, std::cout, Mode::Script);
                 u->owned_ = std::move(file);
-                return u;
+            } else {
+                std::cerr << "cannot read the user script " << path << "; reading standard input\n";
             }
-            std::cerr << "cannot read the user script " << path << "; reading standard input\n";
         }
-        return new TerminalUser(std::cin, std::cout, isatty(STDIN_FILENO) ? Mode::Person : Mode::Script);
+        if (!u) u = new TerminalUser(std::cin, std::cout, isatty(STDIN_FILENO) ? Mode::Person : Mode::Script);
+        u->standard_ = true;
+        return u;
     }();
     return *user;
+}
+
+bool TerminalUser::quiet() const {
+    if (mode_ == Mode::Quiet) return true;
+    if (!standard_) return false;
+    // A program started for automation is driven by its client: its input running out, or
+    // going astray, must not end it.
+    const Application* app = Application::current();
+    if (!app) return false;
+    const CommandLineInfo info = app->ParseCommandLine();
+    return info.runEmbedded || info.runAutomated;
 }
 
 void TerminalUser::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
@@ -40,14 +54,14 @@ void TerminalUser::say(const std::string& text) { out_ << text << std::flush; }
 
 void TerminalUser::failed(const ScriptLine& line, const std::string& why) {
     say("cannot: " + why + "\n");
-    if (mode_ != Mode::Script) return;
+    if (mode_ != Mode::Script || quiet()) return;
     say("(the script cannot go on at " + line.where() + ": the program ends, exit code " +
         std::to_string(kExitScriptLineFailed) + ")\n");
     exitProcess(kExitScriptLineFailed);
 }
 
 void TerminalUser::endedWhileWaiting(const std::string& what, bool byQuit) {
-    if (mode_ == Mode::Quiet) return;
+    if (quiet()) return;
     say(std::string(byQuit ? "(quit" : "(the input ended") + " while " + what +
         " waits for an answer: the program ends, exit code " + std::to_string(kExitScriptEnded) + ")\n");
     exitProcess(kExitScriptEnded);
@@ -73,7 +87,7 @@ bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
         ++lineNo_;
         std::string error;
         if (!parseScriptLine(text, lineNo_, line, error)) {
-            if (mode_ != Mode::Script) {
+            if (mode_ != Mode::Script || quiet()) {
                 say(error + "\n");
                 continue;
             }
@@ -86,7 +100,17 @@ bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
     }
 }
 
-void TerminalUser::windowShown(Window& w) { say("== shown\n" + w.picture()); }
+void TerminalUser::windowShown(Window& w) {
+    lastPicture_ = w.picture();
+    say("== shown\n" + lastPicture_);
+}
+
+void TerminalUser::windowRepainted(Window& w) {
+    std::string picture = w.picture();
+    if (picture == lastPicture_) return;
+    lastPicture_ = std::move(picture);
+    say("== now\n" + lastPicture_);
+}
 
 void TerminalUser::runModal(Dialog& dlg) {
     say("== " + dlg.title() + "\n" + dlg.picture());
@@ -99,12 +123,12 @@ void TerminalUser::runModal(Dialog& dlg) {
         }
         if (l.word == "dialog") {
             if (dialogMatches(l, dlg)) continue;
-            if (mode_ == Mode::Script) failed(l, l.where() + " does not match " + dlg.title());
+            if (mode_ == Mode::Script && !quiet()) failed(l, l.where() + " does not match " + dlg.title());
             say("note: " + l.where() + " does not match " + dlg.title() + "\n");
             continue;
         }
         if (isEventWord(l.word)) {
-            if (mode_ == Mode::Script) failed(l, l.where() + " is not for a dialog");
+            if (mode_ == Mode::Script && !quiet()) failed(l, l.where() + " is not for a dialog");
             say("note: " + l.where() + " is not for a dialog; skipped\n");
             continue;
         }
@@ -131,7 +155,7 @@ int TerminalUser::messageBox(const MessageBoxRequest& b) {
         std::string word = l.word == "box" ? l.arg(0) : l.word;
         const int a = answerFromName(word);
         if (a && boxOffers(b.style, a)) return a;
-        if (mode_ == Mode::Script) failed(l, what + " has no button " + quoted(word));
+        if (mode_ == Mode::Script && !quiet()) failed(l, what + " has no button " + quoted(word));
         say("the box has no button " + quoted(word) + "\n");
     }
     endedWhileWaiting(what, false);
@@ -148,7 +172,7 @@ int TerminalUser::chooseFromMenu(const Menu& m, Window*) {
         const long id = std::strtol(w.c_str(), &end, 10);
         const Menu::Item* item = end && *end == '\0' ? m.find(static_cast<int>(id)) : nullptr;
         if (item && item->enabled) return static_cast<int>(id);
-        if (mode_ == Mode::Script) failed(l, "no such command in the menu: " + w);
+        if (mode_ == Mode::Script && !quiet()) failed(l, "no such command in the menu: " + w);
         say("no such command in the menu\n");
     }
     endedWhileWaiting("a menu", false);
@@ -170,7 +194,7 @@ std::optional<std::string> TerminalUser::chooseFile(const FileDialogRequest& r) 
 bool TerminalUser::idle() {
     ScriptLine l;
     if (!next(l, "> ")) {
-        if (mode_ == Mode::Quiet || closedAtEnd_) return false;
+        if (quiet() || closedAtEnd_) return false;
         closedAtEnd_ = true;
         closeAtEnd();
         return true;

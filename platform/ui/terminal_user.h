@@ -51,11 +51,15 @@ public:
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     bool idle() override;
     void windowShown(Window& window) override;
+    void windowRepainted(Window& window) override;
 
 private:
     // The next line that says something; false at the end of the input.
     bool next(ScriptLine& line, const std::string& prompt);
     void say(const std::string& text);
+    // Goes quiet at the end whatever the mode: a user made in code, or the program's own
+    // user in a program started for automation.
+    bool quiet() const;
     // A line found nothing to act on: reported; in script mode the program ends.
     void failed(const ScriptLine& line, const std::string& why);
     // The input is over (or the script said quit) while `what` waits for an answer.
@@ -67,6 +71,8 @@ private:
     std::unique_ptr<std::istream> owned_;
     bool ended_ = false;
     bool closedAtEnd_ = false;
+    bool standard_ = false;
+    std::string lastPicture_;  // of the last window shown or repainted
     Mode mode_;
     std::map<std::string, Command> commands_;
     int lineNo_ = 0;

@@ -38,6 +38,9 @@ public:
     virtual bool idle() { return false; }
     // A modeless window appeared.
     virtual void windowShown(Window& window) {}
+    // A shown modeless window painted itself again while the program works (a status
+    // window's new step).
+    virtual void windowRepainted(Window& window) {}
 };
 
 // The current user: the one installed, else the terminal user.

@@ -114,7 +114,7 @@ TEST(KxService, InstallsAndRemovesItselfAndItsEventSource) {
     {
         // The source again is overwritten; the service is there already.
         kxtest::ChildProgram again(kProgram, {"/install"});
-        EXPECT_EQ(again.end(0), 0);
+        EXPECT_EQ(again.end(0), 1) << "a step failed";
         EXPECT_EQ(again.output(),
                   "EventLog Message source install successfully\n"
                   "Unable to install Orvane KX_Service - The specified service already exists. (0x431)\n");
@@ -130,7 +130,7 @@ TEST(KxService, InstallsAndRemovesItselfAndItsEventSource) {
               0);
     {
         kxtest::ChildProgram remove(kProgram, {"-Remove"});
-        EXPECT_EQ(remove.end(0), 0);
+        EXPECT_EQ(remove.end(0), 1) << "nothing to remove";
         EXPECT_EQ(remove.output(),
                   "Unable to remove Orvane KX_Service - The specified service does not exist as an installed service. "
                   "(0x424)\nUnable to remove EventLog Message source KX_Service - The system cannot find the file "
@@ -139,8 +139,8 @@ TEST(KxService, InstallsAndRemovesItselfAndItsEventSource) {
 }
 
 TEST(KxService, WithoutTheKernelHostTheDispatchedServiceLogsEvent3AndStops) {
-    // "install" without a dash is no command: the dispatcher starts.
-    kxtest::ChildProgram service(kProgram, {"install"});
+    // Without arguments the dispatcher starts ("install" without a dash is refused).
+    kxtest::ChildProgram service(kProgram, {});
     EXPECT_EQ(service.end(0), 0);
     EXPECT_EQ(service.output(),
               "KX_Service -install          to install the service\n"

@@ -24,9 +24,9 @@ namespace {
 
 // How long a stop waits for the drivers to let go before the process ends anyway.
 constexpr platform::Millis kStopWaitMs = 10000;
-// Exit codes besides 0: 2 a command line it does not take, 3 the drivers did not let go in
-// time, 4 a driver that cannot be loaded.
-constexpr int kExitDriverNotLoaded = 4;
+// Exit codes besides 0: 2 a driver that cannot be loaded, 3 the drivers did not let go in
+// time, 64 a command line it does not take.
+constexpr int kExitDriverNotLoaded = 2;
 
 const char* kUsage =
     "Usage: kxkernel [options] DRIVER...\n"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             ioEvery = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || ioEvery < 0) {
                 std::cerr << "kxkernel: --io-every needs a number of milliseconds\n" << kUsage;
-                return platform::kExitUsage;
+                return platform::kExitUsageTaken;
             }
         } else if (a == "--adapters" && i + 1 < argc) {
             options.options.push_back({"adapters", argv[++i]});
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
             options.options.push_back({kv.substr(0, eq), eq == std::string::npos ? "" : kv.substr(eq + 1)});
         } else if (!a.empty() && a[0] == '-') {
             std::cerr << "kxkernel: unknown option " << a << "\n" << kUsage;
-            return platform::kExitUsage;
+            return platform::kExitUsageTaken;
         } else {
             drivers.push_back(a);
         }

@@ -22,14 +22,18 @@ void CStatusDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.text(kTitleControl, m_title);
 }
 
+// Each change is painted at once: the program is busy until the step ends, and the person
+// watching a long scan should see which step it is at.
 void CStatusDlg::SetTitle(const std::string& text) {
     m_title = text;
     if (ui::Window* w = item(kTitleControl)) w->setText(text);
+    updateWindow();
 }
 
 void CStatusDlg::SetStatus(const std::string& text) {
     m_status = text;
     if (ui::Window* w = item(kStatusControl)) w->setText(text);
+    updateWindow();
 }
 
 }  // namespace kxwin

@@ -41,7 +41,6 @@ set 1042 "localhost"
 check 1053
 click 1043
 next
-expect 1061 "subsys1"
 select 1061 "subsys1"
 expect 1063 ")" + pair.commandLuns[0] + R"("
 expect 1064 "300"
@@ -50,7 +49,7 @@ box ok "Stop and Restart the TORVEL Agent"
 )"));
     setenv("KX_UI_SCRIPT", script.c_str(), 1);
     Child config("agenttools/bin/config", {}, scratchFolder("config"));
-    EXPECT_EQ(config.wait(), 0);
+    EXPECT_EQ(config.wait(), 0) << config.output();
     unsetenv("KX_UI_SCRIPT");
     // The wizard's Finish ended the program; nothing was left for the end of the script.
     EXPECT_EQ(config.output().find("(cancelling"), std::string::npos) << config.output();

@@ -49,7 +49,7 @@ TEST(Kxsim, HelpSaysHowToUseIt) {
     EXPECT_NE(p.output().find("Usage: kxsim"), std::string::npos);
     EXPECT_NE(p.output().find("--state FILE"), std::string::npos);
     Program bad({"--frobnicate"});
-    EXPECT_EQ(bad.end(0), 1);
+    EXPECT_EQ(bad.end(0), 2);
 }
 
 TEST(Kxsim, ServesThePairOnItsPtysAndSocketAndSavesItsStateOnExit) {

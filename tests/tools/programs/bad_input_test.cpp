@@ -139,7 +139,7 @@ const Case kCases[] = {
     {"AmbrelUnknownOption", "adapterutil/ambrel/Ambrel", {"--bogus"}, "", 2, {"Ambrel: unknown option --bogus\n"}, {}},
     {"QnutilntUnknownOption", "adapterutil/qnutilnt/QNUTILNT", {"-x"}, "", 2,
      {"QNUTILNT: unknown option -x\nUsage: QNUTILNT [-d]\n"}, {}},
-    {"KxkernelUnknownOption", "tools/kxkernel/kxkernel", {"--bogus"}, "", 2,
+    {"KxkernelUnknownOption", "tools/kxkernel/kxkernel", {"--bogus"}, "", 64,
      {"kxkernel: unknown option --bogus\nUsage: kxkernel"}, {}},
     {"KxsimUnknownOption", "sim/kxsim/kxsim", {"--bogus"}, "", 2, {"kxsim: unknown option --bogus\nUsage: kxsim"}, {}},
     {"KxsimNumberMissing", "sim/kxsim/kxsim", {"--gap", "soon"}, "", 2, {"kxsim: --gap needs a number\nUsage: kxsim"}, {}},

@@ -1,6 +1,7 @@
 // Kxb59Window as a user meets it: started stand-alone over a serial line or through the
 // agent, or by automation, against the emulated KXB59 pair, with "&New" and the connection
 // dialogs of a program that has no direct SCSI.
+#include "window/ui/applet_process.h"
 #include "tests/window/kxb59/program_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/connect_network_ids.h"
@@ -109,7 +110,7 @@ TEST_F(Kxb59Program, AFailedScanUnderAutomationReportsTheFailureWordAndEnds) {
     user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
     ASSERT_NE(openForAutomation(), nullptr);
     pump();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, kxwin::kExitError);  // a failure, not a close
     const auto calls = manager->calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().describe(), "1(\"\", \"\", \"10000001000\")");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "window/ui/applet_process.h"
 #include "platform/base/ascii_text.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/property_sheet.h"
@@ -208,12 +209,12 @@ TEST_F(Kxm59Wizard, ARefusedLockNeverOpensTheWizard) {
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Cannot Obtain Agent Configuraton Lock");
 }
 
-TEST_F(Kxm59Wizard, LosingTheAgentWhileCreatingEndsTheProgramWithExitCodeZero) {
+TEST_F(Kxm59Wizard, LosingTheAgentWhileCreatingEndsTheProgramWithTheErrorCode) {
     startWith([](kxsim::Subsystem& s) { addFreeDisks(s, 1); });
     agent.dropOnCommand = "initialize disk10200 nosave_configuration";
     wizard().click(kJbod).next().then(choose({"DISK10200"})).next().next().next().finish();
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), kxwin::kExitError);
     EXPECT_TRUE(user.done()) << user.pending();
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
 }

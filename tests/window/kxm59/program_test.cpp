@@ -1,6 +1,7 @@
 // Kxm59Window as a user meets it: the application and main frame of the KXM59 profile
 // started stand-alone through the connection dialogs or by automation, against the emulated
 // KXM59 pair (kxsim's built-in one), with "&New" and "&Close".
+#include "window/ui/applet_process.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/applet_form_ids.h"
@@ -90,7 +91,7 @@ TEST_F(Kxm59Program, AFailedScanUnderAutomationReportsNoNamesAndEnds) {
     ASSERT_NE(openForAutomation(), nullptr);
     user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
     pump();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, kxwin::kExitError);  // a failure, not a close
     ASSERT_EQ(boxes().size(), 1u) << ui::Transcript::text();
     const auto calls = manager->calls();
     ASSERT_FALSE(calls.empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "tests/window/session/fake_agent.h"
 #include "tests/window/session/session_user.h"
 #include "tests/window/session/whole_model.h"
+#include "platform/ui/terminal_user.h"
 #include "window/session/status_dlg.h"
 #include "window/session/subsystem_session.h"
 
@@ -204,4 +206,24 @@ TEST_F(EmulatedSubsystem, AFailedScanLeavesNoWindowAndFreesTheMutex) {
         t.join();
         EXPECT_TRUE(free);
     }
+}
+
+// A person watching a serial scan from a terminal sees the status window's every step as the
+// scan reaches it, not one empty window for the whole scan.
+TEST_F(EmulatedSubsystem, TheTerminalShowsEachStepOfASerialScan) {
+    kxtest::ManualClockScope clock;
+    makePair();
+    std::istringstream in;
+    std::ostringstream out;
+    platform::ui::TerminalUser terminal(in, out, platform::ui::TerminalUser::Mode::Person);
+    platform::ui::setUser(&terminal);
+    auto s = session(0);
+    const bool scanned = s->Scan() != nullptr;
+    platform::ui::setUser(&user);
+    ASSERT_TRUE(scanned) << s->GetErrorTextRaw();
+    std::vector<std::string> steps = {"== shown\ndialog 137 \"Subsystem Status\""};
+    for (const char* data : {"CONTROLLER", "HOST", "DEVICE", "STORAGESET", "UNIT", "REMOTE COPY", "ASSOCIATION"})
+        steps.push_back(std::string("== now\ndialog 137 \"Subsystem Status\"\n  static 1254 \"Scanning...\"\n"
+                                    "  static 1255 \"Acquiring ") + data + " data\"\n");
+    EXPECT_EQ(kxtest::foundInOrder(out.str(), steps), steps) << out.str();
 }

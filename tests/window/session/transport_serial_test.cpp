@@ -5,6 +5,7 @@
 
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
+#include "platform/serial/serial_map.h"
 #include "platform/serial/virtual_serial_line.h"
 #include "tests/support/test_support.h"
 #include "window/session/transport.h"
@@ -71,12 +72,14 @@ TEST_F(SerialChannel, ExecuteNoWaitCollectsWhatComesWithinTheReplyWait) {
     transport.Close();
 }
 
-TEST_F(SerialChannel, APortThatCannotBeOpenedKeepsItsSystemError) {
+TEST_F(SerialChannel, APortThatCannotBeOpenedKeepsItsSystemErrorAndNamesItsCause) {
     settings.portName = "COM249";
     settings.replyWait = 3;
     transport.SetError("earlier text", 0);
     EXPECT_EQ(transport.OpenSerial(settings), -1);
     EXPECT_EQ(transport.GetErrorCode(), platform::kErrorFileNotFound);
-    EXPECT_EQ(transport.GetErrorText(), "earlier text");
+    EXPECT_EQ(transport.GetErrorText(), "COM249 = /dev/ttyS248 (not in the serial device map " +
+                                            platform::serialDeviceMapPath() +
+                                            "): The system cannot find the file specified.");
     EXPECT_EQ(transport.GetSerialReplyWait(), 3);
 }

@@ -3,6 +3,7 @@
 // Cancel rules, a refused login, a failed scan, and "&New".
 #include <gtest/gtest.h>
 
+#include "window/ui/applet_process.h"
 #include "platform/ui/dialog.h"
 #include "platform/base/settings.h"
 #include "platform/ui/message_queue.h"
@@ -203,7 +204,7 @@ TEST_F(AppletTest, FailedFirstScanShowsTheErrorAndEndsTheProgram) {
     agent.onCommand = [](const std::string&, const std::string&) { return std::string("no controller here\r\n"); };
     user.box(ui::IDOK, "Error scanning subsystem.\n");
     start({"-n", "localhost", "lab"});
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, kxwin::kExitError);  // a failure, not a close
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Tessaly");
     EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONERROR);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "window/ui/applet_process.h"
 #include "platform/ole/recording_object.h"
 #include "platform/ole/registration.h"
 #include "platform/ole/running_objects.h"
@@ -126,7 +127,7 @@ TEST_F(Automation, AFailedFirstScanEndsTheProgramAfterItsBoxAndReport) {
     doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "p.phy,g.grd", "", 0, 0, 0, 0);
     user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
     pump();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, kxwin::kExitError);  // a failure, not a close
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "Error scanning subsystem. Tessaly will now terminate.");
     EXPECT_EQ(boxes()[0].title, "Tessaly");
@@ -145,7 +146,7 @@ TEST_F(Automation, WithoutTheManagerTheFailedScanSaysSoAndStillEnds) {
     user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
     user.box(ui::IDOK, "Error - Could not acquire Zelt.MGR.1 object");
     pump();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, kxwin::kExitError);  // a failure, not a close
     const auto b = boxes();
     ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[0].style, ui::MB_OK | ui::MB_ICONERROR);

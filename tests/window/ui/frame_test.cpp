@@ -3,6 +3,7 @@
 // in-place frame and the server item.
 #include <gtest/gtest.h>
 
+#include "window/ui/applet_process.h"
 #include "platform/ole/server_document.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/canvas.h"
@@ -209,7 +210,7 @@ TEST_F(MainWindow, LosingTheAgentEndsTheProgramAfterItsBox) {
     startNamed();
     agent.dropOnCommand = "sho this";
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ID_VIEW_REFRESH); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ID_VIEW_REFRESH); }), kxwin::kExitError);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Lost Communication with Agent");
     EXPECT_NE(boxes()[0].text.find("The Tessaly for localhost / lab, WILL NOW TERMINATE!!!"), std::string::npos);
