@@ -38,7 +38,7 @@ ProgramRun runProgram(const std::string& relative, std::vector<std::string> args
     const std::string scratch = kxtest::scratchFolder("run");
     const std::string in = platform::joinPath(scratch, "input.txt");
     const std::string out = platform::joinPath(scratch, "output.txt");
-    platform::writeFileAtomic(in, input);
+    if (!platform::writeFileAtomic(in, input)) ADD_FAILURE() << "cannot write " << in;
     const std::string program = kxtest::builtProgram(relative);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -155,7 +155,7 @@ TEST_P(BadInput, NamesTheCauseEndsWithACodeThatTellsAndDoesNothingElse) {
     const std::string folder = kxtest::scratchFolder("cwd");
     // No agent answers: "vnagent" names a port nothing listens on.
     const std::string services = platform::joinPath(folder, "services");
-    platform::writeFileAtomic(services, "vnagent\t1/tcp\nvngui\t1/tcp\n");
+    ASSERT_TRUE(platform::writeFileAtomic(services, "vnagent\t1/tcp\nvngui\t1/tcp\n"));
     const std::vector<std::string> before = filesIn(root);
     const ProgramRun r = runProgram(c.program, c.args, c.input, folder,
                              {{"KX_SCSI_SG", "off"}, {"KX_SERVICES_FILE", services}, {"KX_UI_SCRIPT", ""}});
