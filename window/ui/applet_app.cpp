@@ -1,6 +1,7 @@
 #include "window/ui/applet_app.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "platform/base/paths.h"
 #include "platform/ole/remote.h"
@@ -107,6 +108,10 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
 
 bool CAppletApp::InitInstance() {
     const ProgramProfile& profile = m_profile;
+    // "--help" answers on the terminal before anything is shown or registered; any other
+    // argument the program does not take gets its usage box below.
+    if (platform::checkCommandLine(CommandLineOptions(), args()).verdict == platform::CommandLineCheck::Verdict::Help)
+        return takeCommandLine(CommandLineOptions());
     std::string missing;
     // Every way out before the message loop but a found running window is a failure.
     setExitCode(kExitError);
@@ -182,6 +187,29 @@ bool CAppletApp::RefuseConnectionSwitches() {
         return false;
     }
     return true;
+}
+
+platform::ProgramOptions CAppletApp::CommandLineOptions() const {
+    platform::ProgramOptions o;
+    o.program = std::filesystem::path(platform::modulePath()).filename().string();
+    o.usageCode = kExitUsage;
+    // The manager program's switches, in either letter case.
+    o.flags = {"-Embedding", "-embedding", "-Automation", "-automation"};
+    o.maxOperands = 1;
+    if (m_profile.connectionSwitches) {
+        o.valued = {"-n", "-N", "-s", "-S"};
+        o.maxOperands = 2;  // the subsystem after "-n hostname", or "/Embedding"
+        o.usage = "Usage: " + o.program + " [-n hostname subsysname | -s devicename]\n"
+                  "  -n hostname subsysname  the subsystem served by the host agent on hostname\n"
+                  "  -s devicename           the controller behind a SCSI device (PhysicalDrive0)\n"
+                  "Without them it asks how to reach the subsystem (Connection Selection).\n";
+    } else {
+        o.usage = "Usage: " + o.program + "\n"
+                  "It takes no switches: it asks how to reach the subsystem when it starts.\n";
+    }
+    o.usage += "-Embedding: started by the manager program, it waits for its connection.\n"
+               "Exit codes: 0 closed, 1 ended on an error box, 2 a command line it does not take.\n";
+    return o;
 }
 
 int CAppletApp::ExitInstance() {

@@ -83,6 +83,9 @@ protected:
     virtual bool ProbeAgent(const std::string& host, const std::string& subsystem);
     // A program without connection switches refuses any other argument (usage box, exit 2).
     bool RefuseConnectionSwitches();
+    // What the command line takes, as "--help" prints it: the connection switches when the
+    // profile has them, and the manager program's switches.
+    platform::ProgramOptions CommandLineOptions() const;
     // Writes the OLE server keys (the program file as the in-place server) and the applet
     // key.
     virtual void UpdateRegistration();

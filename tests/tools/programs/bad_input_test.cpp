@@ -117,6 +117,17 @@ const Case kCases[] = {
      {"ERROR - Unknow command line operation: -s\nTessaly takes no command line parameters"}, kWindowFiles},
     {"Kxb59TakesNoSwitches", "window/kxb59/Kxb59Window", {"-n", "a", "b"}, "ok\n", 2,
      {"ERROR - Unknow command line operation: -n\nTessaly takes no command line parameters"}, kWindowFiles},
+    // "--help" is answered on the terminal: no box, nothing registered, exit code 0.
+    {"Kxr59Help", kKxr59, {"--help"}, "", 0,
+     {"Usage: Kxr59Window [-n hostname subsysname | -s devicename]\n", "-Embedding"}, {}},
+    {"Kxr38Help", "window/kxr38/Kxr38Window", {"-n", "host", "sub", "--help"}, "", 0,
+     {"Usage: Kxr38Window [-n hostname subsysname | -s devicename]\n"}, {}},
+    {"Kxm59Help", "window/kxm59/Kxm59Window", {"--help"}, "", 0,
+     {"Usage: Kxm59Window\nIt takes no switches"}, {}},
+    {"Kxb59Help", "window/kxb59/Kxb59Window", {"--help"}, "", 0,
+     {"Usage: Kxb59Window\nIt takes no switches"}, {}},
+    {"Kxb59HelpAfterASwitchItDoesNotTake", "window/kxb59/Kxb59Window", {"-s", "--help"}, "ok\n", 2,
+     {"ERROR - Unknow command line operation: -s"}, kWindowFiles},
     // The agent and its tools.
     {"TorvelUnknownOption", "agent/torvel/torvel", {"--bogus"}, "", 64,
      {"torvel: unknown option --bogus\n", "Torvel -install          to install the service\n"}, {}},
