@@ -20,6 +20,16 @@ std::string hardwareId(std::uint16_t device, std::uint16_t subsystemVendor) {
     return text;
 }
 
+// The system's words for a known number; a number it has none for in hexadecimal, as the
+// installation library's numbers are read (0xE000020B) and as setup/calls.log records them.
+std::string setupErrorLine(std::uint32_t error) {
+    if (error <= 0xFFFF && platform::systemErrorText(static_cast<int>(error)))
+        return platform::systemErrorLine(static_cast<int>(error));
+    char text[32];
+    std::snprintf(text, sizeof text, "error 0x%08X", error);
+    return text;
+}
+
 void addTemplate() {
     if (platform::ui::Resources::dialog(kNoticeTemplate)) return;
     platform::ui::Resources::addDialog(
@@ -54,7 +64,7 @@ bool UpdateNoticeDlg::OnInitDialog() {
         installed = installed || rc == 0;
         // An id of an adapter kind that is not present is the usual case, not a failure.
         if (rc != 0 && rc != platform::setup::kErrorNoSuchDevice)
-            reasons += "  " + id + ": " + platform::systemErrorLine(static_cast<int>(rc)) + "\n";
+            reasons += "  " + id + ": " + setupErrorLine(rc) + "\n";
     }
     if (!installed) {
         failure_ = "Ambrel: the driver package " + package + " was not installed:\n" +

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "adapterutil/ambrel/ambrel.h"
@@ -55,6 +56,39 @@ TEST(Ambrel, TheFourIdsAreTriedBeforeTheNoticeShowsTwoSecondsLater) {
     EXPECT_EQ(installed[0].hardwareId, ids[2]);
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(app.notice(), nullptr);
+}
+
+// An installation that fails for a present adapter names the reason: the system's words for
+// a number it has words for, else the number in hexadecimal.
+TEST(Ambrel, AFailedInstallationNamesItsReason) {
+    kxtest::ManualClockScope clock;
+    const auto ids = ambrel::HardwareIds();
+    ASSERT_TRUE(ps::addHardwareIds({ids[1]}));
+    struct Case {
+        const char* name;
+        bool package;
+        bool recordWritable;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"no package", false, true, "The system cannot find the file specified."},
+                          Case{"record not written", true, false, "error 0x0000001D"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string record = platform::joinPath(platform::rootFolder("setup"), "drivers.map");
+        std::filesystem::remove_all(record);
+        std::filesystem::remove(platform::joinPath(platform::systemDirectory(), "oemsetup.inf"));
+        if (c.package) writePackage();
+        // A folder where the record goes: it cannot be written, whoever runs the test.
+        if (!c.recordWritable) {
+            ASSERT_TRUE(std::filesystem::create_directory(record));
+        }
+        ambrel::AmbrelApp app;
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_NE(app.notice(), nullptr);
+        EXPECT_EQ(app.notice()->failure(), "Ambrel: the driver package " + ambrel::PackagePath() +
+                                               " was not installed:\n  " + ids[1] + ": " + c.reason + "\n");
+        EXPECT_EQ(app.ExitInstance(), 1);
+    }
+    std::filesystem::remove_all(platform::joinPath(platform::rootFolder("setup"), "drivers.map"));
 }
 
 TEST(Ambrel, AgainstKxkernelTheF800AdapterGetsThePackageAndWithoutAdaptersNothingIsRecorded) {
