@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "platform/base/paths.h"
 #include "tests/agenttools/scan_tools.h"
@@ -65,6 +68,35 @@ TEST_F(PelmoreHost, WritesOneLinePerSubsystemOrReportsThem) {
     run = runTool("agenttools/bin/pelmore", {nowhere}, folder);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(log(), "pelmore: file open error (" + nowhere + ").\npelmore program terminated\n");
+}
+
+// A data file that cannot be written: exit code 1, the file and the system's reason on the
+// terminal and in the log, and nothing left behind or lost where it was to go.
+TEST_F(PelmoreHost, ADataFileThatCannotBeWrittenIsNamedWithItsReason) {
+    auto single = kxtest::startEmulator(kxtest::singleController("KXM59", "ZG64100176"), "single");
+    ASSERT_TRUE(single && single->ready);
+    const std::string taken = platform::joinPath(folder, "taken");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(taken, "kept.txt"), "kept\n"));
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{platform::joinPath(folder, "no/such/folder/scandata.tvl"), "No such file or directory"},
+                          Case{taken, "Is a directory"}}) {
+        SCOPED_TRACE(c.path);
+        auto run = runTool("agenttools/bin/pelmore", {c.path}, folder);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("pelmore: file open error (" + c.path + "): " + c.reason + "\npelmore program terminated.\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(log(), "pelmore: file open error (" + c.path + ").\npelmore program terminated\n");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"pelmore.log", "taken"}));
+    }
+    EXPECT_EQ(readText(platform::joinPath(taken, "kept.txt")), "kept\n");
 }
 
 TEST_F(PelmoreHost, AHostWithOnlyAnUnrecognisedControllerGivesAnEmptyFile) {
