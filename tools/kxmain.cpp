@@ -12,6 +12,7 @@
 // has the emulator serve the subsystem of a kxsim state file (not written back) in place of
 // its built-in one: a file that is missing or cannot be read stops the job before it starts
 // anything, as does an option of its own that it does not know (exit code 2, with the usage).
+// With KX_MAIN_JOB_SETTLE_ONLY=1 it only settles its options (exit code 100 when they hold).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -49,6 +50,9 @@ constexpr platform::Millis kStopGraceMs = 15'000;
 // A free port taken by another program before torvel binds it: torvel ends, and the job
 // tries again on another port.
 constexpr int kAgentStartAttempts = 3;
+// The answer to KX_MAIN_JOB_SETTLE_ONLY=1 when the options hold and the job would start; any
+// other code is the job's own answer (0 after --help, 2 for an option it does not take).
+constexpr int kOptionsHold = 100;
 
 volatile sig_atomic_t g_stopRequested = 0;
 
@@ -308,6 +312,10 @@ int main(int argc, char** argv) {
             windowArgs.push_back(a);
         }
     }
+    // scripts/main-job asks this before it builds the whole tree, so that a bad option is
+    // refused at once; nothing is started.
+    if (const char* only = std::getenv("KX_MAIN_JOB_SETTLE_ONLY"); only && std::string(only) == "1")
+        return kOptionsHold;
     std::printf("kxsuite %s: the controller emulator, the host agent and Kxr59Window\n", KX_VERSION);
     const bool throughAgent = windowArgs.empty() || windowArgs.front() != "-s";
 

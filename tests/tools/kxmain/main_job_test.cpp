@@ -2,9 +2,11 @@
 // window program through the agent, prints the main window and ends all three.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,6 +160,62 @@ TEST(MainJob, BadOptionsOfItsOwnStopItBeforeAnythingStarts) {
         EXPECT_EQ(out.find("kxsuite "), std::string::npos) << out;  // the banner of a job that starts
     }
     EXPECT_TRUE(std::filesystem::is_empty(jobs)) << "no platform root made";
+}
+
+// scripts/main-job settles the job's options before it builds the whole tree: a bad option or
+// --help is answered after kxmain alone is built; good options go on to the full build. The
+// script runs in a copy of the tree's layout whose cmake only records how it was called.
+TEST(MainJob, TheScriptSettlesTheOptionsBeforeItBuildsTheTree) {
+    const std::string tree = kxtest::scratchFolder("tree");
+    const std::string bin = kxtest::scratchFolder("bin");
+    const std::string calls = platform::joinPath(bin, "calls.txt");
+    std::filesystem::create_directories(tree + "/scripts");
+    std::filesystem::create_directories(tree + "/build/default/tools");
+    std::filesystem::copy_file(std::string(KX_SOURCE_DIR) + "/scripts/main-job", tree + "/scripts/main-job");
+    std::filesystem::create_symlink(kxtest::builtProgram("tools/kxmain"), tree + "/build/default/tools/kxmain");
+    // Configuring and building kxmain succeed; the whole tree's build fails, so that no job runs.
+    ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(bin, "cmake"),
+                                          "#!/bin/sh\necho \"$*\" >> '" + calls +
+                                              "'\ncase \"$*\" in\n  '--preset default'|*'--target kxmain') exit 0 ;;\n"
+                                              "esac\nexit 7\n",
+                                          0755));
+    const std::string path = bin + ":" + std::getenv("PATH");
+    const std::vector<std::string> settle = {"--preset default", "--build --preset default --target kxmain"};
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+        bool builds;
+    };
+    for (const Case& c : {Case{"--bogus", 2, "kxmain: unknown option --bogus\nusage: scripts/main-job", false},
+                          Case{"--state /no/such.state", 2, "kxmain: --state /no/such.state: cannot read the state file", false},
+                          Case{"--help", 0, "usage: scripts/main-job", false},
+                          Case{"--keep -s PhysicalDrive0", 7, "", true}}) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(calls);
+        const std::string out = platform::joinPath(bin, "out.txt");
+        const std::string command = "PATH='" + path + "' '" + tree + "/scripts/main-job' " + c.args + " >'" + out + "' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        std::string output, called;
+        platform::readFile(out, output);
+        platform::readFile(calls, called);
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("kxsuite "), std::string::npos) << output;  // no job started
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < called.size();) {
+            const auto end = called.find('\n', at);
+            lines.push_back(called.substr(at, end - at));
+            at = end == std::string::npos ? called.size() : end + 1;
+        }
+        ASSERT_GE(lines.size(), settle.size()) << called;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), settle);
+        EXPECT_EQ(lines.size(), c.builds ? 3u : 2u) << called;
+        if (c.builds) {
+            EXPECT_EQ(lines[2].rfind("--build --preset default -j", 0), 0u) << called;
+        }
+    }
 }
 
 }  // namespace
