@@ -270,12 +270,14 @@ std::optional<ScsiPortRegistration> registerScsiSocketPort(
     return reg;
 }
 
-bool unregisterScsiPort(int port) {
+bool unregisterScsiPort(int port, const std::string& socketPath) {
     NamedSystemMutex m(kMapMutex);
     if (!m.lock()) return false;
     MapFile f = readMap();
     bool ok = true;
-    if (f.ports.erase(port)) {
+    const auto entry = f.ports.find(port);
+    if (entry != f.ports.end() && (socketPath.empty() || entry->second == socketPath)) {
+        f.ports.erase(entry);
         f.names.erase(std::remove_if(f.names.begin(), f.names.end(),
                                      [&](const auto& u) { return u.address.port == port; }),
                       f.names.end());

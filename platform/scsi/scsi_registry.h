@@ -62,7 +62,9 @@ void detachScsiPort(int port);
 // nullopt when the map cannot be written.
 std::optional<ScsiPortRegistration> registerScsiSocketPort(
     const std::string& socketPath, const std::vector<ScsiNameRequest>& names = {});
-bool unregisterScsiPort(int port);
+// With `socketPath`, only while the port's entry still names that socket: an entry that
+// another server has taken since (this one's socket having stopped answering) stays.
+bool unregisterScsiPort(int port, const std::string& socketPath = {});
 
 // The backend of a port number, or nullptr.
 std::shared_ptr<ScsiPortBackend> scsiPortBackend(int port);

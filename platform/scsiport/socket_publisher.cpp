@@ -30,7 +30,6 @@ public:
         return reg->port;
     }
     void withdraw(int port) override {
-        unregisterScsiPort(port);
         std::unique_ptr<ScsiSocketServer> server;
         {
             std::lock_guard lk(m_);
@@ -39,6 +38,8 @@ public:
             server = std::move(it->second);
             servers_.erase(it);
         }
+        // Only our own entry: another server may hold the number by now.
+        unregisterScsiPort(port, server->socketPath());
         server->stop();
     }
 

@@ -110,6 +110,26 @@ bool registerSerialDevice(std::string_view portName, std::string_view devicePath
     return ok;
 }
 
+SerialClaim claimSerialDevice(std::string_view portName, std::string_view devicePath) {
+    SerialClaim claim;
+    std::string name = normalSerialPortName(portName);
+    if (comNumber(name) == 0 || !validPath(devicePath)) return claim;
+    NamedSystemMutex m(kMapMutex);
+    if (!m.lock()) return claim;
+    Entries entries = readEntries();
+    dropVanished(entries);
+    for (const auto& [mapped, path] : entries)
+        if (mapped == name && path != devicePath) claim.heldBy = path;
+    if (claim.heldBy.empty()) {
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }),
+                      entries.end());
+        entries.emplace_back(name, std::string(devicePath));
+        claim.ok = writeEntries(entries);
+    }
+    m.unlock();
+    return claim;
+}
+
 std::string registerSerialDeviceAnyName(std::string_view devicePath, int firstNumber) {
     if (!validPath(devicePath)) return {};
     NamedSystemMutex m(kMapMutex);

@@ -28,6 +28,14 @@ std::vector<std::pair<std::string, std::string>> serialDeviceMap();
 // Adds or replaces an entry; entries whose device no longer exists are dropped on the way.
 // false when the name is not of the form COMn or the map cannot be written.
 [[nodiscard]] bool registerSerialDevice(std::string_view portName, std::string_view devicePath);
+// Registers the device under the name only while no device that still exists holds it:
+// `ok` when registered; else `heldBy` names the device that holds it (empty when the name
+// is not COMn or the map cannot be written).
+struct SerialClaim {
+    bool ok = false;
+    std::string heldBy;
+};
+[[nodiscard]] SerialClaim claimSerialDevice(std::string_view portName, std::string_view devicePath);
 // Registers the device under the lowest COMn (n >= firstNumber) that the map does not use
 // yet and returns that name; empty when the map cannot be written.
 std::string registerSerialDeviceAnyName(std::string_view devicePath, int firstNumber = 1);

@@ -43,8 +43,8 @@ const char* kUsage =
     "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59, KXB59,\n"
     "                      KXR38 or KXB37\n"
     "  --no-save           do not write the state file on exit\n"
-    "  --com N             register the maintenance ports as COMN and COMN+1\n"
-    "                      (default: the lowest free COM numbers)\n"
+    "  --com N             register the maintenance ports as COMN and COMN+1; refused\n"
+    "                      when a device in use holds one (default: the lowest free numbers)\n"
     "  --no-serial         no maintenance ports\n"
     "  --no-scsi           no SCSI port\n"
     "  --host-ports        serve each host port of the pair as a SCSI port of its own,\n"
@@ -217,8 +217,18 @@ int main(int argc, char** argv) {
             }
             std::string name;
             if (com > 0) {
+                // The names asked for, or none: another emulator's port is never taken over.
                 name = "COM" + std::to_string(com + c);
-                if (!platform::registerSerialDevice(name, front->devicePath())) name.clear();
+                const platform::SerialClaim claim = platform::claimSerialDevice(name, front->devicePath());
+                if (!claim.heldBy.empty()) {
+                    std::fprintf(stderr,
+                                 "kxsim: %s is taken: %s stands for %s, a device in use (another emulator?); "
+                                 "leave --com out to take free COM numbers\n",
+                                 name.c_str(), platform::serialDeviceMapPath().c_str(), claim.heldBy.c_str());
+                    status = 2;
+                    break;
+                }
+                if (!claim.ok) name.clear();
             } else {
                 name = platform::registerSerialDeviceAnyName(front->devicePath());
             }
@@ -276,7 +286,8 @@ int main(int argc, char** argv) {
     if (status == 0 && stdinControl)
         std::thread([pair] { kxsim::serveControlStream(*pair, 0, 1); }).detach();
 
-    if (status == 0) {
+    const bool ran = status == 0;
+    if (ran) {
         std::printf("kxsim: ready; SIGINT or SIGTERM ends it\n");
         std::fflush(stdout);
         int signal = 0;
@@ -293,7 +304,8 @@ int main(int argc, char** argv) {
         if (std::find(map.begin(), map.end(), own) != map.end())
             platform::unregisterSerialDevice(own.first);
     for (auto& f : fronts) f->stop();
-    if (save) {
+    // A start that failed writes nothing back: the state file may be another emulator's.
+    if (save && ran) {
         std::string error;
         if (pair->save(statePath, &error)) {
             std::printf("kxsim: state written to %s\n", statePath.c_str());

@@ -38,7 +38,7 @@ int ControllerScsiServer::start(std::string socketPath) {
 }
 
 void ControllerScsiServer::stop() {
-    if (registered_) platform::unregisterScsiPort(reg_.port);
+    if (registered_) platform::unregisterScsiPort(reg_.port, server_.socketPath());
     registered_ = false;
     server_.stop();
 }

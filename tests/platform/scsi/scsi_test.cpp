@@ -196,7 +196,10 @@ TEST(ScsiSocket, AnotherProcessReachesTheUnitsThroughTheMap) {
     EXPECT_EQ(reg->port, 0);
     EXPECT_EQ(reg->names[0].name, "PhysicalDrive0");
     EXPECT_EQ(scsiDeviceNames(), (std::vector<std::string>{"Scsi0:", "PhysicalDrive0"}));
-    EXPECT_TRUE(unregisterScsiPort(0));
+    // The first server's withdrawal, come late, leaves the number to the one that holds it now.
+    EXPECT_TRUE(unregisterScsiPort(0, joinPath(runtimeFolder(), "echo.scsi")));
+    EXPECT_EQ(scsiDeviceNames(), (std::vector<std::string>{"Scsi0:", "PhysicalDrive0"}));
+    EXPECT_TRUE(unregisterScsiPort(0, path2));
     EXPECT_TRUE(scsiPortNumbers().empty());
 }
 

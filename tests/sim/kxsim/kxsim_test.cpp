@@ -100,19 +100,54 @@ TEST(Kxsim, ServesThePairOnItsPtysAndSocketAndSavesItsStateOnExit) {
     EXPECT_EQ(again.end(SIGINT), 0);
 }
 
-// A second emulator told to use the same COM numbers takes them over; the first, ending
-// later, must not take the second one's entries out of the map.
-TEST(Kxsim, EndingLeavesComNamesThatAnotherEmulatorHasTaken) {
-    Program first({"--com", "5", "--no-scsi", "--no-save", "--single"});
+// A second emulator in the same platform root never takes the first one's names: told to
+// use COM numbers a running emulator holds, it refuses, naming them, and writes nothing;
+// left to choose, it takes free COM numbers and SCSI names. Neither removes the other's
+// entries when it ends.
+TEST(Kxsim, ASecondEmulatorLeavesTheFirstOnesNamesAlone) {
+    Program first({"--com", "5", "--no-save", "--single"});
     ASSERT_TRUE(first.waitFor("kxsim: ready")) << first.output();
-    Program second({"--com", "5", "--no-scsi", "--no-save", "--single"});
+    std::string serialMap, scsiMap;
+    ASSERT_TRUE(platform::readFile(platform::serialDeviceMapPath(), serialMap));
+    ASSERT_TRUE(platform::readFile(platform::scsiDeviceMapPath(), scsiMap));
+    const auto firstPty = platform::serialDevicePath("COM5");
+    ASSERT_TRUE(firstPty);
+    auto unchanged = [&] {
+        std::string serialNow, scsiNow;
+        platform::readFile(platform::serialDeviceMapPath(), serialNow);
+        platform::readFile(platform::scsiDeviceMapPath(), scsiNow);
+        return serialNow == serialMap && scsiNow == scsiMap;
+    };
+
+    const std::string state = platform::joinPath(kxtest::scratchFolder("kxsim"), "second.state");
+    Program refused({"--com", "4", "--state", state});
+    EXPECT_EQ(refused.end(0), 2) << refused.output();
+    EXPECT_NE(refused.output().find("kxsim: COM5 is taken: " + platform::serialDeviceMapPath() + " stands for " +
+                                    *firstPty + ", a device in use"),
+              std::string::npos)
+        << refused.output();
+    EXPECT_EQ(refused.output().find("kxsim: ready"), std::string::npos);
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(platform::fileExists(state)) << "a start that failed writes no state";
+
+    Program second({"--no-save"});
     ASSERT_TRUE(second.waitFor("kxsim: ready")) << second.output();
-    const auto taken = platform::serialDeviceMap();
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(first.end(SIGTERM), 0) << first.output();
-    EXPECT_EQ(platform::serialDeviceMap(), taken);
+    const auto serial = platform::serialDeviceMap();
+    ASSERT_EQ(serial.size(), 3u);
+    EXPECT_EQ(serial[0], (std::pair<std::string, std::string>{"COM5", *firstPty}));
+    EXPECT_EQ(serial[1].first, "COM1");
+    EXPECT_EQ(serial[2].first, "COM2");
+    EXPECT_EQ(platform::scsiPortNumbers(), (std::vector<int>{0, 1}));
     EXPECT_EQ(second.end(SIGTERM), 0) << second.output();
+    EXPECT_TRUE(unchanged());
+    // The first still serves through its names.
+    auto dev = platform::openScsiDevice("BLN0:00:00:00").device;
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(kxtest::inquiry(*dev).serial(), "ZG80900183");
+    dev.reset();
+    EXPECT_EQ(first.end(SIGTERM), 0) << first.output();
     EXPECT_TRUE(platform::serialDeviceMap().empty());
+    EXPECT_TRUE(platform::scsiPortNumbers().empty());
 }
 
 // "--model" picks the built-in pair: its inquiry data and its controllers' replies name the
