@@ -94,23 +94,10 @@ std::optional<std::string> serialDevicePath(std::string_view portName) {
 
 std::vector<std::pair<std::string, std::string>> serialDeviceMap() { return readEntries(); }
 
-bool registerSerialDevice(std::string_view portName, std::string_view devicePath) {
-    std::string name = normalSerialPortName(portName);
-    if (comNumber(name) == 0 || !validPath(devicePath)) return false;
-    NamedSystemMutex m(kMapMutex);
-    if (!m.lock()) return false;
-    Entries entries = readEntries();
-    dropVanished(entries);
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const auto& e) { return e.first == name; }),
-                  entries.end());
-    entries.emplace_back(name, std::string(devicePath));
-    bool ok = writeEntries(entries);
-    m.unlock();
-    return ok;
-}
-
-SerialClaim claimSerialDevice(std::string_view portName, std::string_view devicePath) {
+namespace {
+// Enters the device under the name, in place of any entry of the name, when `mayTake` lets it
+// take the device that holds the name now (none when no device that still exists does).
+SerialClaim enterSerialDevice(std::string_view portName, std::string_view devicePath, bool mayTake) {
     SerialClaim claim;
     std::string name = normalSerialPortName(portName);
     if (comNumber(name) == 0 || !validPath(devicePath)) return claim;
@@ -119,7 +106,7 @@ SerialClaim claimSerialDevice(std::string_view portName, std::string_view device
     Entries entries = readEntries();
     dropVanished(entries);
     for (const auto& [mapped, path] : entries)
-        if (mapped == name && path != devicePath) claim.heldBy = path;
+        if (!mayTake && mapped == name && path != devicePath) claim.heldBy = path;
     if (claim.heldBy.empty()) {
         entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }),
                       entries.end());
@@ -128,6 +115,15 @@ SerialClaim claimSerialDevice(std::string_view portName, std::string_view device
     }
     m.unlock();
     return claim;
+}
+}  // namespace
+
+bool registerSerialDevice(std::string_view portName, std::string_view devicePath) {
+    return enterSerialDevice(portName, devicePath, true).ok;
+}
+
+SerialClaim claimSerialDevice(std::string_view portName, std::string_view devicePath) {
+    return enterSerialDevice(portName, devicePath, false);
 }
 
 std::string registerSerialDeviceAnyName(std::string_view devicePath, int firstNumber) {
