@@ -99,6 +99,7 @@ void controllerFields(Controller& c, V& v) {
     v("fault.reservation_conflict", c.faults.reservationConflict);
     v("fault.not_ready", c.faults.notReady);
     v("fault.access_device_gone", c.faults.accessDeviceGone);
+    v("fault.gone_while_down", c.faults.goneWhileDown);
     v("fault.serial_flips", c.faults.serialFlips);
     v("fault.never_returns", c.faults.neverReturns);
     v("fault.no_lock_page", c.faults.noLockPage);

@@ -71,7 +71,8 @@ void PairScsiBackend::syncFront(int controller, const Faults& f) {
 }
 
 bool PairScsiBackend::commandLunGone(int controller) {
-    return pair_->faults(controller).accessDeviceGone;
+    const Faults f = pair_->faults(controller);
+    return f.accessDeviceGone || (f.goneWhileDown && !pair_->running(controller));
 }
 
 std::optional<platform::ScsiResult> PairScsiBackend::scsiFault(int controller, std::uint8_t opcode) {

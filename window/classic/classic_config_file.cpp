@@ -1,6 +1,7 @@
 #include "window/classic/classic_config_file.h"
 
 #include "platform/ui/effects.h"
+#include "window/classic/classic_command.h"
 #include "window/command/config_file_steps.h"
 #include "window/command/subsystem_helper.h"
 #include "window/model/config_file.h"
@@ -31,20 +32,34 @@ std::optional<std::string> CConfigurationCommands::Open() {
     return FileWindowTitle(m_frame.Profile(), *path);
 }
 
-int CConfigurationCommands::ApplyControllerSettings(kxwin::CCliCommand&, kxwin::CSubsystemModel&) {
-    // The generation's controllers take their settings through its host-port chain; the
-    // shared controller chain reads fields the generation's records lack, so nothing is sent
-    // here until a frame supplies that chain.
-    return 0;
+int CConfigurationCommands::ApplyControllerSettings(kxwin::CCliCommand& composer, kxwin::CSubsystemModel& fileModel) {
+    auto* chain = dynamic_cast<CHostPortCommands*>(&composer);
+    std::unique_ptr<CHostPortCommands> own;
+    if (!chain) {
+        own = std::make_unique<CHostPortCommands>(m_frame);
+        chain = own.get();
+    }
+    const std::string autospare = m_frame.GetHelper().GetFailedsetAutospare(fileModel);
+    const kxwin::CCliCommand::ControllerRecords records = {
+        fileModel.controllers[0] ? &*fileModel.controllers[0] : nullptr,
+        fileModel.controllers[1] ? &*fileModel.controllers[1] : nullptr};
+    return chain->ApplyControllerSettings(records, autospare, nullptr);
 }
 
 CConfigurationCommands::LoadEnd CConfigurationCommands::Load(bool loadOnly) {
+    return Load([loadOnly]() -> std::optional<bool> { return loadOnly; });
+}
+
+CConfigurationCommands::LoadEnd CConfigurationCommands::Load(const std::function<std::optional<bool>()>& chooseLoadOnly) {
     // Asked also while a file is shown for viewing: the load changes the live subsystem.
     if (m_session.EnsureModifyAccess() != 0) {
         ui::messageBox(m_owner, std::string(kInvalidPassword), m_frame.Profile().appTitle,
                        ui::MB_OK | ui::MB_ICONWARNING);
         return LoadEnd::NotStarted;
     }
+    const std::optional<bool> choice = chooseLoadOnly();
+    if (!choice) return LoadEnd::NotStarted;
+    const bool loadOnly = *choice;
     auto path = kxwin::ChooseConfigFile(true, m_owner);
     if (!path) return LoadEnd::NotStarted;
     LoadEnd end = LoadEnd::Stopped;

@@ -7,6 +7,7 @@
 // "Load Configuration" choice; this class needs the engine only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,11 +44,14 @@ public:
     // `loadOnly`: the "Load configuration only" choice; otherwise the sets (and the devices'
     // partitions) are initialised and partitioned again.
     LoadEnd Load(bool loadOnly);
+    // The same with the choice asked once modify access is granted (true: load only);
+    // nothing chosen ends the command.
+    LoadEnd Load(const std::function<std::optional<bool>()>& chooseLoadOnly);
 
 protected:
-    // The file's controller settings; -1 ends the replay. The generation's host-port chain
-    // (with the autospare of the file's failed set) takes this step; without it the
-    // controllers' settings are not replayed (0).
+    // The file's controller settings through the generation's host-port chain, with the
+    // autospare of the file's failed set; -1 ends the replay. The composer runs it when it is
+    // the generation's own, else one made over the same frame does.
     virtual int ApplyControllerSettings(kxwin::CCliCommand& composer, kxwin::CSubsystemModel& fileModel);
 
 private:

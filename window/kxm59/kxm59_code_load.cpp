@@ -114,8 +114,9 @@ bool CCodeLoadDlg::WriteImage(std::istream& file, bool patch) {
 bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait& before, bool dualChecks) {
     kxwin::CSubsystemSession& session = Session();
     kxwin::CTransport& t = *session.GetTransport();
+    // Only the awaited serial number ends the wait (a reply without one is no answer).
     std::string readBack = "none";
-    while (expected.find(readBack) == std::string::npos) {
+    while (readBack.empty() || !platform::iequals(platform::trim(readBack), platform::trim(expected))) {
         if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
             return Fail("Timeout Error, controller: " + expected);
         bool started = false;
@@ -126,9 +127,8 @@ bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait
         if (started) WaitForDevice();
         pause(before);
         std::optional<std::string> reply = session.ExecuteCommand("sho this\r");
-        // A controller that says nothing is taken as back; the firmware check decides.
-        if (!reply) break;
-        if (reply->empty()) continue;
+        // A controller still restarting says nothing: the wait goes on to its limit.
+        if (!reply || reply->empty()) continue;
         session.ParseController(*reply, "this");
         if (dualChecks && m_dual) {
             if (m_misconfigured && holds(thisField("Controller_Redundancy"), "dual")) break;

@@ -197,11 +197,22 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
             if (r >= 0) return r == 1;
         }
     };
+    // The load replaces the session's own agent connection; one refused before it could log
+    // in would leave the program on a dead or unauthenticated connection, so the session
+    // logs in again at view level.
+    auto backToView = [&] {
+        (void)m_session.ValidatePassword("", CSubsystemSession::kView);
+        return false;
+    };
+    bool transferBegun = false;
     auto run = [&]() -> bool {
-        if (t.ConnectAgent(m_session.GetConnectionName(), "client") <= 0) return failLine("Socket Open Error: ");
+        if (t.ConnectAgent(m_session.GetConnectionName(), "client") <= 0) {
+            failLine("Socket Open Error: ");
+            return backToView();
+        }
         if (t.Authenticate(password, 2) != 0) {
             addLog(std::string("Password validation error") + kCrLf);
-            return false;
+            return backToView();
         }
         const std::size_t colon = path.find(':');
         const std::string name = colon == std::string::npos ? path : path.substr(colon + 1);
@@ -224,6 +235,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
             addLog(std::string("Agent on target system cannot execute code updates over the network.") + kCrLf +
                    "Please upgrade target system Agent to version 2.0 or greater." + kCrLf);
         if (!begun) return false;
+        transferBegun = true;
         std::vector<char> buffer(kAgentPiece);
         while (file) {
             file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -247,6 +259,8 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
     };
     const bool success = run();
     std::fill(password.begin(), password.end(), '\0');
+    // A refusal is no fault: the agent frees the lock itself once it has run a 212.
+    if (transferBegun && GivesAgentLockBack()) (void)t.AgentUnlock(subsystem);
     FinishAgentLoad(success);
 }
 

@@ -78,6 +78,9 @@ protected:
     virtual void OnLoadReplyPiece(const std::string& received, std::string& piece);
     // The agent's load ended: the closing line of the transcript.
     virtual void FinishAgentLoad(bool success);
+    // Whether the configuration lock the agent took with request 211 is given back (202) when
+    // the load ends; it is asked for once, however the load ended after the transfer began.
+    virtual bool GivesAgentLockBack() const { return false; }
 
     CSubsystemSession& Session() { return m_session; }
     const std::string& Path() const { return m_path; }

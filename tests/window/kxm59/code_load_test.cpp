@@ -129,6 +129,55 @@ TEST_F(Kxm59CodeLoad, ARevisionInsideTheOldOneIsANewRevision) {
     EXPECT_EQ(firmware(0), "V59Z-0");
 }
 
+// A controller that says nothing while it restarts is waited for: the wait ends on its serial
+// number, or after 600 s with the timeout line, never on the missing reply itself.
+struct RestartCase {
+    const char* name;
+    platform::Millis restartDelay;
+    bool neverReturns;
+    std::vector<std::string> wanted;
+    const char* firmwareAfter;
+};
+
+class Kxm59RestartWait : public Kxm59CodeLoad, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(Kxm59RestartWait, EndsOnTheSerialNumberOrAtItsLimit) {
+    const RestartCase& c = GetParam();
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    if (c.restartDelay) s.restartDelayMs = c.restartDelay;
+    startScsiWith(s);
+    kxsim::Faults f = pair->faults(0);
+    f.neverReturns = c.neverReturns;
+    // Its drive cannot even be opened while it is down.
+    f.goneWhileDown = true;
+    pair->setFaults(0, f);
+    const platform::Millis started = platform::tickCount();
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)));
+    EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
+    EXPECT_EQ(log.find("did not update"), std::string::npos) << log;
+    if (c.firmwareAfter) {
+        EXPECT_EQ(firmware(0), c.firmwareAfter);
+    } else {
+        // 180 s before the first look, then 600 s of looking.
+        EXPECT_GE(platform::tickCount() - started, 780'000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restarts, Kxm59RestartWait,
+    ::testing::Values(
+        RestartCase{"BackAfter400s", 400'000, false,
+                    {"Waiting for reboot of controller: ZG80200290.",
+                     "Reboot successful. Controller: ZG80200290 New Software: V60Z-0",
+                     "Update Controller Software was a SUCCESS"},
+                    "V60Z-0"},
+        RestartCase{"NeverBack", 0, true,
+                    {"Waiting for reboot of controller: ZG80200290.", "Timeout Error, controller: ZG80200290\r\n",
+                     "Update Controller Software was a FAILURE"},
+                    nullptr}),
+    [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Kxm59CodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
     kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
     s.redundancy = kxsim::Redundancy::Multibus;

@@ -256,6 +256,12 @@ void FakeAgent::serve(int socket, int id) {
             sendReply(socket, transferRefusal);
             ok = false;
         } else if (code == 211) {
+            // As the agent does: the subsystem is locked for this connection until its 212.
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (std::find(locks_.begin(), locks_.end(), std::make_pair(subsystem, id)) == locks_.end())
+                    locks_.emplace_back(subsystem, id);
+            }
             ok = sendReply(socket, "Begin file transfer");
             std::string bytes;
             while (ok && !bytes.ends_with("<EoM>\n")) {
@@ -269,7 +275,9 @@ void FakeAgent::serve(int socket, int id) {
                 transferBytes_ = bytes;
                 transferArgument_ = argument;
             }
-            if (ok)
+            if (ok && !transferAnswer.empty())
+                ok = sendReply(socket, transferAnswer);
+            else if (ok)
                 ok = sendReply(socket, reportText("INFORMATION", "", "Success. Download of codeload file: " +
                                                   argument.substr(0, argument.rfind(':')) + " to subsystem: " +
                                                   subsystem + ".", "VN_TCP: ProcessRequest"));
@@ -278,8 +286,12 @@ void FakeAgent::serve(int socket, int id) {
                 const std::string& t = codeLoadTexts[i];
                 ok = i + 1 < codeLoadTexts.size() ? net::sendAll(socket, t.data(), t.size()) == static_cast<long>(t.size())
                                                   : sendReply(socket, t);
-                awaitPeerRead(socket);
+                // The client may stop reading at the last text's "Success".
+                if (i + 1 < codeLoadTexts.size()) awaitPeerRead(socket);
             }
+            std::lock_guard<std::mutex> g(mutex_);
+            std::erase(locks_, std::make_pair(subsystem, id));
+            changed_.notify_all();
         } else if (code == 202) {
             bool held = false;
             {

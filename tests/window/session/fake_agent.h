@@ -52,9 +52,12 @@ public:
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply
     std::vector<Subsystem> subsystems;
     CommandHandler onCommand;
-    // Sent in place of "Begin file transfer" to a 211 when set; the agent then ends the
+    // A 211 answered with "Begin file transfer" locks the subsystem for the connection until
+    // its 212 has run. Sent in place of "Begin file transfer" to a 211 when set; the agent then ends the
     // connection, so a client that waits for more sees it closed.
     std::string transferRefusal;
+    // Sent in place of the success text after the file of a 211 when set.
+    std::string transferAnswer;
     // The texts of a 212, sent one by one; the last one is followed by the end marker.
     std::vector<std::string> codeLoadTexts = {"Performing code load", "Success.  Write buffer of codeload file"};
 

@@ -175,7 +175,7 @@ protected:
         ASSERT_EQ(session->ValidatePassword("", 1), 1);
     }
     void TearDown() override { agent.stop(); }
-    int run(const std::string& path, bool restartBox, std::string* log) {
+    int run(const std::string& path, bool restartBox, std::string* log, const std::string& password = "test") {
         user.dialog(CCodeLoadDlg::kTemplateId)
             .set(CCodeLoadDlg::kFile, path)
             .click(CCodeLoadDlg::kStartUpdate)
@@ -183,7 +183,7 @@ protected:
             .cancel();
         user.box(ui::IDYES, "Do you want to continue?");
         user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
-        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
         if (restartBox) user.box(ui::IDOK, "To restore dual-controller operation");
         CCodeLoadDlg dlg(*session);
         return dlg.DoModal();
@@ -224,6 +224,57 @@ TEST_F(CodeLoadOverAgent, ASplitShutdownMarkerAndAFailureShowTheRestartBox) {
     auto box = platform::ui::Transcript::lastBox();
     ASSERT_TRUE(box);
     EXPECT_NE(box->text.find("Update Controller Software FAILED."), std::string::npos) << box->text;
+}
+
+// A load the agent refuses at the login leaves the session's own connection logged in at view
+// level: the next command of the program still reaches the subsystem.
+TEST_F(CodeLoadOverAgent, ALoadRefusedAtTheLoginLeavesTheConnectionAtViewLevel) {
+    struct Case {
+        const char* password;
+        int grantedLevel;
+    };
+    for (const Case& c : {Case{"wrong", 2}, Case{"test", 1}}) {
+        SCOPED_TRACE(c.password);
+        agent.grantedLevel = c.grantedLevel;
+        std::string log;
+        EXPECT_EQ(run(file(image("V87A", 10'000)), false, &log, c.password), ui::IDCANCEL);
+        const std::vector<std::string> wanted = {"Password validation error\r\n", "Update Controller Software FAILED."};
+        EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+        ASSERT_FALSE(agent.loginAnswers().empty());
+        EXPECT_EQ(agent.loginAnswers().back().rfind("1 ", 0), 0u) << agent.loginAnswers().back();
+        EXPECT_EQ(session->GetAccessLevel(), kxwin::CSubsystemSession::kView);
+        const auto reply = session->ExecuteCommand("sho this");
+        ASSERT_TRUE(reply) << session->GetErrorTextRaw();
+        EXPECT_NE(reply->find("KXR59"), std::string::npos) << *reply;
+        EXPECT_EQ(agent.transferBytes(), "");
+    }
+}
+
+// The agent's answers to 211 arrive cut inside their end marker: the marker is found in the
+// text joined since the request, so a refusal ends the load at once and a go-ahead starts it.
+TEST_F(CodeLoadOverAgent, TheAnswerTo211IsJudgedWhole) {
+    agent.splitReplies = true;
+    struct Case {
+        const char* refusal;
+        std::vector<std::string> wanted;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"Code load refused: the subsystem is busy",
+         {"Code load refused: the subsystem is busy<Eo", "Update Controller Software FAILED."},
+         false},
+        {"", {"Begin file transfer<Eo", "Success. Download of codeload file", "Update Controller Software was a SUCCESS."}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        agent.transferRefusal = c.refusal;
+        const std::string bytes = image("V87A", 10'000);
+        std::string log;
+        (void)run(file(bytes), false, &log);
+        EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
+        EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
+        EXPECT_EQ(agent.transferBytes(), c.sent ? bytes + "<EoM>\n" : std::string());
+    }
 }
 
 }  // namespace

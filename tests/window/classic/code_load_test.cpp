@@ -1,0 +1,195 @@
+// KxbWindow's "Controller Software Patch Load" through the scripted user on the test clock:
+// over a unit's drive letter to the emulated KXB37 pair in this process (its PTLD utility,
+// WRITE BUFFER, the restart waits, the preferred IDs handed over and back), and through a
+// small agent (211 and 212, the configuration lock given back once).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/paths.h"
+#include "sim/scsi/controller_backend.h"
+#include "tests/support/test_support.h"
+#include "tests/window/classic/classic_fixture.h"
+#include "window/classic/classic_code_load.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/ids/security_check_ids.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using classic::CCodeLoadDlg;
+namespace ids = classic::code_load_ids;
+
+std::string image(const std::string& revision, std::size_t size) {
+    auto b = sim::scsi::makeFirmwareImage(revision, size);
+    return std::string(b.begin(), b.end());
+}
+
+std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+class ClassicCodeLoad : public kxtest::ClassicEmulated {
+protected:
+    void SetUp() override {
+        ClassicEmulated::SetUp();
+        kxwin::registerSharedResources(classic::classicProfile());
+        CCodeLoadDlg::RegisterResources();
+    }
+    // The dialog run: the file, Start Update, the boxes; its result, transcript and caption.
+    int run(kxwin::CSubsystemSession& session, const std::string& path, const std::string& password = {}) {
+        user.dialog(CCodeLoadDlg::kTemplateId)
+            .set(ids::IDC_FILE, path)
+            .click(ids::IDC_START_UPDATE)
+            .then([this](ui::Dialog& d) {
+                log = static_cast<CCodeLoadDlg&>(d).GetLog();
+                caption = d.text();
+            })
+            .cancel();
+        user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+        if (!password.empty())
+            user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
+        const int result = classic::MakeCodeLoadDialog(session, nullptr)->DoModal();
+        EXPECT_TRUE(user.done()) << user.pending();
+        return result;
+    }
+    std::string firmware(int slot) {
+        return pair->with([slot](kxsim::Subsystem& s) { return s.controllers[slot].firmware; });
+    }
+    std::string sent() {
+        std::string all;
+        for (const std::string& c : kxtest::commandTexts(*pair)) all += "|" + c + "|";
+        return all;
+    }
+    std::string log, caption;
+};
+
+// Over the drive letter: a dual pair is loaded one controller after the other and gets its
+// preferred IDs back; a single controller is loaded once and no "set" is sent; a file below
+// 10,000 bytes is a patch, typed line by line into the controller's PTLD (family "26").
+TEST_F(ClassicCodeLoad, OverTheDriveLetterTheImageOrPatchReachesEveryController) {
+    kxtest::ManualClockScope clock;
+    struct Case {
+        const char* what;
+        bool dual;
+        std::string bytes;
+        std::vector<std::string> wanted;
+        std::vector<std::string> dialogue;
+        const char* revision;
+    };
+    // The release, the patch number, its records and "0": 9,999 bytes.
+    std::string patch = "V37B\n3\n";
+    while (patch.size() + 65 + 2 <= 9'999) patch += std::string(64, 'A') + "\n";
+    patch += std::string(9'999 - 2 - patch.size() - 1, 'B') + "\n0\n";
+    ASSERT_EQ(patch.size(), 9'999u);
+    const std::vector<Case> cases = {
+        {"dual, 10,000 bytes", true, image("V38A-0", 10'000),
+         {"Attempt to codeload, Device: ", "Performing code load\r\n", "Loading first controller: ",
+          "Reboot successful. Controller: ", "New Software: V38A-0", "Loading second controller: ",
+          "Update Controller Software was a SUCCESS"},
+         {"|run ptld|", "|1|", "|1|", "|y|", "|set this nopref|", "|run ptld|", "|1|", "|1|", "|y|", "|set other pref="},
+         "V38A-0"},
+        {"single, 10,000 bytes", false, image("V38A-0", 10'000),
+         {"Performing code load\r\n", "Loading single controller: ", "New Software: V38A-0",
+          "Update Controller Software was a SUCCESS"},
+         {"|run ptld|", "|1|", "|1|", "|y|"},
+         "V38A-0"},
+        {"single, 9,999 bytes", false, patch,
+         {"Performing code patch\r\n", "Loading single controller: ", "New Software: V37B-3",
+          "Update Controller Software was a SUCCESS"},
+         {"|run ptld|", "|2|", "|1|", "|y|", "|V37B|", "|3|", "|0|", "|restart this|"},
+         "V37B-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makePair([&](kxsim::Subsystem& s) {
+            if (!c.dual) s.redundancy = kxsim::Redundancy::Single;
+        });
+        auto session = driveLetterSession();
+        ASSERT_EQ(run(*session, writeFile("fw.img", c.bytes)), ui::IDOK) << log;
+        EXPECT_EQ(caption, "Controller Software Patch Load");
+        EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
+        EXPECT_EQ(kxtest::foundInOrder(sent(), c.dialogue), c.dialogue) << sent();
+        if (!c.dual) {
+            EXPECT_EQ(sent().find("|set "), std::string::npos) << sent();
+        }
+        if (c.revision) {
+            EXPECT_EQ(firmware(0), c.revision);
+            if (c.dual) {
+                EXPECT_EQ(firmware(1), c.revision);
+            }
+        }
+        EXPECT_EQ(session->GetCodeLoadTranscript(), log);
+    }
+}
+
+class ClassicCodeLoadOverAgent : public ClassicCodeLoad {
+protected:
+    void SetUp() override {
+        ClassicCodeLoad::SetUp();
+        makePair();
+        session = this->ClassicEmulated::session(2);
+        ASSERT_EQ(session->ValidatePassword("", 1), 1) << session->GetErrorTextRaw();
+    }
+    int releases() {
+        const auto all = agent.requests();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), [](const std::string& r) {
+            return r.rfind("202|SUB1|", 0) == 0;
+        }));
+    }
+    std::unique_ptr<kxwin::CSubsystemSession> session;
+};
+
+// The lock the agent took with 211 is asked back once, however the load ended, and the
+// answer of an agent that freed it itself after 212 shows no box.
+TEST_F(ClassicCodeLoadOverAgent, TheLockIsGivenBackOnce) {
+    struct Case {
+        const char* what;
+        std::string transferAnswer;
+        std::vector<std::string> texts;
+        int result;
+        const char* last;
+    };
+    const std::vector<Case> cases = {
+        {"loaded", "", {"Performing code load", "Success.  Write buffer of codeload file"}, ui::IDOK,
+         "Update Controller Software was a SUCCESS."},
+        {"refused by the controller", "", {"Performing code load", "Error: Firmware did not update"}, ui::IDCANCEL,
+         "Update Controller Software FAILED."},
+        // No 212 is sent: only the 202 frees the subsystem.
+        {"file refused", "Error: while transfering codeload file", {}, ui::IDCANCEL,
+         "Update Controller Software FAILED."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        agent.transferAnswer = c.transferAnswer;
+        agent.codeLoadTexts = c.texts;
+        const std::size_t before = static_cast<std::size_t>(releases());
+        const std::string bytes = image("V38A-0", 4'097);
+        EXPECT_EQ(run(*session, writeFile("C:fw.img", bytes), "test"), c.result);
+        EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n");
+        EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
+        EXPECT_NE(log.find(c.last), std::string::npos) << log;
+        EXPECT_EQ(static_cast<std::size_t>(releases()), before + 1);
+        EXPECT_EQ(agent.lockHolder("SUB1"), 0);
+        for (const auto& box : user.boxes()) EXPECT_EQ(box.text.find("Release"), std::string::npos) << box.text;
+        EXPECT_EQ(session->GetCodeLoadTranscript(), log);
+    }
+}
+
+// A load ended before the agent took the lock asks nothing back.
+TEST_F(ClassicCodeLoadOverAgent, ALoadRefusedBefore211AsksNoLockBack) {
+    std::string wrongPassword = "nope";
+    EXPECT_EQ(run(*session, writeFile("fw.img", image("V38A-0", 10'000)), wrongPassword), ui::IDCANCEL);
+    EXPECT_NE(log.find("Password validation error"), std::string::npos) << log;
+    EXPECT_EQ(releases(), 0);
+    // The program's own connection is logged in at view level again.
+    EXPECT_EQ(session->GetAccessLevel(), kxwin::CSubsystemSession::kView);
+    EXPECT_TRUE(session->ExecuteCommand("sho this").has_value()) << session->GetErrorTextRaw();
+}
+
+}  // namespace

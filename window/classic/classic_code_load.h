@@ -1,0 +1,37 @@
+// KxbWindow's "Controller Software Patch Load" (dialog 134): Kxm59Window's load (the agent's
+// 211 and 212, or over direct SCSI one controller after the other with WRITE BUFFER or the
+// PTLD utility, the restart waits and the preferred IDs handed over and back) with the
+// generation's template, and the agent's configuration lock given back once when the load
+// ends. The main frame's Controller Software command opens it (a serial connection is refused
+// before, as Kxm59Window's frame does) and rescans when it closes with IDOK.
+#pragma once
+
+#include <memory>
+
+#include "window/classic/ids/code_load_ids.h"
+#include "window/kxm59/kxm59_code_load.h"
+
+namespace classic {
+
+class CCodeLoadDlg : public kxm59::CCodeLoadDlg {
+public:
+    static_assert(code_load_ids::IDC_FILE == kFile && code_load_ids::IDC_STATUS == kStatus &&
+                  code_load_ids::IDC_CONTROLLERS == kThisSerial && code_load_ids::IDC_REVISION == kThisRevision &&
+                  code_load_ids::IDC_OTHER_CONTROLLER == kOtherSerial && code_load_ids::IDC_BROWSE == kBrowse &&
+                  code_load_ids::IDC_START_UPDATE == kStartUpdate);
+
+    using kxm59::CCodeLoadDlg::CCodeLoadDlg;
+
+    // Template 134 as this program shows it; registered after the shared resources, whose
+    // template of the same number it replaces.
+    static void RegisterResources();
+
+protected:
+    bool GivesAgentLockBack() const override { return true; }
+};
+
+// What the frame's look-up object hands the Controller Software command.
+std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(kxwin::CSubsystemSession& session,
+                                                        platform::ui::Window* parent);
+
+}  // namespace classic
