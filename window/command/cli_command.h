@@ -218,6 +218,12 @@ protected:
     virtual void ShowWarning(const std::string& text, std::string_view title) const;
     virtual bool AskYesNo(const std::string& text, std::string_view title) const;
     // Refuses unsafe inputs (box titled `title`); true when all may be sent.
+    // A restored set (RestoreStorageSet) is checked and refused under this title; once its add
+    // was accepted, PrepareRestoredSet initialises and partitions it as the program does. A
+    // refused set never reaches that step.
+    virtual std::string_view RestoreSetTitle() const { return kTitleAddSet; }
+    virtual int PrepareRestoredSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
+                                   int initialize);
     bool Sendable(std::initializer_list<std::string_view> values, std::string_view title) const;
     bool Sendable(const CFieldRecord& record, std::string_view title) const;
 

@@ -23,11 +23,17 @@ void CCliCommand::RestoreStorageSets(CSubsystemModel& fileModel, int initialize)
 
 int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set,
                                    const std::string& saveConfiguration, int initialize) {
-    if (!Sendable(set, kTitleAddSet) || !Sendable({saveConfiguration}, kTitleAddSet)) return -1;
+    const std::string_view title = RestoreSetTitle();
+    if (!Sendable(set, title) || !Sendable({saveConfiguration}, title)) return -1;
     // A set that was refused, or that no add command makes, is not initialised: "init" would
     // wipe whatever set of that name the controller already holds.
     const int added = AddStorageSetFromRecord(set);
     if (added != 1) return added;
+    return PrepareRestoredSet(set, saveConfiguration, initialize);
+}
+
+int CCliCommand::PrepareRestoredSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
+                                    int initialize) {
     if (!initialize) return 1;
     const std::string& name = set.Get("Set_Name_Start");
     if (InitStorageSet(name, saveConfiguration) == -1) return -1;

@@ -53,10 +53,11 @@ public:
     // access): 1, or -1 after a refusal (shown).
     int AddUnitFromRecord(const kxwin::CUnitRecord& unit) override;
     int AddUnitFromFileRecord(const kxwin::CUnitRecord& unit, const std::string& family) override;
-    int RestoreStorageSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
-                          int initialize) override;
 
 protected:
+    // Initialised and partitioned only with the initialize choice.
+    int PrepareRestoredSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
+                           int initialize) override;
     int RestartSeconds() const override { return kxwin::CCliCommand::kRestartSeconds; }
     int MirroredCacheRestartSeconds() const override { return kxwin::CCliCommand::kRestartSeconds; }
     bool MirroredCacheSetElsewhere() const override { return false; }

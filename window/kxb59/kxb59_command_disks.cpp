@@ -82,11 +82,8 @@ void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string&) {
 
 // ---------------------------------------------------------------- storage sets made again
 
-int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
-                                   int initialize) {
-    if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable({saveConfiguration}, kTitleVirtualDiskSettings))
-        return -1;
-    AddStorageSetFromRecord(set);
+int CCliCommand::PrepareRestoredSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
+                                    int initialize) {
     if (!initialize) return 1;
     if (InitStorageSet(set.Get("Set_Name_Start"), saveConfiguration) == -1) return -1;
     return CreateSetPartitions(set) == -1 ? -1 : 1;

@@ -88,8 +88,6 @@ public:
                       const std::string& readahead) override;
     int InitializeChunksize(const std::string& set, const std::string& chunksize) override;
     int AddUnitFromRecord(const kxwin::CUnitRecord& unit) override;
-    int RestoreStorageSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
-                          int initialize) override;
     int AddStorageSetFromRecord(const kxwin::CStorageSetRecord& set) override;
     int InitStorageSetNoDestroy(const std::string& set, const std::string& saveConfiguration) override;
     // The second argument is the controller family of the configuration the unit comes from
@@ -98,6 +96,11 @@ public:
 
 protected:
     int RestartSeconds() const override { return kRestartSeconds; }
+    std::string_view RestoreSetTitle() const override { return kTitleVirtualDiskSettings; }
+    // Initialised and partitioned; a set kept as it is gets "init ... nodestroy" when it is a
+    // raid10 or partitioned.
+    int PrepareRestoredSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
+                           int initialize) override;
     int MirroredCacheRestartSeconds() const override { return kMirroredCacheSeconds; }
     // Accepted: a reply without a controller error; a refusal shows the error text.
     int SendStrict(const std::string& command, std::string_view title, int failure = 0) override;

@@ -179,10 +179,7 @@ std::string CCliCommand::RecreatedUnitArgument(const kxwin::CSubsystemModel& fil
 
 // ---------------------------------------------------------------- storage sets made again
 
-int CCliCommand::RestoreStorageSet(const CStorageSetRecord& set, const std::string& saveConfiguration, int initialize) {
-    if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable({saveConfiguration}, kTitleVirtualDiskSettings))
-        return -1;
-    AddStorageSetFromRecord(set);
+int CCliCommand::PrepareRestoredSet(const CStorageSetRecord& set, const std::string& saveConfiguration, int initialize) {
     const std::string& name = set.Get("Set_Name_Start");
     if (initialize) {
         if (InitStorageSet(name, saveConfiguration) == -1) return -1;

@@ -13,6 +13,7 @@
 #include "sim/scsi/controller_backend.h"
 #include "tests/support/test_support.h"
 #include "tests/window/classic/classic_fixture.h"
+#include "tests/window/session/code_load_files.h"
 #include "window/classic/classic_code_load.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"
@@ -23,16 +24,8 @@ namespace ui = platform::ui;
 using classic::CCodeLoadDlg;
 namespace ids = classic::code_load_ids;
 
-std::string image(const std::string& revision, std::size_t size) {
-    auto b = sim::scsi::makeFirmwareImage(revision, size);
-    return std::string(b.begin(), b.end());
-}
-
-std::string writeFile(const std::string& name, const std::string& bytes) {
-    const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
+std::string image(const std::string& revision, std::size_t size) { return kxtest::firmwareImage(revision, size); }
+std::string writeFile(const std::string& name, const std::string& bytes) { return kxtest::codeLoadFile(name, bytes); }
 
 class ClassicCodeLoad : public kxtest::ClassicEmulated {
 protected:

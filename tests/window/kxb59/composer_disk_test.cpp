@@ -5,6 +5,7 @@
 // each checked by the commands the emulator received and its state or a rescanned model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,26 @@ TEST_F(Kxb59Disks, ChunkSizeRefusalThroughTheAgent) {
     ASSERT_NE(state.findUnit("D0"), nullptr);
     EXPECT_EQ(state.findUnit("D0")->uses, "S0");
     EXPECT_TRUE(user.done());
+}
+
+// A saved set whose add the controller refuses (its name is taken) is neither initialised nor
+// partitioned: "init" would wipe the controller's own set of that name.
+TEST_F(Kxb59Disks, ASetWhoseAddIsRefusedIsLeftAlone) {
+    auto frame = framed(false, {});
+    const auto& sets = frame->model().storageSets;
+    const auto found = std::find_if(sets.begin(), sets.end(), [](const CStorageSetRecord& s) {
+        return s.Get("Set_Type") != "spareset" && s.Get("Set_Type") != "failedset";
+    });
+    ASSERT_NE(found, sets.end());
+    const CStorageSetRecord set = *found;
+    pair->clearCommands();
+    user.box(IDOK, "Error");
+    auto cli = frame->MakeComposer();
+    EXPECT_NE(cli->RestoreStorageSet(set, "", 1), 1);
+    EXPECT_TRUE(user.done()) << user.pending();
+    const Commands sent = kxtest::commandTexts(*pair);
+    ASSERT_EQ(sent.size(), 1u) << sent.back();
+    EXPECT_EQ(sent[0].rfind("add ", 0), 0u) << sent[0];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "sim/scsi/controller_backend.h"
 #include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/kxm59/program_fixture.h"
+#include "tests/window/session/code_load_files.h"
 #include "tests/window/session/send_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/kxm59/kxm59_code_load.h"
@@ -24,16 +25,8 @@ namespace {
 namespace ui = platform::ui;
 using kxm59::CCodeLoadDlg;
 
-std::string image(const std::string& revision, std::size_t size) {
-    auto b = sim::scsi::makeFirmwareImage(revision, size);
-    return std::string(b.begin(), b.end());
-}
-
-std::string writeFile(const std::string& name, const std::string& bytes) {
-    const std::string path = platform::joinPath(kxtest::scratchFolder("codeload"), name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
+std::string image(const std::string& revision, std::size_t size) { return kxtest::firmwareImage(revision, size); }
+std::string writeFile(const std::string& name, const std::string& bytes) { return kxtest::codeLoadFile(name, bytes); }
 
 // The dialog from the menu: the file, Start Update, its transcript as it ends, Close.
 std::string runLoad(kxtest::TestUser& user, kxwin::CMainFrame* frame, const std::string& path,

@@ -301,6 +301,28 @@ TEST_F(Kxm59Disks, ASavedConfigurationIsMadeAgain) {
               saved.devices[static_cast<std::size_t>(partitioned)].List("Device_Partition_Size"));
 }
 
+// A saved set whose add the controller refuses (its name is taken) is neither initialised nor
+// partitioned, nor initialised "nodestroy" when kept: each would act on the controller's own
+// set of that name.
+TEST_F(Kxm59Disks, ASetWhoseAddIsRefusedIsLeftAlone) {
+    auto frame = framed(false, {});
+    const int s = frame->helper.FindSet("S0");
+    ASSERT_GE(s, 0);
+    const CStorageSetRecord set = frame->model().storageSets[static_cast<std::size_t>(s)];
+    ASSERT_EQ(set.Get("Set_Type"), "raid10");
+    for (int initialize : {1, 0}) {
+        SCOPED_TRACE(initialize);
+        pair->clearCommands();
+        user.box(IDOK, "Error");
+        kxm59::CCliCommand cli(*frame);
+        EXPECT_NE(cli.RestoreStorageSet(set, "", initialize), 1);
+        EXPECT_TRUE(user.done()) << user.pending();
+        const Commands sent = kxtest::commandTexts(*pair);
+        ASSERT_EQ(sent.size(), 1u) << sent.back();
+        EXPECT_EQ(sent[0].rfind("add stripeset S0 ", 0), 0u) << sent[0];
+    }
+}
+
 // Spares as the reference makes and removes them, under the family's judgement.
 TEST_F(Kxm59Disks, Spares) {
     auto frame = framed(false, {});
