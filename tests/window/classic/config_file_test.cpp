@@ -236,7 +236,8 @@ TEST_F(ClassicConfigFile, LoadRecreatesSetsPartitionsAndUnits) {
     ASSERT_NE(configurationOf(pair->snapshot()), configurationOf(source));
 
     auto frame = frameOver(session(0));
-    user.file(path);
+    // The file's controller settings come first; they take effect at the next restart.
+    user.file(path).box(platform::ui::IDNO, "WARNING: Controller restart is needed for all your changes to");
     EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(false), LoadEnd::Replayed);
     EXPECT_EQ(configurationOf(pair->snapshot()), configurationOf(source));
 
@@ -263,7 +264,9 @@ TEST_F(ClassicConfigFile, LoadOnlyAddsWithoutInitialising) {
     auto frame = frameOver(session(0));
     // The partitions are not made again: the units on them are refused, each shown, and the
     // replay goes on.
-    user.file(path).box(platform::ui::IDOK, "Error 2060: R1 has no partition 1")
+    user.file(path)
+        .box(platform::ui::IDNO, "WARNING: Controller restart is needed for all your changes to")
+        .box(platform::ui::IDOK, "Error 2060: R1 has no partition 1")
         .box(platform::ui::IDOK, "Error 2060: R1 has no partition 2")
         .box(platform::ui::IDOK, "Error 2060: DISK50000 has no partition 1");
     EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(true), LoadEnd::Replayed);
