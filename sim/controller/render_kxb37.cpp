@@ -31,6 +31,14 @@ std::string Kxb37Renderer::controllerBlock(const Subsystem& s, int side) const {
     return out;
 }
 
+std::string Kxb48Renderer::controllerBlock(const Subsystem& s, int side) const {
+    const Controller& c = s.controllers[side];
+    std::string out = crlf("Controller:") + crlf(identityLine(c)) + redundancyLines(s, side);
+    out += crlf("        Device Port SCSI address " + std::to_string(c.scsiAddress));
+    out += crlf("        Time: " + c.time);
+    return out;
+}
+
 // One host port: its SCSI target lines, then the QL values of the bus behind it.
 std::string Kxb37Renderer::hostPortSections(const Subsystem& s, int at, int side) const {
     (void)at;
@@ -114,6 +122,11 @@ std::string Kxb37Renderer::units(const Subsystem& s, int at, const std::string& 
 
 const FamilyRenderer& kxb37Renderer() {
     static const Kxb37Renderer renderer;
+    return renderer;
+}
+
+const FamilyRenderer& kxb48Renderer() {
+    static const Kxb48Renderer renderer;
     return renderer;
 }
 

@@ -21,6 +21,15 @@ protected:
 
 const FamilyRenderer& kxb37Renderer();
 
+// The generation's family "48" (models beginning "KXB48"): the KXB37 replies with the device
+// port named on the address line, which is how a window program tells the family.
+class Kxb48Renderer : public Kxb37Renderer {
+protected:
+    std::string controllerBlock(const Subsystem& s, int side) const override;
+};
+
+const FamilyRenderer& kxb48Renderer();
+
 // The built-in KXB37 subsystem: a dual pair whose host port answers to ten target IDs (more
 // than a window program keeps), the QL values of the port, a striped mirror set (RAID 0+1),
 // a raidset whose two partitions hold the units D1 and D10, a disk with an assigned, an

@@ -514,7 +514,7 @@ HostPortKind hostPortKindOf(const std::string& model) {
 
 std::string cliModelName(const std::string& model) {
     static const char* names[] = {"KXM17", "KXM26", "KXM37", "KXM48", "KXM59", "KXB15",
-                                  "KXB26", "KXB37", "KXB59", "KXN15", "KXN26", "KX4QM",
+                                  "KXB26", "KXB37", "KXB48", "KXB59", "KXN15", "KXN26", "KX4QM",
                                   "KXN37", "KXR59", "KXR38", "PM7191", "PM7131"};
     for (const char* n : names)
         if (upper(model).rfind(n, 0) == 0) return model;
@@ -650,7 +650,8 @@ const FamilyRenderer& rendererFor(const Controller& c) {
     static const Kxm26Renderer kxm26;
     static const bool builtIns = (registerFamilyRenderer("KXM59", &kxm), registerFamilyRenderer("KXB59", &kxb),
                                   registerFamilyRenderer("KXM26", &kxm26),
-                                  registerFamilyRenderer("KXB37", &kxb37Renderer()), true);
+                                  registerFamilyRenderer("KXB37", &kxb37Renderer()),
+                                  registerFamilyRenderer("KXB48", &kxb48Renderer()), true);
     (void)builtIns;
     const std::string model = upper(c.model);
     {
