@@ -26,17 +26,17 @@ std::string withoutTrailingBlanks(std::string s) {
 std::string Kxb37Renderer::controllerBlock(const Subsystem& s, int side) const {
     const Controller& c = s.controllers[side];
     std::string out = crlf("Controller:") + crlf(identityLine(c)) + redundancyLines(s, side);
-    out += crlf("        SCSI address " + std::to_string(c.scsiAddress));
+    out += crlf(addressLine(c));
     out += crlf("        Time: " + c.time);
     return out;
 }
 
-std::string Kxb48Renderer::controllerBlock(const Subsystem& s, int side) const {
-    const Controller& c = s.controllers[side];
-    std::string out = crlf("Controller:") + crlf(identityLine(c)) + redundancyLines(s, side);
-    out += crlf("        Device Port SCSI address " + std::to_string(c.scsiAddress));
-    out += crlf("        Time: " + c.time);
-    return out;
+std::string Kxb37Renderer::addressLine(const Controller& c) const {
+    return "        SCSI address " + std::to_string(c.scsiAddress);
+}
+
+std::string Kxb48Renderer::addressLine(const Controller& c) const {
+    return "        Device Port SCSI address " + std::to_string(c.scsiAddress);
 }
 
 // One host port: its SCSI target lines, then the QL values of the bus behind it.

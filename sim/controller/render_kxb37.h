@@ -14,6 +14,8 @@ public:
 
 protected:
     std::string controllerBlock(const Subsystem& s, int side) const override;
+    // The controller's SCSI address line.
+    virtual std::string addressLine(const Controller& c) const;
     std::string hostPortSections(const Subsystem& s, int at, int side) const override;
     std::string deviceSwitchExtras(const Device&) const override { return {}; }
     std::string setSwitchExtras(const StorageSet&) const override { return {}; }
@@ -25,7 +27,7 @@ const FamilyRenderer& kxb37Renderer();
 // port named on the address line, which is how a window program tells the family.
 class Kxb48Renderer : public Kxb37Renderer {
 protected:
-    std::string controllerBlock(const Subsystem& s, int side) const override;
+    std::string addressLine(const Controller& c) const override;
 };
 
 const FamilyRenderer& kxb48Renderer();
