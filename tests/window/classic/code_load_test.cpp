@@ -104,7 +104,14 @@ TEST_F(ClassicCodeLoad, OverTheDriveLetterTheImageOrPatchReachesEveryController)
             if (!c.dual) s.redundancy = kxsim::Redundancy::Single;
         });
         auto session = driveLetterSession();
+        const auto preferred = [this] {
+            return pair->with([](kxsim::Subsystem& s) { return s.controllers[0].ports[0].preferredTargets; });
+        };
+        const std::vector<int> preferredBefore = preferred();
         ASSERT_EQ(run(*session, writeFile("fw.img", c.bytes)), ui::IDOK) << log;
+        // The first controller's preferred IDs went to its partner while it restarted and came
+        // back after the second.
+        EXPECT_EQ(preferred(), preferredBefore);
         EXPECT_EQ(caption, "Controller Software Patch Load");
         EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
         EXPECT_EQ(kxtest::foundInOrder(sent(), c.dialogue), c.dialogue) << sent();
@@ -174,15 +181,37 @@ TEST_F(ClassicCodeLoadOverAgent, TheLockIsGivenBackOnce) {
     }
 }
 
-// A load ended before the agent took the lock asks nothing back.
+// A load ended before the agent took the lock asks nothing back: a refused login (after which
+// the program's own connection is logged in at view level again), or an agent too old for
+// software loads, which answers "ERROR" and gets the upgrade text.
 TEST_F(ClassicCodeLoadOverAgent, ALoadRefusedBefore211AsksNoLockBack) {
-    std::string wrongPassword = "nope";
-    EXPECT_EQ(run(*session, writeFile("fw.img", image("V38A-0", 10'000)), wrongPassword), ui::IDCANCEL);
-    EXPECT_NE(log.find("Password validation error"), std::string::npos) << log;
-    EXPECT_EQ(releases(), 0);
-    // The program's own connection is logged in at view level again.
-    EXPECT_EQ(session->GetAccessLevel(), kxwin::CSubsystemSession::kView);
-    EXPECT_TRUE(session->ExecuteCommand("sho this").has_value()) << session->GetErrorTextRaw();
+    struct Case {
+        const char* what;
+        const char* password;
+        const char* refusal;
+        std::vector<std::string> wanted;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", "nope", "", {"Password validation error\r\n", "Update Controller Software FAILED."}},
+        {"agent too old", "test", "ERROR: unknown request 211",
+         {"ERROR: unknown request 211",
+          "Agent on target system cannot execute code updates over the network.\r\n"
+          "Please upgrade target system Agent to version 2.0 or greater.\r\n",
+          "Update Controller Software FAILED."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        agent.transferRefusal = c.refusal;
+        EXPECT_EQ(run(*session, writeFile("fw.img", image("V38A-0", 10'000)), c.password), ui::IDCANCEL);
+        EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
+        EXPECT_EQ(agent.transferBytes(), "");
+        EXPECT_EQ(releases(), 0);
+        if (c.refusal[0] == '\0') {
+            // The program's own connection is logged in at view level again.
+            EXPECT_EQ(session->GetAccessLevel(), kxwin::CSubsystemSession::kView);
+            EXPECT_TRUE(session->ExecuteCommand("sho this").has_value()) << session->GetErrorTextRaw();
+        }
+    }
 }
 
 }  // namespace

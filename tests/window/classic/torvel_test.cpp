@@ -3,6 +3,7 @@
 // rescan through the agent, show what they did.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/window/session/send_noting_session.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/classic/classic_code_load.h"
+#include "window/classic/classic_config_file.h"
 #include "window/classic/classic_command.h"
 #include "window/classic/classic_tables.h"
 #include "window/ui/applet_resources.h"
@@ -107,6 +109,31 @@ TEST_F(ClassicThroughTorvel, APatchReachesBothControllers) {
     ASSERT_TRUE(frame.link.Scan());
     EXPECT_EQ(frame.model().ThisController()->Get("Controller_Firmware"), "V37B-3");
     EXPECT_EQ(frame.model().OtherController()->Get("Controller_Firmware"), "V37B-3");
+}
+
+// A file that is no configuration is refused whole: nothing reaches the pair and the lock the
+// load took goes back.
+TEST_F(ClassicThroughTorvel, AWrongFileSendsNothingAndGivesTheLockBack) {
+    ASSERT_NO_FATAL_FAILURE(start(kxsim::defaultKxb37Subsystem()));
+    auto session = std::make_unique<classic::CSubsystemSession>(classic::classicProfile(), kxwin::ConnectionType::Agent,
+                                                                "127.0.0.1", "lab");
+    ASSERT_EQ(session->ValidatePassword(kxtest::kPasskeyVectors[0].password, 2), 1) << session->GetErrorTextRaw();
+    // The modify login the load asks for, answered with the agent's password.
+    struct PasswordFrame : kxwin::CSessionFrame {
+        std::optional<std::string> AskPassword() override { return std::string(kxtest::kPasskeyVectors[0].password); }
+    } passwords;
+    session->SetFrame(&passwords);
+    kxtest::ClassicFrame frame(std::move(session));
+    ASSERT_TRUE(frame.link.Scan()) << torvel->output();
+    std::size_t mark = received().size();
+    const std::string path = kxtest::scratchFolder("cfg") + "/notes.cfg";
+    std::ofstream(path, std::ios::binary) << "Hello\r\nworld\r\n";
+    user.file(path).box(ui::IDOK, "Wrong file type.");
+    EXPECT_EQ(classic::CConfigurationCommands(frame, *frame.session).Load(false),
+              classic::CConfigurationCommands::LoadEnd::NotStarted);
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(changesSince(mark), Commands{});
+    expectLockFree();
 }
 
 }  // namespace
