@@ -9,7 +9,7 @@ namespace {
 
 const char* kHelp =
     "ok commands: fail DISK | restore DISK | gone N | return N | battery N good|low|failed | "
-    "stop N | start N | restart N";
+    "stop N | start N | restart N | refuse N WORD | accept N";
 
 std::vector<std::string> words(std::string_view line) {
     std::istringstream in{std::string(line)};
@@ -36,6 +36,8 @@ constexpr Verb kVerbs[] = {
     {"stop", "stop N", 1},
     {"start", "start N", 1},
     {"restart", "restart N", 1},
+    {"refuse", "refuse N WORD", 2},
+    {"accept", "accept N", 1},
 };
 
 }  // namespace
@@ -95,6 +97,13 @@ std::string runControlCommand(ControllerPair& pair, std::string_view line) {
         if (pair.running(slot)) return "ok " + which + " running";
         pair.pressReset(slot);
         return "ok " + which + " starting";
+    }
+    if (verb == "refuse" || verb == "accept") {
+        // A command beginning with the word is answered with an error and changes nothing.
+        Faults f = pair.faults(slot);
+        f.refusedCommand = verb == "refuse" ? lower(w[2]) : std::string();
+        pair.setFaults(slot, f);
+        return "ok " + which + (f.refusedCommand.empty() ? " takes every command" : " refuses " + f.refusedCommand);
     }
     if (verb == "restart") {
         pair.restart(slot);

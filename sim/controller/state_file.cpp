@@ -103,6 +103,7 @@ void controllerFields(Controller& c, V& v) {
     v("fault.serial_flips", c.faults.serialFlips);
     v("fault.never_returns", c.faults.neverReturns);
     v("fault.no_lock_page", c.faults.noLockPage);
+    v("fault.refused_command", c.faults.refusedCommand);
     v("fault.disk_sense", c.faults.diskSense);
     v("fault.disk_sense_opcode", c.faults.diskSenseOpcode);
     v("fault.disk_short_transfer", c.faults.diskShortTransfer);

@@ -1,10 +1,11 @@
 // The older generation's configuration commands (Storage > Controller Configuration): save
 // the model to a "*.cfg" file in the generation's file order, open one for viewing ("Tessaly
-// for FILE <path>"), and load one onto the subsystem: modify access, the file chosen, the
-// configuration lock, the file judged whole before anything is sent, then the replay (the
-// controllers' host-port settings, "run config", the devices, the storage sets in two passes,
-// the units) and a rescan. The main frame owns the window title, the offline flag and the
-// "Load Configuration" choice; this class needs the engine only.
+// for FILE <path>"), and load one onto the subsystem: modify access, the "Load Configuration"
+// choice, the file chosen, the configuration lock, the file judged whole before anything is
+// sent, then the replay (the controllers' host-port settings, "run config", the devices, the
+// storage sets in two passes, the units) and a rescan. The main frame owns the window title
+// and the offline flag; the choice's dialog comes from RestoreConfiguration
+// (classic_load_config_dlg.h), so this class needs the engine only.
 #pragma once
 
 #include <functional>

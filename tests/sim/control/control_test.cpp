@@ -37,6 +37,12 @@ TEST(RunTimeControl, CommandsChangeThePair) {
     EXPECT_EQ(runControlCommand(pair, "battery 1 failed"), "ok controller 1 battery failed");
     EXPECT_EQ(charge(1), kBatteryFailedText);
 
+    EXPECT_EQ(runControlCommand(pair, "refuse 0 Initialize"), "ok controller 0 refuses initialize");
+    EXPECT_NE(pair.execute(0, "initialize DISK10000")->find("Error"), std::string::npos);
+    EXPECT_EQ(pair.execute(1, "initialize DISK10000")->find("Command refused"), std::string::npos);
+    EXPECT_EQ(runControlCommand(pair, "accept 0"), "ok controller 0 takes every command");
+    EXPECT_EQ(pair.faults(0).refusedCommand, "");
+
     EXPECT_EQ(runControlCommand(pair, "stop 1"), "ok controller 1 stopped");
     EXPECT_EQ(pair.state(1), RunState::ShutDown);
     EXPECT_EQ(runControlCommand(pair, "start 0"), "ok controller 0 running");
