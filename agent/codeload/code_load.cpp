@@ -152,7 +152,7 @@ TransferFile CodeLoadTransfer(const std::string& fileName, int chunkSize, const 
         written += static_cast<long>(n);
     };
     for (;;) {
-        if (idleLimit >= 0 && platform::net::waitReadable(socket, static_cast<long>(idleLimit)) == 0) {
+        if (idleLimit >= 0 && platform::net::waitReadableOnClock(socket, static_cast<long>(idleLimit)) == 0) {
             if (silent) *silent = true;
             finalText(socket, "WARNING",
                       format("Error: nothing received for %lld s while transferring codeload file: %s; the "

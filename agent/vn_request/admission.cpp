@@ -144,13 +144,14 @@ bool HostGuard::admit(const std::string& host, Refusal* why) {
         const bool agentFull = connections_ >= setting("KX_AGENT_MAX_CONNECTIONS", kMaxConnections);
         if (hostFull || agentFull) {
             // The place of the host's longest-idle connection, one that is neither serving a
-            // request nor holding a lock.
+            // request nor holding a lock, nor has a request come in that its thread has not
+            // read yet (it would be lost).
             const platform::Millis now = platform::tickCount();
             const platform::Millis limit = platform::waitSetting("AGENT_CONNECTION_IDLE", kConnectionIdleMs);
             for (const auto& c : h.live) {
                 const platform::Millis idle = now - c->lastActive.load();
                 if (c->state.load() == LiveConnection::idle && c->locksHeld.load() == 0 && idle >= limit &&
-                    (!closed || idle > idleFor)) {
+                    (!closed || idle > idleFor) && net::waitReadable(c->socket, 0) == 0) {
                     closed = c;
                     idleFor = idle;
                 }

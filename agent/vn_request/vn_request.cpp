@@ -230,7 +230,7 @@ public:
             // A holder that has gone silent gives its configuration locks back in the end.
             if (!held_.empty()) {
                 const platform::Millis left = lockIdleLimit() - (platform::tickCount() - lastRequest);
-                if (left <= 0 || net::waitReadable(slot_.socket, static_cast<long>(left)) == 0) {
+                if (left <= 0 || net::waitReadableOnClock(slot_.socket, static_cast<long>(left)) == 0) {
                     releaseIdleLocks();
                     continue;
                 }

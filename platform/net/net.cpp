@@ -17,12 +17,19 @@
 #include <random>
 #include <sstream>
 
+#include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/net/notifier_hooks.h"
 #include "platform/base/ascii_text.h"
 
 namespace platform::net {
+
+namespace {
+// The longest single poll of a wait on the platform clock: a test clock moved meanwhile is
+// seen at the latest after it.
+constexpr platform::Millis kPollSliceMs = 1000;
+}  // namespace
 
 namespace {
 
@@ -528,17 +535,16 @@ long sendAllWithin(Socket s, const void* data, std::size_t length, long& budgetM
             fail(kErrTimedOut);
             return -1;
         }
+        // Waited in slices of the platform clock, so that the budget passes as that clock moves.
         pollfd w{s, POLLOUT, 0};
-        const auto before = std::chrono::steady_clock::now();
-        int rc = ::poll(&w, 1, int(std::min<long>(budgetMs, 1'000'000)));
-        const long waited = long(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - before)
-                                     .count());
-        budgetMs -= std::max(waited, rc == 0 ? budgetMs : 0L);
+        platform::Clock& clock = platform::clock();
+        const platform::Millis before = clock.now();
+        int rc = ::poll(&w, 1, int(std::min<platform::Millis>(clock.realSlice(budgetMs), kPollSliceMs)));
         if (rc < 0 && errno != EINTR) {
             failErrno();
             return -1;
         }
+        budgetMs -= long(std::max<platform::Millis>(clock.now() - before, 0));
     }
     return long(length);
 }
@@ -559,6 +565,17 @@ long sendDatagram(Socket s, const void* data, std::size_t length, const IpAddres
         return -1;
     }
     return long(n);
+}
+
+int waitReadableOnClock(Socket s, long timeoutMs) {
+    if (timeoutMs < 0) return waitReadable(s, -1);
+    platform::Clock& clock = platform::clock();
+    const platform::Millis deadline = clock.now() + timeoutMs;
+    for (;;) {
+        const platform::Millis left = deadline - clock.now();
+        const int rc = waitReadable(s, left <= 0 ? 0 : long(std::min<platform::Millis>(clock.realSlice(left), kPollSliceMs)));
+        if (rc != 0 || left <= 0) return rc;
+    }
 }
 
 int waitReadable(Socket s, long timeoutMs) {

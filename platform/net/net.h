@@ -159,7 +159,7 @@ long receiveSome(Socket s, void* buffer, std::size_t capacity);
 // Sends until everything is out: `length`, or -1 at the first failing send.
 [[nodiscard]] long sendAll(Socket s, const void* data, std::size_t length);
 // The same, but the time spent waiting for the peer to make room is taken from `budgetMs`
-// (real milliseconds): once it is used up the send fails with kErrTimedOut. A peer that
+// (milliseconds of the platform clock): once it is used up the send fails with kErrTimedOut. A peer that
 // reads nothing cannot hold the sender for longer than the budget, however the data is cut
 // into sends.
 [[nodiscard]] long sendAllWithin(Socket s, const void* data, std::size_t length, long& budgetMs);
@@ -169,6 +169,9 @@ long receiveSome(Socket s, void* buffer, std::size_t capacity);
 // Waits until `s` has data (or a connection to accept, or the peer closed): 1 ready,
 // 0 time-out, -1 error. timeoutMs < 0 waits without limit.
 int waitReadable(Socket s, long timeoutMs);
+// The same as a wait on the platform clock, for the waits that a rule of the program times
+// (an idle limit): the time-out passes as the clock moves. timeoutMs < 0 waits without limit.
+int waitReadableOnClock(Socket s, long timeoutMs);
 
 std::optional<IpAddress> peerAddress(Socket s);
 // The official host name of the connected peer (reverse look-up of its address).

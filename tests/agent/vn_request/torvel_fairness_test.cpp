@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,10 +17,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
-#include "tests/agent/vn_request/torvel_requests_fixture.h"
+#include "agent/vn_monitor/monitor.h"
+#include "agent/vn_request/admission.h"
+#include "agent/vn_socket/vn_socket.h"
+#include "tests/agent/vn_request/torvel_in_process.h"
 
 namespace {
 
@@ -31,6 +37,7 @@ using kxtest::useHostsFile;
 using kxtest::kEoM;
 using kxtest::logged;
 using kxtest::TorvelRequests;
+using kxtest::TorvelOnTestClock;
 using Clock = std::chrono::steady_clock;
 
 bool starts(const std::optional<std::string>& text, const std::string& head) {
@@ -64,75 +71,92 @@ int deletedFilesOpen(pid_t pid) {
     return n;
 }
 
-TEST_F(TorvelRequests, AClientThatNeverReadsHoldsNobodyUp) {
-    setenv("KX_WAIT_AGENT_SEND", "500", 1);
-    setenv("KX_WAIT_AGENT_MONITOR_SLEEP", "50", 1);
-    monitorInterval_ = 1;
-    start("localhost|0|2\n");
+// The agent's sends to a client that reads nothing wait on the test clock. A reply streamed to
+// it holds the subsystem for at most one send deadline of that clock: every other client is
+// answered, and the monitor polls, within less than two; the staller is cut off, not before.
+TEST_F(TorvelOnTestClock, AClientThatNeverReadsHoldsNobodyUp) {
+    startInProcess("localhost|0|2\n");
     auto stall = smallWindowClient(install_.port);
     ASSERT_TRUE(stall);
     auto r = stall->login(1);
     ASSERT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
+    auto other = connect(1);
+    agent::SubsystemRecord& sub1 = *agent::agentState().subsystems.at(0);
+    agent::MonitorState state;
+    state.deviceStates.assign(sub1.devices.size(), agent::kDeviceStateUnknown);
+    state.previousDeviceStates = state.deviceStates;
+    const std::string status = install_.data("sub1.tvl");
 
     // It asks and asks and reads nothing, until the agent gives up on it.
-    std::atomic<bool> stop{false};
     std::atomic<int> sent{0};
     std::thread flood([&] {
-        while (!stop && stall->send("200|sub1|sho device full")) {
+        while (stall->send("200|sub1|sho device full")) {
             ++sent;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    auto other = connect(1);
-    const std::string status = install_.data("sub1.tvl");
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(status); }));
-    const auto before = Clock::now();
-    int answered = 0;
-    auto polledAt = std::filesystem::last_write_time(status);
-    int polls = 0;
-    // Until the agent's sends to the staller have filled and timed out, and a little more.
-    auto cutOff = [] { return logged("socketWrite(): the peer took nothing for 0 s"); };
-    int after = 0;
-    while (Clock::now() - before < std::chrono::seconds(15) && after < 5) {
-        after += cutOff();
-        const auto asked = Clock::now();
-        auto a = other->request("200|sub1|sho this", 8000);
+    const platform::Millis standing = clock_.now();
+    auto cutOff = [] { return logged("socketWrite(): the peer took nothing for 60 s; connection closed"); };
+    auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    int answered = 0, polls = 0;
+    for (int round = 0; round < 500 && !cutOff(); ++round) {
+        platform::Millis asked = clock_.now();
+        auto answer = std::async(std::launch::async, [&] { return other->request("200|sub1|sho this", 60'000); });
+        ASSERT_TRUE(runClockWhileWaitedOn([&] { return ready(answer); }));
+        // At worst one send deadline of the staller's, besides the request's own waits.
+        EXPECT_LT(clock_.now() - asked, 2 * agent::sendDeadline()) << "held up past the staller's deadline";
+        const auto a = answer.get();
         ASSERT_TRUE(a) << "no answer while a client did not read";
         EXPECT_NE(a->find("Controller:"), std::string::npos) << *a;
-        // At worst it waits out one send deadline of the staller.
-        EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500 + 3000));
         ++answered;
-        const auto now = std::filesystem::last_write_time(status);
-        polls += now != polledAt;
-        polledAt = now;
+
+        asked = clock_.now();
+        std::filesystem::remove(status);
+        auto poll = std::async(std::launch::async, [&] { agent::MonitorPoll(sub1, state); });
+        ASSERT_TRUE(runClockWhileWaitedOn([&] { return ready(poll); }));
+        EXPECT_LT(clock_.now() - asked, 2 * agent::sendDeadline()) << "the monitor held up past it";
+        polls += std::filesystem::exists(status);
     }
-    // The staller was cut off: its connection ended with its unread replies.
-    EXPECT_TRUE(cutOff());
-    stop = true;
-    flood.join();
-    EXPECT_GT(sent.load(), 20);
-    EXPECT_GT(answered, 3);
-    EXPECT_GT(polls, 2) << "the monitor stopped polling";
+    EXPECT_TRUE(eventually(cutOff, std::chrono::seconds(20)));
+    EXPECT_GE(clock_.now() - standing, agent::sendDeadline()) << "cut off before its send had waited";
+    flood.join();  // its sends fail once its connection has ended
+    EXPECT_GT(sent.load(), 3);
+    EXPECT_EQ(polls, answered) << "a poll of the monitor did not write the status file";
+    auto a = other->request("200|sub1|sho this", 20'000);
+    ASSERT_TRUE(a);
+    EXPECT_NE(a->find("Controller:"), std::string::npos) << *a;
 }
 
-TEST_F(TorvelRequests, ASilentCodeLoadTransferGivesTheLockBack) {
-    setenv("KX_WAIT_AGENT_LOCK_IDLE", "300", 1);
-    start("localhost|0|2\n");
+// A code-load transfer that goes silent waits on the test clock: the lock stays with it, and
+// another client waits for the lock, until the named idle limit has passed on that clock.
+TEST_F(TorvelOnTestClock, ASilentCodeLoadTransferGivesTheLockBack) {
+    startInProcess("localhost|0|2\n");
+    const pid_t agent = getpid();
     auto sender = connect(2);
     ASSERT_EQ(sender->request("211|sub1|x.bin:512"), std::optional<std::string>(std::string("Begin file transfer") + kEoM));
+    const long before = clock_.slices();
     ASSERT_TRUE(sender->send(std::string(100, 'A')));  // part of an image, then nothing more
-    EXPECT_TRUE(eventually([&] { return deletedFilesOpen(agent_->pid()) == 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(eventually([&] { return deletedFilesOpen(agent) == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(eventually([&] { return clock_.slices() > before; }));
 
     auto other = connect(2);
-    const auto asked = Clock::now();
-    EXPECT_EQ(other->request("201|sub1", 10'000), std::optional<std::string>(kEoM));
-    EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(150));
+    ASSERT_TRUE(other->send("201|sub1"));
+    // Just short of the limit: the transfer has seen that time (two slices of its wait began
+    // after it) and still holds the lock.
+    clock_.advance(agent::lockIdleLimit() - 1);
+    const long seen = clock_.slices();
+    ASSERT_TRUE(eventually([&] { return clock_.slices() >= seen + 2; }));
+    EXPECT_EQ(platform::net::waitReadable(other->socket(), 0), 0) << "the lock was given back early";
+    EXPECT_EQ(deletedFilesOpen(agent), 1);
+
+    clock_.advance(1);
+    EXPECT_EQ(other->reply(20'000), std::optional<std::string>(kEoM));
     auto last = sender->reply(5000);
     ASSERT_TRUE(last);
-    EXPECT_NE(last->find("nothing received for 0 s while transferring codeload file: x.bin"), std::string::npos) << *last;
+    EXPECT_NE(last->find("nothing received for 1800 s while transferring codeload file: x.bin"), std::string::npos) << *last;
     EXPECT_TRUE(sender->closedByAgent());
-    EXPECT_EQ(deletedFilesOpen(agent_->pid()), 0);
-    EXPECT_TRUE(logged("WARNING:  - Error: nothing received for 0 s while transferring codeload file: x.bin; "
+    EXPECT_EQ(deletedFilesOpen(agent), 0);
+    EXPECT_TRUE(logged("WARNING:  - Error: nothing received for 1800 s while transferring codeload file: x.bin; "
                        "the partial file is deleted and the lock of subsystem sub1 given back"));
 }
 
@@ -216,30 +240,29 @@ TEST_F(TorvelRequests, RefusedRequestsAreSummedUpPerHost) {
     EXPECT_LE(std::filesystem::file_size(ev::logFilePath(ev::Log::application)), 32768u);
 }
 
-TEST_F(TorvelRequests, AHostAtItsCapGivesAnIdlePlaceAwayButNoBusyOne) {
+// A host at its cap: a newcomer gets the place of a connection idle for the named wait on the
+// test clock, and not a moment before; a busy one (holding a lock, or waiting for one) never
+// gives its place, however far the clock moves.
+TEST_F(TorvelOnTestClock, AHostAtItsCapGivesAnIdlePlaceAwayButNoBusyOne) {
     setenv("KX_AGENT_MAX_CONNECTIONS_PER_HOST", "4", 1);
-    setenv("KX_WAIT_AGENT_CONNECTION_IDLE", "300", 1);
-    start("localhost|0|2\n");
+    startInProcess("localhost|0|2\n");
     const std::string capText = "WARNING: Connection refused - Too many connections from 127.0.0.1 (at most 4 a host)";
+    auto refused = [&] {
+        Client c(install_.port);
+        auto hello = c.reply(20'000);
+        return starts(hello, capText);
+    };
     {
         std::vector<std::unique_ptr<Client>> idle;
         for (int i = 0; i < 4; ++i) idle.push_back(connect(1));
         // Refused with the cap's own words until one has been idle long enough.
-        std::unique_ptr<Client> newcomer;
-        int refused = 0;
-        ASSERT_TRUE(eventually(
-            [&] {
-                auto c = std::make_unique<Client>(install_.port);
-                auto hello = c->reply(5000);
-                if (starts(hello, "GENERAL: 2 ")) {
-                    newcomer = std::move(c);
-                    return true;
-                }
-                EXPECT_TRUE(starts(hello, capText)) << hello.value_or("none");
-                ++refused;
-                return false;
-            },
-            std::chrono::seconds(10)));
+        EXPECT_TRUE(refused());
+        clock_.advance(agent::kConnectionIdleMs - 1);
+        EXPECT_TRUE(refused());
+        clock_.advance(1);
+        auto newcomer = std::make_unique<Client>(install_.port);
+        auto hello = newcomer->reply(20'000);
+        ASSERT_TRUE(starts(hello, "GENERAL: 2 ")) << hello.value_or("none");
         // Exactly one of them was closed to make the place.
         auto ended = [](Client& c) {
             char byte;
@@ -252,7 +275,7 @@ TEST_F(TorvelRequests, AHostAtItsCapGivesAnIdlePlaceAwayButNoBusyOne) {
         };
         EXPECT_TRUE(eventually([&] { return closed() == 1; }, std::chrono::seconds(5)));
         EXPECT_EQ(closed(), 1);
-        EXPECT_TRUE(logged("INFORMATION: Idle connection closed - 127.0.0.1: no request for 0 s"));
+        EXPECT_TRUE(logged("INFORMATION: Idle connection closed - 127.0.0.1: no request for 60 s"));
         auto r = newcomer->request("1");
         ASSERT_TRUE(r);
         EXPECT_NE(r->find("Validation successful"), std::string::npos) << *r;
@@ -266,14 +289,18 @@ TEST_F(TorvelRequests, AHostAtItsCapGivesAnIdlePlaceAwayButNoBusyOne) {
         return busy.size() == 4;
     }));
     ASSERT_EQ(busy[0]->request("201|sub1"), std::optional<std::string>(kEoM));
-    for (std::size_t i = 1; i < busy.size(); ++i) ASSERT_TRUE(busy[i]->send("201|sub1"));
+    for (std::size_t i = 1; i < busy.size(); ++i) {
+        ASSERT_TRUE(busy[i]->send("201|sub1"));
+        // Taken in by the agent's end (read, or waiting to be read) before the clock moves.
+        ASSERT_TRUE(eventually([&] {
+            int unacknowledged = -1;
+            return ::ioctl(busy[i]->socket(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+        }));
+    }
     // However long they have been so, none is closed for a newcomer.
-    const auto since = Clock::now();
-    while (Clock::now() - since < std::chrono::milliseconds(900)) {
-        Client c(install_.port);
-        auto hello = c.reply(5000);
-        EXPECT_TRUE(starts(hello, capText)) << hello.value_or("none");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3; ++i) {
+        clock_.advance(agent::kConnectionIdleMs);
+        EXPECT_TRUE(refused());
     }
     // They were only waiting: one of them gets the lock once it is given back.
     ASSERT_EQ(busy[0]->request("202|sub1"), std::optional<std::string>(kEoM));

@@ -44,6 +44,14 @@ class TorvelRequests : public ::testing::Test {
 protected:
     void start(const std::string& clients, std::vector<std::string> agentArgs = {},
                std::vector<std::string> emulatorArgs = {}) {
+        prepare(clients, std::move(emulatorArgs));
+        if (HasFatalFailure()) return;
+        agent_ = std::make_unique<Child>("agent/torvel/torvel", agentArgs);
+        ASSERT_TRUE(eventually([&] { return listening(install_.port); }))
+            << agent_->output();
+    }
+    // The installation with the client list, and the emulated pair as sub1 in storage.ini.
+    void prepare(const std::string& clients, std::vector<std::string> emulatorArgs = {}) {
         setenv("KX_SCSI_SG", "off", 1);
         install_ = makeAgentInstall();
         EXPECT_TRUE(platform::writeFileAtomic(install_.config,
@@ -66,9 +74,6 @@ protected:
         row += std::to_string(devices.size()) + "|";
         for (const auto& d : devices) row += d + "|";
         EXPECT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n"));
-        agent_ = std::make_unique<Child>("agent/torvel/torvel", agentArgs);
-        ASSERT_TRUE(eventually([&] { return listening(install_.port); }))
-            << agent_->output();
     }
     // A connection logged in at `level` (level 2 with the right password).
     std::unique_ptr<Client> connect(int level) {

@@ -285,7 +285,7 @@ TEST_F(FcTransmitTest, SequencesGoToTheOwnPortAndComeBackCounted) {
     // Ring 0 still serves requests and discovery after it.
     auto q = read10(1, 1, 0, 1);
     auto running = start(ext(), *q);
-    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusSuccess);
 
     // A transmit error ends the test: the test login goes, ring 0 is reset, the statistics read.
@@ -430,7 +430,7 @@ TEST_F(FcTransmitTest, OneTestAtATimeAndATestPastItsTimeIsEnded) {
 
     auto q = read10(1, 1, 0, 1);
     auto read = start(ext(), *q);
-    while (read.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusSuccess) << "the reset ring moves again";
 }
 
