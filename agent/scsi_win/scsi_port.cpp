@@ -22,8 +22,10 @@ struct Handles {
 };
 
 Handles& handles() {
-    static Handles h;
-    return h;
+    // Lives until the process ends, as the agent's other state: a connection's thread may
+    // still close its device while the process ends.
+    static Handles* h = new Handles;
+    return *h;
 }
 
 std::shared_ptr<platform::ScsiDevice> deviceOf(int handle) {

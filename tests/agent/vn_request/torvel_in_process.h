@@ -3,12 +3,16 @@
 // that reads nothing, an idle lock holder, an idle connection at its host's cap) pass only
 // as the test moves the clock, however slow the machine.
 #pragma once
-#include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <thread>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "agent/scan/pelmore.h"
 #include "agent/vn_agent/agent.h"
@@ -18,18 +22,41 @@
 
 namespace kxtest {
 
-// The threads of this process.
-inline int threadsOfThisProcess() {
+// TCP connections of this process with one end at `port` (either end: the clients' and the
+// agent's), listening sockets aside.
+inline int connectionsAt(int port) {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lec;
+        const std::string target = std::filesystem::read_symlink(e.path(), lec).string();
+        if (!lec && target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
     int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        auto portOf = [](const std::string& address) { return std::stoi(address.substr(address.find(':') + 1), nullptr, 16); };
+        if (state != "0A" && inodes.count(inode) && (portOf(local) == port || portOf(remote) == port)) ++n;
     }
     return n;
 }
 
+// The test clock of an agent in this process. The agent's listener stays as long as the
+// process (as in torvel) and may read the clock at any time: it is made once and never goes.
+inline WatchedClock& agentTestClock() {
+    static WatchedClock* clock = new WatchedClock;
+    return *clock;
+}
+
 class TorvelOnTestClock : public TorvelRequests {
 protected:
+    TorvelOnTestClock() { platform::setClock(&clock_); }
+
     // Starts the agent as torvel's main does, with its listener on a thread of this process.
     void startInProcess(const std::string& clients) {
         prepare(clients);
@@ -39,20 +66,19 @@ protected:
         agent::UseScsiScan(hooks);
         agent::UseRequestProtocol(hooks);
         agent::agentState().subsystems.clear();
-        threads_ = threadsOfThisProcess();
         hooks.ScsiInitLock();
         ASSERT_EQ(agent::AgentMain(), 0);
         ASSERT_TRUE(eventually([&] { return listening(install_.port); }));
-        // The listener, and the look-up and connection threads of the probe above once ended.
-        ASSERT_TRUE(eventually([&] { return threadsOfThisProcess() == threads_ + 1; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(eventually([&] { return connectionsAt(install_.port) == 0; }, std::chrono::seconds(20)));
     }
-    // Every connection of the test ended: the agent's threads for them end before the clock
-    // and the process's state go (the listener stays, as it would in torvel).
+    // Every connection of the test ends, and the agent's end of it, before the next test.
     void TearDown() override {
-        EXPECT_TRUE(eventually([&] { return threadsOfThisProcess() <= threads_ + 1; }, std::chrono::seconds(20)))
-            << threadsOfThisProcess() << " threads";
+        EXPECT_TRUE(eventually([&] { return connectionsAt(install_.port) == 0; }, std::chrono::seconds(20)))
+            << connectionsAt(install_.port) << " connections left";
+        platform::setClock(nullptr);
         TorvelRequests::TearDown();
     }
+
     // Moves the test clock a step at a time, each time only after a wait on it has seen the
     // last step (asked for a slice since), until `done` holds: the clock runs as far as the
     // agent's waits take it and no further, however slow the machine. False when `done`
@@ -71,8 +97,7 @@ protected:
         return true;
     }
 
-    WatchedClock clock_;
-    int threads_ = threadsOfThisProcess();  // before the agent starts
+    WatchedClock& clock_ = agentTestClock();
 };
 
 }  // namespace kxtest
