@@ -55,6 +55,7 @@ const kxwin::ProgramProfile& classicProfile() {
         .windowHelpFile = "brkxm.hlp",
         .generalHelpFile = "brivane.hlp",
         .glossaryFile = "brgloss.hlp",
+        .helpTopicsFile = "brkxb.hlp",
         .aboutCaption = "About KXB-Series Controller Tessaly",
         .aboutLine = "Quillane KXB Tessaly",
         .aboutMenuText = "&About KXB-Series Controller Tessaly...",

@@ -103,6 +103,8 @@ struct ProgramProfile {
     std::string windowHelpFile;
     std::string generalHelpFile;
     std::string glossaryFile;
+    // The file "&Help Topics" opens when it is not the window help file; empty: that one.
+    std::string helpTopicsFile{};
 
     // About box and its menu item.
     std::string aboutCaption;

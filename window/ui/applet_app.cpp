@@ -252,7 +252,8 @@ std::string CAppletApp::GetInstallFolder() {
 }
 
 void CAppletApp::WinHelp(unsigned long, unsigned) {
-    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + m_profile.windowHelpFile, ui::HELP_FINDER, 0);
+    const std::string& file = m_profile.helpTopicsFile.empty() ? m_profile.windowHelpFile : m_profile.helpTopicsFile;
+    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + file, ui::HELP_FINDER, 0);
 }
 
 void CAppletApp::OnGlossary() {

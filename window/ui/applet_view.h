@@ -205,6 +205,9 @@ protected:
 
     // The changes' parts. A variant asks about and deletes its virtual disks in its own way.
     virtual void DeleteVirtualDisks(CCliCommand& command, const std::vector<int>& rows, LockScope& lock);
+    // Whether a member of the set (its type and state codes as the look-up gives them) may
+    // be removed.
+    virtual bool AllowsMemberRemoval(const CStorageSetRecord& set, int type, int state) const;
     // Sends Remove Member's command for the device; true when it went through (a refusal has
     // been shown).
     virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);

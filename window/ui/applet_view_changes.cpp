@@ -305,10 +305,7 @@ void CAppletView::OnRemoveMember() {
         }
         int type = kSetNone, state = kStateGood;
         const int set = helper->FindSet(firstUserOf(device), type, state);
-        const bool allowed = set >= 0 && state == kStateGood &&
-                             (type == kSetMirrorset || type == kSetRaid10 || type == kSetRaidset ||
-                              type == kSetConcatStripeset || type == kSetConcatRaidset);
-        if (!allowed) {
+        if (set < 0 || !AllowsMemberRemoval(model.storageSets[static_cast<std::size_t>(set)], type, state)) {
             ui::messageBox(this, name + " cannot be removed.", "Remove Member", ui::MB_OK | ui::MB_ICONWARNING);
             continue;
         }
@@ -328,6 +325,11 @@ void CAppletView::OnRemoveMember() {
         if (good) Repaint(Rescan());
         return;
     }
+}
+
+bool CAppletView::AllowsMemberRemoval(const CStorageSetRecord&, int type, int state) const {
+    return state == kStateGood && (type == kSetMirrorset || type == kSetRaid10 || type == kSetRaidset ||
+                                   type == kSetConcatStripeset || type == kSetConcatRaidset);
 }
 
 bool CAppletView::SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string&) {

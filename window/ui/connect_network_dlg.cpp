@@ -74,8 +74,10 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
         if (entry.empty()) break;
         const auto first = entry.find(',');
         if (first == std::string::npos) {
-            list.addString(entry);
-            ++added;
+            if (OffersUntypedEntry()) {
+                list.addString(entry);
+                ++added;
+            }
             continue;
         }
         const auto second = entry.find(',', first + 1);

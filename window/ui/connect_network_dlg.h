@@ -36,6 +36,8 @@ protected:
     // Whether an entry whose model type (its second field) is `type` is offered, with the
     // program's registry text `wanted`: here when the type holds that text.
     virtual bool OffersModelType(const std::string& type, const std::string& wanted) const;
+    // Whether an entry without a model type (no comma) is offered.
+    virtual bool OffersUntypedEntry() const { return true; }
     // The box text of a failed connect of the detection (result -1 to -4); empty: no box.
     virtual std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const;
 

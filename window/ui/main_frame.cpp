@@ -119,6 +119,7 @@ int CMainFrame::OnCreate() {
     if (!SetStatusIndicators(indicators)) return -1;
     m_statusBar->SetMinHeight(32);
     for (int i = 1; i < static_cast<int>(indicators.size()); ++i) {
+        if (!DrawsPaneAtStart(i)) continue;
         const ui::StatusBar::Pane& pane = m_statusBar->pane(i);
         m_statusBar->SetPaneInfo(i, pane.id, pane.style, 17);
         m_statusBar->SetPaneInfo(i, pane.id, pane.style | ui::StatusBar::kOwnerDraw, 17);
@@ -310,21 +311,7 @@ CSubsystemModel* CMainFrame::ScanStep(bool byOle) {
 void CMainFrame::TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model) {
     std::string title;
     if (byOle) {
-        // "<program> for <host>, <subsystem>": the words of the fixed prefix go first.
-        std::string rest = request.windowTitle;
-        for (int i = 0; i < 2; ++i) {
-            const auto blank = rest.find(' ');
-            rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
-        }
-        const auto last = rest.rfind(' ');
-        if (last == std::string::npos) {
-            m_subsystemName = rest;
-            m_titleHostName.clear();
-        } else {
-            m_subsystemName = rest.substr(last + 1);
-            const std::string host = rest.substr(0, last);
-            m_titleHostName = host.empty() ? host : host.substr(0, host.size() - 1);
-        }
+        ReadTitleNames(request.windowTitle);
         RepaintViews(model);
         title = request.windowTitle;
     } else {
@@ -333,6 +320,24 @@ void CMainFrame::TitleStep(const ConnectRequest& request, bool byOle, CSubsystem
                          type == ConnectionType::Serial ? request.serialSpeed : request.subsystemName);
     }
     setText(title);
+}
+
+void CMainFrame::ReadTitleNames(const std::string& title) {
+    // "<program> for <host>, <subsystem>": the words of the fixed prefix go first.
+    std::string rest = title;
+    for (int i = 0; i < 2; ++i) {
+        const auto blank = rest.find(' ');
+        rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+    }
+    const auto last = rest.rfind(' ');
+    if (last == std::string::npos) {
+        m_subsystemName = rest;
+        m_titleHostName.clear();
+    } else {
+        m_subsystemName = rest.substr(last + 1);
+        const std::string host = rest.substr(0, last);
+        m_titleHostName = host.empty() ? host : host.substr(0, host.size() - 1);
+    }
 }
 
 std::string CMainFrame::FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat) {

@@ -175,6 +175,8 @@ protected:
     virtual CSubsystemModel* ScanStep(bool byOle);
     // The window title: the automation's, or the connection's.
     virtual void TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model);
+    // The agent host and subsystem names of a title the manager program handed over.
+    virtual void ReadTitleNames(const std::string& title);
 
     // What a variant program makes of its own kind: the connection object of a connection
     // type, the look-up object, and the connection dialogs.
@@ -190,6 +192,9 @@ protected:
     virtual std::unique_ptr<CConnectSerialDlg> MakeSerialDialog();
     // The status bar's indicators: the message pane, then owner-drawn panes.
     virtual std::vector<int> StatusIndicators() const;
+    // Whether an indicator pane (1 on) is an owner-drawn picture pane from the window's
+    // creation on; else it keeps its text until the program draws it.
+    virtual bool DrawsPaneAtStart(int) const { return true; }
     // WM_USER+1 without view files: the default files found in the program's folder become the
     // application's; false after a box (nothing is connected).
     virtual bool UseDefaultViewFiles(const std::string& folder);

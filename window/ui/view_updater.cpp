@@ -146,11 +146,11 @@ void CViewUpdater::FillPhysicalView(CSubsystemModel* model) {
     const CControllerRecord* other = model->controllerCount > 1 ? model->OtherController() : nullptr;
     int s0 = controllerState(self);
     int s1 = model->controllerCount > 1 ? controllerState(other) : 1;
-    const bool family59 = self && self->Get("Controller_Family") == "59";
+    const bool swapped = SwapsControllerCells(self);
     // The cell of a SCSI ID (0: none).
     auto cellOf = [&](const std::string& id) {
-        if (id == "7") return family59 ? 1 : 2;
-        if (id == "6") return family59 ? 2 : 1;
+        if (id == "7") return swapped ? 1 : 2;
+        if (id == "6") return swapped ? 2 : 1;
         return 0;
     };
     auto field = [](const CControllerRecord* c, const char* name) { return c ? c->Get(name) : std::string(); };
@@ -446,23 +446,27 @@ void CViewUpdater::ReportSubsystemStatus() {
     int severity = 0;
     for (const CControllerRecord* c : {model.ThisController(), model.OtherController()}) {
         if (!c) continue;
-        const std::string& charge = c->Get(programProfile().fields.batteryCharge);
-        const std::string& warning = c->Get(programProfile().fields.batteryWarning);
-        if (iequals(charge, "FULLY CHARGED")) {
+        switch (BatteryVerdict(*c)) {
+        case kBatteryGood:
             if (severity == 0) g_statusIcons[3] = 3;
-        } else if (charge.find("MORE THAN") != std::string::npos || charge.find("LESS THAN") != std::string::npos ||
-                   warning.find("WARNING") != std::string::npos) {
+            break;
+        case kBatteryLow:
             if (severity <= 1) {
                 g_statusIcons[3] = 7;
                 report = marked();
                 severity = 1;
             }
-        } else if (warning.rfind("DANGER", 0) == 0) {
+            break;
+        case kBatteryFailed:
             g_statusIcons[3] = 8;
             report = marked();
             severity = 2;
-        } else if (charge.empty() && severity == 0 && EmptyChargeIcon() >= 0) {
-            g_statusIcons[3] = EmptyChargeIcon();
+            break;
+        case kBatteryUnknown:
+            if (severity == 0 && EmptyChargeIcon() >= 0) g_statusIcons[3] = EmptyChargeIcon();
+            break;
+        default:
+            break;
         }
     }
     if (m_attention == 1) report = "1" + (word.size() > 1 ? word.substr(1, 9) : std::string()) + "1";
@@ -474,6 +478,21 @@ void CViewUpdater::ReportSubsystemStatus() {
             manager.ReportStatus(host, subsystem, report);
     }
     frame->RedrawFrame();
+}
+
+int CViewUpdater::BatteryVerdict(const CControllerRecord& c) const {
+    const std::string& charge = c.Get(programProfile().fields.batteryCharge);
+    const std::string& warning = c.Get(programProfile().fields.batteryWarning);
+    if (iequals(charge, "FULLY CHARGED")) return kBatteryGood;
+    if (charge.find("MORE THAN") != std::string::npos || charge.find("LESS THAN") != std::string::npos ||
+        warning.find("WARNING") != std::string::npos)
+        return kBatteryLow;
+    if (warning.rfind("DANGER", 0) == 0) return kBatteryFailed;
+    return charge.empty() ? kBatteryUnknown : kBatteryOther;
+}
+
+bool CViewUpdater::SwapsControllerCells(const CControllerRecord* self) const {
+    return self && self->Get("Controller_Family") == "59";
 }
 
 void CViewUpdater::ShowStatusWordIcons(const std::string& word) {

@@ -90,6 +90,12 @@ protected:
     // The battery pane's image for a controller without a charge text while no warning was
     // met; -1: the pane keeps its image.
     virtual int EmptyChargeIcon() const { return -1; }
+    // What a controller record says of its cache battery.
+    enum BatteryVerdictCode : int { kBatteryGood, kBatteryLow, kBatteryFailed, kBatteryUnknown, kBatteryOther };
+    virtual int BatteryVerdict(const CControllerRecord& controller) const;
+    // Whether the controller family places SCSI ID 7 in the first controller cell and 6 in
+    // the second (the other families the other way round).
+    virtual bool SwapsControllerCells(const CControllerRecord* self) const;
     static platform::viewctl::PhysicalViewControl* PhysicalView();
     static CAppletView* AppletView();
 };

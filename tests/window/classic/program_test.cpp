@@ -1,0 +1,239 @@
+// KxbWindow as a user meets it: started stand-alone over a serial line, a drive letter or
+// through the agent, or by automation, against the emulated KXB37 pair.
+#include "tests/window/classic/program_fixture.h"
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+#include "window/ui/ids/scsi_setup_ids.h"
+#include "window/ui/applet_process.h"
+
+namespace ui = platform::ui;
+using kxtest::KxbProgram;
+
+namespace {
+
+TEST_F(KxbProgram, SelectionOffersNoScsiAndItsCancelEndsTheProgram) {
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION)
+        .expect(kxwin::connection_selection_ids::IDC_NETWORK, "checked")
+        .expect(kxwin::connection_selection_ids::IDC_SCSI, "hidden")
+        .expect(kxwin::connection_selection_ids::IDC_SERIAL, "visible")
+        .cancel();
+    EXPECT_FALSE(start({}));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(KxbProgram, CancelInConnectSerialEndsTheProgram) {
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+    user.dialog(kxwin::IDD_CONNECT_SERIAL).cancel();
+    EXPECT_FALSE(start({}));
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Stand-alone over COM1: a scan of the five show commands, the title, the window's place and
+// size and the status bar's panes (the temperature pane a text pane below the family "48").
+TEST_F(KxbProgram, SerialStartScansAndTitlesTheWindow) {
+    attachSerial();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
+    user.dialog(kxwin::IDD_CONNECT_SERIAL).ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
+    EXPECT_EQ(frame()->rect().left, 150);
+    EXPECT_EQ(frame()->rect().top, 100);
+    EXPECT_EQ(frame()->rect().width(), 640);
+    EXPECT_EQ(frame()->rect().height(), 480);
+    EXPECT_EQ(kxtest::commandTexts(*pair),
+              (std::vector<std::string>{"sho this", "sho other", "sho device full", "sho stor full", "sho unit full"}));
+    ASSERT_NE(frame()->m_session, nullptr);
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    EXPECT_EQ(model.controllerCount, 2);
+    EXPECT_EQ(model.ThisController()->Get("Controller_Family"), "26");
+    kxwin::CIconStatusBar& bar = *frame()->m_statusBar;
+    ASSERT_EQ(bar.paneCount(), 5);
+    for (int pane : {1, 2, 4}) {
+        EXPECT_TRUE(bar.pane(pane).style & ui::StatusBar::kOwnerDraw) << pane;
+        EXPECT_EQ(bar.pane(pane).width, 17) << pane;
+    }
+    EXPECT_FALSE(bar.pane(3).style & ui::StatusBar::kOwnerDraw);
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+// From the family "48" on (a controller that names its device port's address), the
+// temperature pane shows its picture too.
+TEST_F(KxbProgram, AFamily48PairDrawsTheTemperaturePane) {
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        std::string reply = pair->execute(0, command).value_or("");
+        if (const auto at = reply.find("SCSI address"); at != std::string::npos) reply.insert(at, "Device Port ");
+        return reply;
+    };
+    startNetwork();
+    ASSERT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Family"), "48");
+    const ui::StatusBar::Pane& pane = frame()->m_statusBar->pane(3);
+    EXPECT_TRUE(pane.style & ui::StatusBar::kOwnerDraw);
+    EXPECT_EQ(pane.width, 17);
+}
+
+// Direct SCSI comes by automation: type 1 with the drive letter scans over it.
+TEST_F(KxbProgram, AutomationOverADriveLetterScansThroughIt) {
+    const std::string drive = attachDriveLetter();
+    ASSERT_EQ(drive, "E:");
+    runManager();
+    ASSERT_NE(openForAutomation(1, drive, "", "Tessaly for E:, Direct SCSI"), nullptr);
+    pump();
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    EXPECT_EQ(frame()->m_session->GetType(), kxwin::ConnectionType::Scsi);
+    EXPECT_EQ(frame()->m_session->GetConnectionName(), "E:");
+    EXPECT_EQ(frame()->text(), "Tessaly for E:, Direct SCSI");
+    EXPECT_EQ(frame()->m_session->GetModel().units.size(), 5u);
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+// With no drive handed over, SCSI Setup lists the fixed drives (after its warning): C: and
+// the pair's E:, not the CD-ROM D:; the line's first two characters are the connection.
+TEST_F(KxbProgram, ScsiSetupListsTheFixedDrivesAndConnectsToTheChosenOne) {
+    attachDriveLetter();
+    runManager();
+    std::vector<std::string> lines;
+    user.box(ui::IDOK, "Warning : Assure that an agent is not running on this system");
+    user.dialog(kxwin::IDD_SCSI_SETUP)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(kxwin::scsi_setup_ids::IDC_DEVICE);
+            for (int i = 0; i < list.count(); ++i) lines.push_back(list.itemText(i));
+        })
+        .select(kxwin::scsi_setup_ids::IDC_DEVICE, "E:")
+        .ok();
+    ASSERT_NE(openForAutomation(1, "", "", "Tessaly for E:, Direct SCSI"), nullptr);
+    pump();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "C:   ");
+    EXPECT_EQ(lines[1].substr(0, 5), "E:   ");
+    EXPECT_GT(lines[1].size(), 5u);
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    EXPECT_EQ(frame()->m_session->GetConnectionName(), "E:");
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+// Through the agent: the subsystem text is cut at its comma, the status word is reported,
+// and the title's names are read back.
+TEST_F(KxbProgram, AutomationThroughTheAgentConnectsToTheSubsystemAndReportsTheStatus) {
+    agent.subsystems[0].name = "SUB1";
+    agent.subsystems[0].statusWord = "00000000000";
+    startAgent();
+    runManager();
+    ASSERT_NE(openForAutomation(2, "localhost", "SUB1,KXB", "Tessaly for host7, SUB1"), nullptr);
+    pump();
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    EXPECT_EQ(frame()->m_session->GetSubsystemName(), "SUB1");
+    EXPECT_EQ(frame()->text(), "Tessaly for host7, SUB1");
+    EXPECT_EQ(frame()->m_titleHostName, "host7");
+    EXPECT_EQ(frame()->m_subsystemName, "SUB1");
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().describe(), "1(\"localhost\", \"SUB1\", \"00000000000\")");
+}
+
+// A title without the prefix or the comma names neither host nor subsystem.
+TEST_F(KxbProgram, AnAutomationTitleWithoutPrefixOrCommaNamesNothing) {
+    struct Case {
+        const char* title;
+        const char* host;
+        const char* subsystem;
+    } cases[] = {
+        {"Tessaly for host7, SUB1", "host7", "SUB1"},
+        {"Tessaly for host7,SUB1", "host7", "SUB1"},
+        {"Tessaly for host7 SUB1", "", ""},
+        {"host7, SUB1", "", ""},
+        {"Tessaly", "", ""},
+        {"", "", ""},
+    };
+    startAgent();
+    runManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NE(openForAutomation(2, "localhost", "lab", c.title), nullptr);
+        pump();
+        ASSERT_NE(frame(), nullptr);
+        EXPECT_EQ(frame()->text(), c.title);
+        EXPECT_EQ(frame()->m_titleHostName, c.host);
+        EXPECT_EQ(frame()->m_subsystemName, c.subsystem);
+        app.reset();
+    }
+}
+
+TEST_F(KxbProgram, AFailedScanUnderAutomationReportsTheFailureWordAndEnds) {
+    startAgent();
+    runManager();
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        return command.rfind("sho device", 0) == 0 ? std::string("Error: [device] not available\r\n")
+                                                   : pair->execute(0, command).value_or("");
+    };
+    user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
+    ASSERT_NE(openForAutomation(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+    pump();
+    EXPECT_EQ(exitCode, kxwin::kExitError);
+    const auto calls = manager->calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().describe(), "1(\"\", \"\", \"10000001000\")");
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+// View files handed over are taken as they are: no registry is read for them.
+TEST_F(KxbProgram, AutomationWithViewFilesReadsNoRegistry) {
+    using namespace platform::registry;
+    Key classes;
+    ASSERT_EQ(Key::open(Root::classesRoot, "", classes), kRegistryOk);
+    ASSERT_EQ(classes.deleteSubkeyTree(classic::classicProfile().progId), kRegistryOk);
+    startAgent();
+    runManager();
+    ASSERT_NE(openForAutomation(2, "localhost", "lab", "Tessaly for localhost, lab", "a.phy,b.grd"), nullptr);
+    pump();
+    EXPECT_EQ(app->m_physicalViewFile, "a.phy");
+    EXPECT_EQ(app->m_gridViewFile, "b.grd");
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+TEST_F(KxbProgram, AutomationWithoutTheGridFileConnectsNothing) {
+    std::filesystem::remove(programFolder + "/Grid.def");
+    startAgent();
+    runManager();
+    user.box(ui::IDOK, "Error - No file Grid.def found.");
+    ASSERT_NE(openForAutomation(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+    pump();
+    EXPECT_EQ(frame()->m_session, nullptr);
+    EXPECT_TRUE(agent.requests().empty());
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+// "KXB15,KXB26,KXB37": an entry is offered when its type occurs in it; Detect pressed twice
+// lists each once.
+TEST_F(KxbProgram, DetectSubsystemsOffersTheTypesTheKxbValueNames) {
+    agent.subsystems = {{"SUB1"}, {"SUB2"}, {"SUB3"}};
+    agent.subsystems[0].model = "KXB26";
+    agent.subsystems[1].model = "KXR59";
+    // "SUB3,KXB37": the type and nothing after it.
+    agent.subsystems[2] = {"SUB3", "KXB37", "", "", ""};
+    startAgent();
+    std::vector<std::string> names;
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
+            for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i));
+        })
+        .cancel();
+    start({});
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[0].substr(0, 11), "SUB1,KXB26,");
+    EXPECT_EQ(names[1].substr(0, 10), "SUB3,KXB37");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "window/classic/classic_app.h"
+
+#include "platform/base/ascii_text.h"
+#include "platform/ui/effects.h"
+#include "window/classic/classic_command.h"
+#include "window/classic/classic_config_file.h"
+#include "window/classic/classic_dialogs.h"
+#include "window/classic/classic_helper.h"
+#include "window/classic/classic_profile.h"
+#include "window/classic/classic_session.h"
+#include "window/classic/classic_view.h"
+#include "window/classic/classic_view_updater.h"
+#include "window/kxb59/kxb59_dialogs.h"
+#include "window/ui/applet_app.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/load_config_dlg.h"
+
+namespace classic {
+
+namespace ui = platform::ui;
+
+namespace {
+// A pane that draws its picture: 17 pixels wide.
+constexpr int kPictureWidth = 17;
+// The families from this one on have a temperature sensor (compared as text).
+constexpr std::string_view kTemperatureFamily = "48";
+}  // namespace
+
+CKxbFrame::CKxbFrame() {
+    onCommand(kxwin::ID_CONFIG_SAVE, &CKxbFrame::OnConfigurationSaveFile);
+    onCommand(kxwin::ID_CONFIG_OPEN, &CKxbFrame::OnConfigurationOpenFile);
+    onCommand(kxwin::ID_CONFIG_LOAD_INPLACE, &CKxbFrame::OnConfigurationOpenFile);
+    onCommand(kxwin::ID_CONFIG_LOAD, &CKxbFrame::OnConfigurationLoadFile);
+}
+
+std::unique_ptr<kxwin::CViewUpdater> CKxbFrame::MakeViewUpdater() { return std::make_unique<CViewUpdater>(); }
+
+std::unique_ptr<kxwin::CCliCommand> CKxbFrame::MakeComposer() { return std::make_unique<CHostPortCommands>(*this); }
+
+std::unique_ptr<kxwin::CSubsystemSession> CKxbFrame::MakeSession(kxwin::ConnectionType type,
+                                                                 const std::string& connectionName,
+                                                                 const std::string& text) {
+    auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
+                                                       Profile().waits.serialReplySeconds, 0, 8, 0);
+    session->SetFrame(this);
+    return session;
+}
+
+std::unique_ptr<kxwin::CSubsystemHelper> CKxbFrame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+
+std::unique_ptr<kxwin::CConnectionSelectionDlg> CKxbFrame::MakeSelectionDialog() {
+    return std::make_unique<kxb59::CConnectionSelectionDlg>();
+}
+
+std::unique_ptr<kxwin::CScsiSetupDlg> CKxbFrame::MakeScsiDialog() { return std::make_unique<CScsiSetupDlg>(); }
+
+std::unique_ptr<kxwin::CConnectNetworkDlg> CKxbFrame::MakeNetworkDialog() {
+    return std::make_unique<CConnectNetworkDlg>();
+}
+
+void CKxbFrame::TitleStep(const kxwin::ConnectRequest& request, bool byOle, kxwin::CSubsystemModel& model) {
+    kxm59::CKxm59Frame::TitleStep(request, byOle, model);
+    const kxwin::CControllerRecord* self = model.ThisController();
+    if (!self || self->Get("Controller_Family") < kTemperatureFamily || !m_statusBar ||
+        m_statusBar->paneCount() <= kTemperaturePane)
+        return;
+    const ui::StatusBar::Pane& pane = m_statusBar->pane(kTemperaturePane);
+    m_statusBar->SetPaneInfo(kTemperaturePane, pane.id, pane.style | ui::StatusBar::kOwnerDraw, kPictureWidth);
+}
+
+void CKxbFrame::ReadTitleNames(const std::string& title) {
+    m_titleHostName.clear();
+    m_subsystemName.clear();
+    const std::string prefix = Profile().appTitle + " for ";
+    if (title.rfind(prefix, 0) != 0) return;
+    const auto comma = title.find(',', prefix.size());
+    if (comma == std::string::npos) return;
+    m_titleHostName = title.substr(prefix.size(), comma - prefix.size());
+    const auto blank = title.rfind(' ');
+    m_subsystemName = title.substr(blank == std::string::npos || blank < comma ? comma + 1 : blank + 1);
+}
+
+bool CKxbFrame::RestartsSelectedController(const std::string& redundancy) const {
+    return platform::iequals(redundancy, "dual");
+}
+
+// ---------------------------------------------------------------- configuration files
+
+void CKxbFrame::OnConfigurationSaveFile() {
+    if (!m_session) return;
+    CConfigurationCommands(*this, *m_session, this).Save();
+}
+
+void CKxbFrame::OnConfigurationOpenFile() {
+    if (!m_session) return;
+    const std::optional<std::string> title = CConfigurationCommands(*this, *m_session, this).Open();
+    if (!title) return;
+    m_offline = 1;
+    setText(*title);
+    kxwin::CSubsystemModel& model = m_session->GetModel();
+    auto updater = MakeViewUpdater();
+    if (kxwin::CAppletApp* a = kxwin::CAppletApp::Get())
+        updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
+    updater->FillPhysicalView(&model);
+    updater->FillVirtualDiskList(&model);
+}
+
+void CKxbFrame::OnConfigurationLoadFile() {
+    if (!m_session) return;
+    kxwin::CLoadConfigDlg choice(this);
+    if (choice.DoModal() != ui::IDOK) return;
+    const auto end = CConfigurationCommands(*this, *m_session, this).Load(choice.m_loadOnly != 0);
+    if (end == CConfigurationCommands::LoadEnd::NotStarted) return;
+    setText(LiveWindowTitle());
+    RepaintViews(m_session->GetModel());
+}
+
+// ---------------------------------------------------------------- application
+
+CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {}
+
+std::unique_ptr<kxwin::CMainFrame> CKxbApp::MakeMainFrame() { return std::make_unique<CKxbFrame>(); }
+
+std::unique_ptr<platform::ui::View> CKxbApp::MakeView() { return std::make_unique<CKxbView>(); }
+
+}  // namespace classic

@@ -1,0 +1,32 @@
+#include "window/classic/classic_view_updater.h"
+
+#include <string_view>
+
+#include "platform/base/ascii_text.h"
+#include "window/profile/program_profile.h"
+
+namespace classic {
+
+using platform::iequals;
+
+bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
+    const std::string& container =
+        model.units[static_cast<std::size_t>(unitIndex)].Get(kxwin::programProfile().fields.unitUses);
+    for (std::string_view other : {"TAPE", "CD", "LDR", "PASS"})
+        if (container.rfind(other, 0) == 0) return false;
+    return true;
+}
+
+bool CViewUpdater::SwapsControllerCells(const kxwin::CControllerRecord* self) const {
+    return self && self->Get("Controller_Family") == "48";
+}
+
+int CViewUpdater::BatteryVerdict(const kxwin::CControllerRecord& controller) const {
+    const std::string& battery = controller.Get("Controller_Cache_Battery");
+    if (battery.empty() || iequals(battery, "GOOD")) return kBatteryGood;
+    if (iequals(battery, "LOW")) return kBatteryLow;
+    if (iequals(battery, "FAILED")) return kBatteryFailed;
+    return kBatteryOther;
+}
+
+}  // namespace classic
