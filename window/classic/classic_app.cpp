@@ -40,10 +40,7 @@ std::unique_ptr<kxwin::CCliCommand> CKxbFrame::MakeComposer() { return std::make
 std::unique_ptr<kxwin::CSubsystemSession> CKxbFrame::MakeSession(kxwin::ConnectionType type,
                                                                  const std::string& connectionName,
                                                                  const std::string& text) {
-    auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
-                                                       Profile().waits.serialReplySeconds, 0, 8, 0);
-    session->SetFrame(this);
-    return session;
+    return MakeSessionOf<CSubsystemSession>(type, connectionName, text);
 }
 
 std::unique_ptr<kxwin::CSubsystemHelper> CKxbFrame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }

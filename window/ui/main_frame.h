@@ -184,6 +184,16 @@ protected:
                                                            const std::string& connectionName,
                                                            const std::string& text);
     virtual std::unique_ptr<CSubsystemHelper> MakeHelper();
+    // A connection object of a variant's kind with the profile's serial wait, no parity, 8
+    // data bits and one stop bit, reporting to this frame.
+    template <class Session>
+    std::unique_ptr<CSubsystemSession> MakeSessionOf(ConnectionType type, const std::string& connectionName,
+                                                     const std::string& text) {
+        auto session = std::make_unique<Session>(Profile(), type, connectionName, text,
+                                                 Profile().waits.serialReplySeconds, 0, 8, 0);
+        session->SetFrame(this);
+        return session;
+    }
     // The status bar with the four icon panes.
     virtual std::unique_ptr<CIconStatusBar> MakeStatusBar();
     virtual std::unique_ptr<CConnectionSelectionDlg> MakeSelectionDialog();

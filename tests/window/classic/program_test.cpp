@@ -80,7 +80,7 @@ TEST_F(KxbProgram, AutomationOverADriveLetterScansThroughIt) {
     const std::string drive = attachDriveLetter();
     ASSERT_EQ(drive, "E:");
     runManager();
-    ASSERT_NE(openForAutomation(1, drive, "", "Tessaly for E:, Direct SCSI"), nullptr);
+    ASSERT_NE(automate(1, drive, "", "Tessaly for E:, Direct SCSI"), nullptr);
     pump();
     ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
     EXPECT_EQ(frame()->m_session->GetType(), kxwin::ConnectionType::Scsi);
@@ -105,7 +105,7 @@ TEST_F(KxbProgram, ScsiSetupListsTheFixedDrivesAndConnectsToTheChosenOne) {
         })
         .select(kxwin::scsi_setup_ids::IDC_DEVICE, "E:")
         .ok();
-    ASSERT_NE(openForAutomation(1, "", "", "Tessaly for E:, Direct SCSI"), nullptr);
+    ASSERT_NE(automate(1, "", "", "Tessaly for E:, Direct SCSI"), nullptr);
     pump();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "C:   ");
@@ -124,7 +124,7 @@ TEST_F(KxbProgram, AutomationThroughTheAgentConnectsToTheSubsystemAndReportsTheS
     agent.subsystems[0].statusWord = "00000000000";
     startAgent();
     runManager();
-    ASSERT_NE(openForAutomation(2, "localhost", "SUB1,KXB", "Tessaly for host7, SUB1"), nullptr);
+    ASSERT_NE(automate(2, "localhost", "SUB1,KXB", "Tessaly for host7, SUB1"), nullptr);
     pump();
     ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
     EXPECT_EQ(frame()->m_session->GetSubsystemName(), "SUB1");
@@ -154,7 +154,7 @@ TEST_F(KxbProgram, AnAutomationTitleWithoutPrefixOrCommaNamesNothing) {
     runManager();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        ASSERT_NE(openForAutomation(2, "localhost", "lab", c.title), nullptr);
+        ASSERT_NE(automate(2, "localhost", "lab", c.title), nullptr);
         pump();
         ASSERT_NE(frame(), nullptr);
         EXPECT_EQ(frame()->text(), c.title);
@@ -172,7 +172,7 @@ TEST_F(KxbProgram, AFailedScanUnderAutomationReportsTheFailureWordAndEnds) {
                                                    : pair->execute(0, command).value_or("");
     };
     user.box(ui::IDOK, "Error scanning subsystem. Tessaly will now terminate.");
-    ASSERT_NE(openForAutomation(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+    ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
     pump();
     EXPECT_EQ(exitCode, kxwin::kExitError);
     const auto calls = manager->calls();
@@ -189,7 +189,7 @@ TEST_F(KxbProgram, AutomationWithViewFilesReadsNoRegistry) {
     ASSERT_EQ(classes.deleteSubkeyTree(classic::classicProfile().progId), kRegistryOk);
     startAgent();
     runManager();
-    ASSERT_NE(openForAutomation(2, "localhost", "lab", "Tessaly for localhost, lab", "a.phy,b.grd"), nullptr);
+    ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab", "a.phy,b.grd"), nullptr);
     pump();
     EXPECT_EQ(app->m_physicalViewFile, "a.phy");
     EXPECT_EQ(app->m_gridViewFile, "b.grd");
@@ -202,7 +202,7 @@ TEST_F(KxbProgram, AutomationWithoutTheGridFileConnectsNothing) {
     startAgent();
     runManager();
     user.box(ui::IDOK, "Error - No file Grid.def found.");
-    ASSERT_NE(openForAutomation(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+    ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
     pump();
     EXPECT_EQ(frame()->m_session, nullptr);
     EXPECT_TRUE(agent.requests().empty());
