@@ -22,8 +22,6 @@ namespace ui = platform::ui;
 namespace {
 // A pane that draws its picture: 17 pixels wide.
 constexpr int kPictureWidth = 17;
-// The families from this one on have a temperature sensor (compared as text).
-constexpr std::string_view kTemperatureFamily = "48";
 }  // namespace
 
 CKxbFrame::CKxbFrame() {
@@ -57,10 +55,7 @@ std::unique_ptr<kxwin::CConnectNetworkDlg> CKxbFrame::MakeNetworkDialog() {
 
 void CKxbFrame::TitleStep(const kxwin::ConnectRequest& request, bool byOle, kxwin::CSubsystemModel& model) {
     kxm59::CKxm59Frame::TitleStep(request, byOle, model);
-    const kxwin::CControllerRecord* self = model.ThisController();
-    if (!self || self->Get("Controller_Family") < kTemperatureFamily || !m_statusBar ||
-        m_statusBar->paneCount() <= kTemperaturePane)
-        return;
+    if (!HasTemperatureSensor(model) || !m_statusBar || m_statusBar->paneCount() <= kTemperaturePane) return;
     const ui::StatusBar::Pane& pane = m_statusBar->pane(kTemperaturePane);
     m_statusBar->SetPaneInfo(kTemperaturePane, pane.id, pane.style | ui::StatusBar::kOwnerDraw, kPictureWidth);
 }
@@ -114,7 +109,10 @@ void CKxbFrame::OnConfigurationLoadFile() {
 
 // ---------------------------------------------------------------- application
 
-CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {}
+CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {
+    // The software load has no menu item of its own here.
+    kxm59::RegisterMenus(classicProfile(), {.softwareUpdateItem = false, .olderServerMenus = true});
+}
 
 std::unique_ptr<kxwin::CMainFrame> CKxbApp::MakeMainFrame() { return std::make_unique<CKxbFrame>(); }
 

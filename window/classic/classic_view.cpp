@@ -1,5 +1,7 @@
 #include "window/classic/classic_view.h"
 
+#include "window/classic/classic_view_updater.h"
+
 #include "platform/base/ascii_text.h"
 #include "platform/ui/window.h"
 #include "window/command/subsystem_helper.h"
@@ -10,6 +12,11 @@ namespace classic {
 CKxbView::CKxbView() {
     // No cabinet view is drawn by this program: its item stays disabled.
     onUpdateCommand(kxwin::ID_VIEW_CABINET, [](platform::ui::CommandUpdate& u) { u.enable(false); });
+}
+
+bool CKxbView::LegendShowsTemperature() const {
+    const kxwin::CSubsystemModel* model = Model();
+    return model && HasTemperatureSensor(*model);
 }
 
 bool CKxbView::IsUnknownDevice(const kxwin::CDeviceRecord& device) const {

@@ -14,6 +14,8 @@ namespace classic {
 class CKxbView : public kxm59::CKxm59View {
 public:
     CKxbView();
+    // From the family "48" on (compared as text).
+    bool LegendShowsTemperature() const override;
 
 protected:
     bool AddsDevicesUnderLock() const override { return true; }

@@ -9,6 +9,11 @@ namespace classic {
 
 using platform::iequals;
 
+bool HasTemperatureSensor(const kxwin::CSubsystemModel& model) {
+    const kxwin::CControllerRecord* self = model.ThisController();
+    return self && self->Get("Controller_Family") >= std::string_view("48");
+}
+
 bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
     const std::string& container =
         model.units[static_cast<std::size_t>(unitIndex)].Get(kxwin::programProfile().fields.unitUses);

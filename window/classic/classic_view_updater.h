@@ -9,6 +9,10 @@
 
 namespace classic {
 
+// Whether the pair's controllers report their temperature: the families "48" and above
+// (compared as text), as the first controller record names its family.
+bool HasTemperatureSensor(const kxwin::CSubsystemModel& model);
+
 class CViewUpdater : public kxm59::CViewUpdater {
 protected:
     bool ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) override;

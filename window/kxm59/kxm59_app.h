@@ -10,6 +10,17 @@
 
 namespace kxm59 {
 
+// How a program built on this one words its menus.
+struct MenuStyle {
+    // "&Update Controller Software..." in the Storage menu.
+    bool softwareUpdateItem = true;
+    // The embedded and in-place menus of the older generation: "S&torage", no "Change
+    // View...", and "&Save" as 32812, which nothing handles there.
+    bool olderServerMenus = false;
+};
+// The stand-alone, embedded and in-place menus of the program.
+void RegisterMenus(const kxwin::ProgramProfile& profile, const MenuStyle& style);
+
 class CKxm59Frame : public kxwin::CMainFrame {
 public:
     CKxm59Frame();

@@ -21,7 +21,8 @@ namespace {
 
 // The View, Storage, Options and Help menus; `frameMenu` is the stand-alone menu 128, the
 // others are the embedded (5) and in-place (4) menus.
-void addCommonMenus(Menu& bar, const ProgramProfile& p, bool frameMenu) {
+void addCommonMenus(Menu& bar, const ProgramProfile& p, bool frameMenu, const MenuStyle& style) {
+    const bool olderServer = !frameMenu && style.olderServerMenus;
     Menu& view = bar.popup("&View");
     view.item(ID_VIEW_REFRESH, "&Refresh");
     view.separator();
@@ -34,18 +35,20 @@ void addCommonMenus(Menu& bar, const ProgramProfile& p, bool frameMenu) {
     vd.item(ID_VIEW_LIST, "L&ist");
     vd.item(ID_VIEW_DETAILS, "&Details");
     Menu& dev = view.popup("&Device");
-    dev.item(ID_CHANGE_VIEW, "Change View...");
-    dev.separator();
+    if (!olderServer) {
+        dev.item(ID_CHANGE_VIEW, "Change View...");
+        dev.separator();
+    }
     dev.item(ID_VIEW_GRID, "&Grid", true);
     dev.item(ID_VIEW_CABINET, "&Cabinet");
 
-    Menu& storage = bar.popup("&Storage");
+    Menu& storage = bar.popup(olderServer ? "S&torage" : "&Storage");
     storage.item(ID_ADD_VIRTUAL_DISK, "&Add Virtual Disk...");
-    storage.item(ID_CONTROLLER_SOFTWARE, "&Update Controller Software...");
+    if (style.softwareUpdateItem) storage.item(ID_CONTROLLER_SOFTWARE, "&Update Controller Software...");
     storage.separator();
     Menu& config = storage.popup("&Controller Configuration");
     config.item(ID_CONFIG_OPEN, "&Open");
-    config.item(ID_CONFIG_SAVE, "&Save");
+    config.item(olderServer ? ID_CONFIG_SAVE_INPLACE : ID_CONFIG_SAVE, "&Save");
     config.item(frameMenu ? ID_CONFIG_LOAD : ID_CONFIG_LOAD_INPLACE, frameMenu ? "&Load " : "&Load");
     config.separator();
     config.item(ID_RESTART, "&Restart ");
@@ -74,7 +77,7 @@ void addCommonMenus(Menu& bar, const ProgramProfile& p, bool frameMenu) {
     help.item(ui::ID_APP_ABOUT, p.aboutMenuText);
 }
 
-Menu menuOf(const ProgramProfile& p, bool withFile, bool withNew, bool frameMenu) {
+Menu menuOf(const ProgramProfile& p, bool withFile, bool withNew, bool frameMenu, const MenuStyle& style) {
     Menu bar;
     if (withFile) {
         Menu& file = bar.popup("&File");
@@ -84,11 +87,17 @@ Menu menuOf(const ProgramProfile& p, bool withFile, bool withNew, bool frameMenu
         }
         file.item(ui::ID_APP_EXIT, "&Close");
     }
-    addCommonMenus(bar, p, frameMenu);
+    addCommonMenus(bar, p, frameMenu, style);
     return bar;
 }
 
 }  // namespace
+
+void RegisterMenus(const ProgramProfile& p, const MenuStyle& style) {
+    Resources::addMenu(IDR_MAINFRAME, menuOf(p, true, true, true, style));
+    Resources::addMenu(IDR_SRVR_INPLACE, menuOf(p, false, false, false, style));
+    Resources::addMenu(IDR_SRVR_EMBEDDED, menuOf(p, true, false, false, style));
+}
 
 void CKxm59App::RegisterResources() {
     const ProgramProfile& p = Profile();
@@ -98,9 +107,7 @@ void CKxm59App::RegisterResources() {
     registerControllerSheetResources();
     RegisterVirtualDiskSheetResources();
     CCodeLoadDlg::RegisterResources();
-    Resources::addMenu(IDR_MAINFRAME, menuOf(p, true, true, true));
-    Resources::addMenu(IDR_SRVR_INPLACE, menuOf(p, false, false, false));
-    Resources::addMenu(IDR_SRVR_EMBEDDED, menuOf(p, true, false, false));
+    RegisterMenus(p, {});
     Resources::addToolBar(IDR_MAINFRAME, {ui::ID_FILE_NEW, 0, ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0,
                                           ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS});
     Resources::addToolBar(IDR_SRVR_INPLACE, {ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0, ID_VIEW_LARGE_ICONS,

@@ -135,13 +135,15 @@ void legend() {
     struct Entry {
         int id;
         const char* caption;
+        int textId = IDC_STATIC;
     };
-    auto group = [&](const char* title, int x, int y, int w, std::initializer_list<Entry> entries) {
-        t.groupBox(IDC_STATIC, title, r(x, y, w, 16 + 14 * static_cast<int>(entries.size())));
+    auto group = [&](const char* title, int x, int y, int w, std::initializer_list<Entry> entries,
+                     int groupId = IDC_STATIC) {
+        t.groupBox(groupId, title, r(x, y, w, 16 + 14 * static_cast<int>(entries.size())));
         int row = y + 12;
         for (const Entry& e : entries) {
             t.icon(e.id, r(x + 6, row, 20, 12));
-            t.label(IDC_STATIC, e.caption, r(x + 30, row + 2, 60, 8));
+            t.label(e.textId, e.caption, r(x + 30, row + 2, 60, 8));
             row += 14;
         }
     };
@@ -161,7 +163,10 @@ void legend() {
     t.groupBox(IDC_STATIC, "Environment Monitoring Unit", r(7, 100, 265, 60));
     group("Power Supply", 12, 110, 80, {{IDC_POWER_GOOD, "Good"}, {IDC_POWER_WARNING, "Warning"}});
     group("Fan", 97, 110, 80, {{IDC_FAN_GOOD, "Good"}, {IDC_FAN_WARNING, "Warning"}});
-    group("Temperature", 182, 110, 80, {{IDC_TEMPERATURE_GOOD, "Good"}, {IDC_TEMPERATURE_WARNING, "Warning"}});
+    group("Temperature", 182, 110, 80,
+          {{IDC_TEMPERATURE_GOOD, "Good", IDC_TEMPERATURE_GOOD_TEXT},
+           {IDC_TEMPERATURE_WARNING, "Warning", IDC_TEMPERATURE_WARNING_TEXT}},
+          IDC_TEMPERATURE_CAPTION);
     group("Cache Battery", 7, 165, 120,
           {{IDC_BATTERY_GOOD, "Good"}, {IDC_BATTERY_WARNING, "Warning"}, {IDC_BATTERY_FAILED, "Failed"}});
     Resources::addDialog(std::move(t));

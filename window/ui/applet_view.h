@@ -58,6 +58,8 @@ public:
     static void StripNamePrefix(std::string& name);
     // Places the displays and their labels by the splitters in a client area of that size.
     virtual void RecalcLayout(int width, int height);
+    // Whether the Legend shows the temperature's group (the controllers have a sensor).
+    virtual bool LegendShowsTemperature() const { return true; }
     // 0 icon, 1 details, 2 small icon, 3 list.
     void SetListStyle(int style);
     void HighlightUnitAssociation(const std::string& unitName);

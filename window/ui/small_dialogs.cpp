@@ -53,8 +53,16 @@ bool CLegendDlg::OnInitDialog() {
         {legend_ids::IDC_BATTERY_WARNING, true, 7},
         {legend_ids::IDC_BATTERY_FAILED, true, 8},
     };
-    for (const Icon& i : kIcons)
+    const bool temperature = view->LegendShowsTemperature();
+    for (const Icon& i : kIcons) {
+        if (!temperature && (i.control == legend_ids::IDC_TEMPERATURE_GOOD || i.control == legend_ids::IDC_TEMPERATURE_WARNING))
+            continue;
         label(i.control).setIcon(i.environment ? &view->m_environmentIcons : &view->m_legendLarge, i.index);
+    }
+    if (!temperature)
+        for (int id : {legend_ids::IDC_TEMPERATURE_CAPTION, legend_ids::IDC_TEMPERATURE_GOOD_TEXT,
+                       legend_ids::IDC_TEMPERATURE_WARNING_TEXT})
+            if (ui::Window* control = item(id)) control->show(false);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 #include "window/ui/ids/scsi_setup_ids.h"
 #include "window/ui/applet_process.h"
+#include "platform/ui/resources.h"
 
 namespace ui = platform::ui;
 using kxtest::KxbProgram;
@@ -234,6 +235,44 @@ TEST_F(KxbProgram, DetectSubsystemsOffersTheTypesTheKxbValueNames) {
     ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
     EXPECT_EQ(names[0].substr(0, 11), "SUB1,KXB26,");
     EXPECT_EQ(names[1].substr(0, 10), "SUB3,KXB37");
+}
+
+// The software load has no menu item; the in-place menu is the older generation's: "S&torage",
+// no "Change View...", "&Save" as 32812.
+TEST_F(KxbProgram, TheMenusAreTheOlderGenerations) {
+    app = makeApp();
+    const auto frameMenu = ui::Resources::menu(kxwin::IDR_MAINFRAME);
+    const auto inPlace = ui::Resources::menu(kxwin::IDR_SRVR_INPLACE);
+    ASSERT_TRUE(frameMenu && inPlace);
+    EXPECT_EQ(frameMenu->find(kxwin::ID_CONTROLLER_SOFTWARE), nullptr);
+    EXPECT_NE(frameMenu->find(kxwin::ID_CHANGE_VIEW), nullptr);
+    EXPECT_NE(frameMenu->find(kxwin::ID_CONFIG_SAVE), nullptr);
+    EXPECT_NE(inPlace->picture().find("S&torage"), std::string::npos) << inPlace->picture();
+    EXPECT_EQ(inPlace->find(kxwin::ID_CHANGE_VIEW), nullptr);
+    EXPECT_NE(inPlace->find(kxwin::ID_CONFIG_SAVE_INPLACE), nullptr);
+    EXPECT_EQ(inPlace->find(kxwin::ID_CONFIG_SAVE), nullptr);
+}
+
+// Save writes the generation's file; Open shows it without touching the subsystem ("Tessaly
+// for FILE <path>", the changing commands idle) until the next scan.
+TEST_F(KxbProgram, SaveAndOpenGoThroughTheGenerationsFile) {
+    startSerial();
+    const std::string path = kxtest::scratchFolder("cfg") + "/pair.cfg";
+    user.file(path);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_SAVE));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    user.file(path);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_OPEN));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(frame()->text(), "Tessaly for FILE " + path);
+    EXPECT_TRUE(frame()->IsOffline());
+    EXPECT_EQ(view()->VirtualDiskList().itemCount(), 5);
+    selectDevice(5, 1);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
+    EXPECT_TRUE(changesSent().empty());
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    EXPECT_FALSE(frame()->IsOffline());
+    EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
 }
 
 }  // namespace

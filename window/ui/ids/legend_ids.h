@@ -24,5 +24,9 @@ inline constexpr int IDC_TEMPERATURE_WARNING = 1217;
 inline constexpr int IDC_BATTERY_GOOD = 1218;
 inline constexpr int IDC_BATTERY_WARNING = 1219;
 inline constexpr int IDC_BATTERY_FAILED = 1220;
+// The temperature group's caption and the texts beside its two pictures.
+inline constexpr int IDC_TEMPERATURE_CAPTION = 1246;
+inline constexpr int IDC_TEMPERATURE_GOOD_TEXT = 1247;
+inline constexpr int IDC_TEMPERATURE_WARNING_TEXT = 1248;
 
 }  // namespace kxwin::legend_ids
