@@ -2,10 +2,12 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
+#include "window/classic/classic_code_load.h"
 #include "window/classic/classic_command.h"
 #include "window/classic/classic_config_file.h"
 #include "window/classic/classic_dialogs.h"
 #include "window/classic/classic_helper.h"
+#include "window/classic/classic_load_config_dlg.h"
 #include "window/classic/classic_profile.h"
 #include "window/classic/classic_session.h"
 #include "window/classic/classic_view.h"
@@ -13,7 +15,6 @@
 #include "window/kxb59/kxb59_dialogs.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_resources.h"
-#include "window/ui/load_config_dlg.h"
 
 namespace classic {
 
@@ -72,6 +73,10 @@ void CKxbFrame::ReadTitleNames(const std::string& title) {
     m_subsystemName = title.substr(blank == std::string::npos || blank < comma ? comma + 1 : blank + 1);
 }
 
+void CKxbFrame::RunSoftwareLoad() {
+    if (MakeCodeLoadDialog(*m_session, this)->DoModal() != ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
+}
+
 bool CKxbFrame::RestartsSelectedController(const std::string& redundancy) const {
     return platform::iequals(redundancy, "dual");
 }
@@ -99,10 +104,8 @@ void CKxbFrame::OnConfigurationOpenFile() {
 
 void CKxbFrame::OnConfigurationLoadFile() {
     if (!m_session) return;
-    kxwin::CLoadConfigDlg choice(this);
-    if (choice.DoModal() != ui::IDOK) return;
-    const auto end = CConfigurationCommands(*this, *m_session, this).Load(choice.m_loadOnly != 0);
-    if (end == CConfigurationCommands::LoadEnd::NotStarted) return;
+    CConfigurationCommands commands(*this, *m_session, this);
+    if (RestoreConfiguration(commands, this) == CConfigurationCommands::LoadEnd::NotStarted) return;
     setText(LiveWindowTitle());
     RepaintViews(m_session->GetModel());
 }
@@ -112,6 +115,7 @@ void CKxbFrame::OnConfigurationLoadFile() {
 CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {
     // The software load has no menu item of its own here.
     kxm59::RegisterMenus(classicProfile(), {.softwareUpdateItem = false, .olderServerMenus = true});
+    CCodeLoadDlg::RegisterResources();
 }
 
 std::unique_ptr<kxwin::CMainFrame> CKxbApp::MakeMainFrame() { return std::make_unique<CKxbFrame>(); }

@@ -40,6 +40,8 @@ protected:
     // the subsystem the last word after it. A title without the prefix or the comma names
     // neither.
     void ReadTitleNames(const std::string& title) override;
+    // "Controller Software Patch Load" (134); a load that closes with OK rescans.
+    void RunSoftwareLoad() override;
     // A "dual" pair restarts the selected controller; otherwise "restart this" under the lock.
     bool RestartsSelectedController(const std::string& redundancy) const override;
 

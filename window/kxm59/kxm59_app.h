@@ -41,6 +41,9 @@ protected:
                                                      const std::string& text) override;
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
     std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
+    // The software load itself, once the command has passed its gates: the look-up
+    // object's code load.
+    virtual void RunSoftwareLoad();
     // Whether "&Restart " on a pair in this failover mode restarts the selected controller
     // without the configuration lock (else "restart this" under the lock).
     virtual bool RestartsSelectedController(const std::string& redundancy) const;

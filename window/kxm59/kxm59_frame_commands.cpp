@@ -34,6 +34,10 @@ void CKxm59Frame::OnControllerSoftwareUpdate() {
                        ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
+    RunSoftwareLoad();
+}
+
+void CKxm59Frame::RunSoftwareLoad() {
     if (auto* helper = dynamic_cast<CAppletHelper*>(&GetHelper())) helper->UpdateControllerSoftware();
 }
 

@@ -19,12 +19,18 @@
 
 namespace kxtest {
 
-class KxbProgram : public Kxb59Program {
+// The program's profile, application, file and subsystem on one of the window tests' bases.
+template <class Base>
+class OnKxb : public Base {
 protected:
     const kxwin::ProgramProfile& profile() const override { return classic::classicProfile(); }
     std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<classic::CKxbApp>(); }
     std::string programName() const override { return "KxbWindow"; }
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb37Subsystem(); }
+};
+
+class KxbProgram : public OnKxb<Kxb59Program> {
+protected:
 
     void SetUp() override {
         Kxb59Program::SetUp();

@@ -7,6 +7,8 @@
 #include "tests/support/test_support.h"
 #include "window/ui/ids/scsi_setup_ids.h"
 #include "window/ui/applet_process.h"
+#include "window/classic/classic_code_load.h"
+#include "window/classic/classic_load_config_dlg.h"
 #include "platform/ui/resources.h"
 
 namespace ui = platform::ui;
@@ -273,6 +275,34 @@ TEST_F(KxbProgram, SaveAndOpenGoThroughTheGenerationsFile) {
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     EXPECT_FALSE(frame()->IsOffline());
     EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
+}
+
+// Load asks the generation's choice (303) first: Cancel there sends nothing and asks for no
+// file.
+TEST_F(KxbProgram, LoadCancelledAtTheChoiceSendsNothing) {
+    startSerial();
+    user.dialog(classic::CLoadConfigDlg::kTemplateId).cancel();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_TRUE(kxtest::commandTexts(*pair).empty());
+    EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
+}
+
+// The software patch load (134) opens through the agent; a serial line is refused first.
+TEST_F(KxbProgram, TheSoftwareLoadOpensThroughTheAgentOnly) {
+    startNetwork();
+    user.dialog(classic::CCodeLoadDlg::kTemplateId).cancel();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(boxes().size(), 0u) << ui::Transcript::text();
+}
+
+TEST_F(KxbProgram, TheSoftwareLoadIsRefusedOverTheSerialLine) {
+    startSerial();
+    user.box(ui::IDOK, "Controller Software Update not supported in SERIAL mode.");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_TRUE(changesSent().empty());
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// KxbWindow through the real host agent: torvel in a process of its own serves the emulated
+// KXB37 pair (kxsim, also a process); the changes reach the pair under the agent's
+// configuration lock, which is free again after each command.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/controller/render_kxb37.h"
+#include "tests/protocol/password/passkey_vectors.h"
+#include "tests/window/classic/program_fixture.h"
+#include "tests/window/ui/torvel_fixture.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "window/classic/classic_app.h"
+#include "window/classic/classic_profile.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/ids/security_check_ids.h"
+
+namespace {
+
+namespace ui = platform::ui;
+
+class KxbThroughTorvel : public kxtest::OnKxb<kxtest::ThroughTorvel> {
+protected:
+
+    void SetUp() override {
+        ThroughTorvel::SetUp();
+        agentModelType = 6;
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb37Subsystem(), {"--restart-delay", "0"}));
+        ASSERT_NO_FATAL_FAILURE(startAgent());
+        ASSERT_NO_FATAL_FAILURE(connectByAutomation());
+    }
+    void selectDevice(int port, int target) {
+        auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        view->PhysicalView()->setCellSelected(platform::viewctl::deviceCell(port - 1, target), true);
+    }
+    void givePassword() {
+        user.dialog(kxwin::IDD_SECURITY_CHECK)
+            .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
+            .ok();
+    }
+};
+
+TEST_F(KxbThroughTorvel, SpareCommandsReachThePairAndTheLockGoesBack) {
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    EXPECT_EQ(frame()->m_session->GetModel().devices.size(), 12u);
+    std::size_t mark = received().size();
+    givePassword();
+    selectDevice(5, 1);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    // torvel hands commands on in lower case.
+    EXPECT_EQ(changesSince(mark), (std::vector<std::string>{"add spare disk50100"}));
+    expectLockFree();
+
+    user.box(ui::IDYES, "Deleting Virtual Disk D3, continue?");
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_EQ(view->VirtualDiskList().itemText(0, 0), "D3");
+    view->VirtualDiskList().setItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIRTUAL_DISK_DELETE));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    const auto sent = changesSince(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "delete d3") << ::testing::PrintToString(sent);
+    EXPECT_EQ(frame()->m_session->GetModel().units.size(), 4u);
+    expectLockFree();
+}
+
+}  // namespace
