@@ -305,4 +305,40 @@ TEST_F(KxbProgram, TheSoftwareLoadIsRefusedOverTheSerialLine) {
     EXPECT_TRUE(changesSent().empty());
 }
 
+// "&New" cancelled in either dialog keeps the live connection, which still answers.
+TEST_F(KxbProgram, NewCancelledKeepsTheLiveConnection) {
+    startSerial();
+    kxwin::CSubsystemSession* session = frame()->m_session.get();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).cancel();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_FILE_NEW));
+    EXPECT_EQ(frame()->m_session.get(), session);
+    EXPECT_EQ(frame()->text(), "Tessaly for COM1, 9600");
+    EXPECT_TRUE(frame()->isVisible());
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+// The status word reaches the manager without its end marker; a word shorter than the
+// places the status bar reads is no fault.
+TEST_F(KxbProgram, AShortStatusWordIsReportedAsItStands) {
+    struct Case {
+        const char* word;
+        const char* reported;
+    } cases[] = {{"0010", "0010"}, {"", ""}, {"1", "1"}};
+    startAgent();
+    runManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        agent.subsystems[0].statusWord = c.word;
+        ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+        pump();
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        const auto calls = manager->calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + c.reported + "\")");
+        app.reset();
+    }
+}
+
 }  // namespace
