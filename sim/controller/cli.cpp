@@ -467,7 +467,9 @@ Outcome setTargets(ControllerSwitch& w) {
         if (!parseInt(item, w.num) || w.num > 15) return w.run.err(kErrInvalidValue, "Targets must be 0 to 15");
         list.push_back(static_cast<int>(w.num));
     }
-    if (w.k == "ID" && list.size() > 16) return w.run.err(kErrInvalidValue, "A host port takes 16 targets at most");
+    const std::size_t limit = static_cast<std::size_t>(rendererFor(w.c).hostPortTargetLimit());
+    if (w.k == "ID" && list.size() > limit)
+        return w.run.err(kErrInvalidValue, "A host port takes " + std::to_string(limit) + " targets at most");
     if (w.ql && w.k != "ID") w.c.pathsHandedOver = false;
     for (HostPort* hp : w.ports) {
         if (w.k != "ID") {

@@ -32,6 +32,8 @@ public:
     virtual std::string prompt(const Subsystem& s, int at) const;
     // The highest ALLOCATION_CLASS the family's controllers take.
     virtual int allocationClassLimit() const { return 4; }
+    // The most target IDs one host port answers to.
+    virtual int hostPortTargetLimit() const { return 16; }
 };
 
 // The KXR family (Fibre Channel host ports): KXR38, KXR39, KXR59, KXR69.

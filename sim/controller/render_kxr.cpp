@@ -6,6 +6,7 @@
 
 #include "sim/controller/render.h"
 #include "sim/controller/render_kxb37.h"
+#include "sim/controller/render_kxm48.h"
 
 namespace kxsim {
 
@@ -651,7 +652,9 @@ const FamilyRenderer& rendererFor(const Controller& c) {
     static const bool builtIns = (registerFamilyRenderer("KXM59", &kxm), registerFamilyRenderer("KXB59", &kxb),
                                   registerFamilyRenderer("KXM26", &kxm26),
                                   registerFamilyRenderer("KXB37", &kxb37Renderer()),
-                                  registerFamilyRenderer("KXB48", &kxb48Renderer()), true);
+                                  registerFamilyRenderer("KXB48", &kxb48Renderer()),
+                                  registerFamilyRenderer("KXM48", &kxm48Renderer()),
+                                  registerFamilyRenderer("KXM37", &kxm37Renderer()), true);
     (void)builtIns;
     const std::string model = upper(c.model);
     {

@@ -1,6 +1,7 @@
 #include "sim/controller/subsystem.h"
 
 #include "sim/controller/render_kxb37.h"
+#include "sim/controller/render_kxm48.h"
 #include "platform/base/ascii_text.h"
 
 #include <algorithm>
@@ -520,6 +521,7 @@ bool builtInSubsystem(const std::string& model, Subsystem& out) {
     else if (sameName(model, "KXB59")) out = defaultKxb59Subsystem();
     else if (sameName(model, "KXR38")) out = defaultKxr38Subsystem();
     else if (sameName(model, "KXB37")) out = defaultKxb37Subsystem();
+    else if (sameName(model, "KXM48") || sameName(model, "KXM37")) out = defaultKxm48Subsystem(model);
     else return false;
     return true;
 }

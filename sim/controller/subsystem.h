@@ -322,7 +322,7 @@ Subsystem defaultKxb59Subsystem();
 // The built-in KXR38 subsystem: the KXR59 one with a KXR38 pair (model, serials and node
 // id), so that its inquiry data and "sho this" name KXR38.
 Subsystem defaultKxr38Subsystem();
-// A built-in subsystem by model family ("KXR59", "KXM59", "KXB59", "KXR38" or "KXB37",
+// A built-in subsystem by model family ("KXR59", "KXM59", "KXB59", "KXR38", "KXB37", "KXM48" or "KXM37",
 // letter case ignored); false for another name.
 bool builtInSubsystem(const std::string& model, Subsystem& out);
 

@@ -1,7 +1,8 @@
 // kxsim: an emulated controller pair as a program of its own. It holds one subsystem (from a
-// state file, or a built-in dual-redundant KXR59, KXM59, KXB59, KXR38 or KXB37 subsystem), gives each
-// controller a maintenance port on a pty registered as a COM port, serves the pair's SCSI port
-// on a Unix socket registered in the SCSI device map, and writes its state back when it ends.
+// state file, or a built-in dual-redundant KXR59, KXM59, KXB59, KXR38, KXB37, KXM48 or KXM37
+// subsystem), gives each controller a maintenance port on a pty registered as a COM port,
+// serves the pair's SCSI port on a Unix socket registered in the SCSI device map, and writes
+// its state back when it ends.
 #include <signal.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ const char* kUsage =
     "  --fresh             start from the built-in subsystem even when the file exists\n"
     "  --single            with the built-in subsystem: a single controller\n"
     "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59, KXB59,\n"
-    "                      KXR38 or KXB37\n"
+    "                      KXR38, KXB37, KXM48 or KXM37\n"
     "  --no-save           do not write the state file on exit\n"
     "  --com N             register the maintenance ports as COMN and COMN+1; refused\n"
     "                      when a device in use holds one (default: the lowest free numbers)\n"
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
 
     kxsim::Subsystem subsystem;
     if (!kxsim::builtInSubsystem(model, subsystem)) {
-        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59, KXB59, KXR38 or KXB37\n");
+        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59, KXB59, KXR38, KXB37, KXM48 or KXM37\n");
         return 1;
     }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;

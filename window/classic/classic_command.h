@@ -56,6 +56,9 @@ public:
     virtual int SetScsiTargetIds(const kxwin::CControllerRecord& self);
     virtual int SetHostFunction(const kxwin::CControllerRecord& self);
     virtual int SetPreferredIds(const kxwin::CControllerRecord& self);
+    // The chain's step after the preferred IDs: the host port's allocation class, which the
+    // generation's KXB controllers do not take here (0).
+    virtual int SetPortAllocationClass(const kxwin::CControllerRecord&) { return 0; }
     virtual int SetTransferRate(const kxwin::CControllerRecord& self);
     // Family "48" only; "No" empties the record's "Controller_Mirror_Cache".
     virtual int SetMirroredCache(kxwin::CControllerRecord& self);
@@ -92,6 +95,8 @@ protected:
     // while a restart is still needed. -1 when one failed.
     int RestartControllers(bool dual, bool& changed);
     bool AskRestart(std::string_view first) const;
+    // The mirrored-cache command once the user agreed: sent and judged as every setting.
+    virtual int SendMirroredCacheChange(const std::string& command) { return SendSetting(command); }
 
     int m_partitionCreated = 0;
 };

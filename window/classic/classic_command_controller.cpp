@@ -52,6 +52,7 @@ int CCliCommand::ApplyControllerSettings(const ControllerRecords& records, const
     if (changed && m_restartNeeded && AskRestart(kScsiIdQuestion)) (void)RestartControllers(dual, changed);
 
     const bool done = run(SetHostFunction(*self)) && run(SetCacheUps(*self, other)) && run(SetPreferredIds(*self)) &&
+                      run(SetPortAllocationClass(*self)) &&
                       run(SetControllerTime(self->Get("Controller_Time"))) && run(SetCacheFlushTimer(*self, other)) &&
                       run(SetCachePolicy(*self)) && run(SetTransferRate(*self)) && run(SetMirroredCache(*self));
     if (!done) return m_overallResult = -1;
@@ -138,7 +139,8 @@ int CCliCommand::SetMirroredCache(CControllerRecord& self) {
         self.Set("Controller_Mirror_Cache", "");
         return 0;
     }
-    if (SendSetting(iequals(value, "enable") ? "set this mirrored_cache" : "set this nomirrored_cache") == -1)
+    if (SendMirroredCacheChange(iequals(value, "enable") ? "set this mirrored_cache" : "set this nomirrored_cache") ==
+        -1)
         return -1;
     // The controllers restart themselves for this change.
     m_restartNeeded = 0;

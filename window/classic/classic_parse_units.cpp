@@ -22,7 +22,9 @@ std::string enableUnless(std::string_view word, std::string_view negation) {
 
 class UnitReply {
 public:
-    UnitReply(kxwin::CSubsystemModel& model, bool lunIdForm) : model_(model), lunIdForm_(lunIdForm) {}
+    using Form = CCliReplyParser::UnitReplyForm;
+    UnitReply(kxwin::CSubsystemModel& model, Form form)
+        : model_(model), lunIdForm_(form.lunIdForm), form_(form) {}
 
     void line(std::string_view cur, std::string_view prev) {
         auto& units = model_.units;
@@ -38,7 +40,7 @@ public:
         if (units.empty()) return;
         CUnitRecord& u = units.back();
         if (lunIdForm_ && switches) {
-            if (holds(prev, "LUN ID")) u.Set("Unit_Lun_ID", cleaned(afterLast(prev, ":")));
+            if (holds(prev, "LUN ID")) u.Set("Unit_Lun_ID", cleaned(lunIdOf(cur, prev)));
             zone_ = kSwitches;
         }
         if (zone_ == kSwitches) {
@@ -56,9 +58,16 @@ public:
 private:
     enum Zone { kNone, kSwitches, kState };
 
+    std::string_view lunIdOf(std::string_view switches, std::string_view prev) const {
+        if (!form_.lunIdAtSwitchesColon) return afterLast(prev, ":");
+        const std::size_t colon = switches.rfind(':');
+        return colon < prev.size() ? prev.substr(colon) : std::string_view();
+    }
+
     void switchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) const {
-        if (holds(prev, "WRITE_PROTECT")) {
-            Words w = words(prev, 3);
+        const std::string_view runLine = form_.switchesOnOwnLine ? cur : prev;
+        if (holds(runLine, "WRITE_PROTECT")) {
+            Words w = words(runLine, 3);
             u.Set("Unit_Run_State", enableUnless(w(1), "NORUN"));
             u.Set("Unit_Write_Protect", enableUnless(w(2), "NOWRITE_PROTECT"));
             u.Set("Unit_Read_Cache", enableUnless(w(3), "NOREAD_CACHE"));
@@ -112,17 +121,21 @@ private:
 
     kxwin::CSubsystemModel& model_;
     const bool lunIdForm_;
+    const Form form_;
     Zone zone_ = kNone;
 };
 
 }  // namespace
 
+CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControllerRecord* self) const {
+    // The form follows the family of the controller the connection goes through.
+    return {.lunIdForm = self != nullptr && self->Get("Controller_Family") == "59"};
+}
+
 const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
     kxwin::CSubsystemModel& model = Model();
     model.units.clear();
-    // The form follows the family of the controller the connection goes through.
-    const kxwin::CControllerRecord* self = model.ThisController();
-    UnitReply units(model, self != nullptr && self->Get("Controller_Family") == "59");
+    UnitReply units(model, UnitFormOf(model.ThisController()));
 
     ReplyReader reader(reply, tapeLine);
     std::string_view cur;

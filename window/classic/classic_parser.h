@@ -28,7 +28,19 @@ public:
         return Model().associations;
     }
 
+    // How "sho unit full" is read: the LUN-ID form (family "59") or the plain one; whether
+    // the run, write-protect and read-cache switches are read from their own line (else from
+    // the line after it); whether a unit's LUN ID is taken from its line at the column of the
+    // colon of the "Switches:" line that follows (else after its last colon).
+    struct UnitReplyForm {
+        bool lunIdForm = false;
+        bool switchesOnOwnLine = false;
+        bool lunIdAtSwitchesColon = false;
+    };
+
 protected:
+    virtual UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const;
+
     bool ControllerSectionHeader(std::string_view line, int& section) const override;
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
     void ParseAddressLine(ControllerParseState& s, std::string_view line) override;

@@ -8,10 +8,13 @@ std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
     return std::make_unique<CCliReplyParser>(*GetProfile().layouts);
 }
 
-bool CSubsystemSession::IsCommandRefusal(const std::string& reply) const {
+bool CSubsystemSession::IsRefusalOfCommand(const std::string& reply) {
+    auto holds = [&](const char* part) { return reply.find(part) != std::string::npos; };
     // A temperature report is a warning about the cabinet, not a refusal of the command.
-    return IsRefusal(reply) && reply.find("High temperature") == std::string::npos;
+    return (holds("Error") || holds("Unauthorized") || holds("WARNING")) && !holds("High temperature");
 }
+
+bool CSubsystemSession::IsCommandRefusal(const std::string& reply) const { return IsRefusalOfCommand(reply); }
 
 void CSubsystemSession::OnAgentConnectFailed(int result, const std::string&) {
     ShowAgentConnectFailure(result);

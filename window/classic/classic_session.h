@@ -17,6 +17,10 @@ class CSubsystemSession : public kxwin::CSubsystemSession {
 public:
     using kxwin::CSubsystemSession::CSubsystemSession;
 
+    // The generation's judgement of an agent's reply to a CLI command, also for programs
+    // that keep it on another family's connection object.
+    static bool IsRefusalOfCommand(const std::string& reply);
+
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;
     bool IsCommandRefusal(const std::string& reply) const override;

@@ -143,6 +143,9 @@ protected:
     virtual bool IsIgnoredDeviceLine(std::string_view) const { return false; }
     virtual void ReadDeviceLine(CDeviceRecord& device, std::string_view line);
     virtual void ParseDeviceSwitchLine(CDeviceRecord& device, std::string_view line);
+    // A line after the device's "Size:" line (`partitionLine`: after "Partitions:" too): the
+    // configuration-backup flag, set by every such line by default.
+    virtual void ReadSavedConfiguration(CDeviceRecord& device, std::string_view line, bool partitionLine);
     // "sho stor full": whether a line starts a storage set, a line of its switches, and what
     // is done to the sets once the reply is read (after the striped mirrors and the
     // concatenated sets are classified).

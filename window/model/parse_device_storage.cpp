@@ -101,16 +101,20 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
             ParseDeviceSwitchLine(d, line);
             break;
         case Stage::Size:
-            d.Set("Device_Save_Config", holds(line, kSavedConfiguration) ? "enable" : "disable");
+            ReadSavedConfiguration(d, line, false);
             if (holds(line, "Partitions:")) stage = Stage::Partitions;
             break;
         case Stage::Partitions:
             ApplyPartitionLine(d, "Device_UsedBy_Num", line);
-            d.Set("Device_Save_Config", holds(line, kSavedConfiguration) ? "enable" : "disable");
+            ReadSavedConfiguration(d, line, true);
             break;
         }
     }
     return devices;
+}
+
+void CCliReplyParser::ReadSavedConfiguration(CDeviceRecord& d, std::string_view line, bool) {
+    d.Set("Device_Save_Config", holds(line, kSavedConfiguration) ? "enable" : "disable");
 }
 
 bool CCliReplyParser::IsDeviceLine(std::string_view line) const {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,30 @@ public:
         kxwin::CSubsystemModel* model = s.Scan();
         ASSERT_NE(model, nullptr) << s.GetErrorTextRaw() << agent->output();
         out = std::make_unique<kxwin::CSubsystemModel>(*model);
+    }
+    // The lines kxsim's command log (its "--log" file) holds once torvel's first poll of the
+    // pair ("sho this", "sho other") reached it; 0 when it never did.
+    static std::size_t linesAfterFirstPoll(const std::string& log) {
+        std::string text;
+        if (!kxtest::eventually([&] {
+                text.clear();
+                platform::readFile(log, text);
+                return text.find(" sho other\n") != std::string::npos;
+            }))
+            return 0;
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+    // The commands of the log from line `from` on, without the "clear_errors cli" the agent
+    // sends ahead of a client's command.
+    static std::vector<std::string> loggedCommands(const std::string& log, std::size_t from) {
+        std::string text;
+        platform::readFile(log, text);
+        std::istringstream in(text);
+        std::vector<std::string> sent;
+        std::string slot, front, line;
+        for (std::size_t i = 0; in >> slot >> front && std::getline(in, line); ++i)
+            if (i >= from && line.substr(1) != "clear_errors cli") sent.push_back(line.substr(1));
+        return sent;
     }
     void stop() {
         EXPECT_EQ(agent->stop(), 0);

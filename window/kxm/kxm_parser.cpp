@@ -1,0 +1,30 @@
+#include "window/kxm/kxm_parser.h"
+
+#include "window/model/line_tools.h"
+
+namespace kxm {
+
+using namespace kxwin::lines;
+
+void CCliReplyParser::ParseHostPortLine(ControllerParseState& s, std::string_view line) {
+    classic::CCliReplyParser::ParseHostPortLine(s, line);
+    if (holds(line, "Allocation class")) {
+        const std::size_t blank = line.rfind(' ');
+        s.rec.Set("Controller_Allocation_Class", cleaned(blank == std::string_view::npos ? line : line.substr(blank + 1)));
+    }
+}
+
+void CCliReplyParser::ReadSavedConfiguration(kxwin::CDeviceRecord& device, std::string_view line, bool partitionLine) {
+    // Before the partitions only the phrase itself says anything.
+    if (partitionLine || holds(line, "Configuration being backed up on this container"))
+        classic::CCliReplyParser::ReadSavedConfiguration(device, line, partitionLine);
+}
+
+CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControllerRecord* self) const {
+    UnitReplyForm form = classic::CCliReplyParser::UnitFormOf(self);
+    form.switchesOnOwnLine = true;
+    form.lunIdAtSwitchesColon = true;
+    return form;
+}
+
+}  // namespace kxm

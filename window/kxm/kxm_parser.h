@@ -1,0 +1,22 @@
+// KxmWindow's reply parser: the older generation's, with what the one-port KXM controllers
+// answer otherwise: the host port's "Allocation class" line, a device's configuration-backup
+// flag that the lines between "Size:" and "Partitions:" only switch on, and units whose run,
+// write-protect and read-cache switches are read from their own line and whose LUN ID (the
+// LUN-ID form of family "59") starts at the column of the colon of "Switches:".
+#pragma once
+
+#include "window/classic/classic_parser.h"
+
+namespace kxm {
+
+class CCliReplyParser : public classic::CCliReplyParser {
+public:
+    using classic::CCliReplyParser::CCliReplyParser;
+
+protected:
+    void ParseHostPortLine(ControllerParseState& s, std::string_view line) override;
+    void ReadSavedConfiguration(kxwin::CDeviceRecord& device, std::string_view line, bool partitionLine) override;
+    UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const override;
+};
+
+}  // namespace kxm

@@ -1,0 +1,36 @@
+#include "window/kxm/kxm_profile.h"
+
+#include "window/classic/classic_profile.h"
+#include "window/kxm59/kxm59_profile.h"
+
+namespace kxm {
+
+const kxwin::ProgramProfile& kxmProfile() {
+    static const kxwin::ProgramProfile profile = [] {
+        kxwin::ProgramProfile p = classic::classicProfile();
+        const kxwin::ProgramProfile& transports = kxm59::kxm59Profile();
+        p.progId = "QuillaneWindow.KXM.3";
+        p.typeName = "QuillaneWindow KXM Applet";
+        p.serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A48E8510301}";
+        p.interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A48E8510302}";
+        p.appletModel = "KXM";
+        p.appletModelText = "KXM";
+        p.defaultWindowClass = "CXOKXMTessalyClass";
+        p.windowClassPrefix = "KXM";
+        p.aboutCaption = "About KXM-Series Controller Tessaly";
+        p.aboutLine = "Quillane KXM Tessaly";
+        p.aboutMenuText = "&About KXM-Series Controller Tessaly...";
+        p.waits.serialFirstText = transports.waits.serialFirstText;
+        p.waits.serialNextText = transports.waits.serialNextText;
+        p.buffers.agentCommandReply = transports.buffers.agentCommandReply;
+        p.buffers.scsiDeviceNames = transports.buffers.scsiDeviceNames;
+        p.listsScsiDevice = transports.listsScsiDevice;
+        p.socketErrors = transports.socketErrors;
+        // The SCSI exchange of Kxm59Window's link: the controller lock and its checks.
+        p.scsiExchange = transports.scsiExchange;
+        return p;
+    }();
+    return profile;
+}
+
+}  // namespace kxm
