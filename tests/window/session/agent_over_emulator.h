@@ -34,7 +34,13 @@ public:
         const std::string state = platform::joinPath(kxtest::scratchFolder(name), "pair.state");
         ASSERT_TRUE(kxsim::saveStateFile(subsystem, state));
         install = kxtest::makeAgentInstall();
-        EXPECT_TRUE(platform::writeFileAtomic(install.etc("client.ini"), "localhost|0|1\n"));
+        if (!storedPassword.empty()) {
+            EXPECT_TRUE(platform::writeFileAtomic(install.config,
+                                                  "Agent configuration\n" + install.install + "\n" + storedPassword +
+                                                      "\nTest Maker\n1.3.6.1.4.1.36\n",
+                                                  0600));
+        }
+        EXPECT_TRUE(platform::writeFileAtomic(install.etc("client.ini"), clientIni));
         std::vector<std::string> args = {"--state", state};
         args.insert(args.end(), emulatorArgs.begin(), emulatorArgs.end());
         emulator = std::make_unique<kxtest::Emulator>(args);
@@ -89,6 +95,10 @@ public:
     }
 
     kxtest::SessionUser user;
+    // The client hosts torvel admits; this one up to view access unless a test changes it.
+    std::string clientIni = "localhost|0|1\n";
+    // The stored form of torvel's password (torvel.cfg); empty: the installation's placeholder.
+    std::string storedPassword;
     kxtest::AgentInstall install;
     std::unique_ptr<kxtest::Emulator> emulator;
     std::unique_ptr<kxtest::Child> agent;
