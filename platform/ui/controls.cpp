@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "platform/ui/image_list.h"
@@ -140,6 +142,7 @@ void Edit::setText(std::string_view text) {
     if (text == this->text()) return;
     Window::setText(text);
     selStart_ = selEnd_ = 0;
+    firstVisible_ = std::min(firstVisible_, lineCount() - 1);
     notifyParent(EN_CHANGE);
 }
 
@@ -156,6 +159,18 @@ void Edit::setSel(int start, int end) {
     if (start > len) start = len;
     selStart_ = start;
     selEnd_ = end;
+}
+
+int Edit::lineCount() const {
+    int lines = 1;
+    for (char c : text())
+        if (c == '\n') ++lines;
+    return lines;
+}
+
+void Edit::lineScroll(int lines) {
+    const long long to = static_cast<long long>(firstVisible_) + lines;
+    firstVisible_ = static_cast<int>(std::clamp<long long>(to, 0, lineCount() - 1));
 }
 
 bool Edit::allSelected() const {

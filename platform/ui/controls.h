@@ -96,6 +96,11 @@ public:
     int selStart() const { return selStart_; }
     int selEnd() const { return selEnd_; }
     bool allSelected() const;
+    // A multi-line edit's lines (a line break starts the next; never fewer than one), and the
+    // first line in view, which scrolling moves by whole lines within them.
+    int lineCount() const;
+    int firstVisibleLine() const { return firstVisible_; }
+    void lineScroll(int lines);
 
     // The user replaces the whole text by typing; typing stops at the limit.
     UserResult userType(std::string_view text);
@@ -111,6 +116,7 @@ private:
     bool password_;
     int selStart_ = 0;
     int selEnd_ = 0;
+    int firstVisible_ = 0;
 };
 
 class ProgressBar : public Control {

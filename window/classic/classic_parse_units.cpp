@@ -23,8 +23,8 @@ std::string enableUnless(std::string_view word, std::string_view negation) {
 class UnitReply {
 public:
     using Form = CCliReplyParser::UnitReplyForm;
-    UnitReply(kxwin::CSubsystemModel& model, Form form)
-        : model_(model), lunIdForm_(form.lunIdForm), form_(form) {}
+    UnitReply(CCliReplyParser& parser, kxwin::CSubsystemModel& model, Form form)
+        : parser_(parser), model_(model), lunIdForm_(form.lunIdForm), form_(form) {}
 
     void line(std::string_view cur, std::string_view prev) {
         auto& units = model_.units;
@@ -39,6 +39,7 @@ public:
         }
         if (units.empty()) return;
         CUnitRecord& u = units.back();
+        if (parser_.ParseUnitLineFirst(u, cur, prev, zone_)) return;
         if (lunIdForm_ && switches) {
             if (holds(prev, "LUN ID")) u.Set("Unit_Lun_ID", cleaned(lunIdOf(cur, prev)));
             zone_ = kSwitches;
@@ -56,7 +57,10 @@ public:
     bool tape = false;
 
 private:
-    enum Zone { kNone, kSwitches, kState };
+    using Zone = CCliReplyParser::UnitZone;
+    static constexpr Zone kNone = Zone::None;
+    static constexpr Zone kSwitches = Zone::Switches;
+    static constexpr Zone kState = Zone::State;
 
     std::string_view lunIdOf(std::string_view switches, std::string_view prev) const {
         if (!form_.lunIdAtSwitchesColon) return afterLast(prev, ":");
@@ -119,6 +123,7 @@ private:
         if (!lunIdForm_ && tape) zone_ = kNone;
     }
 
+    CCliReplyParser& parser_;
     kxwin::CSubsystemModel& model_;
     const bool lunIdForm_;
     const Form form_;
@@ -135,7 +140,7 @@ CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControl
 const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
     kxwin::CSubsystemModel& model = Model();
     model.units.clear();
-    UnitReply units(model, UnitFormOf(model.ThisController()));
+    UnitReply units(*this, model, UnitFormOf(model.ThisController()));
 
     ReplyReader reader(reply, tapeLine);
     std::string_view cur;

@@ -15,6 +15,15 @@ public:
     explicit CCliReplyParser(const kxwin::ModelLayouts& layouts) : kxwin::CCliReplyParser(layouts) {}
 
     const std::vector<kxwin::CUnitRecord>& ParseShowUnit(std::string_view reply) override;
+    // Where a line of a unit's block stands: before its switches, among them, in its state.
+    enum class UnitZone { None, Switches, State };
+    // A program's own rule for a line of a unit's block (`prev` the last line that was not
+    // empty), tried before the generation's: true when it read the line, which the
+    // generation's rules then leave alone; it may move the zone.
+    virtual bool ParseUnitLineFirst(kxwin::CUnitRecord&, std::string_view /*cur*/, std::string_view /*prev*/,
+                                    UnitZone& /*zone*/) {
+        return false;
+    }
     void ClassifyConcatSets() override {}
     // Replies the generation's model has no place for are not read.
     const std::vector<kxwin::CHostConnectionRecord>& ParseShowConnection(std::string_view) override {

@@ -346,7 +346,8 @@ int CSubsystemSession::Locate(const std::string& device) {
 
 template <class F>
 kxwin::CSubsystemModel& CSubsystemSession::parseLocked(F&& parse) {
-    MutexHold hold(*m_mutex);
+    std::optional<MutexHold> hold;
+    if (ScanTakesMutex()) hold.emplace(*m_mutex);
     parse(GetParser());
     return GetParser().Model();
 }
@@ -419,7 +420,8 @@ kxwin::CSubsystemModel* CSubsystemSession::Scan() {
     if (m_frame) m_frame->ClearOffline();
     bool fatal = false;
     {
-        MutexHold hold(*m_mutex);
+        std::optional<MutexHold> hold;
+        if (ScanTakesMutex()) hold.emplace(*m_mutex);
         CStatusDlg status;
         status.SetTitle("Scanning...");
         ScanTarget target(*this, status);

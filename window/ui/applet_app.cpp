@@ -229,7 +229,9 @@ void CAppletApp::UpdateRegistration() {
     const ProgramProfile& p = programProfile();
     m_server.UpdateRegistry(m_programPath);
 
-    // The applet key is installation data: written only when it is missing.
+    // The applet key is installation data: written only when it is missing. A program that
+    // serves no one model (the terminal) has none.
+    if (p.appletModel.empty()) return;
     Key applet;
     bool created = false;
     const std::string appletPath = std::string(CConnectNetworkDlg::kAppletsKey) + "\\" + p.appletModel;

@@ -132,34 +132,41 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
         std::optional<std::vector<std::string>> entries;
         if (!host.empty()) entries = transport->ListSubsystems(programProfile().appTitle);
         if (host.empty() || !entries) {
-            std::string text = "Cannot establish communication with '" + host + "'.";
-            if (host.empty()) text += ": Please enter a host name.";
-            else if (!transport->GetErrorText().empty()) text += " [" + transport->GetErrorText() + "]";
-            else text += ": no subsystems found on host: " + host;
-            CErrorMessage report(text, transport->GetErrorCode(), 2);
+            CErrorMessage report(ListFailureText(host, transport->GetErrorText()), transport->GetErrorCode(), 2);
             return;
         }
-        if (!OfferEntries(*entries)) return;
-
-        ui::ComboBox& physical = combo(connect_network_ids::IDC_PHYSICAL_VIEW);
-        ui::ComboBox& grid = combo(connect_network_ids::IDC_GRID_VIEW);
-        // Each detection makes a new pair of lists: their combo boxes start afresh, so that
-        // every line stays in step with its list's entry.
-        physical.resetContent();
-        grid.resetContent();
-        m_physicalList = std::make_unique<CViewFileList>(physical, CViewFileList::kPhysical);
-        m_physicalList->Fill();
-        m_gridList = std::make_unique<CViewFileList>(grid, CViewFileList::kGrid);
-        m_gridList->Fill();
-        CAppletApp* app = CAppletApp::Get();
-        checkRadioButton(connect_network_ids::IDC_DEFAULT_PHYSICAL, connect_network_ids::IDC_DEFAULT_GRID,
-                         app && app->IsPhysicalViewSelected() ? connect_network_ids::IDC_DEFAULT_PHYSICAL
-                                                              : connect_network_ids::IDC_DEFAULT_GRID);
+        OfferDetected(*entries);
     }();
 
     transport->Close();
     transport.reset();
     ui::endWaitCursor();
+}
+
+std::string CConnectNetworkDlg::ListFailureText(const std::string& host, const std::string& transportError) const {
+    std::string text = "Cannot establish communication with '" + host + "'.";
+    if (host.empty()) text += ": Please enter a host name.";
+    else if (!transportError.empty()) text += " [" + transportError + "]";
+    else text += ": no subsystems found on host: " + host;
+    return text;
+}
+
+void CConnectNetworkDlg::OfferDetected(const std::vector<std::string>& entries) {
+    if (!OfferEntries(entries)) return;
+    ui::ComboBox& physical = combo(connect_network_ids::IDC_PHYSICAL_VIEW);
+    ui::ComboBox& grid = combo(connect_network_ids::IDC_GRID_VIEW);
+    // Each detection makes a new pair of lists: their combo boxes start afresh, so that
+    // every line stays in step with its list's entry.
+    physical.resetContent();
+    grid.resetContent();
+    m_physicalList = std::make_unique<CViewFileList>(physical, CViewFileList::kPhysical);
+    m_physicalList->Fill();
+    m_gridList = std::make_unique<CViewFileList>(grid, CViewFileList::kGrid);
+    m_gridList->Fill();
+    CAppletApp* app = CAppletApp::Get();
+    checkRadioButton(connect_network_ids::IDC_DEFAULT_PHYSICAL, connect_network_ids::IDC_DEFAULT_GRID,
+                     app && app->IsPhysicalViewSelected() ? connect_network_ids::IDC_DEFAULT_PHYSICAL
+                                                          : connect_network_ids::IDC_DEFAULT_GRID);
 }
 
 void CConnectNetworkDlg::OnOK() {

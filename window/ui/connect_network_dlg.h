@@ -40,6 +40,12 @@ protected:
     virtual bool OffersUntypedEntry() const { return true; }
     // The box text of a failed connect of the detection (result -1 to -4); empty: no box.
     virtual std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const;
+    // What the detection offers of the agent's list (`entries` as ListSubsystems gives them):
+    // here the entries of the program's model type, and the view files.
+    virtual void OfferDetected(const std::vector<std::string>& entries);
+    // The report when no list came (empty host, or the request failed with `transportError`,
+    // or the agent listed nothing).
+    virtual std::string ListFailureText(const std::string& host, const std::string& transportError) const;
 
 private:
     void OnHostChanged();

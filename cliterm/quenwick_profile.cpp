@@ -1,0 +1,81 @@
+#include "cliterm/quenwick_profile.h"
+
+#include <vector>
+
+#include "window/classic/classic_profile.h"
+#include "window/classic/classic_tables.h"
+
+namespace quenwick {
+
+namespace {
+
+using kxwin::ScanNeed;
+using kxwin::ScanSection;
+using kxwin::ScanWhen;
+
+// A terminal shows what its user asked for: a show command that fails leaves its part of the
+// model empty and the scan goes on.
+constexpr kxwin::ScanStep kScan[] = {
+    {.command = "sho this", .section = ScanSection::ThisController, .status = "Acquiring CONTROLLER data",
+     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
+    {.command = "sho other", .section = ScanSection::OtherController, .need = ScanNeed::Lenient,
+     .when = ScanWhen::Always},
+    {.command = "sho device full", .section = ScanSection::Devices, .status = "Acquiring DEVICE data",
+     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
+    {.command = "sho stor full", .section = ScanSection::StorageSets, .status = "Acquiring STORAGESET data",
+     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
+    {.command = "sho unit full", .section = ScanSection::Units, .status = "Acquiring UNIT data",
+     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
+};
+
+std::vector<kxwin::FieldDef> extended(const kxwin::RecordLayout& base, std::initializer_list<kxwin::FieldDef> more) {
+    std::vector<kxwin::FieldDef> fields(base.fields().begin(), base.fields().end());
+    fields.insert(fields.end(), more);
+    return fields;
+}
+
+}  // namespace
+
+const kxwin::ModelLayouts& quenwickLayouts() {
+    const kxwin::ModelLayouts& base = classic::classicLayouts();
+    static const std::vector<kxwin::FieldDef> controllerFields =
+        extended(*base.controller, {kxwin::named("Controller_Identifier")});
+    static const std::vector<kxwin::FieldDef> unitFields =
+        extended(*base.unit, {kxwin::named("Identifier"), kxwin::named("Host_Access")});
+    static const kxwin::RecordLayout controller("controller", controllerFields, base.controller->groups(),
+                                                base.controller->fileOrder());
+    static const kxwin::RecordLayout unit("unit", unitFields, base.unit->groups(), base.unit->fileOrder());
+    static const kxwin::ModelLayouts layouts{&controller, base.device, base.storageSet, &unit,
+                                             nullptr,     nullptr,     nullptr};
+    return layouts;
+}
+
+const kxwin::ProgramProfile& quenwickProfile() {
+    static const kxwin::ProgramProfile profile = [] {
+        kxwin::ProgramProfile p = classic::classicProfile();
+        p.progId = "QuillaneWindow.CLI.2";
+        p.typeName = "QuillaneWindow CLI Applet";
+        p.serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A37E8510301}";
+        p.interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A37E8510302}";
+        // No applet key: the terminal serves every model and names none.
+        p.appletModel.clear();
+        p.appletModelText.clear();
+        p.defaultWindowClass = "CXOCLIQuenwickClass";
+        p.windowHelpFile = "brcli.hlp";
+        p.generalHelpFile = "brcli.hlp";
+        p.glossaryFile = "brgloss.hlp";
+        p.aboutCaption = "About Quenwick";
+        p.aboutLine = "Quillane Quenwick";
+        p.aboutMenuText = "&About Quenwick...";
+        p.waits.serialFirstText = {"SerialFirstText", 3000};
+        p.waits.serialNextText = {"SerialNextText", 3000};
+        p.waits.serialReplySeconds = 3;
+        p.buffers.agentCommandReply = 75000;
+        p.layouts = &quenwickLayouts();
+        p.scanSeries = kScan;
+        return p;
+    }();
+    return profile;
+}
+
+}  // namespace quenwick
