@@ -9,24 +9,22 @@ namespace quenwick {
 
 namespace {
 
-using kxwin::ScanNeed;
-using kxwin::ScanSection;
-using kxwin::ScanWhen;
-
-// A terminal shows what its user asked for: a show command that fails leaves its part of the
-// model empty and the scan goes on.
-constexpr kxwin::ScanStep kScan[] = {
-    {.command = "sho this", .section = ScanSection::ThisController, .status = "Acquiring CONTROLLER data",
-     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
-    {.command = "sho other", .section = ScanSection::OtherController, .need = ScanNeed::Lenient,
-     .when = ScanWhen::Always},
-    {.command = "sho device full", .section = ScanSection::Devices, .status = "Acquiring DEVICE data",
-     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
-    {.command = "sho stor full", .section = ScanSection::StorageSets, .status = "Acquiring STORAGESET data",
-     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
-    {.command = "sho unit full", .section = ScanSection::Units, .status = "Acquiring UNIT data",
-     .need = ScanNeed::Lenient, .when = ScanWhen::Always},
-};
+// The generation's five show commands, but a terminal shows what its user asked for: a
+// show command that fails leaves its part of the model empty and the scan goes on.
+kxwin::ScanSeries lenientScan() {
+    static const std::vector<kxwin::ScanStep> steps = [] {
+        const kxwin::ScanSeries classic = classic::classicScanSeries();
+        std::vector<kxwin::ScanStep> all(classic.begin(), classic.end());
+        for (kxwin::ScanStep& step : all) {
+            step.need = kxwin::ScanNeed::Lenient;
+            step.mustHold = {};
+            step.retryOnce = false;
+            step.fatal = false;
+        }
+        return all;
+    }();
+    return steps;
+}
 
 std::vector<kxwin::FieldDef> extended(const kxwin::RecordLayout& base, std::initializer_list<kxwin::FieldDef> more) {
     std::vector<kxwin::FieldDef> fields(base.fields().begin(), base.fields().end());
@@ -72,7 +70,7 @@ const kxwin::ProgramProfile& quenwickProfile() {
         p.waits.serialReplySeconds = 3;
         p.buffers.agentCommandReply = 75000;
         p.layouts = &quenwickLayouts();
-        p.scanSeries = kScan;
+        p.scanSeries = lenientScan();
         return p;
     }();
     return profile;
