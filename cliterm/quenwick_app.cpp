@@ -1,6 +1,7 @@
 #include "cliterm/quenwick_app.h"
 
 #include "cliterm/quenwick_dialogs.h"
+#include "cliterm/quenwick_firmware.h"
 #include "cliterm/quenwick_frame.h"
 #include "cliterm/quenwick_ids.h"
 #include "cliterm/quenwick_profile.h"
@@ -64,6 +65,7 @@ Menu menuOf(bool withFile, bool withNew) {
 void CAppletApp::RegisterResources() {
     kxwin::registerSharedResources(Profile());
     registerConnectionDialogs();
+    CCodeLoadDlg::RegisterResources();
     {
         using namespace applet_form_ids;
         ui::DialogTemplate t(kxwin::IDD_APPLET_FORM, "", r(0, 0, 400, 300));

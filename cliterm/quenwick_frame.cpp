@@ -1,6 +1,7 @@
 #include "cliterm/quenwick_frame.h"
 
 #include "cliterm/quenwick_dialogs.h"
+#include "cliterm/quenwick_firmware.h"
 #include "cliterm/quenwick_ids.h"
 #include "cliterm/quenwick_session.h"
 #include "cliterm/quenwick_view.h"
@@ -15,6 +16,8 @@ using kxwin::ConnectionType;
 
 CMainFrame::CMainFrame() {
     onCommand(ui::ID_FILE_NEW, &CMainFrame::OnFileNew);
+    onCommand(ID_UPDATE_FIRMWARE, &CMainFrame::OnUpdateFirmware);
+    onUpdateCommand(ID_UPDATE_FIRMWARE, [](ui::CommandUpdate& u) { u.enable(true); });
     onCommand(kxwin::ID_ADD_VIRTUAL_DISK, [] {});
 }
 
@@ -51,6 +54,10 @@ void CMainFrame::OnFileNew() {
         view->ClearCommandLine();
         view->OnClearScreen();
     }
+}
+
+void CMainFrame::OnUpdateFirmware() {
+    if (CSubsystemSession* session = Session()) RunFirmwareUpdate(*session, this);
 }
 
 bool CMainFrame::cancelled() {

@@ -31,6 +31,8 @@ public:
     // "&New": a new connection; when one is made, the command line and transcript are
     // emptied.
     void OnFileNew();
+    // Command 32803: the firmware update dialog, while a connection exists.
+    void OnUpdateFirmware();
 
     // The terminal's connection object, null while there is none.
     CSubsystemSession* Session() const;

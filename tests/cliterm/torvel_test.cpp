@@ -3,12 +3,17 @@
 // pair into the model.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "cliterm/quenwick_firmware.h"
 #include "cliterm/quenwick_frame.h"
 #include "cliterm/quenwick_ids.h"
 #include "cliterm/quenwick_session.h"
 #include "cliterm/quenwick_view.h"
 #include "tests/cliterm/quenwick_program.h"
 #include "tests/protocol/password/passkey_vectors.h"
+#include "platform/base/paths.h"
+#include "sim/scsi/controller_backend.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/ids/security_check_ids.h"
 
@@ -66,6 +71,39 @@ TEST_F(QuenwickThroughTorvel, TypedCommandsAndRefreshReachThePair) {
     EXPECT_TRUE(model.controllers[0]->Has("Controller_Identifier"));
     EXPECT_FALSE(model.units.empty());
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+// torvel serves no firmware requests: its answer to 304 ends the update at once, a failure
+// with the agent's text, and the terminal goes on at view level.
+TEST_F(QuenwickThroughTorvel, TheAgentsAnswerTo304EndsTheUpdate) {
+    const auto bytes = sim::scsi::makeFirmwareImage("V37C-0", 20'000);
+    const std::string path = platform::joinPath(kxtest::scratchFolder("firmware"), "fw.img");
+    std::ofstream(path, std::ios::binary) << std::string(bytes.begin(), bytes.end());
+    std::string status;
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .set(quenwick::CCodeLoadDlg::kFile, path)
+        .click(quenwick::CCodeLoadDlg::kStartUpdate)
+        .then([&status](ui::Dialog& d) { status = d.item(quenwick::CCodeLoadDlg::kStatus)->text(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    user.dialog(kxwin::IDD_SECURITY_CHECK)
+        .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
+        .ok();
+    ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    const std::vector<std::string> wanted = {"Attempt to codeload, Host: localhost   Subsystem: lab   Firmware file: ",
+                                             "Unknown message type", "Update firmware was a FAILURE"};
+    EXPECT_EQ(kxtest::foundInOrder(status, wanted), wanted) << status;
+    EXPECT_EQ(status.find("Begin file transfer"), std::string::npos) << status;
+    // The next command goes over the connection the load left.
+    user.dialog(kxwin::IDD_SECURITY_CHECK)
+        .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
+        .ok();
+    const std::size_t before = received().size();
+    enter("show units");
+    EXPECT_EQ(received().size(), before + 1);
+    // The question before the update is the only box.
+    EXPECT_EQ(boxes().size(), 1u) << ui::Transcript::text();
 }
 
 }  // namespace

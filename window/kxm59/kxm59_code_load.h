@@ -35,13 +35,12 @@ protected:
     void OnLoadReplyPiece(const std::string&, std::string&) override {}
     void FinishAgentLoad(bool success) override;
 
-private:
+    // The steps of the direct-SCSI load, which a program built on this one arranges its own
+    // way.
     // Up to 31 tries a second apart until the device is ready.
     bool WaitForDevice();
     // One command on the device, opened for it; the reply.
     std::optional<std::string> OnDevice(const std::string& command, bool wait);
-    // The PTLD dialogue up to its confirmation.
-    bool RunPtld(bool patch);
     bool SendPatchLines(std::istream& file);
     bool WriteImage(std::istream& file, bool patch);
     // Waits until "sho this" names the expected controller; false after the time limit.
@@ -52,6 +51,10 @@ private:
     bool m_dual = false;
     bool m_misconfigured = false;
     platform::Millis m_rebootStart = 0;
+
+private:
+    // The PTLD dialogue up to its confirmation.
+    bool RunPtld(bool patch);
 };
 
 }  // namespace kxm59

@@ -176,8 +176,9 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
     std::string password = security.GetPassword();
     ui::WaitCursor wait;
     m_shutDown = false;
-    m_log = format("Attempt to codeload, Host: %s   Subsystem: %s   Software file: %s",
-                   m_session.GetConnectionName().c_str(), m_session.GetSubsystemName().c_str(), path.c_str()) +
+    const AgentLoadRequests requests = AgentRequests();
+    m_log = format("Attempt to codeload, Host: %s   Subsystem: %s   %s file: %s", m_session.GetConnectionName().c_str(),
+                   m_session.GetSubsystemName().c_str(), requests.fileWord, path.c_str()) +
             kCrLf;
     showLog();
     CTransport& t = *m_session.GetTransport();
@@ -216,7 +217,8 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
         }
         const std::size_t colon = path.find(':');
         const std::string name = colon == std::string::npos ? path : path.substr(colon + 1);
-        if (!t.SendRaw(format("211|%s|%s:%d\n", subsystem.c_str(), name.c_str(), static_cast<int>(kAgentPiece))))
+        if (!t.SendRaw(format("%d|%s|%s:%d\n", requests.transfer, subsystem.c_str(), name.c_str(),
+                              static_cast<int>(kAgentPiece))))
             return failLine("Socket Send Error: ");
         Marker error{"Error"}, upper{"ERROR"}, begin{"Begin file transfer<EoM>"}, end{"<EoM>"};
         bool agentTooOld = false;
@@ -249,7 +251,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
                 return success.newIn(received) ? 1 : -1;
             }))
             return false;
-        if (!t.SendRaw(format("212|%s|\n", subsystem.c_str()))) return failLine("Socket Send Error: ");
+        if (!t.SendRaw(format("%d|%s|\n", requests.load, subsystem.c_str()))) return failLine("Socket Send Error: ");
         Marker loadError{"Error"}, warning{"WARNING"}, loaded{"Success"};
         return receive([&](const std::string& received, std::string& piece) {
             OnLoadReplyPiece(received, piece);

@@ -81,6 +81,14 @@ protected:
     // Whether the configuration lock the agent took with request 211 is given back (202) when
     // the load ends; it is asked for once, however the load ended after the transfer began.
     virtual bool GivesAgentLockBack() const { return false; }
+    // The requests of the agent's load (the file's announcement and transfer, then the load)
+    // and the word that names the file in the transcript's first line.
+    struct AgentLoadRequests {
+        int transfer;
+        int load;
+        const char* fileWord;
+    };
+    virtual AgentLoadRequests AgentRequests() const { return {211, 212, "Software"}; }
 
     CSubsystemSession& Session() { return m_session; }
     const std::string& Path() const { return m_path; }

@@ -252,10 +252,10 @@ void FakeAgent::serve(int socket, int id) {
                 locks_.emplace_back(subsystem, id);
             }
             ok = sendReply(socket, "");
-        } else if (code == 211 && !transferRefusal.empty()) {
+        } else if ((code == 211 || code == 304) && !transferRefusal.empty()) {
             sendReply(socket, transferRefusal);
             ok = false;
-        } else if (code == 211) {
+        } else if (code == 211 || code == 304) {
             // As the agent does: the subsystem is locked for this connection until its 212.
             {
                 std::lock_guard<std::mutex> g(mutex_);
@@ -281,7 +281,7 @@ void FakeAgent::serve(int socket, int id) {
                 ok = sendReply(socket, reportText("INFORMATION", "", "Success. Download of codeload file: " +
                                                   argument.substr(0, argument.rfind(':')) + " to subsystem: " +
                                                   subsystem + ".", "VN_TCP: ProcessRequest"));
-        } else if (code == 212) {
+        } else if (code == 212 || code == 305) {
             for (std::size_t i = 0; ok && i < codeLoadTexts.size(); ++i) {
                 const std::string& t = codeLoadTexts[i];
                 ok = i + 1 < codeLoadTexts.size() ? net::sendAll(socket, t.data(), t.size()) == static_cast<long>(t.size())

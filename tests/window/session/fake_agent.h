@@ -52,6 +52,7 @@ public:
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply
     std::vector<Subsystem> subsystems;
     CommandHandler onCommand;
+    // The code-load requests 211 and 212 (or the terminal's 304 and 305, served alike):
     // A 211 answered with "Begin file transfer" locks the subsystem for the connection until
     // its 212 has run. Sent in place of "Begin file transfer" to a 211 when set; the agent then ends the
     // connection, so a client that waits for more sees it closed.

@@ -1,0 +1,50 @@
+// "Quillane Firmware Update/Patch" (dialog 134): Kxm59Window's code-load dialog with the
+// terminal's steps. Through the agent the image goes with requests 304 and 305; over direct
+// SCSI each controller of the pair is written (WRITE BUFFER, after the PTLD utility on
+// family 26, or a patch typed line by line there), waited for while it restarts, checked for
+// its new firmware, and in a pair the paths handed to the partner and back; over a serial
+// line the update is refused. The status text stays with the connection for the next opening.
+#pragma once
+
+#include <istream>
+#include <string>
+
+#include "window/kxm59/kxm59_code_load.h"
+
+namespace quenwick {
+
+class CSubsystemSession;
+
+class CCodeLoadDlg : public kxm59::CCodeLoadDlg {
+public:
+    // The pauses of the direct-SCSI update.
+    static constexpr kxwin::LinkWait kPtldStep{"QuenwickPtldStep", 5000};
+    static constexpr kxwin::LinkWait kPassSettle{"QuenwickPassSettle", 2000};
+    static constexpr kxwin::LinkWait kRebootPoll{"QuenwickRebootPoll", 5000};
+    static constexpr kxwin::LinkWait kPreferencePoll{"QuenwickPreferencePoll", 2000};
+
+    CCodeLoadDlg(CSubsystemSession& session, platform::ui::Window* parent = nullptr);
+
+    void LoadOverScsi(const std::string& path, std::istream& file, bool patch) override;
+
+    static void RegisterResources();
+
+protected:
+    bool OnInitDialog() override;
+    void FinishAgentLoad(bool success) override;
+    AgentLoadRequests AgentRequests() const override { return {304, 305, "Firmware"}; }
+
+private:
+    // "run ptld", "1", "1", "y", each answered, 5 s apart.
+    bool RunPtldLoad();
+    // The preferred targets of this controller, joined with ",".
+    std::string PreferredList();
+    void Finish(bool success);
+
+    CSubsystemSession& m_terminal;
+};
+
+// Command 32803: the dialog over the frame's connection.
+void RunFirmwareUpdate(CSubsystemSession& session, platform::ui::Window* parent);
+
+}  // namespace quenwick

@@ -1,0 +1,190 @@
+// Quenwick's firmware update from command 32803, on the test clock: over a unit's drive letter
+// to kxsim's pairs in this process (WRITE BUFFER in pieces of 8,192 bytes, the PTLD utility
+// of family 26, a patch, the paths handed over and back in a pair), through the small agent
+// (requests 304 and 305) and refused on a serial line.
+#include <fstream>
+
+#include "cliterm/quenwick_firmware.h"
+#include "platform/base/paths.h"
+#include "sim/scsi/controller_backend.h"
+#include "tests/cliterm/quenwick_program.h"
+#include "tests/window/link/scsi_fixture.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using quenwick::CCodeLoadDlg;
+
+std::string image(const std::string& revision, std::size_t size) {
+    auto b = sim::scsi::makeFirmwareImage(revision, size);
+    return std::string(b.begin(), b.end());
+}
+
+class QuenwickFirmware : public kxtest::QuenwickProgram {
+protected:
+    // The pair's first unit as drive "C:" behind a spy, and the program connected to it.
+    void startOnDrive(const kxsim::Subsystem& s) {
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        auto scsi = kxsim::makePairScsiFront(pair);
+        scsi->present({0, {0, 0, 1}, false, 0});
+        spy = std::make_shared<SpyPort>(scsi->port());
+        auto reg = platform::attachScsiPort(spy, {{{0, 0, 1}, false, true}});
+        scsiPort = reg.port;
+        front = scsi;
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SCSI).ok();
+        user.box(ui::IDOK, "Warning : Assure that an agent is not running");
+        user.dialog(quenwick::IDD_SCSI_SETUP).ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        pair->clearCommands();
+        spy->forget();
+    }
+    std::string writeFile(const std::string& name, const std::string& bytes) {
+        const std::string path = platform::joinPath(kxtest::scratchFolder("firmware"), name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Command 32803 with the file: Start Update, the status text as it ends, Cancel.
+    std::string update(const std::string& path) {
+        std::string status;
+        user.dialog(quenwick::IDD_CODE_LOAD)
+            .set(CCodeLoadDlg::kFile, path)
+            .click(CCodeLoadDlg::kStartUpdate)
+            .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
+            .cancel();
+        user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+        EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+        EXPECT_TRUE(user.done()) << user.pending();
+        return status;
+    }
+    std::string firmware(int slot) {
+        return pair->with([slot](kxsim::Subsystem& s) { return s.controllers[slot].firmware; });
+    }
+    // Offset and length of each WRITE BUFFER, and its buffer id.
+    struct Piece {
+        int buffer;
+        int offset;
+        int length;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> pieces() {
+        std::vector<Piece> out;
+        for (const auto& w : spy->seenOp(platform::kOpWriteBuffer))
+            out.push_back({w.cdb[2], (w.cdb[3] << 16) | (w.cdb[4] << 8) | w.cdb[5],
+                           (w.cdb[6] << 16) | (w.cdb[7] << 8) | w.cdb[8]});
+        return out;
+    }
+
+    std::shared_ptr<SpyPort> spy;
+};
+
+// A full image of 20,000 bytes goes as 8,192, 8,192 and 3,616 bytes and the closing empty
+// piece; the status stays with the connection and shows at the next opening.
+TEST_F(QuenwickFirmware, AFullImageGoesInPiecesOf8192) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    startOnDrive(s);
+    const std::string status = update(writeFile("fw.img", image("V87A-0", 20'000)));
+    const std::vector<Piece> wanted = {{0, 0, 8192}, {0, 8192, 8192}, {0, 16384, 3616}, {0, 0, 0}};
+    EXPECT_EQ(pieces(), wanted);
+    const std::vector<std::string> lines = {"Attempt to codeload, Device: C: Firmware file: ",
+                                            "Loading single controller: ZG80900183\r\n",
+                                            "Waiting for reboot of controller: ZG80900183\r\n",
+                                            "Update firmware was a SUCCESS"};
+    EXPECT_EQ(kxtest::foundInOrder(status, lines), lines) << status;
+    EXPECT_EQ(firmware(0), "V87A-0");
+    EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), status);
+    user.dialog(quenwick::IDD_CODE_LOAD).expect(CCodeLoadDlg::kStatus, status).cancel();
+    EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+}
+
+// A family 26 pair: each controller runs its PTLD utility and takes the image in turn, the
+// first controller's paths going to its partner and coming back.
+TEST_F(QuenwickFirmware, APairLoadsBothControllersHandingThePathsOverAndBack) {
+    startOnDrive(kxsim::defaultKxb37Subsystem());
+    const std::string status = update(writeFile("fw.img", image("V37C-0", 20'000)));
+    const std::vector<std::string> lines = {"Loading first controller: ZG71200012\r\n",
+                                            "Waiting for reboot of controller: ZG71200012\r\n",
+                                            "Waiting for preference: ZG71200019\r\n",
+                                            "Loading second controller: ZG71200019\r\n",
+                                            "Waiting for reboot of controller: ZG71200019\r\n",
+                                            "Waiting for preference: ZG71200012\r\n",
+                                            "Update firmware was a SUCCESS"};
+    EXPECT_EQ(kxtest::foundInOrder(status, lines), lines) << status;
+    EXPECT_EQ(firmware(0), "V37C-0");
+    EXPECT_EQ(firmware(1), "V37C-0");
+    std::vector<std::string> changes;
+    for (const std::string& c : kxtest::commandTexts(*pair))
+        if (c.rfind("sho", 0) != 0) changes.push_back(c);
+    const std::vector<std::string> wanted = {"run ptld", "1", "1", "y", "set this nopref",
+                                             "run ptld", "1", "1", "y", "set other pref=0,2,4,6,8"};
+    EXPECT_EQ(changes, wanted) << status;
+    EXPECT_EQ(pieces().size(), 8u);
+}
+
+// 9,999 bytes are a patch: it goes to buffer 1.
+TEST_F(QuenwickFirmware, NineThousandNineHundredNinetyNineBytesAreAPatch) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    startOnDrive(s);
+    const std::string status = update(writeFile("patch.img", image("V86P-1", 9'999)));
+    const std::vector<Piece> wanted = {{1, 0, 8192}, {1, 8192, 1807}, {1, 0, 0}};
+    EXPECT_EQ(pieces(), wanted);
+    EXPECT_NE(status.find("Loading single controller: ZG80900183"), std::string::npos) << status;
+    EXPECT_NE(status.find("Update firmware was a SUCCESS"), std::string::npos) << status;
+    EXPECT_EQ(firmware(0), "V86P-1");
+}
+
+TEST_F(QuenwickFirmware, AMultibusPairIsRefusedBeforeAnythingIsWritten) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.redundancy = kxsim::Redundancy::Multibus;
+    startOnDrive(s);
+    const std::string status = update(writeFile("fw.img", image("V87A-0", 20'000)));
+    EXPECT_NE(status.find("Multibus failover mode is not supported for firmware update\r\n"), std::string::npos);
+    EXPECT_NE(status.find("Update firmware was a FAILURE"), std::string::npos) << status;
+    EXPECT_TRUE(pieces().empty());
+}
+
+TEST_F(QuenwickFirmware, ASerialLineRefusesTheUpdate) {
+    startSerial();
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 20'000)))
+        .click(CCodeLoadDlg::kStartUpdate)
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    user.box(ui::IDOK, "Serial Port version of 'Update Firmware' is not supported.");
+    EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), "");
+}
+
+// Through the agent: request 304 names the file without its drive, the image goes in pieces
+// of 4,096 bytes whose last carries only its own bytes, then 305.
+TEST_F(QuenwickFirmware, TheAgentGetsTheImageWithRequests304And305) {
+    startNetwork();
+    enter("sho this");  // the password of the terminal's first command
+    const std::string bytes = image("V37C-0", 5'000);
+    const std::string path = writeFile("C:fw.img", bytes);
+    std::string status;
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    givePassword();
+    ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    const std::string name = path.substr(path.find(':') + 1);
+    EXPECT_EQ(agent.transferArgument(), name + ":4096\n");
+    EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
+    const auto requests = agent.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "305|lab|\n"), requests.end());
+    EXPECT_NE(status.find("Attempt to codeload, Host: localhost   Subsystem: lab   Firmware file: " + path),
+              std::string::npos)
+        << status;
+    EXPECT_NE(status.find("Update firmware was a SUCCESS"), std::string::npos) << status;
+    // The terminal goes on over the load's connection.
+    enter("sho other");
+    EXPECT_EQ(agent.requests().back(), "200|lab|sho other");
+}
+
+}  // namespace
