@@ -187,4 +187,28 @@ TEST_F(QuenwickFirmware, TheAgentGetsTheImageWithRequests304And305) {
     EXPECT_EQ(agent.requests().back(), "200|lab|sho other");
 }
 
+// A password the agent refuses ends the update; the terminal is left logged in at view level
+// and its next command goes through.
+TEST_F(QuenwickFirmware, ARefusedPasswordLeavesTheTerminalConnected) {
+    startNetwork();
+    enter("sho this");
+    std::string status;
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 5'000)))
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "wrong").ok();
+    ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    const std::vector<std::string> wanted = {"Password validation error\r\n", "Update firmware was a FAILURE"};
+    EXPECT_EQ(kxtest::foundInOrder(status, wanted), wanted) << status;
+    EXPECT_EQ(qframe()->m_session->GetAccessLevel(), 1);
+    givePassword();
+    enter("sho other");
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(agent.requests().back(), "200|lab|sho other");
+    EXPECT_NE(view()->TranscriptText().find("sho other\r\n"), std::string::npos);
+}
+
 }  // namespace
