@@ -144,10 +144,7 @@ void CMainFrame::TitleStep(const kxwin::ConnectRequest& request, bool byOle, kxw
 
 std::unique_ptr<kxwin::CSubsystemSession> CMainFrame::MakeSession(ConnectionType type, const std::string& connectionName,
                                                                   const std::string& text) {
-    auto session = std::make_unique<CSubsystemSession>(Profile(), type, connectionName, text,
-                                                       Profile().waits.serialReplySeconds, 0, 8, 0);
-    session->SetFrame(this);
-    return session;
+    return MakeSessionOf<CSubsystemSession>(type, connectionName, text);
 }
 
 std::unique_ptr<kxwin::CConnectNetworkDlg> CMainFrame::MakeNetworkDialog() {
