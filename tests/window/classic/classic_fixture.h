@@ -8,6 +8,7 @@
 
 #include "sim/controller/render_kxb37.h"
 #include "tests/window/kxb59/kxb59_frame.h"
+#include "tests/window/command/family_frame.h"
 #include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "window/classic/classic_helper.h"
@@ -18,25 +19,7 @@ namespace kxtest {
 
 // The engine as the generation's main frame holds it: its connection object and look-up
 // object.
-class ClassicFrame : public kxwin::CCommandContext {
-public:
-    explicit ClassicFrame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
-
-    kxwin::CCommandLink* GetLink() override { return &link; }
-    kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
-    const kxwin::ProgramProfile& Profile() override { return classic::classicProfile(); }
-    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
-        return std::make_unique<RecordingStatus>(status);
-    }
-
-    kxwin::CSubsystemModel& model() { return session->GetModel(); }
-
-    std::unique_ptr<kxwin::CSubsystemSession> session;
-    kxwin::CSessionLink link;
-    classic::CSubsystemHelper helper{*this};
-    StatusRecord status;
-};
+using ClassicFrame = FamilyFrame<classic::classicProfile, classic::CSubsystemHelper>;
 
 class ClassicEmulated : public EmulatedSubsystem {
 protected:

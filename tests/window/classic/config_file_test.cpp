@@ -97,7 +97,7 @@ Lines configurationOf(const kxsim::Subsystem& s) {
 // The generation's frame with the composer a load replays through.
 class LoadFrame : public kxtest::ClassicFrame {
 public:
-    using ClassicFrame::ClassicFrame;
+    using FamilyFrame::FamilyFrame;
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override {
         return std::make_unique<classic::CReplayCommand>(*this);
     }

@@ -28,7 +28,7 @@ using Lines = std::vector<std::string>;
 // `plainComposer`, the replaying one, which leaves the controllers' chain to the load.
 class RestoreFrame : public kxtest::ClassicFrame {
 public:
-    using ClassicFrame::ClassicFrame;
+    using FamilyFrame::FamilyFrame;
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override {
         if (plainComposer) return std::make_unique<classic::CReplayCommand>(*this);
         return std::make_unique<classic::CHostPortCommands>(*this);

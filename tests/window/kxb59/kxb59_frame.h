@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/window/command/family_frame.h"
 #include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "window/command/session_link.h"
@@ -36,26 +37,7 @@ private:
     kxwin::CFieldRecord::MissingFieldHandler previous_;
 };
 
-class Kxb59Frame : public kxwin::CCommandContext {
-public:
-    explicit Kxb59Frame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
-
-    kxwin::CCommandLink* GetLink() override { return &link; }
-    kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
-    const kxwin::ProgramProfile& Profile() override { return kxb59::kxb59Profile(); }
-    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
-        return std::make_unique<RecordingStatus>(status);
-    }
-    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override { return std::make_unique<kxb59::CCliCommand>(*this); }
-
-    kxwin::CSubsystemModel& model() { return session->GetModel(); }
-
-    std::unique_ptr<kxwin::CSubsystemSession> session;
-    kxwin::CSessionLink link;
-    kxb59::CSubsystemHelper helper{*this};
-    StatusRecord status;
-};
+using Kxb59Frame = FamilyFrame<kxb59::kxb59Profile, kxb59::CSubsystemHelper, kxb59::CCliCommand>;
 
 // The emulated KXB59 pair (kxsim's built-in one unless a test changes it) and Kxb59Window's
 // connection objects to it; no test may reach for a field its layouts lack.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/controller/render_kxm48.h"
+#include "tests/window/command/family_frame.h"
 #include "tests/window/command/status_record.h"
 #include "tests/window/kxb59/kxb59_frame.h"
 #include "tests/window/kxm59/kxm59_frame.h"
@@ -22,26 +23,7 @@
 
 namespace kxtest {
 
-class KxmFrame : public kxwin::CCommandContext {
-public:
-    explicit KxmFrame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
-
-    kxwin::CCommandLink* GetLink() override { return &link; }
-    kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
-    const kxwin::ProgramProfile& Profile() override { return kxm::kxmProfile(); }
-    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
-        return std::make_unique<RecordingStatus>(status);
-    }
-    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override { return std::make_unique<kxm::CCliCommand>(*this); }
-
-    kxwin::CSubsystemModel& model() { return session->GetModel(); }
-
-    std::unique_ptr<kxwin::CSubsystemSession> session;
-    kxwin::CSessionLink link;
-    classic::CSubsystemHelper helper{*this};
-    StatusRecord status;
-};
+using KxmFrame = FamilyFrame<kxm::kxmProfile, classic::CSubsystemHelper, kxm::CCliCommand>;
 
 class KxmEmulated : public EmulatedSubsystem {
 protected:

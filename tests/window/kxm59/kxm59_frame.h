@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/window/command/family_frame.h"
 #include "tests/window/command/status_record.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "window/command/session_link.h"
@@ -18,26 +19,7 @@
 
 namespace kxtest {
 
-class Kxm59Frame : public kxwin::CCommandContext {
-public:
-    explicit Kxm59Frame(std::unique_ptr<kxwin::CSubsystemSession> s) : session(std::move(s)), link(*session) {}
-
-    kxwin::CCommandLink* GetLink() override { return &link; }
-    kxwin::CSubsystemHelper& GetHelper() override { return helper; }
-    kxwin::ConnectionType GetConnectionType() override { return session->GetType(); }
-    const kxwin::ProgramProfile& Profile() override { return kxm59::kxm59Profile(); }
-    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
-        return std::make_unique<RecordingStatus>(status);
-    }
-    std::unique_ptr<kxwin::CCliCommand> MakeComposer() override { return std::make_unique<kxm59::CCliCommand>(*this); }
-
-    kxwin::CSubsystemModel& model() { return session->GetModel(); }
-
-    std::unique_ptr<kxwin::CSubsystemSession> session;
-    kxwin::CSessionLink link;
-    kxm59::CSubsystemHelper helper{*this};
-    StatusRecord status;
-};
+using Kxm59Frame = FamilyFrame<kxm59::kxm59Profile, kxm59::CSubsystemHelper, kxm59::CCliCommand>;
 
 // The commands the pair received besides the scans' show commands.
 inline std::vector<std::string> changesSent(kxsim::ControllerPair& pair) {
