@@ -10,7 +10,7 @@ const kxwin::ProgramProfile& kxmProfile() {
         kxwin::ProgramProfile p = classic::classicProfile();
         const kxwin::ProgramProfile& transports = kxm59::kxm59Profile();
         p.progId = "QuillaneWindow.KXM.3";
-        p.typeName = "QuillaneWindow KXM Applet";
+        p.typeName = "Quillane KXM Window";
         p.serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A48E8510301}";
         p.interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A48E8510302}";
         p.appletModel = "KXM";
@@ -20,6 +20,10 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.aboutCaption = "About KXM-Series Controller Tessaly";
         p.aboutLine = "Quillane KXM Tessaly";
         p.aboutMenuText = "&About KXM-Series Controller Tessaly...";
+        // Help Topics opens the window help file itself ("brkxm.hlp" in the install folder).
+        p.helpTopicsFile.clear();
+        p.untitledBoxTitle = "Applet";
+        p.codeLoadStatusLabel = transports.codeLoadStatusLabel;
         p.waits.serialFirstText = transports.waits.serialFirstText;
         p.waits.serialNextText = transports.waits.serialNextText;
         p.buffers.agentCommandReply = transports.buffers.agentCommandReply;

@@ -91,6 +91,9 @@ struct ProgramProfile {
 
     // The program's name: message-box titles and the texts that name the program.
     std::string appTitle;
+    // The title of the boxes shown without one of their own (the application's name); empty:
+    // the program's name.
+    std::string untitledBoxTitle{};
     // The main window class, and the parts of the per-subsystem class of a "-n" start.
     std::string defaultWindowClass;
     std::string windowClassPrefix;

@@ -39,7 +39,9 @@ void launchBox(const std::string& text) {
 }  // namespace
 
 CAppletApp::CAppletApp(const ProgramProfile& profile)
-    : Application(profile.appTitle), m_programPath(platform::modulePath()), m_profile(profile) {
+    : Application(profile.untitledBoxTitle.empty() ? profile.appTitle : profile.untitledBoxTitle),
+      m_programPath(platform::modulePath()),
+      m_profile(profile) {
     setProgramProfile(profile);
     g_applet = this;
     setProgramEnding(false);

@@ -113,10 +113,7 @@ CAppletView::CAppletView()
         CAppletApp* app = CAppletApp::Get();
         u.setCheck(app && !app->IsPhysicalViewSelected() ? 1 : 0);
     });
-    onUpdateCommand(ID_VIEW_CABINET, [](ui::CommandUpdate& u) {
-        CAppletApp* app = CAppletApp::Get();
-        u.setCheck(app && app->IsPhysicalViewSelected() ? 1 : 0);
-    });
+    onUpdateCommand(ID_VIEW_CABINET, &CAppletView::OnUpdateViewCabinet);
     onCommand(ID_LOCATE, &CAppletView::OnLocate);
     onCommand(ID_LOCATE_SELECTION, &CAppletView::OnLocate);
     onCommand(ID_CONTEXT_LOCATE, &CAppletView::OnLocateContext);

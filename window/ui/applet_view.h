@@ -175,6 +175,8 @@ protected:
     bool ExpandGate();
     void OnUpdateCreateSnapshot(platform::ui::CommandUpdate& u) { u.enable(SnapshotGate()); }
     void OnUpdateExpand(platform::ui::CommandUpdate& u) { u.enable(ExpandGate()); }
+    // The check mark of "&Cabinet" while the cabinet (physical) view is shown.
+    void OnUpdateViewCabinet(platform::ui::CommandUpdate& u);
     void OnUpdateSecurityMode(platform::ui::CommandUpdate& u);
     void OnUpdateNew(platform::ui::CommandUpdate& u);
 

@@ -121,6 +121,11 @@ void CAppletView::ShowPicture(bool physical) {
 void CAppletView::OnViewGrid() { ShowPicture(false); }
 void CAppletView::OnViewCabinet() { ShowPicture(true); }
 
+void CAppletView::OnUpdateViewCabinet(ui::CommandUpdate& u) {
+    CAppletApp* app = CAppletApp::Get();
+    u.setCheck(app && app->IsPhysicalViewSelected() ? 1 : 0);
+}
+
 namespace {
 constexpr const char* kNothingToLocate = "No Virtual Disk or Device selected to locate.";
 }
