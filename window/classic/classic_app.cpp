@@ -6,8 +6,10 @@
 #include "window/classic/classic_command.h"
 #include "window/classic/classic_config_file.h"
 #include "window/classic/classic_dialogs.h"
+#include "window/classic/classic_controller_sheet.h"
 #include "window/classic/classic_helper.h"
 #include "window/classic/classic_load_config_dlg.h"
+#include "window/classic/classic_openers.h"
 #include "window/classic/classic_profile.h"
 #include "window/classic/classic_session.h"
 #include "window/classic/classic_view.h"
@@ -42,7 +44,7 @@ std::unique_ptr<kxwin::CSubsystemSession> CKxbFrame::MakeSession(kxwin::Connecti
     return MakeSessionOf<CSubsystemSession>(type, connectionName, text);
 }
 
-std::unique_ptr<kxwin::CSubsystemHelper> CKxbFrame::MakeHelper() { return std::make_unique<CSubsystemHelper>(*this); }
+std::unique_ptr<kxwin::CSubsystemHelper> CKxbFrame::MakeHelper() { return std::make_unique<CAppletHelper>(*this); }
 
 std::unique_ptr<kxwin::CConnectionSelectionDlg> CKxbFrame::MakeSelectionDialog() {
     return std::make_unique<kxb59::CConnectionSelectionDlg>();
@@ -116,6 +118,7 @@ CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {
     // The software load has no menu item of its own here.
     kxm59::RegisterMenus(classicProfile(), {.softwareUpdateItem = false, .olderServerMenus = true});
     CCodeLoadDlg::RegisterResources();
+    RegisterControllerSheetResources();
 }
 
 std::unique_ptr<kxwin::CMainFrame> CKxbApp::MakeMainFrame() { return std::make_unique<CKxbFrame>(); }

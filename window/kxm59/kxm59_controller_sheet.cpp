@@ -105,18 +105,8 @@ void CGenralPage::RefreshFromModel() {
     Filling filling(m_filling);
     const kxwin::CControllerRecord& c1 = First();
     SetHeadings(kxm_general_ids::IDC_HEADING_1, kxm_general_ids::IDC_HEADING_2);
-    static constexpr struct {
-        const char* field;
-        int first, second;
-    } kRows[] = {
-        {"Controller_Name_Start", kxm_general_ids::IDC_TYPE_1, kxm_general_ids::IDC_TYPE_2},
-        {"Controller_Serial_Number", kxm_general_ids::IDC_SERIAL_NUMBER_1, kxm_general_ids::IDC_SERIAL_NUMBER_2},
-        {"Controller_SCSI_VERSION", kxm_general_ids::IDC_SCSI_VERSION_1, kxm_general_ids::IDC_SCSI_VERSION_2},
-        {"Controller_Scsi_Id", kxm_general_ids::IDC_SCSI_ADDRESS_1, kxm_general_ids::IDC_SCSI_ADDRESS_2},
-        {"Controller_Firmware", kxm_general_ids::IDC_FIRMWARE_1, kxm_general_ids::IDC_FIRMWARE_2},
-        {"Controller_Harware", kxm_general_ids::IDC_HARDWARE_1, kxm_general_ids::IDC_HARDWARE_2}};
     const bool second = HasSecond();
-    for (const auto& row : kRows) {
+    for (const IdentityRow& row : IdentityRows()) {
         setItemText(row.first, c1.Get(row.field));
         setItemText(row.second, second ? Second().Get(row.field) : std::string());
     }
@@ -130,6 +120,17 @@ void CGenralPage::RefreshFromModel() {
     button(kxm_general_ids::IDC_AUTOSPARE)
         .setCheck(model && helper && iequals(helper->GetFailedsetAutospare(*model), "enable") ? 1 : 0);
     showItem(kxm_general_ids::IDC_HEADING_2, PairShown());
+}
+
+std::span<const CGenralPage::IdentityRow> CGenralPage::IdentityRows() const {
+    static constexpr IdentityRow kRows[] = {
+        {"Controller_Name_Start", kxm_general_ids::IDC_TYPE_1, kxm_general_ids::IDC_TYPE_2},
+        {"Controller_Serial_Number", kxm_general_ids::IDC_SERIAL_NUMBER_1, kxm_general_ids::IDC_SERIAL_NUMBER_2},
+        {"Controller_SCSI_VERSION", kxm_general_ids::IDC_SCSI_VERSION_1, kxm_general_ids::IDC_SCSI_VERSION_2},
+        {"Controller_Scsi_Id", kxm_general_ids::IDC_SCSI_ADDRESS_1, kxm_general_ids::IDC_SCSI_ADDRESS_2},
+        {"Controller_Firmware", kxm_general_ids::IDC_FIRMWARE_1, kxm_general_ids::IDC_FIRMWARE_2},
+        {"Controller_Harware", kxm_general_ids::IDC_HARDWARE_1, kxm_general_ids::IDC_HARDWARE_2}};
+    return kRows;
 }
 
 void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
@@ -157,6 +158,16 @@ void CGenralPage::TakeFamilyFields(const kxwin::CControllerRecord& first, kxwin:
     if (!iequals(m_nodeId, first.Get("Controller_NODE_ID"))) record.Set("Controller_NODE_ID", m_nodeId);
 }
 
+bool CGenralPage::CheckTimeAndDate() {
+    const std::string& d = m_date;
+    const std::string& t = m_time;
+    if (d.size() == 11 && d[2] == '-' && d[6] == '-' && t.size() == 8 && t[2] == ':' && t[5] == ':') return true;
+    return Refuse(kxm_general_ids::IDC_TIME,
+                  "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must have a "
+                  "value.",
+                  kxwin::programProfile().appTitle);
+}
+
 bool CGenralPage::Refuse(int id, const std::string& text, const std::string& title) {
     CControllerPage::Refuse(id, text, title);
     return false;
@@ -173,12 +184,7 @@ bool CGenralPage::OnApply() {
     // it was, so a later apply cannot send a time the user was told is wrong.
     const std::string& d = m_date;
     const std::string& t = m_time;
-    if (d.size() != 11 || d[2] != '-' || d[6] != '-' || t.size() != 8 || t[2] != ':' || t[5] != ':')
-        return Refuse(kxm_general_ids::IDC_TIME,
-                      "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must "
-                      "have a value.",
-                      kxwin::programProfile().appTitle);
-    if (!CheckFamilyFields(c1)) return false;
+    if (!CheckTimeAndDate() || !CheckFamilyFields(c1)) return false;
 
     kxwin::CControllerRecord& record = sheet->ThisRecord();
     if (!iequals(d, date) || !iequals(t, clock)) record.Set("Controller_Time", d + ":" + t + (t.size() < 6 ? ":00" : ""));
@@ -201,20 +207,25 @@ void CGenralPage::OnOK() {
 
 // ---------------------------------------------------------------- Cache
 
-CControllerCache::CControllerCache() {
-    onNotify(kxm_cache_ids::IDC_BATTERY_CHECK, ui::BN_CLICKED, [this](ui::Notification&) { OnClickBatteryCheck(); });
+CControllerCache::CControllerCache()
+    : CControllerCache(IDD_KXM_CACHE, {kxm_cache_ids::IDC_BATTERY_CHECK, kxm_cache_ids::IDC_MIRRORED,
+                                       kxm_cache_ids::IDC_POLICY, kxm_cache_ids::IDC_CAUTION_ICON}) {}
+
+CControllerCache::CControllerCache(int templateId, const Controls& controls)
+    : kxwin::CControllerCache(templateId), m_controls(controls) {
+    onNotify(controls.batteryCheck, ui::BN_CLICKED, [this](ui::Notification&) { OnClickBatteryCheck(); });
 }
 
 controllerSheet* CControllerCache::KxmSheet() const { return dynamic_cast<controllerSheet*>(Sheet()); }
 
 bool CControllerCache::OnInitDialog() {
     kxwin::CControllerPage::OnInitDialog();
-    ui::ComboBox& policy = combo(kxm_cache_ids::IDC_POLICY);
+    ui::ComboBox& policy = combo(m_controls.policy);
     policy.resetContent();
     for (const char* item : {"A", "B"}) policy.addString(item);
     kxwin::CMainFrame* frame = Frame();
     if (auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr)
-        label(kxm_cache_ids::IDC_CAUTION_ICON).setIcon(&view->m_miscSmall, 3);
+        label(m_controls.cautionIcon).setIcon(&view->m_miscSmall, 3);
     RefreshFromModel();
     return true;
 }
@@ -269,7 +280,7 @@ void CControllerCache::OnClickBatteryCheck() {
     kxwin::CSubsystemSession* session = Session();
     if (!session || session->EnsureModifyAccess() != 0) return;
     SetModified(true);
-    if (button(kxm_cache_ids::IDC_BATTERY_CHECK).checked() == 0)
+    if (button(m_controls.batteryCheck).checked() == 0)
         ui::messageBox(nullptr,
                        "WARNING: Disabling automatic cache battery checking without having an uninterruptable power "
                        "supply (UPS) or similar backup system in place will result in data loss if power is "
@@ -292,19 +303,20 @@ bool CControllerCache::OnApply() {
     if (pair && !CheckTimer(kxm_cache_ids::IDC_FLUSH_TIMER_2, m_timer2)) return false;
     kxwin::CControllerRecord& self = sheet->ThisRecord();
     std::string policy = self.Get("Controller_Cache_Policy");
-    kxwin::CSubsystemHelper::GetComboChange(First().Get("Controller_Cache_Policy"), combo(kxm_cache_ids::IDC_POLICY),
-                                            policy);
+    kxwin::CSubsystemHelper::GetComboChange(First().Get("Controller_Cache_Policy"), combo(m_controls.policy), policy);
     self.Set("Controller_Cache_Policy", policy);
     if (!iequals(m_timer1, First().Get("Controller_Cache_Timer"))) self.Set("Controller_Cache_Timer", m_timer1);
     if (HasSecond() && !iequals(m_timer2, Second().Get("Controller_Cache_Timer")))
         sheet->OtherRecord().Set("Controller_Cache_Timer", m_timer2);
-    std::string mirror = self.Get("Controller_Mirror_Cache");
-    kxwin::CSubsystemHelper::GetCheckChange(First().Get("Controller_Mirror_Cache"), button(kxm_cache_ids::IDC_MIRRORED),
-                                            mirror);
-    self.Set("Controller_Mirror_Cache", mirror);
+    if (m_controls.mirrored) {
+        std::string mirror = self.Get("Controller_Mirror_Cache");
+        kxwin::CSubsystemHelper::GetCheckChange(First().Get("Controller_Mirror_Cache"), button(m_controls.mirrored),
+                                                mirror);
+        self.Set("Controller_Mirror_Cache", mirror);
+    }
     // The box says "respond to the battery": checked is the controller without a UPS.
     if (const std::string& ups = First().Get("Controller_Cache_Ups"); !ups.empty()) {
-        const bool checked = button(kxm_cache_ids::IDC_BATTERY_CHECK).checked() == 1;
+        const bool checked = button(m_controls.batteryCheck).checked() == 1;
         if (checked == iequals(ups, "enable")) self.Set("Controller_Cache_Ups", checked ? "disable" : "enable");
     }
     if (pair) sheet->OtherRecord().Set("Controller_Cache_Ups", self.Get("Controller_Cache_Ups"));

@@ -5,6 +5,7 @@
 // before anything is sent.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "window/kxm59/kxm59_helper.h"
@@ -71,6 +72,15 @@ protected:
     bool OnApply() override;
     void OnOK() override;
 
+    // A row of both controllers' identity: the record field and its two texts.
+    struct IdentityRow {
+        const char* field;
+        int first, second;
+    };
+    // The family's identity rows on its dialog.
+    virtual std::span<const IdentityRow> IdentityRows() const;
+    // The time and date as typed before anything is written; false after a refusal (shown).
+    virtual bool CheckTimeAndDate();
     // What the family's page shows beside the identity rows, the time and the autospare box:
     // here the redundancy as the controller names it, the node ID and the allocation class.
     virtual void RefreshFamilyFields(const kxwin::CControllerRecord& first);
@@ -136,6 +146,12 @@ public:
 
 class CControllerCache : public kxwin::CControllerCache {
 public:
+    // The controls the page's handlers and apply read besides the flush timers; no mirrored
+    // box where it is 0.
+    struct Controls {
+        int batteryCheck, mirrored, policy, cautionIcon;
+    };
+
     CControllerCache();
     void RefreshFromModel() override;
     void OnClickBatteryCheck();
@@ -146,9 +162,14 @@ protected:
     bool OnApply() override;
     void OnOK() override;
 
+    // A family's cache page on its own dialog and controls.
+    CControllerCache(int templateId, const Controls& controls);
+
 private:
     bool CheckTimer(int id, const std::string& text);
     controllerSheet* KxmSheet() const;
+
+    Controls m_controls;
 };
 
 class CControllerSettings : public kxwin::CControllerSettings {

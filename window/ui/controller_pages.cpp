@@ -392,7 +392,7 @@ void C48HostportPage::OnOK() {
 
 // ---------------------------------------------------------------- Cache
 
-CControllerCache::CControllerCache() : CControllerPage(IDD_CONTROLLER_CACHE, kVisitedCache) {
+CControllerCache::CControllerCache(int templateId) : CControllerPage(templateId, kVisitedCache) {
     for (int id : {controller_cache_ids::IDC_FLUSH_TIMER_1, controller_cache_ids::IDC_FLUSH_TIMER_2})
         onNotify(id, ui::EN_CHANGE, [this](ui::Notification&) { MarkModified(); });
     onNotify(controller_cache_ids::IDC_MIRRORED, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });

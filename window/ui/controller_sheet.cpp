@@ -86,7 +86,7 @@ void controllerSheet::RefreshPages() {
     }
 }
 
-int controllerSheet::ApplyChanges(bool withHostChanges) {
+int controllerSheet::ApplyChanges(bool withHostChanges, const ApplyChain& chain) {
     CMainFrame* frame = CMainFrame::Get();
     if (!m_command || !frame || !frame->m_session || frame->IsOffline()) return 0;
     // Only a change made with modify access marks a page: without one there is nothing the
@@ -98,8 +98,9 @@ int controllerSheet::ApplyChanges(bool withHostChanges) {
         // A refused lock was shown by the connection object.
         if (!lock) return -1;
         const std::string autospare = m_pendingAutospare;
-        result = m_command->ApplyControllerSettings({&ThisRecord(), &OtherRecord()}, autospare,
-                                                    withHostChanges ? &m_hostChanges : nullptr);
+        CCliCommand::ConnectionChanges* changes = withHostChanges ? &m_hostChanges : nullptr;
+        result = chain ? chain(*m_command, {&ThisRecord(), &OtherRecord()}, autospare, changes)
+                       : m_command->ApplyControllerSettings({&ThisRecord(), &OtherRecord()}, autospare, changes);
     }
     if (result == 1)
         for (int i = 0; i < pageCount(); ++i)
@@ -107,11 +108,11 @@ int controllerSheet::ApplyChanges(bool withHostChanges) {
     return result;
 }
 
-void controllerSheet::ApplyFromPage(const ApplyRow& row, const std::function<void()>& reload) {
+int controllerSheet::ApplyFromPage(const ApplyRow& row, const std::function<void()>& reload) {
     CMainFrame* frame = CMainFrame::Get();
-    if (!frame) return;
+    if (!frame) return 0;
     std::unique_ptr<CViewUpdater> updater = frame->MakeViewUpdater();
-    const int result = ApplyChanges(row.withHostChanges);
+    const int result = ApplyChanges(row.withHostChanges, row.chain);
     if (row.failureCounts ? result != 0 : result == 1) {
         m_pendingAutospare.clear();
         CSubsystemModel* model = frame->m_session ? frame->m_session->Scan() : nullptr;
@@ -120,8 +121,9 @@ void controllerSheet::ApplyFromPage(const ApplyRow& row, const std::function<voi
         if (model) updater->UpdateViews(model);
         if (row.resetOnSuccess) ResetRecords();
     }
-    if (row.refreshPages) RefreshPages();
+    if (row.refreshPages && (result != -1 || row.refreshOnFailure)) RefreshPages();
     if (row.resetAfter) ResetRecords();
+    return result;
 }
 
 void controllerSheet::MarkActivePageShown() {

@@ -62,8 +62,8 @@ public:
     // This controller's family and redundancy copied from the model for the composer.
     void SeedFromModel();
     // Fresh edit records and host-change table, no visited pages; the pending autospare
-    // change stays.
-    void ResetRecords();
+    // change stays. A family whose page flags live for the whole run keeps them.
+    virtual void ResetRecords();
     // Each page whose bit is set refreshes itself (Battery never); a family's sheet may pick
     // the pages by its own rule.
     virtual void RefreshPages();
@@ -80,9 +80,12 @@ public:
 
     // The visited-page bits without the Communications LUN's.
     unsigned AppliedPages() const { return m_visitedPages & ~static_cast<unsigned>(kVisitedCommLun); }
+    // The composer's chain an apply runs; empty for its ApplyControllerSettings.
+    using ApplyChain = std::function<int(CCliCommand&, const CCliCommand::ControllerRecords&, const std::string&,
+                                         CCliCommand::ConnectionChanges*)>;
     // Hands the records (and, from the Connections page, the host-change table) to the
     // composer under the agent's configuration lock: 1, 0 or -1 as the composer answers.
-    int ApplyChanges(bool withHostChanges);
+    int ApplyChanges(bool withHostChanges, const ApplyChain& chain = {});
 
     // What the applying page does around the composer.
     struct ApplyRow {
@@ -92,11 +95,15 @@ public:
         bool resetOnSuccess = true;
         bool refreshPages = false;
         bool resetAfter = false;
+        // A failed apply leaves the pages as the user typed them.
+        bool refreshOnFailure = true;
+        ApplyChain chain;
     };
     // The composer; when it sent the changes, the pending autospare change is emptied and
     // the subsystem rescanned (`reload` runs after the scan, before the views are repainted);
-    // then the pages are refreshed and the records reset as the row says.
-    void ApplyFromPage(const ApplyRow& row, const std::function<void()>& reload = {});
+    // then the pages are refreshed and the records reset as the row says. The composer's
+    // result (0 without a main frame).
+    int ApplyFromPage(const ApplyRow& row, const std::function<void()>& reload = {});
 
 protected:
     bool OnInitDialog() override;
@@ -144,6 +151,8 @@ protected:
     void SetHeadings(int firstId, int secondId);
     // A user's change marks the page modified once modify access is granted.
     void MarkModified();
+    // A family's page may stand for another bit of the sheet's page flags.
+    void SetVisitedBit(unsigned bit) { m_visitedBit = bit; }
     // Sets a control's text and the member exchanged with it.
     void Show(int id, std::string& member, const std::string& value);
     void Refuse(int id, const std::string& text, const std::string& title, int selStart = 0, int selEnd = -1);
@@ -214,7 +223,9 @@ private:
 
 class CControllerCache : public CControllerPage {
 public:
-    CControllerCache();
+    CControllerCache() : CControllerCache(IDD_CONTROLLER_CACHE) {}
+    // A family's cache page on its own dialog.
+    explicit CControllerCache(int templateId);
     void RefreshFromModel() override;
 
     std::string m_version1;
