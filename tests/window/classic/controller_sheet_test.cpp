@@ -1,0 +1,247 @@
+// KxbWindow's controller sheet in the program over the pair's maintenance port against the
+// emulated KXB37 pair (and a family "48" pair): which page sends which chain, what the pages
+// refuse, what a failed apply leaves, and what the pair holds afterwards, read back from the
+// commands it received.
+#include <algorithm>
+
+#include "platform/ui/property_sheet.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "tests/support/test_support.h"
+#include "tests/window/classic/program_fixture.h"
+#include "window/classic/classic_cache_pages.h"
+#include "window/classic/classic_command.h"
+#include "window/classic/classic_hostport_pages.h"
+#include "window/classic/ids/bhostport_ids.h"
+#include "window/classic/ids/cache_ids.h"
+#include "window/classic/ids/comm_lun_ids.h"
+#include "window/classic/ids/general_ids.h"
+#include "window/classic/ids/ncache_ids.h"
+#include "window/ui/applet_resources.h"
+
+namespace ui = platform::ui;
+using Texts = std::vector<std::string>;
+namespace general = classic::general_ids;
+namespace ql = classic::bhostport_ids;
+namespace ncache = classic::ncache_ids;
+
+namespace {
+
+constexpr const char* kSheet = "Properties for Controller";
+const std::string kAllQuestion(classic::CCliCommand::kAllChangesQuestion);
+
+class KxbControllerSheet : public kxtest::KxbProgram {
+protected:
+    // The pair with its controllers' clocks set and `change` made, reached over COM1.
+    void startWith(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        kxsim::Subsystem s = kxsim::defaultKxb37Subsystem();
+        for (kxsim::Controller& c : s.controllers) c.time = "17-DEC-2026 10:24:00";
+        if (change) change(s);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        startSerial();
+    }
+    void open() {
+        frame()->GetHelper().ShowControllerProperties();
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+    static classic::controllerSheet& sheetOf(ui::Dialog& d) { return dynamic_cast<classic::controllerSheet&>(d); }
+    kxwin::CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+};
+
+// Properties on a controller cell opens "Controller": General, Host Port and Cache, and the
+// Communications LUN page for the family "48" alone.
+TEST_F(KxbControllerSheet, PropertiesOnTheControllerCellOpensTheFamilysPages) {
+    const struct {
+        const char* model;
+        Texts pages;
+    } cases[] = {{"KXB37", {"General", "Host Port", "Cache"}},
+                 {"KXB48", {"General", "Host Port", "Cache", "Communications LUN"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        startWith([&](kxsim::Subsystem& s) {
+            for (kxsim::Controller& k : s.controllers) k.model = c.model;
+        });
+        Texts pages;
+        user.menu(kxwin::ID_CONTEXT_PROPERTIES);
+        user.dialog(kSheet)
+            .then([&](ui::Dialog& d) {
+                auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+                for (int i = 0; i < sheet.pageCount(); ++i) pages.push_back(sheet.page(i)->caption());
+                EXPECT_EQ(d.itemText(general::IDC_SERIAL_NUMBER_1), "ZG71200012");
+                EXPECT_EQ(d.itemText(general::IDC_SERIAL_NUMBER_2), "ZG71200019");
+                EXPECT_EQ(d.itemText(general::IDC_CONFIGURED_FOR), "dual");
+                EXPECT_EQ(d.itemText(general::IDC_TIME), "10:24:00");
+                EXPECT_EQ(d.itemText(general::IDC_DATE), "17-DEC-2026");
+                EXPECT_FALSE(d.findControl(general::IDC_AUTOSPARE)->isVisible());
+            })
+            .page(1)
+            .then([](ui::Dialog& d) {
+                EXPECT_EQ(d.itemText(ql::IDC_NODE_NAME_1), "KXBC1");
+                EXPECT_EQ(d.itemText(ql::IDC_NODE_NAME_2), "KXBC2");
+                EXPECT_EQ(d.itemText(ql::IDC_QL_NODE_1), "5");
+                EXPECT_EQ(d.itemText(ql::IDC_QL_NODE_2), "6");
+                EXPECT_EQ(d.combo(ql::IDC_MAX_NODES_1).text(), "32");
+                EXPECT_EQ(d.itemText(ql::IDC_BRTP), "2");
+                EXPECT_EQ(d.itemText(ql::IDC_QVTP), "1");
+                EXPECT_EQ(d.button(ql::IDC_PATH_B_1).checked(), 0);
+                EXPECT_EQ(d.button(ql::IDC_PACKET_4K_1).checked(), 1);
+            })
+            .page(2)
+            .then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(ncache::IDC_POLICY)->isVisible()); })
+            .cancel();
+        auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->PhysicalView()->userRightClick(platform::viewctl::kControllerCell1));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_TRUE(changesSent().empty());
+        app.reset();
+        serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
+}
+
+// The General page alone sends the controller chain: a time of 9:15 goes with the model's date
+// and ":00". The successful apply starts fresh records, so the next Apply, with the host port
+// page shown and touched but nothing changed, sends nothing.
+TEST_F(KxbControllerSheet, GeneralAloneSendsItsTimeOnceWithTheModelsDate) {
+    startWith();
+    user.dialog(kSheet)
+        .set(general::IDC_TIME, "9:15")
+        .apply()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(sheetOf(d).PageFlags(), classic::kPageGeneral);
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Time"), "");
+            // The fresh records still name the family for the composer.
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Family"), "26");
+        })
+        .page(1)
+        .uncheck(ql::IDC_PATH_A_1)
+        .check(ql::IDC_PATH_A_1)
+        .apply()
+        .ok();
+    user.box(ui::IDOK, std::string(classic::CHostportPage::kPathWarning));
+    open();
+    EXPECT_EQ(changesSent(), Texts{"set this time=17-DEC-2026:9:15:00"});
+    EXPECT_EQ(scans(), 1);
+    EXPECT_EQ(pair->snapshot().controllers[0].time, "17-DEC-2026 9:15:00");
+}
+
+// With the General and Host Port pages shown, only the host-port chain runs: it carries the
+// General page's time as well; "No" to its restart question leaves the changes applied.
+TEST_F(KxbControllerSheet, GeneralWithHostPortSendsOnlyTheHostPortChain) {
+    startWith();
+    user.dialog(kSheet).set(general::IDC_TIME, "10:30:00").page(1).set(ql::IDC_QL_NODE_1, "9").ok();
+    user.box(ui::IDNO, kAllQuestion);
+    open();
+    EXPECT_EQ(changesSent(), (Texts{"set this time=17-DEC-2026:10:30:00", "set this id=9"}));
+    EXPECT_EQ(scans(), 1);
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_EQ(after.controllers[0].ports[0].qlNode, 9);
+    EXPECT_EQ(model().ThisController()->Get(kxwin::keys::kNodeNameWord5Again), "9");
+}
+
+// An allocation class outside 0 to 255 is refused on the page with the focus on its edit and
+// nothing sent; BRTP is judged first. 255 then goes to both controllers.
+TEST_F(KxbControllerSheet, AllocationClassesOutsideTheirRangeAreRefused) {
+    startWith();
+    auto& sheet = user.dialog(kSheet).page(1).set(ql::IDC_BRTP, "256").set(ql::IDC_QVTP, "300").ok();
+    sheet.then([](ui::Dialog& d) {
+        EXPECT_TRUE(d.edit(ql::IDC_BRTP).hasFocus());
+        EXPECT_EQ(sheetOf(d).ThisRecord().Get(kxwin::keys::kBrtpAllocationClass), "");
+    });
+    user.box(ui::IDOK, "The BRTP allocation class value must be between 0 and 255.");
+    sheet.set(ql::IDC_BRTP, "255").ok();
+    user.box(ui::IDOK, "The QVTP allocation class value must be between 0 and 255.");
+    sheet.set(ql::IDC_QVTP, "0").ok();
+    user.box(ui::IDNO, kAllQuestion);
+    open();
+    EXPECT_EQ(changesSent(), (Texts{"set this brtp_allocation_class=255", "set other brtp_allocation_class=255",
+                                    "set this qvtp_allocation_class=0", "set other qvtp_allocation_class=0"}));
+    EXPECT_EQ(pair->snapshot().controllers[1].ports[0].brtpAllocationClass, 255);
+}
+
+// A QVTP command the controller refuses fails the apply: the refusal is shown, the sheet stays
+// open with the page as typed and the change kept, nothing is rescanned; Cancel then leaves.
+TEST_F(KxbControllerSheet, ARefusedHostPortCommandKeepsThePageAsTyped) {
+    startWith([](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = "set this qvtp"; });
+    user.dialog(kSheet)
+        .page(1)
+        .set(ql::IDC_QVTP, "7")
+        .set(ql::IDC_QL_NODE_2, "8")
+        .ok()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(ql::IDC_QVTP), "7");
+            EXPECT_EQ(d.itemText(ql::IDC_QL_NODE_2), "8");
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get(kxwin::keys::kQvtpAllocationClass), "7");
+            EXPECT_TRUE(sheetOf(d).applyEnabled());
+        })
+        .cancel();
+    user.box(ui::IDOK, "Command refused: set this qvtp_allocation_class=7");
+    open();
+    EXPECT_EQ(changesSent(), Texts{"set this qvtp_allocation_class=7"});
+    EXPECT_EQ(scans(), 0);
+}
+
+// This controller allows 16 nodes and 12 hosts, the other 8 and 5: the spin runs from 1 to 7,
+// the edit shows this controller's 12, and an apply that changed nothing sends nothing.
+TEST_F(KxbControllerSheet, MaximumHostsShowsThisControllersValue) {
+    startWith([](kxsim::Subsystem& s) {
+        s.controllers[0].ports[0].maximumNodes = 16;
+        s.controllers[0].ports[0].maximumHosts = 12;
+        s.controllers[1].ports[0].maximumNodes = 8;
+        s.controllers[1].ports[0].maximumHosts = 5;
+    });
+    user.dialog(kSheet)
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(ql::IDC_MAX_HOSTS), "12");
+            EXPECT_EQ(d.spin(ql::IDC_MAX_HOSTS_SPIN).lower(), 1);
+            EXPECT_EQ(d.spin(ql::IDC_MAX_HOSTS_SPIN).upper(), 7);
+        })
+        .uncheck(ql::IDC_PACKET_4K_1)
+        .check(ql::IDC_PACKET_4K_1)
+        .ok();
+    open();
+    EXPECT_TRUE(changesSent().empty());
+}
+
+// Flush timers outside 1 to 65535 are refused on the Cache page; the cache page, shown last,
+// sends with the host-port chain what the General page changed too.
+TEST_F(KxbControllerSheet, TheCachePageJudgesItsTimersAndSendsEveryShownPage) {
+    startWith();
+    auto& sheet = user.dialog(kSheet).set(general::IDC_DATE, "18-DEC-2026").page(2);
+    for (const char* refused : {"0", "65536", "ten"}) {
+        sheet.set(ncache::IDC_FLUSH_TIMER_1, refused).ok();
+        user.box(ui::IDOK, "The cache flush timer value must be between 1 and 65535.");
+    }
+    sheet.set(ncache::IDC_FLUSH_TIMER_1, "65535").ok();
+    open();
+    EXPECT_EQ(changesSent(), (Texts{"set this time=18-DEC-2026:10:24:00", "set this cache_flush_timer=65535"}));
+    EXPECT_EQ(pair->snapshot().controllers[0].cacheFlushTimer, "65535");
+}
+
+// Clearing a path warns before the page counts as changed; setting the battery switch does not
+// warn and stops the cache UPS of both controllers.
+TEST_F(KxbControllerSheet, PathAndBatteryWarnings) {
+    startWith();
+    user.dialog(kSheet)
+        .page(1)
+        .uncheck(ql::IDC_PATH_A_2)
+        .page(2)
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.button(ncache::IDC_BATTERY_CHECK).checked(), 0); })
+        .check(ncache::IDC_BATTERY_CHECK)
+        .ok();
+    user.box(ui::IDOK, std::string(classic::CHostportPage::kPathWarning));
+    user.box(ui::IDNO, kAllQuestion);
+    open();
+    EXPECT_EQ(changesSent(), (Texts{"set this nocache_ups", "set other nocache_ups", "set other nopath_A"}));
+    const kxsim::Subsystem after = pair->snapshot();
+    EXPECT_FALSE(after.controllers[1].ports[0].pathA);
+    EXPECT_EQ(after.controllers[0].ups, "NOUPS");
+    const auto shown = boxes();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const ui::Effect& b) { return b.text.find("battery checking") != std::string::npos; }),
+              0);
+}
+
+}  // namespace
