@@ -21,6 +21,7 @@ const CachePageIds kCacheIds{IDD_CACHE,
                              cache_ids::IDC_POLICY_LABEL,
                              cache_ids::IDC_BATTERY_CHECK,
                              cache_ids::IDC_CAUTION_ICON,
+                             cache_ids::IDC_NO_UPS,
                              cache_ids::IDC_MIRRORED};
 const CachePageIds kNCacheIds{IDD_NCACHE,
                               {ncache_ids::IDC_HEADING_1, ncache_ids::IDC_HEADING_2},
@@ -34,6 +35,7 @@ const CachePageIds kNCacheIds{IDD_NCACHE,
                               ncache_ids::IDC_POLICY_LABEL,
                               ncache_ids::IDC_BATTERY_CHECK,
                               ncache_ids::IDC_CAUTION_ICON,
+                              ncache_ids::IDC_NO_UPS,
                               0};
 
 namespace {

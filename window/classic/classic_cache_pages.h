@@ -14,7 +14,7 @@ namespace classic {
 struct CachePageIds {
     int dialog;
     int headings[2], sizes[2], versions[2], states[2], batteries[2], unflushed[2], timers[2];
-    int policy, policyLabel, batteryCheck, cautionIcon;
+    int policy, policyLabel, batteryCheck, cautionIcon, noUps;
     int mirrored;  // 0: the dialog has none
 };
 extern const CachePageIds kCacheIds;

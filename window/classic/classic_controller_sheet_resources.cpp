@@ -1,12 +1,10 @@
 // The dialog templates of the generation's controller pages.
 #include "platform/ui/resources.h"
-#include "window/classic/classic_controller_sheet.h"
+#include "window/classic/classic_cache_pages.h"
 #include "window/classic/ids/bhostport_ids.h"
-#include "window/classic/ids/cache_ids.h"
 #include "window/classic/ids/comm_lun_ids.h"
 #include "window/classic/ids/general_ids.h"
 #include "window/classic/ids/hostport48_ids.h"
-#include "window/classic/ids/ncache_ids.h"
 #include "window/classic/ids/nhostport_ids.h"
 #include "window/ui/applet_resources.h"
 
@@ -151,81 +149,36 @@ void scsiHostPort() {
     ui::Resources::addDialog(std::move(t));
 }
 
-void cache(const char* caution, bool mirrored) {
-    // Both cache dialogs in one: their controls differ in number and in the switch.
-    struct Ids {
-        int dialog, heading1, heading2, size1, size2, version1, version2, state1, state2, battery1, battery2,
-            unflushed1, unflushed2, timer1, timer2, policy, policyLabel, batteryCheck, noUps, icon;
-    };
-    const Ids ids = mirrored ? Ids{IDD_CACHE,
-                                   cache_ids::IDC_HEADING_1,
-                                   cache_ids::IDC_HEADING_2,
-                                   cache_ids::IDC_CACHE_SIZE_1,
-                                   cache_ids::IDC_CACHE_SIZE_2,
-                                   cache_ids::IDC_VERSION_1,
-                                   cache_ids::IDC_VERSION_2,
-                                   cache_ids::IDC_CACHE_STATUS_1,
-                                   cache_ids::IDC_CACHE_STATUS_2,
-                                   cache_ids::IDC_BATTERY_STATUS_1,
-                                   cache_ids::IDC_BATTERY_STATUS_2,
-                                   cache_ids::IDC_UNFLUSHED_1,
-                                   cache_ids::IDC_UNFLUSHED_2,
-                                   cache_ids::IDC_FLUSH_TIMER_1,
-                                   cache_ids::IDC_FLUSH_TIMER_2,
-                                   cache_ids::IDC_POLICY,
-                                   cache_ids::IDC_POLICY_LABEL,
-                                   cache_ids::IDC_BATTERY_CHECK,
-                                   cache_ids::IDC_NO_UPS,
-                                   cache_ids::IDC_CAUTION_ICON}
-                             : Ids{IDD_NCACHE,
-                                   ncache_ids::IDC_HEADING_1,
-                                   ncache_ids::IDC_HEADING_2,
-                                   ncache_ids::IDC_CACHE_SIZE_1,
-                                   ncache_ids::IDC_CACHE_SIZE_2,
-                                   ncache_ids::IDC_VERSION_1,
-                                   ncache_ids::IDC_VERSION_2,
-                                   ncache_ids::IDC_CACHE_STATUS_1,
-                                   ncache_ids::IDC_CACHE_STATUS_2,
-                                   ncache_ids::IDC_BATTERY_STATUS_1,
-                                   ncache_ids::IDC_BATTERY_STATUS_2,
-                                   ncache_ids::IDC_UNFLUSHED_1,
-                                   ncache_ids::IDC_UNFLUSHED_2,
-                                   ncache_ids::IDC_FLUSH_TIMER_1,
-                                   ncache_ids::IDC_FLUSH_TIMER_2,
-                                   ncache_ids::IDC_POLICY,
-                                   ncache_ids::IDC_POLICY_LABEL,
-                                   ncache_ids::IDC_BATTERY_CHECK,
-                                   ncache_ids::IDC_NO_UPS,
-                                   ncache_ids::IDC_CAUTION_ICON};
+void cache(const CachePageIds& ids, const char* caution) {
     DialogTemplate t(ids.dialog, "Cache", r(0, 0, 300, 220));
-    t.label(ids.heading1, "Controller 1:", r(110, 5, 90, 8));
-    t.label(ids.heading2, "Controller 2:", r(200, 5, 90, 8));
+    t.label(ids.headings[0], "Controller 1:", r(110, 5, 90, 8));
+    t.label(ids.headings[1], "Controller 2:", r(200, 5, 90, 8));
     const struct {
         const char* caption;
-        int first, second;
-    } rows[] = {{"Write cache size:", ids.size1, ids.size2},
-                {"Version:", ids.version1, ids.version2},
-                {"Cache status:", ids.state1, ids.state2},
-                {"Battery status:", ids.battery1, ids.battery2},
-                {"Unflushed data in cache:", ids.unflushed1, ids.unflushed2}};
+        const int* ids;
+    } rows[] = {{"Write cache size:", ids.sizes},
+                {"Version:", ids.versions},
+                {"Cache status:", ids.states},
+                {"Battery status:", ids.batteries},
+                {"Unflushed data in cache:", ids.unflushed},
+                {"Cache flush &timer (seconds):", ids.timers}};
     int y = 18;
     for (const auto& row : rows) {
         t.label(IDC_STATIC, row.caption, r(7, y, 100, 8));
-        t.label(row.first, "", r(110, y, 85, 8));
-        t.label(row.second, "", r(200, y, 85, 8));
-        y += 11;
+        for (int c = 0; c < 2; ++c) {
+            if (row.ids == ids.timers) t.edit(row.ids[c], r(110 + c * 90, y - 2, 40, 12));
+            else t.label(row.ids[c], "", r(110 + c * 90, y, 85, 8));
+        }
+        y += 13;
     }
-    t.label(IDC_STATIC, "Cache flush &timer (seconds):", r(7, 78, 100, 8));
-    t.edit(ids.timer1, r(110, 76, 40, 12));
-    t.edit(ids.timer2, r(200, 76, 40, 12));
     t.label(ids.policyLabel, "Cache &policy:", r(7, 96, 100, 8));
     t.combo(ids.policy, r(110, 94, 40, 40));
-    t.checkBox(ids.batteryCheck,
-               mirrored ? "Respond to internal cache battery condition. " : "Respond to internal cache battery condition.",
-               r(7, 114, 200, 10));
-    if (mirrored) t.checkBox(cache_ids::IDC_MIRRORED, "Enable &mirrored cache ", r(7, 128, 200, 10));
+    // The mirrored dialog's texts end in a blank.
+    const char* tail = ids.mirrored ? " " : "";
+    t.checkBox(ids.batteryCheck, std::string("Respond to internal cache battery condition.") + tail, r(7, 114, 200, 10));
+    if (ids.mirrored) t.checkBox(ids.mirrored, "Enable &mirrored cache ", r(7, 128, 200, 10));
     t.label(ids.noUps, "(No UPS is connected to this subsystem)", r(20, 142, 200, 8));
-    t.icon(ids.icon, r(7, 160, 16, 16));
+    t.icon(ids.cautionIcon, r(7, 160, 16, 16));
     t.label(IDC_STATIC, caution, r(28, 164, 265, 8));
     ui::Resources::addDialog(std::move(t));
 }
@@ -252,8 +205,8 @@ void RegisterControllerSheetResources() {
     qlHostPort();
     kldbHostPort();
     scsiHostPort();
-    cache("CAUTION:  Changing any of these settings restarts the  controllers.", false);
-    cache("Caution:  Changing these settings automatically restarts both controllers", true);
+    cache(kNCacheIds, "CAUTION:  Changing any of these settings restarts the  controllers.");
+    cache(kCacheIds, "Caution:  Changing these settings automatically restarts both controllers");
     commLun();
 }
 

@@ -130,14 +130,7 @@ void CHostportPage::RefreshFromModel() {
     for (int id : m_layout.secondColumn) showItem(id, pair);
 }
 
-void CHostportPage::OnPathClicked(int id) {
-    if (m_filling) return;
-    kxwin::CSubsystemSession* session = Session();
-    if (!session || session->EnsureModifyAccess() != 0) return;
-    if (button(id).checked() == 0)
-        ui::messageBox(nullptr, std::string(kPathWarning), kControllerSettings, ui::MB_OK | ui::MB_ICONWARNING);
-    SetModified(true);
-}
+void CHostportPage::OnPathClicked(int id) { OnSwitchClicked(id, std::string(kPathWarning), kControllerSettings); }
 
 bool CHostportPage::CheckClass(int id, const char* kind) {
     const long value = classValue(itemText(id));

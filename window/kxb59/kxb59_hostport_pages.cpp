@@ -170,14 +170,7 @@ void CBHostportPage::RefreshFromModel() {
     showItem(m_ids.qvtpLabel, qvtp1 || qvtp2);
 }
 
-void CBHostportPage::OnPathClicked(int id) {
-    if (m_filling) return;
-    kxwin::CSubsystemSession* session = Session();
-    if (!session || session->EnsureModifyAccess() != 0) return;
-    if (button(id).checked() == 0)
-        ui::messageBox(nullptr, std::string(kPathWarning), kControllerSettings, ui::MB_OK | ui::MB_ICONWARNING);
-    SetModified(true);
-}
+void CBHostportPage::OnPathClicked(int id) { OnSwitchClicked(id, std::string(kPathWarning), kControllerSettings); }
 
 bool CBHostportPage::CheckClass(int id, const char* kind, int low) {
     if (platform::numberWithin(itemText(id), low, 255)) return true;

@@ -276,16 +276,10 @@ void CControllerCache::RefreshFromModel() {
 }
 
 void CControllerCache::OnClickBatteryCheck() {
-    if (m_filling) return;
-    kxwin::CSubsystemSession* session = Session();
-    if (!session || session->EnsureModifyAccess() != 0) return;
-    SetModified(true);
-    if (button(m_controls.batteryCheck).checked() == 0)
-        ui::messageBox(nullptr,
-                       "WARNING: Disabling automatic cache battery checking without having an uninterruptable power "
-                       "supply (UPS) or similar backup system in place will result in data loss if power is "
-                       "interrupted.",
-                       kControllerSettings, ui::MB_OK | ui::MB_ICONWARNING);
+    OnSwitchClicked(m_controls.batteryCheck,
+                    "WARNING: Disabling automatic cache battery checking without having an uninterruptable power supply "
+                    "(UPS) or similar backup system in place will result in data loss if power is interrupted.",
+                    kControllerSettings);
 }
 
 bool CControllerCache::CheckTimer(int id, const std::string& text) {

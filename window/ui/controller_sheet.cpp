@@ -208,6 +208,14 @@ void CControllerPage::MarkModified() {
     if (session && session->EnsureModifyAccess() == 0) SetModified(true);
 }
 
+void CControllerPage::OnSwitchClicked(int id, const std::string& warningWhenCleared, const std::string& title) {
+    if (m_filling) return;
+    CSubsystemSession* session = Session();
+    if (!session || session->EnsureModifyAccess() != 0) return;
+    if (button(id).checked() == 0) ui::messageBox(nullptr, warningWhenCleared, title, ui::MB_OK | ui::MB_ICONWARNING);
+    SetModified(true);
+}
+
 void CControllerPage::Show(int id, std::string& member, const std::string& value) {
     member = value;
     setItemText(id, value);

@@ -151,6 +151,9 @@ protected:
     void SetHeadings(int firstId, int secondId);
     // A user's change marks the page modified once modify access is granted.
     void MarkModified();
+    // A click on a switch whose clearing is dangerous: as a change, and with modify access a
+    // warning box when the box is now clear.
+    void OnSwitchClicked(int id, const std::string& warningWhenCleared, const std::string& title);
     // A family's page may stand for another bit of the sheet's page flags.
     void SetVisitedBit(unsigned bit) { m_visitedBit = bit; }
     // Sets a control's text and the member exchanged with it.

@@ -1,27 +1,32 @@
-// The control ids of the "Cache" with the mirrored cache (115) dialog template.
+// The control ids of the "Cache" (115) dialog template with the mirrored-cache switch: the
+// shared Cache template's controls with the battery switch and the UPS note of the later
+// families' one.
 #pragma once
+
+#include "window/kxm59/ids/kxm_cache_ids.h"
+#include "window/ui/ids/controller_cache_ids.h"
 
 namespace classic::cache_ids {
 
-inline constexpr int IDC_HEADING_1 = 1195;
-inline constexpr int IDC_HEADING_2 = 1196;
-inline constexpr int IDC_CACHE_SIZE_1 = 1198;
-inline constexpr int IDC_CACHE_SIZE_2 = 1199;
-inline constexpr int IDC_VERSION_1 = 1201;
-inline constexpr int IDC_VERSION_2 = 1202;
-inline constexpr int IDC_CACHE_STATUS_1 = 1204;
-inline constexpr int IDC_CACHE_STATUS_2 = 1205;
-inline constexpr int IDC_BATTERY_STATUS_1 = 1207;
-inline constexpr int IDC_BATTERY_STATUS_2 = 1208;
-inline constexpr int IDC_UNFLUSHED_1 = 1210;
-inline constexpr int IDC_UNFLUSHED_2 = 1211;
-inline constexpr int IDC_FLUSH_TIMER_1 = 1015;
-inline constexpr int IDC_FLUSH_TIMER_2 = 1016;
-inline constexpr int IDC_POLICY = 1095;
-inline constexpr int IDC_POLICY_LABEL = 1160;
-inline constexpr int IDC_BATTERY_CHECK = 1093;
-inline constexpr int IDC_MIRRORED = 1276;
-inline constexpr int IDC_NO_UPS = 1154;
-inline constexpr int IDC_CAUTION_ICON = 1091;
+using kxwin::controller_cache_ids::IDC_BATTERY_STATUS_1;
+using kxwin::controller_cache_ids::IDC_BATTERY_STATUS_2;
+using kxwin::controller_cache_ids::IDC_CACHE_SIZE_1;
+using kxwin::controller_cache_ids::IDC_CACHE_SIZE_2;
+using kxwin::controller_cache_ids::IDC_CACHE_STATUS_1;
+using kxwin::controller_cache_ids::IDC_CACHE_STATUS_2;
+using kxwin::controller_cache_ids::IDC_CAUTION_ICON;
+using kxwin::controller_cache_ids::IDC_FLUSH_TIMER_1;
+using kxwin::controller_cache_ids::IDC_FLUSH_TIMER_2;
+using kxwin::controller_cache_ids::IDC_HEADING_1;
+using kxwin::controller_cache_ids::IDC_HEADING_2;
+using kxwin::controller_cache_ids::IDC_MIRRORED;
+using kxwin::controller_cache_ids::IDC_POLICY;
+using kxwin::controller_cache_ids::IDC_POLICY_LABEL;
+using kxwin::controller_cache_ids::IDC_UNFLUSHED_1;
+using kxwin::controller_cache_ids::IDC_UNFLUSHED_2;
+using kxwin::controller_cache_ids::IDC_VERSION_1;
+using kxwin::controller_cache_ids::IDC_VERSION_2;
+using kxm59::kxm_cache_ids::IDC_BATTERY_CHECK;
+using kxm59::kxm_cache_ids::IDC_NO_UPS;
 
 }  // namespace classic::cache_ids

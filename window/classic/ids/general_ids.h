@@ -1,23 +1,26 @@
-// The control ids of the "General" (113) dialog template.
+// The control ids of the "General" (113) dialog template: the shared General template's
+// controls this generation's page has.
 #pragma once
+
+#include "window/ui/ids/controller_general_ids.h"
 
 namespace classic::general_ids {
 
-inline constexpr int IDC_HEADING_1 = 1151;
-inline constexpr int IDC_HEADING_2 = 1152;
-inline constexpr int IDC_TYPE_1 = 1154;
-inline constexpr int IDC_TYPE_2 = 1155;
-inline constexpr int IDC_SERIAL_NUMBER_1 = 1008;
-inline constexpr int IDC_SERIAL_NUMBER_2 = 1009;
-inline constexpr int IDC_SCSI_ADDRESS_1 = 1157;
-inline constexpr int IDC_SCSI_ADDRESS_2 = 1158;
-inline constexpr int IDC_FIRMWARE_1 = 1163;
-inline constexpr int IDC_FIRMWARE_2 = 1164;
-inline constexpr int IDC_HARDWARE_1 = 1166;
-inline constexpr int IDC_HARDWARE_2 = 1167;
-inline constexpr int IDC_CONFIGURED_FOR = 1007;
-inline constexpr int IDC_TIME = 1254;
-inline constexpr int IDC_DATE = 1255;
-inline constexpr int IDC_AUTOSPARE = 1020;
+using kxwin::controller_general_ids::IDC_AUTOSPARE;
+using kxwin::controller_general_ids::IDC_CONFIGURED_FOR;
+using kxwin::controller_general_ids::IDC_DATE;
+using kxwin::controller_general_ids::IDC_FIRMWARE_1;
+using kxwin::controller_general_ids::IDC_FIRMWARE_2;
+using kxwin::controller_general_ids::IDC_HARDWARE_1;
+using kxwin::controller_general_ids::IDC_HARDWARE_2;
+using kxwin::controller_general_ids::IDC_HEADING_1;
+using kxwin::controller_general_ids::IDC_HEADING_2;
+using kxwin::controller_general_ids::IDC_SCSI_ADDRESS_1;
+using kxwin::controller_general_ids::IDC_SCSI_ADDRESS_2;
+using kxwin::controller_general_ids::IDC_SERIAL_NUMBER_1;
+using kxwin::controller_general_ids::IDC_SERIAL_NUMBER_2;
+using kxwin::controller_general_ids::IDC_TIME;
+using kxwin::controller_general_ids::IDC_TYPE_1;
+using kxwin::controller_general_ids::IDC_TYPE_2;
 
 }  // namespace classic::general_ids
