@@ -8,12 +8,14 @@
 #include "window/classic/classic_dialogs.h"
 #include "window/classic/classic_controller_sheet.h"
 #include "window/classic/classic_helper.h"
+#include "window/classic/classic_openers.h"
 #include "window/classic/classic_load_config_dlg.h"
 #include "window/classic/classic_openers.h"
 #include "window/classic/classic_profile.h"
 #include "window/classic/classic_session.h"
 #include "window/classic/classic_view.h"
 #include "window/classic/classic_view_updater.h"
+#include "window/classic/classic_wizard.h"
 #include "window/kxb59/kxb59_dialogs.h"
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_resources.h"
@@ -115,6 +117,7 @@ void CKxbFrame::OnConfigurationLoadFile() {
 // ---------------------------------------------------------------- application
 
 CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {
+    RegisterWizardResources();
     // The software load has no menu item of its own here.
     kxm59::RegisterMenus(classicProfile(), {.softwareUpdateItem = false, .olderServerMenus = true});
     CCodeLoadDlg::RegisterResources();

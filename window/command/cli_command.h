@@ -86,6 +86,11 @@ public:
                               int initialize);
     // The second half: 1 done, 0 failed.
     virtual int AddUnit(CUnitRecord& unit, const std::string& setType);
+    // One command of the wizard's device page, judged like the composer's own: 1 accepted;
+    // otherwise the connection's or the controller's error is shown under `title` and 0.
+    int SendDevicePreparation(const std::string& command, std::string_view title) {
+        return SendAnswered(command, title) == 1 ? 1 : 0;
+    }
     virtual int MakeSpare(const std::string& device);
     virtual int RemoveSpare(const std::string& device);
     virtual int RunConfig();

@@ -140,15 +140,7 @@ void CAvdKXBOptions::EnableOptionControls() {
     }
 }
 
-void CAvdKXBOptions::OnStripSizeChange() {
-    const std::string text = itemText(kStripSize);
-    m_stripSize = text;
-    if (text.empty() || !std::ispunct(static_cast<unsigned char>(text.back()))) return;
-    ui::messageBox(this, "Please enter INTEGER values or the word 'DEFAULT' only.",
-                   "Add Virtual Disk Options - Strip Size", ui::MB_OK | ui::MB_ICONWARNING);
-    m_stripSize.clear();
-    setItemText(kStripSize, "");
-}
+void CAvdKXBOptions::OnStripSizeChange() { kxm59::TakeStripSizeEntry(*this, kStripSize, m_stripSize); }
 
 bool CAvdKXBOptions::OnSetActive() {
     PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);

@@ -68,12 +68,6 @@ public:
     // The set's members (for the writeback rule of a mirrorset) are the wizard's pending set's.
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
 
-    // One command of the wizard's device page, judged like the composer's own: 1 accepted;
-    // otherwise the connection's or the controller's error is shown under `title` and 0.
-    int SendDevicePreparation(const std::string& command, std::string_view title) {
-        return SendAnswered(command, title) == 1 ? 1 : 0;
-    }
-
     // ------------------------------------------------------------ virtual disk settings
     int ApplyVirtualDiskSettings(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit) override;
     int SetCopySpeed(const std::string& set, const std::string& value) override;

@@ -5,6 +5,7 @@
 // pending storage set, pending unit and save-configuration keyword.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ protected:
         bool freeSpaceTakesItsNumber = false;
         // A device's users named "DV..." are no units either (a set's never are).
         bool deviceSkipsDv = false;
+        // Free space is offered in the first this many entries of a container.
+        int freeSpaceSlots = 8;
+        // The running number starts again with each container.
+        bool numberPerContainer = false;
     };
     virtual PartitionRules Rules() const { return {}; }
     // A device that nothing uses and that is good.
@@ -64,6 +69,9 @@ const AvdLevelOptions* AvdOptionsOf(int level);
 // The first refusal of the set options a new set of the level is given, empty when they pass.
 std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
                                  const std::string& policy, const std::string& reconstruct, const std::string& strip);
+// The strip size edit's text into `stripSize`; a text ending in a punctuation character is
+// refused with its box and the edit emptied.
+void TakeStripSizeEntry(platform::ui::Window& page, int editId, std::string& stripSize);
 // The capacity in blocks that `n` selected entries of at least `m` blocks offer; an odd RAID
 // 0+1 selection gets a mirrorset of one unless a partition is chosen.
 kxwin::Blocks AvdFullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen);
@@ -131,7 +139,8 @@ struct AvdSetChoices {
     int saveConfiguration = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0;
 };
 
-// The controls that every family's confirmation page holds, each template with its own numbers.
+// The controls that every family's confirmation page holds, each template with its own numbers
+// (0 where a template lacks the text).
 struct AvdConfirmControls {
     int level, capacity, memberCount, memberList, save, writeProtect, writeback, maxCached, readCache, readahead;
     // Value and label of strip size, reconstruction rate, replacement policy, copy speed and
@@ -240,6 +249,11 @@ void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevi
 // The wizard "Add Virtual Disk" with the reference RAID level page, the given device page,
 // this family's capacity page and the given last two pages, run modally; true after Finish.
 bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm);
+// "&Add Virtual Disk..." of the look-up object: nothing while a file is viewed or without
+// modify access; the configuration lock from before the wizard until after its result has
+// been sent (Finish or not); each run from empty wizard records; after Finish the set and
+// unit under the status window, the program's end on a lost agent, the rescan and repaint.
+void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard);
 
 // The dialog templates of the last two pages.
 void RegisterWizardResources();

@@ -36,6 +36,8 @@ bool emptySize(const std::string& blocks) { return iequals(CViewUpdater::FormatC
 void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, const std::string& prefix, bool isSet,
                                       std::string& running) {
     ui::ListView& list = listView(kAvailableList);
+    const PartitionRules rules = Rules();
+    if (rules.numberPerContainer) running.clear();
     const std::string users = prefix + "UsedBy";
     const int count = std::min(number(container.Get(prefix + "UsedBy_Num")), static_cast<int>(container.ListLength(users)));
     const std::string& name = container.Get(prefix + "Name_Start");
@@ -44,7 +46,7 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
     for (int i = 0; i < count; ++i) {
         const std::string& user = container.Entry(users, static_cast<std::size_t>(i));
         if (user.find('D') == std::string::npos ||
-            ((isSet || Rules().deviceSkipsDv) && user.find("DV") != std::string::npos))
+            ((isSet || rules.deviceSkipsDv) && user.find("DV") != std::string::npos))
             continue;
         int lun = 0, target = 0;
         kxwin::CSubsystemHelper::SplitUnitNumber(user, lun, target);
@@ -58,11 +60,11 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
         const std::string size = container.Entry(prefix + "Partition_Size", at);
         if (!partition.empty()) running = partition;
         AvdRow row{name, "(Partition)", "", CViewUpdater::FormatCapacity(size), "", hostTarget, size};
-        // Free space past the eighth place is not offered.
-        if (user == "free" && i < 8) {
+        // Free space past the family's partition slots is not offered.
+        if (user == "free" && i < rules.freeSpaceSlots) {
             row.target = "(Free Space)";
             row.partitioned = std::to_string(number(running) + 1);
-            if (Rules().freeSpaceTakesItsNumber) running = row.partitioned;
+            if (rules.freeSpaceTakesItsNumber) running = row.partitioned;
         } else if (user == "unassigned") {
             row.target = "(Unassigned)";
             row.partitioned = partition;
@@ -125,8 +127,7 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
     // A refused command has shown its error; the model keeps the device as it was.
     auto send = [&](const std::string& command) {
         std::unique_ptr<kxwin::CCliCommand> composer = frame->MakeComposer();
-        auto* own = dynamic_cast<CCliCommand*>(composer.get());
-        return own && own->SendDevicePreparation(command, kCaption) == 1;
+        return composer && composer->SendDevicePreparation(command, kCaption) == 1;
     };
     auto ask = [this](const std::string& question) {
         return ui::messageBox(this, question, kCaption, ui::MB_YESNO) == ui::IDYES;

@@ -298,15 +298,17 @@ void CAvdOptions::UpdateLunButtons(int targetButton) {
         }
 }
 
-void CAvdOptions::OnStripSizeChange() {
-    const std::string text = itemText(kStripSize);
-    m_stripSize = text;
+void TakeStripSizeEntry(ui::Window& page, int editId, std::string& stripSize) {
+    const std::string text = page.itemText(editId);
+    stripSize = text;
     if (text.empty() || !std::ispunct(static_cast<unsigned char>(text.back()))) return;
-    ui::messageBox(this, "Please enter INTEGER values or the word 'DEFAULT' only.",
+    ui::messageBox(&page, "Please enter INTEGER values or the word 'DEFAULT' only.",
                    "Add Virtual Disk Options - Strip Size", ui::MB_OK | ui::MB_ICONWARNING);
-    m_stripSize.clear();
-    setItemText(kStripSize, "");
+    stripSize.clear();
+    page.setItemText(editId, "");
 }
+
+void CAvdOptions::OnStripSizeChange() { TakeStripSizeEntry(*this, kStripSize, m_stripSize); }
 
 bool CAvdOptions::OnInitDialog() {
     const std::pair<int, std::vector<const char*>> lists[] = {
@@ -453,7 +455,9 @@ void CAvdFamilyConfirm::DoDataExchange(ui::DataExchange& dx) {
         {c.setOptions[3][0], &m_copySpeed},
         {c.setOptions[4][0], &m_readSource},
     };
-    for (const auto& [id, text] : texts) dx.text(id, *text);
+    // A family's page without one of these texts gives it no control.
+    for (const auto& [id, text] : texts)
+        if (id) dx.text(id, *text);
     ExchangeOwnTexts(dx);
     if (m_initialized) FillMembers();
     ShowOptionFields();

@@ -35,6 +35,10 @@ bool CAppletHelper::RunWizard() {
 }
 
 void CAppletHelper::AddVirtualDisk() {
+    RunAddVirtualDisk(*this, [this] { return RunWizard(); });
+}
+
+void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard) {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
     kxwin::CSubsystemSession& session = *frame->m_session;
@@ -44,10 +48,10 @@ void CAppletHelper::AddVirtualDisk() {
 
     // Each run starts from empty records: what an earlier run chose (a device group, a
     // partition) must not decide this one.
-    const kxwin::ModelLayouts& layouts = *Profile().layouts;
-    ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
-    ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
-    if (!RunWizard()) return;
+    const kxwin::ModelLayouts& layouts = *helper.Profile().layouts;
+    helper.ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
+    helper.ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
+    if (!wizard()) return;
 
     std::unique_ptr<kxwin::CCliCommand> command = frame->MakeComposer();
     std::unique_ptr<kxwin::CViewUpdater> updater = frame->MakeViewUpdater();
@@ -58,9 +62,9 @@ void CAppletHelper::AddVirtualDisk() {
         status->SetTitle("Please wait...");
         status->SetStatus("Configuring Subsystem");
     }
-    kxwin::CStorageSetRecord& set = PendingStorageSet();
-    bool done = command->AddStorageSet(set, InitializeSwitches(), 1) != 0;
-    if (done) done = command->AddUnit(PendingUnit(), set.Get("Set_Type")) != 0;
+    kxwin::CStorageSetRecord& set = helper.PendingStorageSet();
+    bool done = command->AddStorageSet(set, helper.InitializeSwitches(), 1) != 0;
+    if (done) done = command->AddUnit(helper.PendingUnit(), set.Get("Set_Type")) != 0;
     std::string error;
     if (!done && session.GetErrorText(error) >= kSocketErrorBase) {
         frame->DestroyMainWindow();

@@ -91,11 +91,15 @@ std::string CAvdSelectDevices::ShowRaidLevelRule() {
     return AvdSetKeyword(level);
 }
 
-void CAvdSelectDevices::SetUpLists() {
+void CAvdSelectDevices::ClearHighlighting() {
     if (auto* control = physicalView())
         for (int p = 0; p < platform::viewctl::kPorts; ++p)
             for (int t = 0; t < platform::viewctl::kTargets; ++t)
                 control->setCellSelected(platform::viewctl::deviceCell(p, t), false);
+}
+
+void CAvdSelectDevices::SetUpLists() {
+    ClearHighlighting();
     CMainFrame* frame = Frame();
     auto* view = frame ? dynamic_cast<CAppletView*>(frame->GetActiveView()) : nullptr;
     for (int id : {kSelectedList, kAvailableList}) {

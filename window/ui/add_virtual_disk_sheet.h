@@ -196,6 +196,8 @@ protected:
     void Warn(const std::string& text, const std::string& caption = {}, unsigned icon = 0);
     // The capacity page's and the summary's capacity from the full block count.
     void WriteCapacity(Blocks blocks);
+    // Deselects every device cell of the physical view.
+    void ClearHighlighting();
     // Deselects every device cell of the physical view, puts the seven columns into both
     // lists with the view's device images.
     void SetUpLists();

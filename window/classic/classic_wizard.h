@@ -1,0 +1,115 @@
+// The older generation's Add Virtual Disk wizard: the reference RAID level page, the KXM59
+// family's device and capacity pages with this generation's offer and limits, and its own
+// options page (unit name D0 to D4094, one cached transfer size, a host access ID for family
+// "48") and confirmation page, whose Finish writes the look-up object's pending storage set,
+// pending unit and save-configuration keyword. KxnWindow and KxmWindow take these pages.
+//
+// The selection the run acts on (the chosen partition or device group, its host target) is
+// worked out from the chosen rows as they stand when page 2 is left, and a refill forgets
+// it: a row moved out again, or a run before, never makes a new set pass for an existing one.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "window/classic/ids/avd_kxn_confirm_ids.h"
+#include "window/classic/ids/avd_kxn_options_ids.h"
+#include "window/kxm59/kxm59_wizard.h"
+
+namespace classic {
+
+enum : int { IDD_AVD_KXN_OPTIONS = 9008, IDD_AVD_KXN_CONFIRM = 9007 };
+
+// Page 2: every good unused device, the level's unused groups and the partitions of its sets
+// (of every device for JBOD), free space in the first 8 entries of a container for family
+// "48" and the first 4 otherwise, numbered within its own container; up to 14 devices for
+// RAID 0 and 3/5, 28 for 0+1, 6 for 1.
+class CAvdSelectDevices : public kxm59::CAvdSelectDevices {
+public:
+    void FillAvailableList(const std::string& keyword) override;
+
+protected:
+    PartitionRules Rules() const override;
+    Maximum MaximumSelection(int level) const override;
+    // After the checks: the selection fields of the result from the first chosen row.
+    int OnWizardNext() override;
+
+private:
+    // Empties the result's container, partition, host target and "(Available)" fields.
+    void ClearChoice();
+};
+
+// Page 4.
+class CAvdKXNOptions : public kxwin::CAvdPage {
+public:
+    static constexpr const char* kCaption = "Add Virtual Disk Options";
+    static constexpr int kStripSize = avd_kxn_options_ids::IDC_STRIP_SIZE,
+                         kMaxTransfer = avd_kxn_options_ids::IDC_MAX_CACHED,
+                         kWriteback = avd_kxn_options_ids::IDC_WRITEBACK,
+                         kCopySpeed = avd_kxn_options_ids::IDC_COPY_SPEED,
+                         kReadSource = avd_kxn_options_ids::IDC_READ_SOURCE,
+                         kReconstruct = avd_kxn_options_ids::IDC_RECONSTRUCTION_RATE,
+                         kPolicy = avd_kxn_options_ids::IDC_REPLACEMENT_POLICY,
+                         kSaveConfiguration = avd_kxn_options_ids::IDC_SAVE_CONFIGURATION,
+                         kAccessId = avd_kxn_options_ids::IDC_ACCESS_ID,
+                         kUnitName = avd_kxn_options_ids::IDC_UNIT_NAME;
+
+    CAvdKXNOptions();
+
+    // Enables the controls the selection and level allow and gives a new set the level's
+    // defaults (RAID 3/5 keeps the copy speed).
+    void EnableOptionControls();
+
+    std::string m_stripSize, m_maxTransfer, m_copySpeed, m_readSource, m_reconstruct, m_policy, m_accessId,
+        m_unitName;
+    int m_writeback = 0, m_saveConfiguration = 0;
+    // Set by an accepted Next: the exchange that leaves the page hands the texts on.
+    int m_nextPressed = 0;
+    // Flipped by every exchange; nothing here depends on it.
+    int m_exchangeToggle = 0;
+
+protected:
+    // The host access ID is offered (family "48"); its default is then "ALL".
+    virtual bool OffersHostAccess() const;
+
+    int OnCreate() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    int OnWizardBack() override;
+    int OnWizardNext() override;
+
+private:
+    // The first chosen row is neither a partition nor an available group.
+    bool NewStorageSet() const;
+    void AssignLevelDefaults(bool keepCopySpeed);
+    void HandOn();
+    int Refuse(const std::string& text);
+};
+
+// Page 5.
+class CAvdKXNConfirm : public kxm59::CAvdFamilyConfirm {
+public:
+    CAvdKXNConfirm();
+
+    std::string m_accessId, m_unitName;
+
+protected:
+    void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
+    std::optional<kxm59::AvdSetChoices> Choices() const override;
+    int MemberEntries() const override { return 32; }
+    // The cached transfer size and the host access ID.
+    void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
+
+private:
+    CAvdKXNOptions* Options() const;
+};
+
+// The five pages run modally; true when the wizard ended with Finish.
+bool RunAddVirtualDiskWizard();
+
+// The dialog templates of pages 4 and 5; the host access ID list is enabled in the template
+// only when asked.
+void RegisterWizardResources(bool accessIdEnabled = false);
+
+}  // namespace classic

@@ -1,0 +1,13 @@
+// "&Add Virtual Disk..." of KxbWindow: Kxm59Window's run over the generation's wizard.
+#include "window/classic/classic_openers.h"
+#include "window/classic/classic_wizard.h"
+
+namespace classic {
+
+void CAppletHelper::AddVirtualDisk() {
+    kxm59::RunAddVirtualDisk(*this, [this] { return RunWizard(); });
+}
+
+bool CAppletHelper::RunWizard() { return RunAddVirtualDiskWizard(); }
+
+}  // namespace classic
