@@ -10,7 +10,6 @@
 #include "window/classic/classic_helper.h"
 #include "window/classic/classic_openers.h"
 #include "window/classic/classic_load_config_dlg.h"
-#include "window/classic/classic_openers.h"
 #include "window/classic/classic_profile.h"
 #include "window/classic/classic_session.h"
 #include "window/classic/classic_view.h"

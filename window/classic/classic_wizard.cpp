@@ -1,8 +1,6 @@
 // Pages 2, 4 and 5 of the older generation's Add Virtual Disk wizard and its modal run.
 #include "window/classic/classic_wizard.h"
 
-#include <vector>
-
 #include "platform/base/ascii_text.h"
 #include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
@@ -95,12 +93,7 @@ bool CAvdKXNOptions::NewStorageSet() const {
 
 void CAvdKXNOptions::AssignLevelDefaults(bool keepCopySpeed) {
     const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(Level());
-    if (!o) return;
-    m_stripSize = o->strip;
-    m_policy = o->policy;
-    m_readSource = o->readSource;
-    m_reconstruct = o->reconstruct;
-    if (!keepCopySpeed) m_copySpeed = o->copy;
+    if (o) kxm59::AssignAvdLevelDefaults(*this, *o, keepCopySpeed);
 }
 
 int CAvdKXNOptions::OnCreate() {
@@ -116,14 +109,7 @@ int CAvdKXNOptions::OnCreate() {
 }
 
 bool CAvdKXNOptions::OnInitDialog() {
-    const std::pair<int, std::vector<const char*>> lists[] = {
-        {kCopySpeed, {"NORMAL", "FAST"}},
-        {kReadSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
-        {kReconstruct, {"NORMAL", "FAST"}},
-        {kPolicy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
-    };
-    for (const auto& [id, items] : lists)
-        for (const char* item : items) combo(id).addString(item);
+    kxm59::FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
     combo(kAccessId).addString("ALL");
     for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
     CAvdPage::OnInitDialog();
@@ -144,15 +130,7 @@ void CAvdKXNOptions::EnableOptionControls() {
     if (!o) return;
     AssignLevelDefaults(level == kxwin::kRaid35);
     // The controls show the defaults of the level chosen now.
-    for (const auto& [id, value] : {std::pair{kStripSize, &m_stripSize}, {kPolicy, &m_policy},
-                                    {kReadSource, &m_readSource}, {kReconstruct, &m_reconstruct},
-                                    {kCopySpeed, &m_copySpeed}})
-        setItemText(id, *value);
-    enableItem(kStripSize, o->stripOn);
-    enableItem(kPolicy, o->policyOn);
-    enableItem(kReadSource, o->readSourceOn);
-    enableItem(kReconstruct, o->reconstructOn);
-    enableItem(kCopySpeed, o->copyOn);
+    kxm59::ShowAvdLevelOptions(*this, *o);
 }
 
 bool CAvdKXNOptions::OnSetActive() {

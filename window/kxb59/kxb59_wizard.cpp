@@ -63,12 +63,7 @@ bool CAvdKXBOptions::Cluster() const { return iequals(ThisControllerField("Contr
 
 void CAvdKXBOptions::AssignLevelDefaults(bool keepCopySpeed) {
     const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(Level());
-    if (!o) return;
-    m_stripSize = o->strip;
-    m_policy = o->policy;
-    m_readSource = o->readSource;
-    m_reconstruct = o->reconstruct;
-    if (!keepCopySpeed) m_copySpeed = o->copy;
+    if (o) kxm59::AssignAvdLevelDefaults(*this, *o, keepCopySpeed);
 }
 
 int CAvdKXBOptions::OnCreate() {
@@ -83,16 +78,9 @@ int CAvdKXBOptions::OnCreate() {
 }
 
 bool CAvdKXBOptions::OnInitDialog() {
-    const std::pair<int, std::vector<const char*>> lists[] = {
-        {kCopySpeed, {"NORMAL", "FAST"}},
-        {kReadSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
-        {kReconstruct, {"NORMAL", "FAST"}},
-        {kPolicy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
-        {kPort1Access, {"None", "Read", "Full"}},
-        {kPort2Access, {"None", "Read", "Full"}},
-    };
-    for (const auto& [id, items] : lists)
-        for (const char* item : items) combo(id).addString(item);
+    kxm59::FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
+    for (int id : {kPort1Access, kPort2Access})
+        for (const char* item : {"None", "Read", "Full"}) combo(id).addString(item);
     edit(kUnitName).limitText(5);
     CAvdPage::OnInitDialog();
     EnableOptionControls();
@@ -115,15 +103,7 @@ void CAvdKXBOptions::EnableOptionControls() {
     const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(level);
     if (!o) return;
     AssignLevelDefaults(level == kxwin::kRaid35);
-    for (const auto& [id, value] : {std::pair{kStripSize, &m_stripSize}, {kPolicy, &m_policy},
-                                    {kReadSource, &m_readSource}, {kReconstruct, &m_reconstruct},
-                                    {kCopySpeed, &m_copySpeed}})
-        setItemText(id, *value);
-    enableItem(kStripSize, o->stripOn);
-    enableItem(kPolicy, o->policyOn);
-    enableItem(kReadSource, o->readSourceOn);
-    enableItem(kReconstruct, o->reconstructOn);
-    enableItem(kCopySpeed, o->copyOn);
+    kxm59::ShowAvdLevelOptions(*this, *o);
 
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;

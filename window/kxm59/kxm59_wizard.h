@@ -69,6 +69,34 @@ const AvdLevelOptions* AvdOptionsOf(int level);
 // The first refusal of the set options a new set of the level is given, empty when they pass.
 std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
                                  const std::string& policy, const std::string& reconstruct, const std::string& strip);
+// For an options page whose set options are named as the families' pages name them (members
+// m_stripSize, m_policy, m_readSource, m_reconstruct, m_copySpeed; controls kStripSize ...):
+// the level's defaults into the members, the copy speed kept when asked.
+template <class OptionsPage>
+void AssignAvdLevelDefaults(OptionsPage& page, const AvdLevelOptions& o, bool keepCopySpeed) {
+    page.m_stripSize = o.strip;
+    page.m_policy = o.policy;
+    page.m_readSource = o.readSource;
+    page.m_reconstruct = o.reconstruct;
+    if (!keepCopySpeed) page.m_copySpeed = o.copy;
+}
+// The members shown in their controls; the switches the level takes enabled, the others not.
+template <class OptionsPage>
+void ShowAvdLevelOptions(OptionsPage& page, const AvdLevelOptions& o) {
+    const std::pair<int, const std::string*> values[] = {{OptionsPage::kStripSize, &page.m_stripSize},
+                                                         {OptionsPage::kPolicy, &page.m_policy},
+                                                         {OptionsPage::kReadSource, &page.m_readSource},
+                                                         {OptionsPage::kReconstruct, &page.m_reconstruct},
+                                                         {OptionsPage::kCopySpeed, &page.m_copySpeed}};
+    for (const auto& [id, value] : values) page.setItemText(id, *value);
+    page.enableItem(OptionsPage::kStripSize, o.stripOn);
+    page.enableItem(OptionsPage::kPolicy, o.policyOn);
+    page.enableItem(OptionsPage::kReadSource, o.readSourceOn);
+    page.enableItem(OptionsPage::kReconstruct, o.reconstructOn);
+    page.enableItem(OptionsPage::kCopySpeed, o.copyOn);
+}
+// The items of the copy speed, read source, reconstruction rate and replacement policy lists.
+void FillAvdOptionLists(platform::ui::Window& page, int copySpeed, int readSource, int reconstruct, int policy);
 // The strip size edit's text into `stripSize`; a text ending in a punctuation character is
 // refused with its box and the edit emptied.
 void TakeStripSizeEntry(platform::ui::Window& page, int editId, std::string& stripSize);

@@ -298,6 +298,17 @@ void CAvdOptions::UpdateLunButtons(int targetButton) {
         }
 }
 
+void FillAvdOptionLists(ui::Window& page, int copySpeed, int readSource, int reconstruct, int policy) {
+    const std::pair<int, std::vector<const char*>> lists[] = {
+        {copySpeed, {"NORMAL", "FAST"}},
+        {readSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
+        {reconstruct, {"NORMAL", "FAST"}},
+        {policy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
+    };
+    for (const auto& [id, items] : lists)
+        for (const char* item : items) page.combo(id).addString(item);
+}
+
 void TakeStripSizeEntry(ui::Window& page, int editId, std::string& stripSize) {
     const std::string text = page.itemText(editId);
     stripSize = text;
@@ -311,15 +322,8 @@ void TakeStripSizeEntry(ui::Window& page, int editId, std::string& stripSize) {
 void CAvdOptions::OnStripSizeChange() { TakeStripSizeEntry(*this, kStripSize, m_stripSize); }
 
 bool CAvdOptions::OnInitDialog() {
-    const std::pair<int, std::vector<const char*>> lists[] = {
-        {kCopySpeed, {"NORMAL", "FAST"}},
-        {kReadSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
-        {kReconstruct, {"NORMAL", "FAST"}},
-        {kPolicy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
-        {kErrorMode, {"Normal", "FailSafe"}},
-    };
-    for (const auto& [id, items] : lists)
-        for (const char* item : items) combo(id).addString(item);
+    FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
+    for (const char* item : {"Normal", "FailSafe"}) combo(kErrorMode).addString(item);
     combo(kAccessId).addString("ALL");
     for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
     CAvdPage::OnInitDialog();
