@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/settings.h"
 
@@ -79,6 +80,26 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args,
     const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? static_cast<int>(pid) : -1;
+}
+
+int startProgram(const std::string& path, const std::vector<std::string>& args, int& errorNumber) {
+    errorNumber = 0;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        errorNumber = rc == EACCES ? ENOEXEC : rc;
+        return -1;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return static_cast<int>(pid);
 }
 
 ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,

@@ -34,6 +34,14 @@ struct RunOptions {
 [[nodiscard]] int spawnProgram(const std::string& path, const std::vector<std::string>& args,
                  const RunOptions& options = {});
 
+// Starts `path` with `args` (without the program name) and lets it run on its own: nobody
+// waits for it, and its end is collected in the background, so it leaves nothing behind
+// however long the caller lives. Its process id, or -1 with `errorNumber` set to the system's
+// reason (ENOENT, E2BIG, ENOEXEC, ENOMEM, EINVAL ...). A file the system will not execute
+// (EACCES: no execute permission, a folder) is reported as ENOEXEC, not executable, as the
+// programs' original start reported it.
+[[nodiscard]] int startProgram(const std::string& path, const std::vector<std::string>& args, int& errorNumber);
+
 // Runs `path` with `args` (without the program name, which is `path`) and waits up to
 // `timeout` for its end.
 [[nodiscard]] ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,

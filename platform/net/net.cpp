@@ -439,6 +439,10 @@ bool setLinger(Socket s, bool on, int seconds) {
     return true;
 }
 
+bool setBufferSizes(Socket s, int receiveBytes, int sendBytes) {
+    return setIntOption(s, SOL_SOCKET, SO_RCVBUF, receiveBytes) && setIntOption(s, SOL_SOCKET, SO_SNDBUF, sendBytes);
+}
+
 bool connectSocket(Socket s, const IpAddress& address, int port) {
     if (port <= 0 || port > 65535) return fail(kErrAddressNotAvailable);
     sockaddr_in sa = toSockaddr(address, port);

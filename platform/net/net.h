@@ -147,6 +147,8 @@ bool shutdownSocket(Socket s);
 [[nodiscard]] bool setKeepAlive(Socket s, bool on);
 [[nodiscard]] bool setReuseAddress(Socket s, bool on);
 [[nodiscard]] bool setLinger(Socket s, bool on, int seconds);
+// The sizes of the socket's receive and send buffers (the system may round them up).
+[[nodiscard]] bool setBufferSizes(Socket s, int receiveBytes, int sendBytes);
 // Blocking connect to address:port.
 [[nodiscard]] bool connectSocket(Socket s, const IpAddress& address, int port);
 // Accepts one connection; `peer` gets the peer's address.

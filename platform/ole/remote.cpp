@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ole/client_item.h"
 #include "platform/ui/message_queue.h"
 
 namespace platform::ole {
@@ -201,9 +202,45 @@ Result RemoteDispatch::Invoke(int dispid, unsigned flags, std::vector<Variant>& 
     return r;
 }
 
+Result RemoteDispatch::DoVerb(int verb) {
+    std::lock_guard lk(m_);
+    std::string frame = "V", reply;
+    putU32(frame, static_cast<std::uint32_t>(verb));
+    if (!conn_->send(frame) || !conn_->receive(reply)) return RPC_E_DISCONNECTED;
+    Result r;
+    Variant value;
+    std::vector<Variant> none;
+    if (!decodeReply(reply, r, value, none)) return RPC_E_DISCONNECTED;
+    return r;
+}
+
+namespace {
+// A verb frame: its verb, or false when the frame is none.
+bool decodeVerb(const std::string& frame, int& verb) {
+    Reader r{frame};
+    std::uint8_t kind;
+    std::uint32_t v;
+    if (!r.u8(kind) || kind != 'V' || !r.u32(v) || r.at != frame.size()) return false;
+    verb = static_cast<int>(v);
+    return true;
+}
+}  // namespace
+
 void serveCalls(ui::LocalConnection& c, const std::shared_ptr<Dispatch>& object) {
     std::string frame;
     while (c.receive(frame)) {
+        if (int verb = 0; decodeVerb(frame, verb)) {
+            Result r = OLEOBJ_E_INVALIDVERB;
+            try {
+                runIncomingCall([&] {
+                    if (auto* target = dynamic_cast<VerbTarget*>(object.get())) r = target->DoVerb(verb);
+                });
+            } catch (...) {
+                r = E_FAIL;
+            }
+            if (!c.send(encodeReply(r, Variant(), {}))) return;
+            continue;
+        }
         int dispid = 0;
         unsigned flags = 0;
         std::vector<Variant> args;

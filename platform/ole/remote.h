@@ -21,7 +21,8 @@ using CallExecutor = std::function<void(const std::function<void()>&)>;
 void setCallExecutor(CallExecutor executor);
 void runIncomingCall(const std::function<void()>& fn);
 
-// Frames: a call ('I'), the creation of an object by a class factory ('C'), and replies.
+// Frames: a call ('I'), a verb ('V'), the creation of an object by a class factory ('C'),
+// and replies.
 std::string encodeCall(int dispid, unsigned flags, const std::vector<Variant>& args);
 bool decodeCall(const std::string& frame, int& dispid, unsigned& flags, std::vector<Variant>& args,
                 std::vector<std::string>& refStore);
@@ -33,7 +34,11 @@ class RemoteDispatch : public Dispatch {
 public:
     explicit RemoteDispatch(std::unique_ptr<ui::LocalConnection> c) : conn_(std::move(c)) {}
     Result Invoke(int dispid, unsigned flags, std::vector<Variant>& args, Variant* result) override;
+    // A verb for the object (the server's document shows or hides itself).
+    Result DoVerb(int verb);
     pid_t serverPid() const { return conn_->peerPid(); }
+    // The connection's descriptor, to watch for the server's end (never read from it).
+    int connectionFd() const { return conn_->fd(); }
 
 private:
     std::mutex m_;

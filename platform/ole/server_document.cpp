@@ -34,6 +34,24 @@ ServerItem* ServerDocument::GetEmbeddedItem() {
     return item_.get();
 }
 
+Result ServerDocument::DoVerb(int verb) {
+    switch (verb) {
+    case OLEIVERB_HIDE: OnShowDocument(false); return S_OK;
+    case OLEIVERB_PRIMARY:
+    case OLEIVERB_SHOW:
+    case OLEIVERB_OPEN: OnShowDocument(true); return S_OK;
+    default: return OLEOBJ_E_INVALIDVERB;
+    }
+}
+
+void ServerDocument::OnShowDocument(bool show) {
+    ui::DocTemplate* t = docTemplate();
+    ui::FrameWindow* frame = t ? t->frame() : nullptr;
+    if (!frame) return;
+    frame->ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE);
+    record(std::string(show ? "shown" : "hidden") + " by its container");
+}
+
 TemplateServer::~TemplateServer() { RevokeAll(); }
 
 void TemplateServer::ConnectTemplate(std::string clsid, ui::DocTemplate* docTemplate, bool multiInstance) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ole/client_item.h"
 #include "platform/ole/dispatch.h"
 #include "platform/ui/app.h"
 #include "platform/ui/canvas.h"
@@ -42,7 +43,7 @@ void lockApp();
 void unlockApp();
 int appLockCount();
 
-class ServerDocument : public ui::Document, public Dispatch {
+class ServerDocument : public ui::Document, public Dispatch, public VerbTarget {
 public:
     // Enables automation and locks the application.
     ServerDocument();
@@ -56,6 +57,10 @@ public:
     ServerItem* GetEmbeddedItem();
     virtual std::unique_ptr<ServerItem> OnGetEmbeddedItem() { return nullptr; }
     virtual void Serialize(Archive& archive) {}
+    // A container's verb: hide hides the document, show, open and the primary verb show it.
+    Result DoVerb(int verb) override;
+    // The default shows or hides the template's frame.
+    virtual void OnShowDocument(bool show);
 
     std::string kindName() const override { return "server document"; }
 

@@ -69,6 +69,16 @@ bool splitPath(std::string_view path, std::vector<std::string>& parts) {
     return true;
 }
 
+// HKEY_LOCAL_MACHINE\SOFTWARE\Classes is the class store that HKEY_CLASSES_ROOT names: one
+// store, two names. A path under it is taken to the class store's root.
+void toStore(Root& root, std::vector<std::string>& parts) {
+    if (root != Root::localMachine || parts.size() < 2 || asciiLowered(parts[0]) != "software" ||
+        asciiLowered(parts[1]) != "classes")
+        return;
+    root = Root::classesRoot;
+    parts.erase(parts.begin(), parts.begin() + 2);
+}
+
 // ---- store file ----------------------------------------------------------------------
 //
 //   kxregistry 1
@@ -357,6 +367,7 @@ Value Value::ofBinary(std::vector<std::uint8_t> b) {
 int Key::open(Root root, std::string_view path, Key& out) {
     std::vector<std::string> parts;
     if (!splitPath(path, parts)) return kErrInvalidParameter;
+    toStore(root, parts);
     std::shared_ptr<const Node> tree;
     if (int rc = loadForRead(root, tree)) return rc;
     const Node* n = tree.get();
@@ -381,6 +392,7 @@ int Key::create(Root root, std::string_view path, Key& out, bool* created) {
         if (created) *created = false;
         return kRegistryOk;
     }
+    toStore(root, parts);
     int rc = modify(root, [&](Node& tree, bool& changed) {
         Node* n = &tree;
         for (auto& p : parts) {
@@ -551,8 +563,20 @@ int deleteBelow(Root root, const std::vector<std::string>& parent, std::string_v
     std::vector<std::string> parts;
     if (!splitPath(path, parts)) return kErrInvalidParameter;
     if (parts.empty()) return kErrInvalidParameter;  // a key does not delete itself
+    std::vector<std::string> parentAt = parent;
+    std::vector<std::string> full = parent;
+    full.insert(full.end(), parts.begin(), parts.end());
+    const Root asked = root;
+    toStore(root, full);
+    if (root != asked) {
+        // The path crosses into the class store (the key is its parent or above): walked
+        // from the class store's root. The class store itself is not deleted by this name.
+        if (full.empty()) return kErrAccessDenied;
+        parentAt.clear();
+        parts = full;
+    }
     return modify(root, [&](Node& store, bool& changed) {
-        Node* n = find(store, parent);
+        Node* n = find(store, parentAt);
         if (!n) return int(kErrKeyDeleted);
         for (size_t i = 0; i + 1 < parts.size(); ++i)
             if (!(n = n->child(parts[i]))) return int(kErrNotFound);

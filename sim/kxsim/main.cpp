@@ -43,6 +43,8 @@ const char* kUsage =
     "  --single            with the built-in subsystem: a single controller\n"
     "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59, KXB59,\n"
     "                      KXR38, KXB37, KXM48 or KXM37\n"
+    "  --firmware REV      every controller runs software release REV (V85P-0, say),\n"
+    "                      whatever the subsystem read or built in says\n"
     "  --no-save           do not write the state file on exit\n"
     "  --com N             register the maintenance ports as COMN and COMN+1; refused\n"
     "                      when a device in use holds one (default: the lowest free numbers)\n"
@@ -71,7 +73,7 @@ bool number(const char* text, long& out) {
 }
 
 struct Options {
-    std::string statePath, logPath, cabinet, model = "KXR59";
+    std::string statePath, logPath, cabinet, firmware, model = "KXR59";
     bool stdinControl = false, fresh = false, single = false, save = true, serial = true, scsi = true,
          echo = true, hostPorts = false;
     long com = 0, burst = 64, gap = 20, restartDelay = -1;
@@ -90,6 +92,7 @@ const OptionRow kOptions[] = {
     {"--log", OptionRow::kText, [](Options& o, const char* v) { o.logPath = v; return true; }},
     {"--cabinet", OptionRow::kText, [](Options& o, const char* v) { o.cabinet = v; return true; }},
     {"--model", OptionRow::kText, [](Options& o, const char* v) { o.model = v; return true; }},
+    {"--firmware", OptionRow::kText, [](Options& o, const char* v) { o.firmware = v; return *v != '\0'; }},
     {"--stdin-control", OptionRow::kNothing, [](Options& o, const char*) { o.stdinControl = true; return true; }},
     {"--fresh", OptionRow::kNothing, [](Options& o, const char*) { o.fresh = true; return true; }},
     {"--single", OptionRow::kNothing, [](Options& o, const char*) { o.single = true; return true; }},
@@ -163,6 +166,8 @@ int main(int argc, char** argv) {
         std::printf("kxsim: subsystem read from %s\n", statePath.c_str());
     }
     if (restartDelay >= 0) subsystem.restartDelayMs = restartDelay;
+    if (!options.firmware.empty())
+        for (kxsim::Controller& c : subsystem.controllers) c.firmware = options.firmware;
     if (cabinet == "classic") subsystem.classicCabinet = true;
     else if (cabinet == "none") subsystem.classicCabinet = false;
     else if (!cabinet.empty()) {

@@ -101,3 +101,49 @@ TEST(RunProgram, AProgramThatDoesNotEndInTimeIsEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes a file of `text` with `mode`.
+std::string writeProgramFile(const std::string& folder, const std::string& name, const std::string& text,
+                             mode_t mode) {
+    const std::string path = platform::joinPath(folder, name);
+    EXPECT_TRUE(platform::writeFileAtomic(path, text));
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return path;
+}
+
+TEST(StartProgram, RunsOnItsOwnAndNamesTheReasonOfAFailedStart) {
+    const std::string folder = kxtest::scratchFolder("start");
+    const std::string mark = platform::joinPath(folder, "ran");
+    const std::string script =
+        writeProgramFile(folder, "writer", "#!/bin/sh\necho \"$1 $2\" > \"$3\"\n", 0755);
+    int error = -1;
+    const int pid = platform::startProgram(script, {"-n", "a b", mark}, error);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(error, 0);
+    std::string text;
+    for (int i = 0; i < 500 && !(platform::readFile(mark, text) && !text.empty()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(text, "-n a b\n");
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::string> args;
+        int error;
+    } cases[] = {
+        {"missing", platform::joinPath(folder, "none"), {}, ENOENT},
+        {"not a program", writeProgramFile(folder, "text", "just words\n", 0755), {}, ENOEXEC},
+        {"not executable", writeProgramFile(folder, "plain", "#!/bin/sh\nexit 0\n", 0644), {}, ENOEXEC},
+        {"a folder", folder, {}, ENOEXEC},
+        {"arguments too long", script, {std::string(200'000, 'x')}, E2BIG},
+    };
+    for (const Case& c : cases) {
+        int e = 0;
+        EXPECT_EQ(platform::startProgram(c.path, c.args, e), -1) << c.what;
+        EXPECT_EQ(e, c.error) << c.what;
+    }
+}
+
+}  // namespace

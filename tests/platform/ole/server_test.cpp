@@ -12,7 +12,9 @@
 #include "platform/ole/registration.h"
 #include "platform/ole/running_objects.h"
 #include "platform/ole/server_document.h"
+#include "platform/ole/client_item.h"
 #include "platform/ui/effects.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/resources.h"
 #include "tests/support/test_support.h"
 
@@ -127,4 +129,62 @@ TEST(EmbeddingSite, ExtentPictureAndInPlaceActivationAreRecorded) {
               "extent aspect 4 -> none of its own\n"
               "active in \"Manager\"\n"
               "deactivated\n");
+}
+
+namespace {
+
+// A container's item that keeps the notices it gets.
+class NoticeItem : public ole::ClientItem {
+public:
+    using ClientItem::ClientItem;
+    void OnChange(ole::ItemNotice notice, unsigned long) override { notices.push_back(notice); }
+    std::vector<ole::ItemNotice> notices;
+};
+
+bool visible(ole::ClientItem& item) {
+    const auto r = ole::DispatchDriver(item.GetDispatch()).call(3, {});
+    EXPECT_TRUE(r.ok()) << r.result;
+    return r.value.asBool();
+}
+
+}  // namespace
+
+TEST(ClientItem, AnEmbeddedObjectShowsAndHidesByVerbAndItsCloseIsNoticed) {
+    const std::string program = kxtest::builtProgram("tests/platform/ole/automation_server");
+    ASSERT_EQ(ole::registerServer({"Test.Server.1", kServerClsid, "Test Server", program}), 0);
+    ui::Document container;
+    NoticeItem item(&container);
+    EXPECT_EQ(item.CreateNewItem("{6A1F0C52-3B7D-4E21-9A0C-55D1C0DE0099}"), ole::REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(item.isCreated());
+
+    ASSERT_EQ(item.CreateNewItem(kServerClsid), ole::S_OK);
+    const auto pid = ole::DispatchDriver(item.GetDispatch()).call(2, {});
+    ASSERT_TRUE(pid.ok());
+    EXPECT_NE(pid.value.asLong(), getpid());
+    EXPECT_FALSE(visible(item));
+    struct Step {
+        int verb;
+        ole::Result result;
+        bool shown;
+    } steps[] = {
+        {ole::OLEIVERB_OPEN, ole::S_OK, true},    {ole::OLEIVERB_HIDE, ole::S_OK, false},
+        {ole::OLEIVERB_SHOW, ole::S_OK, true},    {ole::OLEIVERB_HIDE, ole::S_OK, false},
+        {ole::OLEIVERB_PRIMARY, ole::S_OK, true}, {7, ole::OLEOBJ_E_INVALIDVERB, true},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(item.DoVerb(s.verb), s.result) << s.verb;
+        EXPECT_EQ(visible(item), s.shown) << s.verb;
+    }
+    EXPECT_TRUE(item.notices.empty());
+
+    // The user closes the program's window: the program ends and the container hears of it on
+    // its message loop, once. (The program may end before its answer to the call is out.)
+    static_cast<void>(ole::DispatchDriver(item.GetDispatch()).call(4, {}));
+    EXPECT_TRUE(processGone(pid.value.asLong()));
+    auto& queue = ui::MessageQueue::instance();
+    for (int i = 0; i < 200 && item.notices.empty(); ++i) queue.pumpOne(50);
+    queue.pumpPending();
+    EXPECT_EQ(item.notices, std::vector<ole::ItemNotice>{ole::ItemNotice::closed});
+    EXPECT_TRUE(item.isClosed());
+    EXPECT_EQ(item.DoVerb(ole::OLEIVERB_OPEN), ole::E_FAIL);
 }

@@ -292,3 +292,41 @@ TEST(Registry, AStoreWithANameNoCallerCouldGiveIsCorrupt) {
     EXPECT_EQ(k.readNumber(std::string(16383, 'V'), n), 0);
     EXPECT_EQ(n, 7u);
 }
+
+// The class registrations are one store under two names: what is written under either is read
+// under the other, and the class store is not deleted through its machine name.
+TEST(Registry, TheMachinesClassesKeyIsTheClassesRoot) {
+    const std::string server = "QuillaneWindow.KXR59V85.1\\protocol\\StdFileEditing\\Server";
+    Key byClasses;
+    ASSERT_EQ(Key::create(Root::classesRoot, server, byClasses), 0);
+    ASSERT_EQ(byClasses.writeString("", "/opt/kx/bin/Kxr59Window"), 0);
+
+    Key byMachine;
+    ASSERT_EQ(Key::open(Root::localMachine, "SOFTWARE\\Classes\\" + server, byMachine), 0);
+    std::string path;
+    ASSERT_EQ(byMachine.readString("", path), 0);
+    EXPECT_EQ(path, "/opt/kx/bin/Kxr59Window");
+
+    Key software, made;
+    ASSERT_EQ(Key::create(Root::localMachine, "software", software), 0);
+    ASSERT_EQ(software.createSubkey("classes\\KXRApplet.Document\\CLSID", made), 0);
+    ASSERT_EQ(made.writeString("", "{1}"), 0);
+    Key seen;
+    ASSERT_EQ(Key::open(Root::classesRoot, "KXRApplet.Document\\CLSID", seen), 0);
+    ASSERT_EQ(seen.readString("", path), 0);
+    EXPECT_EQ(path, "{1}");
+    std::vector<std::string> classes;
+    Key classesKey;
+    ASSERT_EQ(Key::open(Root::localMachine, "SOFTWARE\\Classes", classesKey), 0);
+    ASSERT_EQ(classesKey.subkeyNames(classes), 0);
+    EXPECT_EQ(classes, (std::vector<std::string>{"KXRApplet.Document", "QuillaneWindow.KXR59V85.1"}));
+
+    EXPECT_EQ(software.deleteSubkeyTree("Classes\\KXRApplet.Document"), 0);
+    EXPECT_EQ(Key::open(Root::classesRoot, "KXRApplet.Document", seen), kErrNotFound);
+    EXPECT_EQ(software.deleteSubkeyTree("Classes"), kErrAccessDenied);
+    EXPECT_EQ(Key::open(Root::classesRoot, server, seen), 0);
+    // Other machine keys stay the machine's own.
+    Key other;
+    ASSERT_EQ(Key::create(Root::localMachine, "SOFTWARE\\Halvorin", other), 0);
+    EXPECT_EQ(Key::open(Root::classesRoot, "Halvorin", seen), kErrNotFound);
+}
