@@ -1,0 +1,114 @@
+#include "launcher/kxrapplet_doc.h"
+
+#include "launcher/kxrapplet_agent.h"
+#include "launcher/kxrapplet_app.h"
+#include "launcher/kxrapplet_ids.h"
+#include "platform/ole/registration.h"
+#include "platform/ui/message_queue.h"
+
+namespace kxrapplet {
+
+namespace ui = platform::ui;
+namespace ole = platform::ole;
+
+CKXRAppletCntrItem::CKXRAppletCntrItem(CKXRAppletDoc* container) : ClientItem(container) {}
+
+CKXRAppletDoc* CKXRAppletCntrItem::GetDocument() const { return static_cast<CKXRAppletDoc*>(ClientItem::GetDocument()); }
+
+void CKXRAppletCntrItem::OnChange(ole::ItemNotice notice, unsigned long param) {
+    ClientItem::OnChange(notice, param);
+    if (notice == ole::ItemNotice::closed) {
+        ui::MessageQueue::instance().postQuit(kExitDone);
+        return;
+    }
+    if (CKXRAppletDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);
+}
+
+CKXRAppletDoc::~CKXRAppletDoc() {
+    // The items let go of their programs before the document goes.
+    m_currentItem = nullptr;
+    m_items.clear();
+}
+
+void CKXRAppletDoc::DiscardItem(CKXRAppletCntrItem* item) {
+    if (m_currentItem == item) m_currentItem = nullptr;
+    for (ui::View* v : views())
+        if (auto* view = dynamic_cast<CKXRAppletView*>(v); view && view->m_pSelection == item) view->m_pSelection = nullptr;
+    std::erase_if(m_items, [item](const auto& p) { return p.get() == item; });
+}
+
+bool CKXRAppletDoc::SetupCommunications(long, const std::string& connectionName, const std::string& subsystemName,
+                                        const std::string& windowTitle, const std::string& viewFiles,
+                                        const std::string& serialSpeed, long number7, long number8, long number9,
+                                        long viewFlags) {
+    ui::FrameWindow* frame = docTemplate() ? docTemplate()->frame() : nullptr;
+    if (frame) frame->BeginWaitCursor();
+    auto end = [frame](bool result) {
+        if (frame) frame->EndWaitCursor();
+        return result;
+    };
+    m_items.push_back(std::make_unique<CKXRAppletCntrItem>(this));
+    CKXRAppletCntrItem* item = m_items.back().get();
+    m_currentItem = item;
+
+    const std::optional<WindowProgram> program = WindowProgramOf(GetSubsystemType(connectionName, subsystemName));
+    if (!program) {
+        // The item goes, and with it the current item: nothing is left to open.
+        DiscardItem(item);
+        LauncherBox(kNotLocated);
+        return end(false);
+    }
+    std::string clsid;
+    if (ole::failed(ole::clsidFromProgId(program->progId, clsid)) || ole::failed(item->CreateNewItem(clsid))) {
+        DiscardItem(item);
+        LauncherBox("Could not create");
+        return end(false);
+    }
+    for (ui::View* v : views())
+        if (auto* view = dynamic_cast<CKXRAppletView*>(v)) view->m_pSelection = item;
+    static_cast<void>(item->DoVerb(ole::OLEIVERB_HIDE));
+
+    constexpr std::int32_t kThroughTheAgent = 2;
+    const std::string host = HostToAsk(connectionName);
+    // The program's answer changes nothing here: it reports its own failures.
+    static_cast<void>(ole::DispatchDriver(item->GetDispatch())
+                          .call(kxwin::CAppletDoc::DISPID_SETUP_COMMUNICATIONS,
+                                {ole::Variant(kThroughTheAgent), ole::Variant(host), ole::Variant(subsystemName),
+                                 ole::Variant(windowTitle), ole::Variant(viewFiles), ole::Variant(serialSpeed),
+                                 ole::Variant(static_cast<std::int32_t>(number7)),
+                                 ole::Variant(static_cast<std::int32_t>(number8)),
+                                 ole::Variant(static_cast<std::int32_t>(number9)),
+                                 ole::Variant(static_cast<std::int32_t>(viewFlags))}));
+    return end(true);
+}
+
+void CKXRAppletDoc::OnShowDocument(bool show) {
+    if (!show || !m_currentItem) return;
+    static_cast<void>(m_currentItem->DoVerb(ole::OLEIVERB_OPEN));
+}
+
+std::unique_ptr<ole::ServerItem> CKXRAppletDoc::OnGetEmbeddedItem() { return std::make_unique<CKXRAppletSrvrItem>(this); }
+
+bool CKXRAppletSrvrItem::OnGetExtent(int aspect, ui::Size& size) {
+    if (aspect != ole::DVASPECT_CONTENT) return ServerItem::OnGetExtent(aspect, size);
+    size = kContentExtent;
+    return true;
+}
+
+bool CKXRAppletSrvrItem::OnDraw(ui::Canvas& canvas, ui::Size&) {
+    constexpr int kAnisotropic = 8;
+    canvas.setMapMode(kAnisotropic);
+    canvas.setWindowOrg(0, 0);
+    canvas.setWindowExt(kContentExtent.cx, kContentExtent.cy);
+    auto* doc = static_cast<CKXRAppletDoc*>(GetDocument());
+    if (doc && !doc->Items().empty()) doc->Items().front()->Draw(canvas, ui::Rect{10, 10, 1010, 1010});
+    return true;
+}
+
+CKXRAppletView::CKXRAppletView() : FormView(IDD_KXRAPPLET_FORM) {}
+
+void CKXRAppletView::OnDraw(ui::Canvas& canvas) {
+    if (m_pSelection) m_pSelection->Draw(canvas, m_pSelection->m_rect);
+}
+
+}  // namespace kxrapplet
