@@ -20,6 +20,11 @@ int freeTcpPort();
 // Path of a program built in this tree, such as "sim/kxsim".
 std::string builtProgram(const std::string& relative);
 
+// The running processes of the program (by its file name, such as "Kxr59Window") that this
+// test's platform root started, found by the root in their environment, however they were
+// started (a class factory, a launcher).
+std::vector<int> programsOfThisRoot(const std::string& programName);
+
 // Runs f when the running test ends (after its fixture is gone), for state a test leaves in
 // the process that its own teardown cannot reach, such as ports attached in process.
 void atTestEnd(std::function<void()> f);

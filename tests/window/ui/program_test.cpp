@@ -28,31 +28,6 @@ namespace ole = platform::ole;
 
 namespace {
 
-// The window programs this test's platform root started (found by the root in their
-// environment), whether the class factory handed one over or not.
-std::vector<pid_t> programsOfThisRoot() {
-    std::vector<pid_t> found;
-    const std::string mark = std::string("KX_PLATFORM_ROOT=") + kxtest::root();
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pid == getpid()) continue;
-        std::error_code e2;
-        if (std::filesystem::read_symlink(entry.path() / "exe", e2).filename() != "Kxr59Window") continue;
-        std::ifstream env(entry.path() / "environ", std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
-        for (std::size_t at = 0; at < all.size();) {
-            const std::size_t end = all.find('\0', at);
-            if (all.compare(at, (end == std::string::npos ? all.size() : end) - at, mark) == 0) found.push_back(pid);
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-    }
-    return found;
-}
-
 // Waits for the process to end: true once it has, false if it still runs after a bound that
 // only a hung program reaches.
 bool awaitEnd(pid_t pid) {
@@ -100,7 +75,7 @@ protected:
         ASSERT_EQ(ole::RunningObjectTable::registerActive(mgr.clsid, manager, managerCookie), ole::S_OK);
     }
     void TearDown() override {
-        for (pid_t pid : programsOfThisRoot()) kill(pid, SIGTERM);
+        for (pid_t pid : kxtest::programsOfThisRoot("Kxr59Window")) kill(pid, SIGTERM);
         ole::RunningObjectTable::revokeActive(managerCookie);
         agent.stop();
     }
