@@ -18,7 +18,6 @@ namespace ui = platform::ui;
 namespace ole = platform::ole;
 
 namespace {
-CKXRAppletApp* g_app = nullptr;
 constexpr const char* kAppName = "KXRApplet";
 // The program path is read as into a 300-byte buffer: a longer value is none.
 constexpr std::size_t kProgramPathBuffer = 300;
@@ -53,12 +52,7 @@ const char* StartFailureText(int errorNumber) {
     }
 }
 
-CKXRAppletApp::CKXRAppletApp() : Application(kAppName) {
-    g_app = this;
-    RegisterResources();
-}
-
-CKXRAppletApp* CKXRAppletApp::Get() { return g_app; }
+CKXRAppletApp::CKXRAppletApp() : Application(kAppName) { RegisterResources(); }
 
 void CKXRAppletApp::RegisterResources() {
     ui::DialogTemplate about(IDD_ABOUTBOX, "About KXRApplet", r(0, 0, 217, 55));

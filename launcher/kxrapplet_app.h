@@ -22,7 +22,6 @@ enum : int { kExitDone = 0, kExitError = 1 };
 class CKXRAppletApp : public platform::ui::Application {
 public:
     CKXRAppletApp();
-    static CKXRAppletApp* Get();
 
     bool InitInstance() override;
     int ExitInstance() override;

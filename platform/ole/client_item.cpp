@@ -10,10 +10,7 @@
 
 namespace platform::ole {
 
-ClientItem::~ClientItem() {
-    *alive_ = false;
-    Release();
-}
+ClientItem::~ClientItem() { Release(); }
 
 Result ClientItem::CreateNewItem(const std::string& clsid) {
     Release();
@@ -52,7 +49,8 @@ void ClientItem::watchForClose(int fd) {
     wake_ = eventfd(0, EFD_CLOEXEC);
     if (wake_ < 0) return;
     const int wake = wake_;
-    std::weak_ptr<bool> alive = alive_;
+    watching_ = std::make_shared<bool>(true);
+    std::weak_ptr<bool> alive = watching_;
     watcher_ = std::thread([this, fd, wake, alive] {
         pollfd fds[2] = {{fd, POLLRDHUP, 0}, {wake, POLLIN, 0}};
         for (;;) {
@@ -70,6 +68,8 @@ void ClientItem::watchForClose(int fd) {
 }
 
 void ClientItem::stopWatching() {
+    if (watching_) *watching_ = false;
+    watching_.reset();
     if (wake_ < 0) return;
     const std::uint64_t one = 1;
     static_cast<void>(!write(wake_, &one, sizeof one));

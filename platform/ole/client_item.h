@@ -60,8 +60,9 @@ private:
     std::shared_ptr<Dispatch> object_;
     std::string clsid_;
     bool closed_ = false;
-    // Stays while the item lives, so that a notice posted just before it went finds it gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // One per object watched, cleared when the item lets go of it: a notice posted just before
+    // finds it gone (the item itself, or the object it watched).
+    std::shared_ptr<bool> watching_;
     std::thread watcher_;
     int wake_ = -1;
 };
