@@ -215,6 +215,9 @@ protected:
     // The restart manner: direct SCSI sends without reading an answer; the other
     // connections run the command and give the reply.
     virtual std::optional<std::string> SendRestartCommand(const std::string& command);
+    // The controller's refusal of "restart other" in its reply (none on direct SCSI, where
+    // nothing is read): the text to show, or nothing when the other controller restarts.
+    virtual std::optional<std::string> RestartOtherRefusal(const std::optional<std::string>& reply) const;
     // "Waiting N seconds..." from `seconds` down to 0 in the "Subsystem Status" window.
     virtual void Countdown(int seconds, const std::string& status);
     // A controller reply that carries an error of the controller's.

@@ -199,13 +199,18 @@ void CCliCommand::AskRestartControllers(const CControllerRecord& c) {
 int CCliCommand::RestartOther() {
     // A refusal is reported: the other controller did not restart, so nothing is waited for.
     const std::optional<std::string> reply = SendRestartCommand("restart other");
-    if (Frame().GetConnectionType() != ConnectionType::Scsi && reply && HasErrorText(*reply)) {
-        ShowWarning("CLI command: restart other error: " + *reply, "Controller Restart");
+    if (const std::optional<std::string> refusal = RestartOtherRefusal(reply)) {
+        ShowWarning("CLI command: restart other error: " + *refusal, "Controller Restart");
         return -1;
     }
     Countdown(RestartSeconds(), "Restarting Other CONTROLLER");
     SendRestartCommand("clear_errors cli");
     return 1;
+}
+
+std::optional<std::string> CCliCommand::RestartOtherRefusal(const std::optional<std::string>& reply) const {
+    if (Frame().GetConnectionType() != ConnectionType::Scsi && reply && HasErrorText(*reply)) return reply;
+    return std::nullopt;
 }
 
 int CCliCommand::RestartThis() {

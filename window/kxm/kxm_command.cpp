@@ -21,6 +21,14 @@ int CCliCommand::RestartOther() { return kxwin::CCliCommand::RestartOther(); }
 
 int CCliCommand::RestartThis() { return kxwin::CCliCommand::RestartThis(); }
 
+std::optional<std::string> CCliCommand::RestartOtherRefusal(const std::optional<std::string>& reply) const {
+    if (auto refusal = kxwin::CCliCommand::RestartOtherRefusal(reply)) return refusal;
+    if (Frame().GetConnectionType() != kxwin::ConnectionType::Agent || (reply && !reply->empty())) return std::nullopt;
+    std::string error;
+    if (kxwin::CCommandLink* link = Link()) link->GetErrorText(error);
+    return error;
+}
+
 int CCliCommand::SendMirroredCacheChange(const std::string& command) {
     // The pair restarts itself on this command: a missing answer is no refusal.
     const std::optional<std::string> reply = SendRestartCommand(command);

@@ -34,6 +34,10 @@ public:
 protected:
     int SetPortAllocationClass(const kxwin::CControllerRecord& self) override;
     int RestartSeconds() const override { return kRestartSeconds; }
+    // Through the agent a refused command comes back emptied, its text kept as the
+    // connection's error: an empty answer is a refusal there (the controller answers with
+    // its prompt at least).
+    std::optional<std::string> RestartOtherRefusal(const std::optional<std::string>& reply) const override;
     int SendMirroredCacheChange(const std::string& command) override;
     std::string BuildAddUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType,
                                     bool& hostListFollows) const override;

@@ -42,6 +42,18 @@ protected:
                   kRegistryOk);
         ASSERT_EQ(key.writeString("KXM", text), kRegistryOk);
     }
+    // Starts stand-alone through Connect Network to "lab" of the running agent; the pair's
+    // and the agent's records start after the scan.
+    void connectNetwork() {
+        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+        user.dialog(kxwin::IDD_CONNECT_NETWORK)
+            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+            .click(kxwin::connect_network_ids::IDC_DETECT)
+            .ok();
+        ASSERT_TRUE(start({})) << ui::Transcript::text();
+        mark = agent.requests().size();
+        pair->clearCommands();
+    }
     // A pair of this family in place of the built-in one.
     void usePair(const kxsim::Subsystem& s) { pair = std::make_shared<kxsim::ControllerPair>(s); }
     // Starts stand-alone over direct SCSI to the pair's first controller (the first line of

@@ -10,6 +10,7 @@
 #include "platform/base/settings.h"
 #include "sim/scsi/controller_backend.h"
 #include "tests/protocol/password/passkey_vectors.h"
+#include "tests/window/kxm59/code_load_run.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "tests/window/session/code_load_files.h"
 #include "tests/window/session/send_noting_session.h"
@@ -28,21 +29,9 @@ using kxm59::CCodeLoadDlg;
 std::string image(const std::string& revision, std::size_t size) { return kxtest::firmwareImage(revision, size); }
 std::string writeFile(const std::string& name, const std::string& bytes) { return kxtest::codeLoadFile(name, bytes); }
 
-// The dialog from the menu: the file, Start Update, its transcript as it ends, Close.
 std::string runLoad(kxtest::TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
                     const std::string& password = {}) {
-    std::string log;
-    user.dialog(CCodeLoadDlg::kTemplateId)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
-    if (!password.empty())
-        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
-    EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
-    EXPECT_TRUE(user.done()) << user.pending();
-    return log;
+    return kxtest::runCodeLoad(user, frame, path, password);
 }
 
 class Kxm59CodeLoad : public kxtest::Kxm59Program {

@@ -1,0 +1,204 @@
+// KxmWindow's repaint against the emulated KXM48 pair: the virtual-disk list's rules (units on
+// pass-through and other devices, set states, a unit on a device the model lacks), the
+// capacities, the cache battery's picture and the status word, the cabinet and grid views
+// and Change View.
+#include "tests/window/kxm/program_fixture.h"
+
+#include "window/ui/applet_globals.h"
+#include "window/ui/ids/applet_form_ids.h"
+#include "window/ui/ids/change_view_ids.h"
+#include "window/ui/view_updater.h"
+
+namespace ui = platform::ui;
+using kxtest::KxmProgram;
+
+namespace {
+
+int rowOf(ui::ListView& list, const std::string& name) {
+    for (int r = 0; r < list.itemCount(); ++r)
+        if (list.itemText(r, 0) == name) return r;
+    return -1;
+}
+
+// A unit on a pass-through device gets no row and is not counted; a raidset reconstructing
+// onto two members is initializing (and says so in the model afterwards), onto one it is
+// reconstructing.
+TEST_F(KxmProgram, TheVirtualDiskListLeavesOutPassThroughUnitsAndJudgesRaidsets) {
+    struct Case {
+        int reconstructing;
+        const char* text;
+        int image;
+        const char* stateAfter;
+    } cases[] = {
+        // raidset type 4: image 4 + 6 x state code.
+        {1, "Reconstructing", 4 + 6 * 2, "RECONSTRUCT"},
+        {2, "Initializing", 4 + 6 * 4, "INITIALIZING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reconstructing);
+        kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();
+        kxsim::Device pass;
+        pass.name = "PASS10200";
+        pass.port = 1;
+        pass.target = 2;
+        pass.blocks = 8377528;
+        pass.initialized = true;
+        s.devices.push_back(pass);
+        s.sortDevices();
+        kxsim::Unit onPass;
+        onPass.name = "D20";
+        onPass.uses = "PASS10200";
+        s.units.push_back(onPass);
+        kxsim::StorageSet& r1 = *s.findSet("R1");
+        r1.state = "RECONSTRUCT";
+        r1.memberStates = {"NORMAL", "NORMAL", "NORMAL"};
+        for (int i = 0; i < c.reconstructing; ++i) r1.memberStates[static_cast<std::size_t>(i)] = "RECONSTRUCTING";
+        usePair(s);
+        startSerial();
+        ui::ListView& list = view()->VirtualDiskList();
+        EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION), "Virtual disks (5):");
+        EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (13):");
+        EXPECT_EQ(list.itemCount(), 5);
+        EXPECT_EQ(rowOf(list, "D20"), -1);
+        const int d1 = rowOf(list, "D1");
+        ASSERT_GE(d1, 0);
+        EXPECT_EQ(list.itemText(d1, 1), c.text);
+        EXPECT_EQ(list.itemText(d1, 3), "Striped Parity (RAID3/5)");
+        EXPECT_EQ(list.itemImage(d1), c.image);
+        for (const auto& set : frame()->m_session->GetModel().storageSets)
+            if (set.Get("Set_Name_Start") == "R1") {
+                EXPECT_EQ(set.Get("Set_State"), c.stateAfter);
+            }
+        app.reset();
+        serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
+}
+
+// A unit whose device the model lacks is listed failed and the list goes on: the units after
+// it are judged on their own, none takes the state or image of the one before.
+TEST_F(KxmProgram, TheListGoesOnPastAUnitWhoseDeviceIsMissing) {
+    startSerial();
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    std::erase_if(model.devices, [](const kxwin::CDeviceRecord& d) { return d.Get("Device_Name_Start") == "DISK50000"; });
+    auto updater = frame()->MakeViewUpdater();
+    updater->FillVirtualDiskList(&model);
+    ui::ListView& list = view()->VirtualDiskList();
+    ASSERT_EQ(list.itemCount(), 5);
+    ASSERT_GE(rowOf(list, "D2"), 0);
+    EXPECT_EQ(list.itemText(rowOf(list, "D2"), 1), "Failed");
+    ASSERT_GE(rowOf(list, "D3"), 0);
+    EXPECT_EQ(list.itemText(rowOf(list, "D3"), 1), "Good");
+    EXPECT_EQ(list.itemImage(rowOf(list, "D3")), 5);
+    EXPECT_EQ(list.itemText(rowOf(list, "D3"), 3), "Single Disk (JBOD)");
+    EXPECT_EQ(updater->m_attention, 1);
+    EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION), "Virtual disks (5):");
+}
+
+TEST_F(KxmProgram, CapacitiesAreShownInDecimalSteps) {
+    struct Case {
+        const char* blocks;
+        const char* text;
+    } cases[] = {{"1953125", "1.00 GB"}, {"", "0.00 Bytes"}, {"1", "512.00 Bytes"}, {"2", "1.02 KB"}};
+    startSerial();
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    ui::ListView& list = view()->VirtualDiskList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        model.units[0].Set("Unit_Size", c.blocks);
+        frame()->MakeViewUpdater()->FillVirtualDiskList(&model);
+        EXPECT_EQ(list.itemText(list.itemCount() - 1, 2), c.text);
+    }
+}
+
+// The cache battery's picture and the status word reported to the manager come from each
+// controller's battery line; a unit in trouble marks the word too.
+TEST_F(KxmProgram, TheCacheBatteryPictureAndTheStatusWord) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool reducedSet;
+        int icon;
+        const char* word;
+    } cases[] = {
+        {"GOOD", "GOOD", false, 3, "00000000000"},
+        {"LOW", "GOOD", false, 7, "10001000000"},
+        {"LOW", "FAILED", false, 8, "10001000000"},
+        {"FAILED", "LOW", false, 8, "10001000000"},
+        {"GOOD", "GOOD", true, 3, "10000000001"},
+    };
+    agent.subsystems[0].statusWord = "00000000000";
+    startAgent();
+    runManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();
+        s.controllers[0].cacheBattery = c.first;
+        s.controllers[1].cacheBattery = c.second;
+        if (c.reducedSet) s.findSet("R1")->state = "REDUCED";
+        usePair(s);
+        kxwin::g_statusIcons[3] = -1;
+        ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+        pump();
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        EXPECT_EQ(kxwin::g_statusIcons[3], c.icon);
+        const auto calls = manager->calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + c.word + "\")");
+        app.reset();
+    }
+}
+
+// Over the serial line no status word is asked for and nothing is reported.
+TEST_F(KxmProgram, NoStatusWordOverTheSerialLine) {
+    runManager();
+    startSerial();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+    for (const std::string& c : kxtest::commandTexts(*pair)) EXPECT_EQ(c.find("103"), std::string::npos) << c;
+    EXPECT_TRUE(manager->calls().empty());
+}
+
+// "&Cabinet" and "&Grid" switch the picture, each checked while it shows.
+TEST_F(KxmProgram, CabinetAndGridAreOfferedAndCheckedWhileShown) {
+    startSerial();
+    struct Step {
+        int command;
+        int cabinetCheck, gridCheck;
+    } steps[] = {{kxwin::ID_VIEW_GRID, 0, 1}, {kxwin::ID_VIEW_CABINET, 1, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        ASSERT_TRUE(frame()->userCommand(s.command));
+        const ui::CommandUpdate cabinet = frame()->queryCommand(kxwin::ID_VIEW_CABINET);
+        const ui::CommandUpdate grid = frame()->queryCommand(kxwin::ID_VIEW_GRID);
+        EXPECT_TRUE(cabinet.enabled());
+        EXPECT_EQ(cabinet.checked(), s.cabinetCheck);
+        EXPECT_EQ(grid.checked(), s.gridCheck);
+        EXPECT_EQ(view()->PhysicalView()->viewFile(),
+                  s.cabinetCheck ? app->m_physicalViewFile : app->m_gridViewFile);
+    }
+}
+
+// Change View lists the program folder's view files under the program's own registration and
+// repaints with the chosen default view.
+TEST_F(KxmProgram, ChangeViewListsTheProgramsViewFilesAndRepaints) {
+    kxtest::writeViewFile(programFolder + "/a.grd", "Alpha grid");
+    startSerial();
+    std::vector<std::string> names;
+    user.dialog(kxwin::IDD_CHANGE_VIEW)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(kxwin::change_view_ids::IDC_GRID_VIEW);
+            for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i));
+        })
+        .select(kxwin::change_view_ids::IDC_GRID_VIEW, "Alpha")
+        .check(kxwin::change_view_ids::IDC_DEFAULT_GRID)
+        .ok();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(names, (std::vector<std::string>{"Grid", "Alpha grid", "<None>"}));
+    EXPECT_EQ(app->m_gridViewFile, programFolder + "/a.grd");
+    EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
+    EXPECT_EQ(view()->PhysicalView()->viewFile(), programFolder + "/a.grd");
+    EXPECT_EQ(view()->PhysicalView()->cellState(platform::viewctl::deviceCell(0, 0)), 0x10000);
+}
+
+}  // namespace

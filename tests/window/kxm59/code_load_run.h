@@ -1,0 +1,36 @@
+// Kxm59Window's "Controller Software Code Load/Patch" as the user runs it from the main
+// frame's command, for the programs that show it: the file, Start Update, the transcript as
+// the load ends, Close.
+#pragma once
+
+#include <string>
+
+#include "tests/support/ui_test_user.h"
+#include "window/kxm59/kxm59_code_load.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/ids/security_check_ids.h"
+#include "window/ui/main_frame.h"
+#include "window/ui/security_check_dlg.h"
+
+namespace kxtest {
+
+// The transcript; `password` answers the Security Check of an agent load when given.
+inline std::string runCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
+                               const std::string& password = {}) {
+    namespace ui = platform::ui;
+    using kxm59::CCodeLoadDlg;
+    std::string log;
+    user.dialog(CCodeLoadDlg::kTemplateId)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    if (!password.empty())
+        user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
+    EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    return log;
+}
+
+}  // namespace kxtest
