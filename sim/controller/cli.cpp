@@ -444,6 +444,7 @@ struct ControllerSwitch {
     Controller& c;
     const std::vector<HostPort*>& ports;
     bool ql;
+    bool singlePath;  // a KXN controller's one host path and its KLDB node
     const std::string& k;
     const std::string& v;  // as typed
     const std::string& V;  // upper case
@@ -491,7 +492,7 @@ Outcome setTargets(ControllerSwitch& w) {
 }
 
 Outcome setQlNode(ControllerSwitch& w) {
-    // A QL host port's ID is its node number on the bus.
+    // A QL host port's ID is its node number on the bus; a KXN host path's is its KLDB node.
     for (HostPort* hp : w.ports) {
         if (!parseInt(w.v, w.num) || w.num >= hp->maximumNodes)
             return w.run.err(kErrInvalidValue, "ID must be 0 to Max Nodes - 1");
@@ -511,6 +512,12 @@ Outcome setAllocationClassOfPorts(ControllerSwitch& w) {
     if (!parseInt(w.v, w.num) || w.num > 255) return w.run.err(kErrInvalidValue, w.k + " must be 0 to 255");
     for (HostPort* hp : w.ports)
         (w.k == "QVTP_ALLOCATION_CLASS" ? hp->qvtpAllocationClass : hp->brtpAllocationClass) = static_cast<int>(w.num);
+    return std::nullopt;
+}
+
+Outcome setHostPath(ControllerSwitch& w) {
+    if (!w.singlePath) return w.run.err(kErrUnknownSwitch, "Unknown switch " + w.k);
+    for (HostPort* hp : w.ports) hp->hostPath = w.k == "PATH";
     return std::nullopt;
 }
 
@@ -621,11 +628,11 @@ const ControllerSwitchRow kControllerSwitches[] = {
          for (HostPort* hp : w.ports) hp->profile = w.V;
          return std::nullopt;
      }},
-    // A QL port's "ID=n" is its node; a parenthesized list is the SCSI targets of the older
-    // family's one port.
+    // A QL port's or KXN host path's "ID=n" is its node; a parenthesized list is the SCSI
+    // targets of the older family's one port.
     {"ID", true,
      [](ControllerSwitch& w) -> Outcome {
-         return w.ql && w.v.find('(') == std::string::npos ? setQlNode(w) : setTargets(w);
+         return (w.ql || w.singlePath) && w.v.find('(') == std::string::npos ? setQlNode(w) : setTargets(w);
      }},
     {"PREFERRED_ID", true, setTargets},
     {"PREF", true, setTargets},
@@ -709,6 +716,9 @@ const ControllerSwitchRow kControllerSwitches[] = {
      }},
     {"QVTP_ALLOCATION_CLASS", true, setAllocationClassOfPorts},
     {"BRTP_ALLOCATION_CLASS", true, setAllocationClassOfPorts},
+    // The one host path of a KXN controller; other host ports have no such switch.
+    {"PATH", false, setHostPath},
+    {"NOPATH", false, setHostPath},
     {"PATH_A", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathA = true; return std::nullopt; }},
     {"NOPATH_A", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathA = false; return std::nullopt; }},
     {"PATH_B", false, [](ControllerSwitch& w) -> Outcome { for (HostPort* hp : w.ports) hp->pathB = true; return std::nullopt; }},
@@ -774,6 +784,7 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
     pair.remoteNode = c.remoteCopyNode;
     pair.cluster = c.multiCluster;
     const bool ql = hostPortKindOf(c.model) == HostPortKind::QL;
+    const bool singlePath = hostPortKindOf(c.model) == HostPortKind::SinglePath;
     for (const Arg& a : args) {
         std::string rest;
         const int port = portOf(a.key, rest);
@@ -787,7 +798,7 @@ CliReply Run::setController(int slot, const std::vector<Arg>& args) {
         if (port >= 0) ports.push_back(&c.ports[port]);
         else ports = {&c.ports[0], &c.ports[1]};
         const std::string V = upper(a.value);
-        ControllerSwitch w{*this, s, c, ports, ql, k, a.value, V, pair};
+        ControllerSwitch w{*this, s, c, ports, ql, singlePath, k, a.value, V, pair};
         if (Outcome failed = row->apply(w)) return *failed;
     }
     s.controllers[slot] = c;

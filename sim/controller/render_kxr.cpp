@@ -7,6 +7,7 @@
 #include "sim/controller/render.h"
 #include "sim/controller/render_kxb37.h"
 #include "sim/controller/render_kxm48.h"
+#include "sim/controller/render_kxn37.h"
 
 namespace kxsim {
 
@@ -654,7 +655,8 @@ const FamilyRenderer& rendererFor(const Controller& c) {
                                   registerFamilyRenderer("KXB37", &kxb37Renderer()),
                                   registerFamilyRenderer("KXB48", &kxb48Renderer()),
                                   registerFamilyRenderer("KXM48", &kxm48Renderer()),
-                                  registerFamilyRenderer("KXM37", &kxm37Renderer()), true);
+                                  registerFamilyRenderer("KXM37", &kxm37Renderer()),
+                                  registerFamilyRenderer("KXN37", &kxn37Renderer()), true);
     (void)builtIns;
     const std::string model = upper(c.model);
     {

@@ -2,6 +2,7 @@
 
 #include "sim/controller/render_kxb37.h"
 #include "sim/controller/render_kxm48.h"
+#include "sim/controller/render_kxn37.h"
 #include "platform/base/ascii_text.h"
 
 #include <algorithm>
@@ -522,6 +523,7 @@ bool builtInSubsystem(const std::string& model, Subsystem& out) {
     else if (sameName(model, "KXR38")) out = defaultKxr38Subsystem();
     else if (sameName(model, "KXB37")) out = defaultKxb37Subsystem();
     else if (sameName(model, "KXM48") || sameName(model, "KXM37")) out = defaultKxm48Subsystem(model);
+    else if (sameName(model, "KXN37")) out = defaultKxn37Subsystem();
     else return false;
     return true;
 }

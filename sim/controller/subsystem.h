@@ -66,7 +66,7 @@ struct HostPort {
     int brtpAllocationClass = 0, qvtpAllocationClass = 0;
     bool arbitration = true;
     int maximumHosts = 32, maximumNodes = 64;
-    int qlNode = 0;                   // the port's node number on its QL bus
+    int qlNode = 0;                   // the port's node number on its QL bus (KXN: its KLDB node)
     bool packet4k = false;
     bool remoteDiskCopyData = false;
 };
@@ -322,8 +322,8 @@ Subsystem defaultKxb59Subsystem();
 // The built-in KXR38 subsystem: the KXR59 one with a KXR38 pair (model, serials and node
 // id), so that its inquiry data and "sho this" name KXR38.
 Subsystem defaultKxr38Subsystem();
-// A built-in subsystem by model family ("KXR59", "KXM59", "KXB59", "KXR38", "KXB37", "KXM48" or "KXM37",
-// letter case ignored); false for another name.
+// A built-in subsystem by model family ("KXR59", "KXM59", "KXB59", "KXR38", "KXB37", "KXM48",
+// "KXM37" or "KXN37", letter case ignored); false for another name.
 bool builtInSubsystem(const std::string& model, Subsystem& out);
 
 }  // namespace kxsim

@@ -1,6 +1,6 @@
 // kxsim: an emulated controller pair as a program of its own. It holds one subsystem (from a
-// state file, or a built-in dual-redundant KXR59, KXM59, KXB59, KXR38, KXB37, KXM48 or KXM37
-// subsystem), gives each controller a maintenance port on a pty registered as a COM port,
+// state file, or a built-in dual-redundant KXR59, KXM59, KXB59, KXR38, KXB37, KXM48, KXM37 or
+// KXN37 subsystem), gives each controller a maintenance port on a pty registered as a COM port,
 // serves the pair's SCSI port on a Unix socket registered in the SCSI device map, and writes
 // its state back when it ends.
 #include <signal.h>
@@ -42,7 +42,7 @@ const char* kUsage =
     "  --fresh             start from the built-in subsystem even when the file exists\n"
     "  --single            with the built-in subsystem: a single controller\n"
     "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59, KXB59,\n"
-    "                      KXR38, KXB37, KXM48 or KXM37\n"
+    "                      KXR38, KXB37, KXM48, KXM37 or KXN37\n"
     "  --firmware REV      every controller runs software release REV (V85P-0, say),\n"
     "                      whatever the subsystem read or built in says\n"
     "  --no-save           do not write the state file on exit\n"
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
     kxsim::Subsystem subsystem;
     if (!kxsim::builtInSubsystem(model, subsystem)) {
-        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59, KXB59, KXR38, KXB37, KXM48 or KXM37\n");
+        std::fprintf(stderr, "kxsim: --model takes KXR59, KXM59, KXB59, KXR38, KXB37, KXM48, KXM37 or KXN37\n");
         return 1;
     }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;

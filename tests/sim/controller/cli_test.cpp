@@ -1,7 +1,10 @@
 // Change commands: what they do to the next show reply, and the refusals that change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim/controller/controller_pair.h"
+#include "sim/controller/render_kxn37.h"
 #include "sim/controller/state_file.h"
 #include "tests/sim/controller/reply_lines.h"
 #include "tests/support/test_support.h"
@@ -397,4 +400,43 @@ TEST(Cli, AnyCommandStreamLeavesAConsistentSubsystem) {
     // Every unit still lies on something that exists.
     for (const auto& u : loaded.units)
         EXPECT_TRUE(loaded.findDevice(u.uses) || loaded.findSet(u.uses)) << u.name << " on " << u.uses;
+}
+
+// The KXN37 host path: "set this id=N" moves the controller's KLDB node (0 to 7), the path
+// switches turn its one host path on and off, each on the controller named; neither is a
+// switch of other host ports.
+TEST(Cli, AKxnHostPathTakesItsNodeAndPathSwitches) {
+    auto hostPort = [](const std::string& reply) { return simtest::section(reply, "Host port:"); };
+    ControllerPair pair(defaultKxn37Subsystem());
+    EXPECT_EQ(hostPort(run(pair, "sho this")),
+              (std::vector<std::string>{"Node name: KXNC1 valid node number 1, 8", "Host path is ON",
+                                        "BRTP allocation class 2", "QVTP allocation class 1",
+                                        "MAXIMUM_HOSTS = 4"}));
+    const struct {
+        const char* command;
+        const char* refusal;  // the error's start, or nothing
+        int side;             // whose reply shows it: 0 this, 1 other
+        const char* line;     // the host port line it changes
+    } cases[] = {
+        {"set this id=4", nullptr, 0, "Node name: KXNC1 valid node number 4, 8"},
+        {"set other id =3", nullptr, 1, "Node name: KXNC2 valid node number 3, 8"},
+        {"set this nopath", nullptr, 0, "Host path is OFF"},
+        {"set other path", nullptr, 1, "Host path is ON"},
+        {"set this id=8", "Error 1040:", 0, "Node name: KXNC1 valid node number 4, 8"},
+        {"set this id=x", "Error 1040:", 0, "Node name: KXNC1 valid node number 4, 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string reply = run(pair, c.command);
+        if (c.refusal) EXPECT_EQ(reply.rfind(c.refusal, 0), 0u) << reply;
+        else EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
+        const auto lines = hostPort(run(pair, c.side ? "sho other" : "sho this"));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << ::testing::PrintToString(lines);
+    }
+    // Seen from the other controller, the same settings swap places.
+    EXPECT_EQ(hostPort(run(pair, "sho this", 1))[0], "Node name: KXNC2 valid node number 3, 8");
+
+    ControllerPair kxb(defaultKxb37Subsystem());
+    EXPECT_EQ(run(kxb, "set this nopath").rfind("Error 1010:", 0), 0u);
+    EXPECT_NE(run(kxb, "sho this").find("Path A is ON"), std::string::npos);
 }
