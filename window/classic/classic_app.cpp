@@ -115,10 +115,12 @@ void CKxbFrame::OnConfigurationLoadFile() {
 
 // ---------------------------------------------------------------- application
 
-CKxbApp::CKxbApp() : CKxm59App(classicProfile()) {
+CKxbApp::CKxbApp() : CKxbApp(classicProfile(), GenerationMenus()) {}
+
+CKxbApp::CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& menus) : CKxm59App(profile) {
     RegisterWizardResources();
     // The software load has no menu item of its own here.
-    kxm59::RegisterMenus(classicProfile(), {.softwareUpdateItem = false, .olderServerMenus = true});
+    kxm59::RegisterMenus(profile, menus);
     CCodeLoadDlg::RegisterResources();
     RegisterControllerSheetResources();
 }

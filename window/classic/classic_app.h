@@ -54,6 +54,14 @@ public:
     CKxbApp();
 
 protected:
+    // A program built on this one: its own profile, these resources with its menus' style.
+    CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& menus);
+    // The generation's menus: no software load item, the older server menus, "&Toolbar" of
+    // the stand-alone menu without its check mark.
+    static kxm59::MenuStyle GenerationMenus() {
+        return {.softwareUpdateItem = false, .olderServerMenus = true, .frameToolbarMarked = false};
+    }
+
     std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override;
     std::unique_ptr<platform::ui::View> MakeView() override;
 };

@@ -107,9 +107,10 @@ class CHostPortCommands : public CCliCommand {
 public:
     using CCliCommand::CCliCommand;
 
-    // Autospare, cache UPS, time, maximum hosts, BRTP and QVTP classes, paths A and B, node
-    // name, cache policy, flush timer, arbitration, 4K packets, maximum nodes, controller id;
-    // then the restart question. No leaves the changes applied (0 or 1).
+    // The setters (RunSetters: autospare, cache UPS, time, maximum hosts, BRTP and QVTP
+    // classes, paths A and B, node name, cache policy, flush timer, arbitration, 4K packets,
+    // maximum nodes, controller id), then the restart question. No leaves the changes applied
+    // (0 or 1); Yes restarts the other controller of a dual pair, then this one.
     int ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                 ConnectionChanges* changes) override;
     virtual int SetMaximumHosts(const kxwin::CControllerRecord& self);
@@ -124,6 +125,18 @@ public:
     virtual int SetArbitration(const ControllerRecords& records);
 
 protected:
+    // Whether one setter's result lets the chain go on (not -1); a 1 marks a change.
+    struct ChainRun {
+        bool changed = false;
+        bool operator()(int result) {
+            if (result == 1) changed = true;
+            return result != -1;
+        }
+    };
+    // The setters of the chain in the program's order, each judged by `run`; false when one
+    // failed, which ends the chain there.
+    virtual bool RunSetters(const ControllerRecords& records, const std::string& autospare, ChainRun& run);
+
     // One setting of both controllers: its key, the keyword of "enable" and of anything else
     // (one keyword followed by the value when `valued`), the other controller's keyword when
     // it differs, and whether an acceptance needs a restart.

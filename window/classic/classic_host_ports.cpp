@@ -14,26 +14,25 @@ int CHostPortCommands::ApplyControllerSettings(const ControllerRecords& records,
     if (!BeginControllerApply(records, autospare)) return m_overallResult = -1;
     CControllerRecord* self = records[0];
     if (!self) return m_overallResult = SetAutospare(autospare);
-    const CControllerRecord* other = records[1];
-
-    bool changed = false;
-    auto run = [&](int result) {
-        if (result == 1) changed = true;
-        return result != -1;
-    };
-    const bool done = run(SetAutospare(autospare)) && run(SetCacheUps(*self, other)) &&
-                      run(SetControllerTime(self->Get("Controller_Time"))) && run(SetMaximumHosts(*self)) &&
-                      run(SetBrtpAllocationClass(*self)) && run(SetQvtpAllocationClass(*self)) &&
-                      run(SetPathA(records)) && run(SetPathB(records)) && run(SetScsNodeName(records)) &&
-                      run(SetCachePolicy(*self)) && run(SetCacheFlushTimer(*self, other)) &&
-                      run(SetArbitration(records)) && run(Set4kPacketCapability(records)) &&
-                      run(SetMaxNodes(records)) && run(SetControllerId(records));
-    if (!done) return m_overallResult = -1;
+    ChainRun run;
+    if (!RunSetters(records, autospare, run)) return m_overallResult = -1;
+    bool changed = run.changed;
     // No leaves the changes applied, to take effect at the next restart.
     if (changed && m_restartNeeded && AskRestart(kAllChangesQuestion) &&
         RestartControllers(IsDual(self), changed) == -1)
         return m_overallResult = -1;
     return m_overallResult = changed ? 1 : 0;
+}
+
+bool CHostPortCommands::RunSetters(const ControllerRecords& records, const std::string& autospare, ChainRun& run) {
+    CControllerRecord& self = *records[0];
+    const CControllerRecord* other = records[1];
+    return run(SetAutospare(autospare)) && run(SetCacheUps(self, other)) &&
+           run(SetControllerTime(self.Get("Controller_Time"))) && run(SetMaximumHosts(self)) &&
+           run(SetBrtpAllocationClass(self)) && run(SetQvtpAllocationClass(self)) && run(SetPathA(records)) &&
+           run(SetPathB(records)) && run(SetScsNodeName(records)) && run(SetCachePolicy(self)) &&
+           run(SetCacheFlushTimer(self, other)) && run(SetArbitration(records)) &&
+           run(Set4kPacketCapability(records)) && run(SetMaxNodes(records)) && run(SetControllerId(records));
 }
 
 int CHostPortCommands::SetBoth(const CControllerRecord& self, std::string_view key, std::string_view keyword) {

@@ -17,6 +17,8 @@ struct MenuStyle {
     // The embedded and in-place menus of the older generation: "S&torage", no "Change
     // View...", and "&Save" as 32812, which nothing handles there.
     bool olderServerMenus = false;
+    // "&Toolbar" of the stand-alone menu carries its check mark from the start.
+    bool frameToolbarMarked = true;
 };
 // The stand-alone, embedded and in-place menus of the program.
 void RegisterMenus(const kxwin::ProgramProfile& profile, const MenuStyle& style);

@@ -26,7 +26,7 @@ void addCommonMenus(Menu& bar, const ProgramProfile& p, bool frameMenu, const Me
     Menu& view = bar.popup("&View");
     view.item(ID_VIEW_REFRESH, "&Refresh");
     view.separator();
-    view.item(ui::ID_VIEW_TOOLBAR, "&Toolbar", true);
+    view.item(ui::ID_VIEW_TOOLBAR, "&Toolbar", !frameMenu || style.frameToolbarMarked);
     view.item(ID_VIEW_LEGEND, "&Legend");
     view.separator();
     Menu& vd = view.popup("&Virtual Disk");
