@@ -7,7 +7,9 @@
 #include "platform/base/number_text.h"
 #include "platform/ui/effects.h"
 #include "window/classic/classic_tables.h"
+#include "window/classic/classic_helper.h"
 #include "window/classic/ids/bhostport_ids.h"
+#include "window/classic/ids/hostport48_ids.h"
 #include "window/classic/ids/nhostport_ids.h"
 #include "window/command/subsystem_helper.h"
 #include "window/ui/applet_view.h"
@@ -61,6 +63,25 @@ namespace {
 constexpr const char* kControllerSettings = "Controller Settings";
 
 const ApplyRule kHostPortRule{[](unsigned f) { return f == 2 || f == 3; }, false, [](unsigned) { return true; }};
+const ApplyRule kScsiHostPortRule{[](unsigned f) { return f == 2 || f == 3; }, false,
+                                  [](unsigned f) { return f < kPageCache; }};
+
+// The later families' first host port page's record fields on this dialog's controls.
+kxm59::HostPortPageIds scsiHostPortIds() {
+    kxm59::HostPortPageIds ids = kxm59::kHostPort1Ids;
+    ids.dialog = IDD_SCSI_HOST_PORT;
+    ids.firstTarget = hostport48_ids::IDC_TARGET_FIRST;
+    ids.firstMode = hostport48_ids::IDC_MODE_FIRST;
+    ids.firstRadio1 = hostport48_ids::IDC_PREFERRED_FIRST;
+    ids.rate = hostport48_ids::IDC_RATE;
+    ids.controller2Labels[0] = ids.controller2Labels[1] = hostport48_ids::IDC_ROW_2;
+    ids.rows = C48HostportPage::kRows;
+    ids.cautionIcon = hostport48_ids::IDC_CAUTION_ICON;
+    return ids;
+}
+const kxm59::HostPortPageIds kScsiHostPortIds = scsiHostPortIds();
+
+bool family48(const kxwin::CControllerRecord& self) { return iequals(self.Get("Controller_Family"), "48"); }
 
 // A number as the C library reads one: its leading digits, 0 without any. A number too long
 // to read is out of every range.
@@ -183,6 +204,27 @@ std::pair<int, int> CBHostportPage::MaxHostsRange() const {
     if (const long other = nodeCount(Second().Get(shared::kNodeNameWord6)); HasSecond() && other > 0)
         limit = limit > 0 ? std::min(limit, other) : other;
     return {1, static_cast<int>(limit - 1)};
+}
+
+// ---------------------------------------------------------------- SCSI
+
+C48HostportPage::C48HostportPage() : CSheetPage(kPageHostPort, kScsiHostPortRule, kScsiHostPortIds) {}
+
+int C48HostportPage::TargetIdCount() const { return family48(First()) ? 16 : kRows; }
+
+void C48HostportPage::FillTargetRows() {
+    auto* helper = dynamic_cast<CSubsystemHelper*>(Helper());
+    if (!helper) return;
+    helper->SetupHostFunctionCombos(*this, m_ids.firstMode);
+    helper->FillTargetIdControls(*this, m_ids.firstTarget, m_ids.firstRadio1);
+}
+
+void C48HostportPage::RefreshFromModel() {
+    CSheetPage::RefreshFromModel();
+    // The second column and the headings are the family "48"'s alone.
+    Filling filling(m_filling);
+    const bool wide = family48(First());
+    for (int id : {hostport48_ids::IDC_TARGET_ID_LABEL_2, hostport48_ids::IDC_MODE_LABEL}) showItem(id, wide);
 }
 
 }  // namespace classic

@@ -7,8 +7,15 @@
 // page over a layout of their controls and record values; clearing a path warns. They send
 // with the host-port chain when the page flags are 2 or 3 and reload themselves after every
 // apply that did not fail.
+//
+// C48HostportPage (dialog 170) is the SCSI host port of the family "48": eight target rows (the
+// last four, and IDs above 7, for the family "48" only) with a host function each, the
+// preferred IDs of both controllers and the transfer rate. Its targets, functions, preferences
+// and rate go out with the controller chain (the Communications LUN page's); it reloads itself
+// while the cache page was not shown.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -83,6 +90,19 @@ public:
 
 protected:
     std::pair<int, int> MaxHostsRange() const override { return {1, 4}; }
+};
+
+class C48HostportPage : public CSheetPage<kxm59::C48HostportPage> {
+public:
+    static constexpr int kRows = 8;
+    C48HostportPage();
+    void RefreshFromModel() override;
+
+protected:
+    std::vector<std::string> ModeChoices(int) const override { return {"A", "B", "C", "D"}; }
+    // 0 to 15 for the family "48", else 0 to 7.
+    int TargetIdCount() const override;
+    void FillTargetRows() override;
 };
 
 }  // namespace classic

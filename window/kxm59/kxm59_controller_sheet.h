@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "window/kxm59/kxm59_helper.h"
 #include "window/ui/controller_sheet.h"
@@ -108,6 +109,10 @@ struct HostPortPageIds {
     const char* prefNum;
     const char* prefs;
     const char* rateField;
+    // The page's rows (each row's second radio follows `rows` after the first) and its
+    // caution icon.
+    int rows = 16;
+    int cautionIcon = kxm_host_port_ids::IDC_CAUTION_ICON;
 };
 extern const HostPortPageIds kHostPort1Ids;
 extern const HostPortPageIds kHostPort2Ids;
@@ -129,14 +134,20 @@ protected:
     bool OnInitDialog() override;
     bool OnApply() override;
     void OnOK() override;
-
-private:
-    void OnSelChangeTargetId(int row);
+    // The host-function choices of a row.
+    virtual std::vector<std::string> ModeChoices(int row) const;
+    // How many target IDs a row may take (0 up to this, less one).
+    virtual int TargetIdCount() const { return m_ids.rows; }
+    // Fills the target rows, their radios and the host-function rows from the model.
+    virtual void FillTargetRows();
     bool Single() const;
     // The selected text of a list, empty without a selection.
     std::string Selected(int id);
 
     const HostPortPageIds& m_ids;
+
+private:
+    void OnSelChangeTargetId(int row);
 };
 
 class C59HostportPage2 : public C48HostportPage {

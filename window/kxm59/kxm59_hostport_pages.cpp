@@ -49,8 +49,6 @@ const HostPortPageIds kHostPort2Ids{
 
 namespace {
 
-constexpr int kRows = C48HostportPage::kRows;
-
 std::string entry(const kxwin::CControllerRecord& c, std::string_view list, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < c.ListLength(list) ? c.Entry(list, static_cast<std::size_t>(i))
                                                                        : std::string();
@@ -67,12 +65,13 @@ void setList(kxwin::CControllerRecord& record, const char* countKey, const std::
 }  // namespace
 
 C48HostportPage::C48HostportPage(const HostPortPageIds& ids) : CKxmControllerPage(ids.dialog, ids.pageNumber), m_ids(ids) {
-    for (int i = 0; i < kRows; ++i) {
+    const int rows = ids.rows;
+    for (int i = 0; i < rows; ++i) {
         const int list = ids.firstTarget + i;
         onNotify(list, ui::CBN_DROPDOWN, [this, list](ui::Notification&) { OnTargetIdDropDown(list); });
         onNotify(list, ui::CBN_SELCHANGE, [this, i](ui::Notification&) { OnSelChangeTargetId(i); });
         onNotify(ids.firstMode + i, ui::CBN_SELCHANGE, [this](ui::Notification&) { MarkModified(); });
-        for (int radio : {ids.firstRadio1 + i, ids.firstRadio1 + kRows + i})
+        for (int radio : {ids.firstRadio1 + i, ids.firstRadio1 + rows + i})
             onNotify(radio, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });
     }
     onNotify(ids.rate, ui::CBN_SELCHANGE, [this](ui::Notification&) { MarkModified(); });
@@ -80,22 +79,31 @@ C48HostportPage::C48HostportPage(const HostPortPageIds& ids) : CKxmControllerPag
 
 bool C48HostportPage::OnInitDialog() {
     CKxmControllerPage::OnInitDialog();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < m_ids.rows; ++i) {
         ui::ComboBox& modes = combo(m_ids.firstMode + i);
         modes.resetContent();
-        for (const char* m : {"A", "B", "C", "D", "E", "F"}) {
-            if (i >= kModeRowsWithEF && (m[0] == 'E' || m[0] == 'F')) break;
-            modes.addString(m);
-        }
+        for (const std::string& m : ModeChoices(i)) modes.addString(m);
     }
     ui::ComboBox& rate = combo(m_ids.rate);
     rate.resetContent();
     for (const char* r : {"20 MHz", "10 MHz", "5 MHz"}) rate.addString(r);
     kxwin::CMainFrame* frame = Frame();
     if (auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr)
-        label(kxm_host_port_ids::IDC_CAUTION_ICON).setIcon(&view->m_miscSmall, 3);
+        label(m_ids.cautionIcon).setIcon(&view->m_miscSmall, 3);
     RefreshFromModel();
     return true;
+}
+
+std::vector<std::string> C48HostportPage::ModeChoices(int row) const {
+    if (row >= kModeRowsWithEF) return {"A", "B", "C", "D"};
+    return {"A", "B", "C", "D", "E", "F"};
+}
+
+void C48HostportPage::FillTargetRows() {
+    if (kxm59::CSubsystemHelper* helper = KxmHelper()) {
+        helper->ShowHostFunctionRows(*this, m_ids.firstMode);
+        helper->FillHostPortTargets(*this, m_ids.firstTarget, m_ids.firstRadio1);
+    }
 }
 
 bool C48HostportPage::Single() const { return iequals(First().Get("Controller_Redundancy"), "single"); }
@@ -106,40 +114,39 @@ std::string C48HostportPage::Selected(int id) {
 }
 
 void C48HostportPage::RefreshFromModel() {
+    const int rows = m_ids.rows;
     Filling filling(m_filling);
     const kxwin::CControllerRecord& c1 = First();
     if (const std::string& rate = c1.Get(m_ids.rateField); !rate.empty()) combo(m_ids.rate).selectString(-1, rate);
     const int functions = kxwin::text::toInt(c1.Get(m_ids.functionNum));
-    for (int i = 0; i < std::min(functions, kRows); ++i)
+    for (int i = 0; i < std::min(functions, rows); ++i)
         combo(m_ids.firstMode + i).selectString(-1, entry(c1, m_ids.functions, i));
     if (functions == 1) {
         const std::string mode = Selected(m_ids.firstMode);
-        for (int i = 1; i < kRows; ++i) {
+        for (int i = 1; i < rows; ++i) {
             ui::ComboBox& list = combo(m_ids.firstMode + i);
             list.setCurSel(mode.empty() ? -1 : list.findStringExact(-1, mode));
         }
     }
-    for (int i = 0; i < kRows; ++i) combo(m_ids.firstTarget + i).resetContent();
-    if (kxm59::CSubsystemHelper* helper = KxmHelper()) {
-        helper->ShowHostFunctionRows(*this, m_ids.firstMode);
-        helper->FillHostPortTargets(*this, m_ids.firstTarget, m_ids.firstRadio1);
-    }
+    for (int i = 0; i < rows; ++i) combo(m_ids.firstTarget + i).resetContent();
+    FillTargetRows();
     kxwin::CSubsystemHelper::ShowDlgItem(*this, kxm_host_port_ids::IDC_TARGET_ID_LABEL, true);
     kxwin::CSubsystemHelper::ShowDlgItem(*this, kxm_host_port_ids::IDC_MODE_LABEL, true);
     const bool single = Single();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const bool held = !Selected(m_ids.firstTarget + i).empty();
         showItem(m_ids.firstRadio1 + i, held);
-        showItem(m_ids.firstRadio1 + kRows + i, held && !single);
+        showItem(m_ids.firstRadio1 + rows + i, held && !single);
     }
     for (int label : m_ids.controller2Labels) showItem(label, !single);
 }
 
 void C48HostportPage::OnTargetIdDropDown(int listId) {
+    const int rows = m_ids.rows;
     std::vector<std::string> chosen;
-    for (int i = 0; i < kRows; ++i) chosen.push_back(Selected(m_ids.firstTarget + i));
+    for (int i = 0; i < rows; ++i) chosen.push_back(Selected(m_ids.firstTarget + i));
     const std::string current = Selected(listId);
-    const std::vector<std::string> free = CSubsystemHelper::ListFreeTargetIds(kRows, chosen);
+    const std::vector<std::string> free = CSubsystemHelper::ListFreeTargetIds(TargetIdCount(), chosen);
     CSubsystemHelper::FillTargetIdCombo(*this, listId, current, free);
 }
 
@@ -152,9 +159,10 @@ void C48HostportPage::OnSelChangeTargetId(int row) {
 }
 
 void C48HostportPage::OnTargetIdChanged(int row) {
+    const int rows = m_ids.rows;
     const std::string id = Selected(m_ids.firstTarget + row);
     const int radio1 = m_ids.firstRadio1 + row;
-    const int radio2 = radio1 + kRows;
+    const int radio2 = radio1 + rows;
     setItemText(radio1, id);
     setItemText(radio2, id);
     const bool held = !id.empty();
@@ -166,6 +174,7 @@ void C48HostportPage::OnTargetIdChanged(int row) {
 }
 
 bool C48HostportPage::OnApply() {
+    const int rows = m_ids.rows;
     kxwin::controllerSheet* sheet = Sheet();
     if (!sheet) return false;
     const kxwin::CControllerRecord& model = First();
@@ -174,7 +183,7 @@ bool C48HostportPage::OnApply() {
     kxwin::CControllerRecord& other = sheet->OtherRecord();
 
     bool anyTarget = false;
-    for (int i = 0; i < kRows; ++i) anyTarget = anyTarget || !Selected(m_ids.firstTarget + i).empty();
+    for (int i = 0; i < rows; ++i) anyTarget = anyTarget || !Selected(m_ids.firstTarget + i).empty();
     if (!anyTarget) {
         ui::messageBox(nullptr,
                        "Host port " + std::to_string(m_ids.pageNumber - 1) +
@@ -184,13 +193,13 @@ bool C48HostportPage::OnApply() {
         return false;
     }
 
-    self.Set(m_ids.functionNum, "16");
-    setList(self, m_ids.functionNum, std::vector<std::string>(kRows));
+    self.Set(m_ids.functionNum, std::to_string(rows));
+    setList(self, m_ids.functionNum, std::vector<std::string>(rows));
 
     // The modes shown against the model's, row by row.
     const int modelFunctions = kxwin::text::toInt(model.Get(m_ids.functionNum));
     std::vector<std::string> packed;
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < rows; ++i)
         if (combo(m_ids.firstMode + i).curSel() >= 0) packed.push_back(Selected(m_ids.firstMode + i));
     bool rowsChanged = false;
     for (std::size_t k = 0; k < packed.size(); ++k) {
@@ -203,19 +212,19 @@ bool C48HostportPage::OnApply() {
     // A row whose ID was taken away is a change too; a port left without any ID is refused
     // here, where the user can still mend it.
     const int modelTargets = kxwin::text::toInt(model.Get(m_ids.targetNum));
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const std::string id = Selected(m_ids.firstTarget + i);
         const std::string held = i < modelTargets ? entry(model, m_ids.targets, i) : std::string();
         rowsChanged = rowsChanged || !iequals(id, held);
     }
     if (rowsChanged) {
         std::vector<std::string> targets, modes;
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             targets.push_back(Selected(m_ids.firstTarget + i));
             modes.push_back(Selected(m_ids.firstMode + i));
         }
         for (kxwin::CControllerRecord* r : {&self, &other}) {
-            r->Set(m_ids.targetNum, "16");
+            r->Set(m_ids.targetNum, std::to_string(rows));
             setList(*r, m_ids.targetNum, targets);
         }
         setList(self, m_ids.functionNum, modes);
@@ -228,14 +237,14 @@ bool C48HostportPage::OnApply() {
         if (!iequals(value, model.Get(m_ids.rateField))) self.Set(m_ids.rateField, value);
     }
 
-    for (kxwin::CControllerRecord* r : {&self, &other}) setList(*r, m_ids.prefNum, std::vector<std::string>(kRows));
+    for (kxwin::CControllerRecord* r : {&self, &other}) setList(*r, m_ids.prefNum, std::vector<std::string>(rows));
     const std::vector<std::string> mine = model.List(m_ids.prefs);
     const std::vector<std::string> theirs = otherModel.List(m_ids.prefs);
     const int mineCount = kxwin::text::toInt(model.Get(m_ids.prefNum));
     const int theirCount = kxwin::text::toInt(otherModel.Get(m_ids.prefNum));
     bool preferredChanged = false;
     const bool single = Single();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         ui::Window* radio = item(m_ids.firstRadio1 + i);
         if (!radio || !radio->isEnabled()) continue;
         const std::string id = radio->text();
@@ -249,15 +258,15 @@ bool C48HostportPage::OnApply() {
     }
     if (preferredChanged) {
         std::vector<std::string> toSelf, toOther;
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             ui::Window* radio = item(m_ids.firstRadio1 + i);
             const std::string id = radio && radio->isEnabled() ? radio->text() : std::string();
             (button(m_ids.firstRadio1 + i).checked() == 1 ? toSelf : toOther).push_back(id);
         }
-        toSelf.resize(kRows);
-        toOther.resize(kRows);
+        toSelf.resize(rows);
+        toOther.resize(rows);
         for (auto [r, list] : {std::pair{&self, &toSelf}, std::pair{&other, &toOther}}) {
-            r->Set(m_ids.prefNum, "16");
+            r->Set(m_ids.prefNum, std::to_string(rows));
             setList(*r, m_ids.prefNum, *list);
         }
     }

@@ -15,6 +15,8 @@
 #include "window/classic/ids/cache_ids.h"
 #include "window/classic/ids/comm_lun_ids.h"
 #include "window/classic/ids/general_ids.h"
+#include "window/classic/ids/hostport48_ids.h"
+#include "window/classic/ids/nhostport_ids.h"
 #include "window/classic/ids/ncache_ids.h"
 #include "window/ui/applet_resources.h"
 
@@ -242,6 +244,118 @@ TEST_F(KxbControllerSheet, PathAndBatteryWarnings) {
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
                             [](const ui::Effect& b) { return b.text.find("battery checking") != std::string::npos; }),
               0);
+}
+
+}  // namespace
+
+namespace {
+
+// The generation's other pages in a sheet as the programs built on these classes make it,
+// against a family "48" pair.
+class KxbPagesOfOtherPrograms : public KxbControllerSheet {
+protected:
+    void startFamily48(const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        startWith([&](kxsim::Subsystem& s) {
+            for (kxsim::Controller& k : s.controllers) {
+                k.model = "KXB48";
+                k.mirroredCache = false;
+            }
+            if (change) change(s);
+        });
+    }
+    // Runs a "Controller" sheet of these pages, in this order.
+    void run(std::initializer_list<ui::PropertyPage*> pages) {
+        classic::controllerSheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
+        sheet.SetTitle("Controller", ui::kPropTitle);
+        for (ui::PropertyPage* p : pages) sheet.AddPage(p);
+        (void)sheet.DoModal();
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+};
+
+// A successful apply of the General page leaves fresh records that still name the family
+// "48", so a mirrored-cache change made afterwards goes out with the Communications LUN
+// page's controller chain (the cache page's host-port chain has nothing to send).
+TEST_F(KxbPagesOfOtherPrograms, AMirroredCacheChangeAfterASuccessfulApplyIsSent) {
+    startFamily48();
+    user.dialog(kSheet)
+        .set(general::IDC_TIME, "10:30")
+        .apply()
+        .page(2)
+        .then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.findControl(classic::cache_ids::IDC_MIRRORED)->isVisible());
+            EXPECT_FALSE(d.findControl(classic::cache_ids::IDC_POLICY)->isVisible());
+        })
+        .check(classic::cache_ids::IDC_MIRRORED)
+        .page(3)
+        .ok();
+    user.box(ui::IDYES, std::string(classic::CCliCommand::kMirroredQuestion));
+    classic::CGenralPage general;
+    classic::CBHostportPage hostPort;
+    classic::CControllerCache cache;
+    classic::CControllerSettings commLun;
+    run({&general, &hostPort, &cache, &commLun});
+    EXPECT_EQ(changesSent(), (Texts{"set this time=17-DEC-2026:10:30:00", "set this mirrored_cache"}));
+    EXPECT_TRUE(pair->snapshot().controllers[0].mirroredCache);
+}
+
+// The SCSI host port's transfer rate goes out with the Communications LUN page's controller
+// chain; "No" to its restart question fails the apply: nothing is rescanned, the sheet stays
+// open and the change stays in the records.
+TEST_F(KxbPagesOfOtherPrograms, NoToTheLastRestartQuestionKeepsTheRecords) {
+    startFamily48();
+    user.dialog(kSheet)
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.findControl(classic::hostport48_ids::IDC_TARGET_FIRST + 7)->isVisible());
+            EXPECT_EQ(d.combo(classic::hostport48_ids::IDC_TARGET_FIRST + 1).text(), "1");
+        })
+        .select(classic::hostport48_ids::IDC_RATE, "10 MHz")
+        .page(2)
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.itemText(classic::comm_lun_ids::IDC_STATE), "Zelt virtual lun enabled."); })
+        .ok()
+        .then([](ui::Dialog& d) { EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Transfer_Rate"), "10"); })
+        .cancel();
+    user.box(ui::IDNO, kAllQuestion);
+    classic::CGenralPage general;
+    classic::C48HostportPage hostPort;
+    classic::CControllerSettings commLun;
+    run({&general, &hostPort, &commLun});
+    EXPECT_EQ(changesSent(),
+              (Texts{"set this transfer_rate_requested=10", "set other transfer_rate_requested=10"}));
+    EXPECT_EQ(scans(), 0);
+}
+
+// The KLDB host path page: its node spins run from 0 to 7 and maximum hosts from 1 to 4;
+// clearing the host path warns (setting it does not); the host-port chain sends the
+// allocation class and has no command for the KLDB values.
+TEST_F(KxbPagesOfOtherPrograms, TheKldbHostPathPage) {
+    namespace kldb = classic::nhostport_ids;
+    startWith();
+    user.dialog(kSheet)
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.spin(kldb::IDC_KLDB_SPIN_1).upper(), 7);
+            EXPECT_EQ(d.spin(kldb::IDC_MAX_HOSTS_SPIN).lower(), 1);
+            EXPECT_EQ(d.spin(kldb::IDC_MAX_HOSTS_SPIN).upper(), 4);
+            EXPECT_EQ(d.itemText(kldb::IDC_NODE_NAME_2), "KXBC2");
+            EXPECT_EQ(d.itemText(kldb::IDC_BRTP), "2");
+        })
+        .set(kldb::IDC_KLDB_NODE_1, "3")
+        .check(kldb::IDC_HOST_PATH_2)
+        .uncheck(kldb::IDC_HOST_PATH_2)
+        .set(kldb::IDC_BRTP, "256")
+        .ok()
+        .set(kldb::IDC_BRTP, "4")
+        .ok();
+    user.box(ui::IDOK, std::string(classic::CHostportPage::kPathWarning));
+    user.box(ui::IDOK, "The BRTP allocation class value must be between 0 and 255.");
+    user.box(ui::IDNO, kAllQuestion);
+    classic::CGenralPage general;
+    classic::CNHostportPage hostPort;
+    classic::CNcontrollerCache cache;
+    run({&general, &hostPort, &cache});
+    EXPECT_EQ(changesSent(), (Texts{"set this brtp_allocation_class=4", "set other brtp_allocation_class=4"}));
 }
 
 }  // namespace

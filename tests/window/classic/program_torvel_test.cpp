@@ -12,6 +12,8 @@
 #include "platform/viewctl/physical_view_control.h"
 #include "window/classic/classic_app.h"
 #include "window/classic/classic_profile.h"
+#include "window/classic/ids/bhostport_ids.h"
+#include "window/classic/ids/general_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/ids/security_check_ids.h"
@@ -64,6 +66,27 @@ TEST_F(KxbThroughTorvel, SpareCommandsReachThePairAndTheLockGoesBack) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), "delete d3") << ::testing::PrintToString(sent);
     EXPECT_EQ(frame()->m_session->GetModel().units.size(), 4u);
+    expectLockFree();
+}
+
+// The controller sheet through the agent: the General and Host Port pages' changes go out
+// once, with the host-port chain, under the lock; the pair holds them afterwards.
+TEST_F(KxbThroughTorvel, TheControllerSheetSendsTheHostPortChainUnderTheLock) {
+    std::size_t mark = received().size();
+    user.dialog("Properties for Controller")
+        .set(classic::general_ids::IDC_DATE, "17-DEC-2026")
+        .set(classic::general_ids::IDC_TIME, "9:15")
+        .page(1)
+        .set(classic::bhostport_ids::IDC_QVTP, "7")
+        .ok();
+    givePassword();
+    user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes to");
+    frame()->GetHelper().ShowControllerProperties();
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    // torvel hands commands on in lower case.
+    EXPECT_EQ(changesSince(mark),
+              (std::vector<std::string>{"set this time=17-dec-2026:9:15:00", "set this qvtp_allocation_class=7",
+                                        "set other qvtp_allocation_class=7"}));
     expectLockFree();
 }
 
