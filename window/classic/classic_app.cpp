@@ -14,6 +14,7 @@
 #include "window/classic/classic_session.h"
 #include "window/classic/classic_view.h"
 #include "window/classic/classic_view_updater.h"
+#include "window/classic/classic_virtual_disk_sheet.h"
 #include "window/classic/classic_wizard.h"
 #include "window/kxb59/kxb59_dialogs.h"
 #include "window/ui/applet_app.h"
@@ -123,6 +124,7 @@ CKxbApp::CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& m
     kxm59::RegisterMenus(profile, menus);
     CCodeLoadDlg::RegisterResources();
     RegisterControllerSheetResources();
+    RegisterSheetResources();
 }
 
 std::unique_ptr<kxwin::CMainFrame> CKxbApp::MakeMainFrame() { return std::make_unique<CKxbFrame>(); }

@@ -2,13 +2,21 @@
 // openers of its sheets and the Add Virtual Disk run over the generation's wizard. Its
 // controller sheet, "Controller", holds General, the QL host port page, the cache page with
 // the cache policy and, for the family "48", the Communications LUN; a program built on these
-// classes puts its own host port or cache page in.
+// classes puts its own host port or cache page in. The device and virtual disk sheets make
+// each page by a step a later program of the generation replaces.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "window/classic/classic_helper.h"
 #include "window/ui/controller_sheet.h"
+
+namespace kxwin {
+class CPDgenralPage;
+class CPDmemberPage;
+class CVirtualDiskPage;
+}  // namespace kxwin
 
 namespace classic {
 
@@ -24,6 +32,17 @@ public:
     void AddVirtualDisk() override;
     // The wizard run modally; true when it ended with Finish.
     virtual bool RunWizard();
+    // "Unknown device." for an empty slot; else the sheet "Physical Device <name>" with
+    // General, Membership and Support Information.
+    void ShowDeviceProperties(int port, int target) override;
+    // "Unknown Virtual Disk." for a name the model lacks; else the sheet "Virtual Disk <name>"
+    // with General, Settings and Membership.
+    void ShowVirtualDiskProperties(const std::string& unitName) override;
+
+    virtual std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage();
+    virtual std::unique_ptr<kxwin::CPDmemberPage> MakeDeviceMemberPage();
+    virtual std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdGeneralPage();
+    virtual std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage();
 
 protected:
     // The second and third pages of the controller sheet.

@@ -199,19 +199,10 @@ bool CPDmemberPage::OnInitDialog() {
 std::unique_ptr<kxwin::CPDgenralPage> CAppletHelper::MakeDeviceGeneralPage() { return std::make_unique<CPDgenralPage>(); }
 
 void CAppletHelper::ShowDeviceProperties(int port, int target) {
-    kxwin::CDeviceSheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
-    const int index = FindDeviceByPortTarget(port, target);
-    sheet.SetDeviceIndex(index);
-    if (index < 0) return;
-    sheet.SetTitle("Physical Device " + CurrentModel().devices[static_cast<std::size_t>(index)].Get("Device_Name_Start"),
-                   ui::kPropTitle);
     std::unique_ptr<kxwin::CPDgenralPage> general = MakeDeviceGeneralPage();
     CPDmemberPage member;
     kxwin::CPDsupportPage support;
-    sheet.AddPage(general.get());
-    sheet.AddPage(&member);
-    sheet.AddPage(&support);
-    sheet.DoModal();
+    kxwin::RunDeviceSheet(*this, port, target, *general, member, support);
 }
 
 void RegisterDeviceSheetResources() {

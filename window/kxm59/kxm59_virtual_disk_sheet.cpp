@@ -97,19 +97,25 @@ void CVDGenralPage::RefreshFromModel() {
         saved(helper->FindDeviceOfPartition(set.Get("Set_Name_Start")));
     }
     if (Session()) setItemText(kxm_vd_general_ids::IDC_SYSTEM, Session()->GetSubsystemName());
-    int lun = 0, target = 0;
-    kxwin::CSubsystemHelper::SplitUnitNumber(unit->Get("Unit_Name_Start"), lun, target);
-    setItemText(kxm_vd_general_ids::IDC_LUN, std::to_string(lun));
-    setItemText(kxm_vd_general_ids::IDC_TARGET_ID, std::to_string(target));
+    RefreshIdentity(*unit);
     setItemText(kxm_vd_general_ids::IDC_RAID_LEVEL,
                 s < 0 ? display("jbod") : display(model->storageSets[static_cast<std::size_t>(s)].Get("Set_Type")));
-    setItemText(kxm_vd_general_ids::IDC_WWID, unit->Get("Unit_Lun_ID"));
+    if (kxwin::CMainFrame* frame = Frame()) ShowIcon(type, frame->MakeViewUpdater()->GetVirtualDiskState(model, u));
+    m_refreshing = 0;
+}
+
+void CVDGenralPage::RefreshIdentity(const CUnitRecord& unit) {
+    int lun = 0, target = 0;
+    kxwin::CSubsystemHelper::SplitUnitNumber(unit.Get("Unit_Name_Start"), lun, target);
+    setItemText(kxm_vd_general_ids::IDC_LUN, std::to_string(lun));
+    setItemText(kxm_vd_general_ids::IDC_TARGET_ID, std::to_string(target));
+    setItemText(kxm_vd_general_ids::IDC_WWID, unit.Get("Unit_Lun_ID"));
+}
+
+void CVDGenralPage::ShowIcon(int type, int diskState) {
     kxwin::CMainFrame* frame = Frame();
     auto* view = frame ? dynamic_cast<kxwin::CAppletView*>(frame->GetActiveView()) : nullptr;
-    if (view)
-        label(kxm_vd_general_ids::IDC_ICON)
-            .setIcon(&view->m_virtualDiskLarge, type + 6 * frame->MakeViewUpdater()->GetVirtualDiskState(model, u));
-    m_refreshing = 0;
+    if (view) label(kxm_vd_general_ids::IDC_ICON).setIcon(&view->m_virtualDiskLarge, type + 6 * diskState);
 }
 
 // ---------------------------------------------------------------- Settings
@@ -183,12 +189,8 @@ void CVDSettingsPage::RefreshFromModel() {
     const CStorageSetRecord* set = sheet->Set();
     RefreshHostFields(*unit);
     if (set) setItemText(kChunksize, set->Get("Set_Chunksize"));
-    for (const auto& [id, field] : {std::pair{kWriteback, "Unit_Writeback_Cache"}, {kWriteProtect, "Unit_Write_Protect"},
-                                    {kReadahead, "Unit_Readahead_Cache"}, {kReadCache, "Unit_Read_Cache"}})
-        button(id).setCheck(iequals(unit->Get(field), "enable") ? 1 : 0);
-    setItemText(kxm_vd_settings_ids::IDC_CYLINDERS, unit->Get("Unit_Num_Cyl"));
-    setItemText(kxm_vd_settings_ids::IDC_HEADS, unit->Get("Unit_Num_Heads"));
-    setItemText(kxm_vd_settings_ids::IDC_SECTORS, unit->Get("Unit_Num_Sectors_Track"));
+    for (const CacheBox& box : CacheBoxes()) button(box.id).setCheck(iequals(unit->Get(box.field), "enable") ? 1 : 0);
+    RefreshGeometry(*unit);
     enableItem(kChunksize, !iequals(unit->Get("Unit_Partition"), "enable"));
     auto rows = [this](bool copy, bool reconstruct, bool readSource, bool policy) {
         for (int id : {kCopy, kxm_vd_settings_ids::IDC_COPY_POLICY_LABEL}) showItem(id, copy);
@@ -229,9 +231,33 @@ void CVDSettingsPage::RefreshFromModel() {
         if (source && HidesPolicyOf(*source))
             for (int id : {kPolicy, kxm_vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, false);
     }
-    const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
-    if (app && app->m_viewFlags == 3) showItem(kWriteback, false);
+    if (HidesWriteback()) showItem(kWriteback, false);
     m_refreshing = 0;
+}
+
+std::span<const CVDSettingsPage::CacheBox> CVDSettingsPage::CacheBoxes() const {
+    static constexpr CacheBox boxes[] = {{kWriteback, "Unit_Writeback_Cache"},
+                                         {kReadCache, "Unit_Read_Cache"},
+                                         {kReadahead, "Unit_Readahead_Cache"},
+                                         {kWriteProtect, "Unit_Write_Protect"}};
+    return boxes;
+}
+
+void CVDSettingsPage::RefreshGeometry(const CUnitRecord& unit) {
+    setItemText(kxm_vd_settings_ids::IDC_CYLINDERS, unit.Get("Unit_Num_Cyl"));
+    setItemText(kxm_vd_settings_ids::IDC_HEADS, unit.Get("Unit_Num_Heads"));
+    setItemText(kxm_vd_settings_ids::IDC_SECTORS, unit.Get("Unit_Num_Sectors_Track"));
+}
+
+bool CVDSettingsPage::HidesWriteback() const {
+    const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
+    return app && app->m_viewFlags == 3;
+}
+
+bool CVDSettingsPage::CheckCaches() {
+    if (button(kWriteback).checked() && !button(kReadCache).checked())
+        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", kWriteback);
+    return true;
 }
 
 bool CVDSettingsPage::Refuse(const std::string& text, int focusId) {
@@ -258,7 +284,8 @@ bool CVDSettingsPage::OnApply() {
     if (!CheckTransfers()) return false;
     const std::string chunk = itemText(kChunksize);
     if (set && !chunk.empty()) {
-        if (!platform::numberWithin(chunk, 1, std::numeric_limits<int>::max())) return Refuse("The chunksize must be greater than 1.", kChunksize);
+        if (!platform::numberWithin(chunk, MinimumChunksize(), std::numeric_limits<int>::max()))
+            return Refuse("The chunksize must be greater than 1.", kChunksize);
         if (!iequals(chunk, set->Get("Set_Chunksize"))) {
             if (ui::messageBox(this,
                                "Warning:  If you change chunksize you will lose any data on your virtual disk!  If "
@@ -272,8 +299,7 @@ bool CVDSettingsPage::OnApply() {
             }
         }
     }
-    if (button(kWriteback).checked() && !button(kReadCache).checked())
-        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", kWriteback);
+    if (!CheckCaches()) return false;
     S.Set("Set_Name_Start", set ? set->Get("Set_Name_Start") : std::string());
     U.Set("Unit_Name_Start", unit.Get("Unit_Name_Start"));
 
@@ -299,11 +325,10 @@ bool CVDSettingsPage::OnApply() {
                 change(source->Get("Set_ReadSource"), underscoreFirstBlank(read), "Set_ReadSource", S);
         }
     }
-    for (const auto& [id, field] : {std::pair{kWriteback, "Unit_Writeback_Cache"}, {kReadCache, "Unit_Read_Cache"},
-                                    {kReadahead, "Unit_Readahead_Cache"}, {kWriteProtect, "Unit_Write_Protect"}}) {
+    for (const CacheBox& box : CacheBoxes()) {
         std::string value;
-        kxwin::CSubsystemHelper::GetCheckChange(unit.Get(field), button(id), value);
-        if (!value.empty()) U.Set(field, value);
+        kxwin::CSubsystemHelper::GetCheckChange(unit.Get(box.field), button(box.id), value);
+        if (!value.empty()) U.Set(box.field, value);
     }
     return CVirtualDiskPage::OnApply();
 }
@@ -335,21 +360,27 @@ std::unique_ptr<kxwin::CVirtualDiskPage> CAppletHelper::MakeVdSettingsPage() {
     return std::make_unique<CVDSettingsPage>();
 }
 
-void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
+void RunVirtualDiskSheet(const kxwin::CSubsystemHelper& helper, const std::string& unitName,
+                         kxwin::CVirtualDiskPage& general, kxwin::CVirtualDiskPage& settings,
+                         kxwin::CVirtualDiskPage& member) {
     CVirtualDisksheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
     sheet.SetTitle("Virtual Disk " + unitName, ui::kPropTitle);
-    const int unit = FindUnit(unitName);
+    const int unit = helper.FindUnit(unitName);
     sheet.SetUnitIndex(unit);
     if (unit < 0) return;
     int type = kxwin::kSetNone, state = kxwin::kStateGood;
-    sheet.SetSetIndex(GetUnitSet(CurrentModel(), unit, type, state));
+    sheet.SetSetIndex(helper.GetUnitSet(helper.CurrentModel(), unit, type, state));
+    sheet.AddPage(&general);
+    sheet.AddPage(&settings);
+    sheet.AddPage(&member);
+    sheet.DoModal();
+}
+
+void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     std::unique_ptr<CVDGenralPage> general = MakeVdGeneralPage();
     std::unique_ptr<kxwin::CVirtualDiskPage> settings = MakeVdSettingsPage();
     CVDmemberPage member;
-    sheet.AddPage(general.get());
-    sheet.AddPage(settings.get());
-    sheet.AddPage(&member);
-    sheet.DoModal();
+    RunVirtualDiskSheet(*this, unitName, *general, *settings, member);
 }
 
 void RegisterVirtualDiskSheetResources() {

@@ -5,6 +5,7 @@
 // that lists a raid10 member naming no storage set by its name.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "window/ui/virtual_disk_sheet.h"
@@ -27,6 +28,10 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnSetActive() override;
+    // The fill's steps: what names the unit besides its name (target ID, LUN, world wide LUN
+    // ID), and the icon of the set's type code and the unit's state code.
+    virtual void RefreshIdentity(const kxwin::CUnitRecord& unit);
+    virtual void ShowIcon(int type, int diskState);
 };
 
 class CVDSettingsPage : public kxwin::CVirtualDiskPage {
@@ -54,6 +59,20 @@ protected:
     virtual void RefreshDeviceUnit(const kxwin::CUnitRecord&) {}
     // The policy list is hidden for a set of this policy or support.
     virtual bool HidesPolicyOf(const kxwin::CStorageSetRecord& source) const;
+    // The unit's switch boxes and their fields, filled and compared alike.
+    struct CacheBox {
+        int id;
+        const char* field;
+    };
+    virtual std::span<const CacheBox> CacheBoxes() const;
+    // The unit's cylinders, heads and sectors per track.
+    virtual void RefreshGeometry(const kxwin::CUnitRecord& unit);
+    // The write-back box is hidden whatever the unit (both view flags set).
+    virtual bool HidesWriteback() const;
+    // The cache switches' check before anything is written (false after a refusal).
+    virtual bool CheckCaches();
+    // The least chunk size taken.
+    virtual int MinimumChunksize() const { return 1; }
     bool Refuse(const std::string& text, int focusId);
 
 private:
@@ -66,6 +85,12 @@ class CVDmemberPage : public kxwin::CVDmemberPage {
 protected:
     bool OnMissingMemberSet(int at, const std::string& name) override;
 };
+
+// The sheet of the unit of that name with the three pages: "Unknown Virtual Disk." and no
+// sheet when the model has no such unit.
+void RunVirtualDiskSheet(const kxwin::CSubsystemHelper& helper, const std::string& unitName,
+                         kxwin::CVirtualDiskPage& general, kxwin::CVirtualDiskPage& settings,
+                         kxwin::CVirtualDiskPage& member);
 
 void RegisterVirtualDiskSheetResources();
 

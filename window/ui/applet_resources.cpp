@@ -216,7 +216,7 @@ void deleteVirtualDisk() {
 }
 
 // The pages of the physical device sheet.
-void deviceGeneral() {
+void deviceGeneralDialog() {
     using namespace pd_general_ids;
     DialogTemplate t(IDD_PD_GENERAL, "General", r(0, 0, 250, 180));
     t.icon(IDC_ICON, r(7, 7, 20, 20));
@@ -320,6 +320,8 @@ void strings(const ProgramProfile& p) {
 
 }  // namespace
 
+void registerDeviceGeneralDialog() { deviceGeneralDialog(); }
+
 void registerSharedResources(const ProgramProfile& profile) {
     platform::viewctl::registerControlClass();
     aboutBox(profile);
@@ -332,7 +334,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     connectSerial();
     appletForm();
     deleteVirtualDisk();
-    deviceGeneral();
+    deviceGeneralDialog();
     deviceMembership();
     deviceSupport();
     viewContextMenu();

@@ -97,5 +97,8 @@ struct ProgramProfile;
 // and the document string from the profile). A program registers its menus, tool bars and
 // accelerators itself (CAppletApp::RegisterResources).
 void registerSharedResources(const ProgramProfile& profile);
+// The device sheet's General page (8554) as every program has it, for a program whose family
+// template replaced it.
+void registerDeviceGeneralDialog();
 
 }  // namespace kxwin

@@ -116,42 +116,49 @@ void CPDgenralPage::RefreshFromModel() {
     const CDeviceRecord* device = Device();
     CMainFrame* frame = Frame();
     if (device && frame) {
-        const int state = frame->MakeViewUpdater()->GetDeviceState(Model(), Sheet()->GetDeviceIndex());
-        std::string text;
-        int image = 0;
-        switch (state) {
-        case kDeviceFailed:
-            text = CSubsystemHelper::GetDisplayState("bad");
-            image = 1;
-            break;
-        case kDeviceUnused:
-            text = "Available";
-            image = 3;
-            break;
-        case kDeviceCopying:
-            text = "Reconstructing";
-            image = 2;
-            break;
-        case kDeviceSpare:
-            text = "Spare";
-            image = 4;
-            break;
-        default:
-            text = CSubsystemHelper::GetDisplayState(device->Get("Device_Status"));
-            break;
-        }
-        setItemText(pd_general_ids::IDC_STATE, text);
-        if (CAppletView* view = appletView()) label(pd_general_ids::IDC_ICON).setIcon(&view->m_deviceLarge, image);
+        ShowState(*device, frame->MakeViewUpdater()->GetDeviceState(Model(), Sheet()->GetDeviceIndex()));
         button(pd_general_ids::IDC_TRANSPORTABLE)
             .setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
         CSubsystemHelper::EnableDlgItem(*this, pd_general_ids::IDC_TRANSPORTABLE,
                                         device->Get("Device_UsedBy_Num") == "0");
-        ui::ComboBox& rate = combo(pd_general_ids::IDC_TRANSFER_RATE);
-        const std::string& transfer = device->Get("Device_Transfer");
-        rate.setCurSel(transfer.empty() ? -1 : rate.findString(-1, transfer));
+        SelectTransferRate(*device);
         setItemText(pd_general_ids::IDC_CAPACITY, CViewUpdater::FormatCapacity(device->Get("Device_Size")));
     }
     m_refreshing = 0;
+}
+
+void CPDgenralPage::ShowState(const CDeviceRecord& device, int stateCode) {
+    std::string text;
+    int image = 0;
+    switch (stateCode) {
+    case kDeviceFailed:
+        text = CSubsystemHelper::GetDisplayState("bad");
+        image = 1;
+        break;
+    case kDeviceUnused:
+        text = "Available";
+        image = 3;
+        break;
+    case kDeviceCopying:
+        text = "Reconstructing";
+        image = 2;
+        break;
+    case kDeviceSpare:
+        text = "Spare";
+        image = 4;
+        break;
+    default:
+        text = CSubsystemHelper::GetDisplayState(device.Get("Device_Status"));
+        break;
+    }
+    setItemText(pd_general_ids::IDC_STATE, text);
+    if (CAppletView* view = appletView()) label(pd_general_ids::IDC_ICON).setIcon(&view->m_deviceLarge, image);
+}
+
+void CPDgenralPage::SelectTransferRate(const CDeviceRecord& device) {
+    ui::ComboBox& rate = combo(pd_general_ids::IDC_TRANSFER_RATE);
+    const std::string& transfer = device.Get("Device_Transfer");
+    rate.setCurSel(transfer.empty() ? -1 : rate.findString(-1, transfer));
 }
 
 void CPDgenralPage::OnChange() {
@@ -259,13 +266,13 @@ bool CPDmemberPage::OnInitDialog() {
         if (platform::parseLeadingNumber<int>(count).value_or(0) < 1) return finish();
         for (const std::string& user : users) {
             const std::string* state = unitState(user);
-            AddRow(user, state ? *state : "UNKNOWN", "jbod", kSetNone);
+            AddRow(user, state ? *state : "UNKNOWN", "jbod", RowImage(kSetNone, kStateGood));
         }
         m_caption = "Member of (" + count + ") Virtual Disks:";
         return finish();
     }
     const CStorageSetRecord& set = model->storageSets[static_cast<std::size_t>(s)];
-    const int setImage = type + 5 * status;
+    const int setImage = RowImage(type, status);
     int counted = 0;
     if (set.Get("Set_UsedBy_Num") == "0") {
         AddRow(set.Get(names.setName), displayOf(set.Get("Set_State")), displayOf(set.Get("Set_Type")), setImage);
@@ -290,7 +297,7 @@ bool CPDmemberPage::OnInitDialog() {
             const std::string* parentUnitState = unitState(parentUser);
             if (!parentUnitState) continue;
             AddRow(parentUser, displayOf(*parentUnitState), displayOf(parent.Get("Set_Type")),
-                   parentType + 5 * parentStatus);
+                   RowImage(parentType, parentStatus));
             ++counted;
         }
     }
@@ -322,20 +329,26 @@ void CPDsupportPage::DoDataExchange(ui::DataExchange& dx) {
 
 // ---------------------------------------------------------------- the opener
 
-void CAppletHelper::ShowDeviceProperties(int port, int target) {
+void RunDeviceSheet(const CSubsystemHelper& helper, int port, int target, CPDgenralPage& general,
+                    CPDmemberPage& member, CPDsupportPage& support) {
     CDeviceSheet sheet(IDS_PROPERTIES_CAPTION, nullptr, 0);
-    const int index = FindDeviceByPortTarget(port, target);
+    const int index = helper.FindDeviceByPortTarget(port, target);
     sheet.SetDeviceIndex(index);
     if (index < 0) return;
-    sheet.SetTitle("Physical Device " + CurrentModel().devices[static_cast<std::size_t>(index)].Get(Profile().fields.deviceName),
+    sheet.SetTitle("Physical Device " +
+                       helper.CurrentModel().devices[static_cast<std::size_t>(index)].Get(helper.Profile().fields.deviceName),
                    ui::kPropTitle);
-    CPDgenralPage general;
-    CPDmemberPage member;
-    CPDsupportPage support;
     sheet.AddPage(&general);
     sheet.AddPage(&member);
     sheet.AddPage(&support);
     sheet.DoModal();
+}
+
+void CAppletHelper::ShowDeviceProperties(int port, int target) {
+    CPDgenralPage general;
+    CPDmemberPage member;
+    CPDsupportPage support;
+    RunDeviceSheet(*this, port, target, general, member, support);
 }
 
 }  // namespace kxwin

@@ -75,6 +75,10 @@ protected:
     void OnOK() override;
     // A user's change marks the page modified unless it fills itself or access is refused.
     void OnChange();
+    // The fill's steps: the state text and icon for the device's state code, and the
+    // transfer rate list's choice of the device's rate.
+    virtual void ShowState(const CDeviceRecord& device, int stateCode);
+    virtual void SelectTransferRate(const CDeviceRecord& device);
 };
 
 class CPDmemberPage : public CDevicePage {
@@ -87,6 +91,8 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnInitDialog() override;
     void AddRow(const std::string& name, const std::string& state, const std::string& level, int image);
+    // A row's picture in the virtual-disk image lists for a set's type and state codes.
+    virtual int RowImage(int type, int state) const { return type + 5 * state; }
 };
 
 class CPDsupportPage : public CDevicePage {
@@ -104,5 +110,12 @@ protected:
     int OnCreate() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 };
+
+class CSubsystemHelper;
+
+// The opening of the sheet for the device at a port and target: "Unknown device." and no sheet
+// when there is none there, else the sheet titled after the device with the three pages.
+void RunDeviceSheet(const CSubsystemHelper& helper, int port, int target, CPDgenralPage& general,
+                    CPDmemberPage& member, CPDsupportPage& support);
 
 }  // namespace kxwin

@@ -210,12 +210,7 @@ TEST_F(KxbProgram, RestartOfTheSelectedController) {
 
 // Over the drive letter a change goes straight to the controller (no lock is needed there).
 TEST_F(KxbProgram, MakeSpareOverTheDriveLetter) {
-    const std::string drive = attachDriveLetter();
-    runManager();
-    ASSERT_NE(automate(1, drive, "", "Tessaly for " + drive + ", Direct SCSI"), nullptr);
-    pump();
-    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-    pair->clearCommands();
+    ASSERT_NO_FATAL_FAILURE(startDriveLetter());
     selectDevice(5, 1);
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();

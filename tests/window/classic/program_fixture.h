@@ -58,6 +58,22 @@ protected:
         EXPECT_EQ(reg.names.size(), 1u);
         return reg.names.empty() ? std::string() : reg.names[0].name;
     }
+    // Started as the manager starts it over the drive letter of the unit the pair presents;
+    // the scan's commands are forgotten.
+    void startDriveLetter() {
+        const std::string drive = attachDriveLetter();
+        runManager();
+        ASSERT_NE(automate(1, drive, "", "Tessaly for " + drive + ", Direct SCSI"), nullptr);
+        pump();
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        pair->clearCommands();
+    }
+    // Ends the program and frees COM1, for the next start in the same test.
+    void endProgram() {
+        app.reset();
+        if (serial) serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
     // Starts as an OLE server, creates the document as the manager does, and hands it a
     // connection.
     kxwin::CAppletDoc* automate(long type, const std::string& name, const std::string& subsystem,

@@ -9,11 +9,14 @@
 #include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/classic/program_fixture.h"
 #include "tests/window/ui/torvel_fixture.h"
+#include "platform/ui/list_view.h"
 #include "platform/viewctl/physical_view_control.h"
 #include "window/classic/classic_app.h"
 #include "window/classic/classic_profile.h"
 #include "window/classic/ids/bhostport_ids.h"
 #include "window/classic/ids/general_ids.h"
+#include "window/classic/ids/vd_settings_ids.h"
+#include "window/ui/ids/pd_general_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/ids/security_check_ids.h"
@@ -28,7 +31,10 @@ protected:
     void SetUp() override {
         ThroughTorvel::SetUp();
         agentModelType = 6;
-        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb37Subsystem(), {"--restart-delay", "0"}));
+        // DISK50100 runs at 10 MHz for the device sheet.
+        kxsim::Subsystem s = kxsim::defaultKxb37Subsystem();
+        s.findDevice("DISK50100")->transferRate = "10";
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(s, {"--restart-delay", "0"}));
         ASSERT_NO_FATAL_FAILURE(startAgent());
         ASSERT_NO_FATAL_FAILURE(connectByAutomation());
     }
@@ -88,6 +94,42 @@ TEST_F(KxbThroughTorvel, TheControllerSheetSendsTheHostPortChainUnderTheLock) {
               (std::vector<std::string>{"set this time=17-dec-2026:9:15:00", "set this qvtp_allocation_class=7",
                                         "set other qvtp_allocation_class=7"}));
     expectLockFree();
+}
+
+// The device sheet of DISK50100 (a double click on its cell) and the virtual disk sheet of D0
+// (a double click on its row) send through the agent; kxsim's log has the commands, the
+// rescanned model the new values.
+TEST_F(KxbThroughTorvel, TheDeviceAndVirtualDiskSheetsSendThroughTheAgent) {
+    std::size_t mark = received().size();
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    user.dialog("Properties for Physical Device DISK50100").select(kxwin::pd_general_ids::IDC_TRANSFER_RATE, "5 MHz").ok();
+    givePassword();
+    ASSERT_TRUE(view->PhysicalView()->userDoubleClick(platform::viewctl::deviceCell(4, 1)));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSince(mark), (std::vector<std::string>{"set disk50100 transfer_rate_requested=5mhz"}));
+    kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+    const int d = frame()->GetHelper().FindDevice("DISK50100");
+    ASSERT_GE(d, 0);
+    EXPECT_EQ(model.devices[static_cast<std::size_t>(d)].Get("Device_Transfer"), "5");
+
+    ui::ListView& list = view->VirtualDiskList();
+    int row = 0;
+    while (row < list.itemCount() && list.itemText(row, 0) != "D0") ++row;
+    ASSERT_LT(row, list.itemCount());
+    user.dialog("Properties for Virtual Disk D0")
+        .page(1)
+        .set(classic::vd_settings_ids::IDC_MAX_TRANSFER, "1025")
+        .ok()
+        .set(classic::vd_settings_ids::IDC_MAX_TRANSFER, "1024")
+        .ok();
+    user.box(ui::IDOK, "The maximum cached transfer value must be between 1 and 1024.");
+    ASSERT_TRUE(list.userDoubleClick(row));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSince(mark), (std::vector<std::string>{"set d0 maximum_cached_transfer=1024"}));
+    const int u = frame()->GetHelper().FindUnit("D0");
+    ASSERT_GE(u, 0);
+    EXPECT_EQ(model.units[static_cast<std::size_t>(u)].Get("Unit_Cache_Transfer"), "1024");
 }
 
 }  // namespace
