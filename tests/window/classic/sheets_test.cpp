@@ -148,6 +148,18 @@ TEST_F(KxbSheets, AnUnchangedPageSendsNothingAndFamily48OffersTwentyMegahertz) {
     EXPECT_EQ(scans(), 0);
 }
 
+// Transportability of the free DISK50100 goes on by itself; the rate box left as it is sends
+// no rate.
+TEST_F(KxbSheets, TransportabilityOfAFreeDeviceIsSent) {
+    startOver(Way::Serial);
+    user.dialog("Properties for Physical Device DISK50100").check(pd::IDC_TRANSPORTABLE).ok();
+    doubleClickDevice(5, 1);
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), Texts{"Set DISK50100 transportable"});
+    EXPECT_TRUE(pair->snapshot().findDevice("DISK50100")->transportable);
+    EXPECT_EQ(device("DISK50100").Get("Device_Transportable"), "enable");
+}
+
 // A controller that answers the page's command with an error: the refusal is shown, nothing
 // is rescanned, the model keeps the device's rate and the page shows it again (Apply keeps
 // the sheet open; its second look still offers the old rate).
@@ -374,6 +386,53 @@ TEST_F(KxbSheets, TheGeneralPageAndAUnitOfUnknownStateWithoutPicture) {
         .cancel();
     frame()->GetHelper().ShowVirtualDiskProperties("D3");
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+}
+
+// The family 48 shows the host access ID; a new one is sent with the unit's other change.
+TEST_F(KxbSheets, Family48SendsTheHostAccessId) {
+    startOver(Way::Serial, [](kxsim::Subsystem& s) {
+        for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
+        s.findUnit("D0")->accessId = "ALL";
+    });
+    user.dialog("Properties for Virtual Disk D0")
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.findControl(vs::IDC_ACCESS_ID)->isVisible());
+            ui::ComboBox& access = d.combo(vs::IDC_ACCESS_ID);
+            EXPECT_EQ(access.itemText(access.curSel()), "All");
+            EXPECT_EQ(access.count(), 17);
+        })
+        .select(vs::IDC_ACCESS_ID, "3")
+        .ok();
+    openVirtualDisk("D0");
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), Texts{"set D0 access_id=3"});
+    EXPECT_EQ(pair->snapshot().findUnit("D0")->accessId, "3");
+}
+
+// F1 in either sheet opens the window help file at the sheet's first page.
+TEST_F(KxbSheets, HelpOpensTheWindowHelpAtTheFirstPage) {
+    startOver(Way::Serial);
+    const struct {
+        const char* title;
+        std::function<void()> open;
+        int topic;
+    } cases[] = {
+        {"Properties for Physical Device DISK10000", [&] { doubleClickDevice(1, 0); }, kxwin::IDD_PD_GENERAL},
+        {"Properties for Virtual Disk D1", [&] { openVirtualDisk("D1"); }, kxwin::IDD_VD_GENERAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ui::Transcript::clear();
+        user.dialog(c.title).help().cancel();
+        c.open();
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+        ASSERT_EQ(helps.size(), 1u);
+        EXPECT_NE(helps[0].file.find("brkxm.hlp"), std::string::npos) << helps[0].file;
+        EXPECT_EQ(helps[0].a, static_cast<int>(ui::HELP_CONTEXT));
+        EXPECT_EQ(helps[0].b, c.topic);
+    }
 }
 
 TEST_F(KxbSheets, AUnitNotInTheModelIsAnUnknownVirtualDisk) {
