@@ -73,10 +73,17 @@ void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
 CControllerSettings::CControllerSettings() : CSheetPage(kPageCommLun, kCommLunRule) {}
 
 void CControllerSettings::RefreshFromModel() {
+    // The cache page's apply reloads this page before this page's own apply reads the mode:
+    // a mode the user chose stays until then.
+    const bool chosen = isModified();
+    const int floating = button(comm_lun_ids::IDC_FLOATING).checked();
     kxwin::CControllerSettings::RefreshFromModel();
-    // The target is named beside its value here.
     Filling filling(m_filling);
+    // The target is named beside its value here.
     showItem(comm_lun_ids::IDC_TARGET_LABEL, true);
+    if (!chosen) return;
+    button(comm_lun_ids::IDC_FLOATING).setCheck(floating);
+    button(comm_lun_ids::IDC_FIXED).setCheck(floating == 1 ? 0 : 1);
 }
 
 }  // namespace classic

@@ -18,6 +18,7 @@
 #include "window/classic/ids/hostport48_ids.h"
 #include "window/classic/ids/nhostport_ids.h"
 #include "window/classic/ids/ncache_ids.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/applet_resources.h"
 
 namespace ui = platform::ui;
@@ -356,6 +357,47 @@ TEST_F(KxbPagesOfOtherPrograms, TheKldbHostPathPage) {
     classic::CNcontrollerCache cache;
     run({&general, &hostPort, &cache});
     EXPECT_EQ(changesSent(), (Texts{"set this brtp_allocation_class=4", "set other brtp_allocation_class=4"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The Communications LUN page of a family "48" pair: an enabled LUN shows its address and
+// lets the mode be chosen, which the application keeps (the page sends nothing for it), also
+// when the cache page's apply ran before this page's; a disabled one greys the mode out. F1
+// on every page opens topic 113 of the window's help.
+TEST_F(KxbControllerSheet, CommunicationsLunPageAndHelp) {
+    namespace lun = classic::comm_lun_ids;
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        startWith([&](kxsim::Subsystem& s) {
+            for (kxsim::Controller& k : s.controllers) {
+                k.model = "KXB48";
+                k.commandLun = enabled;
+            }
+        });
+        ui::Transcript::clear();
+        auto& sheet = user.dialog(kSheet);
+        for (int page = 0; page < 4; ++page) sheet.page(page).help();
+        sheet.then([&](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(lun::IDC_STATE), enabled ? "Zelt virtual lun enabled." : "Zelt virtual lun disabled.");
+            EXPECT_EQ(d.findControl(lun::IDC_FLOATING)->isEnabled(), enabled);
+            EXPECT_EQ(d.itemText(lun::IDC_LUN).empty(), !enabled);
+            EXPECT_TRUE(d.findControl(lun::IDC_TARGET_LABEL)->isVisible());
+        });
+        if (enabled) sheet.check(lun::IDC_FLOATING).ok();
+        else sheet.cancel();
+        open();
+        const auto help = ui::Transcript::of(ui::EffectKind::Help);
+        EXPECT_EQ(help.size(), 4u);
+        for (const auto& h : help) EXPECT_EQ(h.b, 113);
+        EXPECT_TRUE(changesSent().empty());
+        EXPECT_EQ(kxwin::CAppletApp::Get()->m_viewFlags & 1, enabled ? 1 : 0);
+        app.reset();
+        serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
 }
 
 }  // namespace
