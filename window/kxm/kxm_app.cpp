@@ -1,13 +1,14 @@
 #include "window/kxm/kxm_app.h"
 
 #include "platform/ui/effects.h"
-#include "window/classic/classic_helper.h"
 #include "window/classic/classic_view_updater.h"
 #include "window/kxb59/kxb59_dialogs.h"
 #include "window/kxm/kxm_command.h"
+#include "window/kxm/kxm_helper.h"
 #include "window/kxm/kxm_profile.h"
 #include "window/kxm/kxm_session.h"
 #include "window/kxm/kxm_view.h"
+#include "window/kxm/kxm_wizard.h"
 #include "window/kxm59/kxm59_code_load.h"
 
 namespace kxm {
@@ -19,7 +20,7 @@ std::unique_ptr<kxwin::CSubsystemSession> CKxmFrame::MakeSession(kxwin::Connecti
 }
 
 std::unique_ptr<kxwin::CSubsystemHelper> CKxmFrame::MakeHelper() {
-    return std::make_unique<classic::CSubsystemHelper>(*this);
+    return std::make_unique<CSubsystemHelper>(*this);
 }
 
 std::unique_ptr<kxwin::CConnectSerialDlg> CKxmFrame::MakeSerialDialog() {
@@ -37,7 +38,7 @@ void CKxmFrame::RunSoftwareLoad() {
     if (load.DoModal() != platform::ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
 }
 
-CKxmApp::CKxmApp() : CKxm59App(kxmProfile()) {}
+CKxmApp::CKxmApp() : CKxm59App(kxmProfile()) { RegisterWizardResources(); }
 
 std::unique_ptr<kxwin::CMainFrame> CKxmApp::MakeMainFrame() { return std::make_unique<CKxmFrame>(); }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/ui/add_virtual_disk_sheet.h"
@@ -129,7 +130,9 @@ public:
 
     CAvdOptions();
 
-    void EnableOptionControls();
+    virtual void EnableOptionControls();
+    // The page offers the error mode (and the read caches and write protect).
+    bool OffersErrorMode() const { return m_controls.readCachesAndErrorMode; }
     void FillTargetButtons();
     void UpdateLunButtons(int targetButton);
 
@@ -142,23 +145,43 @@ public:
     int m_defaultsLevel = -1;
 
 protected:
+    // What a family's template of the page holds: its target buttons, and whether it offers
+    // the readahead and read caches, write protect and the error mode.
+    struct Controls {
+        int firstTarget;
+        int targets;
+        bool readCachesAndErrorMode;
+    };
+    explicit CAvdOptions(const Controls& controls);
+
     int OnCreate() override;
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnSetActive() override;
     int OnWizardNext() override;
 
-private:
+    // A target whose LUNs are nearly all taken gives way to the next one.
+    virtual bool TargetsGiveWay() const { return true; }
+    // The target buttons' captions in order: the IDs of both host ports, merged.
+    virtual std::vector<std::string> TargetLabels(const kxwin::CControllerRecord& thisController) const;
+    // The target and LUN texts of the communications LUNs whose addresses units cannot
+    // take: family "59"'s two.
+    virtual std::vector<std::pair<std::string, std::string>> CommunicationsLuns(
+        const kxwin::CControllerRecord& thisController) const;
+    // The selected entry's device is at the remote site.
+    virtual bool RemoteDevice(const std::string& name) const;
     // The first selected entry is a partition or an available device group.
     bool SpecialFirstEntry() const;
+
+    const Controls m_controls;
+
+private:
     void AssignDefaults();
     void HandOn();
     void OnStripSizeChange();
     bool Refuse(const std::string& text);
     // 1 when a storage set of the model supports disaster tolerance.
     bool AnyDtSupportSet() const;
-    // The selected entry's device is at the remote site.
-    bool RemoteDevice(const std::string& name) const;
 };
 
 // What the user chose for the new set and unit, as the confirmation page hands it on.
@@ -213,6 +236,9 @@ private:
     bool m_initialized = false;
 };
 
+// The controls of this family's confirmation template.
+const AvdConfirmControls& AvdConfirmControlsOf131();
+
 // Page 5.
 class CAvdConfirm : public CAvdFamilyConfirm {
 public:
@@ -221,6 +247,9 @@ public:
     std::string m_accessId, m_target, m_lun, m_errorMode;
 
 protected:
+    // A family's template of the page with the same texts of its own.
+    explicit CAvdConfirm(const AvdConfirmControls& controls);
+
     void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
     std::optional<AvdSetChoices> Choices() const override;
     int MemberEntries() const override { return 48; }
@@ -280,8 +309,12 @@ bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, k
 // "&Add Virtual Disk..." of the look-up object: nothing while a file is viewed or without
 // modify access; the configuration lock from before the wizard until after its result has
 // been sent (Finish or not); each run from empty wizard records; after Finish the set and
-// unit under the status window, the program's end on a lost agent, the rescan and repaint.
+// unit under the status window (unless the result names no container: said, nothing sent),
+// the program's end on a lost agent, the rescan and repaint.
 void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard);
+// Why a wizard's result cannot be sent: it names no container (all names of the new set's
+// prefix were taken); empty when it can.
+std::string AvdUnnamedSetRefusal(kxwin::CSubsystemHelper& helper);
 
 // The dialog templates of the last two pages.
 void RegisterWizardResources();

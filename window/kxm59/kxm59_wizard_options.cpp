@@ -103,9 +103,11 @@ Blocks AvdFullCapacity(int level, int n, Blocks m, bool partitionChosen) {
 
 // ---------------------------------------------------------------- page 4: options
 
-CAvdOptions::CAvdOptions() : CAvdPage(IDD_AVD_OPTIONS) {
-    for (int k = 0; k < kTargets; ++k)
-        onNotify(kFirstTarget + k, ui::BN_CLICKED, [this, k](ui::Notification&) { UpdateLunButtons(k); });
+CAvdOptions::CAvdOptions() : CAvdOptions(Controls{kFirstTarget, kTargets, true}) {}
+
+CAvdOptions::CAvdOptions(const Controls& controls) : CAvdPage(IDD_AVD_OPTIONS), m_controls(controls) {
+    for (int k = 0; k < m_controls.targets; ++k)
+        onNotify(m_controls.firstTarget + k, ui::BN_CLICKED, [this, k](ui::Notification&) { UpdateLunButtons(k); });
     onNotify(kMaxTransfer, ui::EN_CHANGE, [this](ui::Notification&) { m_maxTransfer = itemText(kMaxTransfer); });
     onNotify(kStripSize, ui::EN_CHANGE, [this](ui::Notification&) { OnStripSizeChange(); });
     onNotify(kWriteback, ui::BN_CLICKED, [this](ui::Notification&) { m_writeback = isDlgButtonChecked(kWriteback); });
@@ -156,8 +158,9 @@ void CAvdOptions::EnableOptionControls() {
     enableItem(kAccessId, true);
     enableItem(kWriteback, true);
     if (SpecialFirstEntry()) {
-        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration, kErrorMode})
+        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration})
             enableItem(id, false);
+        if (m_controls.readCachesAndErrorMode) enableItem(kErrorMode, false);
         return;
     }
     enableItem(kSaveConfiguration, true);
@@ -177,7 +180,7 @@ void CAvdOptions::EnableOptionControls() {
     enableItem(kReadSource, o->readSourceOn);
     enableItem(kReconstruct, o->reconstructOn);
     enableItem(kCopySpeed, o->copyOn);
-    enableItem(kErrorMode, level == kxwin::kRaid1 && AnyDtSupportSet());
+    if (m_controls.readCachesAndErrorMode) enableItem(kErrorMode, level == kxwin::kRaid1 && AnyDtSupportSet());
 
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
@@ -199,28 +202,34 @@ void CAvdOptions::EnableOptionControls() {
     }
 }
 
-void CAvdOptions::FillTargetButtons() {
-    const kxwin::CSubsystemModel* model = Model();
-    const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
+std::vector<std::string> CAvdOptions::TargetLabels(const kxwin::CControllerRecord& first) const {
     auto targets = [&](const char* count, const char* list) {
         std::vector<int> ids;
-        if (!first) return ids;
-        const std::size_t n = std::min<std::size_t>(std::max(0, number(first->Get(count))), first->ListLength(list));
-        for (std::size_t i = 0; i < n; ++i) ids.push_back(number(first->Entry(list, i)));
+        const std::size_t n = std::min<std::size_t>(std::max(0, number(first.Get(count))), first.ListLength(list));
+        for (std::size_t i = 0; i < n; ++i) ids.push_back(number(first.Entry(list, i)));
         return ids;
     };
     const std::vector<int> port1 = targets("Controller_Scsi_Target_Num", "Controller_Scsi_Target");
     const std::vector<int> port2 = targets("Controller_Scsi_Target_Num2", "Controller_Scsi_Target2");
     std::vector<std::string> labels;
     std::size_t a = 0, b = 0;
-    while (labels.size() < static_cast<std::size_t>(kTargets) && (a < port1.size() || b < port2.size())) {
+    while (labels.size() < static_cast<std::size_t>(m_controls.targets) && (a < port1.size() || b < port2.size())) {
         if (b < port2.size() && (a >= port1.size() || port2[b] <= port1[a])) labels.push_back(std::to_string(port2[b++]));
         else labels.push_back(std::to_string(port1[a++]));
     }
-    for (int k = 0; k < kTargets; ++k) {
+    return labels;
+}
+
+void CAvdOptions::FillTargetButtons() {
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
+    std::vector<std::string> labels = first ? TargetLabels(*first) : std::vector<std::string>{};
+    if (labels.size() > static_cast<std::size_t>(m_controls.targets)) labels.resize(static_cast<std::size_t>(m_controls.targets));
+    const int button0 = m_controls.firstTarget;
+    for (int k = 0; k < m_controls.targets; ++k) {
         const bool labelled = static_cast<std::size_t>(k) < labels.size();
-        setItemText(kFirstTarget + k, labelled ? labels[static_cast<std::size_t>(k)] : std::string());
-        enableItem(kFirstTarget + k, labelled);
+        setItemText(button0 + k, labelled ? labels[static_cast<std::size_t>(k)] : std::string());
+        enableItem(button0 + k, labelled);
     }
     const int buttons = static_cast<int>(labels.size());
     if (buttons == 0) return;
@@ -240,10 +249,10 @@ void CAvdOptions::FillTargetButtons() {
                 m_target = k;
                 continue;
             }
-            enableItem(kFirstTarget + k, false);
-            checkDlgButton(kFirstTarget + k, 0);
+            enableItem(button0 + k, false);
+            checkDlgButton(button0 + k, 0);
         }
-    } else if (model) {
+    } else if (model && TargetsGiveWay()) {
         // A target whose LUNs are nearly all taken gives way to the next one.
         for (;;) {
             const int id = number(labels[static_cast<std::size_t>(m_target)]);
@@ -254,11 +263,18 @@ void CAvdOptions::FillTargetButtons() {
                 if (target == id) ++count;
             }
             if (count < 7 || m_target + 1 >= buttons) break;
-            checkDlgButton(kFirstTarget + m_target, 0);
+            checkDlgButton(button0 + m_target, 0);
             ++m_target;
         }
     }
-    for (int k = 0; k < kTargets; ++k) checkDlgButton(kFirstTarget + k, k == m_target ? 1 : 0);
+    for (int k = 0; k < m_controls.targets; ++k) checkDlgButton(button0 + k, k == m_target ? 1 : 0);
+}
+
+std::vector<std::pair<std::string, std::string>> CAvdOptions::CommunicationsLuns(
+    const kxwin::CControllerRecord& first) const {
+    if (!iequals(first.Get("Controller_Family"), "59")) return {};
+    return {{first.Get("Controller_Virtual_Target"), first.Get("Controller_Virtual_Lun")},
+            {first.Get("Controller_Virtual_Target2"), first.Get("Controller_Virtual_Lun2")}};
 }
 
 void CAvdOptions::UpdateLunButtons(int targetButton) {
@@ -267,8 +283,8 @@ void CAvdOptions::UpdateLunButtons(int targetButton) {
         enableItem(kFirstLun + l, true);
         checkDlgButton(kFirstLun + l, 0);
     }
-    if (targetButton < 0 || targetButton >= kTargets) return;
-    const std::string t = itemText(kFirstTarget + targetButton);
+    if (targetButton < 0 || targetButton >= m_controls.targets) return;
+    const std::string t = itemText(m_controls.firstTarget + targetButton);
     auto mark = [&](int lun, bool uncheck) {
         if (lun < 0 || lun >= kLuns) return;
         enableItem(kFirstLun + lun, false);
@@ -280,10 +296,9 @@ void CAvdOptions::UpdateLunButtons(int targetButton) {
     const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
     const bool fixed = !app || (app->m_viewFlags & 1) == 0;
     // With a fixed communications LUN its address is not free for units.
-    if (first && iequals(first->Get("Controller_Family"), "59") && fixed)
-        for (const auto& [target, lun] : {std::pair{"Controller_Virtual_Target", "Controller_Virtual_Lun"},
-                                          {"Controller_Virtual_Target2", "Controller_Virtual_Lun2"}})
-            if (first->Get(target) == t && !iequals(first->Get(lun), "disable")) mark(number(first->Get(lun)), false);
+    if (first && fixed)
+        for (const auto& [target, lun] : CommunicationsLuns(*first))
+            if (target == t && !iequals(lun, "disable")) mark(number(lun), false);
     if (model)
         for (const kxwin::CUnitRecord& u : model->units) {
             int lun = 0, target = 0;
@@ -323,7 +338,8 @@ void CAvdOptions::OnStripSizeChange() { TakeStripSizeEntry(*this, kStripSize, m_
 
 bool CAvdOptions::OnInitDialog() {
     FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
-    for (const char* item : {"Normal", "FailSafe"}) combo(kErrorMode).addString(item);
+    if (m_controls.readCachesAndErrorMode)
+        for (const char* item : {"Normal", "FailSafe"}) combo(kErrorMode).addString(item);
     combo(kAccessId).addString("ALL");
     for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
     CAvdPage::OnInitDialog();
@@ -340,18 +356,20 @@ void CAvdOptions::DoDataExchange(ui::DataExchange& dx) {
     dx.text(kStripSize, m_stripSize);
     dx.text(kMaxTransfer, m_maxTransfer);
     dx.check(kWriteback, m_writeback);
-    dx.check(kReadahead, m_readahead);
-    dx.check(kReadCache, m_readCache);
-    dx.check(kWriteProtect, m_writeProtect);
+    if (m_controls.readCachesAndErrorMode) {
+        dx.check(kReadahead, m_readahead);
+        dx.check(kReadCache, m_readCache);
+        dx.check(kWriteProtect, m_writeProtect);
+        dx.comboText(kErrorMode, m_errorMode);
+    }
     dx.comboText(kCopySpeed, m_copySpeed);
     dx.comboText(kReadSource, m_readSource);
     dx.comboText(kReconstruct, m_reconstruct);
     dx.comboText(kPolicy, m_policy);
     dx.check(kSaveConfiguration, m_saveConfiguration);
     dx.comboText(kAccessId, m_accessId);
-    dx.comboText(kErrorMode, m_errorMode);
     dx.radio(kFirstLun, m_lun);
-    dx.radio(kFirstTarget, m_target);
+    dx.radio(m_controls.firstTarget, m_target);
     if (dx.failed()) return;
     if (m_handOn) {
         HandOn();
@@ -376,7 +394,7 @@ void CAvdOptions::HandOn() {
     confirm->m_maxTransfer = m_maxTransfer;
     confirm->m_accessId = m_accessId;
     confirm->m_errorMode = m_errorMode;
-    confirm->m_target = m_target >= 0 ? itemText(kFirstTarget + m_target) : std::string();
+    confirm->m_target = m_target >= 0 ? itemText(m_controls.firstTarget + m_target) : std::string();
     confirm->m_lun = m_lun >= 0 ? itemText(kFirstLun + m_lun) : std::string();
 }
 
@@ -396,7 +414,7 @@ int CAvdOptions::OnWizardNext() {
         Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
         return ui::kWizardStay;
     }
-    if (isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache)) {
+    if (m_controls.readCachesAndErrorMode && isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache)) {
         Refuse("Writeback cache cannot be enabled when read cache is disabled.");
         gotoDlgCtrl(kWriteback);
         return ui::kWizardStay;
@@ -507,7 +525,11 @@ constexpr AvdConfirmControls kConfirmControls = [] {
 
 }  // namespace
 
-CAvdConfirm::CAvdConfirm() : CAvdFamilyConfirm(IDD_AVD_CONFIRM, kConfirmControls) {}
+const AvdConfirmControls& AvdConfirmControlsOf131() { return kConfirmControls; }
+
+CAvdConfirm::CAvdConfirm() : CAvdConfirm(kConfirmControls) {}
+
+CAvdConfirm::CAvdConfirm(const AvdConfirmControls& controls) : CAvdFamilyConfirm(IDD_AVD_CONFIRM, controls) {}
 
 void CAvdConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(kxm_avd_confirm_ids::IDC_ACCESS_ID, m_accessId);
@@ -528,7 +550,7 @@ void CAvdConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
     if (!options) return;
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Access_Id", options->m_accessId);
-    unit.Set("Error_Mode", options->m_errorMode);
+    if (options->OffersErrorMode()) unit.Set("Error_Mode", options->m_errorMode);
 }
 
 }  // namespace kxm59

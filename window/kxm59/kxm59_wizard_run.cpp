@@ -1,5 +1,6 @@
 // "&Add Virtual Disk..." of Kxm59Window: the configuration lock is held from before the
 // wizard opens until after its result has been sent, whatever the way out.
+#include "platform/ui/effects.h"
 #include "window/command/cli_command.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/kxm59/kxm59_wizard.h"
@@ -38,6 +39,21 @@ void CAppletHelper::AddVirtualDisk() {
     RunAddVirtualDisk(*this, [this] { return RunWizard(); });
 }
 
+std::string AvdUnnamedSetRefusal(kxwin::CSubsystemHelper& helper) {
+    if (!helper.PendingUnit().Get("Unit_Name_Start").empty()) return {};
+    const std::string& type = helper.PendingStorageSet().Get("Set_Type");
+    for (int level = kxwin::kRaid0; level < kxwin::kJbod; ++level) {
+        if (kxwin::AvdSetKeyword(level) != type) continue;
+        const std::string prefix = AvdGroupPrefix(level);
+        bool allTaken = true;
+        for (int i = 0; i < 1000 && allTaken; ++i) allTaken = helper.FindSet(prefix + std::to_string(i)) >= 0;
+        if (allTaken)
+            return "No name is left for the new device group: " + prefix + "0 to " + prefix +
+                   "999 are all taken. Nothing was sent to the subsystem.";
+    }
+    return "The new virtual disk has no device group or device to go on. Nothing was sent to the subsystem.";
+}
+
 void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard) {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
@@ -52,6 +68,13 @@ void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool
     helper.ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
     helper.ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
     if (!wizard()) return;
+    // Without a container the set command would go out nameless and name the set after its
+    // first member, and the unit would go on nothing.
+    if (const std::string refusal = AvdUnnamedSetRefusal(helper); !refusal.empty()) {
+        ui::messageBox(frame, refusal, std::string(kxwin::CCliCommand::kTitleAddVirtualDisk),
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
 
     std::unique_ptr<kxwin::CCliCommand> command = frame->MakeComposer();
     std::unique_ptr<kxwin::CViewUpdater> updater = frame->MakeViewUpdater();

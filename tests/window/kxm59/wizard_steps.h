@@ -30,7 +30,7 @@ constexpr int kRaid0 = kxwin::avd_raid_level_ids::IDC_STRIPED, kRaid1 = kxwin::a
               kJbod = kxwin::avd_raid_level_ids::IDC_INDIVIDUAL;
 
 inline std::string diskName(int port, int target) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "DISK%d%02d00", port, target);
     return name;
 }

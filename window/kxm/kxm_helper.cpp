@@ -1,0 +1,11 @@
+#include "window/kxm/kxm_helper.h"
+
+#include "window/kxm/kxm_wizard.h"
+
+namespace kxm {
+
+void CSubsystemHelper::AddVirtualDisk() {
+    kxm59::RunAddVirtualDisk(*this, [] { return RunWizard(); });
+}
+
+}  // namespace kxm

@@ -1,0 +1,19 @@
+// KxmWindow's look-up object: the older generation's (KxbWindow's) with the family's Add
+// Virtual Disk run.
+#pragma once
+
+#include "window/classic/classic_helper.h"
+
+namespace kxm {
+
+class CSubsystemHelper : public classic::CSubsystemHelper {
+public:
+    using classic::CSubsystemHelper::CSubsystemHelper;
+
+    // Kxm59Window's run (offline or refused access: nothing; the configuration lock around
+    // the wizard, given back after Cancel too; the set and unit; the rescan) with this
+    // program's wizard.
+    void AddVirtualDisk() override;
+};
+
+}  // namespace kxm

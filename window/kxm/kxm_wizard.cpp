@@ -1,0 +1,99 @@
+// KxmWindow's Add Virtual Disk wizard pages over Kxm59Window's.
+#include "window/kxm/kxm_wizard.h"
+
+#include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
+#include "platform/ui/property_sheet.h"
+#include "window/classic/classic_wizard.h"
+#include "window/command/subsystem_helper.h"
+#include "window/kxm/ids/kxm_avd_options_ids.h"
+#include "window/ui/main_frame.h"
+
+namespace kxm {
+
+namespace ui = platform::ui;
+using platform::iequals;
+namespace ids = kxm_avd_options_ids;
+
+// Kxm59Window's page code names the controls by its own constants: this program's template
+// must give them the same numbers.
+static_assert(ids::IDC_WRITEBACK == kxm59::CAvdOptions::kWriteback);
+static_assert(ids::IDC_SAVE_CONFIGURATION == kxm59::CAvdOptions::kSaveConfiguration);
+static_assert(ids::IDC_STRIP_SIZE == kxm59::CAvdOptions::kStripSize);
+static_assert(ids::IDC_MAX_TRANSFER == kxm59::CAvdOptions::kMaxTransfer);
+static_assert(ids::IDC_ACCESS_ID == kxm59::CAvdOptions::kAccessId);
+static_assert(ids::IDC_POLICY == kxm59::CAvdOptions::kPolicy);
+static_assert(ids::IDC_RECONSTRUCT == kxm59::CAvdOptions::kReconstruct);
+static_assert(ids::IDC_COPY_SPEED == kxm59::CAvdOptions::kCopySpeed);
+static_assert(ids::IDC_READ_SOURCE == kxm59::CAvdOptions::kReadSource);
+static_assert(ids::IDC_LUN_0 == kxm59::CAvdOptions::kFirstLun);
+
+namespace {
+int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
+}  // namespace
+
+// ---------------------------------------------------------------- page 4
+
+CAvdOptions::CAvdOptions() : kxm59::CAvdOptions(Controls{ids::IDC_TARGET_0, kTargets, false}) {}
+
+bool CAvdOptions::Family48() const { return iequals(ThisControllerField("Controller_Family"), "48"); }
+
+int CAvdOptions::OnCreate() {
+    if (kxm59::CAvdOptions::OnCreate() == -1) return -1;
+    m_accessId = Family48() ? "ALL" : "";
+    return 0;
+}
+
+std::vector<std::string> CAvdOptions::TargetLabels(const kxwin::CControllerRecord& thisController) const {
+    std::vector<std::string> labels;
+    const std::size_t listed = thisController.ListLength("Controller_Scsi_Target");
+    const int count = number(thisController.Get("Controller_Scsi_Target_Num"));
+    for (std::size_t i = 0; i < listed && static_cast<int>(i) < count && i < static_cast<std::size_t>(kTargets); ++i)
+        labels.push_back(thisController.Entry("Controller_Scsi_Target", i));
+    return labels;
+}
+
+std::vector<std::pair<std::string, std::string>> CAvdOptions::CommunicationsLuns(
+    const kxwin::CControllerRecord& thisController) const {
+    if (!iequals(thisController.Get("Controller_Family"), "48")) return {};
+    return {{thisController.Get("Controller_Virtual_Target"), thisController.Get("Controller_Virtual_Lun")}};
+}
+
+void CAvdOptions::EnableOptionControls() {
+    kxm59::CAvdOptions::EnableOptionControls();
+    enableItem(kAccessId, Family48());
+    // A unit on a device that moves between subsystems takes no write-back switch.
+    bool transportable = false;
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    const kxwin::CSubsystemModel* model = Model();
+    const kxwin::CSubsystemHelper* helper = Helper();
+    if (Level() == kxwin::kJbod && devices && devices->SelectedCount() > 0 && model && helper) {
+        const int d = helper->FindDevice(*model, devices->SelectedRow(0).name);
+        transportable = d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable");
+    }
+    showItem(kWriteback, !transportable);
+}
+
+// ---------------------------------------------------------------- page 5
+
+namespace {
+kxm59::AvdConfirmControls confirmControls() {
+    kxm59::AvdConfirmControls controls = kxm59::AvdConfirmControlsOf131();
+    controls.writeProtect = controls.readCache = controls.readahead = 0;
+    return controls;
+}
+}  // namespace
+
+CAvdConfirm::CAvdConfirm() : kxm59::CAvdConfirm(confirmControls()) {}
+
+// ---------------------------------------------------------------- the run
+
+bool RunWizard() {
+    classic::CAvdSelectDevices devices;
+    CAvdOptions options;
+    CAvdConfirm confirm;
+    return kxm59::RunAvdWizard(devices, options, confirm);
+}
+
+}  // namespace kxm
