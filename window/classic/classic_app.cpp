@@ -116,10 +116,11 @@ void CKxbFrame::OnConfigurationLoadFile() {
 
 // ---------------------------------------------------------------- application
 
-CKxbApp::CKxbApp() : CKxbApp(classicProfile(), GenerationMenus()) {}
+CKxbApp::CKxbApp() : CKxbApp(classicProfile(), GenerationMenus(), {}) {}
 
-CKxbApp::CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& menus) : CKxm59App(profile) {
-    RegisterWizardResources();
+CKxbApp::CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& menus, const ResourceStyle& resources)
+    : CKxm59App(profile) {
+    RegisterWizardResources(resources.accessIdEnabled);
     // The software load has no menu item of its own here.
     kxm59::RegisterMenus(profile, menus);
     CCodeLoadDlg::RegisterResources();

@@ -54,8 +54,14 @@ public:
     CKxbApp();
 
 protected:
+    // How a program built on this one has the generation's other resources.
+    struct ResourceStyle {
+        // The host access ID label and list of the wizard's options page (9008) are enabled
+        // in its template.
+        bool accessIdEnabled = false;
+    };
     // A program built on this one: its own profile, these resources with its menus' style.
-    CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& menus);
+    CKxbApp(const kxwin::ProgramProfile& profile, const kxm59::MenuStyle& menus, const ResourceStyle& resources);
     // The generation's menus: no software load item, the older server menus, "&Toolbar" of
     // the stand-alone menu without its check mark.
     static kxm59::MenuStyle GenerationMenus() {

@@ -1,6 +1,7 @@
 // KxnWindow's application object and main frame: KxbWindow's with the KXN profile, its
-// menus ("&Toolbar" of the stand-alone menu marked from the start) and the host-path
-// composer.
+// menus ("&Toolbar" of the stand-alone menu marked from the start), the wizard's options page
+// with its host access ID list enabled, the host-path composer and the look-up object of the
+// KLDB host path page.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,9 @@ namespace kxn {
 class CKxnFrame : public classic::CKxbFrame {
 public:
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
+
+protected:
+    std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
 };
 
 class CKxnApp : public classic::CKxbApp {
