@@ -223,6 +223,27 @@ TEST_F(KxbWizard, FinishMakesTheSetAndUnitInTheEmulatorAndTheRescannedModel) {
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
 }
 
+// Over the drive letter of a unit the pair presents, by automation.
+TEST_F(KxbWizard, FinishOverADriveLetterReachesThePair) {
+    const std::string drive = attachDriveLetter();
+    runManager();
+    ASSERT_NE(automate(1, drive, "", "Tessaly for E:, Direct SCSI"), nullptr);
+    pump();
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    ASSERT_EQ(frame()->m_session->GetType(), kxwin::ConnectionType::Scsi);
+    pair->clearCommands();
+    Step& step = wizard().click(kRaid1).next().then(choose({"DISK50100", "DISK60100"})).next().next();
+    finishAs(step, "D20");
+    run();
+    const Texts sent = changesSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].rfind("add mirrorset DvGrpM0 DISK50100 DISK60100", 0), 0u) << ::testing::PrintToString(sent);
+    const kxsim::Unit* unit = pair->snapshot().findUnit("D20");
+    ASSERT_NE(unit, nullptr) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(platform::iequals(unit->uses, "DvGrpM0"));
+    EXPECT_TRUE(modelHasUnit("D20"));
+}
+
 // The free space after R1's two partitions is its partition 3: only the partition and the unit
 // are made, also when a device moved in after it and out again had emptied the choice.
 TEST_F(KxbWizard, AFreeSpaceRowOfAPartitionedRaidsetMakesOnlyThePartitionAndTheUnit) {
@@ -259,10 +280,8 @@ TEST_F(KxbWizard, AGroupInOneRunAndDevicesInTheNextEachGetTheirOwnCommands) {
         s.devices.push_back(disk(1, 2, 100000));
         s.devices.push_back(disk(2, 2, 100000));
         s.sortDevices();
-        kxsim::StorageSet g;
-        g.name = "SG";
-        g.type = "stripeset";
-        g.members = {diskName(1, 2), diskName(2, 2)};
+        kxsim::StorageSet g = kxsim::makeSet("SG", "stripeset", {diskName(1, 2), diskName(2, 2)});
+        g.initialized = true;
         s.sets.push_back(g);
     });
     Step& first = wizard().click(kRaid0).next().then(choose({"SG"}, "(Available)")).next().next();
@@ -279,6 +298,379 @@ TEST_F(KxbWizard, AGroupInOneRunAndDevicesInTheNextEachGetTheirOwnCommands) {
     EXPECT_EQ(sent[0], "add stripeset DvGrpS0 DISK50100 DISK60100 ");
     ASSERT_NE(pair->snapshot().findUnit("D21"), nullptr);
     EXPECT_TRUE(platform::iequals(pair->snapshot().findUnit("D21")->uses, "DvGrpS0"));
+}
+
+// RAID 0+1 over three disks of 10,000 blocks offers (3 + 1) x 10,000 / 2 blocks: all of it makes
+// no partition, 16,000 blocks (more than half the three disks) make partition 1 of the new set.
+TEST_F(KxbWizard, ARaid10OverAnOddCountMakesWhatItOffered) {
+    Texts disks;
+    startWith([&](kxsim::Subsystem& s) { disks = addFreeDisks(s, 6, 10000); });
+    struct Case {
+        std::string megabytes, unit;
+        kxsim::Blocks partition;  // 0: none
+    };
+    int at = 0;
+    for (const Case& c : {Case{"10.24", "D20", 0}, Case{"8.192", "D21", 16000}}) {
+        const Texts three(disks.begin() + at, disks.begin() + at + 3);
+        at += 3;
+        Step& step = wizard()
+                         .click(kRaid10)
+                         .next()
+                         .then(choose(three))
+                         .next()
+                         .expect(kxwin::avd_capacity_ids::IDC_MAXIMUM, "10.24")
+                         .set(kCapacityEdit, c.megabytes)
+                         .next();
+        finishAs(step, c.unit);
+        run();
+        const Texts sent = changesSent();
+        pair->clearCommands();
+        const bool partitioned = std::any_of(sent.begin(), sent.end(), [&](const std::string& t) {
+            return t.rfind("create_partition", 0) == 0;
+        });
+        EXPECT_EQ(partitioned, c.partition != 0) << ::testing::PrintToString(sent);
+        const kxsim::Subsystem after = pair->snapshot();
+        const kxsim::Unit* unit = after.findUnit(c.unit);
+        ASSERT_NE(unit, nullptr) << ::testing::PrintToString(sent);
+        EXPECT_EQ(unit->partition, c.partition ? 1 : 0);
+        if (c.partition) {
+            const kxsim::StorageSet* set = after.findSet(unit->uses);
+            ASSERT_NE(set, nullptr);
+            ASSERT_EQ(set->partitions.size(), 1u);
+            EXPECT_EQ(set->partitions[0].blocks, c.partition);
+        }
+    }
+}
+
+// A second raidset with free space ahead of and after its partition 1 (the listing gives the
+// numbered partition first): its free spaces count on from its own partition, and choosing
+// the one ahead makes only a partition and a unit, R2's partition 1 and its unit kept.
+TEST_F(KxbWizard, FreeSpaceOfASecondSetCountsInItsOwnSetAndNeverRemakesTheSet) {
+    startWith([](kxsim::Subsystem& s) {
+        Texts members;
+        for (int port = 1; port <= 3; ++port) {
+            s.devices.push_back(disk(port, 2, 3000000));
+            members.push_back(diskName(port, 2));
+        }
+        s.sortDevices();
+        kxsim::StorageSet r2 = kxsim::makeSet("R2", "raidset", members);
+        r2.initialized = true;
+        r2.partitions = {{1, 1000000, 2000000}};
+        s.sets.push_back(r2);
+        kxsim::Unit u;
+        u.name = "D30";
+        u.uses = "R2";
+        u.partition = 1;
+        s.units.push_back(u);
+    });
+    Step& step = wizard()
+                     .click(kRaid35)
+                     .next()
+                     .then([](ui::Dialog& d) {
+                         ui::ListView& list = d.listView(kAvailable);
+                         Texts offered;
+                         for (int r = 0; r < list.itemCount(); ++r)
+                             if (list.itemText(r, 2) == "(Free Space)")
+                                 offered.push_back(list.itemText(r, 0) + "/" + list.itemText(r, 4) + "/" +
+                                                   list.itemText(r, 6));
+                         std::sort(offered.begin(), offered.end());
+                         EXPECT_EQ(offered, (Texts{"R1/3/8755056", "R2/2/2000000", "R2/3/3000000"}));
+                     })
+                     .then(chooseFreeSpace("R2", "2000000", "2"))
+                     .next()
+                     .next();
+    finishAs(step, "D20");
+    run();
+    const Texts sent = changesSent();
+    ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent[0], "create_partition R2 blocks=2000000");
+    EXPECT_EQ(sent[1].rfind("add unit D20 R2 partition=", 0), 0u) << sent[1];
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::StorageSet* r2 = after.findSet("R2");
+    ASSERT_NE(r2, nullptr);
+    ASSERT_EQ(r2->partitions.size(), 2u);
+    ASSERT_NE(after.findUnit("D30"), nullptr);
+    EXPECT_EQ(after.findUnit("D30")->partition, 1);
+    const kxsim::Unit* unit = after.findUnit("D20");
+    ASSERT_NE(unit, nullptr);
+    const auto made = std::find_if(r2->partitions.begin(), r2->partitions.end(),
+                                   [&](const kxsim::Partition& p) { return p.number == unit->partition; });
+    ASSERT_NE(made, r2->partitions.end());
+    EXPECT_EQ(made->blocks, 2000000);
+}
+
+// Free space is offered in the first 4 entries of a container below the family "48" and in
+// the first 8 from it on; unassigned partitions wherever they stand.
+TEST_F(KxbWizard, FreeSpaceOnlyInTheFamilysPartitionSlots) {
+    for (bool family48 : {false, true}) {
+        startWith([family48](kxsim::Subsystem& s) {
+            if (family48)
+                for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
+            Texts members;
+            for (int port = 1; port <= 3; ++port) {
+                s.devices.push_back(disk(port, 2, 1000000));
+                members.push_back(diskName(port, 2));
+            }
+            s.sortDevices();
+            kxsim::StorageSet r3 = kxsim::makeSet("R3", "raidset", members);
+            r3.initialized = true;
+            for (int p = 0; p < 5; ++p) r3.partitions.push_back({p + 1, 100000, p * 100000});
+            s.sets.push_back(r3);
+        });
+        ASSERT_EQ(model().ThisController()->Get("Controller_Family"), family48 ? "48" : "26");
+        wizard()
+            .click(kRaid35)
+            .next()
+            .then([family48](ui::Dialog& d) {
+                ui::ListView& list = d.listView(kAvailable);
+                Texts rows;
+                for (int r = 0; r < list.itemCount(); ++r)
+                    if (list.itemText(r, 0) == "R3") rows.push_back(list.itemText(r, 2) + " " + list.itemText(r, 4));
+                std::sort(rows.begin(), rows.end());
+                Texts expected = {"(Unassigned) 1", "(Unassigned) 2", "(Unassigned) 3", "(Unassigned) 4",
+                                  "(Unassigned) 5"};
+                if (family48) expected.insert(expected.begin(), "(Free Space) 6");
+                EXPECT_EQ(rows, expected) << (family48 ? "48" : "26");
+            })
+            .cancel();
+        run();
+        app.reset();
+    }
+}
+
+// ---------------------------------------------------------------- page 4 by level and family
+
+TEST_F(KxbWizard, TheOptionsPageOffersTheLevelsSwitchesWithTheirDefaults) {
+    startWith();
+    struct Case {
+        int level;
+        Texts rows;
+        std::string strip, policy, readSource, reconstruct, copy;
+        bool stripOn, policyOn, readSourceOn, reconstructOn, copyOn, saveOn;
+    };
+    const Texts two = {"DISK50100", "DISK60100"};
+    const std::vector<Case> cases = {
+        {kRaid0, two, "DEFAULT", "", "", "", "", true, false, false, false, false, true},
+        {kRaid1, two, "", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL", false, true, true, false, true, true},
+        {kRaid10, two, "DEFAULT", "BEST_PERFORMANCE", "LEAST_BUSY", "", "NORMAL", true, true, true, false, true, true},
+        {kJbod, {"DISK50100"}, "", "", "", "", "", false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        wizard()
+            .click(c.level)
+            .next()
+            .then(choose(c.rows))
+            .next()
+            .next()
+            .then(onPage(3))
+            .expect(O::kStripSize, c.strip)
+            .expect(O::kPolicy, c.policy)
+            .expect(O::kReadSource, c.readSource)
+            .expect(O::kReconstruct, c.reconstruct)
+            .expect(O::kCopySpeed, c.copy)
+            .expect(O::kMaxTransfer, "32")
+            .expect(O::kWriteback, "checked")
+            .expect(O::kAccessId, "")
+            .then([c](ui::Dialog& d) {
+                const std::pair<int, bool> enabled[] = {{O::kStripSize, c.stripOn},     {O::kPolicy, c.policyOn},
+                                                        {O::kReadSource, c.readSourceOn}, {O::kReconstruct, c.reconstructOn},
+                                                        {O::kCopySpeed, c.copyOn},      {O::kSaveConfiguration, c.saveOn},
+                                                        {O::kAccessId, false}};
+                for (const auto& [id, on] : enabled) EXPECT_EQ(d.findControl(id)->isEnabled(), on) << c.level << " " << id;
+            })
+            .cancel();
+        run();
+    }
+    // The free space of a raidset keeps its set: no switch is offered, none is shown on page 5.
+    Step& step = wizard()
+                     .click(kRaid35)
+                     .next()
+                     .then(chooseFreeSpaceNumbered("R1", "3"))
+                     .next()
+                     .next()
+                     .then([](ui::Dialog& d) {
+                         for (int id : {O::kStripSize, O::kPolicy, O::kReadSource, O::kReconstruct, O::kCopySpeed,
+                                        O::kSaveConfiguration})
+                             EXPECT_FALSE(d.findControl(id)->isEnabled()) << id;
+                     })
+                     .set(O::kUnitName, "D20")
+                     .next()
+                     .then(onPage(4))
+                     .expect(classic::avd_kxn_confirm_ids::IDC_SAVE_CONFIGURATION, "")
+                     .then([](ui::Dialog& d) {
+                         using namespace classic::avd_kxn_confirm_ids;
+                         for (int id : {IDC_STRIP_SIZE, IDC_STRIP_SIZE_LABEL, IDC_REPLACEMENT_POLICY,
+                                        IDC_RECONSTRUCTION_RATE, IDC_COPY_SPEED, IDC_READ_SOURCE})
+                             EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+                     });
+    step.cancel();
+    run();
+    EXPECT_TRUE(changesSent().empty());
+}
+
+TEST_F(KxbWizard, TheOptionsChecksRefuseWhatTheControllerCannotTake) {
+    startWith([](kxsim::Subsystem& s) {
+        s.devices.push_back(disk(1, 2));
+        s.sortDevices();
+    });
+    struct Case {
+        int level;
+        std::function<void(Step&)> edit;
+        std::string refusal;
+    };
+    const auto set = [](int id, std::string text) { return [id, text](Step& s) { s.set(id, text); }; };
+    const std::string strip32768 = "The strip size must be between 16 and 32768 inclusive.";
+    const std::string transfer = "The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.";
+    const std::vector<Case> cases = {
+        {kRaid0, set(O::kStripSize, "default"), ""},
+        {kRaid0, set(O::kStripSize, "15"), strip32768},
+        {kRaid0, set(O::kStripSize, "32769"), strip32768},
+        {kRaid0, set(O::kStripSize, "32768"), ""},
+        {kRaid0, set(O::kStripSize, ""), "Please make an entry into the Strip Size edit box."},
+        {kRaid35, set(O::kStripSize, "1025"), "The strip size must be between 16 and 1024 inclusive."},
+        {kRaid35, set(O::kReconstruct, "SLOW"), "Please select an entry for the Reconstruct Speed edit box."},
+        {kRaid1, set(O::kCopySpeed, ""), "Please select an entry for the Copy Speed edit box."},
+        {kRaid1, set(O::kReadSource, "x"), "Please select an entry for the Read Source edit box."},
+        {kRaid1, set(O::kPolicy, "best_fit"), ""},
+        {kRaid0, set(O::kMaxTransfer, "0"), transfer},
+        {kRaid0, set(O::kMaxTransfer, "1025"), transfer},
+        {kRaid0, set(O::kMaxTransfer, ""), transfer},
+        {kRaid0, set(O::kMaxTransfer, "1024"), ""},
+        {kRaid0, set(O::kMaxTransfer, "1"), ""},
+    };
+    for (const Case& c : cases) {
+        Texts rows = {"DISK50100", "DISK60100"};
+        if (c.level == kRaid35) rows.push_back(diskName(1, 2));
+        Step& step = wizard().click(c.level).next().then(choose(rows)).next().next().set(O::kUnitName, "D20");
+        c.edit(step);
+        step.next().then(onPage(c.refusal.empty() ? 4 : 3)).cancel();
+        if (!c.refusal.empty()) user.box(ui::IDOK, c.refusal);
+        run();
+        if (!c.refusal.empty()) {
+            ASSERT_TRUE(ui::Transcript::lastBox()) << c.refusal;
+            EXPECT_EQ(ui::Transcript::lastBox()->title, O::kCaption);
+        }
+    }
+    // A strip size ending in a full stop is emptied on the spot.
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then(choose({"DISK50100", "DISK60100"}))
+        .next()
+        .next()
+        .set(O::kStripSize, "32.")
+        .expect(O::kStripSize, "")
+        .cancel();
+    user.box(ui::IDOK, "Please enter INTEGER values or the word 'DEFAULT' only.");
+    run();
+    EXPECT_TRUE(changesSent().empty());
+}
+
+// From the family "48" on the host access ID is offered, "ALL" at first, and the unit takes it.
+TEST_F(KxbWizard, AFamily48UnitTakesItsHostAccessId) {
+    startWith([](kxsim::Subsystem& s) {
+        for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
+    });
+    Step& step = wizard()
+                     .click(kJbod)
+                     .next()
+                     .then(choose({"DISK50100"}))
+                     .next()
+                     .next()
+                     .expect(O::kAccessId, "ALL")
+                     .then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(O::kAccessId)->isEnabled()); })
+                     .set(O::kAccessId, "3");
+    finishAs(step, "D20");
+    run();
+    const Texts sent = changesSent();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "add unit D20 DISK50100 WRITEBACK max=32 ACCESS_ID=3"), sent.end())
+        << ::testing::PrintToString(sent);
+    EXPECT_NE(pair->snapshot().findUnit("D20"), nullptr);
+}
+
+// ---------------------------------------------------------------- the repairs of page 2
+
+TEST_F(KxbWizard, ATransportableOrUninitializedDeviceIsRepairedWhenTheUserAgrees) {
+    startWith([](kxsim::Subsystem& s) {
+        kxsim::Device t = disk(1, 2, 100000);
+        t.transportable = true;
+        kxsim::Device u = disk(2, 2, 100000);
+        u.initialized = false;
+        s.devices.push_back(t);
+        s.devices.push_back(u);
+        s.sortDevices();
+    });
+    const std::string transportable = "Device is currently set TRANSPORTABLE.";
+    const std::string metadata = diskName(2, 2) + " currently has no metadata.";
+    // No keeps each where it is and sends nothing.
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then(choose({diskName(1, 2), diskName(2, 2)}))
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(kSelected).itemCount(), 0); })
+        .cancel();
+    user.box(ui::IDNO, transportable);
+    user.box(ui::IDNO, metadata);
+    run();
+    EXPECT_TRUE(changesSent().empty());
+    // Yes repairs and moves them, the second with its size read again.
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then(choose({diskName(1, 2), diskName(2, 2)}))
+        .then([](ui::Dialog& d) {
+            ui::ListView& selected = d.listView(kSelected);
+            ASSERT_EQ(selected.itemCount(), 2);
+            EXPECT_EQ(selected.itemText(1, 0), diskName(2, 2));
+            EXPECT_NE(selected.itemText(1, 6), "");
+            EXPECT_NE(selected.itemText(1, 6), "0");
+        })
+        .cancel();
+    user.box(ui::IDYES, transportable);
+    user.box(ui::IDYES, metadata);
+    run();
+    const Texts all = kxtest::commandTexts(*pair);
+    const Texts expected = {"set " + diskName(1, 2) + " NOTRANSPORTABLE", "initialize " + diskName(2, 2),
+                            "sho device full"};
+    EXPECT_TRUE(std::search(all.begin(), all.end(), expected.begin(), expected.end()) != all.end())
+        << ::testing::PrintToString(all);
+    // A JBOD takes a transportable device without asking.
+    startWith([](kxsim::Subsystem& s) {
+        kxsim::Device t = disk(1, 2, 100000);
+        t.transportable = true;
+        s.devices.push_back(t);
+        s.sortDevices();
+    });
+    wizard()
+        .click(kJbod)
+        .next()
+        .then(choose({diskName(1, 2)}))
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.listView(kSelected).itemCount(), 1); })
+        .cancel();
+    run();
+    EXPECT_TRUE(changesSent().empty());
+}
+
+// Back to another level refills page 2: the rows chosen before and their highlighting go.
+TEST_F(KxbWizard, ARefillForgetsTheChosenRowsAndTheirCells) {
+    startWith();
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then(choose({"DISK50100"}))
+        .then([this](ui::Dialog&) {
+            EXPECT_TRUE(view()->PhysicalView()->cellSelected(platform::viewctl::deviceCell(4, 1)));
+        })
+        .back()
+        .click(kRaid1)
+        .next()
+        .then([this](ui::Dialog& d) {
+            EXPECT_EQ(d.listView(kSelected).itemCount(), 0);
+            EXPECT_GE(d.listView(kAvailable).findItem("DISK50100"), 0);
+            EXPECT_FALSE(view()->PhysicalView()->cellSelected(platform::viewctl::deviceCell(4, 1)));
+        })
+        .cancel();
+    run();
 }
 
 // Cancelled on any page: nothing reaches the pair; through the agent the lock is taken before

@@ -8,6 +8,7 @@
 #include "sim/controller/render_kxb37.h"
 #include "tests/protocol/password/passkey_vectors.h"
 #include "tests/window/classic/program_fixture.h"
+#include "tests/window/kxm59/wizard_steps.h"
 #include "tests/window/ui/torvel_fixture.h"
 #include "platform/ui/list_view.h"
 #include "platform/viewctl/physical_view_control.h"
@@ -20,6 +21,7 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/ids/security_check_ids.h"
+#include "window/classic/classic_wizard.h"
 
 namespace {
 
@@ -130,6 +132,39 @@ TEST_F(KxbThroughTorvel, TheDeviceAndVirtualDiskSheetsSendThroughTheAgent) {
     const int u = frame()->GetHelper().FindUnit("D0");
     ASSERT_GE(u, 0);
     EXPECT_EQ(model.units[static_cast<std::size_t>(u)].Get("Unit_Cache_Transfer"), "1024");
+}
+
+// The wizard's RAID 0 over the two free disks reaches the pair between the lock's request and
+// its release; a cancelled wizard sends nothing and leaves the lock free.
+TEST_F(KxbThroughTorvel, AddVirtualDiskReachesThePairUnderTheLockAndCancelSendsNothing) {
+    using namespace kxtest::wizard;
+    std::size_t mark = received().size();
+    givePassword();
+    user.dialog("Add Virtual Disk")
+        .click(kRaid0)
+        .next()
+        .then(choose({"DISK50100", "DISK60100"}))
+        .next()
+        .next()
+        .set(classic::CAvdKXNOptions::kUnitName, "D20")
+        .next()
+        .finish();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSince(mark),
+              (std::vector<std::string>{"add stripeset dvgrps0 disk50100 disk60100",
+                                        "initialize dvgrps0 chunksize=default nosave_configuration",
+                                        "add unit d20 dvgrps0 writeback max=32", "set d20 norun", "set d20 run"}));
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_GE(view->VirtualDiskList().findItem("D20"), 0);
+
+    user.dialog("Add Virtual Disk").click(kJbod).next().cancel();
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_TRUE(changesSince(mark).empty());
+    ASSERT_NO_FATAL_FAILURE(expectLockFree());
 }
 
 }  // namespace
