@@ -163,26 +163,65 @@ TEST_F(KxbControllerSheet, AllocationClassesOutsideTheirRangeAreRefused) {
     EXPECT_EQ(pair->snapshot().controllers[1].ports[0].brtpAllocationClass, 255);
 }
 
-// A QVTP command the controller refuses fails the apply: the refusal is shown, the sheet stays
-// open with the page as typed and the change kept, nothing is rescanned; Cancel then leaves.
-TEST_F(KxbControllerSheet, ARefusedHostPortCommandKeepsThePageAsTyped) {
-    startWith([](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = "set this qvtp"; });
+// A host-port or cache command the controller refuses fails the apply: the refusal is shown,
+// the sheet stays open with the page as typed and the change kept, nothing is rescanned;
+// Cancel then leaves.
+TEST_F(KxbControllerSheet, ARefusedCommandKeepsThePageAsTyped) {
+    const struct {
+        const char* refused;
+        int page, id;
+        std::string_view key;
+        const char* sent;
+    } cases[] = {{"set this qvtp", 1, ql::IDC_QVTP, kxwin::keys::kQvtpAllocationClass, "set this qvtp_allocation_class=7"},
+                 {"set this cache_flush", 2, ncache::IDC_FLUSH_TIMER_1, "Controller_Cache_Timer",
+                  "set this cache_flush_timer=7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        startWith([&](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = c.refused; });
+        user.dialog(kSheet)
+            .page(c.page)
+            .set(c.id, "7")
+            .ok()
+            .then([&](ui::Dialog& d) {
+                EXPECT_EQ(d.itemText(c.id), "7");
+                EXPECT_EQ(sheetOf(d).ThisRecord().Get(c.key), "7");
+                EXPECT_TRUE(sheetOf(d).applyEnabled());
+            })
+            .cancel();
+        user.box(ui::IDOK, std::string("Command refused: ") + c.sent);
+        open();
+        EXPECT_EQ(changesSent(), Texts{c.sent});
+        EXPECT_EQ(scans(), 0);
+        app.reset();
+        serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
+}
+
+// A single controller: the second column's switches, list and node entry and its headings
+// hide on the Host Port and Cache pages; the other controller's node name stays (empty).
+TEST_F(KxbControllerSheet, ASingleControllerHidesTheSecondColumn) {
+    startWith([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
     user.dialog(kSheet)
-        .page(1)
-        .set(ql::IDC_QVTP, "7")
-        .set(ql::IDC_QL_NODE_2, "8")
-        .ok()
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.itemText(ql::IDC_QVTP), "7");
-            EXPECT_EQ(d.itemText(ql::IDC_QL_NODE_2), "8");
-            EXPECT_EQ(sheetOf(d).ThisRecord().Get(kxwin::keys::kQvtpAllocationClass), "7");
-            EXPECT_TRUE(sheetOf(d).applyEnabled());
+            EXPECT_FALSE(d.findControl(general::IDC_HEADING_2)->isVisible());
+            EXPECT_EQ(d.itemText(general::IDC_SERIAL_NUMBER_2), "");
+        })
+        .page(1)
+        .then([](ui::Dialog& d) {
+            for (int id : {ql::IDC_HEADING_2, ql::IDC_PATH_A_2, ql::IDC_PATH_B_2, ql::IDC_PACKET_4K_2,
+                           ql::IDC_ARBITRATION_2, ql::IDC_MAX_NODES_2, ql::IDC_QL_NODE_2, ql::IDC_QL_SPIN_2})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
+            EXPECT_TRUE(d.findControl(ql::IDC_NODE_NAME_2)->isVisible());
+            EXPECT_EQ(d.itemText(ql::IDC_NODE_NAME_2), "");
+        })
+        .page(2)
+        .then([](ui::Dialog& d) {
+            for (int id : {ncache::IDC_HEADING_2, ncache::IDC_FLUSH_TIMER_2, ncache::IDC_UNFLUSHED_2})
+                EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
         })
         .cancel();
-    user.box(ui::IDOK, "Command refused: set this qvtp_allocation_class=7");
     open();
-    EXPECT_EQ(changesSent(), Texts{"set this qvtp_allocation_class=7"});
-    EXPECT_EQ(scans(), 0);
 }
 
 // This controller allows 16 nodes and 12 hosts, the other 8 and 5: the spin runs from 1 to 7,
