@@ -8,9 +8,11 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/ui/list_view.h"
+#include "tests/support/test_support.h"
 #include "tests/window/classic/program_fixture.h"
 #include "tests/window/kxm59/wizard_steps.h"
 #include "window/classic/classic_wizard.h"
+#include "window/ui/applet_process.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/avd_capacity_ids.h"
 
@@ -690,6 +692,51 @@ TEST_F(KxbWizard, CancelSendsNothingAndTheAgentsLockComesBack) {
         run();
         EXPECT_EQ(sent(), (Texts{"201|lab|", "202|lab|"})) << "cancel on page " << page;
     }
+}
+
+TEST_F(KxbWizard, ARefusedLockNeverOpensTheWizard) {
+    startNetwork();
+    givePassword();
+    mark = agent.requests().size();
+    agent.refuseLocks = true;
+    user.box(ui::IDOK, "Command Execution Error:");
+    run();
+    EXPECT_EQ(sent(), Texts{"201|lab|"});
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Cannot Obtain Agent Configuraton Lock");
+}
+
+// A refused set add is shown; the unit is not tried, the subsystem is scanned again and the
+// lock given back.
+TEST_F(KxbWizard, ARefusedSetAddSendsNoUnitRescansAndGivesTheLockBack) {
+    agent.onCommand = [this](const std::string&, const std::string& command) {
+        if (platform::asciiLowered(command).rfind("add stripeset", 0) == 0) return std::string("Error 1234: set refused\r\n");
+        return pair->execute(0, command).value_or("");
+    };
+    startNetwork();
+    givePassword();
+    mark = agent.requests().size();
+    Step& step = wizard().click(kRaid0).next().then(choose({"DISK50100", "DISK60100"})).next().next();
+    finishAs(step, "D20");
+    user.box(ui::IDOK, "Error 1234: set refused");
+    run();
+    const Texts requests = sent();
+    EXPECT_EQ(requests, (Texts{"201|lab|", "200|lab|add stripeset DvGrpS0 DISK50100 DISK60100 ", "202|lab|"}));
+    const auto all = agent.requests();
+    EXPECT_NE(std::find(all.begin() + static_cast<long>(mark), all.end(), "200|lab|sho this"), all.end());
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Add Virtual Disk");
+    EXPECT_EQ(pair->snapshot().findUnit("D20"), nullptr);
+}
+
+TEST_F(KxbWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
+    startNetwork();
+    givePassword();
+    agent.dropOnCommand = "initialize disk50100 nosave_configuration";
+    Step& step = wizard().click(kJbod).next().then(choose({"DISK50100"})).next().next();
+    finishAs(step, "D20");
+    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
+    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), kxwin::kExitError);
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
 }
 
 }  // namespace
