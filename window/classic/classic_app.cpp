@@ -94,24 +94,14 @@ void CKxbFrame::OnConfigurationSaveFile() {
 
 void CKxbFrame::OnConfigurationOpenFile() {
     if (!m_session) return;
-    const std::optional<std::string> title = CConfigurationCommands(*this, *m_session, this).Open();
-    if (!title) return;
-    m_offline = 1;
-    setText(*title);
-    kxwin::CSubsystemModel& model = m_session->GetModel();
-    auto updater = MakeViewUpdater();
-    if (kxwin::CAppletApp* a = kxwin::CAppletApp::Get())
-        updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
-    updater->FillPhysicalView(&model);
-    updater->FillVirtualDiskList(&model);
+    CConfigurationCommands commands(*this, *m_session, this);
+    ShowConfigurationFile(*this, commands);
 }
 
 void CKxbFrame::OnConfigurationLoadFile() {
     if (!m_session) return;
     CConfigurationCommands commands(*this, *m_session, this);
-    if (RestoreConfiguration(commands, this) == CConfigurationCommands::LoadEnd::NotStarted) return;
-    setText(LiveWindowTitle());
-    RepaintViews(m_session->GetModel());
+    LoadConfigurationFile(*this, commands);
 }
 
 // ---------------------------------------------------------------- application

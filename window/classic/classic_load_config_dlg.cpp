@@ -1,5 +1,8 @@
 #include "window/classic/classic_load_config_dlg.h"
 
+#include "window/ui/applet_app.h"
+#include "window/ui/view_updater.h"
+
 namespace classic {
 
 CConfigurationCommands::LoadEnd RestoreConfiguration(CConfigurationCommands& commands, platform::ui::Window* owner) {
@@ -8,6 +11,25 @@ CConfigurationCommands::LoadEnd RestoreConfiguration(CConfigurationCommands& com
         if (choice.DoModal() != platform::ui::IDOK) return std::nullopt;
         return choice.GetChoice() == 1;
     });
+}
+
+void ShowConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands) {
+    const std::optional<std::string> title = commands.Open();
+    if (!title || !frame.m_session) return;
+    frame.m_offline = 1;
+    frame.setText(*title);
+    kxwin::CSubsystemModel& model = frame.m_session->GetModel();
+    auto updater = frame.MakeViewUpdater();
+    if (kxwin::CAppletApp* a = kxwin::CAppletApp::Get())
+        updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
+    updater->FillPhysicalView(&model);
+    updater->FillVirtualDiskList(&model);
+}
+
+void LoadConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands) {
+    if (RestoreConfiguration(commands, &frame) == CConfigurationCommands::LoadEnd::NotStarted) return;
+    frame.setText(frame.LiveWindowTitle());
+    if (frame.m_session) frame.RepaintViews(frame.m_session->GetModel());
 }
 
 }  // namespace classic

@@ -6,6 +6,7 @@
 #include "window/classic/classic_config_file.h"
 #include "window/classic/ids/load_config_ids.h"
 #include "window/ui/load_config_dlg.h"
+#include "window/ui/main_frame.h"
 
 namespace classic {
 
@@ -23,5 +24,12 @@ public:
 
 // The restore command of the main frame; `owner` parents the dialogs and boxes.
 CConfigurationCommands::LoadEnd RestoreConfiguration(CConfigurationCommands& commands, platform::ui::Window* owner);
+
+// The frame's Open over the generation's file commands: the file's configuration shown in
+// place of the subsystem (the changing commands idle) until the next scan.
+void ShowConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands);
+// The frame's Load: the restore, then the frame titled for its connection again and
+// repainted, unless nothing was started.
+void LoadConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands);
 
 }  // namespace classic

@@ -1,17 +1,43 @@
 #include "window/kxm/kxm_app.h"
 
 #include "platform/ui/effects.h"
+#include "window/classic/classic_load_config_dlg.h"
 #include "window/classic/classic_view_updater.h"
 #include "window/kxb59/kxb59_dialogs.h"
 #include "window/kxm/kxm_command.h"
+#include "window/kxm/kxm_config_file.h"
 #include "window/kxm/kxm_helper.h"
 #include "window/kxm/kxm_profile.h"
 #include "window/kxm/kxm_session.h"
 #include "window/kxm/kxm_view.h"
 #include "window/kxm/kxm_wizard.h"
 #include "window/kxm59/kxm59_code_load.h"
+#include "window/ui/applet_resources.h"
 
 namespace kxm {
+
+CKxmFrame::CKxmFrame() {
+    onCommand(kxwin::ID_CONFIG_SAVE, &CKxmFrame::OnConfigurationSaveFile);
+    onCommand(kxwin::ID_CONFIG_OPEN, &CKxmFrame::OnConfigurationOpenFile);
+    onCommand(kxwin::ID_CONFIG_LOAD_INPLACE, &CKxmFrame::OnConfigurationOpenFile);
+    onCommand(kxwin::ID_CONFIG_LOAD, &CKxmFrame::OnConfigurationLoadFile);
+}
+
+void CKxmFrame::OnConfigurationSaveFile() {
+    if (m_session) static_cast<void>(CConfigurationCommands(*this, *m_session, this).Save());
+}
+
+void CKxmFrame::OnConfigurationOpenFile() {
+    if (!m_session) return;
+    CConfigurationCommands commands(*this, *m_session, this);
+    classic::ShowConfigurationFile(*this, commands);
+}
+
+void CKxmFrame::OnConfigurationLoadFile() {
+    if (!m_session) return;
+    CConfigurationCommands commands(*this, *m_session, this);
+    classic::LoadConfigurationFile(*this, commands);
+}
 
 std::unique_ptr<kxwin::CSubsystemSession> CKxmFrame::MakeSession(kxwin::ConnectionType type,
                                                                  const std::string& connectionName,

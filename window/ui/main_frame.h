@@ -126,6 +126,8 @@ public:
 
     // The view updater of one repaint; a variant makes its own kind.
     virtual std::unique_ptr<CViewUpdater> MakeViewUpdater();
+    // Repaints every display from the model with the selected view's definition file.
+    void RepaintViews(CSubsystemModel& model);
 
     // The fields other parts of the program read and write.
     std::string m_windowTitle;
@@ -211,8 +213,6 @@ protected:
     // The host and subsystem texts of the status report after a failed scan under
     // automation: the frame's connection and subsystem names.
     virtual std::pair<std::string, std::string> FailedScanReportNames() const;
-    // Repaints every display from the model with the selected view's definition file.
-    void RepaintViews(CSubsystemModel& model);
     // The default view-definition file `name` in the program's folder; empty after a box
     // whose text is `missingFormat` with the name for "%s".
     std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
