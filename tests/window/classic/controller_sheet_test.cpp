@@ -129,6 +129,23 @@ TEST_F(KxbControllerSheet, GeneralAloneSendsItsTimeOnceWithTheModelsDate) {
     EXPECT_EQ(pair->snapshot().controllers[0].time, "17-DEC-2026 9:15:00");
 }
 
+// The General page judges no time: what a command line cannot carry is refused by the
+// composer, which sends nothing; the sheet stays open on the typed time.
+TEST_F(KxbControllerSheet, ATimeACommandLineCannotCarryIsRefusedByTheComposer) {
+    startWith();
+    user.dialog(kSheet)
+        .set(general::IDC_TIME, "9:15|restart this")
+        .ok()
+        .then([](ui::Dialog& d) { EXPECT_EQ(d.itemText(general::IDC_TIME), "9:15|restart this"); })
+        .cancel();
+    user.box(ui::IDOK);
+    open();
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(scans(), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].text.find("9:15|restart this"), std::string::npos) << boxes()[0].text;
+}
+
 // With the General and Host Port pages shown, only the host-port chain runs: it carries the
 // General page's time as well; "No" to its restart question leaves the changes applied.
 TEST_F(KxbControllerSheet, GeneralWithHostPortSendsOnlyTheHostPortChain) {
