@@ -44,12 +44,7 @@ std::string Kxb37Renderer::hostPortSections(const Subsystem& s, int at, int side
     (void)at;
     const Controller& c = s.controllers[side];
     const HostPort& hp = c.ports[0];
-    std::string out = crlf("Host port:") + hostPortLines(c, 0);
-    char node[160];
-    std::snprintf(node, sizeof node, "        Node name: %s %s node number %d, %d",
-                  hp.nodeName.empty() ? "NONE" : hp.nodeName.c_str(), hp.nodeNameValid ? "valid" : "invalid",
-                  hp.qlNode, hp.maximumNodes);
-    out += crlf(node);
+    std::string out = crlf("Host port:") + hostPortLines(c, 0) + nodeNameLine(hp);
     if (!hp.systemId.empty()) out += crlf("        System ID " + hp.systemId);
     out += crlf(std::string("        Path A is ") + (hp.pathA ? "ON" : "OFF"));
     out += crlf(std::string("        Path B is ") + (hp.pathB ? "ON" : "OFF"));
@@ -59,6 +54,14 @@ std::string Kxb37Renderer::hostPortSections(const Subsystem& s, int at, int side
     out += crlf("        MAXIMUM_HOSTS = " + std::to_string(hp.maximumHosts));
     out += crlf(hp.packet4k ? "        QL_4K_PACKET_CAPABILITY" : "        NOQL_4K_PACKET_CAPABILITY");
     return out;
+}
+
+std::string Kxb37Renderer::nodeNameLine(const HostPort& hp) {
+    char node[160];
+    std::snprintf(node, sizeof node, "        Node name: %s %s node number %d, %d",
+                  hp.nodeName.empty() ? "NONE" : hp.nodeName.c_str(), hp.nodeNameValid ? "valid" : "invalid",
+                  hp.qlNode, hp.maximumNodes);
+    return crlf(node);
 }
 
 std::string Kxb37Renderer::controller(const Subsystem& s, int at, int side) const {

@@ -17,6 +17,8 @@ protected:
     // The controller's SCSI address line.
     virtual std::string addressLine(const Controller& c) const;
     std::string hostPortSections(const Subsystem& s, int at, int side) const override;
+    // "Node name: <name> valid|invalid node number <node>, <most nodes>", ended by CR LF.
+    static std::string nodeNameLine(const HostPort& hp);
     std::string deviceSwitchExtras(const Device&) const override { return {}; }
     std::string setSwitchExtras(const StorageSet&) const override { return {}; }
 };

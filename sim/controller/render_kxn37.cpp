@@ -1,7 +1,6 @@
 // The show replies of the KXN37 family and its built-in subsystem.
 #include "sim/controller/render_kxn37.h"
 
-#include <cstdio>
 #include <string>
 
 namespace kxsim {
@@ -13,11 +12,7 @@ std::string crlf(const std::string& text) { return text + "\r\n"; }
 std::string Kxn37Renderer::hostPortSections(const Subsystem& s, int at, int side) const {
     (void)at;
     const HostPort& hp = s.controllers[side].ports[0];
-    char node[160];
-    std::snprintf(node, sizeof node, "        Node name: %s %s node number %d, %d",
-                  hp.nodeName.empty() ? "NONE" : hp.nodeName.c_str(), hp.nodeNameValid ? "valid" : "invalid",
-                  hp.qlNode, hp.maximumNodes);
-    std::string out = crlf("Host port:") + crlf(node);
+    std::string out = crlf("Host port:") + nodeNameLine(hp);
     out += crlf(std::string("        Host path is ") + (hp.hostPath ? "ON" : "OFF"));
     out += crlf("        BRTP allocation class " + std::to_string(hp.brtpAllocationClass));
     out += crlf("        QVTP allocation class " + std::to_string(hp.qvtpAllocationClass));
