@@ -6,15 +6,20 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/paths.h"
 #include "platform/scsi/scsi_registry.h"
 #include "sim/controller/render_kxb37.h"
 #include "sim/pairscsi/pair_scsi_backend.h"
+#include "tests/support/test_support.h"
 #include "tests/window/kxb59/program_fixture.h"
 #include "window/classic/classic_app.h"
 #include "window/classic/classic_profile.h"
+#include "window/ui/applet_globals.h"
+#include "window/ui/ids/applet_form_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace kxtest {
@@ -74,6 +79,88 @@ protected:
         if (serial) serial->stop();
         platform::detachVirtualSerialLine("COM1");
     }
+    // ---- checks KxmWindow's tests share: the two programs run the same frame, main view and
+    // repaint, each over its own pair (whose free DISK50100 sits at port 5, target 1, in both)
+    // A free device whose "Delete" brings back no reply shows the error; the lock goes back
+    // and the program goes on with its connection (the pair's devices all counted again).
+    void expectRefusedFreeDeviceDeleteLeavesTheProgramRunning(const std::string& devicesLabel) {
+        namespace ui = platform::ui;
+        startNetwork();
+        agent.onCommand = [this](const std::string&, const std::string& command) {
+            // The agent hands commands on in lower case; the connection object gives back no
+            // reply for a refusal.
+            return command.rfind("delete ", 0) == 0 ? "Error: [" + command + "] refused\r\n"
+                                                    : pair->execute(0, command).value_or("");
+        };
+        selectDevice(5, 1);
+        givePassword();
+        user.box(ui::IDYES, "Deleting device DISK50100, continue?");
+        user.box(ui::IDOK, "refused");
+        EXPECT_EQ(exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); }), -1000);
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(boxes().back().title, "Delete Device");
+        const auto r = sent();
+        ASSERT_GE(r.size(), 3u) << ::testing::PrintToString(r);
+        EXPECT_EQ(r.front(), "201|lab|");
+        EXPECT_EQ(r[1], "200|lab|Delete DISK50100");
+        EXPECT_EQ(r.back(), "202|lab|");
+        ASSERT_NE(frame()->m_session, nullptr);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+        EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), devicesLabel);
+    }
+
+    // The status word reaches the manager without its end marker; a word shorter than the
+    // places the status bar reads is no fault.
+    void expectStatusWordsReportedAsTheyStand(std::span<const char* const> words) {
+        namespace ui = platform::ui;
+        startAgent();
+        runManager();
+        for (const char* word : words) {
+            SCOPED_TRACE(word);
+            agent.subsystems[0].statusWord = word;
+            ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+            pump();
+            ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+            const auto calls = manager->calls();
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + word + "\")");
+            app.reset();
+        }
+    }
+
+    // The cache battery's picture and the status word reported to the manager come from each
+    // controller's battery line; a unit in trouble (R1 reduced) marks the word too.
+    struct BatteryCase {
+        const char* first;
+        const char* second;
+        bool reducedSet;
+        int icon;
+        const char* word;
+    };
+    void expectBatteryPictureAndStatusWord(std::span<const BatteryCase> cases) {
+        namespace ui = platform::ui;
+        agent.subsystems[0].statusWord = "00000000000";
+        startAgent();
+        runManager();
+        for (const BatteryCase& c : cases) {
+            SCOPED_TRACE(std::string(c.first) + " " + c.second);
+            kxsim::Subsystem s = baseSubsystem();
+            s.controllers[0].cacheBattery = c.first;
+            s.controllers[1].cacheBattery = c.second;
+            if (c.reducedSet) s.findSet("R1")->state = "REDUCED";
+            pair = std::make_shared<kxsim::ControllerPair>(s);
+            kxwin::g_statusIcons[3] = -1;
+            ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
+            pump();
+            ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+            EXPECT_EQ(kxwin::g_statusIcons[3], c.icon);
+            const auto calls = manager->calls();
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + c.word + "\")");
+            app.reset();
+        }
+    }
+
     // Starts as an OLE server, creates the document as the manager does, and hands it a
     // connection.
     kxwin::CAppletDoc* automate(long type, const std::string& name, const std::string& subsystem,

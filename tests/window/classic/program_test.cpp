@@ -322,23 +322,8 @@ TEST_F(KxbProgram, NewCancelledKeepsTheLiveConnection) {
 // The status word reaches the manager without its end marker; a word shorter than the
 // places the status bar reads is no fault.
 TEST_F(KxbProgram, AShortStatusWordIsReportedAsItStands) {
-    struct Case {
-        const char* word;
-        const char* reported;
-    } cases[] = {{"0010", "0010"}, {"", ""}, {"1", "1"}};
-    startAgent();
-    runManager();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
-        agent.subsystems[0].statusWord = c.word;
-        ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
-        pump();
-        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-        const auto calls = manager->calls();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + c.reported + "\")");
-        app.reset();
-    }
+    constexpr const char* kWords[] = {"0010", "", "1"};
+    expectStatusWordsReportedAsTheyStand(kWords);
 }
 
 }  // namespace

@@ -132,36 +132,13 @@ TEST_F(KxbProgram, CapacitiesAreShownInDecimalSteps) {
 // The cache battery's picture and the status word reported to the manager come from each
 // controller's "Battery is" line.
 TEST_F(KxbProgram, TheCacheBatteryPictureAndTheStatusWord) {
-    struct Case {
-        const char* first;
-        const char* second;
-        int icon;
-        const char* word;
-    } cases[] = {
-        {"GOOD", "GOOD", 3, "00000000000"},
-        {"LOW", "GOOD", 7, "10001000000"},
-        {"low", "FAILED", 8, "10001000000"},
-        {"FAILED", "LOW", 8, "10001000000"},
+    const BatteryCase cases[] = {
+        {"GOOD", "GOOD", false, 3, "00000000000"},
+        {"LOW", "GOOD", false, 7, "10001000000"},
+        {"low", "FAILED", false, 8, "10001000000"},
+        {"FAILED", "LOW", false, 8, "10001000000"},
     };
-    agent.subsystems[0].statusWord = "00000000000";
-    startAgent();
-    runManager();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " " + c.second);
-        kxsim::Subsystem s = kxsim::defaultKxb37Subsystem();
-        s.controllers[0].cacheBattery = c.first;
-        s.controllers[1].cacheBattery = c.second;
-        pair = std::make_shared<kxsim::ControllerPair>(s);
-        kxwin::g_statusIcons[3] = -1;
-        ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
-        pump();
-        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-        EXPECT_EQ(kxwin::g_statusIcons[3], c.icon);
-        const auto calls = manager->calls();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + c.word + "\")");
-        app.reset();
-    }
+    expectBatteryPictureAndStatusWord(cases);
 }
 
 }  // namespace

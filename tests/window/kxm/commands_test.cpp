@@ -192,29 +192,9 @@ TEST_F(KxmProgram, NothingSelectedToDeleteFollowsEveryDeviceDeleteThatSentNothin
     }
 }
 
-// A free device whose "Delete" brings back no reply shows the error; the lock goes back and
-// the program goes on with its connection.
+// A refused delete of a free device is shown and the program goes on.
 TEST_F(KxmProgram, AFreeDeviceDeleteWithoutReplyShowsTheErrorAndTheProgramGoesOn) {
-    startNetwork();
-    agent.onCommand = [this](const std::string&, const std::string& command) {
-        return command.rfind("delete ", 0) == 0 ? "Error: [" + command + "] refused\r\n"
-                                                : pair->execute(0, command).value_or("");
-    };
-    selectDevice(5, 1);
-    givePassword();
-    user.box(ui::IDYES, "Deleting device DISK50100, continue?");
-    user.box(ui::IDOK, "refused");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); }), -1000);
-    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
-    EXPECT_EQ(boxes().back().title, "Delete Device");
-    const auto r = sent();
-    ASSERT_GE(r.size(), 3u) << ::testing::PrintToString(r);
-    EXPECT_EQ(r.front(), "201|lab|");
-    EXPECT_EQ(r[1], "200|lab|Delete DISK50100");
-    EXPECT_EQ(r.back(), "202|lab|");
-    ASSERT_NE(frame()->m_session, nullptr);
-    ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
-    EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (12):");
+    expectRefusedFreeDeviceDeleteLeavesTheProgramRunning("Devices (12):");
 }
 
 // Refresh rescans and titles the window by its connection again.

@@ -111,42 +111,16 @@ TEST_F(KxmProgram, CapacitiesAreShownInDecimalSteps) {
     }
 }
 
-// The cache battery's picture and the status word reported to the manager come from each
-// controller's battery line; a unit in trouble marks the word too.
+// "LOW" and "FAILED" batteries in either order, and a reduced set.
 TEST_F(KxmProgram, TheCacheBatteryPictureAndTheStatusWord) {
-    struct Case {
-        const char* first;
-        const char* second;
-        bool reducedSet;
-        int icon;
-        const char* word;
-    } cases[] = {
+    const BatteryCase cases[] = {
         {"GOOD", "GOOD", false, 3, "00000000000"},
         {"LOW", "GOOD", false, 7, "10001000000"},
         {"LOW", "FAILED", false, 8, "10001000000"},
         {"FAILED", "LOW", false, 8, "10001000000"},
         {"GOOD", "GOOD", true, 3, "10000000001"},
     };
-    agent.subsystems[0].statusWord = "00000000000";
-    startAgent();
-    runManager();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " " + c.second);
-        kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();
-        s.controllers[0].cacheBattery = c.first;
-        s.controllers[1].cacheBattery = c.second;
-        if (c.reducedSet) s.findSet("R1")->state = "REDUCED";
-        usePair(s);
-        kxwin::g_statusIcons[3] = -1;
-        ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab"), nullptr);
-        pump();
-        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-        EXPECT_EQ(kxwin::g_statusIcons[3], c.icon);
-        const auto calls = manager->calls();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.back().describe(), std::string("1(\"localhost\", \"lab\", \"") + c.word + "\")");
-        app.reset();
-    }
+    expectBatteryPictureAndStatusWord(cases);
 }
 
 // Over the serial line no status word is asked for and nothing is reported.
