@@ -14,13 +14,18 @@
 
 namespace kxtest {
 
-class KxnProgram : public KxbProgram {
+// The program's profile, application, file and subsystem on one of the window tests' bases.
+template <class Base>
+class OnKxn : public Base {
 protected:
     const kxwin::ProgramProfile& profile() const override { return kxn::kxnProfile(); }
     std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<kxn::CKxnApp>(); }
     std::string programName() const override { return "KxnWindow"; }
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxn37Subsystem(); }
+};
 
+class KxnProgram : public OnKxn<KxbProgram> {
+protected:
     void SetUp() override {
         KxbProgram::SetUp();
         agent.subsystems[0].model = "KXN37";
