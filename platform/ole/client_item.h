@@ -20,7 +20,7 @@ enum : Result { OLEOBJ_E_INVALIDVERB = static_cast<Result>(0x80040181) };
 class VerbTarget {
 public:
     virtual ~VerbTarget() = default;
-    virtual Result DoVerb(int verb) = 0;
+    [[nodiscard]] virtual Result DoVerb(int verb) = 0;
 };
 
 // The notices a container gets of its item.
@@ -36,10 +36,10 @@ public:
     ui::Document* GetDocument() const { return container_; }
     // A new embedded object of the class: S_OK, or why not (REGDB_E_CLASSNOTREG,
     // CO_E_SERVER_EXEC_FAILURE ...). The closed notice comes on the container's message loop.
-    Result CreateNewItem(const std::string& clsid);
+    [[nodiscard]] Result CreateNewItem(const std::string& clsid);
     bool isCreated() const { return object_ != nullptr; }
     // Hide, show, open (OLEIVERB_...): carried to the server's document.
-    Result DoVerb(int verb);
+    [[nodiscard]] Result DoVerb(int verb);
     // The object's automation interface.
     std::shared_ptr<Dispatch> GetDispatch() const { return object_; }
     // Lets go of the object; its server goes on or ends as it decides.

@@ -35,7 +35,7 @@ public:
     explicit RemoteDispatch(std::unique_ptr<ui::LocalConnection> c) : conn_(std::move(c)) {}
     Result Invoke(int dispid, unsigned flags, std::vector<Variant>& args, Variant* result) override;
     // A verb for the object (the server's document shows or hides itself).
-    Result DoVerb(int verb);
+    [[nodiscard]] Result DoVerb(int verb);
     pid_t serverPid() const { return conn_->peerPid(); }
     // The connection's descriptor, to watch for the server's end (never read from it).
     int connectionFd() const { return conn_->fd(); }
