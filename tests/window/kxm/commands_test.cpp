@@ -84,15 +84,39 @@ TEST_F(KxmProgram, MakeAndRemoveSpareWalkTheSelectedCells) {
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
 }
 
+// The context menus: a device cell's with the spare commands, a controller cell's with
+// "&Properties" alone, a virtual disk's with Locate and Properties, none for an empty slot.
+TEST_F(KxmProgram, TheContextMenusAreTrimmedPerDisplay) {
+    startSerial();
+    platform::viewctl::PhysicalViewControl& picture = *view()->PhysicalView();
+    user.menu(0);
+    ASSERT_TRUE(view()->VirtualDiskList().userRightClick(0));
+    user.menu(0);
+    ASSERT_TRUE(picture.userRightClick(platform::viewctl::deviceCell(4, 1)));
+    user.menu(0);
+    ASSERT_TRUE(picture.userRightClick(platform::viewctl::kControllerCell1));
+    ASSERT_TRUE(picture.userRightClick(platform::viewctl::deviceCell(0, 7)));
+    EXPECT_TRUE(user.done()) << user.pending();
+    const auto menus = ui::Transcript::of(ui::EffectKind::ContextMenu);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].text.find("Spare"), std::string::npos) << menus[0].text;
+    EXPECT_NE(menus[0].text.find("&Locate"), std::string::npos) << menus[0].text;
+    EXPECT_NE(menus[0].text.find("&Properties"), std::string::npos) << menus[0].text;
+    EXPECT_NE(menus[1].text.find("Make &Spare"), std::string::npos) << menus[1].text;
+    EXPECT_NE(menus[1].text.find("&Remove Spare"), std::string::npos) << menus[1].text;
+    EXPECT_NE(menus[2].text.find("&Properties"), std::string::npos) << menus[2].text;
+    EXPECT_EQ(menus[2].text.find("&Locate"), std::string::npos) << menus[2].text;
+    EXPECT_EQ(menus[2].text.find("Spare"), std::string::npos) << menus[2].text;
+    EXPECT_TRUE(changesSent().empty());
+}
+
 // The context menu's spare commands act on the right-clicked cell without the lock.
 TEST_F(KxmProgram, TheContextSpareCommandsTakeNoLock) {
     startNetwork();
+    user.menu(kxwin::ID_CONTEXT_MAKE_SPARE);
     givePassword();
-    view()->m_contextKind = kxwin::CAppletView::kContextDevice;
-    view()->m_contextPort = 5;
-    view()->m_contextItem = 1;
-    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONTEXT_MAKE_SPARE));
-    EXPECT_TRUE(user.done()) << user.pending();
+    ASSERT_TRUE(view()->PhysicalView()->userRightClick(platform::viewctl::deviceCell(4, 1)));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
     EXPECT_EQ(sent(), (std::vector<std::string>{"200|lab|add spare DISK50100"}));
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "window/ui/applet_globals.h"
 #include "window/ui/applet_process.h"
+#include "window/ui/ids/legend_ids.h"
 #include "window/ui/ids/scsi_setup_ids.h"
 
 namespace ui = platform::ui;
@@ -55,6 +56,35 @@ TEST_F(KxmProgram, DirectScsiOffersOnlyKxmControllersScansAndTitlesTheWindow) {
     EXPECT_EQ(frame()->m_session->GetModel().ThisController()->Get("Controller_Family"), "48");
     EXPECT_EQ(view()->VirtualDiskList().itemCount(), 5);
     ASSERT_EQ(boxes().size(), 1u) << ui::Transcript::text();  // the SCSI Setup warning only
+}
+
+// The KXM37 pair: its four target IDs, and no temperature in the Legend below the family 48
+// (the KXM48's shows it).
+TEST_F(KxmProgram, TheKxm37PairScansAndItsLegendHasNoTemperature) {
+    // The older reply names the family 48 by its address line; a plain one reads as 26.
+    struct Case {
+        const char* model;
+        const char* family;
+        const char* targets;
+        bool temperature;
+    } cases[] = {{"KXM37", "26", "4", false}, {"KXM48", "48", "8", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        usePair(kxsim::defaultKxm48Subsystem(c.model));
+        const std::string device = startScsi();
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        EXPECT_EQ(frame()->text(), "Tessaly for " + device + ", Direct SCSI");
+        const kxwin::CControllerRecord* self = frame()->m_session->GetModel().ThisController();
+        EXPECT_EQ(self->Get("Controller_Family"), c.family);
+        EXPECT_EQ(self->Get("Controller_Scsi_Target_Num"), c.targets);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_LEGEND));
+        ui::Window* caption = view()->m_legend.item(kxwin::legend_ids::IDC_TEMPERATURE_CAPTION);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->isVisible(), c.temperature);
+        app.reset();
+        platform::detachScsiPort(scsiPort);
+        scsiPort = -1;
+    }
 }
 
 // Over COM1: the five show commands once each, the title, the window's place and size.
