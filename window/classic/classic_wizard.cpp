@@ -33,6 +33,7 @@ CAvdSelectDevices::PartitionRules CAvdSelectDevices::Rules() const {
     // Free space ahead of every numbered partition of its container is the container's
     // first; a number carried over from another container would not be.
     rules.numberPerContainer = true;
+    rules.emptyCapacity = "0.00 Bytes";
     return rules;
 }
 

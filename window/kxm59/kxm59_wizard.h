@@ -38,6 +38,8 @@ protected:
         int freeSpaceSlots = 8;
         // The running number starts again with each container.
         bool numberPerContainer = false;
+        // The capacity text of a size the lists leave out (case ignored).
+        const char* emptyCapacity = "0.00 KB";
     };
     virtual PartitionRules Rules() const { return {}; }
     // A device that nothing uses and that is good.

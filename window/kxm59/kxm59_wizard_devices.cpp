@@ -27,7 +27,9 @@ constexpr const char* kCaption = "Add Virtual Disk Select Devices";
 int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 // A size the lists leave out.
-bool emptySize(const std::string& blocks) { return iequals(CViewUpdater::FormatCapacity(blocks), "0.00 KB"); }
+bool emptySize(const std::string& blocks, const char* emptyCapacity) {
+    return iequals(CViewUpdater::FormatCapacity(blocks), emptyCapacity);
+}
 
 }  // namespace
 
@@ -71,7 +73,7 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
         } else {
             continue;
         }
-        if (!emptySize(size)) InsertRow(list, 0, row);
+        if (!emptySize(size, rules.emptyCapacity)) InsertRow(list, 0, row);
     }
 }
 
@@ -85,6 +87,7 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
     if (!model || !helper) return;
     ui::ListView& list = listView(kAvailableList);
     const bool jbod = keyword == "JBOD";
+    const char* emptyCapacity = Rules().emptyCapacity;
 
     for (const kxwin::CDeviceRecord& d : model->devices) {
         if (!OffersDevice(d)) continue;
@@ -94,7 +97,8 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
     }
     if (!jbod)
         for (const kxwin::CStorageSetRecord& s : model->storageSets) {
-            if (s.Get("Set_Type") != keyword || s.Get("Set_UsedBy_Num") != "0" || emptySize(s.Get("Set_Size"))) continue;
+            if (s.Get("Set_Type") != keyword || s.Get("Set_UsedBy_Num") != "0" || emptySize(s.Get("Set_Size"), emptyCapacity))
+                continue;
             InsertRow(list, 0,
                       AvdRow{s.Get("Set_Name_Start"), "(Dev Group)", "(Available)",
                              CViewUpdater::FormatCapacity(s.Get("Set_Size")), "FALSE", "", s.Get("Set_Size")});

@@ -15,6 +15,7 @@
 #include "window/ui/applet_process.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/view_updater.h"
 
 namespace ui = platform::ui;
 using Step = ui::ScriptedUser::Step;
@@ -438,6 +439,34 @@ TEST_F(KxbWizard, FreeSpaceOnlyInTheFamilysPartitionSlots) {
         run();
         app.reset();
     }
+}
+
+// A device group of no capacity (its members hold none) is not offered; one with its size is.
+TEST_F(KxbWizard, AGroupWithoutASizeIsNotOffered) {
+    startWith([](kxsim::Subsystem& s) {
+        for (int port = 1; port <= 4; ++port) s.devices.push_back(disk(port, 2, port <= 2 ? 100000 : 0));
+        s.sortDevices();
+        kxsim::StorageSet sized = kxsim::makeSet("SG", "stripeset", {diskName(1, 2), diskName(2, 2)});
+        sized.initialized = true;
+        kxsim::StorageSet unsized = kxsim::makeSet("SZ", "stripeset", {diskName(3, 2), diskName(4, 2)});
+        unsized.initialized = true;
+        s.sets.push_back(sized);
+        s.sets.push_back(unsized);
+    });
+    const int sz = frame()->GetHelper().FindSet("SZ");
+    ASSERT_GE(sz, 0);
+    EXPECT_EQ(kxwin::CViewUpdater::FormatCapacity(model().storageSets[static_cast<std::size_t>(sz)].Get("Set_Size")),
+              "0.00 Bytes");
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then([](ui::Dialog& d) {
+            ui::ListView& list = d.listView(kAvailable);
+            EXPECT_GE(list.findItem("SG"), 0) << d.picture();
+            EXPECT_LT(list.findItem("SZ"), 0) << d.picture();
+        })
+        .cancel();
+    run();
 }
 
 // ---------------------------------------------------------------- page 4 by level and family
