@@ -4,6 +4,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/number_text.h"
+#include "platform/ui/app.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/list_view.h"
 #include "platform/viewctl/physical_view_control.h"
@@ -274,7 +275,10 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
 // ---------------------------------------------------------------- moving rows
 
 void CAvdSelectDevices::Warn(const std::string& text, const std::string& caption, unsigned icon) {
-    ui::messageBox(this, text, caption.empty() ? programProfile().appTitle : caption, ui::MB_OK | icon);
+    // Without a caption of its own the box bears the application's title, as untitled boxes do.
+    const ui::Application* app = ui::Application::current();
+    const std::string title = !caption.empty() ? caption : app ? app->appName() : programProfile().appTitle;
+    ui::messageBox(this, text, title, ui::MB_OK | icon);
 }
 
 bool CAvdSelectDevices::CanAddSelection() {

@@ -15,6 +15,7 @@
 #include "window/kxm/kxm_wizard.h"
 #include "window/kxm59/ids/kxm_avd_confirm_ids.h"
 #include "window/ui/applet_app.h"
+#include "window/ui/applet_process.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/avd_capacity_ids.h"
 
@@ -205,8 +206,12 @@ TEST_F(KxmWizard, TheSelectionLimitsOfTheFamily) {
         int level;
         int rows;
         std::string refusal;  // empty: accepted
+        std::string caption = kDevicesCaption;
+        unsigned icon = ui::MB_ICONWARNING;
     };
     const std::vector<Case> cases = {
+        {"RAID 1 with none", kRaid1, 0, "You must make at least 1 device selection or 1 device group selection.",
+         "Applet", 0},
         {"RAID 0 with 15", kRaid0, 15, "Your selections must be 14 or less devices."},
         {"RAID 0 with 14", kRaid0, 14, ""},
         {"RAID 0+1 with 29", kRaid10, 29, "Your selections must be 28 or less devices."},
@@ -225,7 +230,8 @@ TEST_F(KxmWizard, TheSelectionLimitsOfTheFamily) {
             const std::optional<ui::Effect> box = ui::Transcript::lastBox();
             ASSERT_TRUE(box) << c.what;
             EXPECT_EQ(box->text, c.refusal) << c.what;
-            EXPECT_EQ(box->title, kDevicesCaption) << c.what;
+            EXPECT_EQ(box->title, c.caption) << c.what;
+            EXPECT_EQ(box->style & ui::kMessageBoxIconMask, c.icon) << c.what;
         }
     }
     EXPECT_EQ(changes(), Texts{});
@@ -271,6 +277,39 @@ TEST_P(KxmWizardSlots, FreeSpaceIsOfferedInTheFamilysPartitionPlacesOnly) {
 INSTANTIATE_TEST_SUITE_P(Families, KxmWizardSlots,
                          ::testing::Values(SlotCase{"KXM48", 5, true}, SlotCase{"KXM37", 5, false},
                                            SlotCase{"KXM37", 3, true}));
+
+// The free space after a device's partitions becomes a partition of its own; the device is
+// neither added nor initialized again.
+TEST_F(KxmWizard, FreeSpaceBecomesAPartitionAndItsContainerIsNeverInitialized) {
+    startOver(Way::Scsi);
+    wizard().click(kJbod).next().then(chooseFreeSpace("DISK50000", "4377528", "3")).next().next().next().finish();
+    run();
+    const Texts sent = changes();
+    for (const std::string& t : sent) {
+        EXPECT_FALSE(startsWith(t, "initialize")) << ::testing::PrintToString(sent);
+        EXPECT_FALSE(startsWith(t, "add disk")) << ::testing::PrintToString(sent);
+    }
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "create_partition DISK50000 blocks=4377528"), sent.end())
+        << ::testing::PrintToString(sent);
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::Device* d = after.findDevice("DISK50000");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->partitions.size(), 3u);
+    EXPECT_NE(after.unitOnPartition("DISK50000", d->partitions[2].number), nullptr);
+    // The units on the first two partitions stay.
+    EXPECT_NE(after.findUnit("D2"), nullptr);
+}
+
+// The agent lost while creating: the program ends with the error code.
+TEST_F(KxmWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
+    startOver(Way::Agent);
+    agent.dropOnCommand = "initialize disk50100 nosave_configuration";
+    wizard().click(kJbod).next().then(choose({"DISK50100"})).next().next().next().finish();
+    user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
+    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), kxwin::kExitError);
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
+}
 
 // ---------------------------------------------------------------- capacity
 
