@@ -123,7 +123,12 @@ TEST_F(KxbWizard, TheMaximumFollowsTheLevelAndTheSmallestRow) {
     startWith([](kxsim::Subsystem& s) {
         kxsim::Blocks sizes[] = {1000, 2000, 3000, 1000, 1000, 1000, 1000};
         for (int i = 0; i < 7; ++i) s.devices.push_back(disk(1 + i % 6, 2 + i / 6, sizes[i]));
+        // A raidset without a unit of three disks of 5,000 blocks: 10,000 blocks.
+        for (int port = 1; port <= 3; ++port) s.devices.push_back(disk(port, 4, 5000));
         s.sortDevices();
+        kxsim::StorageSet group = kxsim::makeSet("RG", "raidset", {diskName(1, 4), diskName(2, 4), diskName(3, 4)});
+        group.initialized = true;
+        s.sets.push_back(group);
     });
     const Texts three = {diskName(1, 2), diskName(2, 2), diskName(3, 2)};
     const Texts equal = {diskName(4, 2), diskName(5, 2), diskName(6, 2), diskName(1, 3)};
@@ -135,7 +140,7 @@ TEST_F(KxbWizard, TheMaximumFollowsTheLevelAndTheSmallestRow) {
     for (const Case& c : {Case{kRaid35, three, "2000", "1.02"}, Case{kRaid0, three, "3000", "1.54"},
                           Case{kRaid1, three, "1000", "0.51"}, Case{kRaid10, Texts(equal.begin(), equal.begin() + 2), "2000", "1.02"},
                           Case{kRaid10, Texts(equal.begin(), equal.begin() + 3), "2000", "1.02"},
-                          Case{kRaid10, equal, "2000", "1.02"}}) {
+                          Case{kRaid10, equal, "2000", "1.02"}, Case{kRaid35, {"RG"}, "10000", "5.12"}}) {
         wizard()
             .click(c.level)
             .next()
@@ -287,13 +292,29 @@ TEST_F(KxbWizard, AGroupInOneRunAndDevicesInTheNextEachGetTheirOwnCommands) {
         g.initialized = true;
         s.sets.push_back(g);
     });
-    Step& first = wizard().click(kRaid0).next().then(choose({"SG"}, "(Available)")).next().next();
+    // The group is taken whole: its capacity cannot be typed.
+    Step& first = wizard()
+                      .click(kRaid0)
+                      .next()
+                      .then(choose({"SG"}, "(Available)"))
+                      .next()
+                      .then([](ui::Dialog& d) {
+                          EXPECT_TRUE(d.edit(kCapacityEdit).readOnly());
+                          EXPECT_EQ(capacityPage(d).m_maximumBlocks, "200000");
+                      })
+                      .next();
     finishAs(first, "D20");
     run();
     EXPECT_EQ(changesSent(), (Texts{"add unit D20 SG WRITEBACK max=32", "set D20 norun", "set D20 run"}));
     pair->clearCommands();
 
-    Step& second = wizard().click(kRaid0).next().then(choose({"DISK50100", "DISK60100"})).next().next();
+    Step& second = wizard()
+                       .click(kRaid0)
+                       .next()
+                       .then(choose({"DISK50100", "DISK60100"}))
+                       .next()
+                       .then([](ui::Dialog& d) { EXPECT_FALSE(d.edit(kCapacityEdit).readOnly()); })
+                       .next();
     finishAs(second, "D21");
     run();
     const Texts sent = changesSent();
