@@ -11,6 +11,8 @@ namespace classic {
 
 namespace ui = platform::ui;
 
+std::unique_ptr<kxwin::CControllerPage> CAppletHelper::MakeGeneralPage() { return std::make_unique<CGenralPage>(); }
+
 std::unique_ptr<kxwin::CControllerPage> CAppletHelper::MakeHostPortPage() { return std::make_unique<CBHostportPage>(); }
 
 std::unique_ptr<kxwin::CControllerPage> CAppletHelper::MakeCachePage() { return std::make_unique<CNcontrollerCache>(); }
@@ -18,11 +20,11 @@ std::unique_ptr<kxwin::CControllerPage> CAppletHelper::MakeCachePage() { return 
 void CAppletHelper::ShowControllerProperties() {
     controllerSheet sheet(kxwin::IDS_PROPERTIES_CAPTION, nullptr, 0);
     sheet.SetTitle("Controller", ui::kPropTitle);
-    CGenralPage general;
+    const std::unique_ptr<kxwin::CControllerPage> general = MakeGeneralPage();
     const std::unique_ptr<kxwin::CControllerPage> hostPort = MakeHostPortPage();
     const std::unique_ptr<kxwin::CControllerPage> cache = MakeCachePage();
     CControllerSettings commLun;
-    sheet.AddPage(&general);
+    sheet.AddPage(general.get());
     sheet.AddPage(hostPort.get());
     sheet.AddPage(cache.get());
     const kxwin::CControllerRecord* self = CurrentModel().ThisController();

@@ -45,7 +45,8 @@ public:
     virtual std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage();
 
 protected:
-    // The second and third pages of the controller sheet.
+    // The first three pages of the controller sheet.
+    virtual std::unique_ptr<kxwin::CControllerPage> MakeGeneralPage();
     virtual std::unique_ptr<kxwin::CControllerPage> MakeHostPortPage();
     virtual std::unique_ptr<kxwin::CControllerPage> MakeCachePage();
 };

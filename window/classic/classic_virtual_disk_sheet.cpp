@@ -63,7 +63,7 @@ std::span<const CVDSettingsPage::CacheBox> CVDSettingsPage::CacheBoxes() const {
 
 // ---------------------------------------------------------------- templates
 
-void RegisterSheetResources() {
+void RegisterSheetResources(const VdIdentityFields& identity) {
     using ui::Rect;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
     kxwin::registerDeviceGeneralDialog();
@@ -79,7 +79,7 @@ void RegisterSheetResources() {
             {"Device group:", IDC_DEVICE_GROUP, ""},
             {"System:", IDC_SYSTEM, ""},
             {"Controller:", IDC_CONTROLLER, ""},
-            {"BRTP Unit Name:", IDC_UNIT_NAME, ""},
+            {identity.firstCaption, IDC_UNIT_NAME, ""},
             {"Configuration:", IDC_CONFIGURATION, "Not saved"}};
         int y = 7;
         for (const auto& [text, id, initial] : rows) {
@@ -87,9 +87,10 @@ void RegisterSheetResources() {
             t.label(id, initial, r(110, y, 130, 8));
             y += 14;
         }
-        // The LUN is never filled: the unit's name says it.
-        t.label(kxwin::IDC_STATIC, "LUN:", r(35, y, 70, 8), ui::kHidden);
-        t.label(IDC_LUN, "", r(110, y, 130, 8), ui::kHidden);
+        // Without its own field the LUN is never filled: the unit's name says it.
+        const unsigned lunStyle = identity.showsLun ? 0u : ui::kHidden;
+        t.label(kxwin::IDC_STATIC, "LUN:", r(35, y, 70, 8), lunStyle);
+        t.label(IDC_LUN, "", r(110, y, 130, 8), lunStyle);
         ui::Resources::addDialog(std::move(t));
     }
     using namespace vd_settings_ids;

@@ -32,8 +32,15 @@ protected:
     bool ShowsAccessId() const;
 };
 
+// How the virtual disk General template names the unit beside its name: KxbWindow's by its
+// BRTP unit name (no LUN), a program whose units are addressed by target and LUN by both.
+struct VdIdentityFields {
+    const char* firstCaption = "BRTP Unit Name:";
+    bool showsLun = false;
+};
+
 // The templates of the device General page and the virtual disk General and Settings pages
 // (they replace Kxm59Window's).
-void RegisterSheetResources();
+void RegisterSheetResources(const VdIdentityFields& identity = {});
 
 }  // namespace classic

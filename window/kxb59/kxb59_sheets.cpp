@@ -130,15 +130,7 @@ void CVDSettingsPage::TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUni
     }
 }
 
-void CVDSettingsPage::RefreshDeviceUnit(const kxwin::CUnitRecord& unit) {
-    kxwin::CMainFrame* frame = Frame();
-    const kxwin::CSubsystemModel* model = Model();
-    if (!frame || !model) return;
-    const int d = frame->GetHelper().FindDevice(*model, unit.Get("Unit_UsedBy"));
-    if (d >= 0 &&
-        platform::iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable"))
-        showItem(kWriteback, false);
-}
+void CVDSettingsPage::RefreshDeviceUnit(const kxwin::CUnitRecord& unit) { HideWritebackOnTransportableDevice(unit); }
 
 void RegisterSheetResources() {
     using namespace kxb_vd_settings_ids;

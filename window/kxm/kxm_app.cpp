@@ -9,6 +9,7 @@
 #include "window/kxm/kxm_helper.h"
 #include "window/kxm/kxm_profile.h"
 #include "window/kxm/kxm_session.h"
+#include "window/kxm/kxm_sheets.h"
 #include "window/kxm/kxm_view.h"
 #include "window/kxm/kxm_wizard.h"
 #include "window/kxm59/kxm59_code_load.h"
@@ -46,7 +47,7 @@ std::unique_ptr<kxwin::CSubsystemSession> CKxmFrame::MakeSession(kxwin::Connecti
 }
 
 std::unique_ptr<kxwin::CSubsystemHelper> CKxmFrame::MakeHelper() {
-    return std::make_unique<CSubsystemHelper>(*this);
+    return std::make_unique<CAppletHelper>(*this);
 }
 
 std::unique_ptr<kxwin::CConnectSerialDlg> CKxmFrame::MakeSerialDialog() {
@@ -64,7 +65,10 @@ void CKxmFrame::RunSoftwareLoad() {
     if (load.DoModal() != platform::ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
 }
 
-CKxmApp::CKxmApp() : CKxm59App(kxmProfile()) { RegisterWizardResources(); }
+CKxmApp::CKxmApp() : CKxm59App(kxmProfile()) {
+    RegisterWizardResources();
+    RegisterSheetResources();
+}
 
 std::unique_ptr<kxwin::CMainFrame> CKxmApp::MakeMainFrame() { return std::make_unique<CKxmFrame>(); }
 

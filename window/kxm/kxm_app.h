@@ -24,7 +24,7 @@ public:
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
 protected:
-    // The older generation's look-up object (KxbWindow's) with the family's wizard.
+    // The older generation's look-up object (KxbWindow's) with the family's wizard and sheets.
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
     // Connect Serial's Cancel follows the connect routine's rule: a live connection stays.
     std::unique_ptr<kxwin::CConnectSerialDlg> MakeSerialDialog() override;
@@ -36,8 +36,8 @@ protected:
     void RunSoftwareLoad() override;
 };
 
-// The application: Kxm59Window's resources (the wizard's last two pages its own) with this
-// program's profile, frame and view.
+// The application: Kxm59Window's resources (the wizard's last two pages its own, the older
+// generation's sheet pages) with this program's profile, frame and view.
 class CKxmApp : public kxm59::CKxm59App {
 public:
     CKxmApp();

@@ -5,7 +5,7 @@
 namespace kxm {
 
 void CSubsystemHelper::AddVirtualDisk() {
-    kxm59::RunAddVirtualDisk(*this, [] { return RunWizard(); });
+    kxm59::RunAddVirtualDisk(*this, [] { return kxm::RunWizard(); });
 }
 
 }  // namespace kxm

@@ -235,6 +235,15 @@ void CVDSettingsPage::RefreshFromModel() {
     m_refreshing = 0;
 }
 
+void CVDSettingsPage::HideWritebackOnTransportableDevice(const CUnitRecord& unit) {
+    kxwin::CMainFrame* frame = Frame();
+    const kxwin::CSubsystemModel* model = Model();
+    if (!frame || !model) return;
+    const int d = frame->GetHelper().FindDevice(*model, unit.Get("Unit_UsedBy"));
+    if (d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable"))
+        showItem(kWriteback, false);
+}
+
 std::span<const CVDSettingsPage::CacheBox> CVDSettingsPage::CacheBoxes() const {
     static constexpr CacheBox boxes[] = {{kWriteback, "Unit_Writeback_Cache"},
                                          {kReadCache, "Unit_Read_Cache"},

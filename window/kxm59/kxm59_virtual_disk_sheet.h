@@ -57,6 +57,9 @@ protected:
     virtual void TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUnitRecord& copy);
     // A unit straight on a device.
     virtual void RefreshDeviceUnit(const kxwin::CUnitRecord&) {}
+    // A family's step for such a unit: a device that moves between subsystems keeps its own
+    // cache setting, so the write-back box is hidden.
+    void HideWritebackOnTransportableDevice(const kxwin::CUnitRecord& unit);
     // The policy list is hidden for a set of this policy or support.
     virtual bool HidesPolicyOf(const kxwin::CStorageSetRecord& source) const;
     // The unit's switch boxes and their fields, filled and compared alike.

@@ -1,0 +1,337 @@
+// KxmWindow's property sheets against the emulated KXM48 and KXM37 pairs over the pair's
+// maintenance port, opened as the main view opens them: the controller sheet's pages and
+// which page sends, the allocation class, the host port's modes, rates and target IDs, the
+// device and virtual disk pages; what they send is read back from the commands the pair
+// received and what it holds afterwards.
+#include "tests/window/kxm/program_fixture.h"
+
+#include <functional>
+
+#include "platform/ui/list_controls.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/viewctl/physical_view_control.h"
+#include "window/classic/classic_command.h"
+#include "window/classic/ids/cache_ids.h"
+#include "window/classic/ids/hostport48_ids.h"
+#include "window/classic/ids/vd_settings_ids.h"
+#include "window/kxm/ids/kxm_general_ids.h"
+#include "window/kxm/ids/kxm_vd_general_ids.h"
+#include "window/kxm/kxm_sheets.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/ids/pd_general_ids.h"
+
+namespace ui = platform::ui;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+namespace general = kxm::general_ids;
+namespace hp = classic::hostport48_ids;
+namespace pd = kxwin::pd_general_ids;
+namespace vs = classic::vd_settings_ids;
+namespace vg = kxm::vd_general_ids;
+
+constexpr const char* kSheet = "Properties for Controller";
+const std::string kAllQuestion(classic::CCliCommand::kAllChangesQuestion);
+
+class KxmSheets : public kxtest::KxmProgram {
+protected:
+    // The pair of that model after `change`, reached over COM1.
+    void startWith(const std::string& model = "KXM48", const std::function<void(kxsim::Subsystem&)>& change = {}) {
+        kxsim::Subsystem s = kxsim::defaultKxm48Subsystem(model);
+        for (kxsim::Controller& c : s.controllers) c.time = "17-DEC-2026 10:24:00";
+        if (change) change(s);
+        usePair(s);
+        startSerial();
+    }
+    static void setFirmware(kxsim::Subsystem& s, const std::string& firmware) {
+        for (kxsim::Controller& c : s.controllers) c.firmware = firmware;
+    }
+    void openController() {
+        frame()->GetHelper().ShowControllerProperties();
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+    void openVirtualDisk(const std::string& unit) {
+        ui::ListView& list = view()->VirtualDiskList();
+        for (int row = 0; row < list.itemCount(); ++row)
+            if (list.itemText(row, 0) == unit) {
+                ASSERT_TRUE(list.userDoubleClick(row));
+                EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+                return;
+            }
+        FAIL() << unit << " has no row";
+    }
+    static Texts items(ui::Dialog& d, int id) {
+        Texts out;
+        ui::ComboBox& list = d.combo(id);
+        for (int i = 0; i < list.count(); ++i) out.push_back(list.itemText(i));
+        return out;
+    }
+    static kxm::C48HostportPage& hostPort(ui::Dialog& d) {
+        return dynamic_cast<kxm::C48HostportPage&>(*dynamic_cast<ui::PropertySheet&>(d).page(1));
+    }
+    static classic::controllerSheet& sheetOf(ui::Dialog& d) { return dynamic_cast<classic::controllerSheet&>(d); }
+    kxwin::CSubsystemModel& model() { return frame()->m_session->GetModel(); }
+};
+
+// ---------------------------------------------------------------- controller sheet
+
+// Properties on the controller cell: the family "48" has four pages and its allocation class
+// on General, the 37 three and none; the 37's host port never offers "20 MHz", "E" or "F",
+// and a target list of the 37 offers only the free IDs up to 7, the 48's up to 15.
+TEST_F(KxmSheets, PagesRatesModesAndTargetIdsByFamily) {
+    const struct {
+        const char* model;
+        Texts pages;
+        bool allocationClass;
+        Texts rates;
+        int row;
+        Texts freeIds;
+    } cases[] = {{"KXM48",
+                  {"General", "Host Port", "Cache", "Communications LUN"},
+                  true,
+                  {"20 MHz", "10 MHz", "5 MHz"},
+                  0,
+                  {"0", "", "8", "9", "10", "11", "12", "13", "14", "15"}},
+                 {"KXM37", {"General", "Host Port", "Cache"}, false, {"10 MHz", "5 MHz"}, 3, {"3", "", "4", "5", "6", "7"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        startWith(c.model, [](kxsim::Subsystem& s) {
+            setFirmware(s, "V72M-0");
+            for (kxsim::Controller& k : s.controllers) k.ports[0].transferRate = "10";
+        });
+        Texts pages;
+        user.menu(kxwin::ID_CONTEXT_PROPERTIES);
+        user.dialog(kSheet)
+            .then([&](ui::Dialog& d) {
+                auto& sheet = dynamic_cast<ui::PropertySheet&>(d);
+                for (int i = 0; i < sheet.pageCount(); ++i) pages.push_back(sheet.page(i)->caption());
+                EXPECT_EQ(d.findControl(general::IDC_ALLOCATION_CLASS)->isVisible(), c.allocationClass);
+                EXPECT_EQ(d.findControl(general::IDC_ALLOCATION_CLASS_LABEL)->isVisible(), c.allocationClass);
+                if (c.allocationClass) {
+                    EXPECT_EQ(d.itemText(general::IDC_ALLOCATION_CLASS), "1");
+                }
+            })
+            .page(1)
+            .then([&](ui::Dialog& d) {
+                EXPECT_EQ(items(d, hp::IDC_RATE), c.rates);
+                EXPECT_EQ(d.combo(hp::IDC_RATE).text(), "10 MHz");
+                const Texts modes = c.allocationClass ? Texts{"A", "B", "C", "D", "E", "F"} : Texts{"A", "B", "C", "D"};
+                for (int row = 0; row < 8; ++row) EXPECT_EQ(items(d, hp::IDC_MODE_FIRST + row), modes) << row;
+                hostPort(d).OnTargetIdDropDown(hp::IDC_TARGET_FIRST + c.row);
+                EXPECT_EQ(items(d, hp::IDC_TARGET_FIRST + c.row), c.freeIds);
+            })
+            .cancel();
+        auto* v = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->PhysicalView()->userRightClick(platform::viewctl::kControllerCell1));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_TRUE(changesSent().empty());
+        endProgram();
+    }
+}
+
+// "E" comes with the family 48's software V71M, "F" with V72M (the texts compared byte by
+// byte); the mode the model holds stays chosen.
+TEST_F(KxmSheets, ModesEAndFFollowTheSoftwareLevel) {
+    const struct {
+        const char* firmware;
+        Texts modes;
+    } cases[] = {{"V48Z-1", {"A", "B", "C", "D"}},
+                 {"V71M-0", {"A", "B", "C", "D", "E"}},
+                 {"V72M-0", {"A", "B", "C", "D", "E", "F"}},
+                 {"V8", {"A", "B", "C", "D", "E", "F"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        startWith("KXM48", [&](kxsim::Subsystem& s) { setFirmware(s, c.firmware); });
+        user.dialog(kSheet)
+            .page(1)
+            .then([&](ui::Dialog& d) {
+                EXPECT_EQ(items(d, hp::IDC_MODE_FIRST + 3), c.modes);
+                EXPECT_EQ(d.combo(hp::IDC_MODE_FIRST + 3).text(), "B");
+            })
+            .cancel();
+        openController();
+        endProgram();
+    }
+}
+
+// The allocation class of the family 48: 4294967296, letters and -1 are refused on the page
+// with nothing sent; 4294967295 passes the page (the pair, which takes up to 255, refuses
+// it and the sheet keeps it); 0 goes out alone, without a restart question, and OK after it
+// sends nothing more.
+TEST_F(KxmSheets, AllocationClassIsAnUnsignedNumber) {
+    startWith();
+    auto& sheet = user.dialog(kSheet);
+    for (const char* refused : {"4294967296", "class", "-1", "12abc"}) {
+        sheet.set(general::IDC_ALLOCATION_CLASS, refused).apply().then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(general::IDC_ALLOCATION_CLASS).hasFocus());
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Allocation_Class"), "");
+        });
+        user.box(ui::IDOK, kxm::CGenralPage::kAllocationClassRange);
+    }
+    sheet.set(general::IDC_ALLOCATION_CLASS, "4294967295").apply().then([](ui::Dialog& d) {
+        EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Allocation_Class"), "4294967295");
+    });
+    user.box(ui::IDOK, "ALLOCATION_CLASS");
+    sheet.set(general::IDC_ALLOCATION_CLASS, "0")
+        .apply()
+        .then([](ui::Dialog& d) { EXPECT_FALSE(sheetOf(d).applyEnabled()); })
+        .ok();
+    openController();
+    EXPECT_EQ(changesSent(), (Texts{"set this allocation_class=4294967295", "set this allocation_class=0"}));
+    EXPECT_EQ(pair->snapshot().controllers[0].allocationClass, 0);
+    EXPECT_EQ(model().ThisController()->Get("Controller_Allocation_Class"), "0");
+    EXPECT_EQ(scans(), 1);
+}
+
+// A V70M release of the family 48 hides the allocation class and never judges it.
+TEST_F(KxmSheets, AV70MReleaseHidesTheAllocationClass) {
+    startWith("KXM48", [](kxsim::Subsystem& s) { setFirmware(s, "V70M-2"); });
+    user.dialog(kSheet)
+        .then([](ui::Dialog& d) { EXPECT_FALSE(d.findControl(general::IDC_ALLOCATION_CLASS)->isVisible()); })
+        .set(general::IDC_TIME, "9:15")
+        .ok();
+    openController();
+    EXPECT_EQ(changesSent(), Texts{"set this time=17-DEC-2026:9:15:00"});
+}
+
+// General and Host Port shown: only the host port page sends, the General page's time with
+// it. One changed mode resends all eight slots' IDs and modes. "No" to the last restart
+// question fails the apply: the sheet stays open with the records kept.
+TEST_F(KxmSheets, OneChangedModeResendsEverySlotFromTheHostPortPage) {
+    startWith();
+    user.dialog(kSheet)
+        .set(general::IDC_TIME, "10:30:00")
+        .page(1)
+        .select(hp::IDC_MODE_FIRST + 2, "C")
+        .ok()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Scsi_Target_Num"), "8");
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Time"), "17-DEC-2026:10:30:00");
+        })
+        .cancel();
+    user.box(ui::IDNO, "SCSI ID changes");
+    user.box(ui::IDNO, kAllQuestion);
+    openController();
+    EXPECT_EQ(changesSent(), (Texts{"set this id=(0,1,2,3,4,5,6,7)", "set this host_function=(0,A)",
+                                    "set this host_function=(1,B)", "set this host_function=(2,C)",
+                                    "set this host_function=(3,B)", "set this host_function=(4,A)",
+                                    "set this host_function=(5,B)", "set this host_function=(6,A)",
+                                    "set this host_function=(7,B)", "set this time=17-DEC-2026:10:30:00"}));
+    EXPECT_EQ(pair->snapshot().controllers[0].ports[0].hostFunctions[2], "C");
+    EXPECT_EQ(scans(), 0);
+}
+
+// A single controller: the second row of preferred IDs is hidden, and every ID whose radio
+// is set ends in this controller's list.
+TEST_F(KxmSheets, ASingleControllerPrefersEveryCheckedId) {
+    startWith("KXM48", [](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
+    ASSERT_EQ(model().ThisController()->Get("Controller_Redundancy"), "single");
+    user.dialog(kSheet)
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_FALSE(d.findControl(hp::IDC_ROW_2)->isVisible());
+            for (int row = 0; row < 8; ++row) EXPECT_FALSE(d.findControl(hp::IDC_PREFERRED_OTHER_FIRST + row)->isVisible());
+        })
+        .check(hp::IDC_PREFERRED_FIRST + 1)
+        .ok();
+    openController();
+    EXPECT_EQ(changesSent(), Texts{"set this preferred_id=(0,1,2,4,6)"});
+}
+
+// A cache change the pair refuses fails the apply: the records keep it, nothing is rescanned
+// and the sheet stays open on the user's value.
+TEST_F(KxmSheets, ARefusedCacheChangeIsAFailure) {
+    startWith("KXM48", [](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = "set this cache_flush"; });
+    user.dialog(kSheet)
+        .page(2)
+        .set(classic::cache_ids::IDC_FLUSH_TIMER_1, "30")
+        .ok()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.itemText(classic::cache_ids::IDC_FLUSH_TIMER_1), "30");
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get("Controller_Cache_Timer"), "30");
+        })
+        .cancel();
+    user.box(ui::IDOK, "Command refused");
+    openController();
+    EXPECT_EQ(changesSent(), Texts{"set this cache_flush_timer=30"});
+    EXPECT_EQ(scans(), 0);
+}
+
+// ---------------------------------------------------------------- device and virtual disks
+
+// "10 MHz" on a device of the 48 goes out with its unit; the 37 offers no "20 MHz".
+TEST_F(KxmSheets, DeviceTransferRate) {
+    for (const char* family : {"KXM48", "KXM37"}) {
+        SCOPED_TRACE(family);
+        startWith(family);
+        const bool fast = std::string(family) == "KXM48";
+        user.menu(kxwin::ID_CONTEXT_PROPERTIES);
+        user.dialog("Properties for Physical Device DISK50100")
+            .then([&](ui::Dialog& d) {
+                const Texts rates = fast ? Texts{"20 MHz", "10 MHz", "5 MHz", "asynchronous"}
+                                         : Texts{"10 MHz", "5 MHz", "asynchronous"};
+                EXPECT_EQ(items(d, pd::IDC_TRANSFER_RATE), rates);
+            })
+            .select(pd::IDC_TRANSFER_RATE, "10 MHz")
+            .ok();
+        ASSERT_TRUE(view()->PhysicalView()->userRightClick(platform::viewctl::deviceCell(4, 1)));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(changesSent(), Texts{"Set DISK50100 transfer_rate_requested=10MHZ"});
+        EXPECT_EQ(pair->snapshot().findDevice("DISK50100")->transferRate, "10");
+        endProgram();
+    }
+}
+
+// The General page names the target ID and LUN by the unit's name.
+TEST_F(KxmSheets, VirtualDiskGeneralShowsTargetAndLun) {
+    startWith();
+    for (auto [unit, target, lun] : {std::tuple{"D0", "0", "0"}, {"D10", "1", "0"}, {"D3", "0", "3"}}) {
+        SCOPED_TRACE(unit);
+        user.dialog(std::string("Properties for Virtual Disk ") + unit)
+            .then([&](ui::Dialog& d) {
+                EXPECT_EQ(d.itemText(vg::IDC_TARGET_ID), target);
+                EXPECT_EQ(d.itemText(vg::IDC_LUN), lun);
+                EXPECT_TRUE(d.findControl(vg::IDC_LUN)->isVisible());
+            })
+            .cancel();
+        openVirtualDisk(unit);
+    }
+}
+
+// The Settings page: 0 and 1025 cached blocks are refused, a chunk size of 0 too, 1 is taken;
+// the write-back box is hidden for a unit on a transportable device.
+TEST_F(KxmSheets, VirtualDiskSettingsLimitsAndTheWritebackBox) {
+    startWith("KXM48", [](kxsim::Subsystem& s) { s.findDevice("DISK60000")->transportable = true; });
+    for (const char* refused : {"0", "1025"}) {
+        user.dialog("Properties for Virtual Disk D0").page(1).set(vs::IDC_MAX_TRANSFER, refused).ok().cancel();
+        user.box(ui::IDOK, "The maximum cached transfer value must be between 1 and 1024.");
+        openVirtualDisk("D0");
+    }
+    user.dialog("Properties for Virtual Disk D0").page(1).set(vs::IDC_CHUNK_SIZE, "0").ok().cancel();
+    user.box(ui::IDOK, "The chunksize must be greater than 1.");
+    openVirtualDisk("D0");
+    EXPECT_EQ(changesSent(), Texts{});
+    user.dialog("Properties for Virtual Disk D0")
+        .page(1)
+        .set(vs::IDC_MAX_TRANSFER, "1024")
+        .set(vs::IDC_CHUNK_SIZE, "1")
+        .ok();
+    user.box(ui::IDNO, "If you change chunksize");
+    openVirtualDisk("D0");
+    EXPECT_EQ(changesSent(), Texts{"set D0 maximum_cached_transfer=1024"});
+    EXPECT_EQ(pair->snapshot().findUnit("D0")->maxCached, "1024");
+    for (auto [unit, writeback] : {std::pair{"D3", false}, {"D2", true}}) {
+        SCOPED_TRACE(unit);
+        user.dialog(std::string("Properties for Virtual Disk ") + unit)
+            .page(1)
+            .then([&](ui::Dialog& d) { EXPECT_EQ(d.findControl(vs::IDC_WRITEBACK)->isVisible(), writeback); })
+            .cancel();
+        openVirtualDisk(unit);
+    }
+}
+
+}  // namespace
