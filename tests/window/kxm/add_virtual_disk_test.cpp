@@ -300,6 +300,40 @@ TEST_F(KxmWizard, FreeSpaceBecomesAPartitionAndItsContainerIsNeverInitialized) {
     EXPECT_NE(after.findUnit("D2"), nullptr);
 }
 
+// A raidset's free space alone passes page 2; its unit goes on the target of the set's other
+// units, the only target offered.
+TEST_F(KxmWizard, ASetsFreeSpaceTakesItsUnitsTargetOnly) {
+    startOver(Way::Scsi);
+    wizard()
+        .click(kRaid35)
+        .next()
+        .then(chooseFreeSpace("R1", "8755056", "3"))
+        .next()
+        .next()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.button(opt::IDC_TARGET_0).checked(), 1) << d.picture();
+            for (int k = 1; k < kTargets; ++k) EXPECT_FALSE(d.findControl(opt::IDC_TARGET_0 + k)->isEnabled()) << k;
+            EXPECT_FALSE(d.findControl(opt::IDC_STRIP_SIZE)->isEnabled());
+            EXPECT_FALSE(d.findControl(opt::IDC_SAVE_CONFIGURATION)->isEnabled());
+        })
+        .next()
+        .expect(confirm::IDC_TARGET_ID, "0")
+        .finish();
+    run();
+    const Texts sent = changes();
+    for (const std::string& t : sent) {
+        EXPECT_FALSE(startsWith(t, "initialize")) << ::testing::PrintToString(sent);
+        EXPECT_FALSE(startsWith(t, "add raidset")) << ::testing::PrintToString(sent);
+    }
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "create_partition R1 blocks=8755056"), sent.end())
+        << ::testing::PrintToString(sent);
+    const kxsim::Subsystem after = pair->snapshot();
+    ASSERT_EQ(after.findSet("R1")->partitions.size(), 3u);
+    const kxsim::Unit* unit = after.unitOnPartition("R1", after.findSet("R1")->partitions[2].number);
+    ASSERT_NE(unit, nullptr) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(modelHoldsUnit(unit->name, "R1"));
+}
+
 // The agent lost while creating: the program ends with the error code.
 TEST_F(KxmWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
     startOver(Way::Agent);
