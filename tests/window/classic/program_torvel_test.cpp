@@ -40,16 +40,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startAgent());
         ASSERT_NO_FATAL_FAILURE(connectByAutomation());
     }
-    void selectDevice(int port, int target) {
-        auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
-        ASSERT_NE(view, nullptr);
-        view->PhysicalView()->setCellSelected(platform::viewctl::deviceCell(port - 1, target), true);
-    }
-    void givePassword() {
-        user.dialog(kxwin::IDD_SECURITY_CHECK)
-            .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
-            .ok();
-    }
 };
 
 TEST_F(KxbThroughTorvel, SpareCommandsReachThePairAndTheLockGoesBack) {

@@ -27,14 +27,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(connectByAutomation());
     }
     kxwin::CAppletView* view() { return dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView()); }
-    void selectDevice(int port, int target) {
-        view()->PhysicalView()->setCellSelected(platform::viewctl::deviceCell(port - 1, target), true);
-    }
-    void givePassword() {
-        user.dialog(kxwin::IDD_SECURITY_CHECK)
-            .set(kxwin::security_check_ids::IDC_PASSWORD, kxtest::kPasskeyVectors[0].password)
-            .ok();
-    }
 };
 
 TEST_F(KxmThroughTorvel, SetupCommunicationsConnectsScansAndReportsTheStatusWord) {

@@ -10,7 +10,11 @@
 #include "sim/controller/state_file.h"
 #include "tests/protocol/password/passkey_vectors.h"
 #include "window/kxr59/kxr59_profile.h"
+#include "platform/viewctl/physical_view_control.h"
 #include "window/ui/applet_doc.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/ids/security_check_ids.h"
 #include "window/session/subsystem_session.h"
 
 namespace kxtest {
@@ -100,6 +104,18 @@ void ThroughTorvel::expectLockFree() {
     ASSERT_EQ(other.ValidatePassword(kPasskeyVectors[0].password, 2), 1) << other.GetErrorTextRaw();
     EXPECT_TRUE(kxwin::CSubsystemSession::LockGranted(other.ObtainAgentConfigLock()));
     other.ReleaseAgentConfigLock();
+}
+
+void ThroughTorvel::selectDevice(int port, int target) {
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->PhysicalView()->setCellSelected(platform::viewctl::deviceCell(port - 1, target), true);
+}
+
+void ThroughTorvel::givePassword() {
+    user.dialog(kxwin::IDD_SECURITY_CHECK)
+        .set(kxwin::security_check_ids::IDC_PASSWORD, kPasskeyVectors[0].password)
+        .ok();
 }
 
 std::vector<std::string> ThroughTorvel::received() {

@@ -38,6 +38,10 @@ protected:
     // No client holds the configuration lock: another modify client gets it at once (and
     // gives it back).
     void expectLockFree();
+    // The main view's device cell of the model's port and target selected.
+    void selectDevice(int port, int target);
+    // The Security Check answered with torvel's password.
+    void givePassword();
     // The commands the pair received, without the controller slot and front.
     std::vector<std::string> received();
     // The received commands from `mark` on that are neither show commands nor the clearing
