@@ -76,7 +76,10 @@ void CScsiSetupDlg::OnOK() {
     m_deviceName = m_deviceText.substr(0, 2);
 }
 
-void CScsiSetupDlg::OnCancel() { kxwin::endProgram(kxwin::kExitClosed); }
+void CScsiSetupDlg::OnCancel() {
+    kxwin::endProgram(kxwin::kExitClosed);
+    ui::Dialog::OnCancel();
+}
 
 // ---- Connect Network ----
 

@@ -61,7 +61,10 @@ void CMainFrame::OnUpdateFirmware() {
 }
 
 bool CMainFrame::cancelled() {
-    if (!m_session) kxwin::endProgram(kxwin::kExitClosed);
+    if (!m_session) {
+        kxwin::endProgram(kxwin::kExitClosed);
+        return false;
+    }
     ShowWindow(ui::SW_SHOW);
     return false;
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/base/exit.h"
+#include "platform/ui/app.h"
 #include "platform/net/net.h"
 
 namespace kxrapplet {
@@ -121,7 +121,10 @@ std::string GetSubsystemType(const std::string& host, const std::string& subsyst
         address = entry->addresses.front();
     else
         address = net::IpAddress::parse(name);
-    if (!address) platform::exitProcess(1);
+    if (!address) {
+        platform::ui::endProgram(1);
+        return {};
+    }
 
     Connection agent;
     if (!agent.open(*address)) return {};

@@ -28,7 +28,7 @@ std::vector<SubsystemEntry> ParseSubsystemList(const std::string& reply);
 
 // The type of the subsystem `subsystem` (exact name, letter case counts) on the agent of
 // `host` ("" asks the local host), or "" when the agent cannot be asked or does not list it.
-// A host that cannot be resolved ends the program with exit code 1.
+// A host that cannot be resolved ends the program with exit code 1 (and answers "").
 std::string GetSubsystemType(const std::string& host, const std::string& subsystem);
 
 // The host the launcher asks: the name given, or the local host's name for an empty one.

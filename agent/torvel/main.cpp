@@ -1,7 +1,4 @@
 // torvel, the host agent.
-#include <cstdio>
-#include <cstdlib>
-
 #include "agent/scan/pelmore.h"
 #include "agent/vn_monitor/monitor.h"
 #include "agent/vn_request/vn_request.h"
@@ -11,10 +8,7 @@
 int main(int argc, char** argv) {
     // Any thread may end the agent (a failed start-up step, a lost listener); the process
     // ends at once rather than running static destructors under the other threads.
-    platform::setExitHandler([](int code) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    });
+    platform::endProcessAtOnce();
     agent::UseScsiScan(agent::agentHooks());
     agent::UseRequestProtocol(agent::agentHooks());
     agent::UseMonitor(agent::agentHooks());

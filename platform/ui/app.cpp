@@ -13,6 +13,10 @@ namespace {
 Application* g_app = nullptr;
 }  // namespace
 
+void endProgram(int code) {
+    if (platform::noteProgramEnd(code)) MessageQueue::instance().postQuit(code);
+}
+
 CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
     CommandLineInfo info;
     for (const std::string& a : args) {
@@ -29,7 +33,12 @@ CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
     return info;
 }
 
-Application::Application(std::string appName) : name_(std::move(appName)) { g_app = this; }
+Application::Application(std::string appName) : name_(std::move(appName)) {
+    g_app = this;
+    // A new application's program has asked for nothing yet (a test makes many in turn).
+    platform::clearProgramEnd();
+    MessageQueue::instance().clearQuit();
+}
 
 Application::~Application() {
     // The templates' frames and documents go before the application object.
@@ -110,7 +119,11 @@ int runApplication(Application& app, int argc, char** argv) {
     app.setCommandLine(std::move(args));
     MessageQueue::instance().bindToThisThread();
     if (app.InitInstance()) app.Run();
-    return app.ExitInstance();
+    const int code = app.ExitInstance();
+    // As before the loop stopped: the static objects must not wait for threads that may wait
+    // for the loop.
+    if (platform::programEnd()) platform::exitProcess(code);
+    return code;
 }
 
 int appMessageBox(const std::string& text, unsigned style) {

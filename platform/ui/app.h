@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/command_line.h"
+#include "platform/base/exit.h"
 #include "platform/ui/document.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/window.h"
@@ -30,8 +31,9 @@ public:
     static Application* current();
 
     virtual bool InitInstance() { return true; }
-    // The program's exit code; the default gives the message loop's.
-    virtual int ExitInstance() { return exitCode_; }
+    // The program's exit code; the default gives the program's own end's code, or else the
+    // message loop's.
+    virtual int ExitInstance() { return platform::programEnd().value_or(exitCode_); }
     // The message loop; the user acts whenever it is idle. Returns the quit code.
     virtual int Run();
     // The exit code of a program whose InitInstance refuses to run (the loop's code otherwise).
@@ -73,8 +75,17 @@ private:
     int exitCode_ = 0;
 };
 
+// Ends the program as it ends itself (the box of a failed start, a cancelled connection,
+// Exit): the first code asked for becomes its exit code, the message loop stops, and no box
+// or dialog is shown any more (each is answered Cancel). The call returns: its caller goes
+// back to the loop, and the program ends when the loop stops.
+void endProgram(int code);
+// What the program asked for is platform::programEnd() (cleared when an application object
+// is made).
+
 // Runs a program: InitInstance, then the message loop when it returned true, then
-// ExitInstance, whose result is the exit code.
+// ExitInstance, whose result is the exit code (the program's own end's code when it asked
+// for one). A program that ended itself ends its process as exitProcess does.
 int runApplication(Application& app, int argc, char** argv);
 // A message box owned by the main window and titled with the application's name.
 int appMessageBox(const std::string& text, unsigned style = MB_OK);

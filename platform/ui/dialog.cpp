@@ -338,6 +338,8 @@ void Dialog::EndDialog(int result) {
 }
 
 int Dialog::DoModal() {
+    // A program that has asked to end opens no more dialogs.
+    if (platform::programEnd()) return IDCANCEL;
     if (!createWindow()) return -1;
     modal_ = true;
     show(true);

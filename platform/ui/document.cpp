@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/base/exit.h"
-
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/resources.h"
@@ -88,14 +87,7 @@ DocTemplate::DocTemplate(int resourceId, DocumentFactory document, FrameFactory 
     : resourceId_(resourceId), makeDocument_(std::move(document)), makeFrame_(std::move(frame)),
       makeView_(std::move(view)) {}
 
-DocTemplate::~DocTemplate() {
-    // A frame whose destruction ends the program (as the programs' frames do) must not
-    // throw out of a destructor when a test has replaced the process's end.
-    try {
-        CloseAll();
-    } catch (const platform::ProgramExit&) {
-    }
-}
+DocTemplate::~DocTemplate() { CloseAll(); }
 
 std::string DocTemplate::docString(int index) const {
     const std::string all = Resources::string(resourceId_);
@@ -132,6 +124,9 @@ Document* DocTemplate::OpenDocumentFile(bool makeVisible) {
         doc_.reset();
         return nullptr;
     }
+    // A program that ended while its frame was made (its start cancelled or failed) shows
+    // nothing more.
+    if (platform::programEnd()) return nullptr;
     if (!doc_->OnNewDocument()) {
         frame_->DestroyWindow();
         frame_.reset();

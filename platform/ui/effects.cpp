@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/base/exit.h"
+
 #include "platform/ui/user.h"
 #include "platform/ui/window.h"
 
@@ -149,7 +151,9 @@ std::string Transcript::text() {
 
 int messageBox(Window* owner, const std::string& text, const std::string& title, unsigned style) {
     MessageBoxRequest req{text, title, style, owner};
-    int answer = currentUser().messageBox(req);
+    // A program that has asked to end shows no more boxes: each closes unanswered.
+    const bool ending = platform::programEnd().has_value();
+    int answer = ending ? IDCANCEL : currentUser().messageBox(req);
     // A user cannot press a button the box does not have; the box's own close goes to Cancel
     // where it has one, else to its only or first button.
     if (!boxOffers(style, answer)) {
@@ -160,6 +164,7 @@ int messageBox(Window* owner, const std::string& text, const std::string& title,
         default: answer = IDCANCEL;
         }
     }
+    if (ending) return answer;
     Effect e;
     e.kind = EffectKind::MessageBox;
     e.text = text;

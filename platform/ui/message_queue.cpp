@@ -41,8 +41,7 @@ void MessageQueue::invoke(const std::function<void()>& fn) {
         try {
             fn();
         } catch (...) {
-            // The waiting thread hears of it, and the pumping thread goes on with it (a
-            // program that ends inside the work ends where its loop runs).
+            // The waiting thread hears of it, and the pumping thread goes on with it.
             done->set_exception(std::current_exception());
             throw;
         }

@@ -160,6 +160,8 @@ void ScriptedUser::runModal(Dialog& dlg) {
     steps_.pop_front();
     for (std::size_t i = 0; i < step.actions.size(); ++i) {
         const Step::Action& a = step.actions[i];
+        // The program ended inside the dialog: what was scripted after that never comes.
+        if (platform::programEnd()) return;
         if (dlg.hasEnded()) {
             fail(dlg.title() + " had ended before " + a.line.where());
             return;
@@ -172,7 +174,7 @@ void ScriptedUser::runModal(Dialog& dlg) {
         }
         MessageQueue::instance().pumpPending();
     }
-    if (!dlg.hasEnded())
+    if (!dlg.hasEnded() && !platform::programEnd())
         fail(dlg.title() + " is still open after its scripted actions; it is cancelled\n" + dlg.picture());
 }
 

@@ -50,21 +50,25 @@ bool TerminalUser::quiet() const {
 
 void TerminalUser::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
 
-void TerminalUser::say(const std::string& text) { out_ << text << std::flush; }
+void TerminalUser::say(const std::string& text) {
+    // A program that has ended says nothing more, whatever its code does on its way out.
+    if (platform::programEnd()) return;
+    out_ << text << std::flush;
+}
 
 void TerminalUser::failed(const ScriptLine& line, const std::string& why) {
     say("cannot: " + why + "\n");
     if (mode_ != Mode::Script || quiet()) return;
     say("(the script cannot go on at " + line.where() + ": the program ends, exit code " +
         std::to_string(kExitScriptLineFailed) + ")\n");
-    exitProcess(kExitScriptLineFailed);
+    endProgram(kExitScriptLineFailed);
 }
 
 void TerminalUser::endedWhileWaiting(const std::string& what, bool byQuit) {
-    if (quiet()) return;
+    if (quiet() || platform::programEnd()) return;
     say(std::string(byQuit ? "(quit" : "(the input ended") + " while " + what +
         " waits for an answer: the program ends, exit code " + std::to_string(kExitScriptEnded) + ")\n");
-    exitProcess(kExitScriptEnded);
+    endProgram(kExitScriptEnded);
 }
 
 void TerminalUser::closeAtEnd() {
@@ -75,7 +79,8 @@ void TerminalUser::closeAtEnd() {
 }
 
 bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
-    if (ended_) return false;
+    // Nothing more is read for a program that has ended.
+    if (ended_ || platform::programEnd()) return false;
     for (;;) {
         if (!prompt.empty()) say(prompt);
         std::string text;
@@ -95,6 +100,7 @@ bool TerminalUser::next(ScriptLine& line, const std::string& prompt) {
             bad.number = lineNo_;
             bad.source = text;
             failed(bad, error);
+            return false;
         }
         if (!line.word.empty()) return true;
     }
@@ -115,7 +121,7 @@ void TerminalUser::windowRepainted(Window& w) {
 void TerminalUser::runModal(Dialog& dlg) {
     say("== " + dlg.title() + "\n" + dlg.picture());
     ScriptLine l;
-    while (!dlg.hasEnded()) {
+    while (!dlg.hasEnded() && !platform::programEnd()) {
         if (!next(l, dlg.title() + "> ")) {
             endedWhileWaiting(dlg.title(), false);
             say("(cancelling " + dlg.title() + ")\n");
@@ -136,7 +142,10 @@ void TerminalUser::runModal(Dialog& dlg) {
             say(dlg.picture());
             continue;
         }
-        if (l.word == "quit" || l.word == "close") endedWhileWaiting(dlg.title(), true);
+        if (l.word == "quit" || l.word == "close") {
+            endedWhileWaiting(dlg.title(), true);
+            if (platform::programEnd()) return;
+        }
         if (UserResult r = runAction(dlg, l); !r) failed(l, r.error);
         MessageQueue::instance().pumpPending();
     }
@@ -151,7 +160,10 @@ int TerminalUser::messageBox(const MessageBoxRequest& b) {
             say(b.text + "\n");
             continue;
         }
-        if (l.word == "quit" || l.word == "close") endedWhileWaiting(what, true);
+        if (l.word == "quit" || l.word == "close") {
+            endedWhileWaiting(what, true);
+            if (platform::programEnd()) return IDCANCEL;
+        }
         std::string word = l.word == "box" ? l.arg(0) : l.word;
         const int a = answerFromName(word);
         if (a && boxOffers(b.style, a)) return a;

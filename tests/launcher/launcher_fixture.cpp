@@ -6,7 +6,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/base/exit.h"
 #include "platform/base/paths.h"
 #include "platform/ole/registration.h"
 #include "platform/ui/message_queue.h"
@@ -63,12 +62,8 @@ std::vector<std::string> LauncherTest::started(std::size_t lines) {
 int LauncherTest::run(const std::vector<std::string>& args) {
     app = std::make_unique<kxrapplet::CKXRAppletApp>();
     app->setCommandLine(args);
-    try {
-        if (app->InitInstance()) app->Run();
-        return app->ExitInstance();
-    } catch (const platform::ProgramExit& e) {
-        return e.code;
-    }
+    if (app->InitInstance()) app->Run();
+    return app->ExitInstance();
 }
 
 kxrapplet::CKXRAppletDoc* LauncherTest::embed() {

@@ -1,6 +1,6 @@
 // Test main: every test process gets a fresh platform root (removed afterwards unless
-// KX_KEEP_ROOT is set), every test a folder of its own below it, and a program exit that
-// throws instead of ending the process. A test's setting overrides, environment changes and
+// KX_KEEP_ROOT is set), every test a folder of its own below it, and the end a program
+// asked for forgotten when the test ends. A test's setting overrides, environment changes and
 // working folder end with it, so that tests of one binary can run in one process in any order.
 #include <gtest/gtest.h>
 
@@ -23,10 +23,8 @@ public:
         if (mkdtemp(tmpl.data()) == nullptr) std::abort();
         root_ = tmpl;
         setenv("KX_PLATFORM_ROOT", root_.c_str(), 1);
-        platform::setExitHandler([](int code) { throw platform::ProgramExit{code}; });
     }
     void TearDown() override {
-        platform::setExitHandler(nullptr);
         if (!std::getenv("KX_KEEP_ROOT")) {
             std::error_code ec;
             std::filesystem::remove_all(root_, ec);
@@ -64,6 +62,7 @@ public:
     void OnTestEnd(const ::testing::TestInfo&) override {
         kxtest::runTestEndActions();
         platform::clearSettingOverrides();
+        platform::clearProgramEnd();
         std::error_code ec;
         std::filesystem::current_path(folder_, ec);
         for (const auto& [name, value] : environment())

@@ -1,5 +1,5 @@
-// What every test of the suite shares: a fresh platform root, a caught program exit, free
-// loopback ports and the paths of built programs.
+// What every test of the suite shares: a fresh platform root, the end a program asked for,
+// free loopback ports and the paths of built programs.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ private:
     platform::ManualClock clock_;
 };
 
-// Runs f and returns the exit code it ended the program with, or -1000 if it returned.
+// Runs f and returns the exit code the program asked to end with while it ran
+// (platform::ui::endProgram), or -1000 if it asked for no end.
 template <class F>
 int exitCodeOf(F&& f);
 
@@ -66,10 +67,7 @@ inline std::vector<std::string> foundInOrder(const std::string& text, const std:
 
 template <class F>
 int kxtest::exitCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const platform::ProgramExit& e) {
-        return e.code;
-    }
-    return -1000;
+    platform::clearProgramEnd();
+    f();
+    return platform::programEnd().value_or(-1000);
 }

@@ -92,6 +92,7 @@ void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool
     if (!done && session.GetErrorText(error) >= kSocketErrorBase) {
         frame->DestroyMainWindow();
         kxwin::endProgram(kxwin::kExitError);
+        return;
     }
     if (kxwin::CSubsystemModel* scanned = session.Scan()) model = scanned;
     updater->UpdateViews(model);

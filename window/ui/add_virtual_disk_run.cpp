@@ -59,6 +59,7 @@ void CAppletHelper::AddVirtualDisk() {
             session.ReleaseAgentConfigLock();
             frame->DestroyMainWindow();
             endProgram(kExitError);
+            return;
         }
     }
     session.ReleaseAgentConfigLock();

@@ -94,7 +94,10 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
         return false;
     }
     const std::optional<std::string> status = probe->GetSubsystemStatus(subsystem);
-    if (probe->GetEnd()) CMainFrame::EndAfterSession(probe->GetEnd(), nullptr);
+    if (probe->GetEnd()) {
+        CMainFrame::EndAfterSession(probe->GetEnd(), nullptr);
+        return false;
+    }
     if (!status || status->empty()) {
         std::string error;
         probe->GetErrorText(error);
@@ -166,7 +169,8 @@ bool CAppletApp::InitInstance() {
     }
 
     UpdateRegistration();
-    if (!ProcessShellCommand(info)) return false;
+    // A start whose connection was cancelled or failed has ended the program.
+    if (!ProcessShellCommand(info) || platform::programEnd()) return false;
     if (ui::FrameWindow* frame = mainFrame()) {
         frame->ShowWindow(ui::SW_SHOWNORMAL);
         frame->updateWindow();

@@ -1,6 +1,6 @@
 #include "window/ui/applet_process.h"
 
-#include "platform/base/exit.h"
+#include "platform/ui/app.h"
 
 namespace kxwin {
 
@@ -10,7 +10,7 @@ bool g_ending = false;
 
 void endProgram(int code) {
     g_ending = true;
-    platform::exitProcess(code);
+    platform::ui::endProgram(code);
 }
 
 bool programEnding() { return g_ending; }

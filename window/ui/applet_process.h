@@ -1,6 +1,7 @@
 // How the window program ends itself. Every way it ends by itself goes through endProgram,
-// which marks the process as ending first: windows destroyed while it goes (by the exit
-// itself, or by the application's clean-up in a test) then run no exit routine of their own.
+// which marks the program as ending and asks the application to end (the message loop
+// stops): windows destroyed while it goes then run no exit routine of their own. The call
+// returns; its caller goes straight back to the loop.
 #pragma once
 
 namespace kxwin {
@@ -15,7 +16,7 @@ enum ProgramExitCode : int {
     kExitUsage = 2,   // its command line was refused (the usage box)
 };
 
-[[noreturn]] void endProgram(int code);
+void endProgram(int code);
 bool programEnding();
 // Marks (or, for a new application object in the same process, clears) the ending state.
 void setProgramEnding(bool on);

@@ -175,6 +175,7 @@ void CConnectSerialDlg::OnCancel() {
     m_physicalList.reset();
     m_gridList.reset();
     endProgram(0);
+    Dialog::OnCancel();
 }
 
 bool CConnectSerialDlg::OnHelpInfo() {

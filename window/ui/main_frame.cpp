@@ -178,7 +178,10 @@ void CMainFrame::RepaintViews(CSubsystemModel& model) {
 }
 
 bool CMainFrame::CancelConnection() {
-    if (!m_session) endProgram(0);
+    if (!m_session) {
+        endProgram(0);
+        return false;
+    }
     ShowWindow(ui::SW_SHOW);
     return false;
 }
@@ -198,6 +201,8 @@ CSubsystemSession* CMainFrame::ConnectAndScan(ConnectRequest request) {
     }
     BeginWaitCursor();
     CSubsystemModel* model = ScanStep(byOle);
+    // A failed scan has ended the program.
+    if (!model) return nullptr;
     TitleStep(request, byOle, *model);
     EndWaitCursor();
     ShowWindow(ui::SW_SHOW);
@@ -301,11 +306,13 @@ CSubsystemModel* CMainFrame::ScanStep(bool byOle) {
             manager.ReportStatus(host, subsystem, "10000001000");
         }
         endProgram(kExitError);
+        return nullptr;
     }
     std::string error;
     m_session->GetErrorText(error);
     ui::messageBox(this, "Error scanning subsystem.\n" + error, Profile().appTitle, ui::MB_OK | ui::MB_ICONERROR);
     endProgram(kExitError);
+    return nullptr;
 }
 
 void CMainFrame::TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model) {

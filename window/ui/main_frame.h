@@ -106,11 +106,12 @@ public:
     void ClearOffline() override { m_offline = 0; }
     std::optional<std::string> AskPassword() override;
     // The one place a lost or failed connection ends the program: the connection's box,
-    // then the end (the main window goes first after losing the agent).
-    [[noreturn]] void SessionEnded(const SessionEnd& end) override;
+    // then the end (the main window goes first after losing the agent). It returns; the
+    // connection refuses every further request.
+    void SessionEnded(const SessionEnd& end) override;
     // The same for a connection without a frame (the launch probe): the window system's
     // main window goes.
-    [[noreturn]] static void EndAfterSession(const SessionEnd& end, CMainFrame* frame);
+    static void EndAfterSession(const SessionEnd& end, CMainFrame* frame);
     // Ends the program's windows before the program ends (the connection stays alive).
     void DestroyMainWindow();
     // An end the connection met while giving back a lock is reported when the command

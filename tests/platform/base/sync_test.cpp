@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -112,10 +114,15 @@ TEST(Settings, WaitsDefaultToTheProgramsValueAndTestsOverrideThem) {
     clearSettingOverrides();
 }
 
-TEST(Exit, ProgramExitIsCaughtByTheTest) {
-    int code = kxtest::exitCodeOf([] {
-        auto deep = [] { exitProcess(0); };
-        deep();
-    });
-    EXPECT_EQ(code, 0);
+TEST(Exit, EndsTheProcessWithItsCodeFromAnyThread) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        endProcessAtOnce();
+        std::thread([] { exitProcess(7); }).join();
+        _exit(1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 7);
 }

@@ -139,21 +139,21 @@ TEST(ServiceDispatcher, AServiceThatDiesIsSeenStoppedAndControlsItRefusesAreRefu
     EXPECT_EQ(s.state, kStopped);  // the process is gone, whatever it last reported
 }
 
-TEST(ServiceDispatcher, OneDispatcherPerProcessAndProgramExitsPassThrough) {
+TEST(ServiceDispatcher, OneDispatcherPerProcessAndAServiceMainEndsTheProcessWithItsCode) {
     EXPECT_FALSE(reportServiceStatus(status(kRunning)));
     EXPECT_FALSE(registerControlHandler("Torvel", nullptr));
-    int inner = -1;
-    bool wrongName = true;
-    int code = kxtest::exitCodeOf([&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+        platform::endProcessAtOnce();
         runServiceDispatcher("Torvel", [&](const std::vector<std::string>&) {
-            inner = runServiceDispatcher("Other", [](const std::vector<std::string>&) {});
-            wrongName = registerControlHandler("KX_Service", nullptr);
+            if (runServiceDispatcher("Other", [](const std::vector<std::string>&) {}) != kErrDispatcherUnavailable)
+                _exit(10);
+            if (registerControlHandler("KX_Service", nullptr)) _exit(11);
             platform::exitProcess(5);
         });
-    });
-    EXPECT_EQ(code, 5);
-    EXPECT_EQ(inner, kErrDispatcherUnavailable);
-    EXPECT_FALSE(wrongName);
+        _exit(12);
+    }
+    EXPECT_EQ(exitStatusOf(pid), 5);
     EXPECT_EQ(runServiceDispatcher("Torvel", [](const std::vector<std::string>&) {}), 0);
 }
 

@@ -115,7 +115,7 @@ protected:
         setText("Tessaly for srv1, lab");
         return 0;
     }
-    void OnDestroy() override { platform::exitProcess(0); }
+    void OnDestroy() override { ui::endProgram(0); }
 
 public:
     static inline std::string className = "KXRSRV1LABTESSALY";
@@ -140,7 +140,7 @@ private:
         // Deep inside: a dialog whose OK ends the program.
         struct Ender : ui::Dialog {
             Ender() : Dialog(100) {}
-            void OnOK() override { platform::exitProcess(0); }
+            void OnOK() override { ui::endProgram(0); }
         } d;
         d.DoModal();
     }

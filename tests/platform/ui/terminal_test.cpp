@@ -7,6 +7,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/terminal_user.h"
 #include "platform/ui/window.h"
 #include "tests/support/test_support.h"
@@ -89,6 +90,7 @@ Ending runWith(ui::TerminalUser::Mode mode, const std::string& input, Up up) {
     if (code != -1000) e.code = code;
     e.said = out.str();
     ui::setUser(nullptr);
+    ui::MessageQueue::instance().clearQuit();
     return e;
 }
 
