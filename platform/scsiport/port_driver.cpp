@@ -97,6 +97,7 @@ public:
         std::lock_guard lk(qm_);
         return rescan_ || scanning_;
     }
+    bool routinesIdle();
     void timerCall(HwTimer routine, std::uint32_t micros);
     void deferEnable(HwTimer routine);
     Srb* findOutstanding(std::uint8_t path, std::uint8_t target, std::uint8_t lun,
@@ -131,6 +132,8 @@ private:
     bool rescan_ = false;
     bool scanning_ = false;
     HwTimer timerRoutine_ = nullptr;
+    bool interruptRunning_ = false;  // an interrupt taken by its thread, served or about to
+    bool timerRunning_ = false;      // a timer call taken by its thread, run or about to
     Micros timerDue_ = 0;
     std::vector<HwTimer> deferred_;
     std::vector<ScsiUnitInfo> units_;
@@ -264,6 +267,7 @@ void Adapter::interruptLoop() {
         cv_.wait(q, [&] { return stop_ || irq_; });
         if (stop_) return;
         irq_ = false;
+        interruptRunning_ = true;
         q.unlock();
         {
             std::lock_guard l(lock);
@@ -274,6 +278,7 @@ void Adapter::interruptLoop() {
             runDeferred();
         }
         q.lock();
+        interruptRunning_ = false;
     }
 }
 
@@ -292,6 +297,7 @@ void Adapter::timerLoop() {
         }
         HwTimer routine = timerRoutine_;
         timerRoutine_ = nullptr;
+        timerRunning_ = true;
         q.unlock();
         {
             std::lock_guard l(lock);
@@ -299,7 +305,15 @@ void Adapter::timerLoop() {
             runDeferred();
         }
         q.lock();
+        timerRunning_ = false;
     }
+}
+
+bool Adapter::routinesIdle() {
+    std::lock_guard l(lock);
+    std::lock_guard q(qm_);
+    if (routinesGone_) return true;
+    return !irq_ && !interruptRunning_ && !timerRunning_ && deferred_.empty() && (!ready_ || queue_.empty());
 }
 
 void Adapter::scanLoop() {
@@ -1034,6 +1048,11 @@ void runSerialised(void* extension, const std::function<void()>& f) {
 PortNotifications notificationsOf(void* extension) {
     auto a = adapterOf(extension);
     return a ? a->notes() : PortNotifications{};
+}
+
+bool routinesIdle(void* extension) {
+    auto a = adapterOf(extension);
+    return !a || a->routinesIdle();
 }
 
 bool busScanPending(void* extension) {

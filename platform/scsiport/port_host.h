@@ -60,6 +60,12 @@ void executeRequest(void* extension, Srb& srb);
 // (adapter control, a test looking at the record).
 void runSerialised(void* extension, const std::function<void()>& f);
 
+// Whether the adapter's routines have nothing to do but wait: none runs or is about to (no
+// interrupt asserted or pending, no request waiting to start, no deferred or timer call on
+// its way). What comes next then comes from time alone (the timer, a request's time-out):
+// a test on the test clock moves the clock only then, however slow the machine.
+bool routinesIdle(void* extension);
+
 // The notifications the miniport gave for an adapter so far.
 struct PortNotifications {
     std::uint32_t nextRequest = 0;

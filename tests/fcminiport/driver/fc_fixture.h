@@ -59,27 +59,45 @@ protected:
     }
     std::uint32_t loadDump() { return orvvlnqa::driverEntry(nullptr, nullptr); }
 
-    // Loads the driver while the test clock runs on in steps of `stepMs`, as time passes
-    // for a driver whose port scans before discovery has ended (the scan's first request
-    // waits for the timer).
+    // Whether the adapters brought up so far wait for time alone (see routinesIdle): the
+    // clock moves only then, so that no request times out while its answer is still being
+    // worked out, however slow the machine.
+    bool adaptersIdle() const {
+        for (void* e : extensions())
+            if (!platform::scsiport::routinesIdle(e)) return false;
+        return true;
+    }
+
+    // Loads the driver while the test clock runs on in steps of `stepMs` whenever the
+    // adapters wait for time, as time passes for a driver whose port scans before discovery
+    // has ended (the scan's first request waits for the timer).
     std::uint32_t loadWithClockRunning(platform::Millis stepMs = 250) {
         auto done = std::async(std::launch::async, [this] { return loadNow(); });
-        for (int i = 0; i < 20'000; ++i) {
+        for (int steps = 0; steps < 20'000;) {
             if (done.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) break;
+            if (!adaptersIdle()) continue;
             clock_.clock().advance(stepMs);
+            ++steps;
         }
         return done.get();
     }
 
-    // Lets the test clock run on in steps until `until` holds (read serialised with the
-    // adapter's routines); false when it never does.
+    // Lets the test clock run on in steps, each while the adapter waits for time, until
+    // `until` holds (read serialised with the adapter's routines); false when it does not
+    // after `maxSteps` steps (or a minute of real time).
     bool runClockUntil(void* extension, const std::function<bool(orvvlnqa::AdapterRecord&)>& until,
                        platform::Millis stepMs = 250, int maxSteps = 2'000) {
-        for (int i = 0; i < maxSteps; ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int steps = 0; steps < maxSteps && std::chrono::steady_clock::now() < limit;) {
             bool ok = false;
             platform::scsiport::runSerialised(extension, [&] { ok = until(orvvlnqa::recordOf(extension)); });
             if (ok) return true;
-            if (stepMs) clock_.clock().advance(stepMs);
+            if (!stepMs) {
+                ++steps;
+            } else if (platform::scsiport::routinesIdle(extension)) {
+                clock_.clock().advance(stepMs);
+                ++steps;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
