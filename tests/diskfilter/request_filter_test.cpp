@@ -159,6 +159,10 @@ TEST_F(FilterTest, AReadGoesDownItsPathTaggedWithTheEnlargedSenseBuffer) {
     EXPECT_EQ(r.sense[2], 0x06);
     EXPECT_EQ(r.sense[12], 0x29);
     EXPECT_EQ(r.sense[13], 0x02);
+    // The error froze the preferred path's queue, which is the first unit's: the filter
+    // releases it with a request of its own, which the port serves after the answer.
+    host->ports()[0]->drain();
+    EXPECT_FALSE(host->ports()[0]->frozen(unit(0)));
     EXPECT_EQ(poolAllocationsLive(kxxdisk::kPoolTag) - earlier, 2u);  // port record and LUN record; nothing per request
 }
 
