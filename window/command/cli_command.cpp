@@ -432,7 +432,7 @@ bool CCliCommand::CreatePartition(SetCreation& run) {
 
     CCommandLink* link = Link();
     if (!link) return false;
-    const std::string show = run.jbod ? "sho device full" : "sho storage full";
+    const std::string show = run.jbod ? ReadDevicesCommand() : "sho storage full";
     std::optional<std::string> reply = Execute(show, kTitleAddVirtualDisk);
     if (Helper().CheckCommandReply(reply, create, kTitleAddVirtualDisk) != 1) return false;
     if (run.jbod) link->ParseDevices(*reply);
@@ -513,7 +513,17 @@ int CCliCommand::RemoveSpare(const std::string& device) {
     return SendAnswered("delete spare " + device, kTitleRemoveSpare);
 }
 
-int CCliCommand::RunConfig() { return SendAnswered("run config", kTitleAddDevices); }
+int CCliCommand::RunConfig() { return SendAnswered(RunConfigCommand(), kTitleAddDevices); }
+
+std::string CCliCommand::RunConfigCommand() const { return "run config"; }
+std::string CCliCommand::ReadDevicesCommand() const { return "sho device full"; }
+std::string CCliCommand::InitializeDeviceCommand(const std::string& device) const { return "initialize " + device; }
+std::string CCliCommand::ClearTransportableCommand(const std::string& device) const {
+    return "set " + device + " NOTRANSPORTABLE";
+}
+std::string CCliCommand::RemoveMemberCommand(const std::string& set, const std::string& member) const {
+    return "set " + set + " remove=" + member;
+}
 
 int CCliCommand::RestoreDevices(const CSubsystemModel& fileModel, int initialize) {
     if (RunConfig() == -1) return -1;
@@ -573,7 +583,7 @@ int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
             break;
         }
         // The device can be initialised only when no partition is left on it.
-        SendTolerant("initialize " + device.Get("Device_Name_Start"), kTitleDeleteVirtualDisk,
+        SendTolerant(InitializeDeviceCommand(device.Get("Device_Name_Start")), kTitleDeleteVirtualDisk,
                      kToleratedInitialize);
         if (link) link->Scan();
         return 2;

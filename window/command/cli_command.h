@@ -176,6 +176,15 @@ public:
     virtual int CycleRunState(const std::string& name);
     virtual int SetHostAccess(const std::string& newAccess, const std::string& unit);
 
+    // ------------------------------------------------------------ command texts
+    // The texts of the commands that views and pages send and judge by their own rules, and
+    // that the operations above send too.
+    virtual std::string RunConfigCommand() const;                                    // "run config"
+    virtual std::string ReadDevicesCommand() const;                                  // "sho device full"
+    virtual std::string InitializeDeviceCommand(const std::string& device) const;    // "initialize <device>"
+    virtual std::string ClearTransportableCommand(const std::string& device) const;  // "set <device> NOTRANSPORTABLE"
+    virtual std::string RemoveMemberCommand(const std::string& set, const std::string& member) const;
+
     // ------------------------------------------------------------ input safety
     // The first value of the records (fields and list entries) that holds CR, LF or "|":
     // its field key and value; nothing when all may be sent. A caller that loads a whole

@@ -8,6 +8,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/list_view.h"
 #include "platform/viewctl/physical_view_control.h"
+#include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_view.h"
@@ -325,7 +326,8 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
                            "you like to set the device to disable transportability now?",
                            kCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
             return false;
-        const std::optional<std::string> reply = session.ExecuteCommand("set " + row.name + " NOTRANSPORTABLE");
+        const std::optional<std::string> reply =
+            session.ExecuteCommand(frame->MakeComposer()->ClearTransportableCommand(row.name));
         if (!reply || reply->empty()) return failed();
         model->devices[static_cast<std::size_t>(d)].Set("Device_Transportable", "disable");
     }
@@ -336,7 +338,8 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
                                       "you like to initialize the device now?",
                            kCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
             return false;
-        const std::optional<std::string> reply = session.ExecuteCommand("initialize " + row.name);
+        const std::optional<std::string> reply =
+            session.ExecuteCommand(frame->MakeComposer()->InitializeDeviceCommand(row.name));
         if (!reply || reply->empty()) return failed();
         return RereadDevices(row);
     }
@@ -354,7 +357,7 @@ bool CAvdSelectDevices::RereadDevices(AvdRow& row) {
         status->SetStatus("Updating Device data");
     }
     // An empty answer would leave the model without devices: the click ends as for none.
-    const std::optional<std::string> devices = session.ExecuteCommand("sho device full");
+    const std::optional<std::string> devices = session.ExecuteCommand(frame->MakeComposer()->ReadDevicesCommand());
     if (!devices || devices->empty()) return false;
     session.ParseDevices(*devices);
     status.reset();

@@ -60,7 +60,7 @@ void CAppletView::OnAddDevices() {
         if (!*lock) return;
     }
     std::string error;
-    if (!answered(session->ExecuteCommand("run config"))) {
+    if (!answered(session->ExecuteCommand(Frame()->MakeComposer()->RunConfigCommand()))) {
         session->GetErrorText(error);
         ui::messageBox(this, error, "Error - Add Devices", ui::MB_OK | ui::MB_ICONWARNING);
         return;
@@ -89,7 +89,7 @@ bool CAppletView::InitializeNewDevices(CSubsystemSession& session, const std::ve
 }
 
 bool CAppletView::SendInitialize(CSubsystemSession& session, const std::string& device) {
-    if (answered(session.ExecuteCommand("initialize " + device))) return true;
+    if (answered(session.ExecuteCommand(Frame()->MakeComposer()->InitializeDeviceCommand(device)))) return true;
     std::string error;
     session.GetErrorText(error);
     ui::messageBox(this, error, "Initialize Error", ui::MB_OK | ui::MB_ICONWARNING);
@@ -317,9 +317,8 @@ void CAppletView::OnRemoveMember() {
             Repaint();
             return;
         }
-        const std::string command =
-            "set " + model.storageSets[static_cast<std::size_t>(set)].Get(programProfile().fields.setName) +
-            " remove=" + name;
+        const std::string command = Frame()->MakeComposer()->RemoveMemberCommand(
+            model.storageSets[static_cast<std::size_t>(set)].Get(programProfile().fields.setName), name);
         const bool good = SendMemberRemoval(*session, command, name);
         lock.reset();
         if (good) Repaint(Rescan());
