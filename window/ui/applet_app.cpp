@@ -33,8 +33,8 @@ CAppletApp* g_applet = nullptr;
 
 using platform::asciiUppered;
 
-void launchBox(const std::string& text) {
-    ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+void launchBox(const ProgramProfile& profile, const std::string& text) {
+    ui::messageBox(nullptr, text, profile.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
 }
 }  // namespace
 
@@ -46,7 +46,7 @@ CAppletApp::CAppletApp(const ProgramProfile& profile)
     g_applet = this;
     setProgramEnding(false);
     for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
-    windowClassName() = programProfile().defaultWindowClass;
+    windowClassName() = profile.defaultWindowClass;
 
     onCommand(ui::ID_APP_ABOUT, &CAppletApp::OnAppAbout);
     onCommand(ID_HELP_GLOSSARY, &CAppletApp::OnGlossary);
@@ -89,7 +89,7 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
     auto probe =
         std::make_unique<CSubsystemSession>(m_profile, ConnectionType::Agent, host, subsystem, 10, 0, 8, 0);
     if (!probe->ValidatePassword("", 1)) {
-        launchBox("ERROR - Can't launch " + m_profile.appTitle + ",  Either host " + host +
+        launchBox(m_profile, "ERROR - Can't launch " + m_profile.appTitle + ",  Either host " + host +
                   " is not valid or there is not an agent running on this host");
         return false;
     }
@@ -101,11 +101,11 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
     if (!status || status->empty()) {
         std::string error;
         probe->GetErrorText(error);
-        launchBox("ERROR - Can't launch " + m_profile.appTitle + ". " + error);
+        launchBox(m_profile, "ERROR - Can't launch " + m_profile.appTitle + ". " + error);
         return false;
     }
     if (probe->Disconnect() != 1) {
-        launchBox("ERROR - Can't close port");
+        launchBox(m_profile, "ERROR - Can't close port");
         return false;
     }
     return true;
@@ -153,7 +153,13 @@ bool CAppletApp::InitInstance() {
 
     auto docTemplate = std::make_unique<ui::DocTemplate>(
         IDR_MAINFRAME, [this] { return std::unique_ptr<ui::Document>(MakeDocument()); },
-        [this] { return std::unique_ptr<ui::FrameWindow>(MakeMainFrame()); }, [this] { return MakeView(); });
+        [this] {
+            // The frame works from the profile the application was given.
+            std::unique_ptr<CMainFrame> frame = MakeMainFrame();
+            frame->SetProfile(m_profile);
+            return std::unique_ptr<ui::FrameWindow>(std::move(frame));
+        },
+        [this] { return MakeView(); });
     docTemplate->SetServerInfo(IDR_SRVR_EMBEDDED, IDR_SRVR_INPLACE,
                                [this] { return std::unique_ptr<ui::FrameWindow>(MakeInPlaceFrame()); });
     ui::DocTemplate* added = docTemplate.get();
@@ -232,7 +238,7 @@ void CAppletApp::ReleaseWindowClass() {
 
 void CAppletApp::UpdateRegistration() {
     using namespace platform::registry;
-    const ProgramProfile& p = programProfile();
+    const ProgramProfile& p = m_profile;
     m_server.UpdateRegistry(m_programPath);
 
     // The applet key is installation data: written only when it is missing. A program that

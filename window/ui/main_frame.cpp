@@ -75,6 +75,8 @@ CMainFrame::~CMainFrame() {
 
 CMainFrame* CMainFrame::Get() { return dynamic_cast<CMainFrame*>(ui::mainWindow()); }
 
+const ProgramProfile& CMainFrame::Profile() { return m_profile ? *m_profile : programProfile(); }
+
 std::string CMainFrame::GetSocketErrorText(int error, const std::string& host) {
     return SocketErrorText(programProfile().socketErrors, error, host);
 }

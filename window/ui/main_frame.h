@@ -122,7 +122,10 @@ public:
     CCommandLink* GetLink() override;
     CSubsystemHelper& GetHelper() override;
     ConnectionType GetConnectionType() override { return m_connectionType; }
-    const ProgramProfile& Profile() override { return programProfile(); }
+    // The profile its application handed it (SetProfile) before it was created; a frame
+    // made without an application has the program's installed one.
+    const ProgramProfile& Profile() override;
+    void SetProfile(const ProgramProfile& profile) { m_profile = &profile; }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override;
 
     // The view updater of one repaint; a variant makes its own kind.
@@ -233,6 +236,7 @@ private:
     // without one the program ends.
     bool CancelConnection();
     void ExitRoutine();
+    const ProgramProfile* m_profile = nullptr;
     std::unique_ptr<CSubsystemHelper> m_helper;
     // The composer's link over the connection object it was made for.
     std::unique_ptr<CSessionLink> m_link;
