@@ -127,7 +127,8 @@ Status DriverEntry(DriverObject* driver, const std::string& registryPath) {
     if (succeeded(createDeviceWithoutExtension(driver, kAccessDeviceName, kDeviceTypeUnknown, 0, false, &access))) {
         g.AccessDevice = access;
         access->Flags &= ~kDoDeviceInitializing;
-        createSymbolicLink(kAccessLinkName, kAccessDeviceName);
+        // Whether the link stands is what counts: one an earlier load left counts as made.
+        static_cast<void>(createSymbolicLink(kAccessLinkName, kAccessDeviceName));
         if (linkExists(kAccessLinkName)) {
             g.Ready = true;
             WriteLogEntry(driver, nullptr, kMsgDriverStarted);

@@ -330,15 +330,19 @@ std::uint32_t findCommon(void* extension, const char* argumentString, sp::PortCo
     if (sp::getBusData(extension, r.busNumber, r.slotNumber, r.pciHeader, 256) == 256) {
         std::uint16_t command = static_cast<std::uint16_t>(r.pciHeader[4] | r.pciHeader[5] << 8);
         command &= static_cast<std::uint16_t>(~(1u << 6 | 1u << 8));
-        sp::setBusDataByOffset(extension, r.busNumber, r.slotNumber, &command, 4, 2);
+        // The writes are best effort, as on the bus: the header read back is what counts.
+        static_cast<void>(sp::setBusDataByOffset(extension, r.busNumber, r.slotNumber, &command, 4, 2));
         bool rewritten = false;
         for (std::uint32_t off : {20u, 28u}) {
             if (getWord(r.pciHeader, off) != 0xFFFFFFFF) continue;
             const std::uint32_t zero = 0;
-            sp::setBusDataByOffset(extension, r.busNumber, r.slotNumber, &zero, off, 4);
+            static_cast<void>(sp::setBusDataByOffset(extension, r.busNumber, r.slotNumber, &zero, off, 4));
             rewritten = true;
         }
-        if (rewritten) sp::getBusData(extension, r.busNumber, r.slotNumber, r.pciHeader, 256);
+        // A header that cannot be read again keeps the registers switched off as zero.
+        if (rewritten && sp::getBusData(extension, r.busNumber, r.slotNumber, r.pciHeader, 256) != 256)
+            for (std::uint32_t off : {20u, 28u})
+                if (getWord(r.pciHeader, off) == 0xFFFFFFFF) std::fill_n(r.pciHeader + off, 4, std::uint8_t{0});
     }
 
     // Windows.

@@ -38,7 +38,7 @@ enum class EventType : std::uint16_t {
 
 // "error", "warning", "information", ...; and back (none for an unknown word).
 std::string eventTypeWord(EventType type);
-std::optional<EventType> eventTypeFromWord(std::string_view word);
+[[nodiscard]] std::optional<EventType> eventTypeFromWord(std::string_view word);
 
 // The message texts of a source, by event id, as its message table gives them: "%1" to
 // "%99" stand for the insertion strings. In-process: the program that reports registers
@@ -87,7 +87,7 @@ std::string logFilePath(Log log);
 // Every readable entry of a log, oldest first; lines that are not entries are skipped.
 std::vector<EventEntry> readEvents(Log log);
 // One stored line as an entry, and an entry as its line (without the line end).
-std::optional<EventEntry> parseEventLine(std::string_view line);
+[[nodiscard]] std::optional<EventEntry> parseEventLine(std::string_view line);
 std::string formatEventLine(const EventEntry& entry);
 
 }  // namespace platform::eventlog

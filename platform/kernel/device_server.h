@@ -27,7 +27,7 @@ public:
     DeviceServer& operator=(const DeviceServer&) = delete;
 
     // Listens and enters the socket in the map; false with a reason.
-    bool start(std::string& error);
+    [[nodiscard]] bool start(std::string& error);
     // Takes the socket out of the map and ends every connection.
     void stop();
     const std::string& socketPath() const { return path_; }
@@ -45,7 +45,7 @@ public:
     // Tries the hosts of the map in turn; nullptr (and `status`) when none has the name.
     static std::unique_ptr<RemoteDevice> open(const std::string& name, Status* status);
     ~RemoteDevice();
-    Status control(std::uint32_t code, const void* input, std::uint32_t inputLength, void* output,
+    [[nodiscard]] Status control(std::uint32_t code, const void* input, std::uint32_t inputLength, void* output,
                    std::uint32_t outputLength, std::uint32_t* returned);
     // Ends the connection: the host closes the handle, and a control still waiting returns
     // with what the host answers (cancelled).

@@ -127,7 +127,7 @@ Irp* buildDeviceControlRequest(std::uint32_t code, DeviceObject* device, const v
                                std::uint32_t outputLength, bool internal, KernelEvent* event,
                                IoStatusBlock* status);
 // The common case: build, send, wait; answers the final status.
-Status sendDeviceControlAndWait(std::uint32_t code, DeviceObject* device, const void* input,
+[[nodiscard]] Status sendDeviceControlAndWait(std::uint32_t code, DeviceObject* device, const void* input,
                                 std::uint32_t inputLength, void* output,
                                 std::uint32_t outputLength, bool internal = false,
                                 std::uintptr_t* information = nullptr);

@@ -52,17 +52,17 @@ struct DeviceObject {
 
 // Creates a device with a zeroed extension of the given type (void: none). `name` may be
 // empty. The new device carries kDoDeviceInitializing until its driver clears it.
-Status createDeviceRaw(DriverObject* driver, std::shared_ptr<void> extension,
+[[nodiscard]] Status createDeviceRaw(DriverObject* driver, std::shared_ptr<void> extension,
                        std::size_t extensionSize, const std::string& name,
                        std::uint32_t deviceType, std::uint32_t characteristics,
                        bool exclusive, DeviceObject** out);
 template <class Ext>
-Status createDevice(DriverObject* driver, const std::string& name, std::uint32_t deviceType,
+[[nodiscard]] Status createDevice(DriverObject* driver, const std::string& name, std::uint32_t deviceType,
                     std::uint32_t characteristics, bool exclusive, DeviceObject** out) {
     return createDeviceRaw(driver, std::make_shared<Ext>(), sizeof(Ext), name, deviceType,
                            characteristics, exclusive, out);
 }
-Status createDeviceWithoutExtension(DriverObject* driver, const std::string& name,
+[[nodiscard]] Status createDeviceWithoutExtension(DriverObject* driver, const std::string& name,
                                     std::uint32_t deviceType, std::uint32_t characteristics,
                                     bool exclusive, DeviceObject** out);
 template <class Ext>
@@ -78,7 +78,7 @@ void dereferenceObject(DeviceObject* device);
 // A named device (case-blind), or nullptr.
 DeviceObject* findDevice(const std::string& name);
 // Symbolic links: "\DosDevices\TavrelIoctlAccess" -> "\Device\QZIoctls".
-Status createSymbolicLink(const std::string& link, const std::string& target);
+[[nodiscard]] Status createSymbolicLink(const std::string& link, const std::string& target);
 Status deleteSymbolicLink(const std::string& link);
 // The device a link or device name leads to, or nullptr.
 DeviceObject* resolveName(const std::string& name);

@@ -24,14 +24,14 @@ struct RegistryKeyHandle {
     std::string path;  // below HKEY_LOCAL_MACHINE
     bool open = false;
 };
-Status openRegistryKey(const std::string& name, RegistryKeyHandle& out);
+[[nodiscard]] Status openRegistryKey(const std::string& name, RegistryKeyHandle& out);
 void closeRegistryKey(RegistryKeyHandle& key);
 // A value's partial information into `buffer`: a 32-bit title index (0), the 32-bit type,
 // the 32-bit data length, then the data. kStatusBufferOverflow (header filled) when the
 // data does not fit, kStatusBufferTooSmall when not even the header does,
 // kStatusObjectNameNotFound for a missing value.
 constexpr std::uint32_t kPartialInfoHeader = 12;
-Status queryValuePartial(const RegistryKeyHandle& key, const std::string& valueName,
+[[nodiscard]] Status queryValuePartial(const RegistryKeyHandle& key, const std::string& valueName,
                          void* buffer, std::uint32_t length, std::uint32_t* resultLength);
 
 // ---- error log ------------------------------------------------------------------------

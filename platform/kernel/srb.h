@@ -131,7 +131,7 @@ struct PortInquiryBus {
     std::vector<PortInquiryUnit> Units;
 };
 // Writes the layout; false when it does not fit `capacity` (`needed` tells what would).
-bool encodePortInquiry(const std::vector<PortInquiryBus>& buses, std::uint8_t* out,
+[[nodiscard]] bool encodePortInquiry(const std::vector<PortInquiryBus>& buses, std::uint8_t* out,
                        std::size_t capacity, std::size_t& needed);
 std::vector<PortInquiryBus> decodePortInquiry(const std::uint8_t* data, std::size_t size);
 

@@ -92,8 +92,9 @@ void UserHandle::close() {
         for (Irp* irp : live)
             if (pending_.count(irp)) cancelIrp(irp);
     }
-    simple(kMajorCleanup);
-    simple(kMajorClose);
+    // A handle that goes has no one to tell of a failed cleanup or close.
+    static_cast<void>(simple(kMajorCleanup));
+    static_cast<void>(simple(kMajorClose));
     dereferenceObject(device_);
 }
 

@@ -27,7 +27,7 @@ public:
 
     // A buffered device control; blocks until the request ends. `returned` gets the bytes
     // copied to `output`.
-    Status deviceControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
+    [[nodiscard]] Status deviceControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
                          void* output, std::uint32_t outputLength,
                          std::uint32_t* returned = nullptr) const;
     // Cancels the pending requests, then clean-up and close. Also done by the destructor.
@@ -40,7 +40,7 @@ public:
 
 private:
     explicit UserHandle(DeviceObject* device) : device_(device) {}
-    Status simple(std::uint8_t major) const;
+    [[nodiscard]] Status simple(std::uint8_t major) const;
 
     DeviceObject* device_;
     std::unique_ptr<RemoteDevice> remote_;

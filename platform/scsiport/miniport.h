@@ -151,19 +151,19 @@ struct MiniportInitData {
 // each one it finds. `driverObject` and `registryPath` both null: the crash-dump instance,
 // whose adapters get no port, no device map entry and no scan. 0 when an adapter came up,
 // else kStatusNoSuchDevice.
-std::uint32_t initializePort(const void* driverObject, const std::string* registryPath,
+[[nodiscard]] std::uint32_t initializePort(const void* driverObject, const std::string* registryPath,
                              const MiniportInitData& init, void* context);
 
 // PCI configuration space: bytes read or written (0 for no function there).
-std::uint32_t getBusData(void* extension, std::uint32_t bus, std::uint32_t slot, void* buffer,
+[[nodiscard]] std::uint32_t getBusData(void* extension, std::uint32_t bus, std::uint32_t slot, void* buffer,
                          std::uint32_t length);
-std::uint32_t setBusDataByOffset(void* extension, std::uint32_t bus, std::uint32_t slot,
+[[nodiscard]] std::uint32_t setBusDataByOffset(void* extension, std::uint32_t bus, std::uint32_t slot,
                                  const void* buffer, std::uint32_t offset, std::uint32_t length);
 
 // Device bases. A mapped address is the bus address tagged with its space; offsets are
 // added to it. 0 for a range the adapter does not decode.
 using MappedAddress = std::uint64_t;
-bool validateRange(void* extension, std::uint32_t bus, std::uint64_t start, std::uint32_t length,
+[[nodiscard]] bool validateRange(void* extension, std::uint32_t bus, std::uint64_t start, std::uint32_t length,
                    bool inIoSpace);
 MappedAddress getDeviceBase(void* extension, std::uint32_t bus, std::uint64_t start,
                             std::uint32_t length, bool inIoSpace);

@@ -22,7 +22,7 @@ class PhysicalMap {
 public:
     // Gives the memory a bus address below 4 GB (4 KB aligned, never shared with another
     // range); nullopt when the length is 0 or no room is left.
-    std::optional<PhysicalAddress> add(void* host, std::size_t length, std::string what);
+    [[nodiscard]] std::optional<PhysicalAddress> add(void* host, std::size_t length, std::string what);
     // Takes the range holding `host` (its start) out of the map.
     void removeHost(const void* host);
     // Takes the range that `add` gave this bus address out of the map.
@@ -30,12 +30,12 @@ public:
 
     // The bus address of a host address inside a registered range, and the bytes from there
     // to the end of the range.
-    std::optional<PhysicalAddress> physicalOf(const void* host, std::size_t* left = nullptr) const;
+    [[nodiscard]] std::optional<PhysicalAddress> physicalOf(const void* host, std::size_t* left = nullptr) const;
 
     // DMA by a device (`master`, null: any). false (and nothing moved) unless [at, at + size)
     // lies in one range, and, while the device is limited, in one of its allowed windows.
-    bool read(PhysicalAddress at, std::span<std::uint8_t> out, const void* master = nullptr) const;
-    bool write(PhysicalAddress at, std::span<const std::uint8_t> in, const void* master = nullptr);
+    [[nodiscard]] bool read(PhysicalAddress at, std::span<std::uint8_t> out, const void* master = nullptr) const;
+    [[nodiscard]] bool write(PhysicalAddress at, std::span<const std::uint8_t> in, const void* master = nullptr);
     std::optional<std::uint32_t> read32(PhysicalAddress at, const void* master = nullptr) const;  // little-endian
     bool write32(PhysicalAddress at, std::uint32_t value, const void* master = nullptr);
 

@@ -22,7 +22,7 @@ class PortPublisher {
 public:
     virtual ~PortPublisher() = default;
     // The port number the backend got, or -1.
-    virtual int publish(std::shared_ptr<ScsiPortBackend> backend) = 0;
+    [[nodiscard]] virtual int publish(std::shared_ptr<ScsiPortBackend> backend) = 0;
     virtual void withdraw(int port) = 0;
 };
 // nullptr restores the in-process default.
@@ -37,7 +37,7 @@ std::vector<void*> adapterExtensions(const void* driverObject);
 int portNumberOf(void* extension);
 PciLocation locationOf(void* extension);
 // The port configuration as the miniport's find-adapter routine left it.
-std::optional<PortConfiguration> configurationOf(void* extension);
+[[nodiscard]] std::optional<PortConfiguration> configurationOf(void* extension);
 // The length the miniport asked for as its uncached block (0: none asked).
 std::uint32_t uncachedLengthAsked(void* extension);
 // Refuses uncached blocks above this length (tests of a refused allocation).

@@ -66,12 +66,12 @@ struct ServiceRecord {
 
 // 0, kErrServiceExists, kErrInvalidName or kErrDatabaseUnavailable. Names are compared
 // without regard to letter case.
-int installService(const ServiceRecord& record);
+[[nodiscard]] int installService(const ServiceRecord& record);
 // Removes the record (and the recorded status); 0 or kErrServiceDoesNotExist. A running
 // service is not stopped by it; callers send the stop control first.
-int removeService(std::string_view name);
+[[nodiscard]] int removeService(std::string_view name);
 bool isServiceInstalled(std::string_view name);
-std::optional<ServiceRecord> readServiceRecord(std::string_view name);
+[[nodiscard]] std::optional<ServiceRecord> readServiceRecord(std::string_view name);
 
 // ---- status --------------------------------------------------------------------------
 
@@ -87,14 +87,14 @@ struct ServiceStatus {
 
 // The last recorded status of a service; stopped when its process is gone or nothing was
 // ever reported. 0, or kErrServiceDoesNotExist when it is neither installed nor reported.
-int queryServiceStatus(std::string_view name, ServiceStatus& status);
+[[nodiscard]] int queryServiceStatus(std::string_view name, ServiceStatus& status);
 // Every status reported by the service's last dispatcher run, oldest first (kept beside the
 // status, so that another process can follow a start and a stop).
 std::vector<ServiceStatus> serviceStatusHistory(std::string_view name);
 // Sends a control to the running service's process: stop (SIGTERM), pause (SIGUSR1) or
 // continue (SIGUSR2); interrogate only answers the status. 0, kErrServiceNotActive,
 // kErrCannotAcceptControl or kErrServiceDoesNotExist; `status` gets the status seen.
-int controlService(std::string_view name, int control, ServiceStatus* status = nullptr);
+[[nodiscard]] int controlService(std::string_view name, int control, ServiceStatus* status = nullptr);
 
 // ---- inside the service process ------------------------------------------------------
 
@@ -105,11 +105,11 @@ using ControlHandler = std::function<void(int control)>;
 // returns 0 when it has returned. Meanwhile SIGTERM and SIGINT set serviceStopEvent() and
 // hand the stop control to the registered control handler; SIGUSR1 and SIGUSR2 hand it
 // pause and continue. kErrDispatcherUnavailable when a dispatcher already runs here.
-int runServiceDispatcher(std::string_view name, ServiceMain main,
+[[nodiscard]] int runServiceDispatcher(std::string_view name, ServiceMain main,
                          const std::vector<std::string>& args = {});
 // The service main registers its handler under the dispatched name; false (and
 // kErrServiceDoesNotExist from lastServiceError) for another name or outside a dispatcher.
-bool registerControlHandler(std::string_view name, ControlHandler handler);
+[[nodiscard]] bool registerControlHandler(std::string_view name, ControlHandler handler);
 // Records the status of the dispatched service; false outside a dispatcher or when the
 // record cannot be written.
 bool reportServiceStatus(const ServiceStatus& status);

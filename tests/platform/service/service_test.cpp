@@ -121,12 +121,12 @@ TEST(ServiceDispatcher, SigtermStopsTheServiceThroughItsHandlerAndStopEvent) {
 TEST(ServiceDispatcher, AServiceThatDiesIsSeenStoppedAndControlsItRefusesAreRefused) {
     pid_t pid = fork();
     if (pid == 0) {
-        runServiceDispatcher("KX_Service", [](const std::vector<std::string>&) {
+        const int rc = runServiceDispatcher("KX_Service", [](const std::vector<std::string>&) {
             reportServiceStatus(status(kStartPending, 0, 1, 3000));
             // SIGINT with no handler registered: the stop event alone tells.
             _exit(serviceStopEvent().wait(10000) ? 0 : 20);
         });
-        _exit(21);
+        _exit(rc == 0 ? 21 : 22);
     }
     ASSERT_TRUE(waitForState("KX_Service", kStartPending));
     // Nothing is accepted while start is pending.
@@ -145,13 +145,13 @@ TEST(ServiceDispatcher, OneDispatcherPerProcessAndAServiceMainEndsTheProcessWith
     pid_t pid = fork();
     if (pid == 0) {
         platform::endProcessAtOnce();
-        runServiceDispatcher("Torvel", [&](const std::vector<std::string>&) {
+        const int rc = runServiceDispatcher("Torvel", [&](const std::vector<std::string>&) {
             if (runServiceDispatcher("Other", [](const std::vector<std::string>&) {}) != kErrDispatcherUnavailable)
                 _exit(10);
             if (registerControlHandler("KX_Service", nullptr)) _exit(11);
             platform::exitProcess(5);
         });
-        _exit(12);
+        _exit(rc == 0 ? 12 : 13);
     }
     EXPECT_EQ(exitStatusOf(pid), 5);
     EXPECT_EQ(runServiceDispatcher("Torvel", [](const std::vector<std::string>&) {}), 0);
