@@ -246,7 +246,8 @@ TEST_F(KxbWizard, FinishOverADriveLetterReachesThePair) {
     const Texts sent = changesSent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].rfind("add mirrorset DvGrpM0 DISK50100 DISK60100", 0), 0u) << ::testing::PrintToString(sent);
-    const kxsim::Unit* unit = pair->snapshot().findUnit("D20");
+    const kxsim::Subsystem state = pair->snapshot();
+    const kxsim::Unit* unit = state.findUnit("D20");
     ASSERT_NE(unit, nullptr) << ::testing::PrintToString(sent);
     EXPECT_TRUE(platform::iequals(unit->uses, "DvGrpM0"));
     EXPECT_TRUE(modelHasUnit("D20"));
@@ -273,7 +274,8 @@ TEST_F(KxbWizard, AFreeSpaceRowOfAPartitionedRaidsetMakesOnlyThePartitionAndTheU
         ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
         EXPECT_EQ(sent[0], "create_partition R1 blocks=" + std::to_string(2 * 8377528 - 8000000));
         EXPECT_EQ(sent[1], "add unit D20 R1 partition=3 WRITEBACK max=32");
-        const kxsim::Unit* unit = pair->snapshot().findUnit("D20");
+        const kxsim::Subsystem state = pair->snapshot();
+        const kxsim::Unit* unit = state.findUnit("D20");
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->uses, "R1");
         EXPECT_EQ(unit->partition, 3);

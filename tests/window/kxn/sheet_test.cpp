@@ -231,7 +231,8 @@ TEST_F(KxnSheets, TheOptionsPageOffersTheHostAccessIdByTheFamily) {
                                       [](const std::string& s) { return platform::istartsWith(s, "add unit"); });
         ASSERT_NE(add, sent.end()) << ::testing::PrintToString(sent);
         EXPECT_TRUE(platform::iequals(*add, c.addUnit)) << *add;
-        const kxsim::Unit* unit = pair->snapshot().findUnit("D20");
+        const kxsim::Subsystem state = pair->snapshot();
+        const kxsim::Unit* unit = state.findUnit("D20");
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->accessId, c.family48 ? "ALL" : "");
         app.reset();
