@@ -23,6 +23,8 @@ const kxwin::ProgramProfile& kxmProfile() {
         // Help Topics opens the window help file itself ("brkxm.hlp" in the install folder).
         p.helpTopicsFile.clear();
         p.untitledBoxTitle = "Applet";
+        // The property sheets change the pair without the agent's configuration lock.
+        p.controllerSheetTakesConfigLock = false;
         p.codeLoadStatusLabel = transports.codeLoadStatusLabel;
         p.waits.serialFirstText = transports.waits.serialFirstText;
         p.waits.serialNextText = transports.waits.serialNextText;

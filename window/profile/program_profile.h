@@ -121,6 +121,8 @@ struct ProgramProfile {
     int frameHeight;
     // Whether "&Close" shows the "In Exit code" box before the program ends.
     bool exitShowsBox;
+    // Whether the controller sheet's apply holds the agent's configuration lock.
+    bool controllerSheetTakesConfigLock = true;
 
     ProfileWaits waits;
     ProfileBuffers buffers;

@@ -1,8 +1,11 @@
 #include "window/ui/controller_sheet.h"
 
+#include <optional>
+
 #include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
 #include "window/command/subsystem_helper.h"
+#include "window/profile/program_profile.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_helper.h"
 #include "window/ui/applet_resources.h"
@@ -94,9 +97,12 @@ int controllerSheet::ApplyChanges(bool withHostChanges, const ApplyChain& chain)
     if (!applyEnabled()) return 0;
     int result;
     {
-        CSubsystemSession::ConfigLock lock(*frame->m_session);
-        // A refused lock was shown by the connection object.
-        if (!lock) return -1;
+        std::optional<CSubsystemSession::ConfigLock> lock;
+        if (frame->Profile().controllerSheetTakesConfigLock) {
+            lock.emplace(*frame->m_session);
+            // A refused lock was shown by the connection object.
+            if (!*lock) return -1;
+        }
         const std::string autospare = m_pendingAutospare;
         CCliCommand::ConnectionChanges* changes = withHostChanges ? &m_hostChanges : nullptr;
         result = chain ? chain(*m_command, {&ThisRecord(), &OtherRecord()}, autospare, changes)

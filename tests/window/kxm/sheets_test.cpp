@@ -261,6 +261,19 @@ TEST_F(KxmSheets, ARefusedCacheChangeIsAFailure) {
     EXPECT_EQ(scans(), 0);
 }
 
+// Through the agent the controller and virtual disk sheets send their changes without the
+// configuration lock (no 201 or 202 around them); the first change asks for the password.
+TEST_F(KxmSheets, ThroughTheAgentTheSheetsTakeNoLock) {
+    startNetwork();
+    user.dialog(kSheet).set(general::IDC_ALLOCATION_CLASS, "7").ok();
+    givePassword();
+    openController();
+    user.dialog("Properties for Virtual Disk D0").page(1).set(vs::IDC_MAX_TRANSFER, "1024").ok();
+    openVirtualDisk("D0");
+    EXPECT_EQ(sent(), (Texts{"200|lab|set this allocation_class=7", "200|lab|set D0 maximum_cached_transfer=1024"}));
+    EXPECT_EQ(pair->snapshot().controllers[0].allocationClass, 7);
+}
+
 // ---------------------------------------------------------------- device and virtual disks
 
 // "10 MHz" on a device of the 48 goes out with its unit; the 37 offers no "20 MHz".
