@@ -122,6 +122,12 @@ TEST_F(KxmSheets, PagesRatesModesAndTargetIdsByFamily) {
                 hostPort(d).OnTargetIdDropDown(hp::IDC_TARGET_FIRST + c.row);
                 EXPECT_EQ(items(d, hp::IDC_TARGET_FIRST + c.row), c.freeIds);
             })
+            .page(2)
+            .then([&](ui::Dialog& d) {
+                // The family 48 mirrors its caches in place of a cache policy.
+                EXPECT_EQ(d.findControl(classic::cache_ids::IDC_MIRRORED)->isVisible(), c.allocationClass);
+                EXPECT_EQ(d.findControl(classic::cache_ids::IDC_POLICY)->isVisible(), !c.allocationClass);
+            })
             .cancel();
         auto* v = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
         ASSERT_NE(v, nullptr);
@@ -313,6 +319,30 @@ TEST_F(KxmSheets, VirtualDiskGeneralShowsTargetAndLun) {
             .cancel();
         openVirtualDisk(unit);
     }
+}
+
+// D0 sits on S0, a stripeset of the mirrorsets MIRR_0 and MIRR_1 (RAID 0+1): its Settings
+// page shows the copy policy, read source and replacement policy of MIRR_0, the read
+// sources without member devices, and no reconstruction rate.
+TEST_F(KxmSheets, ARaid10ShowsItsFirstMirrorsetsPolicies) {
+    startWith("KXM48", [](kxsim::Subsystem& s) {
+        kxsim::StorageSet* first = s.findSet("MIRR_0");
+        first->copy = "FAST";
+        first->readSource = "ROUND_ROBIN";
+        first->policy = "BEST_FIT";
+    });
+    user.dialog("Properties for Virtual Disk D0")
+        .page(1)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.combo(vs::IDC_COPY_POLICY).text(), "Fast");
+            EXPECT_EQ(d.combo(vs::IDC_READ_SOURCE).text(), "Round Robin");
+            EXPECT_EQ(items(d, vs::IDC_READ_SOURCE), (Texts{"Least Busy", "Round Robin"}));
+            EXPECT_EQ(d.combo(vs::IDC_REPLACEMENT_POLICY).text(), "Best Fit");
+            EXPECT_FALSE(d.findControl(vs::IDC_RECONSTRUCTION_RATE)->isVisible());
+            EXPECT_TRUE(d.findControl(vs::IDC_ACCESS_ID)->isVisible());
+        })
+        .cancel();
+    openVirtualDisk("D0");
 }
 
 // The Settings page: 0 and 1025 cached blocks are refused, a chunk size of 0 too, 1 is taken;
