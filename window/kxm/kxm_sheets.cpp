@@ -55,6 +55,8 @@ void CGenralPage::DoDataExchange(ui::DataExchange& dx) {
 
 void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
     classic::CGenralPage::RefreshFamilyFields(first);
+    // The failedset's autospare is chosen here.
+    showItem(general_ids::IDC_AUTOSPARE, true);
     const bool shown = TakesAllocationClass(first);
     Show(general_ids::IDC_ALLOCATION_CLASS, m_allocationClass,
          shown ? first.Get("Controller_Allocation_Class") : std::string());

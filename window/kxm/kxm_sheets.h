@@ -1,8 +1,9 @@
 // KxmWindow's property sheets: the older generation's controller, device and virtual disk
 // sheets (window/classic) with what the one-port KXM controllers show otherwise.
 //
-// Controller sheet "Controller": General with this controller's allocation class (family
-// "48" unless its software is a V70M release; 0 to 4294967295), the SCSI host port (modes "E"
+// Controller sheet "Controller": General with the failedset's autospare and this
+// controller's allocation class (family "48" unless its software is a V70M release; 0 to
+// 4294967295), the SCSI host port (modes "E"
 // from software V71M and "F" from V72M on the family "48" alone, no "20 MHz" below it), the
 // cache page with the mirrored cache and, for the family "48", the Communications LUN.
 // Device sheet: the generation's. Virtual disk sheet: General names the unit's target ID and

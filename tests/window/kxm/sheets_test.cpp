@@ -193,6 +193,21 @@ TEST_F(KxmSheets, AllocationClassIsAnUnsignedNumber) {
     EXPECT_EQ(scans(), 1);
 }
 
+// The General page offers the failedset's autospare: ticking it sends the failedset's switch.
+TEST_F(KxmSheets, TheGeneralPageSetsTheAutospare) {
+    startWith("KXM37");
+    user.dialog(kSheet)
+        .then([](ui::Dialog& d) {
+            EXPECT_TRUE(d.findControl(general::IDC_AUTOSPARE)->isVisible());
+            EXPECT_EQ(d.button(general::IDC_AUTOSPARE).checked(), 0);
+        })
+        .check(general::IDC_AUTOSPARE)
+        .ok();
+    openController();
+    EXPECT_EQ(changesSent(), Texts{"set failedset autospare"});
+    EXPECT_TRUE(pair->snapshot().findSet("FAILEDSET")->autospare);
+}
+
 // A V70M release of the family 48 hides the allocation class and never judges it.
 TEST_F(KxmSheets, AV70MReleaseHidesTheAllocationClass) {
     startWith("KXM48", [](kxsim::Subsystem& s) { setFirmware(s, "V70M-2"); });
