@@ -17,14 +17,14 @@ struct ServerRegistration {
 };
 
 // Writes (or refreshes) the entries; 0 or the registry's error number.
-int registerServer(const ServerRegistration& r);
+[[nodiscard]] int registerServer(const ServerRegistration& r);
 // Removes the ProgID and class id keys.
-int unregisterServer(const std::string& progId, const std::string& clsid);
+[[nodiscard]] int unregisterServer(const std::string& progId, const std::string& clsid);
 
 // The class id registered for a ProgID: S_OK, or CO_E_CLASSSTRING when there is none.
-Result clsidFromProgId(const std::string& progId, std::string& clsid);
-Result progIdFromClsid(const std::string& clsid, std::string& progId);
+[[nodiscard]] Result clsidFromProgId(const std::string& progId, std::string& clsid);
+[[nodiscard]] Result progIdFromClsid(const std::string& clsid, std::string& progId);
 // The server program of a class: S_OK, or REGDB_E_CLASSNOTREG.
-Result serverProgram(const std::string& clsid, std::string& path);
+[[nodiscard]] Result serverProgram(const std::string& clsid, std::string& path);
 
 }  // namespace platform::ole

@@ -15,7 +15,7 @@
 namespace platform::ole {
 
 // The program's OLE start: incoming calls are handed to the message loop's thread.
-bool initialize();
+[[nodiscard]] bool initialize();
 using CallExecutor = std::function<void(const std::function<void()>&)>;
 // nullptr: incoming calls run on the connection's own thread, one at a time.
 void setCallExecutor(CallExecutor executor);
@@ -24,10 +24,10 @@ void runIncomingCall(const std::function<void()>& fn);
 // Frames: a call ('I'), a verb ('V'), the creation of an object by a class factory ('C'),
 // and replies.
 std::string encodeCall(int dispid, unsigned flags, const std::vector<Variant>& args);
-bool decodeCall(const std::string& frame, int& dispid, unsigned& flags, std::vector<Variant>& args,
+[[nodiscard]] bool decodeCall(const std::string& frame, int& dispid, unsigned& flags, std::vector<Variant>& args,
                 std::vector<std::string>& refStore);
 std::string encodeReply(Result r, const Variant& value, const std::vector<Variant>& args);
-bool decodeReply(const std::string& frame, Result& r, Variant& value, std::vector<Variant>& args);
+[[nodiscard]] bool decodeReply(const std::string& frame, Result& r, Variant& value, std::vector<Variant>& args);
 
 // A caller's proxy for an object on the other end of a connection.
 class RemoteDispatch : public Dispatch {

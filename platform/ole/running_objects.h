@@ -14,15 +14,15 @@ namespace platform::ole {
 class RunningObjectTable {
 public:
     // Registers the object as its class's active object; the cookie revokes it.
-    static Result registerActive(const std::string& clsid, std::shared_ptr<Dispatch> object, unsigned& cookie);
+    [[nodiscard]] static Result registerActive(const std::string& clsid, std::shared_ptr<Dispatch> object, unsigned& cookie);
     static Result revokeActive(unsigned cookie);
     // The active object of the class: this process's, else another process's (a proxy);
     // MK_E_UNAVAILABLE when there is none.
-    static Result getActiveObject(const std::string& clsid, std::shared_ptr<Dispatch>& out);
+    [[nodiscard]] static Result getActiveObject(const std::string& clsid, std::shared_ptr<Dispatch>& out);
 };
 
 // The active object of the class a ProgID names in the registry.
-Result getActiveObjectByProgId(const std::string& progId, std::shared_ptr<Dispatch>& out);
+[[nodiscard]] Result getActiveObjectByProgId(const std::string& progId, std::shared_ptr<Dispatch>& out);
 
 struct ClassFactory {
     std::string clsid;
@@ -35,7 +35,7 @@ struct ClassFactory {
 
 class ClassObjects {
 public:
-    static Result registerClassObject(ClassFactory factory, unsigned& cookie);
+    [[nodiscard]] static Result registerClassObject(ClassFactory factory, unsigned& cookie);
     static Result revoke(unsigned cookie);
     static void revokeAll();
 };
@@ -43,8 +43,8 @@ public:
 // A new object of the class: from a factory of this process, of another process of this
 // user, or of the registered server program, started with "-Embedding" and waited for (the
 // named wait OleServerStart, 30 s by default).
-Result createInstance(const std::string& clsid, std::shared_ptr<Dispatch>& out);
-Result createInstanceByProgId(const std::string& progId, std::shared_ptr<Dispatch>& out);
+[[nodiscard]] Result createInstance(const std::string& clsid, std::shared_ptr<Dispatch>& out);
+[[nodiscard]] Result createInstanceByProgId(const std::string& progId, std::shared_ptr<Dispatch>& out);
 
 // Where the registrations' sockets are.
 std::string objectFolder();

@@ -34,7 +34,7 @@ public:
 
     // The value as another type, as the platform converts: numbers and texts both ways,
     // booleans to numbers, a text by reference to its text. false when it cannot be.
-    bool convertTo(Type t, Variant& out) const;
+    [[nodiscard]] bool convertTo(Type t, Variant& out) const;
     // "long 5", "text \"x\"", "ref \"x\"", "bytes 12", "empty".
     std::string describe() const;
     bool operator==(const Variant& o) const;

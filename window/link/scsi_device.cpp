@@ -362,13 +362,14 @@ void CScsiDevice::SendCli(const std::string& command) {
         return;
     }
     const std::vector<std::uint8_t> piece = commandPage(padded);
+    // A failed send stays the device's error, which the reply's read reports.
     if (!m_rules.controllerLock) {
-        SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size()));
+        static_cast<void>(SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size())));
         return;
     }
     CScsiLock lock(*this);
     if (!lock.Acquire()) return;
-    SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size()));
+    static_cast<void>(SendDiag(piece.data(), static_cast<std::uint16_t>(piece.size())));
     KeepError keep(*this);
     lock.Release();
 }

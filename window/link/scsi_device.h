@@ -70,10 +70,10 @@ public:
     CScsiDevice& operator=(const CScsiDevice&) = delete;
 
     // 0; -1 cannot open; -2 no SCSI address.
-    int Open(const std::string& name);
-    int OpenPhysicalDrive(int drive);
+    [[nodiscard]] int Open(const std::string& name);
+    [[nodiscard]] int OpenPhysicalDrive(int drive);
     // Opens a port device ("\\.\Scsi2:") and addresses the given unit on it. 0 or -1.
-    int OpenByAddress(const std::string& portPath, int path, int target, int lun);
+    [[nodiscard]] int OpenByAddress(const std::string& portPath, int path, int target, int lun);
     int Close();
     bool IsOpen() const { return m_device != nullptr; }
 
@@ -88,19 +88,19 @@ public:
                       std::uint16_t length);
     std::uint8_t* GetCdb() { return m_cdb.data(); }
     // Runs the prepared request with the retry rules: 0, -1, -2, -3 (and -4 when asked).
-    int ExecutePassThrough(bool conflictEnds = false);
+    [[nodiscard]] int ExecutePassThrough(bool conflictEnds = false);
 
-    int testUnitReady();
-    int StartUnit();
-    int Inquiry(std::string& text);
+    [[nodiscard]] int testUnitReady();
+    [[nodiscard]] int StartUnit();
+    [[nodiscard]] int Inquiry(std::string& text);
     // The page's bytes from its page-code byte on (page length + 2 of them).
-    int ModeSense(std::uint8_t pageCode, std::vector<std::uint8_t>& page);
+    [[nodiscard]] int ModeSense(std::uint8_t pageCode, std::vector<std::uint8_t>& page);
     // `conflictEnds`: a RESERVATION CONFLICT answers -4 at once instead of being retried.
-    int ModeSelect(const std::uint8_t* params, const platform::ModeSelect6Cdb& cdb,
+    [[nodiscard]] int ModeSelect(const std::uint8_t* params, const platform::ModeSelect6Cdb& cdb,
                    bool conflictEnds = false);
-    int SendDiag(const std::uint8_t* params, std::uint16_t length);
+    [[nodiscard]] int SendDiag(const std::uint8_t* params, std::uint16_t length);
     // `buffer` takes the 272 bytes of the result page.
-    int RecvDiag(std::uint8_t* buffer, int pageCodeValid, std::uint8_t pageCode);
+    [[nodiscard]] int RecvDiag(std::uint8_t* buffer, int pageCodeValid, std::uint8_t pageCode);
 
     // Runs a CLI command (ending with its carriage return) over diagnostic page 0x80 and
     // returns the reply; empty when the exchange failed (the error says why).
@@ -110,7 +110,7 @@ public:
     // Writes the image in pieces of the exchange rules' size, then a zero-length write that
     // closes it: 0, a pass-through result or a SCSI status. After a failed piece nothing more
     // is sent (the closing write would commit a cut image).
-    int WriteBuffer(std::istream& image, std::uint8_t bufferId);
+    [[nodiscard]] int WriteBuffer(std::istream& image, std::uint8_t bufferId);
 
     const std::string& GetErrorText() const { return m_errorText; }
     int GetErrorCode() const { return m_errorCode; }
@@ -126,7 +126,7 @@ public:
 
     // The command text padded with line feeds to at least 6 bytes and 2 more than a multiple
     // of 4, so that the page is a whole number of 4-byte words; false when it cannot fit.
-    static bool PadCommand(std::string& text);
+    [[nodiscard]] static bool PadCommand(std::string& text);
 
 private:
     size_t m_replyStartSize = kReplyBufferSize;
@@ -136,8 +136,8 @@ private:
         m_cdb.fill(0);
         platform::writeWire(m_cdb, cdb);
     }
-    int inquiryRaw(std::vector<std::uint8_t>& data);
-    bool readSerialNumber(std::string& serial);
+    [[nodiscard]] int inquiryRaw(std::vector<std::uint8_t>& data);
+    [[nodiscard]] bool readSerialNumber(std::string& serial);
     std::vector<std::uint8_t> commandPage(const std::string& padded) const;
 
     std::string m_errorText;

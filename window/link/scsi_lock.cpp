@@ -124,7 +124,8 @@ int CScsiLock::Acquire() {
     const platform::Millis start = platform::tickCount();
     if (!m_pageOffered) return 1;
     if (m_held) return Refresh();
-    ReadPage();
+    // A page that cannot be read stays empty: the attempts below read it again.
+    static_cast<void>(ReadPage());
     m_lastChange = platform::tickCount();
     const platform::Millis giveUp = kGiveUpWait.ms();
     while (platform::tickCount() - start < giveUp) {
@@ -151,7 +152,8 @@ bool CScsiLock::IsStale() {
         return false;
     }
     if (!sameFirstBytes(fresh, m_page)) {
-        ReadPage();
+        // The holder changed: what it holds now, or an empty page the next look reads again.
+        static_cast<void>(ReadPage());
         m_lastChange = platform::tickCount();
         return false;
     }

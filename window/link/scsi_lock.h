@@ -34,7 +34,7 @@ public:
     CScsiLock& operator=(const CScsiLock&) = delete;
 
     // 1 taken (or the page is not offered), 0 not taken within the give-up wait.
-    int Acquire();
+    [[nodiscard]] int Acquire();
     // 1 given back (or not held), 0 the write failed.
     int Release();
     // 1 still held (or not offered), 0 lost.
@@ -47,8 +47,8 @@ public:
 private:
     enum class AttemptResult { taken, failed, later };
 
-    bool ReadPage();
-    int WritePage();
+    [[nodiscard]] bool ReadPage();
+    [[nodiscard]] int WritePage();
     AttemptResult Attempt();
     bool ForceTake();
     bool IsStale();

@@ -84,7 +84,8 @@ int CTransport::OpenScsi(const std::string& name) {
             address[i] = name[at] - '0';
         }
         result = m_scsiDevice->OpenByAddress("\\\\.\\" + port, address[0], address[1], address[2]);
-        if (result == 0) m_scsiDevice->StartUnit();
+        // A unit that does not start answers the first command with its error.
+        if (result == 0) static_cast<void>(m_scsiDevice->StartUnit());
     }
     if (result != 0) {
         m_errorText = m_scsiDevice->GetErrorText();

@@ -386,7 +386,8 @@ int CCodeLoadDlg::WaitUnitReady(int seconds) {
     for (int passed = 1;; ++passed) {
         const int result = device->testUnitReady();
         if (result == 0) {
-            device->testUnitReady();
+            // The second one takes a unit attention the first left; it tells nothing more.
+            static_cast<void>(device->testUnitReady());
             closeDevice();
             return 1;
         }

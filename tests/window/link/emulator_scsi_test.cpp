@@ -90,7 +90,7 @@ TEST_F(PairOnScsi, ASerialNumberThatChangesBetweenPiecesIsCaught) {
 
 TEST_F(PairOnScsi, WithoutTheLockPageCommandsRunWithoutTheLock) {
     setFaults(0, [](auto& f) { f.noLockPage = true; });
-    dev.testUnitReady();  // lets the front learn of the fault
+    static_cast<void>(dev.testUnitReady());  // lets the front learn of the fault, whatever it answers
     spy->forget();
     const std::string expected = *pair->execute(0, "sho this", "test");
     EXPECT_EQ(dev.ExecCli("sho this\r"), expected);

@@ -19,7 +19,8 @@ std::string check(kxfuzz::Input input) {
     kxwin::CScsiDevice device;
     if (device.Open(names.front().name) == 0) {
         std::string text;
-        device.Inquiry(text);
+        // Only that the inquiry runs safely counts here, whatever it answers.
+        static_cast<void>(device.Inquiry(text));
         std::vector<std::uint8_t> page;
         if (device.ModeSense(0x20, page) == kxwin::CScsiDevice::kOk && page.size() > 255 + 2)
             return "a mode page longer than the data read";
