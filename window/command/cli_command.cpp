@@ -139,11 +139,9 @@ bool CCliCommand::HasErrorText(std::string_view reply) const {
 }
 
 int CCliCommand::SendStrict(const std::string& command, std::string_view title, int failure) {
-    if (IsUnsafeText(command)) {
-        ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
-        return failure;
-    }
     std::optional<std::string> reply = Execute(command, title);
+    // A command that Execute's guard refused has had its box; there is no reply to judge.
+    if (!reply && IsUnsafeText(command)) return failure;
     return Helper().CheckCommandReply(reply, command, title) == 1 ? 1 : failure;
 }
 
@@ -169,11 +167,9 @@ int CCliCommand::SendAnswered(const std::string& command, std::string_view title
 
 int CCliCommand::SendTolerant(const std::string& command, std::string_view title,
                               std::string_view tolerated) {
-    if (IsUnsafeText(command)) {
-        ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
-        return -1;
-    }
-    return JudgeReply(Execute(command, title), title, tolerated);
+    std::optional<std::string> reply = Execute(command, title);
+    if (!reply && IsUnsafeText(command)) return -1;  // refused by Execute's guard, shown
+    return JudgeReply(reply, title, tolerated);
 }
 
 bool CCliCommand::Accepted(const std::optional<std::string>& reply) const {
