@@ -109,6 +109,24 @@ protected:
         EXPECT_EQ(view()->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), devicesLabel);
     }
 
+    // View files handed over are taken as they are: no registry is read for them (the
+    // program's class registration is removed first).
+    void expectViewFilesHandedOverReadNoRegistry() {
+        namespace ui = platform::ui;
+        using namespace platform::registry;
+        Key classes;
+        ASSERT_EQ(Key::open(Root::classesRoot, "", classes), kRegistryOk);
+        ASSERT_EQ(classes.deleteSubkeyTree(this->profile().progId), kRegistryOk);
+        startAgent();
+        runManager();
+        ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab", "a.phy,b.grd"), nullptr);
+        pump();
+        EXPECT_EQ(app->m_physicalViewFile, "a.phy");
+        EXPECT_EQ(app->m_gridViewFile, "b.grd");
+        ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+        EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+    }
+
     // The status word reaches the manager without its end marker; a word shorter than the
     // places the status bar reads is no fault.
     void expectStatusWordsReportedAsTheyStand(std::span<const char* const> words) {

@@ -284,20 +284,7 @@ TEST_F(KxmProgram, AFailedScanStandAloneShowsTheErrorAndEnds) {
 }
 
 // View files handed over are taken as they are: no registry is read for them.
-TEST_F(KxmProgram, AutomationWithViewFilesReadsNoRegistry) {
-    using namespace platform::registry;
-    Key classes;
-    ASSERT_EQ(Key::open(Root::classesRoot, "", classes), kRegistryOk);
-    ASSERT_EQ(classes.deleteSubkeyTree(kxm::kxmProfile().progId), kRegistryOk);
-    startAgent();
-    runManager();
-    ASSERT_NE(automate(2, "localhost", "lab", "Tessaly for localhost, lab", "a.phy,b.grd"), nullptr);
-    pump();
-    EXPECT_EQ(app->m_physicalViewFile, "a.phy");
-    EXPECT_EQ(app->m_gridViewFile, "b.grd");
-    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
-}
+TEST_F(KxmProgram, AutomationWithViewFilesReadsNoRegistry) { expectViewFilesHandedOverReadNoRegistry(); }
 
 // Without view files the program's folder is read from its registration; a missing one stops
 // the connection with its box.
