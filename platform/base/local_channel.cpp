@@ -145,6 +145,8 @@ std::unique_ptr<LocalListener> LocalListener::open(const std::string& path, std:
 }
 
 void LocalListener::serve(Handler handler) {
+    // A connection served at once may close the listener before this assignment ends.
+    std::lock_guard hold(m_);
     acceptor_ = std::thread([this, handler = std::move(handler)] {
         while (!stopping_) {
             pollfd p{fd_, POLLIN, 0};
@@ -176,7 +178,12 @@ void LocalListener::closeListening() {
     stopping_ = true;
     // Wakes the acceptor's poll at once.
     ::shutdown(fd_, SHUT_RDWR);
-    if (acceptor_.joinable() && acceptor_.get_id() != std::this_thread::get_id()) acceptor_.join();
+    bool join;
+    {
+        std::lock_guard lk(m_);
+        join = acceptor_.joinable() && acceptor_.get_id() != std::this_thread::get_id();
+    }
+    if (join) acceptor_.join();
     ::unlink(path_.c_str());
 }
 

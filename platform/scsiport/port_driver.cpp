@@ -803,7 +803,11 @@ std::uint32_t initializePort(const void* driverObject, const std::string* regist
             releaseAdapter(a);
             continue;
         }
-        instance->adapters.push_back(a);
+        {
+            // adapterExtensions() lists the adapters from other threads while more are found.
+            std::lock_guard lk(reg().m);
+            instance->adapters.push_back(a);
+        }
         a->startThreads();
         any = true;
         if (!instance->dump()) a->scan();

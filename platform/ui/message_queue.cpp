@@ -8,8 +8,10 @@
 namespace platform::ui {
 
 MessageQueue& MessageQueue::instance() {
-    static MessageQueue q;
-    return q;
+    // Never destroyed: threads that serve incoming calls may still post while the process
+    // runs its exit handlers.
+    static MessageQueue* q = new MessageQueue;
+    return *q;
 }
 
 void MessageQueue::post(int windowHandle, int msg, WParam w, LParam l) {
