@@ -7,6 +7,7 @@
 #include "platform/base/settings.h"
 #include "platform/ui/effects.h"
 #include "window/command/text_compare.h"
+#include "window/link/command_line_guard.h"
 
 namespace kxwin {
 
@@ -23,6 +24,10 @@ bool emptyOrOne(const std::string& s) { return s.empty() || s == "1"; }
 
 bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 
+bool isUnsafeText(std::string_view text) {
+    return static_cast<bool>(FindLineFaults(text, line_rules::kComposed));
+}
+
 }  // namespace
 
 platform::Millis CCliCommand::CountdownStepMs() {
@@ -35,13 +40,9 @@ CCliCommand::~CCliCommand() = default;
 
 // ---------------------------------------------------------------- input safety
 
-bool CCliCommand::IsUnsafeText(std::string_view text) {
-    return text.find_first_of("\r\n|") != std::string_view::npos;
-}
-
 std::optional<CCliCommand::UnsafeValue> CCliCommand::FindUnsafeValue(const CFieldRecord& record) {
     for (std::size_t i = 0; i < record.FieldCount(); ++i) {
-        if (IsUnsafeText(record.Value(i))) {
+        if (isUnsafeText(record.Value(i))) {
             const auto key = record.Layout().fields()[i].key;
             return UnsafeValue{std::string(key), record.Value(i)};
         }
@@ -51,7 +52,7 @@ std::optional<CCliCommand::UnsafeValue> CCliCommand::FindUnsafeValue(const CFiel
         for (std::size_t r = 0; r < record.Rows(static_cast<int>(g)); ++r) {
             for (int l = 0; l < def.width; ++l) {
                 const std::string& v = record.Cell(static_cast<int>(g), r, l);
-                if (IsUnsafeText(v))
+                if (isUnsafeText(v))
                     return UnsafeValue{std::string(def.lists[static_cast<std::size_t>(l)].key), v};
             }
         }
@@ -87,10 +88,17 @@ void CCliCommand::ShowUnsafeValue(const UnsafeValue& value, std::string_view tit
     platform::ui::messageBox(nullptr, text, std::string(title), MB_OK | MB_ICONWARNING);
 }
 
+bool CCliCommand::RefusesCommand(std::string_view command, const UnsafeValue& shown,
+                                 std::string_view title) {
+    if (!isUnsafeText(command)) return false;
+    ShowUnsafeValue(shown, title);
+    return true;
+}
+
 bool CCliCommand::Sendable(std::initializer_list<std::string_view> values,
                            std::string_view title) const {
     for (std::string_view v : values) {
-        if (IsUnsafeText(v)) {
+        if (isUnsafeText(v)) {
             ShowUnsafeValue(UnsafeValue{std::string(), std::string(v)}, title);
             return false;
         }
@@ -110,10 +118,8 @@ bool CCliCommand::Sendable(const CFieldRecord& record, std::string_view title) c
 
 std::optional<std::string> CCliCommand::Execute(const std::string& command,
                                                 std::string_view title) {
-    if (IsUnsafeText(command)) {
-        ShowUnsafeValue(UnsafeValue{std::string(), command}, title);
-        return std::nullopt;
-    }
+    m_commandRefused = RefusesCommand(command, UnsafeValue{std::string(), command}, title);
+    if (m_commandRefused) return std::nullopt;
     CCommandLink* link = Link();
     if (!link) return std::nullopt;
     return link->ExecuteCommand(command);
@@ -141,7 +147,7 @@ bool CCliCommand::HasErrorText(std::string_view reply) const {
 int CCliCommand::SendStrict(const std::string& command, std::string_view title, int failure) {
     std::optional<std::string> reply = Execute(command, title);
     // A command that Execute's guard refused has had its box; there is no reply to judge.
-    if (!reply && IsUnsafeText(command)) return failure;
+    if (m_commandRefused) return failure;
     return Helper().CheckCommandReply(reply, command, title) == 1 ? 1 : failure;
 }
 
@@ -168,7 +174,7 @@ int CCliCommand::SendAnswered(const std::string& command, std::string_view title
 int CCliCommand::SendTolerant(const std::string& command, std::string_view title,
                               std::string_view tolerated) {
     std::optional<std::string> reply = Execute(command, title);
-    if (!reply && IsUnsafeText(command)) return -1;  // refused by Execute's guard, shown
+    if (m_commandRefused) return -1;  // refused by Execute's guard, shown
     return JudgeReply(reply, title, tolerated);
 }
 
@@ -615,10 +621,7 @@ int CCliCommand::DeleteRemoteCopySet(CCommandContext& frame, int unitIndex) {
     const std::string name =
         helper.CurrentModel().remoteCopySets[static_cast<std::size_t>(rc)].Get("RC_Name");
     const std::string command = "delete " + name;
-    if (IsUnsafeText(command)) {
-        ShowUnsafeValue(UnsafeValue{"RC_Name", name}, kTitleDeleteRemoteCopySet);
-        return 0;
-    }
+    if (RefusesCommand(command, UnsafeValue{"RC_Name", name}, kTitleDeleteRemoteCopySet)) return 0;
     std::optional<std::string> reply;
     if (CCommandLink* link = frame.GetLink()) reply = link->ExecuteCommand(command);
     return helper.CheckCommandReply(reply, command, kTitleDeleteRemoteCopySet);

@@ -195,9 +195,12 @@ public:
     };
     static std::optional<UnsafeValue> FindUnsafeValue(const CFieldRecord& record);
     static std::optional<UnsafeValue> FindUnsafeValue(const CSubsystemModel& model);
-    static bool IsUnsafeText(std::string_view text);
     // Shows the refusal of an unsafe value (warning box with the operation's title).
     static void ShowUnsafeValue(const UnsafeValue& value, std::string_view title);
+    // The composer's guard on a command it sends (command_line_guard.h, the composed rule):
+    // true when refused, after the box that shows `shown`.
+    [[nodiscard]] static bool RefusesCommand(std::string_view command, const UnsafeValue& shown,
+                                             std::string_view title);
 
 protected:
     // ------------------------------------------------------------ shared steps
@@ -207,7 +210,8 @@ protected:
     CCommandLink* Link() const { return m_frame.GetLink(); }
 
     // Sends one command through the connection object. A command that holds CR, LF or "|"
-    // past its end is refused here as the last guard (box titled `title`, nothing sent).
+    // anywhere is refused here as the last guard (box titled `title`, nothing sent); the
+    // judgements read that refusal (m_commandRefused) instead of checking again.
     [[nodiscard]] virtual std::optional<std::string> Execute(const std::string& command, std::string_view title);
     // The four judgements. Strict and answered give 1 or the failure value given; tolerant
     // gives 1 accepted, 0 tolerated failure, -1 failure shown.
@@ -341,6 +345,7 @@ protected:
     }
 
     int m_restartNeeded = 0;
+    bool m_commandRefused = false;  // the last Execute refused its command
     int m_overallResult = 0;
 
 private:

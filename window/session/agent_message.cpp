@@ -1,5 +1,6 @@
 #include "window/session/agent_message.h"
 #include "platform/base/ascii_text.h"
+#include "window/link/command_line_guard.h"
 
 #include <cctype>
 #include <cstdint>
@@ -7,8 +8,6 @@
 namespace kxwin {
 
 namespace {
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
 void skipSpace(std::string_view& s) { s = platform::trimLeft(s); }
 
 // A decimal number with an optional sign, as the C library reads one.
@@ -39,30 +38,16 @@ std::string_view takeUpTo(std::string_view& rest, char sep) {
 }
 }  // namespace
 
-bool AgentMessage::IsSafeSubsystemName(std::string_view name) {
-    return name.find_first_of("|\r\n") == std::string_view::npos;
-}
-
-bool AgentMessage::HasInnerLineEnd(std::string_view command) {
-    size_t end = command.size();
-    while (end > 0 && isLineEnd(command[end - 1])) --end;
-    return command.substr(0, end).find_first_of("\r\n") != std::string_view::npos;
-}
-
-bool AgentMessage::IsSafeCommand(std::string_view command) {
-    return command.find('|') == std::string_view::npos && !HasInnerLineEnd(command);
-}
-
 std::optional<std::string> AgentMessage::Request(int code, std::string_view subsystem,
                                                  std::string_view argument, std::string* why) {
     auto refuse = [&](const char* text) -> std::optional<std::string> {
         if (why) *why = text;
         return std::nullopt;
     };
-    if (!IsSafeSubsystemName(subsystem))
+    if (FindLineFaults(subsystem, line_rules::kAgentName))
         return refuse("Request not sent: the subsystem name holds \"|\", a carriage return or a "
                       "line feed");
-    if (!IsSafeCommand(argument))
+    if (FindLineFaults(argument, line_rules::kAgentCommand))
         return refuse("Request not sent: the command holds \"|\", or a carriage return or line "
                       "feed before its end");
     std::string text = std::to_string(code);

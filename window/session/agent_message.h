@@ -39,13 +39,6 @@ struct AgentMessage {
     static std::optional<std::string> Request(int code, std::string_view subsystem,
                                               std::string_view argument, std::string* why);
 
-    // A subsystem name that can travel as a request field.
-    static bool IsSafeSubsystemName(std::string_view name);
-    // A command that can travel as a request field, or run as one command line.
-    static bool IsSafeCommand(std::string_view command);
-    // The same command checks without the "|" rule (serial and direct-SCSI lines).
-    static bool HasInnerLineEnd(std::string_view command);
-
     // Whether a reply is complete: it holds the end marker anywhere, or (the list and login
     // replies) after at least one other character.
     static bool HoldsEndMarker(std::string_view text);

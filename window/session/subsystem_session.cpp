@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/user.h"
+#include "window/link/command_line_guard.h"
 #include "window/session/error_message.h"
 #include "window/session/status_dlg.h"
 #include "platform/base/ascii_text.h"
@@ -166,8 +167,9 @@ std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& 
     }
     m_errorCode = 0;
     platform::ui::WaitCursor wait;
-    if (AgentMessage::HasInnerLineEnd(command)) {
-        // A second line would reach the controller as a command of its own.
+    // A second line would reach the controller as a command of its own. Checked here for
+    // every connection, in the connection's words; the agent request refuses a "|" itself.
+    if (FindLineFaults(command, line_rules::kControllerLine)) {
         m_errorText = std::string(kExecError) +
                       " [Command not sent: it holds a carriage return or line feed before its end]";
         return std::nullopt;

@@ -30,10 +30,7 @@ bool AskRemoteCopyQuestion(ui::Window* owner, const std::string& firstLine) {
 int SendRemoteCopyCommand(CMainFrame& frame, const std::string& command, std::string_view title, bool lock) {
     CSubsystemSession* session = frame.m_session.get();
     if (!session) return 0;
-    if (CCliCommand::IsUnsafeText(command)) {
-        CCliCommand::ShowUnsafeValue(CCliCommand::UnsafeValue{"command", command}, title);
-        return 0;
-    }
+    if (CCliCommand::RefusesCommand(command, CCliCommand::UnsafeValue{"command", command}, title)) return 0;
     // The lock's outcome does not stop the command; it is given back only when it was held.
     std::optional<CSubsystemSession::ConfigLock> held;
     if (lock && frame.m_connectionType == ConnectionType::Agent) held.emplace(*session);
