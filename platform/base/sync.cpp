@@ -5,8 +5,10 @@ namespace platform {
 namespace {
 // One lock and one condition for every waitable object: waits on several objects at once
 // need a shared condition, and the programs here have few threads.
-std::mutex g_m;
-std::condition_variable g_cv;
+// Never destroyed: threads that are not joined (signal watchers, served calls) may still set
+// an event while the process runs its exit handlers.
+std::mutex& g_m = *new std::mutex;
+std::condition_variable& g_cv = *new std::condition_variable;
 
 template <class Pred>
 bool waitSync(std::unique_lock<std::mutex>& lk, Millis timeout, Pred pred) {

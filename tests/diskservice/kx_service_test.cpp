@@ -256,7 +256,7 @@ TEST(KxService, DispatchedServiceRunsUntilRemovedAndReportsEveryStep) {
         EXPECT_EQ(remove.end(0), 0);
         EXPECT_EQ(remove.output(), "Service removed successfully\nEventLog Message source  removed successfully\n");
     }
-    EXPECT_EQ(service.end(0), 0);
+    EXPECT_EQ(service.end(0), 0) << service.output();
     struct Step {
         int state;
         unsigned controls;
