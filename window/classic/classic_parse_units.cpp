@@ -99,7 +99,9 @@ private:
     void stateLine(CUnitRecord& u, std::string_view cur) {
         if (holds(cur, "Geometry")) {
             std::string_view chs[3] = {"NOT YET KNOWN", "NOT YET KNOWN", "NOT YET KNOWN"};
-            if (!holds(cur, "NOT YET KNOWN")) scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
+            // The geometry is only shown: a line in another form shows what it gives.
+            if (!holds(cur, "NOT YET KNOWN"))
+                static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
             u.Set("Unit_Num_Cyl", chs[0]);
             u.Set("Unit_Num_Heads", chs[1]);
             u.Set("Unit_Num_Sectors_Track", chs[2]);

@@ -67,7 +67,9 @@ void CCliReplyParser::ParseQlPortLine(ControllerParseState& s, int port, std::st
         // the cleaning.
         const std::string clean = cleaned(line);
         std::string_view w[6];
-        scan(clean, std::string(nodeLabel) + " %s %s %s %s %s %s", w);
+        // A node line in another form leaves what it does not give empty, and an empty port
+        // value is never sent.
+        static_cast<void>(scan(clean, std::string(nodeLabel) + " %s %s %s %s %s %s", w));
         s.rec.Set(k.nodeName, cleaned(inRoom(w[0])));
         s.rec.Set(k.qlNode, cleaned(inRoom(w[4])));
         s.rec.Set(k.maxNodes, cleaned(inRoom(w[5])));

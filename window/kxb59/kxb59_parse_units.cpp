@@ -73,7 +73,8 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
                 madeByLunLine = true;
             }
             std::string_view id[1];
-            scan(cur, "LUN ID: %s", id);
+            // The LUN ID is only shown: a line in another form shows it empty.
+            static_cast<void>(scan(cur, "LUN ID: %s", id));
             units.back().Set("Unit_Lun_ID",
                              holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
         }

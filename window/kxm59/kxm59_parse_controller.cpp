@@ -31,10 +31,10 @@ bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& sectio
 
 namespace {
 
-// "<key> =<word>" read from the line's start, cleaned.
+// "<key> =<word>" read from the line's start, cleaned; empty when the line is in another form.
 std::string valueAfter(std::string_view line, std::string_view pattern) {
     std::string_view w[1];
-    scan(line, pattern, w);
+    static_cast<void>(scan(line, pattern, w));
     return cleaned(inRoom(w[0]));
 }
 

@@ -24,7 +24,9 @@ bool CCliReplyParser::IsDeviceLine(std::string_view line) const {
 
 void CCliReplyParser::ReadDeviceLine(CDeviceRecord& d, std::string_view line) {
     std::string_view w[6];
-    if (firstPastStart(line, "passthrough")) scan(line, "%s passthrough %s %s %s %s %s", w);
+    // A shorter passthrough line leaves the fields it does not give empty, as a device line
+    // read word by word does.
+    if (firstPastStart(line, "passthrough")) static_cast<void>(scan(line, "%s passthrough %s %s %s %s %s", w));
     if (holds(line, "BLN")) {
         // The controller's command LUN.
         w[1] = "BLN";
@@ -96,7 +98,8 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
             if (holds(cur, "LUN ID")) {
                 CUnitRecord& u = AppendUnitFrom(prev);
                 std::string_view id[1];
-                scan(cur, "LUN ID: %s", id);
+                // The LUN ID is only shown: a line in another form shows it empty.
+                static_cast<void>(scan(cur, "LUN ID: %s", id));
                 u.Set("Unit_Lun_ID", holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
             }
             if (holds(cur, "Switches:")) state = kSwitches;
@@ -162,7 +165,8 @@ bool CCliReplyParser::ParseUnitStateLine(CUnitRecord& u, std::string_view cur) {
             u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
         } else {
             std::string_view chs[3];
-            scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
+            // The geometry is only shown: a line in another form shows what it gives.
+            static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
             u.Set("Unit_Num_Cyl", inRoom(chs[0]));
             u.Set("Unit_Num_Heads", inRoom(chs[1]));
             u.Set("Unit_Num_Sectors_Track", inRoom(chs[2]));

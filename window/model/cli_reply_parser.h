@@ -50,7 +50,7 @@ public:
     virtual void ParseReleaseVersion(std::string_view reply);
     // "show remote full".
     virtual const std::vector<CRemoteCopySetRecord>& ParseShowRemote(std::string_view reply);
-    static int CountRemoteCopySets(std::string_view reply);
+    [[nodiscard]] static int CountRemoteCopySets(std::string_view reply);
     // "show association full".
     virtual const std::map<std::string, CAssociationRecord>& ParseShowAssociation(
         std::string_view reply);
@@ -87,18 +87,18 @@ protected:
         bool addressPhase = false;
     };
     // The section a whole line opens; false when it opens none.
-    virtual bool ControllerSectionHeader(std::string_view line, int& section) const;
+    [[nodiscard]] virtual bool ControllerSectionHeader(std::string_view line, int& section) const;
     // One line of a section: hands it to the section's handler. False ends the parse (an
     // identity line that does not scan). `lineNumber` counts from 1 in each section.
-    virtual bool ParseControllerSectionLine(ControllerParseState& s, int section,
-                                            std::string_view line, int& lineNumber);
+    [[nodiscard]] virtual bool ParseControllerSectionLine(ControllerParseState& s, int section,
+                                                          std::string_view line, int& lineNumber);
     // "Controller:": identity lines, then (from the redundancy line on) address lines.
-    virtual bool ParseControllerLine(ControllerParseState& s, std::string_view line,
-                                     int& lineNumber);
+    [[nodiscard]] virtual bool ParseControllerLine(ControllerParseState& s, std::string_view line,
+                                                   int& lineNumber);
     // The name, vendor, serial number, firmware and hardware line; false when it does not scan.
-    virtual bool ParseIdentityLine(ControllerParseState& s, std::string_view line);
+    [[nodiscard]] virtual bool ParseIdentityLine(ControllerParseState& s, std::string_view line);
     // True when the line ends the identity phase.
-    virtual bool ParseRedundancyLine(ControllerParseState& s, std::string_view line);
+    [[nodiscard]] virtual bool ParseRedundancyLine(ControllerParseState& s, std::string_view line);
     virtual void ParseAddressLine(ControllerParseState& s, std::string_view line);
     // The SCSI address and time lines of the address phase (a part of ParseAddressLine).
     void ParseScsiAddressAndTime(ControllerParseState& s, std::string_view line);
@@ -138,9 +138,9 @@ protected:
     // ---------------------------------------------------------------- device, set, unit steps
     // "sho device full": whether a line starts a device, how it fills the new record, and a
     // line of the device's switches other than its "Size:" line.
-    virtual bool IsDeviceLine(std::string_view line) const;
+    [[nodiscard]] virtual bool IsDeviceLine(std::string_view line) const;
     // A line the device parse passes over entirely (none by default).
-    virtual bool IsIgnoredDeviceLine(std::string_view) const { return false; }
+    [[nodiscard]] virtual bool IsIgnoredDeviceLine(std::string_view) const { return false; }
     virtual void ReadDeviceLine(CDeviceRecord& device, std::string_view line);
     virtual void ParseDeviceSwitchLine(CDeviceRecord& device, std::string_view line);
     // A line after the device's "Size:" line (`partitionLine`: after "Partitions:" too): the
@@ -149,13 +149,13 @@ protected:
     // "sho stor full": whether a line starts a storage set, a line of its switches, and what
     // is done to the sets once the reply is read (after the striped mirrors and the
     // concatenated sets are classified).
-    virtual bool IsStorageSetLine(std::string_view line) const;
+    [[nodiscard]] virtual bool IsStorageSetLine(std::string_view line) const;
     virtual void ParseSetSwitchLine(CStorageSetRecord& set, std::string_view line);
     virtual void FinishStorageSets();
     // Whether "sho unit full" is read for the controller the connection goes through.
-    virtual bool ParsesUnitsOf(const CControllerRecord* self) const;
+    [[nodiscard]] virtual bool ParsesUnitsOf(const CControllerRecord* self) const;
     // A word naming a unit: a "D" directly followed by a digit.
-    static bool NamesUnit(std::string_view word);
+    [[nodiscard]] static bool NamesUnit(std::string_view word);
 
     // A partition line of a device or storage set, over the group counted by `countKey`.
     static void ApplyPartitionLine(CFieldRecord& record, std::string_view countKey,

@@ -42,7 +42,7 @@ public:
     // Reads a whole file into a new model of these layouts: its controller, device,
     // storage-set and unit records and counts. Host connections, remote copy sets and
     // associations are not read. A file that promises more than it holds is refused whole.
-    static ReadResult Read(std::string_view text, const ModelLayouts& layouts);
+    [[nodiscard]] static ReadResult Read(std::string_view text, const ModelLayouts& layouts);
 
     // Puts what a file holds into the current model (offline viewing): controllers, devices,
     // storage sets, units and the controller count are replaced; the host connections, remote

@@ -10,9 +10,9 @@ namespace kxwin {
 // The look-up object's answer for a controller record: for families 48 and 59, 1 unless the
 // controller answers at SCSI address 7; for the other families, 1 when it does. The pages
 // head the first controller's column "Top controller:" when the answer for it is 0.
-int TopControllerAnswer(const CControllerRecord& controller);
+[[nodiscard]] int TopControllerAnswer(const CControllerRecord& controller);
 
 // Whether the model's first controller ("this") sits on top; false while there is none.
-bool ThisControllerOnTop(const CSubsystemModel& model);
+[[nodiscard]] bool ThisControllerOnTop(const CSubsystemModel& model);
 
 }  // namespace kxwin

@@ -79,11 +79,11 @@ public:
     std::span<const FileItem> fileOrder() const { return fileOrder_; }
 
     // Index of the field with this key, -1 when the layout has none.
-    int indexOf(std::string_view key) const;
+    [[nodiscard]] int indexOf(std::string_view key) const;
     // Index of the group counted by this field, -1 when there is none.
-    int groupOf(std::string_view countKey) const;
+    [[nodiscard]] int groupOf(std::string_view countKey) const;
     // Group and position within the group of the list with this key; group -1 when none.
-    std::pair<int, int> listOf(std::string_view listKey) const;
+    [[nodiscard]] std::pair<int, int> listOf(std::string_view listKey) const;
 
 private:
     std::string_view kind_;

@@ -38,18 +38,18 @@ void cleanValue(std::string& value);
 std::string cleaned(std::string_view value);
 
 // The text occurs anywhere in the line, case as written.
-inline bool holds(std::string_view line, std::string_view text) {
+[[nodiscard]] inline bool holds(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
 }
 // The text occurs at a position other than the line's first character.
-inline bool holdsPastStart(std::string_view line, std::string_view text) {
+[[nodiscard]] inline bool holdsPastStart(std::string_view line, std::string_view text) {
     return !line.empty() && line.find(text, 1) != std::string_view::npos;
 }
 // One of the line's words (runs of characters other than white space and commas) is the
 // text, case as written: a name is found as a whole, so "D1" is not found in "D10".
-bool holdsWord(std::string_view line, std::string_view word);
+[[nodiscard]] bool holdsWord(std::string_view line, std::string_view word);
 // The trimmed line and the text are the same, ignoring case.
-bool equalsText(std::string_view line, std::string_view text);
+[[nodiscard]] bool equalsText(std::string_view line, std::string_view text);
 
 // Up to kMaxWords words of a line (runs of non-blank characters), each cut to kWordRoom.
 struct Words {
@@ -66,7 +66,7 @@ Words words(std::string_view line, int maxWords);
 // character, white space in the pattern matches any run of white space (also none), and
 // any other character matches itself. Stops at the first mismatch or at the end of the line
 // and returns the number of values taken; values not taken are left empty.
-int scan(std::string_view line, std::string_view pattern, std::span<std::string_view> out);
+[[nodiscard]] int scan(std::string_view line, std::string_view pattern, std::span<std::string_view> out);
 
 // The word after `text`: the line must begin with the text (a blank in the text matches any
 // run of white space); the word is the next run of non-blank characters. Empty otherwise.
@@ -100,10 +100,10 @@ public:
         : rest_(reply), keepsRun_(keepsRun) {}
 
     // The next line (possibly empty) into `line`; false once the reply has ended.
-    bool next(std::string_view& line);
+    [[nodiscard]] bool next(std::string_view& line);
     // The next non-empty line into `cur` and the non-empty line before it into `prev`: the
     // reply's first non-empty line is only ever a `prev`. False once the reply has ended.
-    bool nextWithPrevious(std::string_view& cur, std::string_view& prev);
+    [[nodiscard]] bool nextWithPrevious(std::string_view& cur, std::string_view& prev);
     // What has not been read yet.
     std::string_view rest() const { return rest_; }
 
@@ -121,7 +121,7 @@ private:
 class LfLineReader {
 public:
     explicit LfLineReader(std::string_view reply);
-    bool next(std::string_view& line);
+    [[nodiscard]] bool next(std::string_view& line);
     std::size_t position() const { return pos_; }
     void seek(std::size_t pos) { pos_ = pos; }
 

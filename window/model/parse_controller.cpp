@@ -236,8 +236,11 @@ void CCliReplyParser::ParseHostPortFields(CFieldRecord& rec, const HostPortKeys&
     if (holds(line, "Host Function")) AddHostFunction(rec, k.hostFunctionNum, line);
     if (holds(line, "Brindell")) {
         if (!holdsPastStart(line, "disabled")) {
+            // The numbers are read as words, so that a target or LUN of 10 and above is not
+            // cut to its first digit (the comma behind the target goes with the cleaning); what
+            // a line in another form does not name stays empty.
             std::string_view c[2];
-            scan(line, "Brindell LUN is target %c, lun %c", c);
+            static_cast<void>(scan(line, "Brindell LUN is target %s lun %s", c));
             rec.Set(k.virtualTarget, cleaned(c[0]));
             rec.Set(k.virtualLun, c[1]);
         } else {
@@ -308,7 +311,9 @@ void CCliReplyParser::ParseRemoteCopyNodeLine(ControllerParseState& s, std::stri
 void CCliReplyParser::ParseCacheLine(ControllerParseState& s, std::string_view line) {
     if (holds(line, ", version")) {
         std::string_view w[3];
-        scan(line, "%s megabyte %s cache, version %s", w);
+        // The cache's size, type and version are only shown: a line in another form shows
+        // what it gives.
+        static_cast<void>(scan(line, "%s megabyte %s cache, version %s", w));
         s.rec.Set("Controller_Cache_Size", cleaned(w[0]));
         s.rec.Set("Controller_Cache_Type", cleaned(w[1]));
         s.rec.Set("Controller_Cache_Version", cleaned(w[2]));

@@ -125,7 +125,9 @@ bool CCliReplyParser::IsDeviceLine(std::string_view line) const {
 void CCliReplyParser::ReadDeviceLine(CDeviceRecord& d, std::string_view line) {
     std::string_view w[6];
     if (holdsPastStart(line, "passthrough")) {
-        scan(line, "%s passthrough %s %s %s %s %s", w);
+        // A shorter passthrough line leaves the fields it does not give empty, as a device
+        // line read word by word does.
+        static_cast<void>(scan(line, "%s passthrough %s %s %s %s %s", w));
     } else {
         Words all = words(line, 6);
         for (int i = 0; i < 6; ++i) w[i] = all(i + 1);

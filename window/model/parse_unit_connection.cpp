@@ -143,7 +143,8 @@ private:
         if (holds(cur, "Geometry")) {
             if (!holds(cur, "NOT YET KNOWN")) {
                 std::string_view chs[3];
-                scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs);
+                // The geometry is only shown: a line in another form shows what it gives.
+                static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
                 u.Set("Unit_Num_Cyl", chs[0]);
                 u.Set("Unit_Num_Heads", chs[1]);
                 u.Set("Unit_Num_Sectors_Track", chs[2]);
@@ -215,7 +216,9 @@ const std::vector<CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(
             CHostConnectionRecord& h = hosts.emplace_back(model_.NewHostConnection());
             if (holds(prev, "offline")) {
                 std::string_view w[5];
-                scan(prev, "%s %s %s %s offline %s ", w);
+                // An offline line in another form keeps the words it gives; the connection
+                // page sends a field only once the user changes it.
+                static_cast<void>(scan(prev, "%s %s %s %s offline %s ", w));
                 h.Set("Host_Name", w[0]);
                 h.Set("Host_Operating_System", w[1]);
                 h.Set("Host_Controller", w[2]);

@@ -53,7 +53,7 @@ public:
     // empty and is not written; Set tells whether the field exists. Reaching for a field or
     // list the layout does not have is reported (see MissingFieldHandler): a family whose
     // table names a field otherwise must not read "" unnoticed. Has() asks without a report.
-    bool Has(std::string_view key) const { return layout_->indexOf(key) >= 0; }
+    [[nodiscard]] bool Has(std::string_view key) const { return layout_->indexOf(key) >= 0; }
     const std::string& Get(std::string_view key) const;
     bool Set(std::string_view key, std::string_view value);
     // Appends to a field's value.
@@ -61,7 +61,7 @@ public:
 
     // Lists by group (the order of the layout's groups).
     std::size_t GroupCount() const { return groups_.size(); }
-    int GroupOf(std::string_view countKey) const { return layout_->groupOf(countKey); }
+    [[nodiscard]] int GroupOf(std::string_view countKey) const { return layout_->groupOf(countKey); }
     std::size_t Rows(int group) const;
     const std::string& Cell(int group, std::size_t row, int list) const;
     void SetCell(int group, std::size_t row, int list, std::string_view value);
@@ -73,7 +73,7 @@ public:
     std::size_t ListLength(std::string_view listKey) const;
     const std::string& Entry(std::string_view listKey, std::size_t i) const;
     std::vector<std::string> List(std::string_view listKey) const;
-    bool HasList(std::string_view listKey) const { return layout_->listOf(listKey).first >= 0; }
+    [[nodiscard]] bool HasList(std::string_view listKey) const { return layout_->listOf(listKey).first >= 0; }
 
     // The count field of a group read as a number (empty or not a number: 0).
     int CountValue(int group) const;

@@ -90,7 +90,7 @@ public:
 };
 
 // Runs the series; false when a step failed (the model keeps what was read before).
-bool RunScanSeries(ScanSeries series, CScanTarget& target);
+[[nodiscard]] bool RunScanSeries(ScanSeries series, CScanTarget& target);
 
 // Hands a reply to the parser's section ("this" and "other" for the controllers).
 void ParseScanSection(CCliReplyParser& parser, ScanSection section, std::string_view reply);

@@ -512,4 +512,31 @@ TEST_F(Kxm59Wizard, ATargetWithoutAFreeLunGivesWayAndCannotBeChosen) {
     EXPECT_EQ(commands(), Texts{});
 }
 
+// The communications LUN at a target of two digits takes its LUN at that target, and leaves
+// the target of its first digit as its units leave it (D101 holds LUN 1 of target 1).
+TEST_F(Kxm59Wizard, ACommunicationsLunAtTarget10TakesItsLunThere) {
+    Texts free;
+    startWith([&](kxsim::Subsystem& s) {
+        free = addFreeDisks(s, 1);
+        for (kxsim::Controller& c : s.controllers) {
+            c.commandLunTarget = 10;
+            c.commandLunNumber = 3;
+        }
+    });
+    using O = kxm59::CAvdOptions;
+    auto lunsAt = [](std::string label, int taken) {
+        return [label, taken](ui::Dialog& d) {
+            int k = 0;
+            while (k < 16 && d.itemText(O::kFirstTarget + k) != label) ++k;
+            ASSERT_LT(k, 16) << "no target button " << label << "\n" << d.picture();
+            EXPECT_TRUE(d.button(O::kFirstTarget + k).userClick());
+            for (int l = 0; l < O::kLuns; ++l)
+                EXPECT_EQ(d.findControl(O::kFirstLun + l)->isEnabled(), l != taken) << "target " << label << " LUN " << l;
+        };
+    };
+    wizard().click(kJbod).next().then(choose(free)).next().next().then(lunsAt("10", 3)).then(lunsAt("1", 1)).cancel();
+    run();
+    EXPECT_EQ(commands(), Texts{});
+}
+
 }  // namespace
