@@ -135,7 +135,8 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
 
 void RunFirmwareUpdate(CSubsystemSession& session, ui::Window* parent) {
     CCodeLoadDlg dialog(session, parent);
-    dialog.DoModal();
+    // The dialog shows how the load went itself.
+    static_cast<void>(dialog.DoModal());
 }
 
 void CCodeLoadDlg::RegisterResources() {

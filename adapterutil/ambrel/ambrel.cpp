@@ -87,7 +87,12 @@ bool AmbrelApp::InitInstance() {
                     "on standard error, every call in setup/calls.log), 2 a command line it does not take.\n";
     if (!takeCommandLine(options)) return false;
     notice_ = std::make_unique<UpdateNoticeDlg>();
-    notice_->Create(nullptr);
+    if (!notice_->Create(nullptr)) {
+        // The installation runs as the notice is made: without it nothing was tried.
+        notice_.reset();
+        std::fputs("Ambrel: the notice could not be shown; nothing was installed\n", stderr);
+        setExitCode(1);
+    }
     // The notice is no main window: the program ends once started.
     return false;
 }

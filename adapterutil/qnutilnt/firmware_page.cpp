@@ -130,7 +130,8 @@ void CFirmwarePage::OnDoubleClick() {
     const auto e = EntryOfRow(SelectedRow());
     if (!e) return;
     CFlashImageDlg dlg(adapter_, *e);
-    dlg.DoModal();
+    // The dialog only shows the entry's details.
+    static_cast<void>(dlg.DoModal());
 }
 
 std::optional<LoadListEntry> CFirmwarePage::Confirm(const char* title, const char* text) {

@@ -63,7 +63,8 @@ CQnutilntView* CQnutilntApp::view() const {
 
 void CQnutilntApp::OnAppAbout() {
     CAboutDlg dlg;
-    dlg.DoModal();
+    // The box only tells; how it was closed changes nothing.
+    static_cast<void>(dlg.DoModal());
 }
 
 CMainFrame::CMainFrame() {
@@ -89,13 +90,11 @@ bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
 int CMainFrame::OnCreate() {
     setText(ui::Resources::string(IDR_MAINFRAME).substr(0, ui::Resources::string(IDR_MAINFRAME).find('\n')));
     if (FrameWindow::OnCreate() == -1) return -1;
-    toolBar_.Create(this);
-    toolBar_.LoadToolBar(IDR_MAINFRAME);
+    if (!toolBar_.Create(this) || !toolBar_.LoadToolBar(IDR_MAINFRAME)) return -1;
     toolBar_.EnableDocking(0xF000);
     EnableDocking(0xF000);
     DockControlBar(&toolBar_);
-    statusBar_.Create(this);
-    statusBar_.SetIndicators({0, 59137, 59138, 59139});
+    if (!statusBar_.Create(this) || !statusBar_.SetIndicators({0, 59137, 59138, 59139})) return -1;
     if (ui::View* v = GetActiveView()) v->move(ui::Rect::xywh(0, 0, 640, 420));
     return 0;
 }

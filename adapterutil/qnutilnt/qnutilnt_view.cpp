@@ -181,11 +181,11 @@ int CQnutilntView::OnCreate() {
     auto tree = std::make_unique<CTreePane>(*this);
     tree_ = tree.get();
     adopt(std::move(tree));
-    tree_->Create(this);
+    if (!tree_->Create(this)) return -1;
     auto bar = std::make_unique<CCategoryBar>(*this);
     bar_ = bar.get();
     adopt(std::move(bar));
-    bar_->Create(this);
+    if (!bar_->Create(this)) return -1;
     OnSize(rect().width(), rect().height());
     ShowCategory(kCatRevision);
     tree_->Fill(adapterCount_);
@@ -262,7 +262,8 @@ void CQnutilntView::ShowCategory(int index) {
     if (index == kCatHubTest)
         if (auto* app = CQnutilntApp::instance()) app->hubTest = static_cast<CHubTestPage*>(page_);
     LayoutPage();
-    page_->Create(this);
+    // A page has no creation step of its own that could refuse.
+    static_cast<void>(page_->Create(this));
 }
 
 void CQnutilntView::SelectCategory(int index) {

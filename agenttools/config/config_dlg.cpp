@@ -28,7 +28,8 @@ bool CHelpDlg::OnInitDialog() {
 
 void showHelp(ConfigState& state, ui::Window* owner, std::string text) {
     state.helpText = std::move(text);
-    CHelpDlg(state, owner).DoModal();
+    // The help box only tells.
+    static_cast<void>(CHelpDlg(state, owner).DoModal());
 }
 
 CConfigDlg::CConfigDlg(ConfigState& state) : Dialog(IDD_CONFIG_DIALOG), state_(state) {
@@ -52,7 +53,8 @@ bool CConfigDlg::OnInitDialog() {
 }
 
 ui::LParam CConfigDlg::OnSysCommand(ui::WParam command, ui::LParam) {
-    if ((command & 0xFFF0) == IDM_ABOUTBOX) CAboutDlg(this).DoModal();
+    // The box only tells; how it was closed changes nothing.
+    if ((command & 0xFFF0) == IDM_ABOUTBOX) static_cast<void>(CAboutDlg(this).DoModal());
     return 0;
 }
 
@@ -131,7 +133,9 @@ bool CConfigApp::InitInstance() {
     if (!takeCommandLine(options)) return false;
     registerConfigResources();
     CConfigDlg dialog(state);
-    dialog.DoModal();
+    // Its pages write their files as they are left; the program ends with the dialog however
+    // it was closed.
+    static_cast<void>(dialog.DoModal());
     // The program ends with its dialog.
     return false;
 }

@@ -30,18 +30,18 @@ public:
     ~Application() override;
     static Application* current();
 
-    virtual bool InitInstance() { return true; }
+    [[nodiscard]] virtual bool InitInstance() { return true; }
     // The program's exit code; the default gives the program's own end's code, or else the
     // message loop's.
     virtual int ExitInstance() { return platform::programEnd().value_or(exitCode_); }
     // The message loop; the user acts whenever it is idle. Returns the quit code.
-    virtual int Run();
+    [[nodiscard]] virtual int Run();
     // The exit code of a program whose InitInstance refuses to run (the loop's code otherwise).
     void setExitCode(int code) { exitCode_ = code; }
     // Holds the command line against what the program takes, before it shows anything:
     // false after "--help" (usage on standard output, exit code 0) or an argument it does not
     // take (the argument and the usage on standard error, the usage code).
-    bool takeCommandLine(const platform::ProgramOptions& options);
+    [[nodiscard]] bool takeCommandLine(const platform::ProgramOptions& options);
 
     void setCommandLine(std::vector<std::string> args) { args_ = std::move(args); }
     // The arguments after the program's name, and them joined by blanks.
@@ -56,7 +56,7 @@ public:
     void AddDocTemplate(std::unique_ptr<DocTemplate> t);
     DocTemplate* docTemplate(int index = 0) const;
     CommandLineInfo ParseCommandLine() const { return parseCommandLine(args_); }
-    bool ProcessShellCommand(const CommandLineInfo& info);
+    [[nodiscard]] bool ProcessShellCommand(const CommandLineInfo& info);
 
     // Handlers a program's table may take (the platform's own).
     virtual void OnFileNew();
@@ -86,7 +86,7 @@ void endProgram(int code);
 // Runs a program: InitInstance, then the message loop when it returned true, then
 // ExitInstance, whose result is the exit code (the program's own end's code when it asked
 // for one). A program that ended itself ends its process as exitProcess does.
-int runApplication(Application& app, int argc, char** argv);
+[[nodiscard]] int runApplication(Application& app, int argc, char** argv);
 // A message box owned by the main window and titled with the application's name.
 int appMessageBox(const std::string& text, unsigned style = MB_OK);
 

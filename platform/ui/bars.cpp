@@ -27,7 +27,8 @@ UserResult ToolBar::userPress(int command) {
     Window* o = owner();
     if (!o || !o->queryCommand(command).enabled())
         return UserResult::fail("tool bar button " + std::to_string(command) + " is disabled");
-    o->doCommand(command);
+    if (!o->doCommand(command))
+        return UserResult::fail("tool bar button " + std::to_string(command) + " runs no command");
     return UserResult::ok();
 }
 

@@ -20,9 +20,9 @@ public:
 
     ToolBar() : Control(kToolBarId) {}
     // Becomes a child of the parent (a member object stays the caller's).
-    bool Create(Window* parent, int id = kToolBarId);
+    [[nodiscard]] bool Create(Window* parent, int id = kToolBarId);
     // Buttons from a tool-bar resource; false when there is none.
-    bool LoadToolBar(int resourceId);
+    [[nodiscard]] bool LoadToolBar(int resourceId);
     void SetButtons(std::vector<int> commands) { buttons_ = std::move(commands); }
     const std::vector<int>& buttons() const { return buttons_; }
     // The window whose update handlers decide the buttons' states (the parent by default).
@@ -54,7 +54,7 @@ private:
 class ResizeBar : public Control {
 public:
     ResizeBar() : Control(kResizeBarId) {}
-    bool Create(Window* parent, int id = kResizeBarId);
+    [[nodiscard]] bool Create(Window* parent, int id = kResizeBarId);
     std::string kindName() const override { return "resizebar"; }
 };
 
@@ -76,9 +76,9 @@ public:
     };
 
     StatusBar() : Control(kStatusBarId) {}
-    bool Create(Window* parent, int id = kStatusBarId);
+    [[nodiscard]] bool Create(Window* parent, int id = kStatusBarId);
     // One pane per indicator; a pane's text is the string resource of its id.
-    bool SetIndicators(const std::vector<int>& ids);
+    [[nodiscard]] bool SetIndicators(const std::vector<int>& ids);
     int paneCount() const { return static_cast<int>(panes_.size()); }
     bool SetPaneInfo(int index, int id, unsigned style, int width);
     const Pane& pane(int index) const { return panes_.at(static_cast<std::size_t>(index)); }

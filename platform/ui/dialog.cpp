@@ -133,7 +133,9 @@ std::unique_ptr<Window> makeControl(const ControlEntry& s) {
 void buildTemplateControls(Window& parent, const DialogTemplate& tmpl) {
     for (const ControlEntry& s : tmpl.controls()) {
         Window& c = parent.adopt(makeControl(s));
-        c.create();
+        if (!c.create())
+            reportMisuse("control " + std::to_string(s.id) + " of dialog " + std::to_string(tmpl.id()) +
+                         " refused to be created");
     }
 }
 
@@ -320,7 +322,8 @@ void Dialog::destroyWindow() {
 }
 
 bool Dialog::OnInitDialog() {
-    UpdateData(false);
+    // Filling the controls checks nothing.
+    static_cast<void>(UpdateData(false));
     return true;
 }
 

@@ -87,9 +87,9 @@ public:
 
     // Creates the window, runs OnInitDialog, hands the dialog to the user and returns the
     // result it ended with (IDCANCEL when the user left it open).
-    virtual int DoModal();
+    [[nodiscard]] virtual int DoModal();
     // Modeless: creates the window and shows it; false when creation failed.
-    bool Create(Window* owner = nullptr);
+    [[nodiscard]] bool Create(Window* owner = nullptr);
     void DestroyWindow();
     void EndDialog(int result);
     bool isModal() const { return modal_; }

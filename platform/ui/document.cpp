@@ -44,7 +44,8 @@ int FormView::OnCreate() {
 }
 
 void FormView::OnInitialUpdate() {
-    UpdateData(false);
+    // Filling the controls checks nothing.
+    static_cast<void>(UpdateData(false));
     View::OnInitialUpdate();
 }
 

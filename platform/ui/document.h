@@ -67,7 +67,7 @@ public:
     ~Document() override;
 
     // A new, empty document; the default clears the modified flag.
-    virtual bool OnNewDocument();
+    [[nodiscard]] virtual bool OnNewDocument();
     virtual void OnCloseDocument();
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool on = true) { modified_ = on; }
@@ -118,7 +118,7 @@ public:
     // Makes the one document with its frame (whose creation makes the view), runs
     // OnNewDocument and the view's initial update; shows the frame when asked. An earlier
     // document and frame go first. nullptr when the frame refused to be created.
-    Document* OpenDocumentFile(bool makeVisible = true);
+    [[nodiscard]] Document* OpenDocumentFile(bool makeVisible = true);
     Document* document() const { return doc_.get(); }
     FrameWindow* frame() const { return frame_.get(); }
     // Destroys the frame and the document.

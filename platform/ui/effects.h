@@ -63,9 +63,9 @@ std::string buttonsName(unsigned style);
 std::string iconName(unsigned style);
 std::string answerName(int answer);
 // The answer named by a word ("ok", "yes", ...), or 0.
-int answerFromName(const std::string& word);
+[[nodiscard]] int answerFromName(const std::string& word);
 // Whether the box's buttons include this answer.
-bool boxOffers(unsigned style, int answer);
+[[nodiscard]] bool boxOffers(unsigned style, int answer);
 
 void beep(int frequency, int durationMs);
 
@@ -96,7 +96,7 @@ struct FileDialogRequest {
 };
 // The path the user chose (the default extension added when the name has none), or
 // nothing when cancelled.
-std::optional<std::string> fileDialog(const FileDialogRequest& request);
+[[nodiscard]] std::optional<std::string> fileDialog(const FileDialogRequest& request);
 
 // Brings a window to the front (restoring it when minimised); recorded.
 void activateWindow(Window* w);

@@ -165,7 +165,7 @@ UserResult FrameWindow::userCommand(int id) {
         tracking_ = 0;
         ShowIdleMessage();
     }
-    doCommand(id);
+    if (!doCommand(id)) return UserResult::fail("command " + std::to_string(id) + " runs nothing");
     MessageQueue::instance().pumpPending();
     return UserResult::ok();
 }

@@ -32,9 +32,9 @@ public:
     // Creates the window: the menu and accelerators of the resource id, PreCreateWindow,
     // then OnCreate (which by default makes the view through OnCreateClient). false when
     // PreCreateWindow or OnCreate refused.
-    bool LoadFrame(int resourceId, CreateContext* context = nullptr);
-    virtual bool PreCreateWindow(CreateStruct& cs) { return true; }
-    virtual bool OnCreateClient(CreateContext& context);
+    [[nodiscard]] bool LoadFrame(int resourceId, CreateContext* context = nullptr);
+    [[nodiscard]] virtual bool PreCreateWindow(CreateStruct& cs) { return true; }
+    [[nodiscard]] virtual bool OnCreateClient(CreateContext& context);
     // The window class the frame was created with ("" for the platform's own).
     const std::string& windowClass() const { return className_; }
     unsigned createStyle() const { return createStyle_; }

@@ -33,9 +33,9 @@ public:
     Item& at(int i) { return items_.at(static_cast<std::size_t>(i)); }
     // The first item after `start` (-1: from the top, wrapping round) whose text begins with
     // `prefix`, letter case ignored; -1 when none.
-    int findPrefix(int start, std::string_view prefix) const;
+    [[nodiscard]] int findPrefix(int start, std::string_view prefix) const;
     // The same for the whole text.
-    int findExact(int start, std::string_view text) const;
+    [[nodiscard]] int findExact(int start, std::string_view text) const;
 
 private:
     bool sorted_;
@@ -59,8 +59,8 @@ public:
     int curSel() const { return sel_; }
     // Selects an item (-1 clears); returns the index or -1. Tells nothing.
     int setCurSel(int index);
-    int findString(int start, std::string_view prefix) const { return items_.findPrefix(start, prefix); }
-    int findStringExact(int start, std::string_view text) const {
+    [[nodiscard]] int findString(int start, std::string_view prefix) const { return items_.findPrefix(start, prefix); }
+    [[nodiscard]] int findStringExact(int start, std::string_view text) const {
         return items_.findExact(start, text);
     }
     // Selects the first item beginning with the text; no match leaves the selection.
@@ -109,8 +109,8 @@ public:
     bool isSelected(int index) const;
     int selCount() const;
     std::vector<int> selItems() const;
-    int findString(int start, std::string_view prefix) const { return items_.findPrefix(start, prefix); }
-    int findStringExact(int start, std::string_view text) const {
+    [[nodiscard]] int findString(int start, std::string_view prefix) const { return items_.findPrefix(start, prefix); }
+    [[nodiscard]] int findStringExact(int start, std::string_view text) const {
         return items_.findExact(start, text);
     }
     int selectString(int start, std::string_view prefix);

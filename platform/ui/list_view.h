@@ -55,10 +55,10 @@ public:
     bool setItemState(int row, unsigned state, unsigned mask);
     unsigned itemState(int row, unsigned mask) const;
     // The next row after `start` (-1: from the top) with all the states of `flags`.
-    int nextItem(int start, unsigned flags) const;
+    [[nodiscard]] int nextItem(int start, unsigned flags) const;
     int selectedCount() const;
     // The first row after `start` whose text is `text` (or begins with it when partial).
-    int findItem(std::string_view text, bool partial = false, int start = -1) const;
+    [[nodiscard]] int findItem(std::string_view text, bool partial = false, int start = -1) const;
     // Where the row is drawn, in the view's client coordinates.
     Point itemPosition(int row) const;
     // Lays the icons out again; counted.

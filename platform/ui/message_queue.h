@@ -40,7 +40,7 @@ public:
     int pumpPending();
     // Pumps until postQuit; returns its code. When the queue is idle the idle handler runs;
     // it returns false when it has nothing more to do.
-    int run();
+    [[nodiscard]] int run();
     void postQuit(int code);
     bool quitPosted() const;
     void clearQuit();

@@ -27,7 +27,8 @@ void PropertyPage::SetModified(bool changed) {
 
 bool PropertyPage::OnSetActive() {
     if (firstSetActive_) firstSetActive_ = false;
-    else UpdateData(false);
+    // Filling the controls checks nothing.
+    else static_cast<void>(UpdateData(false));
     return true;
 }
 
@@ -144,17 +145,21 @@ int PropertySheet::DoModal() {
 }
 
 bool PropertySheet::OnInitDialog() {
+    // A push button has no creation step that could refuse.
+    auto button = [this](int id, std::string text, Button::Kind kind = Button::Kind::Push) {
+        static_cast<void>(adopt(std::make_unique<Button>(id, std::move(text), kind)).create());
+    };
     if (wizard_) {
-        adopt(std::make_unique<Button>(ID_WIZBACK, "< &Back")).create();
-        adopt(std::make_unique<Button>(ID_WIZNEXT, "&Next >", Button::Kind::DefaultPush)).create();
-        adopt(std::make_unique<Button>(ID_WIZFINISH, "Finish")).create();
-        adopt(std::make_unique<Button>(IDCANCEL, "Cancel")).create();
-        adopt(std::make_unique<Button>(IDHELP, "&Help")).create();
+        button(ID_WIZBACK, "< &Back");
+        button(ID_WIZNEXT, "&Next >", Button::Kind::DefaultPush);
+        button(ID_WIZFINISH, "Finish");
+        button(IDCANCEL, "Cancel");
+        button(IDHELP, "&Help");
     } else {
-        adopt(std::make_unique<Button>(IDOK, "OK", Button::Kind::DefaultPush)).create();
-        adopt(std::make_unique<Button>(IDCANCEL, "Cancel")).create();
-        adopt(std::make_unique<Button>(ID_APPLY_NOW, "&Apply")).create();
-        adopt(std::make_unique<Button>(IDHELP, "Help")).create();
+        button(IDOK, "OK", Button::Kind::DefaultPush);
+        button(IDCANCEL, "Cancel");
+        button(ID_APPLY_NOW, "&Apply");
+        button(IDHELP, "Help");
     }
     for (PropertyPage* p : pages_) p->show(false);
     layoutButtons();
@@ -203,7 +208,8 @@ UserResult PropertySheet::userSelectPage(int index) {
     if (!page(index))
         return UserResult::fail(title() + " has no page " + std::to_string(index) + " (it has " +
                                 std::to_string(pageCount()) + ")");
-    SetActivePage(index);
+    // A page that refuses to be left keeps the sheet on it, as the user then sees it.
+    static_cast<void>(SetActivePage(index));
     return UserResult::ok();
 }
 

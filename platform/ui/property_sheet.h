@@ -39,13 +39,13 @@ public:
     bool isModified() const { return modified_; }
 
     virtual bool OnSetActive();
-    virtual bool OnKillActive();
-    virtual bool OnApply();
+    [[nodiscard]] virtual bool OnKillActive();
+    [[nodiscard]] virtual bool OnApply();
     virtual void OnReset();
-    virtual bool OnQueryCancel();
-    virtual int OnWizardBack();
-    virtual int OnWizardNext();
-    virtual bool OnWizardFinish();
+    [[nodiscard]] virtual bool OnQueryCancel();
+    [[nodiscard]] virtual int OnWizardBack();
+    [[nodiscard]] virtual int OnWizardNext();
+    [[nodiscard]] virtual bool OnWizardFinish();
 
     std::string kindName() const override { return "page"; }
     void describe(PictureWriter& out) const override;
@@ -78,7 +78,7 @@ public:
     PropertyPage* activePage() const { return page(active_); }
     int activeIndex() const { return active_; }
     // Changes the page as a tab click would (the old page may refuse).
-    bool SetActivePage(int index);
+    [[nodiscard]] bool SetActivePage(int index);
 
     void SetWizardMode() { wizard_ = true; }
     bool isWizard() const { return wizard_; }
@@ -87,7 +87,7 @@ public:
     unsigned wizardButtons() const { return wizButtons_; }
     void SetTitle(const std::string& text, unsigned style = 0);
 
-    int DoModal() override;
+    [[nodiscard]] int DoModal() override;
     bool applyEnabled() const;
 
     // What the user does.

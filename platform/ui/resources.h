@@ -111,18 +111,18 @@ public:
 
     static void addMenu(int id, Menu menu);
     // A copy of the menu, as loading a menu resource gives one.
-    static std::optional<Menu> menu(int id);
+    [[nodiscard]] static std::optional<Menu> menu(int id);
 
     // Tool-bar buttons by command id, 0 for a separator.
     static void addToolBar(int id, std::vector<int> buttons);
-    static std::optional<std::vector<int>> toolBar(int id);
+    [[nodiscard]] static std::optional<std::vector<int>> toolBar(int id);
 
     static void addString(int id, std::string text);
     static std::string string(int id);
 
     // Accelerators: key name ("F5", "Ctrl+N", "Shift+F1", "Esc") to command.
     static void addAccelerators(int id, std::map<std::string, int> keys);
-    static std::optional<std::map<std::string, int>> accelerators(int id);
+    [[nodiscard]] static std::optional<std::map<std::string, int>> accelerators(int id);
 
     // Outside controls by class id.
     static void registerControlClass(const std::string& classId, ControlFactory factory);
@@ -130,7 +130,7 @@ public:
 
     // Bitmaps exist unless a test says one is missing (to reach the programs' load errors).
     static void markBitmapMissing(int bitmapId, bool missing = true);
-    static bool bitmapExists(int bitmapId);
+    [[nodiscard]] static bool bitmapExists(int bitmapId);
 
     static void clear();
 };

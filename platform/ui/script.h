@@ -19,20 +19,20 @@ struct ScriptLine {
 
     std::string arg(std::size_t i) const { return i < args.size() ? args[i] : std::string(); }
     // A numeric argument; false when missing or not a number.
-    bool numberArg(std::size_t i, long& out) const;
+    [[nodiscard]] bool numberArg(std::size_t i, long& out) const;
     std::string where() const;
 };
 
 // Splits a script into lines; false with a message naming the line on a syntax error.
-bool parseScript(std::string_view text, std::vector<ScriptLine>& out, std::string& error);
-bool parseScriptLine(std::string_view text, int number, ScriptLine& out, std::string& error);
+[[nodiscard]] bool parseScript(std::string_view text, std::vector<ScriptLine>& out, std::string& error);
+[[nodiscard]] bool parseScriptLine(std::string_view text, int number, ScriptLine& out, std::string& error);
 
 // An event the user waits for: "dialog", "box", "menu", "file".
-bool isEventWord(const std::string& word);
+[[nodiscard]] bool isEventWord(const std::string& word);
 
 // Does the shown dialog match "dialog <id|caption>"? A caption matches when it equals the
 // dialog's caption or is part of it.
-bool dialogMatches(const ScriptLine& event, const Dialog& dialog);
+[[nodiscard]] bool dialogMatches(const ScriptLine& event, const Dialog& dialog);
 
 // Runs one action on a window: a dialog (or sheet) or the window holding a program's controls
 // (a form view). Actions on controls work on any of them; ok, cancel, apply, next, back,

@@ -75,7 +75,7 @@ public:
     // A file dialog: choose the path, or cancel with an empty one.
     ScriptedUser& file(std::string path);
     // The same expectations in script form; false (with a failure) on a syntax error.
-    bool load(std::string_view script);
+    [[nodiscard]] bool load(std::string_view script);
 
     bool done() const { return steps_.empty(); }
     // What the script still waits for, one line each.

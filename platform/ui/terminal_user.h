@@ -55,7 +55,7 @@ public:
 
 private:
     // The next line that says something; false at the end of the input.
-    bool next(ScriptLine& line, const std::string& prompt);
+    [[nodiscard]] bool next(ScriptLine& line, const std::string& prompt);
     void say(const std::string& text);
     // Goes quiet at the end whatever the mode: a user made in code, or the program's own
     // user in a program started for automation.

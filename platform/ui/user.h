@@ -29,11 +29,11 @@ public:
     // until it ends; a dialog still open on return is cancelled by the caller.
     virtual void runModal(Dialog& dialog) = 0;
     // Answer with one of the box's buttons.
-    virtual int messageBox(const MessageBoxRequest& box) = 0;
+    [[nodiscard]] virtual int messageBox(const MessageBoxRequest& box) = 0;
     // Choose a command of a context menu, or 0.
-    virtual int chooseFromMenu(const Menu& menu, Window* owner) = 0;
+    [[nodiscard]] virtual int chooseFromMenu(const Menu& menu, Window* owner) = 0;
     // Choose a file, or nothing for Cancel.
-    virtual std::optional<std::string> chooseFile(const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<std::string> chooseFile(const FileDialogRequest& request) = 0;
     // The program's message loop has nothing to do; true when the user did something.
     virtual bool idle() { return false; }
     // A modeless window appeared.

@@ -175,15 +175,15 @@ public:
     // Checks `id` and unchecks the other buttons with ids in [first, last] (no notification).
     void checkRadioButton(int first, int last, int id);
     // The checked button with an id in [first, last], or 0.
-    int checkedRadioButton(int first, int last);
+    [[nodiscard]] int checkedRadioButton(int first, int last);
     void checkDlgButton(int id, int state);
-    int isDlgButtonChecked(int id);
+    [[nodiscard]] int isDlgButtonChecked(int id);
     // Gives a control the focus (an edit's whole text selected, as tabbing does).
     void gotoDlgCtrl(int id);
 
     // Data exchange between the window's members and its controls: DoDataExchange both
     // ways; false when a check failed (its box was shown, the focus is on the control).
-    bool UpdateData(bool save = true);
+    [[nodiscard]] bool UpdateData(bool save = true);
     virtual void DoDataExchange(DataExchange& dx) {}
 
     // How messages name the window: "dialog 132 \"Connection Selection\"".
@@ -192,7 +192,7 @@ public:
     // Creation state: a window exists (is "created") between create() and destroy().
     bool isCreated() const { return created_; }
     // Runs OnCreate; false when it refuses (returns -1).
-    bool create();
+    [[nodiscard]] bool create();
     // Runs OnDestroy and forgets the window's state as a window (the object stays).
     void destroy();
 
@@ -228,7 +228,7 @@ public:
     // With an update record it asks the update handlers instead of running the command.
     virtual bool routeCommand(int id, CommandUpdate* update = nullptr);
     // Runs a command now if its update handler leaves it enabled; false when nothing ran.
-    bool doCommand(int id);
+    [[nodiscard]] bool doCommand(int id);
     // Whether the command would run: its update handler's answer, or, without one,
     // whether any handler takes it.
     CommandUpdate queryCommand(int id);

@@ -11,7 +11,7 @@ class FrameWindow;
 class WindowClasses {
 public:
     // false when the name is registered already (in this process).
-    static bool registerClass(const std::string& name);
+    [[nodiscard]] static bool registerClass(const std::string& name);
     static bool unregisterClass(const std::string& name);
     static bool isRegistered(const std::string& name);
 
@@ -20,10 +20,10 @@ public:
     static void unpublish(const std::string& name, FrameWindow* frame);
 
     // Whether a window of the class is up, in this process or in another of this user's.
-    static bool exists(const std::string& name);
+    [[nodiscard]] static bool exists(const std::string& name);
     // Brings that window to the front, restored when minimised, with its last active pop-up
     // (a modal dialog) in front of it; false when no window of the class answers.
-    static bool activate(const std::string& name);
+    [[nodiscard]] static bool activate(const std::string& name);
 };
 
 }  // namespace platform::ui

@@ -45,7 +45,8 @@ void CAppletHelper::ShowControllerProperties() {
     CControllerCache cache;
     for (ui::PropertyPage* p : std::initializer_list<ui::PropertyPage*>{&general, &port1, &port2, &cache})
         sheet.AddPage(p);
-    sheet.DoModal();
+    // The sheet's pages send their changes themselves as they are applied.
+    static_cast<void>(sheet.DoModal());
 }
 
 std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(kxwin::CSubsystemSession& session,

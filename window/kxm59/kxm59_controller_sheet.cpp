@@ -68,7 +68,8 @@ void CAppletHelper::ShowControllerProperties() {
     CControllerSettings commLun;
     for (ui::PropertyPage* p : std::initializer_list<ui::PropertyPage*>{&general, &port1, &port2, &cache, &commLun})
         sheet.AddPage(p);
-    sheet.DoModal();
+    // The sheet's pages send their changes themselves as they are applied.
+    static_cast<void>(sheet.DoModal());
 }
 
 // ---------------------------------------------------------------- General

@@ -382,7 +382,8 @@ void RunVirtualDiskSheet(const kxwin::CSubsystemHelper& helper, const std::strin
     sheet.AddPage(&general);
     sheet.AddPage(&settings);
     sheet.AddPage(&member);
-    sheet.DoModal();
+    // The sheet's pages send their changes themselves as they are applied.
+    static_cast<void>(sheet.DoModal());
 }
 
 void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {

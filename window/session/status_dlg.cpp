@@ -13,7 +13,10 @@ ui::DialogTemplate CStatusDlg::Template() {
     return t;
 }
 
-CStatusDlg::CStatusDlg(ui::Window*) : ui::Dialog(Template()) { Create(nullptr); }
+CStatusDlg::CStatusDlg(ui::Window*) : ui::Dialog(Template()) {
+    // The dialog only shows how a long step goes; the step runs without it just the same.
+    static_cast<void>(Create(nullptr));
+}
 
 CStatusDlg::~CStatusDlg() { DestroyWindow(); }
 

@@ -276,7 +276,8 @@ void CAppletApp::OnGlossary() {
 
 void CAppletApp::OnAppAbout() {
     CAboutDlg about;
-    about.DoModal();
+    // The box only tells; how it was closed changes nothing.
+    static_cast<void>(about.DoModal());
 }
 
 void CAppletApp::OnAppExitCommand() {

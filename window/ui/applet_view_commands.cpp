@@ -94,7 +94,8 @@ void CAppletView::OnLegend() {
 
 void CAppletView::OnChangeView() {
     CChangeViewDlg dialog(this);
-    dialog.DoModal();
+    // Its OK takes the chosen view itself; Cancel leaves the view as it was.
+    static_cast<void>(dialog.DoModal());
 }
 
 void CAppletView::ViewMode(int index, int style) {

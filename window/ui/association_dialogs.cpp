@@ -495,7 +495,8 @@ void CAppletHelper::ShowAssociationProperties(const std::string& associationName
     }
     CAssociationPropsDlg dialog(nullptr);
     dialog.m_associationName = associationName;
-    dialog.DoModal();
+    // Its OK sends the changes itself and rescans when one went through.
+    static_cast<void>(dialog.DoModal());
 }
 
 }  // namespace kxwin

@@ -294,7 +294,8 @@ void KXRConnectPage::OnOK() {
                              [this] { LoadFromModel(); });
     RefreshFromModel();
     UpdatePageButtons();
-    UpdateData(true);
+    // The page's checks ran as it was left; this only takes the refreshed rows into its members.
+    static_cast<void>(UpdateData(true));
     CControllerPage::OnOK();
 }
 

@@ -253,7 +253,8 @@ void CAppletHelper::ShowControllerProperties() {
     if (iequals(family, "48") || iequals(family, "59")) sheet.AddPage(&commLun);
     sheet.AddPage(&connections);
     sheet.AddPage(&battery);
-    sheet.DoModal();
+    // The sheet's pages send their changes themselves as they are applied.
+    static_cast<void>(sheet.DoModal());
 }
 
 }  // namespace kxwin

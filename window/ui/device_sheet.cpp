@@ -341,7 +341,8 @@ void RunDeviceSheet(const CSubsystemHelper& helper, int port, int target, CPDgen
     sheet.AddPage(&general);
     sheet.AddPage(&member);
     sheet.AddPage(&support);
-    sheet.DoModal();
+    // The sheet's pages send their changes themselves as they are applied.
+    static_cast<void>(sheet.DoModal());
 }
 
 void CAppletHelper::ShowDeviceProperties(int port, int target) {

@@ -166,14 +166,16 @@ void CMainFrame::OnControllerSoftware() {
 void CMainFrame::OnAddRemoteCopySet() {
     if (!m_session || m_session->EnsureModifyAccess() != 0) return;
     CAddRemoteCopySetDlg dialog(this);
-    if (dialog.HasInitiatorCandidates() == 1) dialog.DoModal();
+    // The dialog sends the new set itself and shows the controller's refusal.
+    if (dialog.HasInitiatorCandidates() == 1) static_cast<void>(dialog.DoModal());
 }
 
 void CMainFrame::OnAddAssociation() {
     if (!m_session || m_session->EnsureModifyAccess() != 0) return;
     const long before = static_cast<long>(m_session->GetModel().associations.size());
     CAddAssociationDlg dialog(this);
-    if (dialog.HasAvailableRemoteCopySets() == 1) dialog.DoModal();
+    // The dialog sends the association itself; the model tells what it holds now.
+    if (dialog.HasAvailableRemoteCopySets() == 1) static_cast<void>(dialog.DoModal());
     const long after = m_session ? static_cast<long>(m_session->GetModel().associations.size()) : -1;
     // The main view shows its association list only while there are associations.
     if ((before == 0) != (after <= 0)) updateWindow();

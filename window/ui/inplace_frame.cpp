@@ -47,11 +47,13 @@ bool CInPlaceFrame::OnCreateControlBars(ui::FrameWindow* containerFrame, ui::Fra
 
 // Both run on the main frame, as its own commands do.
 void CInPlaceFrame::OnAddVirtualDisk() {
-    if (CMainFrame* frame = CMainFrame::Get()) frame->doCommand(ID_ADD_VIRTUAL_DISK);
+    // A command the main frame has disabled runs nothing here either, as on its menu.
+    if (CMainFrame* frame = CMainFrame::Get()) static_cast<void>(frame->doCommand(ID_ADD_VIRTUAL_DISK));
 }
 
 void CInPlaceFrame::OnControllerSoftware() {
-    if (CMainFrame* frame = CMainFrame::Get()) frame->doCommand(ID_CONTROLLER_SOFTWARE);
+    // A command the main frame has disabled runs nothing here either, as on its menu.
+    if (CMainFrame* frame = CMainFrame::Get()) static_cast<void>(frame->doCommand(ID_CONTROLLER_SOFTWARE));
 }
 
 }  // namespace kxwin

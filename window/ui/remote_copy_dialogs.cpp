@@ -321,7 +321,8 @@ void CAppletView::OnMoveInitiator() {
     }
     CMoveInitiatorDlg dialog(nullptr);
     dialog.m_unitIndex = helper->FindUnit(UnitNameOfRow(row));
-    if (dialog.CanMoveInitiator() == 1 && ModifyAccess()) dialog.DoModal();
+    // The dialog sends the move itself and shows the controller's refusal.
+    if (dialog.CanMoveInitiator() == 1 && ModifyAccess()) static_cast<void>(dialog.DoModal());
 }
 
 }  // namespace kxwin

@@ -509,7 +509,8 @@ void runOnCurrentUnit(CAppletView& view) {
     CMainFrame* frame = CMainFrame::Get();
     if (text.empty() || !frame || !frame->m_session || frame->m_session->EnsureModifyAccess() != 0) return;
     D dialog(nullptr);
-    if (dialog.LoadSource(text)) dialog.DoModal();
+    // The dialog sends its commands itself and shows the controller's refusals.
+    if (dialog.LoadSource(text)) static_cast<void>(dialog.DoModal());
 }
 
 }  // namespace

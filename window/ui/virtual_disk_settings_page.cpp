@@ -254,7 +254,8 @@ bool CVDSettingsPage::OnSetActive() {
 bool CVDSettingsPage::Refuse(const std::string& message, int focusId) {
     CVirtualDisksheet* sheet = Sheet();
     // The user sees the refusal on this page whichever page was in front.
-    if (sheet && sheet->activePage() != this) sheet->SetActivePage(sheet->pageIndex(this));
+    // A page in front that will not be left keeps its own refusal in view; this box shows anyway.
+    if (sheet && sheet->activePage() != this) static_cast<void>(sheet->SetActivePage(sheet->pageIndex(this)));
     if (!message.empty()) ui::messageBox(this, message, kTitle, ui::MB_OK | ui::MB_ICONWARNING);
     if (auto* edit = dynamic_cast<ui::Edit*>(item(focusId))) CSubsystemHelper::SelectAllAndFocus(*edit);
     else gotoDlgCtrl(focusId);

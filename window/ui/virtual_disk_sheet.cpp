@@ -551,7 +551,8 @@ void CAppletHelper::ShowVirtualDiskProperties(const std::string& unitName) {
     if (record.Get("Unit_UsedBy") != "disable" && IsRemoteCopySetUnit(unit)) sheet.AddPage(&remoteCopy);
     sheet.AddPage(settings.get());
     sheet.AddPage(&member);
-    sheet.DoModal();
+    // The sheet's pages send their changes themselves as they are applied.
+    static_cast<void>(sheet.DoModal());
 }
 
 }  // namespace kxwin

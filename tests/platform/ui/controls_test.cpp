@@ -18,7 +18,7 @@ struct Host : ui::Window {
     template <class T, class... A>
     T& make(A&&... a) {
         T& c = addChild<T>(std::forward<A>(a)...);
-        c.create();
+        EXPECT_TRUE(c.create());
         return c;
     }
 };

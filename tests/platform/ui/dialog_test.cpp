@@ -219,7 +219,8 @@ TEST(Dialog, AMissingControlIsAProgramFault) {
     QuietUser user;
     user.dialog(138).then([](Dialog& d) { d.edit(4711).setText("x"); }).ok();
     ConnectDialog d;
-    d.DoModal();
+    // The fault, not the answer the dialog ends with, is what counts here.
+    static_cast<void>(d.DoModal());
     EXPECT_TRUE(user.saw("program fault: no edit control 4711 in dialog 138"));
 }
 

@@ -106,10 +106,8 @@ protected:
     }
     int OnCreate() override {
         if (ui::FrameWindow::OnCreate() == -1) return -1;
-        tools.Create(this);
-        tools.LoadToolBar(128);
-        status.Create(this);
-        status.SetIndicators({0, 1, 2, 3, 4});
+        if (!tools.Create(this) || !tools.LoadToolBar(128)) return -1;
+        if (!status.Create(this) || !status.SetIndicators({0, 1, 2, 3, 4})) return -1;
         for (int i = 1; i <= 4; ++i) status.SetPaneInfo(i, i, ui::StatusBar::kOwnerDraw, 17);
         status.SetPaneText(0, "Ready");
         setText("Tessaly for srv1, lab");
@@ -127,7 +125,7 @@ private:
                            ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
             return;
         ui::Dialog status(137);
-        status.Create();
+        ASSERT_TRUE(status.Create());
         status.setItemText(1254, "Please wait...");
         for (int left = 200; left > 0; --left) {
             status.setItemText(1255, "Restarting: " + std::to_string(left) + " seconds");
@@ -142,7 +140,8 @@ private:
             Ender() : Dialog(100) {}
             void OnOK() override { ui::endProgram(0); }
         } d;
-        d.DoModal();
+        // The program's end, not the dialog's answer, is what the test reads.
+        static_cast<void>(d.DoModal());
     }
     ui::LParam OnSetup(ui::WParam, ui::LParam) {
         ++setups;

@@ -204,7 +204,7 @@ TEST_F(SheetTest, HelpGoesToThePageFirstThenToTheSheet) {
     LogPage page(113, "General");
     sheet.AddPage(&page);
     user.dialog("Controller").help().then([](ui::Dialog& d) { d.item(ui::IDHELP)->show(false); }).cancel();
-    sheet.DoModal();
+    EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
     auto help = ui::Transcript::of(ui::EffectKind::Help);
     ASSERT_EQ(help.size(), 1u);
     EXPECT_EQ(help[0].b, 113);

@@ -77,7 +77,8 @@ Ending runWith(ui::TerminalUser::Mode mode, const std::string& input, Up up) {
     const int code = kxtest::exitCodeOf([&] {
         if (up == Up::Dialog) {
             ui::Dialog d(ui::DialogTemplate(138, "Connect").edit(1008).defaultButton(ui::IDOK, "OK"));
-            d.DoModal();
+            // The test reads how the program ended, not the dialog's answer.
+            static_cast<void>(d.DoModal());
         } else if (up == Up::Box) {
             ui::messageBox(nullptr, "Error scanning subsystem.", "Tessaly", ui::MB_OK | ui::MB_ICONERROR);
         } else {

@@ -58,7 +58,7 @@ struct ViewctlTest : ::testing::Test {
                                      .label(1090, "")
                                      .custom(1001, vc::classId()));
         doc.AddView(&view);  // not owned: the test's
-        view.create();
+        ASSERT_TRUE(view.create());
         control = dynamic_cast<vc::PhysicalViewControl*>(view.findControl(1001));
         ASSERT_NE(control, nullptr);
         driver.AttachDispatch(std::shared_ptr<ole::Dispatch>(control, [](ole::Dispatch*) {}));
@@ -130,8 +130,7 @@ TEST_F(ViewctlTest, TheMainWindowPictureWithListStatusBarAndPhysicalView) {
         ui::StatusBar status;
         int OnCreate() override {
             if (FrameWindow::OnCreate() == -1) return -1;
-            status.Create(this);
-            status.SetIndicators({0, 1});
+            if (!status.Create(this) || !status.SetIndicators({0, 1})) return -1;
             status.SetPaneText(0, "Ready");
             status.SetPaneText(1, "NUM");
             return 0;

@@ -53,7 +53,7 @@ TEST_F(Kxm59Program, ScsiSetupOffersOnlyKxmControllersThenScansNewCancelledKeeps
     EXPECT_TRUE(frame()->isVisible());
 
     // "&Close" ends at once: no box.
-    EXPECT_EQ(kxtest::exitCodeOf([&] { app->doCommand(ui::ID_APP_EXIT); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(app->doCommand(ui::ID_APP_EXIT)); }), 0);
     EXPECT_EQ(boxes().size(), 1u);
 }
 
@@ -329,7 +329,8 @@ TEST_F(Kxm59WithoutConnection, NoCommandReachesTheMissingConnection) {
                        kxwin::ID_ADD_VIRTUAL_DISK, kxwin::ID_MAKE_SPARE, kxwin::ID_REMOVE_SPARE, kxwin::ID_REMOVE_MEMBER,
                        kxwin::ID_DEVICE_ADD, kxwin::ID_DEVICE_DELETE, kxwin::ID_LOCATE, kxwin::ID_SECURITY_VIEW_ONLY,
                        kxwin::ID_SECURITY_MAKE_CHANGES, kxwin::ID_VIEW_GRID, kxwin::ID_VIEW_CABINET})
-            frame()->doCommand(id);
+            // Without a connection a command may be disabled: only that nothing is sent counts.
+            static_cast<void>(frame()->doCommand(id));
     });
     EXPECT_EQ(code, -1000);  // still running
     EXPECT_EQ(agent.requests().size(), mark);

@@ -297,7 +297,8 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
         {"Legend", [&]() -> auto& { return user.dialog(304); },
          [] {
              kxwin::CLegendDlg d;
-             d.DoModal();
+             // Only its help counts here.
+             static_cast<void>(d.DoModal());
          },
          304},
         {"Load Configuration",
@@ -309,7 +310,8 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
         {"Change View Selection", [&]() -> auto& { return user.dialog(229); },
          [] {
              kxwin::CChangeViewDlg d;
-             d.DoModal();
+             // Only its help counts here.
+             static_cast<void>(d.DoModal());
          },
          229},
     };

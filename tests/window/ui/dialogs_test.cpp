@@ -51,7 +51,7 @@ TEST_F(Dialogs, ConnectionSelectionOpensOnNetworkAndGivesTheChoice) {
     {
         user.dialog(IDD_CONNECTION_SELECTION).click(connection_selection_ids::IDC_SCSI).help().ok();
         CConnectionSelectionDlg d;
-        d.DoModal();
+        EXPECT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(d.m_connectionType, 1);
         ASSERT_EQ(helps().size(), 1u);
         EXPECT_EQ(helps()[0].a, static_cast<int>(ui::HELP_CONTEXT));
@@ -273,7 +273,7 @@ TEST_F(NetworkDialog, NoAgentOnTheHostIsSaidAndConnectStaysDisabled) {
         .cancel();
     user.box(ui::IDOK, "No Agent running on specified host.");
     CConnectNetworkDlg d;
-    d.DoModal();
+    EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Network Connection Error");
     EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONWARNING);
@@ -285,7 +285,7 @@ TEST_F(NetworkDialog, AnEmptyHostCannotBeLocated) {
     user.dialog(IDD_CONNECT_NETWORK).click(connect_network_ids::IDC_DETECT).expect(1, "disabled").cancel();
     user.box(ui::IDOK, "Cannot locate host.  Please verify name and try again.");
     CConnectNetworkDlg d;
-    d.DoModal();
+    EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(boxes()[0].title, "Network Connection Error");
     EXPECT_EQ(agent.connections(), 0);
 }
@@ -299,7 +299,7 @@ TEST_F(NetworkDialog, AHostThatIsNotAClientIsRefused) {
         .cancel();
     user.box(ui::IDOK, "Cannot establish communication with 'localhost'. [");
     CConnectNetworkDlg d;
-    d.DoModal();
+    EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
 }
 
 TEST_F(NetworkDialog, WithoutTheAppletKeyNothingIsOffered) {
@@ -316,7 +316,7 @@ TEST_F(NetworkDialog, WithoutTheAppletKeyNothingIsOffered) {
         .cancel();
     user.box(ui::IDOK, "Registry does not contain key: \n\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\Brindell\\Applets.");
     CConnectNetworkDlg d;
-    d.DoModal();
+    EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(boxes()[0].title, "Registry Error");
     EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONERROR);
 }
@@ -342,7 +342,7 @@ TEST_F(NetworkDialog, ASecondDetectionReplacesTheList) {
         })
         .cancel();
     CConnectNetworkDlg d;
-    d.DoModal();
+    EXPECT_EQ(d.DoModal(), ui::IDCANCEL);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(MainWindow, HelpOpensTheHelpFilesOfTheInstallFolder) {
 TEST_F(MainWindow, TheApplicationsCloseShowsItsBoxAndEnds) {
     startNamed();
     user.box(ui::IDOK, "In Exit code");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { app->doCommand(ui::ID_APP_EXIT); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(app->doCommand(ui::ID_APP_EXIT)); }), 0);
     EXPECT_EQ(boxes().back().title, "OnAppExit");
 }
 

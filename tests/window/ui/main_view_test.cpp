@@ -157,7 +157,7 @@ TEST_F(MainView, MakeSpareWithoutASelectedCellSaysSoAndSendsNothing) {
     startNamed();
     grantModify();
     user.box(ui::IDOK, "No Devices selected to Make Spare!");
-    frame()->doCommand(ID_MAKE_SPARE);
+    EXPECT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
     EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "202|lab|"}));
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Make Spare");
@@ -170,7 +170,7 @@ TEST_F(MainView, MakeSpareRescansWhenAnEarlierDeviceWentThroughAndTheLastFailed)
     picture->setCellSelected(deviceCell(5, 0), true);  // DISK60000, in R1
     user.box(ui::IDOK, "DISK60000 is already used in a configuration.");
     const auto from = agent.requests().size();
-    frame()->doCommand(ID_MAKE_SPARE);
+    EXPECT_TRUE(frame()->doCommand(ID_MAKE_SPARE));
     EXPECT_EQ(scansSince(from), 1);
     EXPECT_EQ(picture->cellState(deviceCell(1, 1)), 0x10005);
 }
@@ -190,7 +190,7 @@ TEST_F(MainView, DeleteVisitsTheSelectedRowsLastFirstAndCancelEndsWithoutARescan
     for (int row : {0, 2}) disks().setItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);  // D5, D3
     user.box(ui::IDNO, "Deleting Virtual Disk D3, continue?");
     user.box(ui::IDYES, "Deleting Virtual Disk D5, continue?");
-    frame()->doCommand(ID_VIRTUAL_DISK_DELETE);
+    EXPECT_TRUE(frame()->doCommand(ID_VIRTUAL_DISK_DELETE));
     const auto requests = sent();
     EXPECT_NE(std::find(requests.begin(), requests.end(), "200|lab|Delete D5"), requests.end());
     EXPECT_EQ(requests.back(), "202|lab|");
@@ -288,7 +288,7 @@ TEST_F(MainView, RemoveMemberTakesAMirrorsetMemberAndRefusesAStripesetMember) {
     user.box(ui::IDOK, "DISK10000 cannot be removed.");
     user.box(ui::IDYES, "Removing member DISK30000, continue?");
     const auto from = agent.requests().size();
-    frame()->doCommand(ID_REMOVE_MEMBER);
+    EXPECT_TRUE(frame()->doCommand(ID_REMOVE_MEMBER));
     EXPECT_EQ(sent(), (std::vector<std::string>{"201|lab|", "200|lab|set M1 remove=DISK30000", "202|lab|"}));
     EXPECT_EQ(scansSince(from), 1);
     EXPECT_EQ(picture->cellState(deviceCell(2, 0)), 0x10003);
@@ -353,7 +353,7 @@ TEST_F(MainView, ADeviceDeleteWhoseReplyIsLostShowsTheErrorAndTheProgramGoesOn) 
     pair->setFaults(0, faults);
     user.box(ui::IDYES, "Deleting device DISK20100, continue?");
     user.box(ui::IDOK);
-    frame()->doCommand(ID_DEVICE_DELETE);
+    EXPECT_TRUE(frame()->doCommand(ID_DEVICE_DELETE));
     EXPECT_EQ(exitCode, -1000);
     ASSERT_NE(frame(), nullptr);
     ASSERT_EQ(boxes().size(), 2u);
