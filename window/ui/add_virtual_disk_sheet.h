@@ -159,7 +159,7 @@ public:
     std::string ShowRaidLevelRule();
     virtual void FillAvailableList(const std::string& keyword);
     // Before a click in the available list moves anything: false after a refusal box.
-    bool CanAddSelection();
+    [[nodiscard]] bool CanAddSelection();
     virtual void OnClickAvailableList();
     virtual void OnClickSelectedList();
 
@@ -205,10 +205,10 @@ protected:
     // recorded in the wizard's result, and shows them in the physical view.
     void MoveChosenRows();
     // Prepares a device row (transportability, metadata); false ends the click.
-    virtual bool PrepareDevice(AvdRow& row);
+    [[nodiscard]] virtual bool PrepareDevice(AvdRow& row);
     // After a device was initialized: reads the devices again (a status window shows it) and
     // gives the row the device's new size; false when no list came.
-    bool RereadDevices(AvdRow& row);
+    [[nodiscard]] bool RereadDevices(AvdRow& row);
     // The chosen partition or device group in the wizard's result.
     virtual void RecordChoice(const AvdRow& row);
 

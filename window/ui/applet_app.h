@@ -78,11 +78,11 @@ protected:
     virtual std::unique_ptr<CInPlaceFrame> MakeInPlaceFrame();
 
     // "-n": a window of the class exists: bring it to the front; false when none does.
-    bool ActivateExistingWindow();
+    [[nodiscard]] bool ActivateExistingWindow();
     // "-n": the agent on the host serves the subsystem; false after the box.
-    virtual bool ProbeAgent(const std::string& host, const std::string& subsystem);
+    [[nodiscard]] virtual bool ProbeAgent(const std::string& host, const std::string& subsystem);
     // A program without connection switches refuses any other argument (usage box, exit 2).
-    bool RefuseConnectionSwitches();
+    [[nodiscard]] bool RefuseConnectionSwitches();
     // What the command line takes, as "--help" prints it: the connection switches when the
     // profile has them, and the manager program's switches.
     platform::ProgramOptions CommandLineOptions() const;

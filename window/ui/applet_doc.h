@@ -21,12 +21,12 @@ public:
 
     // Stores the parameters in the main frame and posts WM_USER+1 to it; always true. A
     // program that connects otherwise overrides these two.
-    virtual bool SetupCommunications(long connectionType, const std::string& connectionName,
-                             const std::string& subsystemName, const std::string& windowTitle,
-                             const std::string& viewFiles, const std::string& serialSpeed, long number7,
-                             long number8, long number9, long viewFlags);
+    [[nodiscard]] virtual bool SetupCommunications(long connectionType, const std::string& connectionName,
+                                                   const std::string& subsystemName, const std::string& windowTitle,
+                                                   const std::string& viewFiles, const std::string& serialSpeed,
+                                                   long number7, long number8, long number9, long viewFlags);
     // Every view rescans and repaints, unless the status has "1" first and "2" eighth; true.
-    virtual bool SetViewStatus(const std::string& status);
+    [[nodiscard]] virtual bool SetViewStatus(const std::string& status);
 
     bool OnNewDocument() override;
     std::unique_ptr<platform::ole::ServerItem> OnGetEmbeddedItem() override;

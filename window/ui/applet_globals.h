@@ -26,7 +26,7 @@ enum class ServerPath { ok, noKey, noValue };
 ServerPath readServerPath(std::string& path);
 // readServerPath with its box (owner `owner`, the program's title, OK and `icon`): "Registry
 // does not contain key <ProgID>" or "Registry does not contain entries under key <ProgID>".
-bool readServerPathOrSay(platform::ui::Window* owner, std::string& path, unsigned icon);
+[[nodiscard]] bool readServerPathOrSay(platform::ui::Window* owner, std::string& path, unsigned icon);
 // The text before its last path separator ("\" or "/"); empty when it has none.
 std::string cutLastElement(const std::string& path);
 // The placeholder password of the view-level agent login (a level-1 login never sends it):

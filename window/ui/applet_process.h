@@ -17,7 +17,7 @@ enum ProgramExitCode : int {
 };
 
 void endProgram(int code);
-bool programEnding();
+[[nodiscard]] bool programEnding();
 // Marks (or, for a new application object in the same process, clears) the ending state.
 void setProgramEnding(bool on);
 

@@ -40,7 +40,7 @@ public:
     ~CAppletView() override;
 
     // Rescans, titles the main frame by connection type and repaints; returns 1.
-    virtual int Refresh();
+    [[nodiscard]] virtual int Refresh();
 
     void OnInitialUpdate() override;
     // Document updates never repaint the view.
@@ -171,8 +171,8 @@ protected:
     void TrackRowMenu(platform::ui::ListView& list, int row, platform::ui::Menu& menu);
 
     // The gates of Create Snapshot and Expand.
-    bool SnapshotGate();
-    bool ExpandGate();
+    [[nodiscard]] bool SnapshotGate();
+    [[nodiscard]] bool ExpandGate();
     void OnUpdateCreateSnapshot(platform::ui::CommandUpdate& u) { u.enable(SnapshotGate()); }
     void OnUpdateExpand(platform::ui::CommandUpdate& u) { u.enable(ExpandGate()); }
     // The check mark of "&Cabinet" while the cabinet (physical) view is shown.
@@ -187,7 +187,7 @@ protected:
     CSubsystemModel* Model() const;
     bool Offline() const;
     // Modify access granted (0 from the connection object).
-    bool ModifyAccess();
+    [[nodiscard]] bool ModifyAccess();
     // The configuration lock of a command: taken on emplace, given back on reset and on
     // every way out.
     using LockScope = std::optional<CSubsystemSession::ConfigLock>;
@@ -211,10 +211,10 @@ protected:
     virtual void DeleteVirtualDisks(CCliCommand& command, const std::vector<int>& rows, LockScope& lock);
     // Whether a member of the set (its type and state codes as the look-up gives them) may
     // be removed.
-    virtual bool AllowsMemberRemoval(const CStorageSetRecord& set, int type, int state) const;
+    [[nodiscard]] virtual bool AllowsMemberRemoval(const CStorageSetRecord& set, int type, int state) const;
     // Sends Remove Member's command for the device; true when it went through (a refusal has
     // been shown).
-    virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
+    [[nodiscard]] virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
     // Whether a device delete whose last question was answered No keeps "Nothing selected to
     // Delete!" back (the user has just declined; nothing was missing from the selection).
@@ -226,18 +226,18 @@ protected:
     virtual bool AddsDevicesUnderLock() const { return false; }
     virtual bool RepaintsAddedDevicesUnderLock() const { return false; }
     virtual int AddDevicesRescans() const;
-    virtual bool IsUnknownDevice(const CDeviceRecord& device) const;
+    [[nodiscard]] virtual bool IsUnknownDevice(const CDeviceRecord& device) const;
     // Add Devices' last step on the new devices; false when a failure ended the command (it
     // has been shown).
-    virtual bool InitializeNewDevices(CSubsystemSession& session, const std::vector<std::string>& names);
+    [[nodiscard]] virtual bool InitializeNewDevices(CSubsystemSession& session, const std::vector<std::string>& names);
     // "initialize <device>"; a failure shows the connection's error.
-    bool SendInitialize(CSubsystemSession& session, const std::string& device);
+    [[nodiscard]] bool SendInitialize(CSubsystemSession& session, const std::string& device);
     void SpareSelected(bool make);
     // Make or Remove Spare found no selected device.
     virtual void ReportNoSpareCandidates(bool make);
     void SpareContext(bool make);
     // Sends one association command with its lock; 1 good.
-    int SendAssociationCommand(const std::string& command, const std::string& title);
+    [[nodiscard]] int SendAssociationCommand(const std::string& command, const std::string& title);
 };
 
 }  // namespace kxwin

@@ -27,9 +27,9 @@ public:
     explicit CAddAssociationDlg(platform::ui::Window* parent = nullptr);
 
     // 1 when some remote copy set of the model may join a new association.
-    int HasAvailableRemoteCopySets() const;
+    [[nodiscard]] int HasAvailableRemoteCopySets() const;
     // 1 when the set is in no association and its unit can serve remote copy.
-    static int IsRemoteCopySetAvailable(int remoteCopySetIndex);
+    [[nodiscard]] static int IsRemoteCopySetAvailable(int remoteCopySetIndex);
     static void RegisterResources();
 
     std::string m_name;
@@ -47,15 +47,15 @@ private:
     void OnFailover(int id);
     // The commands of the association the controls describe; false when logging is on
     // without a unit.
-    bool ComposeCommands(std::vector<std::string>& commands);
+    [[nodiscard]] bool ComposeCommands(std::vector<std::string>& commands);
     // Sends the commands from `m_accepted` on; 1 when all were accepted.
-    int SendPending();
+    [[nodiscard]] int SendPending();
     // 1 when the association is complete (or was removed again), 0 when the dialog stays.
-    int ApplyAssociation();
+    [[nodiscard]] int ApplyAssociation();
     // After a part-way refusal: finish with the remaining commands or delete the
     // association. 1 when it is complete or gone.
-    int MendHalfMade();
-    int SendAssociationCommand(const std::string& command);
+    [[nodiscard]] int MendHalfMade();
+    [[nodiscard]] int SendAssociationCommand(const std::string& command);
     void Rescan();
 
     CSubsystemModel* m_model = nullptr;
@@ -77,11 +77,11 @@ public:
     // Set by the opener before the dialog runs.
     std::string m_associationName;
 
-    int HasChanges();
-    int FailoverChanged();
-    int MembersChanged();
-    int LogChanged();
-    int OrderChanged();
+    [[nodiscard]] int HasChanges();
+    [[nodiscard]] int FailoverChanged();
+    [[nodiscard]] int MembersChanged();
+    [[nodiscard]] int LogChanged();
+    [[nodiscard]] int OrderChanged();
 
 protected:
     bool OnInitDialog() override;
@@ -94,7 +94,7 @@ private:
     void OnLogging();
     void OnFailover(int id);
     void ApplyChanges();
-    int SendCommand(const std::string& command);
+    [[nodiscard]] int SendCommand(const std::string& command);
     std::string CurrentLogChoice();
 
     CSubsystemModel* m_model = nullptr;

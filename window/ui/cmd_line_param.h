@@ -7,7 +7,7 @@ namespace kxwin {
 class CCmdLineParam {
 public:
     // 0 when there was nothing to parse or the parse succeeded; -1 after an error box.
-    int Parse(const std::string& commandLine);
+    [[nodiscard]] int Parse(const std::string& commandLine);
 
     std::string GetSubsystem() const { return m_subsystem; }
     std::string GetHost() const { return m_host; }

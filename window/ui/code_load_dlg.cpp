@@ -369,7 +369,8 @@ int CCodeLoadDlg::GetCurrentControllerData(int seconds) {
             }
         };
         read("sho this", "this", "codeload::GetCurrentControllerData -- this cdata == NULL");
-        WaitUnitReady(1);
+        // A pause for the unit between the reads: the read after it tells whether it answered.
+        static_cast<void>(WaitUnitReady(1));
         read("sho other", "other", "codeload::GetCurrentControllerData -- other cdata == NULL");
         const std::string serial = thisField("Controller_Serial_Number");
         const bool found = !serial.empty() && (serial == m_initialThis || serial == m_initialOther);
@@ -414,7 +415,8 @@ int CCodeLoadDlg::SCSIWriteBuffer() {
     m_notedThis = thisField("Controller_Serial_Number");
     m_notedOther = otherField("Controller_Serial_Number");
     addLog("Loading controller " + m_notedThis + ". The vqmu alarm may sound" + kCrLf);
-    WaitUnitReady(1);
+    // A unit not ready yet fails the open or the first piece of the image with its error.
+    static_cast<void>(WaitUnitReady(1));
     if (!openDevice()) return 0;
     CTransport& t = *m_session.GetTransport();
     CScsiDevice* device = t.GetScsiDevice();
@@ -497,7 +499,8 @@ int CCodeLoadDlg::WaitForPrimary() {
     const platform::Millis start = platform::tickCount();
     bool found = false;
     while (!found && platform::tickCount() - start < kPrimaryLimit.ms()) {
-        GetCurrentControllerData(10);
+        // The read empties the serial numbers first: only an answer brings one back.
+        static_cast<void>(GetCurrentControllerData(10));
         if (thisField("Controller_Serial_Number") == m_initialThis) {
             addLog("Found primary controller: " + m_initialThis + kCrLf);
             found = true;
@@ -518,7 +521,8 @@ int CCodeLoadDlg::ShutdownPrimary() {
     closeDevice();
     platform::sleepMs(kShutdownSettle.ms());
     for (;;) {
-        GetCurrentControllerData(10);
+        // The read empties the serial numbers first: only an answer brings one back.
+        static_cast<void>(GetCurrentControllerData(10));
         if (thisField("Controller_Serial_Number") == m_initialOther) return 1;
         if (platform::tickCount() - start >= kShutdownLimit.ms()) {
             addLog("Controller : " + m_initialOther + " did not return as primary controller before timeout" + kCrLf);
@@ -532,7 +536,8 @@ int CCodeLoadDlg::WaitForReboot() {
     addLog("Waiting for reboot of controller: " + m_currentName + ".  This may take up to 5 minutes." + kCrLf);
     platform::sleepMs(kRebootFirstWait.ms());
     for (;;) {
-        GetCurrentControllerData(1);
+        // The read empties the serial numbers first: only an answer brings one back.
+        static_cast<void>(GetCurrentControllerData(1));
         if (platform::tickCount() - start >= kRebootLimit.ms()) {
             addLog(format("Error: Timeout occurred during controller reboot.  Last known info, Controller: %s "
                           "Firmware: %s",

@@ -48,16 +48,16 @@ public:
     virtual void LoadOverAgent(const std::string& path, std::istream& file);
     virtual void LoadOverScsi(const std::string& path, std::istream& file, bool patch);
 
-    int LoadFirmware();
-    int LoadPatch();
-    int GetCurrentControllerData(int seconds);
-    int WaitUnitReady(int seconds);
-    int SCSIWriteBuffer();
-    int RunPatchUtility();
-    int WaitForPrimary();
-    int ShutdownPrimary();
-    int WaitForReboot();
-    int DidFirmwareVersionChange(int pass);
+    [[nodiscard]] int LoadFirmware();
+    [[nodiscard]] int LoadPatch();
+    [[nodiscard]] int GetCurrentControllerData(int seconds);
+    [[nodiscard]] int WaitUnitReady(int seconds);
+    [[nodiscard]] int SCSIWriteBuffer();
+    [[nodiscard]] int RunPatchUtility();
+    [[nodiscard]] int WaitForPrimary();
+    [[nodiscard]] int ShutdownPrimary();
+    [[nodiscard]] int WaitForReboot();
+    [[nodiscard]] int DidFirmwareVersionChange(int pass);
     void Finish(bool success);
 
     const std::string& GetLog() const { return m_log; }
@@ -73,7 +73,7 @@ protected:
     // "sho this" and "sho other" into the model, under a progress window.
     void AcquireControllerData();
     // The questions before a load starts; false ends it with nothing sent.
-    virtual bool ConfirmStart();
+    [[nodiscard]] virtual bool ConfirmStart();
     // A piece of the agent's replies to 212, with everything received since the request.
     virtual void OnLoadReplyPiece(const std::string& received, std::string& piece);
     // The agent's load ended: the closing line of the transcript.
@@ -101,14 +101,14 @@ protected:
     std::string thisField(const char* name);
     std::string otherField(const char* name);
     // Opens the connection's device; a failure is written into the transcript.
-    bool openDevice();
+    [[nodiscard]] bool openDevice();
     void closeDevice();
 
 private:
     void OnBrowse();
     void OnStartUpdate();
     void restartBox(const std::string& resultLine, unsigned buttons, const std::string& waitLine);
-    bool sendPatchFile();
+    [[nodiscard]] bool sendPatchFile();
 
     CSubsystemSession& m_session;
     std::string m_log;

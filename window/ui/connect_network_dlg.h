@@ -51,7 +51,7 @@ private:
     void OnHostChanged();
     // Offers the entries whose model type holds the program's registry text; false after a
     // registry error box.
-    bool OfferEntries(const std::vector<std::string>& entries);
+    [[nodiscard]] bool OfferEntries(const std::vector<std::string>& entries);
 
     std::unique_ptr<CViewFileList> m_physicalList;
     std::unique_ptr<CViewFileList> m_gridList;

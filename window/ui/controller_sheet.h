@@ -85,7 +85,7 @@ public:
                                          CCliCommand::ConnectionChanges*)>;
     // Hands the records (and, from the Connections page, the host-change table) to the
     // composer under the agent's configuration lock: 1, 0 or -1 as the composer answers.
-    int ApplyChanges(bool withHostChanges, const ApplyChain& chain = {});
+    [[nodiscard]] int ApplyChanges(bool withHostChanges, const ApplyChain& chain = {});
 
     // What the applying page does around the composer.
     struct ApplyRow {
@@ -185,8 +185,8 @@ public:
     void RefreshFromModel() override;
     void OnChangesSent() override;
     // 1 to go on, 0 to refuse.
-    int ApplyRemoteCopyNode();
-    int CanDisableRemoteCopy() const;
+    [[nodiscard]] int ApplyRemoteCopyNode();
+    [[nodiscard]] int CanDisableRemoteCopy() const;
 
     std::string m_time;
     std::string m_date;
@@ -204,7 +204,7 @@ protected:
 private:
     void OnLunAliasClicked();
     void OnRemoteCopyClicked();
-    bool CheckTimeAndDate();
+    [[nodiscard]] bool CheckTimeAndDate();
     std::string m_shownDate;
     std::string m_shownTime;
 };
@@ -245,7 +245,7 @@ protected:
 
 private:
     void OnUpsSelChange();
-    bool CheckTimer(int id, const std::string& text);
+    [[nodiscard]] bool CheckTimer(int id, const std::string& text);
 };
 
 class CControllerSettings : public CControllerPage {
@@ -293,7 +293,7 @@ private:
     CHostConnectionRecord* RowEntry(int row);
     bool RowEditable(const CHostConnectionRecord& entry) const;
     bool RemoteCopyConnection(const CHostConnectionRecord& entry) const;
-    bool CheckConnection(std::size_t i);
+    [[nodiscard]] bool CheckConnection(std::size_t i);
     std::size_t ConnectionCount() const;
 
     int m_page = 0;

@@ -136,7 +136,9 @@ int CMainFrame::OnCreate() {
     request.connectionName = m_connectionName;
     request.windowTitle = m_windowTitle;
     request.serialSpeed = "0";
-    ConnectAndScan(request);
+    // Every way the connection can end has shown its box or ended the program; the frame
+    // stands either way.
+    static_cast<void>(ConnectAndScan(request));
     return 0;
 }
 
@@ -233,7 +235,8 @@ bool CMainFrame::ConnectStep(ConnectRequest& request, bool byOle) {
                 m_connectionName = connectionName;
                 m_connectionType = ConnectionType::Scsi;
             }
-            ResolveViewFiles(request.viewFiles);
+            // A missing view file has had its box; the connection goes on without one.
+            static_cast<void>(ResolveViewFiles(request.viewFiles));
         }
     }
 
@@ -382,7 +385,8 @@ ui::LParam CMainFrame::OnSetupCommunications(ui::WParam, ui::LParam) {
     request.number8 = m_number8;
     request.number9 = m_number9;
     request.viewFlags = a->m_viewFlags;
-    ConnectAndScan(request);
+    // Every way the connection can end has shown its box or ended the program.
+    static_cast<void>(ConnectAndScan(request));
     return 0;
 }
 

@@ -62,10 +62,10 @@ public:
     // The connection object after a successful scan; null when the user cancelled with a
     // connection in place, the agent refused the login or there was nothing to scan. Ends the
     // program on the other cancels and on a failed scan.
-    CSubsystemSession* ConnectAndScan(ConnectRequest request);
+    [[nodiscard]] CSubsystemSession* ConnectAndScan(ConnectRequest request);
     // Finds the default view-definition files for a command-line start; the argument becomes
     // the selected view's file. false after an error box.
-    bool ResolveViewFiles(std::string& viewFiles);
+    [[nodiscard]] bool ResolveViewFiles(std::string& viewFiles);
 
     void OnFileNew();
     // Storage > Controller Configuration (config_commands.cpp): save the model to a "*.cfg"
@@ -78,7 +78,7 @@ public:
     std::string LiveWindowTitle() const;
     // "&Close" and the end of the window: the exit routine.
     void OnAppExit();
-    bool SetStatusIndicators(const std::vector<int>& ids);
+    [[nodiscard]] bool SetStatusIndicators(const std::vector<int>& ids);
     void ShowToolBar();
     void RedrawFrame() { invalidate(true); }
     // Rescans; when a model comes back every display is repainted from it. The model or null.
@@ -174,11 +174,11 @@ protected:
     // scans otherwise overrides its step.
     // Picks the connection (command line, dialogs) and makes the connection object; false
     // when the choice was cancelled (the program may have ended).
-    virtual bool ConnectStep(ConnectRequest& request, bool byOle);
+    [[nodiscard]] virtual bool ConnectStep(ConnectRequest& request, bool byOle);
     // The agent's view login; false after the refusal was shown.
-    virtual bool LogInStep();
+    [[nodiscard]] virtual bool LogInStep();
     // The first scan: the model, or the failure box and the program's end.
-    virtual CSubsystemModel* ScanStep(bool byOle);
+    [[nodiscard]] virtual CSubsystemModel* ScanStep(bool byOle);
     // The window title: the automation's, or the connection's.
     virtual void TitleStep(const ConnectRequest& request, bool byOle, CSubsystemModel& model);
     // The agent host and subsystem names of a title the manager program handed over.
@@ -213,7 +213,7 @@ protected:
     virtual bool DrawsPaneAtStart(int) const { return true; }
     // WM_USER+1 without view files: the default files found in the program's folder become the
     // application's; false after a box (nothing is connected).
-    virtual bool UseDefaultViewFiles(const std::string& folder);
+    [[nodiscard]] virtual bool UseDefaultViewFiles(const std::string& folder);
     // The host and subsystem texts of the status report after a failed scan under
     // automation: the frame's connection and subsystem names.
     virtual std::pair<std::string, std::string> FailedScanReportNames() const;
@@ -234,7 +234,7 @@ private:
     // the program ends.
     // Cancel in a connection dialog: false, with the window back for the connection held;
     // without one the program ends.
-    bool CancelConnection();
+    [[nodiscard]] bool CancelConnection();
     void ExitRoutine();
     const ProgramProfile* m_profile = nullptr;
     std::unique_ptr<CSubsystemHelper> m_helper;

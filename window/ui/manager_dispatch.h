@@ -27,8 +27,8 @@ public:
 
     // Finds the manager's running object; without one shows `failureText` (title of the
     // program, `icon`) owned by `owner` and gives false: the report that follows does nothing.
-    bool Acquire(platform::ui::Window* owner, const std::string& failureText,
-                 unsigned icon = platform::ui::MB_ICONERROR);
+    [[nodiscard]] bool Acquire(platform::ui::Window* owner, const std::string& failureText,
+                               unsigned icon = platform::ui::MB_ICONERROR);
 
     void ReportStatus(const std::string& host, const std::string& subsystem, const std::string& status);
     void ReportViewFiles(const std::string& host, const std::string& subsystem, const std::string& files);

@@ -303,7 +303,8 @@ int CMoveInitiatorDlg::MoveInitiator() {
 }
 
 void CMoveInitiatorDlg::OnOK() {
-    if (modifyAccess()) MoveInitiator();
+    // A refused move has shown the controller's reply; the dialog closes either way.
+    if (modifyAccess()) static_cast<void>(MoveInitiator());
     EndDialog(ui::IDOK);
 }
 

@@ -19,22 +19,22 @@ enum : int {
 };
 
 // "You are about to ...\nDo you wish to continue?" with Yes and No: true on Yes.
-bool AskRemoteCopyQuestion(platform::ui::Window* owner, const std::string& firstLine);
+[[nodiscard]] bool AskRemoteCopyQuestion(platform::ui::Window* owner, const std::string& firstLine);
 // Sends one command (on an agent connection under the configuration lock when `lock`) and
 // judges the reply: 1 accepted, 0 refused (shown). A command that would carry a line end or
 // "|" from the model is refused unsent.
-int SendRemoteCopyCommand(CMainFrame& frame, const std::string& command, std::string_view title, bool lock);
+[[nodiscard]] int SendRemoteCopyCommand(CMainFrame& frame, const std::string& command, std::string_view title, bool lock);
 // The same with the "Subsystem Status" window up ("Please wait...", "Configuring Subsystem")
 // while the command runs; the configuration dialogs send their commands so.
-int SendConfigurationCommand(CMainFrame& frame, const std::string& command, std::string_view title);
+[[nodiscard]] int SendConfigurationCommand(CMainFrame& frame, const std::string& command, std::string_view title);
 
 class CAddRemoteCopySetDlg : public platform::ui::Dialog {
 public:
     explicit CAddRemoteCopySetDlg(platform::ui::Window* parent = nullptr);
 
     // 1 when some unit of the model may become the initiator of a new set.
-    int HasInitiatorCandidates() const;
-    int IsInitiatorCandidate(int unitIndex) const;
+    [[nodiscard]] int HasInitiatorCandidates() const;
+    [[nodiscard]] int IsInitiatorCandidate(int unitIndex) const;
     // Selects the whole text of the edit and gives it the focus.
     static void SelectEditText(platform::ui::Edit& edit);
 
@@ -55,7 +55,7 @@ private:
     void OnModeButton(int id);
     void FocusEdit(int id);
     // 1 added, 0 not (the dialog stays open).
-    int AddRemoteCopySet();
+    [[nodiscard]] int AddRemoteCopySet();
 };
 
 class CMoveInitiatorDlg : public platform::ui::Dialog {
@@ -63,9 +63,9 @@ public:
     explicit CMoveInitiatorDlg(platform::ui::Window* parent = nullptr);
 
     // 1 when the unit's remote copy set has a target; 0 (after a box when it has none).
-    int CanMoveInitiator();
+    [[nodiscard]] int CanMoveInitiator();
     // 1 moved, 0 not.
-    int MoveInitiator();
+    [[nodiscard]] int MoveInitiator();
 
     int m_unitIndex = -1;
     int m_remoteCopySetIndex = 0;

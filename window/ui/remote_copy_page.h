@@ -22,7 +22,7 @@ public:
     // 1 (and the sheet's bit 2) when the controls differ from the model.
     int IsChanged();
     // 1 accepted, 0 nothing sent or refused.
-    int ModifyRemoteCopySet();
+    [[nodiscard]] int ModifyRemoteCopySet();
     void SuspendTarget();
     void ResumeTarget();
 

@@ -27,7 +27,7 @@ public:
 
     // Describes the unit named as in the virtual-disk list; the caller runs the dialog only
     // when this gives 1.
-    int LoadSource(std::string unitName);
+    [[nodiscard]] int LoadSource(std::string unitName);
 
     CSourceUnitInfo m_source;
     // -1 nothing selected, else the kind of the selected entries (SourceMemberEntry::Kind).
@@ -41,18 +41,18 @@ protected:
     void AddEntry(platform::ui::ListBox& list, const std::string& text, SourceMemberEntry entry);
     static const SourceMemberEntry* EntryOf(const platform::ui::ListBox& list, int index);
     // 1 when the available list's selected entry may join the selected ones (same kind).
-    int CanAddSelection();
+    [[nodiscard]] int CanAddSelection();
     // ">>" and "<<" after their checks; false when access was refused.
-    bool MoveSelection(bool toSelected);
+    [[nodiscard]] bool MoveSelection(bool toSelected);
     // Sends one command ("Subsystem Status" up, the lock on an agent connection) and checks
     // its reply under the dialog's title: 1 accepted, 0 refused (shown).
-    int RunCommand(const std::string& command);
+    [[nodiscard]] int RunCommand(const std::string& command);
     // "<prefix><n>" with the first n from 0 that names no storage set of the model.
     std::string FreeSetName(const std::string& prefix) const;
     // Rescans; the new model becomes the dialog's and the views are repainted.
     void Rescan();
     // Sends "add <type> <name> <members> " then "init <name>" for the selected entries.
-    int CreateSet(const std::string& type, const std::string& name);
+    [[nodiscard]] int CreateSet(const std::string& type, const std::string& name);
 
     platform::ui::ListBox& Available() { return listBox(m_availableId); }
     platform::ui::ListBox& Selected() { return listBox(m_selectedId); }
@@ -76,8 +76,8 @@ public:
 
     explicit CExpandUnitDlg(platform::ui::Window* parent = nullptr);
 
-    bool IsComplete();
-    bool IsFull();
+    [[nodiscard]] bool IsComplete();
+    [[nodiscard]] bool IsFull();
     std::string InfoText();
     static void RegisterResources();
 
@@ -89,8 +89,8 @@ private:
     void FillAvailableList();
     void FillCurrentList();
     void UpdateControls();
-    int PrepareStorage();
-    int ConcatenateStorage();
+    [[nodiscard]] int PrepareStorage();
+    [[nodiscard]] int ConcatenateStorage();
     std::string m_newStorage;
     std::string m_concatset;
 };
@@ -102,11 +102,11 @@ public:
 
     explicit CCreateSnapshotDlg(platform::ui::Window* parent = nullptr);
 
-    int IsSelectionSufficient();
+    [[nodiscard]] int IsSelectionSufficient();
     double ComputeSelectedCapacity();
     std::string InfoText();
     // Both unit numbers below 100 or both above 99; otherwise the same-port box and 0.
-    int CheckSamePort();
+    [[nodiscard]] int CheckSamePort();
 
     std::string m_lun;
     int m_raidLevel = -1;
@@ -122,7 +122,7 @@ private:
     void FillAvailableList();
     void UpdateControls();
     void OnLevel(int level);
-    int PrepareStorage();
+    [[nodiscard]] int PrepareStorage();
     std::string m_storage;
 };
 

@@ -26,14 +26,14 @@ public:
     // The path of the selected line; with none selected, the empty text.
     std::string GetSelectedFile() const;
     // The first entry whose path contains the text, or -1.
-    int FindFile(const std::string& text) const;
+    [[nodiscard]] int FindFile(const std::string& text) const;
 
     const std::vector<std::string>& entries() const { return m_entries; }
     int kind() const { return m_kind; }
 
     // The display name of a definition file, or nothing when the file cannot be opened (-1)
     // or read (-2).
-    static int ReadDisplayName(const std::string& path, std::string& name);
+    [[nodiscard]] static int ReadDisplayName(const std::string& path, std::string& name);
 
 private:
     // Adds the files of the folder that match "*<extension>", or the one file `exactName`.

@@ -96,7 +96,7 @@ protected:
     CSubsystemHelper* Helper() const;
     CSubsystemModel* Model() const;
     // Modify access granted (asks for the password when needed).
-    bool ModifyAccess() const;
+    [[nodiscard]] bool ModifyAccess() const;
     // A user's change marks the page modified unless the page fills itself or access is
     // refused.
     void MarkModified(int refreshing);
