@@ -6,6 +6,7 @@
 #include "agent/protocol/agent_protocol.h"
 #include "platform/base/settings.h"
 #include "platform/ui/effects.h"
+#include "window/command/reply_judge.h"
 #include "window/command/text_compare.h"
 #include "window/link/command_line_guard.h"
 
@@ -21,8 +22,6 @@ using platform::ui::MB_YESNO;
 namespace {
 
 bool emptyOrOne(const std::string& s) { return s.empty() || s == "1"; }
-
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 bool isUnsafeText(std::string_view text) {
     return static_cast<bool>(FindLineFaults(text, line_rules::kComposed));
@@ -126,22 +125,7 @@ std::optional<std::string> CCliCommand::Execute(const std::string& command,
 }
 
 bool CCliCommand::HasErrorText(std::string_view reply) const {
-    // "Error nnnn:" anywhere, or a line that begins with "Error" / "error".
-    for (std::size_t at = 0; (at = reply.find("rror", at)) != std::string_view::npos; ++at) {
-        if (at == 0 || (reply[at - 1] != 'E' && reply[at - 1] != 'e')) continue;
-        std::size_t i = at + 4;
-        while (i < reply.size() && reply[i] == ' ') ++i;
-        std::size_t digits = i;
-        while (digits < reply.size() && isDigitChar(reply[digits])) ++digits;
-        if (digits > i && digits < reply.size() && reply[digits] == ':') return true;
-        std::size_t lineStart = at - 1;
-        while (lineStart > 0 && reply[lineStart - 1] != '\n' && reply[lineStart - 1] != '\r') --lineStart;
-        bool onlyBlanks = true;
-        for (std::size_t k = lineStart; k < at - 1; ++k)
-            if (reply[k] != ' ' && reply[k] != '\t') onlyBlanks = false;
-        if (onlyBlanks) return true;
-    }
-    return false;
+    return JudgeCommandReply(reply, reply_rules::kControllerError) == ReplyVerdict::kRefused;
 }
 
 int CCliCommand::SendStrict(const std::string& command, std::string_view title, int failure) {
@@ -179,18 +163,18 @@ int CCliCommand::SendTolerant(const std::string& command, std::string_view title
 }
 
 bool CCliCommand::Accepted(const std::optional<std::string>& reply) const {
-    return reply && !reply->empty() && !HasErrorText(*reply);
+    return JudgeCommandReply(reply, reply_rules::kControllerError) == ReplyVerdict::kAccepted;
 }
 
 int CCliCommand::JudgeReply(const std::optional<std::string>& reply, std::string_view title,
                             std::string_view tolerated) {
     std::string error;
-    if (!reply || reply->empty()) {
-        if (CCommandLink* link = Link()) link->GetErrorText(error);
-    } else if (HasErrorText(*reply)) {
-        error = shownReply(*reply);
-    } else {
-        return 1;
+    switch (JudgeCommandReply(reply, reply_rules::kControllerError)) {
+        case ReplyVerdict::kAccepted: return 1;
+        case ReplyVerdict::kNoReply:
+            if (CCommandLink* link = Link()) link->GetErrorText(error);
+            break;
+        case ReplyVerdict::kRefused: error = shownReply(*reply); break;
     }
     if (!tolerated.empty() && contains(error, tolerated)) return 0;
     ShowWarning(error, title);

@@ -13,6 +13,7 @@
 //              or a line beginning with "Error"); otherwise a warning box with the error.
 //   tolerant   as answered, but no box when the error is the tolerated one.
 //   unjudged   the reply is dropped.
+// Strict and answered take their verdicts from the one judge (reply_judge.h), each by its rule.
 //
 // A value that holds a carriage return, a line feed or "|" would change the command (or the
 // agent request that carries it), so every operation refuses such input with a warning box
@@ -233,8 +234,9 @@ protected:
     virtual std::optional<std::string> RestartOtherRefusal(const std::optional<std::string>& reply) const;
     // "Waiting N seconds..." from `seconds` down to 0 in the "Subsystem Status" window.
     virtual void Countdown(int seconds, const std::string& status);
-    // A controller reply that carries an error of the controller's.
-    virtual bool HasErrorText(std::string_view reply) const;
+    // A controller reply that carries an error of the controller's (reply_judge.h, the
+    // controller's forms); JudgeReply and Accepted judge by the same rule.
+    bool HasErrorText(std::string_view reply) const;
     // Boxes without owner window.
     virtual void ShowWarning(const std::string& text, std::string_view title) const;
     virtual bool AskYesNo(const std::string& text, std::string_view title) const;

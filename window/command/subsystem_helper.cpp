@@ -7,6 +7,7 @@
 #include "platform/base/number_text.h"
 #include "platform/base/paths.h"
 #include "platform/ui/effects.h"
+#include "window/command/reply_judge.h"
 #include "window/command/text_compare.h"
 #include "window/model/controller_position.h"
 
@@ -393,10 +394,10 @@ int CSubsystemHelper::IsLunIdNameUsed(std::string_view name) const {
 
 int CSubsystemHelper::CheckCommandReply(const std::optional<std::string>& reply,
                                         std::string_view command, std::string_view title) const {
-    if (reply && !reply->empty() && !contains(*reply, "Error") && !contains(*reply, "error"))
-        return 1;
+    const ReplyVerdict verdict = JudgeCommandReply(reply, reply_rules::kErrorWord);
+    if (verdict == ReplyVerdict::kAccepted) return 1;
     std::string text = "CLI command: " + std::string(command) + "\n";
-    if (reply && !reply->empty()) {
+    if (verdict == ReplyVerdict::kRefused) {
         std::string shown = *reply;
         const std::size_t last = shown.rfind('<');
         // The end marker and the line break before it are not shown.

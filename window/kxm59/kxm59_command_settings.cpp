@@ -1,6 +1,7 @@
 // Kxm59Window's virtual-disk settings (the sheet's apply, the unit setters, the chunk-size
 // change's units) and the re-creation of storage sets and units from a saved configuration.
 #include "platform/ui/effects.h"
+#include "window/command/reply_judge.h"
 #include "window/command/text_compare.h"
 #include "window/kxm59/kxm59_command.h"
 
@@ -62,7 +63,10 @@ int CCliCommand::SetUnitCaches(const std::string& unit, const std::string& write
     if (!writeback.empty()) command += iequals(writeback, "enable") ? " writeback_cache " : " nowriteback_cache ";
     if (!readCache.empty()) command += iequals(readCache, "enable") ? " read_cache " : " noread_cache";
     const std::optional<std::string> reply = Execute(command, kTitleVirtualDiskSettings);
-    if (reply && !reply->empty() && !contains(*reply, "Error") && !contains(*reply, "ERROR")) return 1;
+    // The cache setter takes "Error" or "ERROR" anywhere for a refusal, shown under the
+    // program's title.
+    static constexpr kxwin::ReplyErrorRule kCacheRefused{{"Error", "ERROR"}, false};
+    if (kxwin::JudgeCommandReply(reply, kCacheRefused) == kxwin::ReplyVerdict::kAccepted) return 1;
     // The reply without its prompt: cut before the character ahead of its last "<".
     std::string message = reply.value_or(std::string());
     if (const std::size_t lt = message.rfind('<'); lt != std::string::npos) message.erase(lt == 0 ? 0 : lt - 1);

@@ -3,6 +3,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/menu.h"
 #include "window/command/cli_command.h"
+#include "window/command/reply_judge.h"
 #include "window/command/subsystem_helper.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/applet_form_ids.h"
@@ -69,8 +70,10 @@ bool CKxm59View::InitializeNewDevices(kxwin::CSubsystemSession& session, const s
 
 bool CKxm59View::SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) {
     const std::optional<std::string> reply = session.ExecuteCommand(command);
-    // A controller that refuses answers with its error text: that is no removal either.
-    if (reply && !reply->empty() && reply->find("Error") == std::string::npos) return true;
+    // A controller that refuses answers with its error text ("Error" anywhere): that is no
+    // removal either.
+    static constexpr kxwin::ReplyErrorRule kRemovalRefused{{"Error"}, false};
+    if (kxwin::JudgeCommandReply(reply, kRemovalRefused) == kxwin::ReplyVerdict::kAccepted) return true;
     ui::messageBox(this, device + " cannot be removed.", "Remove Member", ui::MB_OK | ui::MB_ICONWARNING);
     return false;
 }
