@@ -16,7 +16,7 @@ bool HasTemperatureSensor(const kxwin::CSubsystemModel& model) {
 
 bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
     const std::string& container =
-        model.units[static_cast<std::size_t>(unitIndex)].Get(kxwin::programProfile().fields.unitUses);
+        model.units[static_cast<std::size_t>(unitIndex)].Get(Profile().fields.unitUses);
     for (std::string_view other : {"TAPE", "CD", "LDR", "PASS"})
         if (container.rfind(other, 0) == 0) return false;
     return true;

@@ -35,7 +35,7 @@ bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
     // On a device: only a disk holds a virtual disk. A device the model lacks is listed (as
     // failed) and the list goes on.
     const kxwin::CUnitRecord& unit = model.units[static_cast<std::size_t>(unitIndex)];
-    const int d = helper.FindDevice(model, unit.Get(kxwin::programProfile().fields.unitUses));
+    const int d = helper.FindDevice(model, unit.Get(Profile().fields.unitUses));
     return d < 0 || model.devices[static_cast<std::size_t>(d)].Get("Device_Type") == "disk";
 }
 

@@ -210,7 +210,7 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
     closeDevice();
 }
 
-void CCodeLoadDlg::RegisterResources() {
+void CCodeLoadDlg::RegisterResources(const kxwin::ProgramProfile& profile) {
     auto r = [](int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); };
     ui::DialogTemplate t(kTemplateId, "Controller Software Code Load/Patch", r(0, 0, 371, 290));
     t.label(kxwin::IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
@@ -223,7 +223,7 @@ void CCodeLoadDlg::RegisterResources() {
     t.edit(kFile, r(100, 56, 190, 12));
     t.button(kBrowse, "&Browse...", r(298, 55, 55, 14));
     t.button(kStartUpdate, "&Start Update", r(298, 74, 55, 14));
-    t.label(kxwin::IDC_STATIC, kxwin::programProfile().codeLoadStatusLabel, r(10, 102, 120, 10));
+    t.label(kxwin::IDC_STATIC, profile.codeLoadStatusLabel, r(10, 102, 120, 10));
     t.edit(kStatus, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
     ui::Resources::addDialog(std::move(t));

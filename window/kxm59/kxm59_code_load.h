@@ -27,7 +27,7 @@ public:
 
     void LoadOverScsi(const std::string& path, std::istream& file, bool patch) override;
 
-    static void RegisterResources();
+    static void RegisterResources(const kxwin::ProgramProfile& profile);
 
 protected:
     bool OnInitDialog() override;

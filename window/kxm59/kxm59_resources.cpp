@@ -106,7 +106,7 @@ void CKxm59App::RegisterResources() {
     RegisterDeviceSheetResources();
     registerControllerSheetResources();
     RegisterVirtualDiskSheetResources();
-    CCodeLoadDlg::RegisterResources();
+    CCodeLoadDlg::RegisterResources(p);
     RegisterMenus(p, {});
     Resources::addToolBar(IDR_MAINFRAME, {ui::ID_FILE_NEW, 0, ID_ADD_VIRTUAL_DISK, ID_VIEW_CABINET, ID_VIEW_GRID, 0,
                                           ID_VIEW_LARGE_ICONS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST, ID_VIEW_DETAILS});

@@ -85,7 +85,7 @@ void CViewUpdater::FillPhysicalView(kxwin::CSubsystemModel* model) {
 
 bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
     const std::string& container =
-        model.units[static_cast<std::size_t>(unitIndex)].Get(kxwin::programProfile().fields.unitUses);
+        model.units[static_cast<std::size_t>(unitIndex)].Get(Profile().fields.unitUses);
     return !(container.rfind("TAPE", 0) == 0 || container.rfind("CD", 0) == 0 || container.rfind("BLN", 0) == 0 ||
              container.rfind("LDR", 0) == 0);
 }
@@ -94,7 +94,7 @@ void CViewUpdater::FillVirtualDiskList(kxwin::CSubsystemModel* model) {
     ClearVirtualDiskList();
     kxwin::CAppletView* view = AppletView();
     if (!view || !model) return;
-    const kxwin::ProfileFieldNames& names = kxwin::programProfile().fields;
+    const kxwin::ProfileFieldNames& names = Profile().fields;
     int shown = static_cast<int>(model->units.size());
     int problems = 0;
     for (std::size_t i = 0; i < model->units.size(); ++i) {

@@ -1,24 +1,6 @@
 #include "window/profile/program_profile.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace kxwin {
-
-namespace {
-const ProgramProfile* g_profile = nullptr;
-}
-
-const ProgramProfile& programProfile() {
-    if (!g_profile) {
-        std::fputs("no program profile installed\n", stderr);
-        std::abort();
-    }
-    return *g_profile;
-}
-
-void setProgramProfile(const ProgramProfile& profile) { g_profile = &profile; }
-bool hasProgramProfile() { return g_profile != nullptr; }
 
 std::string WindowTitle(const ProgramProfile& profile, const std::string& connection,
                         const std::string& detail) {

@@ -151,13 +151,3 @@ std::string SocketErrorText(const SocketErrorTexts& texts, int error, const std:
 bool IsCompleteProfile(const ProgramProfile& profile, std::string* why = nullptr);
 
 }  // namespace kxwin
-
-namespace kxwin {
-
-// The profile of the running program, installed by the application at start; a program
-// that has installed none stops here.
-const ProgramProfile& programProfile();
-void setProgramProfile(const ProgramProfile& profile);
-bool hasProgramProfile();
-
-}  // namespace kxwin

@@ -201,7 +201,7 @@ bool CAvdKXNConfirm::OnWizardFinish() {
     for (std::size_t i = 0; i < kMemberRows; ++i)
         set.AppendRow(members, {static_cast<int>(i) < n ? devices.SelectedRow(static_cast<int>(i)).name : std::string(), ""});
 
-    const ProfileFieldNames& f = programProfile().fields;
+    const ProfileFieldNames& f = helper->Profile().fields;
     if (newStorage) {
         if (level == kJbod) {
             set.Set(f.setName, first.name);

@@ -231,7 +231,7 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
     CSubsystemHelper* helper = Helper();
     if (!model || !helper) return;
     ui::ListView& list = listView(kAvailableList);
-    const ProfileFieldNames& f = programProfile().fields;
+    const ProfileFieldNames& f = helper->Profile().fields;
     const bool jbod = keyword == "JBOD";
 
     for (const CDeviceRecord& d : model->devices) {
@@ -278,7 +278,7 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
 void CAvdSelectDevices::Warn(const std::string& text, const std::string& caption, unsigned icon) {
     // Without a caption of its own the box bears the application's title, as untitled boxes do.
     const ui::Application* app = ui::Application::current();
-    const std::string title = !caption.empty() ? caption : app ? app->appName() : programProfile().appTitle;
+    const std::string title = !caption.empty() ? caption : app ? app->appName() : std::string();
     ui::messageBox(this, text, title, ui::MB_OK | icon);
 }
 

@@ -379,7 +379,7 @@ int CAvdKXNOptions::OnWizardNext() {
     }
     if (CSubsystemModel* model = Model())
         for (const CUnitRecord& unit : model->units)
-            if (iequals(unit.Get(programProfile().fields.unitName), name))
+            if (iequals(unit.Get(Helper()->Profile().fields.unitName), name))
                 refusal = "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not "
                           "conflict with existing units.";
     if (!refusal && !m_readCache && (m_writeback || m_readahead))

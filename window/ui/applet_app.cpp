@@ -42,7 +42,6 @@ CAppletApp::CAppletApp(const ProgramProfile& profile)
     : Application(profile.untitledBoxTitle.empty() ? profile.appTitle : profile.untitledBoxTitle),
       m_programPath(platform::modulePath()),
       m_profile(profile) {
-    setProgramProfile(profile);
     g_applet = this;
     setProgramEnding(false);
     for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
@@ -127,7 +126,7 @@ bool CAppletApp::InitInstance() {
     if (!profile.connectionSwitches) {
         if (!RefuseConnectionSwitches()) return false;
     } else {
-        CCmdLineParam param;
+        CCmdLineParam param(profile);
         if (param.Parse(commandLine()) == -1) {
             setExitCode(kExitUsage);
             return false;
@@ -257,8 +256,8 @@ void CAppletApp::UpdateRegistration() {
 
 std::string CAppletApp::GetInstallFolder() {
     std::string program;
-    if (readServerPath(program) != ServerPath::ok) {
-        ui::messageBox(nullptr, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\" + serverKeyPath() + ".",
+    if (readServerPath(m_profile, program) != ServerPath::ok) {
+        ui::messageBox(nullptr, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\" + serverKeyPath(m_profile) + ".",
                        "Registry Error", ui::MB_OK | ui::MB_ICONERROR);
         return {};
     }
@@ -289,7 +288,7 @@ void CAppletApp::SelectGridView() {
     m_viewFlags &= ~2L;
     if (m_startedByOle) {
         CMainFrame* frame = MainFrame();
-        CManagerDispatch manager;
+        CManagerDispatch manager(m_profile);
         if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
             manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
                                     m_viewFlags);
@@ -300,7 +299,7 @@ void CAppletApp::SelectPhysicalView() {
     m_viewFlags |= 2L;
     if (m_startedByOle) {
         CMainFrame* frame = MainFrame();
-        CManagerDispatch manager;
+        CManagerDispatch manager(m_profile);
         if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
             manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
                                     m_viewFlags);
@@ -320,7 +319,7 @@ void CAppletApp::SetPhysicalViewFile(const std::string& file) {
 void CAppletApp::ReportViewFiles() {
     if (!m_startedByOle) return;
     CMainFrame* frame = MainFrame();
-    CManagerDispatch manager;
+    CManagerDispatch manager(m_profile);
     if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
         manager.ReportViewFiles(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
                                 m_physicalViewFile + "," + m_gridViewFile);

@@ -23,7 +23,8 @@ struct ProgramProfile;
 // resources (RegisterResources) from its own constructor.
 class CAppletApp : public platform::ui::Application {
 public:
-    // The profile must outlive the application; it becomes the running program's profile.
+    // The profile must outlive the application; the frames, views, dialogs and sheets of the
+    // program work from it (Profile()).
     explicit CAppletApp(const ProgramProfile& profile);
     ~CAppletApp() override;
     // The running application, or null.

@@ -10,18 +10,20 @@ namespace kxwin {
 int g_statusIcons[4] = {0, 1, 2, 3};
 
 std::string& windowClassName() {
-    static std::string name = programProfile().defaultWindowClass;
+    static std::string name;
     return name;
 }
 
-std::string serverKeyPath() { return programProfile().progId + "\\protocol\\StdFileEditing\\server"; }
+std::string serverKeyPath(const ProgramProfile& profile) {
+    return profile.progId + "\\protocol\\StdFileEditing\\server";
+}
 
-ServerPath readServerPath(std::string& path) {
+ServerPath readServerPath(const ProgramProfile& profile, std::string& path) {
     using namespace platform::registry;
     constexpr std::size_t kNameRoom = 256;
     constexpr std::size_t kDataRoom = 80;
     Key key;
-    if (Key::open(Root::classesRoot, serverKeyPath(), key) != kRegistryOk) return ServerPath::noKey;
+    if (Key::open(Root::classesRoot, serverKeyPath(profile), key) != kRegistryOk) return ServerPath::noKey;
     std::string name;
     Value value;
     if (key.enumValue(0, name, value) != kRegistryOk) return ServerPath::noValue;
@@ -31,10 +33,9 @@ ServerPath readServerPath(std::string& path) {
     return ServerPath::ok;
 }
 
-bool readServerPathOrSay(platform::ui::Window* owner, std::string& path, unsigned icon) {
+bool readServerPathOrSay(const ProgramProfile& p, platform::ui::Window* owner, std::string& path, unsigned icon) {
     namespace ui = platform::ui;
-    const ProgramProfile& p = programProfile();
-    switch (readServerPath(path)) {
+    switch (readServerPath(p, path)) {
     case ServerPath::noKey:
         ui::messageBox(owner, "Registry does not contain key " + p.progId, p.appTitle, ui::MB_OK | icon);
         return false;

@@ -4,6 +4,7 @@
 #include "platform/ui/effects.h"
 #include "window/command/subsystem_helper.h"
 #include "window/profile/program_profile.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/main_frame.h"
 
 namespace kxwin {
@@ -11,14 +12,15 @@ namespace kxwin {
 namespace ui = platform::ui;
 
 namespace {
-// The look-up object finds them along the search path; without a main frame, its fallbacks.
+// The look-up object finds them along the search path; without a main frame, its fallbacks:
+// the files the running application's profile names.
 std::string generalHelpPath() {
-    std::string path = "..\\" + programProfile().generalHelpFile;
+    std::string path = "..\\" + CAppletApp::Get()->Profile().generalHelpFile;
     if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetGeneralHelpPath(path);
     return path;
 }
 std::string windowHelpPath() {
-    std::string path = "..\\" + programProfile().windowHelpFile;
+    std::string path = "..\\" + CAppletApp::Get()->Profile().windowHelpFile;
     if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetWindowHelpPath(path);
     return path;
 }

@@ -37,18 +37,19 @@ struct Pair {
     int large;
 };
 
-// Loads (small, large) bitmap pairs; a bitmap that does not load is told and skipped.
+// Loads (small, large) bitmap pairs; a bitmap that does not load is told (in a box of the
+// running application's program) and skipped.
 void loadImages(ui::Window* owner, ui::ImageList& small, ui::ImageList& large, std::initializer_list<Pair> pairs,
                 const char* smallText, const char* largeText) {
     char text[160];
     for (const Pair& p : pairs) {
         if (small.addBitmap(p.small) < 0) {
             std::snprintf(text, sizeof text, smallText, p.small);
-            ui::messageBox(owner, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+            ui::messageBox(owner, text, CAppletApp::Get()->Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
         }
         if (large.addBitmap(p.large) < 0) {
             std::snprintf(text, sizeof text, largeText, p.large);
-            ui::messageBox(owner, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+            ui::messageBox(owner, text, CAppletApp::Get()->Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
         }
     }
 }
@@ -468,10 +469,11 @@ void CAppletView::SelectDeviceInPhysicalView(std::int32_t cell, std::int32_t sta
         return;
     }
     if (setUsers.empty() || s.Get("Set_UsedBy_Num") == "0") {
+        const ProgramProfile& profile = helper->Profile();
         ui::messageBox(this,
-                       "No Virtual Disks associated with this device.\nHowever " + device.Get(programProfile().fields.deviceName) +
-                           " it is part of device group " + s.Get(programProfile().fields.setName) + ".",
-                       programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+                       "No Virtual Disks associated with this device.\nHowever " + device.Get(profile.fields.deviceName) +
+                           " it is part of device group " + s.Get(profile.fields.setName) + ".",
+                       profile.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
     int parentType = kSetNone, parentState = kStateGood;

@@ -32,7 +32,9 @@ std::string format(const char* pattern, const std::string& name) {
 
 bool answered(const std::optional<std::string>& reply) { return reply && !reply->empty(); }
 
-const std::string& deviceName(const CDeviceRecord& device) { return device.Get(programProfile().fields.deviceName); }
+const std::string& deviceName(const ProfileFieldNames& fields, const CDeviceRecord& device) {
+    return device.Get(fields.deviceName);
+}
 
 std::string firstUserOf(const CDeviceRecord& device) {
     return device.ListLength("Device_UsedBy") ? device.Entry("Device_UsedBy", 0) : std::string();
@@ -72,7 +74,7 @@ void CAppletView::OnAddDevices() {
     }
     std::vector<std::string> blank;
     for (const CDeviceRecord& d : session->GetModel().devices)
-        if (IsUnknownDevice(d)) blank.push_back(deviceName(d));
+        if (IsUnknownDevice(d)) blank.push_back(deviceName(session->GetProfile().fields, d));
     if (!InitializeNewDevices(*session, blank)) return;
     if (!RepaintsAddedDevicesUnderLock()) lock.reset();
     if (model) Repaint(model);
@@ -138,7 +140,7 @@ void CAppletView::DeleteVirtualDisks(CCliCommand& command, const std::vector<int
         const CUnitRecord& unit = helper.CurrentModel().units[static_cast<std::size_t>(unitIndex)];
         const std::string& current = unit.Get(keys::kCurrentSnapshot);
         int answer = kSkip;
-        if (platform::iequals(unit.Get(programProfile().fields.unitUsedBy), "disable") && current == "disable") {
+        if (platform::iequals(unit.Get(helper.Profile().fields.unitUsedBy), "disable") && current == "disable") {
             const int box = ui::messageBox(this, format("Deleting Virtual Disk %s, continue?", name),
                                            "Delete Virtual Disk", ui::MB_YESNOCANCEL | ui::MB_ICONINFORMATION);
             answer = box == ui::IDYES ? kYes : box == ui::IDNO ? kNo : kCancel;
@@ -203,7 +205,7 @@ void CAppletView::DeleteDevices(LockScope& lock) {
         const int d = helper.FindDeviceByPortTarget(p + 1, t);
         if (d < 0) return;
         const CDeviceRecord& device = helper.CurrentModel().devices[static_cast<std::size_t>(d)];
-        const std::string name = deviceName(device);
+        const std::string name = deviceName(helper.Profile().fields, device);
         if (device.Get("Device_UsedBy_Num") == "0") {
             if (!yes(format("Deleting device %s, continue?", name), ui::MB_ICONWARNING)) continue;
             if (!send("Delete " + name)) return;
@@ -251,7 +253,7 @@ void CAppletView::SpareSelected(bool make) {
         ++counted;
         const int d = helper->FindDeviceByPortTarget(p + 1, t);
         if (d < 0) return;
-        const std::string name = deviceName(helper->CurrentModel().devices[static_cast<std::size_t>(d)]);
+        const std::string name = deviceName(helper->Profile().fields, helper->CurrentModel().devices[static_cast<std::size_t>(d)]);
         const int result = make ? command->MakeSpare(name) : command->RemoveSpare(name);
         // Each device that went through counts, not only the last one.
         if (result != -1) anySuccess = true;
@@ -277,7 +279,7 @@ void CAppletView::SpareContext(bool make) {
     if (m_contextKind == kContextDevice) {
         const int d = helper->FindDeviceByPortTarget(m_contextPort, m_contextItem);
         if (d >= 0) {
-            const std::string name = deviceName(helper->CurrentModel().devices[static_cast<std::size_t>(d)]);
+            const std::string name = deviceName(helper->Profile().fields, helper->CurrentModel().devices[static_cast<std::size_t>(d)]);
             if ((make ? command->MakeSpare(name) : command->RemoveSpare(name)) == -1) return;
         }
     }
@@ -297,7 +299,7 @@ void CAppletView::OnRemoveMember() {
         const int d = helper->FindDeviceByPortTarget(p + 1, t);
         if (d < 0) return;
         const CDeviceRecord& device = model.devices[static_cast<std::size_t>(d)];
-        const std::string name = deviceName(device);
+        const std::string name = deviceName(helper->Profile().fields, device);
         if (device.Get("Device_UsedBy_Num") == "0") {
             ui::messageBox(this, name + " is not a member of any virtual disk.", "Remove Member",
                            ui::MB_OK | ui::MB_ICONWARNING);
@@ -318,7 +320,7 @@ void CAppletView::OnRemoveMember() {
             return;
         }
         const std::string command = Frame()->MakeComposer()->RemoveMemberCommand(
-            model.storageSets[static_cast<std::size_t>(set)].Get(programProfile().fields.setName), name);
+            model.storageSets[static_cast<std::size_t>(set)].Get(helper->Profile().fields.setName), name);
         const bool good = SendMemberRemoval(*session, command, name);
         lock.reset();
         if (good) Repaint(Rescan());

@@ -71,11 +71,7 @@ void CAppletView::OnRefresh() {
     if (!frame || !frame->m_session) return;
     CSubsystemModel* model = frame->m_session->Scan();
     if (!model) return;
-    const ConnectionType type = frame->m_connectionType;
-    if (type == ConnectionType::Serial || type == ConnectionType::Scsi)
-        frame->setText(CMainFrame::TitleFor(type, frame->m_connectionName, frame->m_serialSpeed));
-    else
-        frame->setText(CMainFrame::TitleFor(type, frame->m_titleHostName, frame->m_subsystemName));
+    frame->setText(frame->LiveWindowTitle());
     frame->MakeViewUpdater()->UpdateViews(model);
 }
 
@@ -148,7 +144,7 @@ void CAppletView::OnLocate() {
         if (p == lastPort) continue;
         lastPort = p;
         const int d = helper->FindDeviceByPortTarget(p + 1, t);
-        if (d >= 0) session->Locate(model->devices[static_cast<std::size_t>(d)].Get(programProfile().fields.deviceName));
+        if (d >= 0) session->Locate(model->devices[static_cast<std::size_t>(d)].Get(helper->Profile().fields.deviceName));
     }
     if (!taken) ui::messageBox(this, kNothingToLocate, "Locate", ui::MB_OK | ui::MB_ICONWARNING);
 }
@@ -160,7 +156,7 @@ void CAppletView::OnLocateContext() {
     if (Offline() || !session || !helper || !model) return;
     if (m_contextKind == kContextDevice) {
         const int d = helper->FindDeviceByPortTarget(m_contextPort, m_contextItem);
-        if (d >= 0) session->Locate(model->devices[static_cast<std::size_t>(d)].Get(programProfile().fields.deviceName));
+        if (d >= 0) session->Locate(model->devices[static_cast<std::size_t>(d)].Get(helper->Profile().fields.deviceName));
     } else if (m_contextKind == kContextVirtualDisk) {
         if (VirtualDiskList().itemText(m_contextItem, 0).empty())
             ui::messageBox(this, kNothingToLocate, "Locate", ui::MB_OK | ui::MB_ICONWARNING);

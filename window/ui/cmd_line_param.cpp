@@ -16,11 +16,6 @@ const char kUsage[] = "ERROR - Please enter parameters as follows: -n hostname s
 const char kUsageN[] = "ERROR - Please enter parameters as follows: -n hostname subsysname";
 const char kUsageS[] = "ERROR - Please enter parameters as follows: -s devicename";
 
-int refuse(const std::string& text) {
-    ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
-    return -1;
-}
-
 std::string trimLeft(const std::string& s) { return std::string(platform::trimLeft(s)); }
 
 // The text up to its first blank (all of it when there is none).
@@ -33,31 +28,36 @@ using platform::iequals;
 
 }  // namespace
 
+int CCmdLineParam::Refuse(const std::string& text) const {
+    ui::messageBox(nullptr, text, m_profile.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+    return -1;
+}
+
 int CCmdLineParam::Parse(const std::string& commandLine) {
     if (commandLine.empty() || commandLine.find("Embedding") != std::string::npos) return 0;
     const auto blank = commandLine.find(' ');
-    if (blank == std::string::npos) return refuse(kUsage);
+    if (blank == std::string::npos) return Refuse(kUsage);
     const std::string option = commandLine.substr(0, blank);
     std::string rest = trimLeft(commandLine.substr(blank + 1));
-    if (rest.empty()) return refuse(kUsage);
+    if (rest.empty()) return Refuse(kUsage);
 
     if (iequals(option, "-s")) {
         SetOperation("d");
         const std::string device = trimLeft(firstWord(rest));
-        if (device.empty()) return refuse(kUsageS);
+        if (device.empty()) return Refuse(kUsageS);
         SetDevice(device);
         return 0;
     }
-    if (!iequals(option, "-n")) return refuse("ERROR - Unknow command line operation: " + option);
+    if (!iequals(option, "-n")) return Refuse("ERROR - Unknow command line operation: " + option);
 
     SetOperation("n");
     const auto hostEnd = rest.find(' ');
-    if (hostEnd == std::string::npos) return refuse(kUsageN);
+    if (hostEnd == std::string::npos) return Refuse(kUsageN);
     SetHost(rest.substr(0, hostEnd));
     rest = trimLeft(rest.substr(hostEnd + 1));
-    if (rest.empty()) return refuse(kUsageN);
+    if (rest.empty()) return Refuse(kUsageN);
     SetSubsystem(trimLeft(firstWord(rest)));
-    if (m_host.empty() || m_subsystem.empty()) return refuse(kUsageN);
+    if (m_host.empty() || m_subsystem.empty()) return Refuse(kUsageN);
     return 0;
 }
 

@@ -4,8 +4,12 @@
 
 namespace kxwin {
 
+struct ProgramProfile;
+
 class CCmdLineParam {
 public:
+    // The error boxes carry the profile's program name; the profile outlives the object.
+    explicit CCmdLineParam(const ProgramProfile& profile) : m_profile(profile) {}
     // 0 when there was nothing to parse or the parse succeeded; -1 after an error box.
     [[nodiscard]] int Parse(const std::string& commandLine);
 
@@ -21,6 +25,10 @@ public:
     void SetOperation(const std::string& s) { m_operation = s; }
 
 private:
+    // The error box of a refused command line; -1.
+    int Refuse(const std::string& text) const;
+
+    const ProgramProfile& m_profile;
     std::string m_subsystem;
     std::string m_host;
     std::string m_device;

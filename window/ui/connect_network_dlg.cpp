@@ -33,11 +33,13 @@ void CConnectNetworkDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.radio(connect_network_ids::IDC_DEFAULT_PHYSICAL, m_defaultView);
 }
 
+const ProgramProfile& CConnectNetworkDlg::Profile() const { return CAppletApp::Get()->Profile(); }
+
 void CConnectNetworkDlg::OnHostChanged() { enableItem(ui::IDOK, false); }
 
 bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
     using namespace platform::registry;
-    const ProgramProfile& p = programProfile();
+    const ProgramProfile& p = Profile();
     constexpr std::size_t kNameRoom = 256;
     constexpr std::size_t kDataRoom = 80;
     Key key;
@@ -102,7 +104,7 @@ std::string CConnectNetworkDlg::DetectConnectFailureText(int result, int socketE
     case -2: return "Cannot locate host.  Please verify name and try again.";
     case -3: return "No Agent running on specified host.";
     case -1: return "Access denied.  You do not have permission to access this host.";
-    case -4: return CMainFrame::GetSocketErrorText(socketError, host);
+    case -4: return SocketErrorText(Profile().socketErrors, socketError, host);
     default: return {};
     }
 }
@@ -123,14 +125,14 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
         if (transport->Authenticate(detectPlaceholderPassword(), 0) != 0) {
             std::string error;
             const int code = transport->GetErrorText(error);
-            const std::string text = code > 10000 ? CMainFrame::GetSocketErrorText(code, host)
+            const std::string text = code > 10000 ? SocketErrorText(Profile().socketErrors, code, host)
                                                   : "Cannot establish communication with '" + host + "'." + " [" +
                                                         error + "]";
             CErrorMessage report(text, code, 2);
             return;
         }
         std::optional<std::vector<std::string>> entries;
-        if (!host.empty()) entries = transport->ListSubsystems(programProfile().appTitle);
+        if (!host.empty()) entries = transport->ListSubsystems(Profile().appTitle);
         if (host.empty() || !entries) {
             CErrorMessage report(ListFailureText(host, transport->GetErrorText()), transport->GetErrorCode(), 2);
             return;

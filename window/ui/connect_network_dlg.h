@@ -11,6 +11,8 @@
 
 namespace kxwin {
 
+struct ProgramProfile;
+
 class CConnectNetworkDlg : public platform::ui::Dialog {
 public:
     static constexpr const char* kAppletsKey = "SOFTWARE\\Halvorin\\Brindell\\Applets";
@@ -33,6 +35,8 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnOK() override;
     bool OnHelpInfo() override;
+    // The profile of the application the dialog runs under.
+    const ProgramProfile& Profile() const;
     // Whether an entry whose model type (its second field) is `type` is offered, with the
     // program's registry text `wanted`: here when the type holds that text.
     virtual bool OffersModelType(const std::string& type, const std::string& wanted) const;

@@ -50,8 +50,8 @@ bool CScsiSetupDlg::OnInitDialog() {
 
     {
         // The program's starting room for the device-name query, and only the devices it
-        // serves.
-        const ProgramProfile& profile = programProfile();
+        // serves: the dialog runs under the application, whose profile says both.
+        const ProgramProfile& profile = CAppletApp::Get()->Profile();
         CScsiDevice device;
         std::vector<ScsiDeviceEntry> found;
         device.EnumerateDevices(found, profile.buffers.scsiDeviceNames);

@@ -9,6 +9,7 @@
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_helper.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -19,10 +20,11 @@ using platform::iequals;
 
 namespace {
 
-CControllerRecord freshController() { return CControllerRecord(*programProfile().layouts->controller); }
-CHostConnectionRecord freshHostConnection() {
-    return CHostConnectionRecord(*programProfile().layouts->hostConnection);
-}
+// The sheet and its pages edit records of the running application's layouts.
+const ModelLayouts& layouts() { return *CAppletApp::Get()->Profile().layouts; }
+
+CControllerRecord freshController() { return CControllerRecord(*layouts().controller); }
+CHostConnectionRecord freshHostConnection() { return CHostConnectionRecord(*layouts().hostConnection); }
 
 CSubsystemModel* currentModel() {
     CMainFrame* frame = CMainFrame::Get();
@@ -34,7 +36,7 @@ CSubsystemModel* currentModel() {
 std::vector<CHostConnectionRecord> freshHostConnections() {
     CSubsystemModel* model = currentModel();
     const std::size_t n = model ? model->hostConnections.size() : 0;
-    if (n == 0 || !programProfile().layouts->hostConnection) return {};
+    if (n == 0 || !layouts().hostConnection) return {};
     return std::vector<CHostConnectionRecord>(n, freshHostConnection());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/effects.h"
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_helper.h"
 #include "window/ui/applet_resources.h"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr const char* kUnknownDevice = "Unknown device.";
 
-CDeviceRecord freshRecord() { return CDeviceRecord(*programProfile().layouts->device); }
+// A record of the running application's device layout.
+CDeviceRecord freshRecord() { return CDeviceRecord(*CAppletApp::Get()->Profile().layouts->device); }
 
 CAppletView* appletView() {
     CMainFrame* frame = CMainFrame::Get();
@@ -89,7 +91,7 @@ int CPDgenralPage::OnCreate() {
     CMainFrame* frame = Frame();
     if (frame && frame->m_session) m_system = frame->m_session->GetSubsystemName();
     if (device) {
-        m_name = device->Get(programProfile().fields.deviceName);
+        m_name = device->Get(frame->Profile().fields.deviceName);
         m_channel = device->Get("Device_Port");
         m_target = device->Get("Device_Target");
     }
@@ -180,7 +182,8 @@ bool CPDgenralPage::OnApply() {
     const CDeviceRecord* device = Device();
     if (sheet && device) {
         CDeviceRecord& record = sheet->ChangeRecord();
-        record.Set(programProfile().fields.deviceName, device->Get(programProfile().fields.deviceName));
+        const std::string_view nameField = Frame()->Profile().fields.deviceName;
+        record.Set(nameField, device->Get(nameField));
         ui::ComboBox& rate = combo(pd_general_ids::IDC_TRANSFER_RATE);
         const std::string& current = device->Get("Device_Transfer");
         if (rate.curSel() >= 0) {
@@ -253,7 +256,7 @@ bool CPDmemberPage::OnInitDialog() {
         m_caption = "Not a member of any Virtual Disk:";
         return finish();
     }
-    const auto& names = programProfile().fields;
+    const auto& names = helper->Profile().fields;
     auto displayOf = [](const std::string& word) { return CSubsystemHelper::GetDisplayState(word); };
     auto unitState = [&](const std::string& unit) {
         const int u = helper->FindUnit(unit);

@@ -3,6 +3,8 @@
 #include "window/ui/applet_helper.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/ui/effects.h"
@@ -75,14 +77,17 @@ CMainFrame::~CMainFrame() {
 
 CMainFrame* CMainFrame::Get() { return dynamic_cast<CMainFrame*>(ui::mainWindow()); }
 
-const ProgramProfile& CMainFrame::Profile() { return m_profile ? *m_profile : programProfile(); }
-
-std::string CMainFrame::GetSocketErrorText(int error, const std::string& host) {
-    return SocketErrorText(programProfile().socketErrors, error, host);
+const ProgramProfile& CMainFrame::OwnProfile() const {
+    if (!m_profile) {
+        // Only the application makes frames, and it hands each its profile first.
+        std::fputs("a main frame used before its application handed it the profile\n", stderr);
+        std::abort();
+    }
+    return *m_profile;
 }
 
-std::string CMainFrame::TitleFor(ConnectionType type, const std::string& connection, const std::string& detail) {
-    return WindowTitle(programProfile(), connection, type == ConnectionType::Scsi ? std::string("Direct SCSI") : detail);
+std::string CMainFrame::TitleFor(ConnectionType type, const std::string& connection, const std::string& detail) const {
+    return WindowTitle(OwnProfile(), connection, type == ConnectionType::Scsi ? std::string("Direct SCSI") : detail);
 }
 
 bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
@@ -221,7 +226,7 @@ bool CMainFrame::ConnectStep(ConnectRequest& request, bool byOle) {
 
     std::unique_ptr<CCmdLineParam> param;
     if (!byOle && Profile().connectionSwitches && a) {
-        param = std::make_unique<CCmdLineParam>();
+        param = std::make_unique<CCmdLineParam>(Profile());
         if (param->Parse(a->commandLine()) == 0 && !param->m_operation.empty()) {
             if (param->m_operation == "n") {
                 subsystemName = param->GetSubsystem();
@@ -305,7 +310,7 @@ CSubsystemModel* CMainFrame::ScanStep(bool byOle) {
     if (byOle) {
         ui::messageBox(this, "Error scanning subsystem. " + Profile().appTitle + " will now terminate.",
                        Profile().appTitle, ui::MB_OK | ui::MB_ICONERROR);
-        CManagerDispatch manager;
+        CManagerDispatch manager(Profile());
         if (manager.Acquire(this, CManagerDispatch::kAcquireFailedTextScan)) {
             const auto [host, subsystem] = FailedScanReportNames();
             manager.ReportStatus(host, subsystem, "10000001000");
@@ -371,7 +376,7 @@ ui::LParam CMainFrame::OnSetupCommunications(ui::WParam, ui::LParam) {
         a->SetGridViewFile(m_viewFiles.substr(comma + 1));
     } else {
         std::string program;
-        if (!readServerPathOrSay(this, program, ui::MB_ICONERROR)) return 0;
+        if (!readServerPathOrSay(Profile(), this, program, ui::MB_ICONERROR)) return 0;
         if (!UseDefaultViewFiles(cutLastElement(program))) return 0;
     }
     ConnectRequest request;
@@ -406,7 +411,7 @@ bool CMainFrame::ResolveViewFiles(std::string& viewFiles) {
     CAppletApp* a = CAppletApp::Get();
     if (!a) return false;
     std::string program;
-    if (!readServerPathOrSay(this, program, ui::MB_ICONERROR)) return false;
+    if (!readServerPathOrSay(Profile(), this, program, ui::MB_ICONERROR)) return false;
     const std::string folder = cutLastElement(program);
     const char* missing = "Error - Cannot find file %s.";
     const std::string physical = FindDefaultViewFile(folder, "Physical.def", missing);

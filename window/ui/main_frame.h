@@ -53,11 +53,9 @@ public:
     // The program's main frame, once it exists.
     static CMainFrame* Get();
 
-    // The explanation of a Windows Sockets error number for a host.
-    static std::string GetSocketErrorText(int error, const std::string& host);
     // The window title of a live connection of the type: the serial speed or the subsystem
     // name as `detail`, "Direct SCSI" for direct SCSI.
-    static std::string TitleFor(ConnectionType type, const std::string& connection, const std::string& detail);
+    std::string TitleFor(ConnectionType type, const std::string& connection, const std::string& detail) const;
 
     // The connection object after a successful scan; null when the user cancelled with a
     // connection in place, the agent refused the login or there was nothing to scan. Ends the
@@ -122,9 +120,8 @@ public:
     CCommandLink* GetLink() override;
     CSubsystemHelper& GetHelper() override;
     ConnectionType GetConnectionType() override { return m_connectionType; }
-    // The profile its application handed it (SetProfile) before it was created; a frame
-    // made without an application has the program's installed one.
-    const ProgramProfile& Profile() override;
+    // The profile its application handed it (SetProfile) before it was created.
+    const ProgramProfile& Profile() override { return OwnProfile(); }
     void SetProfile(const ProgramProfile& profile) { m_profile = &profile; }
     std::unique_ptr<CStatusDisplay> OpenStatusWindow() override;
 
@@ -236,6 +233,7 @@ private:
     // without one the program ends.
     [[nodiscard]] bool CancelConnection();
     void ExitRoutine();
+    const ProgramProfile& OwnProfile() const;
     const ProgramProfile* m_profile = nullptr;
     std::unique_ptr<CSubsystemHelper> m_helper;
     // The composer's link over the connection object it was made for.

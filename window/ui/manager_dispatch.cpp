@@ -16,7 +16,7 @@ struct CManagerDispatch::Driver {
     ole::DispatchDriver driver;
 };
 
-CManagerDispatch::CManagerDispatch() : m_driver(new Driver) {}
+CManagerDispatch::CManagerDispatch(const ProgramProfile& profile) : m_profile(profile), m_driver(new Driver) {}
 
 CManagerDispatch::~CManagerDispatch() {
     m_driver->driver.ReleaseDispatch();
@@ -25,8 +25,8 @@ CManagerDispatch::~CManagerDispatch() {
 
 bool CManagerDispatch::Acquire(ui::Window* owner, const std::string& failureText, unsigned icon) {
     std::shared_ptr<ole::Dispatch> manager;
-    if (ole::failed(ole::getActiveObjectByProgId(programProfile().managerProgId, manager)) || !manager) {
-        ui::messageBox(owner, failureText, programProfile().appTitle, ui::MB_OK | icon);
+    if (ole::failed(ole::getActiveObjectByProgId(m_profile.managerProgId, manager)) || !manager) {
+        ui::messageBox(owner, failureText, m_profile.appTitle, ui::MB_OK | icon);
         return false;
     }
     m_driver->driver.AttachDispatch(std::move(manager));

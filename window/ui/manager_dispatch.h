@@ -12,6 +12,8 @@ class Window;
 
 namespace kxwin {
 
+struct ProgramProfile;
+
 class CManagerDispatch {
 public:
     // The boxes of a manager object that cannot be found: for the view reports and the status
@@ -20,7 +22,9 @@ public:
     static constexpr const char* kAcquireFailedTextScan = "Error - Could not acquire Zelt.MGR.1 object";
     enum : int { DISPID_REPORT_STATUS = 1, DISPID_REPORT_VIEW_FILES = 2, DISPID_REPORT_VIEW_FLAGS = 3 };
 
-    CManagerDispatch();
+    // The manager's ProgID and the program's title come from the profile, which outlives the
+    // object.
+    explicit CManagerDispatch(const ProgramProfile& profile);
     ~CManagerDispatch();
     CManagerDispatch(const CManagerDispatch&) = delete;
     CManagerDispatch& operator=(const CManagerDispatch&) = delete;
@@ -36,6 +40,7 @@ public:
 
 private:
     struct Driver;
+    const ProgramProfile& m_profile;
     Driver* m_driver = nullptr;
 };
 

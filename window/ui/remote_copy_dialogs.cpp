@@ -12,6 +12,7 @@
 #include "window/ui/applet_view.h"
 #include "window/ui/ids/add_remote_copy_set_ids.h"
 #include "window/ui/ids/move_initiator_ids.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/view_updater.h"
 
@@ -23,7 +24,7 @@ using platform::iequals;
 // ---------------------------------------------------------------- shared
 
 bool AskRemoteCopyQuestion(ui::Window* owner, const std::string& firstLine) {
-    return ui::messageBox(owner, firstLine + "\n" + "Do you wish to continue?", programProfile().appTitle,
+    return ui::messageBox(owner, firstLine + "\n" + "Do you wish to continue?", CAppletApp::Get()->Profile().appTitle,
                           ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 
@@ -169,7 +170,7 @@ void CAddRemoteCopySetDlg::ResetFields() {
         ui::messageBox(this,
                        "There are no LUNs available to be used as initiators.  You will not be able to add a remote "
                        "copy set until there is a LUN available to be used as an initiator",
-                       programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+                       CAppletApp::Get()->Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
     }
     spin(kOutstanding).setRange(1, 240);
     spin(kOutstanding).setPos(240);
@@ -263,7 +264,7 @@ int CMoveInitiatorDlg::CanMoveInitiator() {
         frame->m_session->GetModel().remoteCopySets[static_cast<std::size_t>(m_remoteCopySetIndex)];
     if (text::toInt(set.Get("RC_Target_Num")) < 1) {
         ui::messageBox(nullptr, "There are no Targets available that can be used as initiators.",
-                       programProfile().appTitle, ui::MB_OK);
+                       CAppletApp::Get()->Profile().appTitle, ui::MB_OK);
         return 0;
     }
     return 1;

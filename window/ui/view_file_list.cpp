@@ -19,8 +19,11 @@ namespace {
 
 using platform::asciiLowered;
 
+// The lists fill the dialogs of the running application: its profile names the program.
+const ProgramProfile& appProfile() { return CAppletApp::Get()->Profile(); }
+
 void warn(const std::string& text) {
-    ui::messageBox(nullptr, text, programProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+    ui::messageBox(nullptr, text, appProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
 }
 
 std::string afterLastSeparator(const std::string& path) {
@@ -104,7 +107,7 @@ void CViewFileList::SelectCurrent() {
 
 int CViewFileList::Fill() {
     std::string program;
-    if (!readServerPathOrSay(nullptr, program, ui::MB_ICONWARNING)) return 0;
+    if (!readServerPathOrSay(appProfile(), nullptr, program, ui::MB_ICONWARNING)) return 0;
     const std::string folder = cutLastElement(program);
     if (!AddFiles(folder, m_kind == kPhysical ? ".phy" : ".grd", {})) return 0;
     if (!AddFiles(folder, {}, m_kind == kPhysical ? "Physical.def" : "Grid.def")) return 0;

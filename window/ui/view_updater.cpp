@@ -25,12 +25,10 @@ namespace {
 
 int toInt(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
-const ProfileFieldNames& names() { return programProfile().fields; }
-
 // The first storage set of the model with that name, case ignored.
-int findSetIn(const CSubsystemModel& model, const std::string& name) {
+int findSetIn(const CSubsystemModel& model, std::string_view setNameField, const std::string& name) {
     for (std::size_t i = 0; i < model.storageSets.size(); ++i)
-        if (iequals(model.storageSets[i].Get(names().setName), name)) return static_cast<int>(i);
+        if (iequals(model.storageSets[i].Get(setNameField), name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -60,6 +58,15 @@ int controllerState(const CControllerRecord* c) {
 }
 
 }  // namespace
+
+const ProgramProfile& CViewUpdater::Profile() const {
+    CMainFrame* frame = CMainFrame::Get();
+    if (!frame) {
+        std::fputs("a view updater used without the main frame that made it\n", stderr);
+        std::abort();
+    }
+    return frame->Profile();
+}
 
 PhysicalViewControl* CViewUpdater::PhysicalView() {
     CMainFrame* frame = CMainFrame::Get();
@@ -196,10 +203,10 @@ int CViewUpdater::GetDeviceState(CSubsystemModel* model, int deviceIndex) {
     const std::string user = firstUser(d);
     if (iequals(user, "SPARESET")) return kDeviceSpare;
     if (iequals(user, "FAILEDSET")) return kDeviceFailed;
-    if (findSetIn(*model, user) < 0) return kDeviceNormal;
-    const std::string& name = d.Get(names().deviceName);
+    if (findSetIn(*model, Profile().fields.setName, user) < 0) return kDeviceNormal;
+    const std::string& name = d.Get(Profile().fields.deviceName);
     for (const CStorageSetRecord& set : model->storageSets) {
-        if (!iequals(set.Get(names().setName), user)) continue;
+        if (!iequals(set.Get(Profile().fields.setName), user)) continue;
         for (std::size_t m = 0; m < set.ListLength("Set_Member"); ++m) {
             if (set.Entry("Set_Member", m) != name) continue;
             const std::string state = m < set.ListLength("Set_Member_State") ? set.Entry("Set_Member_State", m) : "";
@@ -231,11 +238,11 @@ int CViewUpdater::SelectVirtualDiskMembers(const std::string& unitName, CSubsyst
         if (port >= 0 && target >= 0) control->setCellSelected(deviceCell(port, target), true);
     };
     auto selectMembersOfSet = [&](const std::string& setName) {
-        const int s = findSetIn(*model, setName);
+        const int s = findSetIn(*model, Profile().fields.setName, setName);
         if (s < 0) return;
         for (const std::string& m : model->storageSets[static_cast<std::size_t>(s)].List("Set_Member")) select(m);
     };
-    const std::string& uses = model->units[static_cast<std::size_t>(unitIndex)].Get(names().unitUses);
+    const std::string& uses = model->units[static_cast<std::size_t>(unitIndex)].Get(Profile().fields.unitUses);
     int type = kSetNone, state = kStateGood;
     const int setIndex = h->GetUnitSet(*model, unitIndex, type, state);
     if (setIndex < 0) {
@@ -256,7 +263,7 @@ int CViewUpdater::SelectVirtualDiskMembers(const std::string& unitName, CSubsyst
             const CDeviceRecord& d = model->devices[i];
             for (const std::string& user : d.List("Device_UsedBy"))
                 if (user == uses) {
-                    select(d.Get(names().deviceName));
+                    select(d.Get(Profile().fields.deviceName));
                     break;
                 }
         }
@@ -275,7 +282,7 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
     const int setIndex = h->GetUnitSet(model, unitIndex, type, setState);
     if (setIndex < 0) {
         type = kSetNone;
-        const int d = h->FindDevice(model, unit.Get(names().unitUses));
+        const int d = h->FindDevice(model, unit.Get(Profile().fields.unitUses));
         if (d < 0) return -1;
         if (model.devices[static_cast<std::size_t>(d)].Get("Device_Status") == "bad") {
             ++problems;
@@ -291,7 +298,8 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
         int normalizing = 0;
         const int members = toInt(set.Get("Set_Member_Num"));
         for (int m = 0; m < members && static_cast<std::size_t>(m) < set.ListLength("Set_Member"); ++m) {
-            const int ms = findSetIn(model, set.Entry("Set_Member", static_cast<std::size_t>(m)));
+            const int ms =
+                findSetIn(model, Profile().fields.setName, set.Entry("Set_Member", static_cast<std::size_t>(m)));
             if (ms < 0) continue;
             const CStorageSetRecord& member = model.storageSets[static_cast<std::size_t>(ms)];
             const std::string& memberState = member.Get("Set_State");
@@ -374,8 +382,8 @@ void CViewUpdater::FillVirtualDiskList(CSubsystemModel* model) {
     for (std::size_t i = 0; i < model->units.size(); ++i) {
         const int index = static_cast<int>(i);
         const CUnitRecord& unit = model->units[i];
-        const std::string& uses = unit.Get(names().unitUses);
-        const std::string& usedBy = unit.Get(names().unitUsedBy);
+        const std::string& uses = unit.Get(Profile().fields.unitUses);
+        const std::string& usedBy = unit.Get(Profile().fields.unitUsedBy);
         if (uses.rfind("TAPE", 0) == 0 || usedBy.rfind("CD", 0) == 0 || h->IsAssociationMember(index)) {
             --count;
             continue;
@@ -389,7 +397,7 @@ void CViewUpdater::FillVirtualDiskList(CSubsystemModel* model) {
             ++problems;
         }
         const std::string& snapshot = unit.Get(keys::kSnapshotSource);
-        std::string name = unit.Get(names().unitName);
+        std::string name = unit.Get(Profile().fields.unitName);
         if (usedBy != "disable" || snapshot != "disable") {
             const bool rcUnit = h->IsRemoteCopySetUnit(index) != 0;
             if (rcUnit) name = "Rc" + name;
@@ -473,7 +481,7 @@ void CViewUpdater::ReportSubsystemStatus() {
 
     CAppletApp* app = CAppletApp::Get();
     if (app && app->m_startedByOle) {
-        CManagerDispatch manager;
+        CManagerDispatch manager(Profile());
         if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText, ui::MB_ICONWARNING))
             manager.ReportStatus(host, subsystem, report);
     }
@@ -481,8 +489,8 @@ void CViewUpdater::ReportSubsystemStatus() {
 }
 
 int CViewUpdater::BatteryVerdict(const CControllerRecord& c) const {
-    const std::string& charge = c.Get(programProfile().fields.batteryCharge);
-    const std::string& warning = c.Get(programProfile().fields.batteryWarning);
+    const std::string& charge = c.Get(Profile().fields.batteryCharge);
+    const std::string& warning = c.Get(Profile().fields.batteryWarning);
     if (iequals(charge, "FULLY CHARGED")) return kBatteryGood;
     if (charge.find("MORE THAN") != std::string::npos || charge.find("LESS THAN") != std::string::npos ||
         warning.find("WARNING") != std::string::npos)

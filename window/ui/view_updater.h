@@ -15,6 +15,7 @@ class PhysicalViewControl;
 namespace kxwin {
 
 class CAppletView;
+struct ProgramProfile;
 
 // Device state codes of a cell (0x10000 | code) and of the device pages.
 enum DeviceStateCode : int {
@@ -73,6 +74,10 @@ public:
 
     // 1 when the last virtual-disk fill counted a virtual disk in trouble.
     int m_attention = 0;
+
+    // The profile of the main frame whose displays it paints (an updater is made by that
+    // frame and lives for one repaint).
+    const ProgramProfile& Profile() const;
 
 protected:
     // The state of a unit by the list's rules (`listRules`: problems counted, the list's

@@ -13,6 +13,7 @@
 #include "window/ui/applet_view.h"
 #include "window/ui/ids/vd_general_ids.h"
 #include "window/ui/ids/vd_member_ids.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/remote_copy_page.h"
 #include "window/ui/view_updater.h"
@@ -39,13 +40,14 @@ CSubsystemModel* currentModel() {
     return frame && frame->m_session ? &frame->m_session->GetModel() : nullptr;
 }
 
+// The records of the running application's layouts.
 std::unique_ptr<CUnitRecord> freshUnitRecord() {
-    return std::make_unique<CUnitRecord>(*programProfile().layouts->unit);
+    return std::make_unique<CUnitRecord>(*CAppletApp::Get()->Profile().layouts->unit);
 }
 
 // The set record the pages write into: only "Set_Status" holds a value, no list holds rows.
 std::unique_ptr<CStorageSetRecord> freshSetRecord() {
-    auto record = std::make_unique<CStorageSetRecord>(*programProfile().layouts->storageSet);
+    auto record = std::make_unique<CStorageSetRecord>(*CAppletApp::Get()->Profile().layouts->storageSet);
     for (std::size_t i = 0; i < record->FieldCount(); ++i) record->SetValue(i, "");
     record->Set("Set_Status", "good");
     return record;
@@ -478,7 +480,7 @@ bool CVDmemberPage::OnInitDialog() {
     int type = kSetNone, state = kStateGood;
     const int s = helper->GetUnitSet(*model, sheet->GetUnitIndex(), type, state);
     if (s < 0) {
-        const int d = helper->FindDevice(unit->Get(programProfile().fields.unitUses));
+        const int d = helper->FindDevice(unit->Get(helper->Profile().fields.unitUses));
         if (d < 0) return finish();
         const CDeviceRecord& device = model->devices[static_cast<std::size_t>(d)];
         AddRow(0, device, imageOf(d), CSubsystemHelper::GetDisplayState(device.Get("Device_Status")));

@@ -280,7 +280,7 @@ TEST_F(AddVirtualDiskWizard, RefusalsShowTheirTextAndKeepThePage) {
     const std::string lun = thisController("Controller_Virtual_Lun");
     ASSERT_FALSE(lun.empty() || lun == "disable") << "the emulated pair offers its Brindell LUN";
     const std::string options = "Add Virtual Disk Options", devices = "Add Virtual Disk Select Devices",
-                      capacity = "Add Virtual Disk Capacity", title = programProfile().appTitle;
+                      capacity = "Add Virtual Disk Capacity", title = profile().appTitle;
     const std::string valid = "  Please enter a valid Name (i.e.D0-D199).";
     auto withOptions = [](std::function<void(Step&)> to, std::string name, std::function<void(Step&)> more = {}) {
         return [=](Step& s) {

@@ -29,9 +29,6 @@ const kxwin::ProgramProfile& AppletTest::profile() const { return kxwin::kxr59Pr
 std::unique_ptr<kxwin::CAppletApp> AppletTest::makeApp() const { return std::make_unique<kxwin::CKxr59App>(); }
 
 void AppletTest::SetUp() {
-    // The program's profile, as its application object installs it, before the server key is
-    // written.
-    kxwin::setProgramProfile(profile());
     pair = std::make_shared<kxsim::ControllerPair>(baseSubsystem());
     platform::ui::Transcript::clear();
     makeInstallFolder();
@@ -56,7 +53,7 @@ void AppletTest::TearDown() {
 void AppletTest::registerServerPath(const std::string& path) {
     using namespace platform::registry;
     Key key;
-    ASSERT_EQ(Key::create(Root::classesRoot, kxwin::serverKeyPath(), key), kRegistryOk);
+    ASSERT_EQ(Key::create(Root::classesRoot, kxwin::serverKeyPath(profile()), key), kRegistryOk);
     ASSERT_EQ(key.writeString("", path), kRegistryOk);
 }
 

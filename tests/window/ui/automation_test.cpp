@@ -94,7 +94,7 @@ TEST_F(Automation, AMissingServerKeyIsReportedAndNothingMoreHappens) {
     kxwin::CAppletDoc* doc = open();
     platform::registry::Key root;
     ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::classesRoot, "", root), 0);
-    ASSERT_EQ(root.deleteSubkeyTree(kxwin::programProfile().progId), 0);
+    ASSERT_EQ(root.deleteSubkeyTree(profile().progId), 0);
 
     doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "", 0, 0, 0, 2);
     user.box(ui::IDOK, "Registry does not contain key QuillaneWindow.KXR59V85.1");

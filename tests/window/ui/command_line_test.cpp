@@ -39,13 +39,12 @@ const Case kCases[] = {
 };
 
 TEST(CommandLine, ParsesTheTwoOptionsAndRefusesTheRestWithItsBox) {
-    kxwin::setProgramProfile(kxwin::kxr59Profile());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         ui::Transcript::clear();
         kxtest::TestUser user;
         if (c.box) user.box(ui::IDOK, c.box);
-        CCmdLineParam p;
+        CCmdLineParam p(kxwin::kxr59Profile());
         EXPECT_EQ(p.Parse(c.line), c.result);
         if (c.result == 0) {
             EXPECT_EQ(p.m_operation, c.operation);

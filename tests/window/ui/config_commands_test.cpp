@@ -298,7 +298,7 @@ TEST_F(ConfigCommands, SaveTakesPartitionNumbersFromTheSetsPartitionList) {
     d4->Set("Unit_Partition_Number", "9");
     const std::string text = fileText(save("partitions.cfg"));
     EXPECT_EQ(d4->Get("Unit_Partition_Number"), number);
-    auto read = CConfigFile::Read(text, *programProfile().layouts);
+    auto read = CConfigFile::Read(text, *profile().layouts);
     ASSERT_TRUE(read.model);
     for (const auto& u : read.model->units) {
         if (u.Get("Unit_Name_Start") == "D4") {
@@ -363,7 +363,7 @@ TEST_F(LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
     ASSERT_EQ(scanned.units.size(), pair->snapshot().units.size());
     ASSERT_GT(scanned.units.size(), 200u);
     const std::string text = fileText(path);
-    const ModelLayouts& layouts = *programProfile().layouts;
+    const ModelLayouts& layouts = *profile().layouts;
     EXPECT_EQ(kxtest::listsOffTheirCounts(text, layouts), "");
     for (const char* zero : {"Set_Name_Start\r\nSPARESET\r\n", "Set_Name_Start\r\nFAILEDSET\r\n"}) {
         const std::size_t at = text.find(zero);

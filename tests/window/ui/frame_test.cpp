@@ -181,10 +181,11 @@ TEST(SubsystemText, TheNameIsCutAtTheFirstCommaOrColon) {
 }
 
 TEST_F(MainWindow, SocketErrorTextsNameTheHostOrAreEmpty) {
-    const std::string refused = CMainFrame::GetSocketErrorText(10061, "srv1");
+    const kxwin::SocketErrorTexts& texts = profile().socketErrors;
+    const std::string refused = kxwin::SocketErrorText(texts, 10061, "srv1");
     EXPECT_EQ(refused, "TCP Error: 10061 - WSAECONNREFUSED.  \n\nConnection refused by 'srv1'.  Agent may be inactive.");
-    EXPECT_EQ(CMainFrame::GetSocketErrorText(10009, "srv1"), "TCP Error: 10009 - WSAEBADF.");
-    EXPECT_EQ(CMainFrame::GetSocketErrorText(10005, "srv1"), "");
+    EXPECT_EQ(kxwin::SocketErrorText(texts, 10009, "srv1"), "TCP Error: 10009 - WSAEBADF.");
+    EXPECT_EQ(kxwin::SocketErrorText(texts, 10005, "srv1"), "");
 }
 
 TEST_F(MainWindow, ModifyAccessAsksForThePasswordWithTheSecurityCheck) {

@@ -50,7 +50,6 @@ protected:
         pair = std::make_shared<kxsim::ControllerPair>(s);
 
         // The program's folder with its view files, registered under the program's ProgID.
-        kxwin::setProgramProfile(toy::toyProfile());
         const std::string folder = kxtest::scratchFolder("inst") + "/bin";
         std::filesystem::create_directories(folder);
         programPath = folder + "/Toyvane";
@@ -58,7 +57,7 @@ protected:
         for (const char* view : {"Physical.def", "Grid.def"})
             std::ofstream(folder + "/" + view, std::ios::binary) << std::string(48, ' ') << view << std::string(20, '\0');
         platform::registry::Key key;
-        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::classesRoot, kxwin::serverKeyPath(), key),
+        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::classesRoot, kxwin::serverKeyPath(toy::toyProfile()), key),
                   platform::registry::kRegistryOk);
         ASSERT_EQ(key.writeString("", programPath), platform::registry::kRegistryOk);
     }
