@@ -166,7 +166,7 @@ bool CGenralPage::CheckTimeAndDate() {
     return Refuse(kxm_general_ids::IDC_TIME,
                   "Time or Date fields improperly formatted:\n  hh:mm:ss\n  dd-mmm-yyyy\nAll indicated fields must have a "
                   "value.",
-                  kxwin::CAppletApp::Get()->Profile().appTitle);
+                  kxwin::CAppletApp::RunningProfile().appTitle);
 }
 
 bool CGenralPage::Refuse(int id, const std::string& text, const std::string& title) {

@@ -1,6 +1,8 @@
 #include "window/ui/applet_app.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/base/paths.h"
@@ -71,6 +73,15 @@ CAppletApp::~CAppletApp() {
 }
 
 CAppletApp* CAppletApp::Get() { return g_applet; }
+
+const ProgramProfile& CAppletApp::RunningProfile() {
+    if (!g_applet) {
+        // Dialogs and sheets run inside an application, which exists before any of them.
+        std::fputs("a dialog or sheet used without a running application\n", stderr);
+        std::abort();
+    }
+    return g_applet->Profile();
+}
 
 CMainFrame* CAppletApp::MainFrame() const { return dynamic_cast<CMainFrame*>(ui::mainWindow()); }
 

@@ -29,6 +29,8 @@ public:
     ~CAppletApp() override;
     // The running application, or null.
     static CAppletApp* Get();
+    // The running application's profile, for dialogs and sheets that have no frame of their own.
+    static const ProgramProfile& RunningProfile();
 
     bool InitInstance() override;
     int ExitInstance() override;

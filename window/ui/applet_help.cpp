@@ -15,12 +15,12 @@ namespace {
 // The look-up object finds them along the search path; without a main frame, its fallbacks:
 // the files the running application's profile names.
 std::string generalHelpPath() {
-    std::string path = "..\\" + CAppletApp::Get()->Profile().generalHelpFile;
+    std::string path = "..\\" + CAppletApp::RunningProfile().generalHelpFile;
     if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetGeneralHelpPath(path);
     return path;
 }
 std::string windowHelpPath() {
-    std::string path = "..\\" + CAppletApp::Get()->Profile().windowHelpFile;
+    std::string path = "..\\" + CAppletApp::RunningProfile().windowHelpFile;
     if (CMainFrame* frame = CMainFrame::Get()) frame->GetHelper().GetWindowHelpPath(path);
     return path;
 }

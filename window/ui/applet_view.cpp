@@ -45,11 +45,11 @@ void loadImages(ui::Window* owner, ui::ImageList& small, ui::ImageList& large, s
     for (const Pair& p : pairs) {
         if (small.addBitmap(p.small) < 0) {
             std::snprintf(text, sizeof text, smallText, p.small);
-            ui::messageBox(owner, text, CAppletApp::Get()->Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+            ui::messageBox(owner, text, CAppletApp::RunningProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
         }
         if (large.addBitmap(p.large) < 0) {
             std::snprintf(text, sizeof text, largeText, p.large);
-            ui::messageBox(owner, text, CAppletApp::Get()->Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+            ui::messageBox(owner, text, CAppletApp::RunningProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
         }
     }
 }

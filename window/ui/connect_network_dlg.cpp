@@ -33,7 +33,7 @@ void CConnectNetworkDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.radio(connect_network_ids::IDC_DEFAULT_PHYSICAL, m_defaultView);
 }
 
-const ProgramProfile& CConnectNetworkDlg::Profile() const { return CAppletApp::Get()->Profile(); }
+const ProgramProfile& CConnectNetworkDlg::Profile() const { return CAppletApp::RunningProfile(); }
 
 void CConnectNetworkDlg::OnHostChanged() { enableItem(ui::IDOK, false); }
 

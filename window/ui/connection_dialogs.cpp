@@ -51,7 +51,7 @@ bool CScsiSetupDlg::OnInitDialog() {
     {
         // The program's starting room for the device-name query, and only the devices it
         // serves: the dialog runs under the application, whose profile says both.
-        const ProgramProfile& profile = CAppletApp::Get()->Profile();
+        const ProgramProfile& profile = CAppletApp::RunningProfile();
         CScsiDevice device;
         std::vector<ScsiDeviceEntry> found;
         device.EnumerateDevices(found, profile.buffers.scsiDeviceNames);

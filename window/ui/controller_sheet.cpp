@@ -21,7 +21,7 @@ using platform::iequals;
 namespace {
 
 // The sheet and its pages edit records of the running application's layouts.
-const ModelLayouts& layouts() { return *CAppletApp::Get()->Profile().layouts; }
+const ModelLayouts& layouts() { return *CAppletApp::RunningProfile().layouts; }
 
 CControllerRecord freshController() { return CControllerRecord(*layouts().controller); }
 CHostConnectionRecord freshHostConnection() { return CHostConnectionRecord(*layouts().hostConnection); }

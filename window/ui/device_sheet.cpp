@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kUnknownDevice = "Unknown device.";
 
 // A record of the running application's device layout.
-CDeviceRecord freshRecord() { return CDeviceRecord(*CAppletApp::Get()->Profile().layouts->device); }
+CDeviceRecord freshRecord() { return CDeviceRecord(*CAppletApp::RunningProfile().layouts->device); }
 
 CAppletView* appletView() {
     CMainFrame* frame = CMainFrame::Get();

@@ -24,7 +24,7 @@ using platform::iequals;
 // ---------------------------------------------------------------- shared
 
 bool AskRemoteCopyQuestion(ui::Window* owner, const std::string& firstLine) {
-    return ui::messageBox(owner, firstLine + "\n" + "Do you wish to continue?", CAppletApp::Get()->Profile().appTitle,
+    return ui::messageBox(owner, firstLine + "\n" + "Do you wish to continue?", CAppletApp::RunningProfile().appTitle,
                           ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 
@@ -170,7 +170,7 @@ void CAddRemoteCopySetDlg::ResetFields() {
         ui::messageBox(this,
                        "There are no LUNs available to be used as initiators.  You will not be able to add a remote "
                        "copy set until there is a LUN available to be used as an initiator",
-                       CAppletApp::Get()->Profile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
+                       CAppletApp::RunningProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);
     }
     spin(kOutstanding).setRange(1, 240);
     spin(kOutstanding).setPos(240);
@@ -264,7 +264,7 @@ int CMoveInitiatorDlg::CanMoveInitiator() {
         frame->m_session->GetModel().remoteCopySets[static_cast<std::size_t>(m_remoteCopySetIndex)];
     if (text::toInt(set.Get("RC_Target_Num")) < 1) {
         ui::messageBox(nullptr, "There are no Targets available that can be used as initiators.",
-                       CAppletApp::Get()->Profile().appTitle, ui::MB_OK);
+                       CAppletApp::RunningProfile().appTitle, ui::MB_OK);
         return 0;
     }
     return 1;

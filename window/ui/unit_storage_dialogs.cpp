@@ -83,7 +83,7 @@ int CUnitStorageDlg::CanAddSelection() {
         return 1;
     }
     if (entry->kind == m_selectionKind) return 1;
-    ui::messageBox(this, m_mixedKinds, CAppletApp::Get()->Profile().appTitle, ui::MB_OK);
+    ui::messageBox(this, m_mixedKinds, CAppletApp::RunningProfile().appTitle, ui::MB_OK);
     return 0;
 }
 
@@ -463,7 +463,7 @@ int CCreateSnapshotDlg::CheckSamePort() {
     ui::messageBox(this,
                    "Both the LUN being snapshotted and the LUN becoming the snapshot must be \n"
                    "on the same port.  That is, both LUN Id's must either be D0 to D99 or both must be D100 to D199",
-                   CAppletApp::Get()->Profile().appTitle, ui::MB_OK);
+                   CAppletApp::RunningProfile().appTitle, ui::MB_OK);
     return 0;
 }
 

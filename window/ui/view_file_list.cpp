@@ -20,7 +20,7 @@ namespace {
 using platform::asciiLowered;
 
 // The lists fill the dialogs of the running application: its profile names the program.
-const ProgramProfile& appProfile() { return CAppletApp::Get()->Profile(); }
+const ProgramProfile& appProfile() { return CAppletApp::RunningProfile(); }
 
 void warn(const std::string& text) {
     ui::messageBox(nullptr, text, appProfile().appTitle, ui::MB_OK | ui::MB_ICONWARNING);

@@ -42,12 +42,12 @@ CSubsystemModel* currentModel() {
 
 // The records of the running application's layouts.
 std::unique_ptr<CUnitRecord> freshUnitRecord() {
-    return std::make_unique<CUnitRecord>(*CAppletApp::Get()->Profile().layouts->unit);
+    return std::make_unique<CUnitRecord>(*CAppletApp::RunningProfile().layouts->unit);
 }
 
 // The set record the pages write into: only "Set_Status" holds a value, no list holds rows.
 std::unique_ptr<CStorageSetRecord> freshSetRecord() {
-    auto record = std::make_unique<CStorageSetRecord>(*CAppletApp::Get()->Profile().layouts->storageSet);
+    auto record = std::make_unique<CStorageSetRecord>(*CAppletApp::RunningProfile().layouts->storageSet);
     for (std::size_t i = 0; i < record->FieldCount(); ++i) record->SetValue(i, "");
     record->Set("Set_Status", "good");
     return record;
