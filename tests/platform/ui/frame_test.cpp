@@ -23,6 +23,8 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr int kRefresh = 32795, kRestart = 32851, kBoth = 32853, kLegend = 32810, kNoHandler = 32812;
+// Enabled by an update handler, but no handler runs it.
+constexpr int kUpdateOnly = 32813;
 
 void registerResources() {
     ui::Menu menu;
@@ -90,6 +92,7 @@ public:
         onCommand(kRestart, &TestFrame::OnRestart);
         onUpdateCommand(kBoth, &TestFrame::OnUpdateBoth);
         onCommand(kBoth, &TestFrame::OnRestartBoth);
+        onUpdateCommand(kUpdateOnly, [](ui::CommandUpdate& u) { u.enable(true); });
         onMessage(ui::WM_USER + 1, &TestFrame::OnSetup);
     }
     StatusBarWithIcons status;
@@ -194,6 +197,8 @@ TEST_F(FrameTest, TheTemplateMakesDocumentFrameAndViewAndRoutesCommands) {
 
     EXPECT_EQ(frame->userCommand(kBoth).error, "command 32853 is disabled");
     EXPECT_EQ(frame->userCommand(kNoHandler).error, "command 32812 is disabled");
+    // A choice that runs nothing is no success of the user's.
+    EXPECT_EQ(frame->userCommand(kUpdateOnly).error, "command 32813 runs nothing");
     frame->dual = true;
     const std::string menu = frame->menuPicture();
     EXPECT_NE(menu.find("32853 \"Restart &Both\"\n"), std::string::npos) << menu;
