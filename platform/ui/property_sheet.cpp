@@ -275,7 +275,8 @@ bool PropertySheet::OnNotify(Notification& n) {
     case ID_WIZBACK: wizardMove(false); return true;
     case ID_WIZNEXT: wizardMove(true); return true;
     case ID_WIZFINISH: wizardFinish(); return true;
-    case IDHELP: userHelp(); return true;
+    // Help always answers: the click has nothing to report.
+    case IDHELP: static_cast<void>(userHelp()); return true;
     default: return false;
     }
 }

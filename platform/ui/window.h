@@ -77,7 +77,7 @@ private:
 };
 
 // The outcome of something a user did: empty error means it was done.
-struct UserResult {
+struct [[nodiscard]] UserResult {
     std::string error;
     explicit operator bool() const { return error.empty(); }
     static UserResult ok() { return {}; }

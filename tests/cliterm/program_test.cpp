@@ -184,7 +184,7 @@ TEST_F(QuenwickProgram, CancelInConnectSerialEndsTheProgramEvenWithAConnection) 
     enter("sho this");
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).check(kxwin::connection_selection_ids::IDC_SERIAL).ok();
     user.dialog(quenwick::IDD_CONNECT_SERIAL).cancel();
-    EXPECT_EQ(kxtest::exitCodeOf([&] { qframe()->userCommand(ui::ID_FILE_NEW); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(qframe()->userCommand(ui::ID_FILE_NEW)); }), 0);
 }
 
 // Detect lists every subsystem the agent names, whatever its model; a host without an

@@ -216,7 +216,7 @@ protected:
     virtual std::pair<std::string, std::string> FailedScanReportNames() const;
     // The default view-definition file `name` in the program's folder; empty after a box
     // whose text is `missingFormat` with the name for "%s".
-    std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
+    [[nodiscard]] std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
 
 private:
     // Registers the storage commands, their update rules and the palette messages.

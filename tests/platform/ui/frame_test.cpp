@@ -241,7 +241,7 @@ TEST_F(FrameTest, MenuPromptsInTheMessagePaneAndToolTips) {
 TEST_F(FrameTest, AProgramEndsFromDeepInsideAHandlerAndTheTestGoesOn) {
     frame->dual = true;
     user.dialog(100).ok();
-    const int code = kxtest::exitCodeOf([&] { frame->userCommand(kBoth); });
+    const int code = kxtest::exitCodeOf([&] { EXPECT_TRUE(frame->userCommand(kBoth)); });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(ui::Desktop::modalStack().empty());
     // The frame still answers afterwards.
@@ -249,7 +249,7 @@ TEST_F(FrameTest, AProgramEndsFromDeepInsideAHandlerAndTheTestGoesOn) {
 }
 
 TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgramWithCodeZero) {
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame->userClose(); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame->userClose()); }), 0);
 }
 
 TEST_F(FrameTest, A200SecondCountdownRunsInMillisecondsOnTheTestClock) {

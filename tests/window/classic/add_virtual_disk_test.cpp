@@ -786,7 +786,7 @@ TEST_F(KxbWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
     Step& step = wizard().click(kJbod).next().then(choose({"DISK50100"})).next().next();
     finishAs(step, "D20");
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), kxwin::kExitError);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK)); }), kxwin::kExitError);
     EXPECT_TRUE(user.done()) << user.pending();
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
 }

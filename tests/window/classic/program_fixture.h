@@ -96,7 +96,7 @@ protected:
         givePassword();
         user.box(ui::IDYES, "Deleting device DISK50100, continue?");
         user.box(ui::IDOK, "refused");
-        EXPECT_EQ(exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); }), -1000);
+        EXPECT_EQ(exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_DELETE)); }), -1000);
         EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
         EXPECT_EQ(boxes().back().title, "Delete Device");
         const auto r = sent();

@@ -186,7 +186,7 @@ TEST_F(Kxb59Program, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndTheProgramGoesOn
     user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDYES, "Deleting device DISK50000, continue?");
     user.box(ui::IDOK, "refused");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); }), -1000);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_DELETE)); }), -1000);
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
     const auto r = sent();
     ASSERT_GE(r.size(), 3u) << ::testing::PrintToString(r);

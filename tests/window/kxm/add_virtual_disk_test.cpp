@@ -340,7 +340,7 @@ TEST_F(KxmWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
     agent.dropOnCommand = "initialize disk50100 nosave_configuration";
     wizard().click(kJbod).next().then(choose({"DISK50100"})).next().next().next().finish();
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), kxwin::kExitError);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK)); }), kxwin::kExitError);
     EXPECT_TRUE(user.done()) << user.pending();
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
 }

@@ -189,7 +189,7 @@ TEST_F(KxmProgram, AfterARefusedLoginNoCommandReachesTheMissingConnection) {
                         kxwin::ID_CONTROLLER_SOFTWARE, kxwin::ID_LOCATE, kxwin::ID_SECURITY_MAKE_CHANGES,
                         kxwin::ID_CONFIG_SAVE, kxwin::ID_CONFIG_LOAD, kxwin::ID_CONFIG_OPEN}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(command); }), -1000);
+        EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(command)); }), -1000);
     }
     EXPECT_EQ(boxes().size(), boxesBefore) << ui::Transcript::text();
     EXPECT_EQ(agent.requests().size(), requestsBefore);

@@ -214,7 +214,7 @@ TEST_F(Kxm59Wizard, LosingTheAgentWhileCreatingEndsTheProgramWithTheErrorCode) {
     agent.dropOnCommand = "initialize disk10200 nosave_configuration";
     wizard().click(kJbod).next().then(choose({"DISK10200"})).next().next().next().finish();
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK); }), kxwin::kExitError);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_ADD_VIRTUAL_DISK)); }), kxwin::kExitError);
     EXPECT_TRUE(user.done()) << user.pending();
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Lost Communication with Agent");
 }

@@ -204,7 +204,7 @@ TEST_F(Kxm59ControllerSheet, OpeningATargetListOffersOnlyTheIdsNoOtherRowHolds) 
         .page(2)
         .select(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4, "")
         .then([](ui::Dialog& d) {
-            d.combo(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4).userSelectText("");
+            EXPECT_TRUE(d.combo(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4).userSelectText(""));
             ui::ComboBox& list = d.combo(kxm59::kxm_host_port_ids::IDC_P2_TARGET_FIRST + 4);
             std::vector<std::string> items;
             for (int i = 0; i < list.count(); ++i) items.push_back(list.itemText(i));

@@ -215,7 +215,7 @@ TEST_F(Kxm59ProgramOnTheAgent, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndThePro
     user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     user.box(ui::IDYES, "Deleting device " + name + ", continue?");
     user.box(ui::IDOK, "refused");
-    int code = kxtest::exitCodeOf([&] { frame()->userCommand(kxwin::ID_DEVICE_DELETE); });
+    int code = kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_DELETE)); });
     EXPECT_EQ(code, -1000);  // still running
     const auto r = sent();
     ASSERT_FALSE(r.empty());

@@ -191,7 +191,9 @@ TEST_F(Kxr38Program, HelpOpensTheProgramsOwnHelpFile) {
         ui::ListView& list = d.listView(kxwin::CAvdSelectDevices::kAvailableList);
         for (const char* name : {"DISK20100", "DISK50100"})
             for (int r = 0; r < list.itemCount(); ++r)
-                if (list.itemText(r, 0) == name) list.userClick(r);
+                if (list.itemText(r, 0) == name) {
+                    EXPECT_TRUE(list.userClick(r));
+                }
     };
     user.dialog("Add Virtual Disk")
         .help()
@@ -306,7 +308,7 @@ TEST_F(Kxr38Program, EachSheetAndDialogOpensItsContextOfTheProgramsHelpFile) {
              user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
              return user.dialog(303);
          },
-         [&] { frame()->userCommand(kxwin::ID_CONFIG_LOAD); }, 303},
+         [&] { EXPECT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD)); }, 303},
         {"Change View Selection", [&]() -> auto& { return user.dialog(229); },
          [] {
              kxwin::CChangeViewDlg d;

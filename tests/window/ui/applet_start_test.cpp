@@ -245,7 +245,7 @@ TEST_F(AppletTest, NewThenCancelKeepsTheConnectionAndTheTitle) {
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).click(kxwin::connection_selection_ids::IDC_SERIAL).ok();
     user.dialog(kxwin::IDD_CONNECT_SERIAL).cancel();
     pump();
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ui::ID_FILE_NEW); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(ui::ID_FILE_NEW)); }), 0);
 }
 
 }  // namespace

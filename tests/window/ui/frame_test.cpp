@@ -113,12 +113,12 @@ TEST_F(MainWindow, TheToolBarCommandHidesAndShowsTheToolBar) {
 
 TEST_F(MainWindow, CloseAndClosingTheWindowEndTheProgram) {
     startNamed();
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ui::ID_APP_EXIT); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(ui::ID_APP_EXIT)); }), 0);
 }
 
 TEST_F(MainWindow, ClosingTheWindowEndsTheProgram) {
     startNamed();
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userClose(); }), 0);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userClose()); }), 0);
 }
 
 TEST_F(MainWindow, HelpOpensTheHelpFilesOfTheInstallFolder) {
@@ -151,10 +151,10 @@ TEST_F(MainWindow, TheLegendShowsTheViewsIconsAndIsMadeOnce) {
     EXPECT_EQ(view->m_legend.label(legend_ids::IDC_BATTERY_FAILED).iconList(), &view->m_environmentIcons);
     EXPECT_EQ(view->m_legend.label(legend_ids::IDC_BATTERY_FAILED).iconIndex(), 8);
     EXPECT_EQ(view->m_environmentIcons.source(8), "bitmap 228");
-    view->m_legend.userHelp();
+    EXPECT_TRUE(view->m_legend.userHelp());
     ASSERT_EQ(ui::Transcript::of(ui::EffectKind::Help).back().b, 304);
 
-    view->m_legend.userCancel();
+    EXPECT_TRUE(view->m_legend.userCancel());
     EXPECT_FALSE(view->m_legend.isVisible());
     ASSERT_TRUE(frame()->userCommand(ID_VIEW_LEGEND));
     EXPECT_TRUE(view->m_legend.isVisible());
@@ -211,7 +211,7 @@ TEST_F(MainWindow, LosingTheAgentEndsTheProgramAfterItsBox) {
     startNamed();
     agent.dropOnCommand = "sho this";
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");
-    EXPECT_EQ(kxtest::exitCodeOf([&] { frame()->userCommand(ID_VIEW_REFRESH); }), kxwin::kExitError);
+    EXPECT_EQ(kxtest::exitCodeOf([&] { EXPECT_TRUE(frame()->userCommand(ID_VIEW_REFRESH)); }), kxwin::kExitError);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Lost Communication with Agent");
     EXPECT_NE(boxes()[0].text.find("The Tessaly for localhost / lab, WILL NOW TERMINATE!!!"), std::string::npos);
