@@ -1,8 +1,7 @@
 #include "window/classic/classic_helper.h"
 
-#include <cstdlib>
-
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/window.h"
 #include "window/command/target_rows.h"
 #include "window/kxm59/kxm59_helper.h"
@@ -13,7 +12,8 @@ using platform::iequals;
 
 namespace {
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
+// A value the controller did not give as a whole number counts as none.
+int number(const std::string& text) { return platform::parseNumber<int>(text).value_or(0); }
 
 bool isFamily48(const kxwin::CSubsystemModel& model) {
     const kxwin::CControllerRecord* self = model.ThisController();

@@ -1,9 +1,9 @@
 #include "window/command/target_rows.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/base/ascii_text.h"
+#include "platform/base/number_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/window.h"
@@ -12,7 +12,8 @@ namespace kxwin {
 
 namespace {
 
-int number(const std::string& text) { return std::atoi(text.c_str()); }
+// A value the controller did not give as a whole number counts as none.
+int number(const std::string& text) { return platform::parseNumber<int>(text).value_or(0); }
 
 // Entry i of a list, empty past its end.
 std::string entry(const CFieldRecord& rec, std::string_view list, int i) {
