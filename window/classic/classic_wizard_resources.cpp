@@ -48,12 +48,7 @@ void confirmPage() {
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
             r(7, 7, 300, 8));
     t.groupBox(IDC_STATIC, "Characteristics", r(7, 18, 303, 180));
-    struct Value {
-        int caption;
-        const char* text;
-        int value;
-    };
-    const Value values[] = {
+    const kxwin::ValueRow values[] = {
         {IDC_STATIC, "BRTP Unit Name:", IDC_UNIT_NAME},
         {IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
         {IDC_STATIC, "Capacity:", IDC_CAPACITY},
@@ -68,12 +63,7 @@ void confirmPage() {
         {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", IDC_REPLACEMENT_POLICY},
         {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
     };
-    int y = 30;
-    for (const Value& v : values) {
-        t.label(v.caption, v.text, r(12, y, 85, 8));
-        t.label(v.value, "", r(100, y, 80, 8));
-        y += 12;
-    }
+    kxwin::AddValueRows(t, values, 30, {.x = 12, .captionWidth = 85, .step = 12});
     t.listView(IDC_MEMBER_LIST, r(185, 30, 120, 160), ui::kReport);
     t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
             r(7, 204, 300, 8));

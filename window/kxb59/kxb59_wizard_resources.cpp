@@ -55,12 +55,7 @@ void confirmPage() {
     DialogTemplate t(IDD_AVD_KXB_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 240));
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
             r(7, 7, 300, 8));
-    struct Value {
-        int caption;
-        const char* text;
-        int value;
-    };
-    const Value values[] = {
+    const kxwin::ValueRow values[] = {
         {IDC_STATIC, "Virtual disk name:", IDC_NAME},
         {IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
         {IDC_STATIC, "Capacity:", IDC_CAPACITY},
@@ -79,12 +74,7 @@ void confirmPage() {
         {IDC_READ_SOURCE_LABEL, "Read source:", IDC_READ_SOURCE},
         {IDC_COPY_SPEED_LABEL, "Copy speed:", IDC_COPY_SPEED},
     };
-    int y = 20;
-    for (const Value& v : values) {
-        t.label(v.caption, v.text, r(7, y, 90, 8));
-        t.label(v.value, "", r(100, y, 80, 8));
-        y += 10;
-    }
+    kxwin::AddValueRows(t, values, 20);
     t.listView(C::kMembers, r(190, 20, 120, 160), ui::kReport);
     t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
             r(7, 225, 300, 8));

@@ -53,12 +53,7 @@ void confirmPage() {
     DialogTemplate t(kxm59::IDD_AVD_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 200));
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
             r(7, 7, 300, 8));
-    struct Value {
-        int caption;
-        const char* text;
-        int value;
-    };
-    const Value values[] = {
+    const kxwin::ValueRow values[] = {
         {IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
         {IDC_STATIC, "Host SCSI target ID:", IDC_TARGET_ID},
         {IDC_STATIC, "Logical unit number:", IDC_LUN},
@@ -74,12 +69,7 @@ void confirmPage() {
         {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
         {IDC_STATIC, "Member devices:", IDC_MEMBER_COUNT},
     };
-    int y = 20;
-    for (const Value& v : values) {
-        t.label(v.caption, v.text, r(7, y, 90, 8));
-        t.label(v.value, "", r(100, y, 80, 8));
-        y += 10;
-    }
+    kxwin::AddValueRows(t, values, 20);
     t.listView(IDC_MEMBER_LIST, r(190, 20, 120, 140), ui::kReport);
     t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
             r(7, 185, 300, 8));

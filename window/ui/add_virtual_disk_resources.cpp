@@ -116,12 +116,7 @@ void confirmPage() {
     DialogTemplate t(IDD_AVD_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 230));
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
             r(7, 7, 300, 8));
-    struct Value {
-        int caption;
-        const char* text;
-        int value;
-    };
-    const Value values[] = {
+    const ValueRow values[] = {
         {IDC_STATIC, "RAID level:", IDC_RAID_LEVEL},
         {IDC_STATIC, "Capacity:", IDC_CAPACITY},
         {IDC_STATIC, "Save configuration:", IDC_SAVE_CONFIGURATION},
@@ -138,12 +133,7 @@ void confirmPage() {
         {IDC_COPY_SPEED_LABEL, "Copy speed:", IDC_COPY_SPEED},
         {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
     };
-    int y = 20;
-    for (const Value& v : values) {
-        t.label(v.caption, v.text, r(7, y, 90, 8));
-        t.label(v.value, "", r(100, y, 80, 8));
-        y += 10;
-    }
+    const int y = AddValueRows(t, values, 20);
     t.label(IDC_STATIC, "Lun ID Alias", r(7, y, 90, 8));
     t.label(IDC_HOST_ACCESS, "NONE", r(100, y, 80, 8));
     t.label(IDC_PATH_LABEL, "Preferred Path", r(190, 20, 60, 8));

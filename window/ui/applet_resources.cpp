@@ -348,4 +348,14 @@ void registerSharedResources(const ProgramProfile& profile) {
     CExpandUnitDlg::RegisterResources();
 }
 
+int AddValueRows(platform::ui::DialogTemplate& t, std::span<const ValueRow> rows, int y,
+                 const ValueRowLayout& layout) {
+    for (const ValueRow& row : rows) {
+        t.label(row.caption, row.text, platform::ui::Rect::xywh(layout.x, y, layout.captionWidth, 8));
+        t.label(row.value, "", platform::ui::Rect::xywh(layout.valueX, y, layout.valueWidth, 8));
+        y += layout.step;
+    }
+    return y;
+}
+
 }  // namespace kxwin

@@ -2,6 +2,12 @@
 // share, registered with the window system by number.
 #pragma once
 
+#include <span>
+
+namespace platform::ui {
+class DialogTemplate;
+}
+
 namespace kxwin {
 
 // Resource numbers the program's classes name.
@@ -100,5 +106,22 @@ void registerSharedResources(const ProgramProfile& profile);
 // The device sheet's General page (8554) as every program has it, for a program whose family
 // template replaced it.
 void registerDeviceGeneralDialog();
+
+// One row of a wizard's confirmation page: a caption and beside it the value the page fills in.
+struct ValueRow {
+    int caption;
+    const char* text;
+    int value;
+};
+struct ValueRowLayout {
+    int x = 7;
+    int captionWidth = 90;
+    int valueX = 100;
+    int valueWidth = 80;
+    int step = 10;
+};
+// Lays the rows out one below the other from y; answers the y below the last.
+int AddValueRows(platform::ui::DialogTemplate& t, std::span<const ValueRow> rows, int y,
+                 const ValueRowLayout& layout = {});
 
 }  // namespace kxwin
