@@ -35,9 +35,12 @@ protected:
         if (other->ValidatePassword(kxtest::kPasskeyVectors[0].password, 2) != 1) return false;
         auto granted = std::make_shared<std::promise<bool>>();
         std::future<bool> answer = granted->get_future();
-        std::thread([other, granted] {
+        // The thread lets go of the session before it answers, so that the session closes here,
+        // on the test's own clock and thread, not in a detached thread after the fixture is gone.
+        std::thread([other, granted]() mutable {
             const bool held = kxwin::CSubsystemSession::LockGranted(other->ObtainAgentConfigLock());
             if (held) other->ReleaseAgentConfigLock();
+            other.reset();
             granted->set_value(held);
         }).detach();
         return answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready && answer.get();
