@@ -3,6 +3,8 @@
 // control block that second-generation (SLI-2) operation places in host memory.
 #pragma once
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 
 namespace fcadapter {
@@ -137,6 +139,23 @@ inline void putWord(std::uint8_t* p, std::size_t byteOffset, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+// The ring indices in host memory change under the running adapter. The driver reads an index
+// with acquire and writes one with release, so that the ring entries behind an index are seen
+// whole, as the bus's write ordering guarantees on the machine itself.
+inline std::uint32_t getSharedWord(const std::uint8_t* p, std::size_t byteOffset) {
+    auto* word = const_cast<std::uint8_t*>(p + byteOffset);
+    if (reinterpret_cast<std::uintptr_t>(word) % alignof(std::uint32_t) != 0) return getWord(p, byteOffset);
+    const std::uint32_t v = std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(word)).load(std::memory_order_acquire);
+    if constexpr (std::endian::native == std::endian::little) return v;
+    return (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+}
+inline void putSharedWord(std::uint8_t* p, std::size_t byteOffset, std::uint32_t v) {
+    std::uint8_t* word = p + byteOffset;
+    if (reinterpret_cast<std::uintptr_t>(word) % alignof(std::uint32_t) != 0) return putWord(p, byteOffset, v);
+    if constexpr (std::endian::native != std::endian::little)
+        v = (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+    std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(word)).store(v, std::memory_order_release);
 }
 inline std::uint16_t mailboxStatus(const std::uint8_t* mb) {
     return static_cast<std::uint16_t>(mb[2] | mb[3] << 8);

@@ -126,12 +126,12 @@ void processRing(AdapterRecord& r, std::uint32_t ring) {
     if (ring >= r.rt.ringCount || !r.rt.sliArea) return;
     RingState& g = r.rt.rings[ring];
     for (std::uint32_t guard = 0; guard < 4 * kRing0Entries; ++guard) {
-        const std::uint32_t put = getWord(r.rt.sliArea, kSliAdapterIndices + 8 * ring + 4);
+        const std::uint32_t put = getSharedWord(r.rt.sliArea, kSliAdapterIndices + 8 * ring + 4);
         if (put >= g.responseEntries || g.responseGet == put) break;
         std::uint32_t w[8];
         for (std::size_t i = 0; i < 8; ++i) w[i] = getWord(g.responses + kIocbSize * g.responseGet, 4 * i);
         g.responseGet = (g.responseGet + 1) % g.responseEntries;
-        putWord(r.rt.sliArea, kSliHostIndices + 8 * ring + 4, g.responseGet);
+        putSharedWord(r.rt.sliArea, kSliHostIndices + 8 * ring + 4, g.responseGet);
         dispatchResponse(r, w);
     }
     if (g.waitingHead && (r.rt.flags & kFlagLinkUpDiscovered)) placeWaiting(r, ring);

@@ -98,13 +98,13 @@ RequestContext* namedRequest(void* extension, AdapterRecord& r, sp::Srb* srb) {
 
 bool tryPlace(AdapterRecord& r, RequestContext* c, std::uint32_t ring) {
     RingState& g = r.rt.rings[ring];
-    const std::uint32_t get = getWord(r.rt.sliArea, kSliAdapterIndices + 8 * ring);
+    const std::uint32_t get = getSharedWord(r.rt.sliArea, kSliAdapterIndices + 8 * ring);
     const std::uint32_t room = (get + g.commandEntries - g.commandPut - 1) % g.commandEntries;
     if (get >= g.commandEntries || room < c->iocbCount) return false;
     for (std::uint32_t i = 0; i < c->iocbCount; ++i) {
         std::memcpy(g.commands + kIocbSize * g.commandPut, c->iocb[i], kIocbSize);
         g.commandPut = (g.commandPut + 1) % g.commandEntries;
-        putWord(r.rt.sliArea, kSliHostIndices + 8 * ring, g.commandPut);
+        putSharedWord(r.rt.sliArea, kSliHostIndices + 8 * ring, g.commandPut);
     }
     c->state = kCtxOnRing;
     ringBell(r, ring);

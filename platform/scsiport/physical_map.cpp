@@ -1,5 +1,6 @@
 #include "platform/scsiport/physical_map.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace platform::scsiport {
@@ -92,9 +93,22 @@ bool PhysicalMap::write(PhysicalAddress at, std::span<const std::uint8_t> in, co
     return true;
 }
 
+// A device's word accesses are single and ordered, as on the bus: a driver that reads an
+// index the device wrote sees the data the device wrote before it.
 std::optional<std::uint32_t> PhysicalMap::read32(PhysicalAddress at, const void* master) const {
+    std::lock_guard lk(m_);
+    std::uint8_t* p = locate(at, 4, master);
+    if (!p) {
+        ++refused_;
+        return std::nullopt;
+    }
     std::uint8_t b[4];
-    if (!read(at, b, master)) return std::nullopt;
+    if (reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint32_t) == 0) {
+        const std::uint32_t word = std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(p)).load(std::memory_order_acquire);
+        std::memcpy(b, &word, 4);
+    } else {
+        std::memcpy(b, p, 4);
+    }
     return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
@@ -102,7 +116,20 @@ std::optional<std::uint32_t> PhysicalMap::read32(PhysicalAddress at, const void*
 bool PhysicalMap::write32(PhysicalAddress at, std::uint32_t v, const void* master) {
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    return write(at, b, master);
+    std::lock_guard lk(m_);
+    std::uint8_t* p = locate(at, 4, master);
+    if (!p) {
+        ++refused_;
+        return false;
+    }
+    if (reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint32_t) == 0) {
+        std::uint32_t word;
+        std::memcpy(&word, b, 4);
+        std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(p)).store(word, std::memory_order_release);
+    } else {
+        std::memcpy(p, b, 4);
+    }
+    return true;
 }
 
 void PhysicalMap::limit(const void* master, std::vector<Window> windows) {
