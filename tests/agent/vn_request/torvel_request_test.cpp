@@ -30,7 +30,9 @@ TEST_F(TorvelRequests, UnlistedHostIsRefusedWithTheWarningAndClosed) {
     EXPECT_EQ(r->rfind("WARNING: Validation failed - Unauthorized client (", 0), 0u) << *r;
     EXPECT_NE(r->find("access level: -1); connection refused"), std::string::npos) << *r;
     EXPECT_TRUE(c.closedByAgent());
-    EXPECT_TRUE(logged("Validation failed - Unauthorized client ("));
+    // The start's probe of the port was refused too, and only the first refusal of a host is
+    // written: that may be the probe's, whose thread can still be writing it.
+    EXPECT_TRUE(kxtest::eventually([] { return logged("Validation failed - Unauthorized client ("); }));
 }
 
 TEST_F(TorvelRequests, LoginLevelsAndPasskeys) {
