@@ -25,8 +25,15 @@ void spinMicros(Micros us) {
     const Micros end = realNowMicros() + us;
     while (realNowMicros() < end) std::this_thread::yield();
 }
-RealClock g_real;
-std::atomic<Clock*> g_clock{&g_real};
+// The real clock is never destroyed: threads that live as long as the process (an agent's
+// listener, a service's signal watcher) may still read the time while the exit handlers run.
+union RealClockForever {
+    constexpr RealClockForever() : clock() {}
+    ~RealClockForever() {}
+    RealClock clock;
+};
+constinit RealClockForever g_real;
+std::atomic<Clock*> g_clock{&g_real.clock};
 }  // namespace
 
 Millis RealClock::now() const { return realNow(); }
@@ -76,6 +83,6 @@ Millis ScaledClock::realSlice(Millis ms) const {
 }
 
 Clock& clock() { return *g_clock.load(); }
-void setClock(Clock* c) { g_clock.store(c ? c : &g_real); }
+void setClock(Clock* c) { g_clock.store(c ? c : &g_real.clock); }
 
 }  // namespace platform
