@@ -171,7 +171,9 @@ TEST_F(DownloadTest, FilesThatAreRefused) {
     // A bad checksum leaves the adapter down until the utility ends.
     SetAdapterState(0, 0);
     ASSERT_EQ(load(writeFile("bad.prg", badSum)), kErrChecksum);
-    EXPECT_FALSE(a->sli2Active() && record().rt.adapterState == 1);
+    bool up = false;
+    platform::scsiport::runSerialised(extensions().at(0), [&] { up = record().rt.adapterState == 1; });
+    EXPECT_FALSE(a->sli2Active() && up);
     CloseAdapters();
     EXPECT_TRUE(runClockUntil(extensions().at(0), [](orvvlnqa::AdapterRecord& r) { return r.rt.adapterState == 1; }));
 }

@@ -84,13 +84,16 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
     EXPECT_EQ(init.request[9], 0x04);
     EXPECT_EQ(init.word(3), 0u);
 
-    EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterReady) << "discovery has ended";
-    EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagSli2Active);
-    EXPECT_FALSE(r.rt.flags & orvvlnqa::kFlagInitLinkIssued) << "taken by the link-up";
-    EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagFeatureLevel2);
+    // The adapter's timer still runs after the load: its state is read serialised with it.
+    sp::runSerialised(extensions().at(0), [&] {
+        EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterReady) << "discovery has ended";
+        EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagSli2Active);
+        EXPECT_FALSE(r.rt.flags & orvvlnqa::kFlagInitLinkIssued) << "taken by the link-up";
+        EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagFeatureLevel2);
+        EXPECT_EQ(std::string(r.rt.symbolicName), "Nerith QN4000 FV3.92A2 DV5-4.52A8 ");
+        EXPECT_EQ(r.rt.portName[0], 0x20);
+    });
     EXPECT_EQ(r.tagCount, 640u);
-    EXPECT_EQ(std::string(r.rt.symbolicName), "Nerith QN4000 FV3.92A2 DV5-4.52A8 ");
-    EXPECT_EQ(r.rt.portName[0], 0x20);
     EXPECT_TRUE(loggedValues().empty());
 }
 
@@ -207,11 +210,14 @@ TEST_F(FcDriverTest, NoLinkWithin30SecondsRunsTheAdapterWithNoTargets) {
     EXPECT_EQ(events[0].text, "The driver detected a controller error on \\Device\\ScsiPort" +
                                   std::to_string(sp::portNumberOf(extensions().at(0))) +
                                   " (unique value 0x000000ED).");
-    auto& r = record();
-    EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterReady);
-    EXPECT_EQ(r.rt.discoveryState, orvvlnqa::kDiscoveryReady);
-    EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagLinkUpDiscovered);
-    EXPECT_TRUE(std::all_of(std::begin(r.rt.slots), std::end(r.rt.slots), [](auto& s) { return s.state == 1; }));
+    // The adapter's timer still runs after the load: its state is read serialised with it.
+    sp::runSerialised(extensions().at(0), [&] {
+        auto& r = record();
+        EXPECT_EQ(r.rt.adapterState, orvvlnqa::kAdapterReady);
+        EXPECT_EQ(r.rt.discoveryState, orvvlnqa::kDiscoveryReady);
+        EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagLinkUpDiscovered);
+        EXPECT_TRUE(std::all_of(std::begin(r.rt.slots), std::end(r.rt.slots), [](auto& s) { return s.state == 1; }));
+    });
 }
 
 TEST_F(FcDriverTest, ALinkSpeedTheAdapterLacksFallsBackToAutomatic) {
@@ -310,18 +316,22 @@ TEST_F(FcDriverTest, TheDumpInstanceHasTheSmallerRecord256TagsAndOneElsContext) 
     EXPECT_EQ(commands(*a).front(), kMbRestart) << "the dump instance finds without READ_REV";
     EXPECT_EQ(sp::portNumberOf(extensions(true).at(0)), -1) << "no port of its own";
     // The link came, discovery did not end within 60 s: requests are failed at once.
-    EXPECT_TRUE(r.rt.discoveryCompletedOnce);
-    EXPECT_EQ(r.rt.linkDownTime, 60u);
+    sp::runSerialised(extensions(true).at(0), [&] {
+        EXPECT_TRUE(r.rt.discoveryCompletedOnce);
+        EXPECT_EQ(r.rt.linkDownTime, 60u);
+    });
     EXPECT_FALSE(sp::configurationOf(extensions(true).at(0))->dma64BitAddresses);
 }
 
 TEST_F(FcDriverTest, TheDumpInstanceRunsDiscoveryByHandBeforeItsFirstRequest) {
     auto a = plug();
     EXPECT_EQ(loadDump(), sp::kStatusSuccess);
-    auto& r = record(0, true);
-    EXPECT_EQ(r.rt.discoveryState, orvvlnqa::kDiscoveryReady);
-    EXPECT_EQ(r.rt.linkDownTime, 0u);
-    EXPECT_TRUE(r.rt.slots[1].flags & orvvlnqa::kSlotLoggedIn) << "the loop's first target, at 0xE8";
+    sp::runSerialised(extensions(true).at(0), [&] {
+        auto& r = record(0, true);
+        EXPECT_EQ(r.rt.discoveryState, orvvlnqa::kDiscoveryReady);
+        EXPECT_EQ(r.rt.linkDownTime, 0u);
+        EXPECT_TRUE(r.rt.slots[1].flags & orvvlnqa::kSlotLoggedIn) << "the loop's first target, at 0xE8";
+    });
 }
 
 TEST_F(FcDriverTest, AdapterControlListsTypesStopsAndRestarts) {
@@ -381,7 +391,7 @@ TEST_F(FcDriverTest, AMailboxStillOwnedByTheAdapterRefusesTheNextOne) {
     });
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, orvvlnqa::kMailboxBusy);
-    EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagMailboxBusy);
+    sp::runSerialised(ext, [&] { EXPECT_TRUE(r.rt.flags & orvvlnqa::kFlagMailboxBusy); });
     EXPECT_EQ(a->commandsSeen().back(), kMbReadLinkStatus);
     EXPECT_TRUE(a->mailboxLog().back().fromHostMemory);
 }
