@@ -199,12 +199,11 @@ DeviceHandleBlock* ScsiDevOpen(SubsystemRecord& record, bool failoverAllowed) {
         // TEST UNIT READY, so one conflict cannot make every later open fail over.
         record.reservedFlag = 0;
         std::string path;
-        if (!mapDeviceName(record, cursor, path)) {
-            cause = ENODEV;
-            return fail();
-        }
-        int handle = scsiport::open(path);
-        if (handle < 0) cause = errno;
+        // A name that cannot be mapped (a port of two digits, say) is a device that failed:
+        // the walk goes on to the next one, as it does for a device that does not open.
+        int handle = -1;
+        if (!mapDeviceName(record, cursor, path)) cause = ENODEV;
+        else if ((handle = scsiport::open(path)) < 0) cause = errno;
         if (handle >= 0) {
             record.deviceBlock.handle = handle;
             record.openDevice = &record.deviceBlock;

@@ -173,15 +173,23 @@ TEST(ScsiLayer, DeviceNameForms) {
         ScsiDevClose(*rec);
     }
 
-    // Names of no known form, or a malformed agent name, cannot be opened and are not
-    // failed over from.
+    // Names of no known form, a malformed agent name, or one with a port of two digits cannot
+    // be opened: without failover that is the end, with it the next device is tried.
     for (const std::string& name : {std::string("tape0"), std::string("BLN"),
-                                    "BLN" + std::to_string(sub.registration.port) + ":0x:00:00"}) {
+                                    "BLN" + std::to_string(sub.registration.port) + ":0x:00:00",
+                                    std::string("BLN25:00:00:00")}) {
         rec = kxtest::recordFor({name, sub.commandLun(0)});
-        EXPECT_EQ(ScsiDevOpen(*rec), nullptr) << name;
+        const auto before = platform::eventlog::readEvents(platform::eventlog::Log::application).size();
+        EXPECT_EQ(ScsiDevOpen(*rec, false), nullptr) << name;
         EXPECT_EQ(rec->currentDevice, name);
+        EXPECT_EQ(platform::eventlog::readEvents(platform::eventlog::Log::application).size(), before) << name;
+
+        ASSERT_NE(ScsiDevOpen(*rec), nullptr) << name;
+        EXPECT_EQ(rec->currentDevice, sub.commandLun(0)) << name;
+        EXPECT_TRUE(contains(eventTexts(platform::eventlog::EventType::information),
+                             "The controller access device has been changed to " + sub.commandLun(0)));
+        ScsiDevClose(*rec);
     }
-    EXPECT_TRUE(platform::eventlog::readEvents(platform::eventlog::Log::application).empty());
 }
 
 TEST(ScsiLayer, WriteBufferDownloadsInChunksAndActivates) {

@@ -386,3 +386,33 @@ TEST_F(TorvelRequests, UsedUpDescriptorsGetTheirOwnRefusalAndLoseNoEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subsystem left on a name that cannot be opened (an agent name of a port above 9, as a
+// restarted emulator may get) fails over to the devices after it and answers.
+TEST_F(TorvelOnTestClock, ANameThatCannotBeOpenedIsFailedOverFrom) {
+    startInProcess("localhost|0|2\n");
+    agent::SubsystemRecord& sub1 = *agent::agentState().subsystems.at(0);
+    {
+        std::lock_guard hold(sub1.subsystemLock);
+        sub1.currentDevice = "BLN25:00:00:00";
+        std::vector<agent::AccessDeviceNode> devices{{"BLN25:00:00:00"}};
+        for (const auto& d : emulator_->drives) devices.push_back({d});
+        sub1.devices = devices;
+        sub1.deviceCount = static_cast<int>(devices.size());
+    }
+    ASSERT_FALSE(emulator_->drives.empty());
+    auto c = connect(1);
+    auto r = c->request("200|sub1|sho this");
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("Controller:"), std::string::npos) << *r;
+    EXPECT_EQ(r->find("Unable to open device"), std::string::npos) << *r;
+    EXPECT_TRUE(logged("The controller access device has been changed to " + emulator_->drives[0]));
+    // The new device stays the subsystem's.
+    auto list = c->request("102");
+    ASSERT_TRUE(list);
+    EXPECT_NE(list->find("," + emulator_->drives[0] + " "), std::string::npos) << *list;
+}
+
+}  // namespace
