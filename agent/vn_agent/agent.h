@@ -84,6 +84,9 @@ struct AgentHooks {
         ServeConnection;
     // Called by the listener about once a second while it waits for connections.
     std::function<void()> ListenerIdle;
+    // Called once when the service stops, before it reports itself stopped: what is still
+    // pending (the per-host summaries) is written.
+    std::function<void()> AgentStopping;
 };
 
 AgentHooks& agentHooks();

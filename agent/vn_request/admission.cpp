@@ -61,7 +61,24 @@ unsigned DrawChallenge(std::string_view stored) {
 
 namespace {
 
-std::atomic<int> g_lookUpsPending{0};
+// Look-ups under way; they end on detached threads, which may outlive any static object.
+struct LookUpPlaces {
+    std::mutex m;
+    std::condition_variable freed;
+    int pending = 0;
+};
+LookUpPlaces& lookUpPlaces() {
+    static auto* places = new LookUpPlaces;  // lives until the process ends
+    return *places;
+}
+void lookUpEnded() {
+    LookUpPlaces& p = lookUpPlaces();
+    {
+        std::lock_guard g(p.m);
+        --p.pending;
+    }
+    p.freed.notify_one();
+}
 
 // After a failed look-up: whether the process has no descriptor left (the resolver's errors
 // do not always say so).
@@ -80,9 +97,16 @@ LookUpResult runLookUp(LookUp lookUp) {
         bool finished = false;
         LookUpResult result;
     };
-    if (g_lookUpsPending.load() >= kLookUpsPendingMax) return {};
+    const auto wait = std::chrono::milliseconds(platform::waitSetting("AGENT_NAME_LOOKUP", kNameLookUpMs));
+    {
+        LookUpPlaces& places = lookUpPlaces();
+        std::unique_lock g(places.m);
+        // A burst of logins queues here for a moment; a look-up that never ran is no answer.
+        if (!places.freed.wait_for(g, wait, [&] { return places.pending < kLookUpsPendingMax; }))
+            return {std::nullopt, false, true};
+        ++places.pending;
+    }
     auto pending = std::make_shared<Pending>();
-    ++g_lookUpsPending;
     try {
         std::thread([pending, lookUp] {
             LookUpResult r;
@@ -97,19 +121,24 @@ LookUpResult runLookUp(LookUp lookUp) {
                 pending->finished = true;
             }
             pending->done.notify_all();
-            --g_lookUpsPending;
+            lookUpEnded();
         }).detach();
     } catch (const std::system_error&) {
-        --g_lookUpsPending;
+        lookUpEnded();
         return {std::nullopt, true};
     }
     std::unique_lock g(pending->m);
-    const auto wait = std::chrono::milliseconds(platform::waitSetting("AGENT_NAME_LOOKUP", kNameLookUpMs));
     if (!pending->done.wait_for(g, wait, [&] { return pending->finished; })) return {};
     return std::move(pending->result);
 }
 
 }  // namespace
+
+int LookUpsUnderWay() {
+    LookUpPlaces& p = lookUpPlaces();
+    std::lock_guard g(p.m);
+    return p.pending;
+}
 
 LookUpResult LookUpName(const std::string& name) {
     return runLookUp([name] { return net::lookUpHostByName(name); });
@@ -119,12 +148,14 @@ LookUpResult LookUpAddress(const net::IpAddress& address) {
     return runLookUp([address] { return net::lookUpHostByAddress(address); });
 }
 
-std::optional<std::string> ConfirmedPeerName(const net::IpAddress& peer, bool* shortage) {
+std::optional<std::string> ConfirmedPeerName(const net::IpAddress& peer, bool* shortage, bool* busy) {
     auto fail = [&](const LookUpResult& r) -> std::optional<std::string> {
         if (shortage) *shortage = r.shortage;
+        if (busy) *busy = r.busy;
         return std::nullopt;
     };
     if (shortage) *shortage = false;
+    if (busy) *busy = false;
     const LookUpResult reverse = LookUpAddress(peer);
     if (!reverse.entry || reverse.entry->officialName.empty()) return fail(reverse);
     const LookUpResult forward = LookUpName(reverse.entry->officialName);
@@ -200,8 +231,8 @@ void HostGuard::leave(const std::string& host, const std::shared_ptr<LiveConnect
     if (it != hosts_.end()) std::erase(it->second.live, live);
 }
 
-void HostGuard::roll(const std::string& name, Host& h, platform::Millis now) {
-    if (now - h.windowStart < platform::waitSetting("AGENT_LOGIN_WINDOW", kLoginWindowMs)) return;
+void HostGuard::roll(const std::string& name, Host& h, platform::Millis now, bool force) {
+    if (!force && now - h.windowStart < platform::waitSetting("AGENT_LOGIN_WINDOW", kLoginWindowMs)) return;
     const char* tag = "VN_TCP: ClientConnect";
     // Failed logins are counted as logins: one may have written more than one line.
     const Tally& logins = h.tallies[login];
@@ -288,10 +319,10 @@ void HostGuard::reportRequest(const std::string& host, std::string& text, std::s
     count(request, kRefusedRequestsWritten, host, text, severity, message, detail, tag);
 }
 
-void HostGuard::flush() {
+void HostGuard::flush(bool all) {
     std::lock_guard g(m_);
     const platform::Millis now = platform::tickCount();
-    for (auto& [name, h] : hosts_) roll(name, h, now);
+    for (auto& [name, h] : hosts_) roll(name, h, now, all);
     std::erase_if(hosts_, [](const auto& e) {
         const Host& h = e.second;
         bool quiet = h.connections == 0 && h.live.empty() && h.failures == 0 && !h.greeted;

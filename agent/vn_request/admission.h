@@ -37,7 +37,8 @@ constexpr platform::Millis kConnectionIdleMs = 60'000;
 // The longest a host name look-up is waited for (AGENT_NAME_LOOKUP); a look-up that takes
 // longer counts as finding nothing.
 constexpr platform::Millis kNameLookUpMs = 5'000;
-// Look-ups still running after their wait beyond which no new one is started.
+// Look-ups still running beyond which a new one waits for one of them to end (at most
+// AGENT_NAME_LOOKUP) before it is given up as not run.
 constexpr int kLookUpsPendingMax = 64;
 // Refused requests of a host written to the event log within a window; the rest are counted
 // in one summary line.
@@ -52,20 +53,25 @@ unsigned DrawChallenge(std::string_view storedPassword);
 
 // A host look-up run on a thread of its own and waited for at most AGENT_NAME_LOOKUP: look-ups
 // run side by side, and a slow one holds up nobody but its caller. `shortage` is set when it
-// failed for want of descriptors, memory or threads.
+// failed for want of descriptors, memory or threads; `busy` when it could not run at all, as
+// too many others were under way. Neither says anything about the name.
 struct LookUpResult {
     std::optional<platform::net::HostEntry> entry;
     bool shortage = false;
+    bool busy = false;
 };
 LookUpResult LookUpName(const std::string& name);
 LookUpResult LookUpAddress(const platform::net::IpAddress& address);
+// Look-ups whose threads have not ended yet (given up on by their callers or not).
+int LookUpsUnderWay();
 
 // The peer's name when its address's name looks up to addresses that contain it; nullopt
 // otherwise (the peer is then treated as an unlisted host).
-std::optional<std::string> ConfirmedPeerName(const platform::net::IpAddress& peer, bool* shortage = nullptr);
+std::optional<std::string> ConfirmedPeerName(const platform::net::IpAddress& peer, bool* shortage = nullptr,
+                                             bool* busy = nullptr);
 
 // Why a connection was not let in.
-enum class Refusal { none, hostCap, agentCap, loginRate, resources };
+enum class Refusal { none, hostCap, agentCap, loginRate, resources, lookUps };
 
 // A logged-in connection as the guard sees it, to choose an idle one to close for a newcomer.
 // The connection's thread keeps it up to date without the guard's lock.
@@ -119,8 +125,9 @@ public:
                        std::string_view message, std::string_view detail, std::string_view tag);
     // A failed or abandoned login of the host (counted for the greeting delay).
     void loginFailed(const std::string& host);
-    // Writes the summaries of windows that have passed.
-    void flush();
+    // Writes the summaries of windows that have passed; with `all` (the agent stops) every
+    // summary still pending, whether its window has passed or not.
+    void flush(bool all = false);
 
 private:
     enum Kind { login, refusal, request, kinds };
@@ -137,7 +144,7 @@ private:
         Tally tallies[kinds];
         std::vector<std::shared_ptr<LiveConnection>> live;
     };
-    void roll(const std::string& name, Host& h, platform::Millis now);
+    void roll(const std::string& name, Host& h, platform::Millis now, bool force = false);
     void count(Kind kind, int limit, const std::string& host, std::string& text, std::string_view severity,
                std::string_view message, std::string_view detail, std::string_view tag);
 

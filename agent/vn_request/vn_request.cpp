@@ -43,11 +43,11 @@ bool send(int socket, const std::string& text) {
 }
 bool sendReply(int socket, const std::string& text) { return send(socket, text + endMarker()); }
 
-// The official name of a name or dotted address; `shortage` set when the look-up failed for
-// want of resources.
-std::optional<std::string> officialName(const std::string& name, bool& shortage) {
+// The official name of a name or dotted address; `failed` is the value ValidateClient gives
+// for a look-up that failed for want of resources (-3) or could not run (-4), else 0.
+std::optional<std::string> officialName(const std::string& name, int& failed) {
     const LookUpResult r = net::IpAddress::parse(name) ? LookUpAddress(*net::IpAddress::parse(name)) : LookUpName(name);
-    shortage = r.shortage;
+    failed = r.busy ? -4 : r.shortage ? -3 : 0;
     if (!r.entry) return std::nullopt;
     return r.entry->officialName;
 }
@@ -143,9 +143,9 @@ int ReplyMessage(int socket, std::string_view severity, std::string_view message
 
 int ValidateClient(const std::string& peerName, int socket, const std::string& host) {
     if (peerName.empty()) return -1;
-    bool shortage = false;
-    std::optional<std::string> peer = officialName(peerName, shortage);
-    if (!peer) return shortage ? -3 : -1;
+    int failed = 0;
+    std::optional<std::string> peer = officialName(peerName, failed);
+    if (!peer) return failed < 0 ? failed : -1;
     std::string peerLower = *peer;
     StrLower(peerLower);
     const std::string detail = format(" Client: %s ", peer->c_str());
@@ -153,9 +153,9 @@ int ValidateClient(const std::string& peerName, int socket, const std::string& h
     // Copied: the list is read-only once the agent runs, and the walk may greet more than once.
     const ClientList clients = agentState().clients;
     for (const ClientRecord& entry : clients) {
-        std::optional<std::string> name = officialName(entry.name, shortage);
+        std::optional<std::string> name = officialName(entry.name, failed);
         if (!name) {
-            if (shortage) return -3;
+            if (failed < 0) return failed;
             continue;
         }
         StrLower(*name);
@@ -561,6 +561,11 @@ void refuse(int socket, const std::string& address, Refusal why) {
         case Refusal::loginRate:
             detail = format("Too many failed logins from %s; connection refused, try again later\n", who.c_str());
             break;
+        case Refusal::lookUps:
+            detail = format("Too many host name look-ups under way while admitting %s; connection refused, "
+                            "try again later\n",
+                            who.c_str());
+            break;
         case Refusal::resources:
         case Refusal::none:
             detail = format("Out of resources (%s) while admitting %s; connection refused, try again later\n",
@@ -581,15 +586,17 @@ void AdmitConnection(int socket, std::string peerName, const std::string& addres
         const std::string& host;
         ~Place() { hostGuard().release(host); }
     } place{address};
-    bool shortage = false;
+    bool shortage = false, busy = false;
     if (peerName.empty())
-        if (auto a = net::IpAddress::parse(address)) peerName = ConfirmedPeerName(*a, &shortage).value_or("");
+        if (auto a = net::IpAddress::parse(address)) peerName = ConfirmedPeerName(*a, &shortage, &busy).value_or("");
+    if (busy) return refuse(socket, address, Refusal::lookUps);
     if (shortage) return refuse(socket, address, Refusal::resources);
     const std::optional<platform::Millis> delay = hostGuard().greetingDelay(address);
     if (!delay) return refuse(socket, address, Refusal::loginRate);
     if (*delay > 0) platform::sleepMs(*delay);
     const int level = ValidateClient(peerName, socket, address);
     if (level == -3) return refuse(socket, address, Refusal::resources);
+    if (level == -4) return refuse(socket, address, Refusal::lookUps);
     if (level < 0) {
         hostGuard().loginFailed(address);
         refuse(socket, !peerName.empty() ? peerName : (!address.empty() ? address : "Unknown Client"),
@@ -622,6 +629,7 @@ void ServeConnection(int socket, const std::string& peerName, const std::string&
 void UseRequestProtocol(AgentHooks& hooks) {
     hooks.ServeConnection = ServeConnection;
     hooks.ListenerIdle = [] { hostGuard().flush(); };
+    hooks.AgentStopping = [] { hostGuard().flush(true); };
 }
 
 }  // namespace agent

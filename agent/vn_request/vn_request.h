@@ -44,8 +44,9 @@ std::optional<LoginAnswer> ParseLoginAnswer(std::string_view answer);
 bool CliCommandAllowed(int level, std::string_view command);
 
 // Admits and logs in one connection: the granted level (0 or more), -1 refused, -2 the
-// connection failed during the exchange, -3 a name look-up failed for want of resources. With the peer's `host` (its address), a refusal's
-// event is counted for that host (HostGuard) rather than written each time.
+// connection failed during the exchange, -3 a name look-up failed for want of resources, -4
+// a name look-up could not run (too many under way). With the peer's `host` (its address), a
+// refusal's event is counted for that host (HostGuard) rather than written each time.
 int ValidateClient(const std::string& peerName, int socket, const std::string& host = {});
 
 struct LiveConnection;

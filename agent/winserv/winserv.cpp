@@ -186,6 +186,7 @@ void ServiceMain(const std::vector<std::string>&) {
         error = svc::lastServiceError();
     } else {
         agentState().terminateEvent.wait();
+        if (agentHooks().AgentStopping) agentHooks().AgentStopping();
         ReportMessage("INFORMATION", "", "terminateEvent activated", "SV_AGENT: ServiceMain");
     }
     ServiceReportStatus(svc::kStopped, error, 0, 0, 0);

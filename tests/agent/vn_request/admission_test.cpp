@@ -2,13 +2,21 @@
 // connection caps and the slowing and summing up of failed logins per host (test clock).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "agent/vn_request/admission.h"
 #include "agent/vn_request/vn_request.h"
 #include "protocol/password/vn_passwd.h"
+#include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/eventlog/eventlog.h"
+#include "tests/agent/agent_process.h"
 #include "tests/support/test_support.h"
 
 namespace agent {
@@ -43,6 +51,33 @@ TEST(LoginAnswer, LevelAndPasskey) {
     }
     EXPECT_FALSE(ParseLoginAnswer(""));
     EXPECT_FALSE(ParseLoginAnswer(" 2 abc"));
+}
+
+// A look-up that cannot run because every place is taken says so: it is not an answer that
+// the name is unknown.
+TEST(LookUp, OneThatCannotRunIsBusyNotUnknown) {
+    const std::string hosts = platform::joinPath(kxtest::scratchFolder("hosts"), "hosts");
+    ASSERT_EQ(::mkfifo(hosts.c_str(), 0600), 0);  // every look-up hangs until it is opened
+    setenv("KX_HOSTS_FILE", hosts.c_str(), 1);
+    platform::overrideSetting("KX_WAIT_AGENT_NAME_LOOKUP", "50");
+    std::vector<std::thread> waiting;
+    for (int i = 0; i < kLookUpsPendingMax; ++i)
+        waiting.emplace_back([] { EXPECT_FALSE(LookUpName("h11").busy); });
+    for (auto& t : waiting) t.join();  // given up on, still under way
+    EXPECT_EQ(LookUpsUnderWay(), kLookUpsPendingMax);
+    const LookUpResult r = LookUpName("h11");
+    EXPECT_FALSE(r.entry);
+    EXPECT_TRUE(r.busy);
+
+    // The hung look-ups end, and their places are free again.
+    const int writer = ::open(hosts.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(platform::writeFileAtomic(hosts, "127.0.0.11 h11\n"));
+    ::close(writer);
+    EXPECT_TRUE(kxtest::eventually([] { return LookUpsUnderWay() == 0; }));
+    EXPECT_TRUE(LookUpName("h11").entry);
+    platform::clearSettingOverrides();
+    unsetenv("KX_HOSTS_FILE");
 }
 
 TEST(HostGuard, CapsPerHostAndInAll) {

@@ -76,6 +76,66 @@ TEST_F(TorvelRequests, FailedLoginsAreSlowedAndLoggedAsASummary) {
     connect(2);
 }
 
+// Counts still waiting for their window when the agent stops are written by the stop.
+TEST_F(TorvelRequests, AStopWritesTheSummariesStillPending) {
+    setenv("KX_WAIT_AGENT_LOGIN_DELAY", "1", 1);
+    setenv("KX_WAIT_AGENT_LOGIN_WINDOW", "3600000", 1);
+    start("localhost|0|2\n");
+    for (int i = 0; i < 20; ++i) {
+        Client c(install_.port);
+        auto r = c.login(2, "wrong");
+        ASSERT_TRUE(r && r->find("Validation failed") != std::string::npos) << i;
+        ASSERT_TRUE(c.reply()) << i;  // the refusal: the failure has been counted
+    }
+    EXPECT_FALSE(logged("further failed or abandoned logins"));
+    EXPECT_EQ(agent_->stop(SIGTERM), 0);
+    // The first failure of the window is written (the start's probe of the port may be it),
+    // every other one is in the summary.
+    int further = 0;
+    for (const auto& e : ev::readEvents(ev::Log::application))
+        std::sscanf(e.text.c_str(), "WARNING: Validation failed - %d further failed or abandoned logins from 127.0.0.1",
+                    &further);
+    EXPECT_GE(further, 19);
+    EXPECT_LE(further, 20);
+}
+
+// A burst of logins from listed hosts runs more name look-ups at once than the agent lets run:
+// a look-up that waits for its turn or cannot run refuses for want of resources, never as an
+// unlisted host.
+TEST_F(TorvelRequests, ABurstOfLoginsFromListedHostsIsNeverTakenForUnlistedHosts) {
+    std::string hosts, clients;
+    for (int h = 1; h <= 10; ++h) {
+        hosts += "127.0.0." + std::to_string(h + 10) + " h" + std::to_string(h + 10) + "\n";
+        clients += "h" + std::to_string(h + 10) + "|0|2\n";
+    }
+    useHostsFile(hosts);
+    start(clients);
+    std::vector<std::unique_ptr<Client>> burst;
+    for (int i = 0; i < 400; ++i) {
+        burst.push_back(std::make_unique<Client>(install_.port, "127.0.0." + std::to_string(11 + i % 10)));
+        ASSERT_TRUE(burst.back()->connected()) << i;
+    }
+    int admitted = 0, refused = 0;
+    for (auto& c : burst) {
+        auto hello = c->reply(30'000);
+        ASSERT_TRUE(hello);
+        if (hello->rfind("GENERAL: ", 0) == 0) {
+            auto r = c->request("0", 30'000);
+            ASSERT_TRUE(r);
+            EXPECT_NE(r->find("Validation successful"), std::string::npos) << *r;
+            ++admitted;
+        } else {
+            EXPECT_NE(hello->find("WARNING: Connection refused - "), std::string::npos) << *hello;
+            EXPECT_EQ(hello->find("Unauthorized client"), std::string::npos) << *hello;
+            ++refused;
+        }
+    }
+    EXPECT_EQ(admitted + refused, 400);
+    EXPECT_GT(admitted, 0);
+    // The start's probe of the port came from 127.0.0.1, which is not listed.
+    EXPECT_FALSE(logged("Unauthorized client (h"));
+}
+
 TEST_F(TorvelRequests, OverLongCommandsGetOneReplyWithOneEndMarker) {
     start("localhost|0|2\n");
     auto c = connect(1);
