@@ -118,6 +118,14 @@ protected:
         return runClockUntil(extension, until, 0, 5'000);
     }
 
+    // The adapter's host control register, read serialised with the driver's routines: its
+    // interrupt routine masks the register until its deferred part restores it.
+    static std::uint32_t hostControl(const fcsim::FcAdapter& adapter, void* extension) {
+        std::uint32_t hc = 0;
+        platform::scsiport::runSerialised(extension, [&] { hc = adapter.hostControl(); });
+        return hc;
+    }
+
     std::vector<void*> extensions(bool dump = false) const {
         return platform::scsiport::adapterExtensions(dump ? nullptr : &driverObject_);
     }

@@ -48,7 +48,7 @@ TEST_F(FcDriverTest, AnAdapterComesUpInOrderAndEndsWithItsInterruptsEnabled) {
         EXPECT_EQ(log[i].fromHostMemory, i >= 6) << i << " goes through "
                                                  << (log[i].fromHostMemory ? "host memory" : "SLIM");
     }
-    EXPECT_EQ(a->hostControl(), 0xA0000003u);
+    EXPECT_EQ(hostControl(*a, extensions().at(0)), 0xA0000003u);
     EXPECT_TRUE(a->sli2Active());
     EXPECT_TRUE(a->linkUp());
 
@@ -143,7 +143,7 @@ TEST_F(FcDriverTest, DebugMaskGoesToTheAdapterWithTheGuardWordAndAWrongGuardIsRe
     EXPECT_EQ(last(b->mailboxLog(), kMbSetMask).status, kMbStatusRefused) << testing::PrintToString(b->commandsSeen());
     EXPECT_EQ(b->debugMask(), 0u);
     EXPECT_TRUE(logged(0xE3 | kMbSetMask << 8 | kMbStatusRefused << 16));
-    EXPECT_EQ(b->hostControl(), 0xA0000003u);
+    EXPECT_EQ(hostControl(*b, extensions().back()), 0xA0000003u);
     platform::clearSettingOverrides();
 }
 
@@ -275,7 +275,7 @@ TEST_F(FcDriverTest, TargetModeAsksForTheInternalTargetsStorageAndRing1) {
     setParameters("TargetBlkSize=16384; TargetEnable=1;");
     EXPECT_EQ(load(), sp::kStatusSuccess);
     EXPECT_EQ(sp::uncachedLengthAsked(extensions().at(0)), 38'156u + 8'388'608u + 25'376u);
-    EXPECT_EQ(a->hostControl(), 0xA0000007u);
+    EXPECT_EQ(hostControl(*a, extensions().at(0)), 0xA0000007u);
     const auto log = a->mailboxLog();
     const auto rings = std::count_if(log.begin(), log.end(), [](auto& e) { return e.command == kMbConfigRing; });
     EXPECT_EQ(rings, 2);
@@ -349,7 +349,7 @@ TEST_F(FcDriverTest, AdapterControlListsTypesStopsAndRestarts) {
     EXPECT_EQ(control(sp::AdapterControlType::querySupportedControlTypes, &list), 0u);
     EXPECT_EQ(list.supported, (std::array<bool, 8>{true, true, true, true, true, false, false, false}));
     EXPECT_EQ(control(sp::AdapterControlType::stopAdapter, nullptr), 0u);
-    EXPECT_EQ(a->hostControl(), 0u);
+    EXPECT_EQ(hostControl(*a, ext), 0u);
     EXPECT_FALSE(a->sli2Active());
     const auto before = a->mailboxLog().size();
     EXPECT_EQ(control(sp::AdapterControlType::restartAdapter, nullptr), 0u);
@@ -363,7 +363,7 @@ TEST_F(FcDriverTest, AdapterControlListsTypesStopsAndRestarts) {
                                         seen.begin() + static_cast<std::ptrdiff_t>(before + again.size())),
               again);
     EXPECT_TRUE(settle(ext, [](orvvlnqa::AdapterRecord& r) { return r.rt.discoveryState == orvvlnqa::kDiscoveryReady; }));
-    EXPECT_EQ(a->hostControl(), 0xA0000003u);
+    EXPECT_EQ(hostControl(*a, ext), 0xA0000003u);
 }
 
 TEST_F(FcDriverTest, AMailboxThatNeverCompletesTimesOut) {
