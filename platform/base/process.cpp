@@ -24,6 +24,26 @@ namespace platform {
 
 Millis runProgramWait() { return waitSetting("RUN_PROGRAM", kRunProgramWaitMs); }
 
+namespace {
+
+// A program started runs with no signal blocked, whatever the starting thread blocks (the
+// threads of a service block the signals its watcher takes).
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+}  // namespace
+
 int spawnProgram(const std::string& path, const std::vector<std::string>& args,
                  const RunOptions& options) {
     std::vector<char*> argv;
@@ -42,6 +62,9 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args,
         const pid_t pid = fork();
         if (pid == 0) {
             close(started[0]);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             if (prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) == 0 && getppid() == parent) {
                 if (options.stdinFd >= 0) dup2(options.stdinFd, 0);
                 if (options.stdoutFd >= 0) dup2(options.stdoutFd, 1);
@@ -77,7 +100,8 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& args,
         posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
     pid_t pid = 0;
     // The system reports here a program it cannot execute.
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    SpawnAttributes attributes;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? static_cast<int>(pid) : -1;
 }
@@ -89,7 +113,8 @@ int startProgram(const std::string& path, const std::vector<std::string>& args, 
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    SpawnAttributes attributes;
+    const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attributes.attr, argv.data(), environ);
     if (rc != 0) {
         errorNumber = rc == EACCES ? ENOEXEC : rc;
         return -1;

@@ -1,7 +1,9 @@
 #include "platform/service/service.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +94,17 @@ Dispatch& dispatch() {
 }
 
 int g_signalPipe[2] = {-1, -1};
+// The served signals, taken here where every thread blocks them (the threads of a service).
+int g_signalFd = -1;
+
+constexpr int kServedSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2};
+
+sigset_t servedSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kServedSignals) sigaddset(&set, sig);
+    return set;
+}
 
 extern "C" void onSignal(int sig) {
     int saved = errno;
@@ -100,42 +113,63 @@ extern "C" void onSignal(int sig) {
     errno = saved;
 }
 
+// Runs on the watcher, which blocks the served signals: the raised one is let through.
 void defaultAction(int sig) {
     ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
     ::raise(sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
 }
 
-// Signals are turned into calls on a thread of their own, where a handler may do anything.
+void serve(int sig) {
+    Dispatch& d = dispatch();
+    std::unique_lock lk(d.m);
+    if (d.active && sig == SIGQUIT) {
+        lk.unlock();
+        defaultAction(sig);
+    } else if (d.active) {
+        ControlHandler h = d.handler;
+        lk.unlock();
+        int control = sig == SIGUSR1 ? kControlPause
+                      : sig == SIGUSR2 ? kControlContinue
+                                       : kControlStop;
+        if (control == kControlStop) serviceStopEvent().set();
+        if (h) h(control);
+    } else if (d.consoleHandler) {
+        auto h = d.consoleHandler;
+        lk.unlock();
+        if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) {
+            const int event = sig == SIGINT ? kConsoleInterrupt : sig == SIGQUIT ? kConsoleBreak : kConsoleClose;
+            if (!h(event)) defaultAction(sig);
+        }
+    } else if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) {
+        lk.unlock();
+        defaultAction(sig);
+    }
+}
+
+// Signals are turned into calls on a thread of their own, where a handler may do anything:
+// those a handler caught come through the pipe, those every thread blocks through the
+// signal descriptor.
 void watchSignals() {
     for (;;) {
-        unsigned char c;
-        ssize_t n = ::read(g_signalPipe[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        int sig = c;
-        Dispatch& d = dispatch();
-        std::unique_lock lk(d.m);
-        if (d.active && sig == SIGQUIT) {
-            lk.unlock();
-            defaultAction(sig);
-        } else if (d.active) {
-            ControlHandler h = d.handler;
-            lk.unlock();
-            int control = sig == SIGUSR1 ? kControlPause
-                          : sig == SIGUSR2 ? kControlContinue
-                                           : kControlStop;
-            if (control == kControlStop) serviceStopEvent().set();
-            if (h) h(control);
-        } else if (d.consoleHandler) {
-            auto h = d.consoleHandler;
-            lk.unlock();
-            if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) {
-                const int event = sig == SIGINT ? kConsoleInterrupt : sig == SIGQUIT ? kConsoleBreak : kConsoleClose;
-                if (!h(event)) defaultAction(sig);
-            }
-        } else if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) {
-            lk.unlock();
-            defaultAction(sig);
+        pollfd fds[2] = {{g_signalPipe[0], POLLIN, 0}, {g_signalFd, POLLIN, 0}};
+        if (::poll(fds, g_signalFd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents) {
+            unsigned char c;
+            const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+            if (n == 1) serve(c);
+        }
+        if (g_signalFd >= 0 && fds[1].revents) {
+            signalfd_siginfo info{};
+            if (::read(g_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                serve(static_cast<int>(info.ssi_signo));
         }
     }
 }
@@ -150,14 +184,23 @@ void ensureSignalHandling() {
         ::close(g_signalPipe[0]);
         ::close(g_signalPipe[1]);
     }
+    if (g_signalFd >= 0) ::close(g_signalFd);
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
+    const sigset_t served = servedSignals();
+    g_signalFd = ::signalfd(-1, &served, SFD_CLOEXEC | SFD_NONBLOCK);
     watcherPid = ::getpid();
+    // The watcher never takes a served signal through a handler: a runtime that defers
+    // handlers to a thread's next call (as ThreadSanitizer does) would keep it behind the
+    // watcher's own wait, for good.
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &served, &previous);
     std::thread(watchSignals).detach();
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     struct sigaction sa{};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2}) ::sigaction(sig, &sa, nullptr);
+    for (int sig : kServedSignals) ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -295,6 +338,13 @@ int runServiceDispatcher(std::string_view name, ServiceMain main,
     }
     serviceStopEvent().reset();
     ::unlink(recordPath(name, ".history").c_str());
+    // Every thread of the service blocks the controls' signals (its own threads inherit
+    // the mask), so that the watcher takes each one as it is sent: a handler run on some
+    // thread may be held back by the runtime (ThreadSanitizer holds a thread's handlers
+    // until its next call, and a waiting thread makes none).
+    const sigset_t served = servedSignals();
+    sigset_t callerMask;
+    ::pthread_sigmask(SIG_BLOCK, &served, &callerMask);
     ensureSignalHandling();
 
     std::vector<std::string> a{std::string(name)};
@@ -313,6 +363,7 @@ int runServiceDispatcher(std::string_view name, ServiceMain main,
         d.active = false;
         d.handler = nullptr;
     }
+    ::pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
     // A program exit (or anything else) on the service thread goes on in the caller.
     if (failure) std::rethrow_exception(failure);
     return kServiceOk;
