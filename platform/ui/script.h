@@ -1,5 +1,5 @@
 // The user script: one line per event or action, shared by the scripted user of the tests and
-// the terminal user. README.md ("Driving a window program by script") describes the format.
+// the terminal user. docs/scripting.md describes the format.
 #pragma once
 #include <string>
 #include <string_view>
