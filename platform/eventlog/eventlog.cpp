@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
@@ -122,31 +124,75 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+bool readAt(int fd, char* data, std::size_t size, off_t at, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, data + got, size - got, at + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    return true;
+}
+
+bool writeAt(int fd, const char* data, std::size_t size, off_t at) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd, data + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
 // A full log drops its oldest entries, a quarter of its room at a time, so that not every
-// entry rewrites it. Runs under the log's lock; the file stays the same file.
+// entry rewrites it. The kept entries move to the front a piece at a time, so that trimming
+// takes the same little memory whatever the log's size. Runs under the log's lock; the file
+// stays the same file.
 bool makeRoom(int fd, std::size_t incoming, std::size_t maximum) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     const std::size_t size = std::size_t(st.st_size);
     if (size + incoming <= maximum) return true;
     const std::size_t keepAtMost = maximum - std::min(maximum, incoming + maximum / 4);
-    std::string text(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::pread(fd, text.data() + got, size - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += std::size_t(n);
-    }
-    text.resize(got);
-    std::size_t from = text.size() > keepAtMost ? text.size() - keepAtMost : 0;
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> piece(kPiece);
+    // The first whole entry of the part kept: the one after the line end at or after the cut.
+    std::size_t from = size > keepAtMost ? size - keepAtMost : 0;
     if (from > 0) {
-        const std::size_t lineEnd = text.find('\n', from - 1);
-        from = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        std::size_t at = from - 1;
+        for (;;) {
+            std::size_t got = 0;
+            if (!readAt(fd, piece.data(), kPiece, off_t(at), got)) return false;
+            const void* end = std::memchr(piece.data(), '\n', got);
+            if (end) {
+                from = at + std::size_t(static_cast<const char*>(end) - piece.data()) + 1;
+                break;
+            }
+            if (got < kPiece) {
+                from = size;
+                break;
+            }
+            at += got;
+        }
     }
-    // O_APPEND writes go to the end whatever the offset: shorten first, then write the kept part.
-    if (::ftruncate(fd, 0) != 0) return false;
-    return writeAll(fd, text.data() + from, text.size() - from);
+    // Writes of this descriptor go to the end whatever the offset: the move writes in place.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) return false;
+    bool ok = true;
+    std::size_t to = 0;
+    for (std::size_t at = from; ok && at < size;) {
+        std::size_t got = 0;
+        ok = readAt(fd, piece.data(), std::min(kPiece, size - at), off_t(at), got) && got > 0 &&
+             writeAt(fd, piece.data(), got, off_t(to));
+        at += got;
+        to += got;
+    }
+    // After a failed move what lies past the part moved is no whole entry: it goes too.
+    ok = ::ftruncate(fd, off_t(to)) == 0 && ok;
+    return ::fcntl(fd, F_SETFL, flags) == 0 && ok;
 }
 
 bool appendLine(const std::string& path, const std::string& line) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "tests/agent/vn_request/torvel_requests_fixture.h"
@@ -134,6 +136,49 @@ TEST_F(TorvelRequests, ABurstOfLoginsFromListedHostsIsNeverTakenForUnlistedHosts
     EXPECT_GT(admitted, 0);
     // The start's probe of the port came from 127.0.0.1, which is not listed.
     EXPECT_FALSE(logged("Unauthorized client (h"));
+}
+
+// The agent's peak resident memory (VmHWM), in bytes.
+long peakMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+    return -1;
+}
+
+// A full log of the default size is trimmed by the agent's next event without the agent's
+// memory growing by anything like the log's size.
+TEST_F(TorvelRequests, AFullLogIsTrimmedInLittleMemory) {
+    start("localhost|0|2\n");
+    auto c = connect(0);
+    ASSERT_TRUE(c->request("abc|x|y"));
+    const std::string path = ev::logFilePath(ev::Log::application);
+    std::string text;
+    ASSERT_TRUE(platform::readFile(path, text));
+    const std::string line = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    {
+        std::string block;
+        while (block.size() < (1u << 20)) block += line;
+        std::ofstream log(path, std::ios::app | std::ios::binary);
+        auto size = static_cast<long>(text.size());
+        for (; size + static_cast<long>(block.size()) < ev::kDefaultMaxLogBytes; size += static_cast<long>(block.size()))
+            log << block;
+        for (; size + static_cast<long>(line.size()) < ev::kDefaultMaxLogBytes; size += static_cast<long>(line.size()))
+            log << line;
+    }
+    const long before = peakMemory(agent_->pid());
+    ASSERT_GT(before, 0);
+    auto r = c->request("abc|x|y");
+    ASSERT_TRUE(r && r->find("Unknown message type") != std::string::npos);
+    const auto size = std::filesystem::file_size(path);
+    EXPECT_LE(size, static_cast<std::uintmax_t>(ev::kDefaultMaxLogBytes));
+    EXPECT_GE(size, static_cast<std::uintmax_t>(ev::kDefaultMaxLogBytes) / 2);
+    EXPECT_LT(peakMemory(agent_->pid()) - before, 4L << 20) << "the trim held the log in memory";
+    // Whole entries kept, the newest last.
+    const auto entries = ev::readEvents(ev::Log::application);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.size() * line.size(), size);
+    EXPECT_EQ(entries.back().text, entries.front().text);
 }
 
 TEST_F(TorvelRequests, OverLongCommandsGetOneReplyWithOneEndMarker) {
