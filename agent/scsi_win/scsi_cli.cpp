@@ -245,7 +245,8 @@ int ScsiExecCli(const CliReplyWriter& connection, SubsystemRecord& record,
         flush);
     auto failure = [&](const char* message, const char* detail, bool endMarker) {
         std::string text;
-        ReportMessage(text, "WARNING", message, detail, kTag);
+        // A client's own command may fail every time it is sent: counted for its host.
+        ReportClientEvent(text, "WARNING", message, detail, kTag);
         if (endMarker) text += kEoM;
         return write(text) ? -1 : -2;
     };

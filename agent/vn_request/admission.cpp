@@ -252,6 +252,16 @@ void HostGuard::roll(const std::string& name, Host& h, platform::Millis now, boo
                       format("%d further refused requests from %s within a minute", h.tallies[request].unwritten,
                              name.c_str()),
                       "VN_TCP: ProcessRequest");
+    if (h.tallies[socketError].unwritten > 0)
+        ReportMessage("WARNING", "Socket error",
+                      format("%d further socket errors on connections from %s within a minute",
+                             h.tallies[socketError].unwritten, name.c_str()),
+                      "VN_TCP: ProcessRequest");
+    if (h.tallies[commandError].unwritten > 0)
+        ReportMessage("WARNING", "Unable to execute command",
+                      format("%d further failed commands of requests from %s within a minute",
+                             h.tallies[commandError].unwritten, name.c_str()),
+                      "VN_TCP: ProcessRequest");
     h.windowStart = now;
     h.failures = 0;
     h.greeted = false;
@@ -317,6 +327,12 @@ void HostGuard::reportRefusal(const std::string& host, std::string& text, std::s
 void HostGuard::reportRequest(const std::string& host, std::string& text, std::string_view severity,
                               std::string_view message, std::string_view detail, std::string_view tag) {
     count(request, kRefusedRequestsWritten, host, text, severity, message, detail, tag);
+}
+
+void HostGuard::reportClientEvent(const std::string& host, std::string& text, std::string_view severity,
+                                  std::string_view message, std::string_view detail, std::string_view tag) {
+    const Kind kind = tag.starts_with("VN_SOCKET") ? socketError : commandError;
+    count(kind, kRefusedRequestsWritten, host, text, severity, message, detail, tag);
 }
 
 void HostGuard::flush(bool all) {

@@ -41,7 +41,7 @@ constexpr platform::Millis kNameLookUpMs = 5'000;
 // AGENT_NAME_LOOKUP) before it is given up as not run.
 constexpr int kLookUpsPendingMax = 64;
 // Refused requests of a host written to the event log within a window; the rest are counted
-// in one summary line.
+// in one summary line. The same number for its socket errors and for its failed commands.
 constexpr int kRefusedRequestsWritten = 3;
 
 // True when the challenge makes any group of the stored password's passkey zero (a passkey
@@ -123,6 +123,10 @@ public:
                        std::string_view message, std::string_view detail, std::string_view tag);
     void reportRequest(const std::string& host, std::string& text, std::string_view severity,
                        std::string_view message, std::string_view detail, std::string_view tag);
+    // The same for any other event a client causes on its connection: socket errors (by the
+    // tag of the socket layer) and failed commands, each summed up on a line of its own.
+    void reportClientEvent(const std::string& host, std::string& text, std::string_view severity,
+                           std::string_view message, std::string_view detail, std::string_view tag);
     // A failed or abandoned login of the host (counted for the greeting delay).
     void loginFailed(const std::string& host);
     // Writes the summaries of windows that have passed; with `all` (the agent stops) every
@@ -130,7 +134,7 @@ public:
     void flush(bool all = false);
 
 private:
-    enum Kind { login, refusal, request, kinds };
+    enum Kind { login, refusal, request, socketError, commandError, kinds };
     struct Tally {
         int written = 0;
         int unwritten = 0;

@@ -446,7 +446,8 @@ private:
             // ends it. After a reply that ended with one, a second reply would be taken for
             // the answer to the client's next request, so it goes to the log only.
             if (!tail.ends_with(endMarker())) return error("WARNING", "Device communication error", detail);
-            ReportMessage("WARNING", "Device communication error", detail, kTagRequest);
+            std::string text;
+            ReportClientEvent(text, "WARNING", "Device communication error", detail, kTagRequest);
         }
         return true;
     }
@@ -579,9 +580,17 @@ void refuse(int socket, const std::string& address, Refusal why) {
     socketClose(socket);
 }
 
+ClientEventCounter counterFor(const std::string& address) {
+    return [address](std::string& text, std::string_view severity, std::string_view message, std::string_view detail,
+                     std::string_view tag) {
+        hostGuard().reportClientEvent(address, text, severity, message, detail, tag);
+    };
+}
+
 // One connection from its greeting to its end, on its own thread: the peer's name, the
 // login, then its requests.
 void AdmitConnection(int socket, std::string peerName, const std::string& address) {
+    const ClientEventScope clientEvents(counterFor(address));
     struct Place {
         const std::string& host;
         ~Place() { hostGuard().release(host); }
@@ -612,6 +621,7 @@ platform::Millis lockIdleLimit() { return platform::waitSetting("AGENT_LOCK_IDLE
 
 void ServeConnection(int socket, const std::string& peerName, const std::string& address) {
     hostGuard().flush();
+    const ClientEventScope clientEvents(counterFor(address));
     Refusal why = Refusal::none;
     if (!hostGuard().admit(address, &why)) {
         refuse(socket, address, why);

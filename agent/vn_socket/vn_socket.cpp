@@ -33,8 +33,11 @@ private:
     platform::CriticalSection* lock_;
 };
 
+// A failure on a client's connection is the client's doing as often as not (a reset, a peer
+// that reads nothing): it is counted for the client's host where the thread serves one.
 int warn(const std::string& detail, const char* tag, int code) {
-    ReportMessage("WARNING", "Socket error", detail, tag);
+    std::string text;
+    ReportClientEvent(text, "WARNING", "Socket error", detail, tag);
     return code;
 }
 

@@ -16,6 +16,24 @@ namespace {
 thread_local std::string t_lastReport;
 }  // namespace
 
+namespace {
+thread_local ClientEventCounter t_clientEvents;
+}  // namespace
+
+ClientEventScope::ClientEventScope(ClientEventCounter counter) : previous_(std::move(t_clientEvents)) {
+    t_clientEvents = std::move(counter);
+}
+
+ClientEventScope::~ClientEventScope() { t_clientEvents = std::move(previous_); }
+
+void ReportClientEvent(std::string& out, std::string_view severity, std::string_view message,
+                       std::string_view detail, std::string_view tag) {
+    if (t_clientEvents)
+        t_clientEvents(out, severity, message, detail, tag);
+    else
+        ReportMessage(out, severity, message, detail, tag);
+}
+
 std::string LastFailureReport() { return t_lastReport; }
 
 void ForgetFailureReport() { t_lastReport.clear(); }

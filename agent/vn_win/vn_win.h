@@ -2,6 +2,7 @@
 // modules share. Every report goes to the application event log under the source "torvel"
 // and comes back as text, so that the request protocol can send the same words to a client.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,26 @@ int ReportMessage(std::string& out, std::string_view severity, std::string_view 
                   std::string_view detail, std::string_view tag);
 int ReportMessage(std::string_view severity, std::string_view message, std::string_view detail,
                   std::string_view tag);
+
+// Events that a client can cause over and over (a connection it resets, a command of its
+// that fails): while a thread serves a client, the counter of a ClientEventScope takes them,
+// so that the first few of a host are written and the rest summed up. On a thread without
+// one they are written as ReportMessage writes them.
+using ClientEventCounter = std::function<void(std::string& out, std::string_view severity, std::string_view message,
+                                              std::string_view detail, std::string_view tag)>;
+class ClientEventScope {
+public:
+    explicit ClientEventScope(ClientEventCounter counter);
+    ~ClientEventScope();
+    ClientEventScope(const ClientEventScope&) = delete;
+    ClientEventScope& operator=(const ClientEventScope&) = delete;
+
+private:
+    ClientEventCounter previous_;
+};
+// Formats as ReportMessage does, into `out`; written by this thread's counter, if any.
+void ReportClientEvent(std::string& out, std::string_view severity, std::string_view message,
+                       std::string_view detail, std::string_view tag);
 
 // The text of this thread's last CRITICAL or WARNING report, empty before one: what a
 // console line that ends the agent names as its cause.

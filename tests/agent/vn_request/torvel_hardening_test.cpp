@@ -181,6 +181,66 @@ TEST_F(TorvelRequests, AFullLogIsTrimmedInLittleMemory) {
     EXPECT_EQ(entries.back().text, entries.front().text);
 }
 
+// Ends a connection with a reset rather than an orderly close.
+void reset(Client& c) {
+    const linger abort{1, 0};
+    ::setsockopt(c.socket(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    c.close();
+}
+
+// The counts of the summaries in the log whose text starts with `head` ("...%d further").
+int summed(const std::string& head) {
+    int total = 0;
+    for (const auto& e : ev::readEvents(ev::Log::application)) {
+        int n = 0;
+        if (std::sscanf(e.text.c_str(), (head + " %d").c_str(), &n) == 1) total += n;
+    }
+    return total;
+}
+
+// Whatever a client makes the agent report over and over is written a few times a window per
+// host and summed up for the rest: connections reset by a listed host and by an unlisted
+// address, and a command that fails each time it is sent.
+TEST_F(TorvelRequests, ClientCausedEventsAreSummedUpPerHost) {
+    setenv("KX_WAIT_AGENT_LOGIN_WINDOW", "1000", 1);
+    setenv("KX_WAIT_AGENT_LOGIN_DELAY", "1", 1);
+    useHostsFile("127.0.0.1 localhost\n");
+    start("localhost|0|2\n");
+    const std::string path = ev::logFilePath(ev::Log::application);
+    auto logSize = [&] { return static_cast<long>(std::filesystem::file_size(path)); };
+    constexpr int kResets = 100, kFlood = 400;
+
+    long before = logSize();
+    for (int i = 0; i < kResets; ++i) {
+        Client c(install_.port);
+        auto r = c.login(0);
+        ASSERT_TRUE(r && r->find("Validation successful") != std::string::npos) << i;
+        ASSERT_TRUE(c.send("100||"));
+        reset(c);
+    }
+    for (int i = 0; i < kResets; ++i) {
+        Client c(install_.port, "127.0.0.3");
+        ASSERT_TRUE(c.connected());
+        reset(c);
+    }
+    // A command page longer than a page can hold: refused by the controller every time.
+    auto viewer = connect(1);
+    for (int i = 0; i < kFlood; ++i) {
+        auto r = viewer->request("200|sub1|sho" + std::string(600, ' '));
+        ASSERT_TRUE(r && r->find("ScsiExecCli:ScsiSendDiag()") != std::string::npos) << i;
+    }
+    // Every failed command is in the log, written or in a summary once its window has passed.
+    EXPECT_TRUE(eventually([&] {
+        return events("ScsiExecCli:ScsiSendDiag()") +
+                   summed("WARNING: Unable to execute command - ") ==
+               kFlood;
+    }, std::chrono::seconds(20))) << events("ScsiExecCli:ScsiSendDiag()");
+    EXPECT_TRUE(eventually([&] { return summed("WARNING: Socket error - ") > 0; }, std::chrono::seconds(10)));
+    // A few lines a window for each host and kind, not one for each event.
+    EXPECT_LT(logSize() - before, 30'000) << "one line per event";
+    EXPECT_LE(events("Socket error - socket"), 3 * (events("further socket errors on connections from") + 2));
+}
+
 TEST_F(TorvelRequests, OverLongCommandsGetOneReplyWithOneEndMarker) {
     start("localhost|0|2\n");
     auto c = connect(1);
