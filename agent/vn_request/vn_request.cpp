@@ -421,33 +421,38 @@ private:
                          format("%s: ScsiDevOpen():, Error on device %s: %s ", peer(), device.c_str(),
                                 std::strerror(err)));
         }
-        const int s = socket();
-        std::string tail;  // the last bytes sent, to tell whether the end marker went out
-        // The whole reply shares one send deadline: a peer that stops reading gives the
-        // subsystem lock back within it, however the reply is cut into writes.
-        platform::Millis budget = sendDeadline();
+        // The reply is gathered and sent once the subsystem is given back: a client that does
+        // not take it holds nothing but its own connection while the send deadline runs.
+        std::string text;
+        bool pastBound = false;
+        const std::size_t bound = platform::replyBound();
         const int result = ScsiExecCli(
-            [s, &tail, &budget](const char* data, int length) {
-                const int n = socketWriteWithin(s, data, length, budget);
-                if (n > 0) {
-                    tail.append(data, static_cast<std::size_t>(n));
-                    if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+            [&text, &pastBound, bound](const char* data, int length) {
+                if (text.size() + static_cast<std::size_t>(length) > bound) {
+                    pastBound = true;
+                    return -1;
                 }
-                return n;
+                text.append(data, static_cast<std::size_t>(length));
+                return length;
             },
             record, command);
         std::string device = record.currentDevice;
         ScsiDevClose(record);
         giveBack();
+        if (pastBound)
+            return error("WARNING", "Unable to execute command",
+                         format("%s: ScsiExecCli(): reply longer than %zu bytes on device %s", peer(), bound,
+                                device.c_str()));
+        if (!send(socket(), text)) return false;
         if (result == -2) return false;
         if (result < 0) {
             const std::string detail = format("%s: ScsiExecCli(): Error on device %s", peer(), device.c_str());
             // A failure before any reply leaves its text without an end marker: this reply
             // ends it. After a reply that ended with one, a second reply would be taken for
             // the answer to the client's next request, so it goes to the log only.
-            if (!tail.ends_with(endMarker())) return error("WARNING", "Device communication error", detail);
-            std::string text;
-            ReportClientEvent(text, "WARNING", "Device communication error", detail, kTagRequest);
+            if (!text.ends_with(endMarker())) return error("WARNING", "Device communication error", detail);
+            std::string logged;
+            ReportClientEvent(logged, "WARNING", "Device communication error", detail, kTagRequest);
         }
         return true;
     }

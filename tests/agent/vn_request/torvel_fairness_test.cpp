@@ -127,6 +127,84 @@ TEST_F(TorvelOnTestClock, AClientThatNeverReadsHoldsNobodyUp) {
     EXPECT_NE(a->find("Controller:"), std::string::npos) << *a;
 }
 
+// Bytes the agent has sent a client of this process and the client has not taken yet: the
+// agent's send queue on that connection, or -1.
+long agentSendQueue(int agentPort, const Client& c) {
+    sockaddr_in self{};
+    socklen_t length = sizeof self;
+    if (::getsockname(c.socket(), reinterpret_cast<sockaddr*>(&self), &length) != 0) return -1;
+    const int peerPort = ntohs(self.sin_port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        auto portOf = [](const std::string& a) { return std::stoi(a.substr(a.find(':') + 1), nullptr, 16); };
+        if (portOf(local) == agentPort && portOf(remote) == peerPort)
+            return std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+    return -1;
+}
+
+// Clients that never read hold the subsystem for no send: their replies go out once it is
+// given back. With the test clock standing still their sends wait for ever, and still
+// another client is answered and the monitor polls; the clock then cuts them off.
+TEST_F(TorvelOnTestClock, ClientsThatNeverReadHoldTheSubsystemForNoSend) {
+    setenv("KX_WAIT_AGENT_SEND", "5000", 1);
+    startInProcess("localhost|0|2\n");
+    std::vector<std::unique_ptr<Client>> stallers;
+    for (int i = 0; i < 8; ++i) {
+        stallers.push_back(smallWindowClient(install_.port));
+        ASSERT_TRUE(stallers.back());
+        auto r = stallers.back()->login(1);
+        ASSERT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
+    }
+    auto other = connect(1);
+    agent::SubsystemRecord& sub1 = *agent::agentState().subsystems.at(0);
+    agent::MonitorState state;
+    state.deviceStates.assign(sub1.devices.size(), agent::kDeviceStateUnknown);
+    state.previousDeviceStates = state.deviceStates;
+    std::vector<std::thread> floods;
+    std::atomic<int> ended{0};
+    for (auto& s : stallers)
+        floods.emplace_back([&s, &ended] {
+            while (s->send("200|sub1|sho device full")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ++ended;
+        });
+    // Each has replies queued that it does not take, and the agent no room to queue more.
+    std::vector<long> last(stallers.size(), -1);
+    int steady = 0;
+    ASSERT_TRUE(eventually([&] {
+        bool same = true;
+        for (std::size_t i = 0; i < stallers.size(); ++i) {
+            const long n = agentSendQueue(install_.port, *stallers[i]);
+            same = same && n > 0 && n == last[i];
+            last[i] = n;
+        }
+        steady = same ? steady + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return steady >= 10;
+    })) << "the clients' windows never filled";
+
+    auto a = other->request("200|sub1|sho this", 10'000);
+    EXPECT_TRUE(a && a->find("Controller:") != std::string::npos) << "held up by a send to a client that reads nothing";
+    const std::string status = install_.data("sub1.tvl");
+    std::filesystem::remove(status);
+    auto poll = std::async(std::launch::async, [&] { agent::MonitorPoll(sub1, state); });
+    EXPECT_EQ(poll.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the monitor waited for a send";
+    EXPECT_EQ(ended.load(), 0);
+    auto ready = [&] { return poll.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(runClockWhileWaitedOn(ready));
+    EXPECT_TRUE(std::filesystem::exists(status));
+
+    // The clock moves: each is cut off by its own deadline.
+    EXPECT_TRUE(runClockWhileWaitedOn([&] { return ended.load() == 8; }));
+    EXPECT_TRUE(logged("socketWrite(): the peer took nothing for 5 s; connection closed"));
+    for (auto& t : floods) t.join();
+}
+
 // A code-load transfer that goes silent waits on the test clock: the lock stays with it, and
 // another client waits for the lock, until the named idle limit has passed on that clock.
 TEST_F(TorvelOnTestClock, ASilentCodeLoadTransferGivesTheLockBack) {
