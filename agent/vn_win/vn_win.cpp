@@ -14,9 +14,7 @@ namespace {
 // Per thread: a start-up step and the listener each explain their own failure, whatever the
 // monitors report meanwhile.
 thread_local std::string t_lastReport;
-}  // namespace
-
-namespace {
+// Per thread: the client whose events a connection's thread counts, if it serves one.
 thread_local ClientEventCounter t_clientEvents;
 }  // namespace
 

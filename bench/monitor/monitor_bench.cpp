@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,11 +160,18 @@ int main(int argc, char** argv) {
             if (w.rfind("BLN", 0) == 0) luns.push_back(w);
             if (w.rfind("PhysicalDrive", 0) == 0) drives.push_back(w);
         }
-        std::vector<std::string> devices(luns.begin() + 1, luns.end());
-        devices.insert(devices.end(), drives.begin(), drives.end());
-        storage += "sub" + n + "|1|30|10|0|ZG80900183|ZG80900190|V86P|" + luns[0] + "|" + luns[0] + "|" +
-                   std::to_string(devices.size()) + "|";
-        for (const auto& d : devices) storage += d + "|";
+        // The agent's own names ("BLNp:...") can name ports 0 to 9 only: each subsystem is
+        // reached by its port's name (the first command LUN's address: path, target and LUN
+        // 0) and its units' drive names, which every port has.
+        const int scsiPort = std::atoi(out.c_str() + at + 10);
+        if (luns.empty() || drives.empty()) {
+            std::fprintf(stderr, "kxsim %d named no command LUN or no unit:\n%s\n", i, out.c_str());
+            for (auto& e : emulators) stop(e);
+            return 2;
+        }
+        storage += "sub" + n + "|1|30|10|0|ZG80900183|ZG80900190|V86P|Scsi" + std::to_string(scsiPort) + "|" +
+                   luns[0] + "|" + std::to_string(drives.size()) + "|";
+        for (const auto& d : drives) storage += d + "|";
         storage += "\n";
     }
     if (!platform::writeFileAtomic(install + "/etc/storage.ini", storage)) {
@@ -172,16 +180,24 @@ int main(int argc, char** argv) {
     }
 
     Child agent = spawn(torvel, {}, root + "/torvel.txt");
-    // Counts each subsystem's polls by its status file's changes.
+    // Counts each subsystem's polls by its status file's changes; a poll was answered when its
+    // status says the device could be opened and read (COMM, the eighth value, is 0).
     std::map<int, fs::file_time_type> seen;
-    long polls = 0;
+    std::vector<long> answered(static_cast<std::size_t>(subsystems), 0), unanswered(answered);
     auto sample = [&] {
         for (int i = 0; i < subsystems; ++i) {
+            const std::string file = install + "/data/sub" + std::to_string(i) + ".tvl";
             std::error_code ec;
-            const auto t = fs::last_write_time(install + "/data/sub" + std::to_string(i) + ".tvl", ec);
+            const auto t = fs::last_write_time(file, ec);
             if (ec) continue;
             auto it = seen.find(i);
-            if (it == seen.end() || it->second != t) ++polls;
+            if (it != seen.end() && it->second == t) continue;
+            std::istringstream status(text(file));
+            int values[11] = {};
+            int n = 0;
+            while (n < 11 && status >> std::hex >> values[n]) ++n;
+            if (n < 11) continue;  // being written: read again at the next sample
+            ++(values[7] == 0 ? answered : unanswered)[static_cast<std::size_t>(i)];
             seen[i] = t;
         }
     };
@@ -195,7 +211,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "only %zu of %d subsystems were polled:\n%s\n", seen.size(), subsystems,
                      text(agent.out).c_str());
     }
-    polls = 0;
+    std::fill(answered.begin(), answered.end(), 0);
+    std::fill(unanswered.begin(), unanswered.end(), 0);
     const double cpu0 = cpuSeconds(agent.pid);
     const auto t0 = Clock::now();
     std::printf("measuring torvel for %d s...\n", seconds);
@@ -213,10 +230,24 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(root, ec);
 
-    std::printf("subsystems            %d\n", subsystems);
-    std::printf("polls per subsystem   %.2f per second\n", static_cast<double>(polls) / subsystems / wall);
+    long polls = 0, failed = 0, fewest = -1;
+    int silent = 0;
+    for (int i = 0; i < subsystems; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        polls += answered[k];
+        failed += unanswered[k];
+        if (fewest < 0 || answered[k] < fewest) fewest = answered[k];
+        if (answered[k] == 0 || unanswered[k] > 0) {
+            ++silent;
+            std::fprintf(stderr, "sub%d: %ld polls answered, %ld not\n", i, answered[k], unanswered[k]);
+        }
+    }
+    std::printf("subsystems            %d, %d of them answering every poll\n", subsystems, subsystems - silent);
+    std::printf("polls per subsystem   %.2f per second (fewest %ld in %d s), %ld polls not answered\n",
+                static_cast<double>(polls) / subsystems / wall, fewest, seconds, failed);
     std::printf("torvel CPU time       %.2f s in %.1f s: %.2f %% of one core (aim: under 5 %%)\n", cpu, wall,
                 100.0 * cpu / wall);
     std::printf("torvel peak RSS       %.1f MB (aim: under 64 MB)\n", static_cast<double>(peakKb) / 1024.0);
-    return 0;
+    // Figures of subsystems that were not all polled describe fewer subsystems than asked.
+    return silent == 0 ? 0 : 3;
 }

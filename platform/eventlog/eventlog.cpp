@@ -187,6 +187,7 @@ bool makeRoom(int fd, std::size_t incoming, std::size_t maximum) {
         std::size_t got = 0;
         ok = readAt(fd, piece.data(), std::min(kPiece, size - at), off_t(at), got) && got > 0 &&
              writeAt(fd, piece.data(), got, off_t(to));
+        if (!ok) break;
         at += got;
         to += got;
     }

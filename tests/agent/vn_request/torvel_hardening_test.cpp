@@ -175,10 +175,13 @@ TEST_F(TorvelRequests, AFullLogIsTrimmedInLittleMemory) {
     EXPECT_GE(size, static_cast<std::uintmax_t>(ev::kDefaultMaxLogBytes) / 2);
     EXPECT_LT(peakMemory(agent_->pid()) - before, 4L << 20) << "the trim held the log in memory";
     // Whole entries kept, the newest last.
+    ASSERT_TRUE(platform::readFile(path, text));
     const auto entries = ev::readEvents(ev::Log::application);
     ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.size() * line.size(), size);
-    EXPECT_EQ(entries.back().text, entries.front().text);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), entries.size());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    EXPECT_NE(entries.back().text.find("Unknown message type"), std::string::npos) << entries.back().text;
 }
 
 // Ends a connection with a reset rather than an orderly close.
