@@ -62,20 +62,21 @@ TEST(LookUp, OneThatCannotRunIsBusyNotUnknown) {
     platform::overrideSetting("KX_WAIT_AGENT_NAME_LOOKUP", "50");
     std::vector<std::thread> waiting;
     for (int i = 0; i < kLookUpsPendingMax; ++i)
-        waiting.emplace_back([] { EXPECT_FALSE(LookUpName("h11").busy); });
+        waiting.emplace_back([] { EXPECT_FALSE(LookUpName("localhost").busy); });
     for (auto& t : waiting) t.join();  // given up on, still under way
     EXPECT_EQ(LookUpsUnderWay(), kLookUpsPendingMax);
-    const LookUpResult r = LookUpName("h11");
+    const LookUpResult r = LookUpName("localhost");
     EXPECT_FALSE(r.entry);
     EXPECT_TRUE(r.busy);
 
-    // The hung look-ups end, and their places are free again.
+    // The hung look-ups end (and go on to the system's resolver, which knows the name at
+    // once), and their places are free again.
     const int writer = ::open(hosts.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    EXPECT_TRUE(platform::writeFileAtomic(hosts, "127.0.0.11 h11\n"));
+    EXPECT_TRUE(platform::writeFileAtomic(hosts, "127.0.0.1 localhost\n"));
     ::close(writer);
     EXPECT_TRUE(kxtest::eventually([] { return LookUpsUnderWay() == 0; }));
-    EXPECT_TRUE(LookUpName("h11").entry);
+    EXPECT_TRUE(LookUpName("localhost").entry);
     platform::clearSettingOverrides();
     unsetenv("KX_HOSTS_FILE");
 }
