@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +168,31 @@ TEST(ReadmeCommands, KxsimStartsEveryModelShown) {
         EXPECT_EQ(r.code, 0) << r.output;
         EXPECT_NE(r.output.find(", " + m + " "), std::string::npos) << r.output;
     }
+}
+
+// The main job's options as shown: settled by the job's own program as scripts/main-job
+// settles them before it builds anything (100: they hold and the job would start). A line with
+// a placeholder (FILE) stands for the reader's own value and is left out.
+TEST(ReadmeCommands, TheMainJobTakesTheOptionsShown) {
+    const auto lines = matches(documents(), std::regex(R"((?:^|\n)scripts/main-job([^#\n]*))"));
+    int shown = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> argv{kxtest::builtProgram("tools/kxmain")};
+        std::istringstream words(line);
+        bool placeholder = false, help = false;
+        for (std::string w; words >> w;) {
+            placeholder = placeholder || std::regex_match(w, std::regex("[A-Z]+"));
+            help = help || w == "--help";
+            argv.push_back(w);
+        }
+        if (placeholder) continue;
+        ++shown;
+        SCOPED_TRACE("scripts/main-job" + line);
+        const GroupRun r = runGroup(argv, kxtest::scratchFolder("main-job"), {{"KX_MAIN_JOB_SETTLE_ONLY", "1"}},
+                                    std::chrono::seconds(30));
+        EXPECT_EQ(r.code, help ? 0 : 100) << r.output;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST(ReadmeCommands, EveryShellBlockRunsAsWritten) {
