@@ -206,7 +206,7 @@ TEST(ReadmeCommands, EveryShellBlockRunsAsWritten) {
             script = std::regex_replace(script, std::regex("build/default/"), binaryDir() + "/");
             script = std::regex_replace(script, std::regex("\\b7701\\b"), std::to_string(kxtest::freeTcpPort()));
             script = std::regex_replace(script, std::regex("\\b7702\\b"), std::to_string(kxtest::freeTcpPort()));
-            const std::string folder = kxtest::scratchFolder("block" + std::to_string(blocks));
+            const std::string folder = kxtest::scratchFolder("b" + std::to_string(blocks));
             const std::string file = platform::joinPath(folder, "block.sh");
             ASSERT_TRUE(platform::writeFileAtomic(file, script));
             const GroupRun r = runGroup({"/bin/bash", "-e", file}, KX_SOURCE_DIR,
