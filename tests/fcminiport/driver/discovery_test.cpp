@@ -26,7 +26,10 @@ protected:
         auto a = plug(o);
         setParameters("InitialDelay=0; " + params);
         EXPECT_EQ(loadWithClockRunning(), sp::kStatusSuccess);
-        EXPECT_TRUE(ready()) << "discovery ended in state " << record().rt.discoveryState;
+        const bool up = ready();
+        std::uint32_t state = 0;
+        sp::runSerialised(ext(), [&] { state = record().rt.discoveryState; });
+        EXPECT_TRUE(up) << "discovery ended in state " << state;
         EXPECT_TRUE(scansOver(ext()));
         return a;
     }
