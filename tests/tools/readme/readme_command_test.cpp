@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/base/paths.h"
+#include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -168,6 +169,36 @@ TEST(ReadmeCommands, KxsimStartsEveryModelShown) {
         EXPECT_EQ(r.code, 0) << r.output;
         EXPECT_NE(r.output.find(", " + m + " "), std::string::npos) << r.output;
     }
+}
+
+// The README's table of programs: a command that needs no answer (no note beside it) runs as
+// written against kxsim started with its row's options, and ends by itself with exit code 0.
+TEST(ReadmeCommands, TheProgramTableCommandsThatNeedNoAnswerRun) {
+    const std::string& readme = documents().front().text;
+    const std::regex row(R"(\n\| ([^|]+) \| [^|]+ \| ([^|]*) \| `([^`]+)` \| \[)");
+    int ran = 0;
+    for (std::sregex_iterator it(readme.begin(), readme.end(), row), end; it != end; ++it) {
+        const std::string program = (*it)[1], options = (*it)[2], command = (*it)[3];
+        SCOPED_TRACE(program + ": " + command);
+        std::vector<std::string> kxsimArgs{"--fresh", "--no-save"};
+        std::istringstream optionWords(options);
+        for (std::string w; optionWords >> w;)
+            if (w.front() == '`') kxsimArgs.push_back(w.substr(1, w.back() == '`' ? w.size() - 2 : std::string::npos));
+            else if (w.back() == '`') kxsimArgs.push_back(w.substr(0, w.size() - 1));
+            else if (w != "none") kxsimArgs.push_back(w);
+        std::vector<std::string> argv;
+        std::istringstream commandWords(command);
+        for (std::string w; commandWords >> w;)
+            argv.push_back(w.rfind("build/default/", 0) == 0 ? binaryDir() + "/" + w.substr(14) : w);
+        ++ran;
+        kxtest::ChildProgram kxsim("sim/kxsim/kxsim", kxsimArgs);
+        ASSERT_TRUE(kxsim.waitFor("kxsim: ready")) << kxsim.output();
+        const GroupRun r = runGroup(argv, kxtest::scratchFolder("table"), {{"KX_SCSI_SG", "off"}},
+                                    std::chrono::seconds(60));
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(kxsim.end(SIGTERM), 0) << kxsim.output();
+    }
+    EXPECT_GT(ran, 0);
 }
 
 // The main job's options as shown: settled by the job's own program as scripts/main-job
