@@ -99,6 +99,7 @@ bool CKXRAppletApp::InitInstance() {
     auto docTemplate = std::make_unique<ui::DocTemplate>(
         IDR_MAINFRAME, [] { return std::make_unique<CKXRAppletDoc>(); },
         [] { return std::make_unique<CMainFrame>(); }, [] { return std::make_unique<CKXRAppletView>(); });
+    docTemplate->SetContainerInfo(IDR_CNTR_INPLACE);
     docTemplate->SetServerInfo(IDR_SRVR_EMBEDDED, IDR_SRVR_INPLACE, [] { return std::make_unique<CInPlaceFrame>(); });
     // Every object a client creates starts a launcher of its own.
     m_server.ConnectTemplate(kLauncherClassId, docTemplate.get(), true);

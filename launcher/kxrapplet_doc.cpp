@@ -3,7 +3,9 @@
 #include "launcher/kxrapplet_agent.h"
 #include "launcher/kxrapplet_app.h"
 #include "launcher/kxrapplet_ids.h"
+#include "platform/ole/insert_object_dialog.h"
 #include "platform/ole/registration.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/message_queue.h"
 
 namespace kxrapplet {
@@ -24,10 +26,41 @@ void CKXRAppletCntrItem::OnChange(ole::ItemNotice notice, unsigned long param) {
     if (CKXRAppletDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);
 }
 
+bool CKXRAppletCntrItem::CanActivate() {
+    // In place inside an object that is itself in place in its container does not work.
+    if (CKXRAppletDoc* doc = GetDocument(); doc && doc->IsInPlaceActive()) return false;
+    return ClientItem::CanActivate();
+}
+
+void CKXRAppletCntrItem::OnActivate() {
+    if (CKXRAppletDoc* doc = GetDocument()) {
+        CKXRAppletCntrItem* other = doc->GetInPlaceActiveItem(activationView());
+        if (other && other != this) other->Close();
+    }
+    ClientItem::OnActivate();
+}
+
+void CKXRAppletCntrItem::OnDeactivateUI(bool undoable) {
+    ClientItem::OnDeactivateUI(undoable);
+    // An outside-in object stays as it is; an inside-out one is hidden.
+    if (GetMiscStatus() & ole::OLEMISC_INSIDEOUT) static_cast<void>(DoVerb(ole::OLEIVERB_HIDE));
+}
+
+void CKXRAppletCntrItem::OnGetItemPosition(ui::Rect& position) { position = ui::Rect{10, 10, 210, 210}; }
+
 CKXRAppletDoc::~CKXRAppletDoc() {
     // The items let go of their programs before the document goes.
     m_currentItem = nullptr;
     m_items.clear();
+}
+
+CKXRAppletCntrItem* CKXRAppletDoc::GetInPlaceActiveItem(const ui::View* view) const {
+    return dynamic_cast<CKXRAppletCntrItem*>(ole::ClientItem::inPlaceActiveItem(this, view));
+}
+
+CKXRAppletCntrItem* CKXRAppletDoc::AddItem() {
+    m_items.push_back(std::make_unique<CKXRAppletCntrItem>(this));
+    return m_items.back().get();
 }
 
 void CKXRAppletDoc::DiscardItem(CKXRAppletCntrItem* item) {
@@ -47,8 +80,7 @@ bool CKXRAppletDoc::SetupCommunications(long, const std::string& connectionName,
         if (frame) frame->EndWaitCursor();
         return result;
     };
-    m_items.push_back(std::make_unique<CKXRAppletCntrItem>(this));
-    CKXRAppletCntrItem* item = m_items.back().get();
+    CKXRAppletCntrItem* item = AddItem();
     m_currentItem = item;
 
     const std::optional<WindowProgram> program = WindowProgramOf(GetSubsystemType(connectionName, subsystemName));
@@ -105,10 +137,71 @@ bool CKXRAppletSrvrItem::OnDraw(ui::Canvas& canvas, ui::Size&) {
     return true;
 }
 
-CKXRAppletView::CKXRAppletView() : FormView(IDD_KXRAPPLET_FORM) {}
+CKXRAppletView::CKXRAppletView() : FormView(IDD_KXRAPPLET_FORM) {
+    onCommand(ID_OLE_INSERT_NEW, &CKXRAppletView::OnInsertObject);
+    onCommand(ID_CANCEL_EDIT_CNTR, &CKXRAppletView::OnCancelEditCntr);
+}
+
+CKXRAppletDoc* CKXRAppletView::GetDocument() const { return static_cast<CKXRAppletDoc*>(View::GetDocument()); }
+
+void CKXRAppletView::OnInitialUpdate() {
+    m_pSelection = nullptr;
+    FormView::OnInitialUpdate();
+}
 
 void CKXRAppletView::OnDraw(ui::Canvas& canvas) {
     if (m_pSelection) m_pSelection->Draw(canvas, m_pSelection->m_rect);
+}
+
+void CKXRAppletView::OnInsertObject() {
+    ole::InsertObjectDialog dlg(this);
+    if (dlg.DoModal() != ui::IDOK) return;
+    CKXRAppletDoc* doc = GetDocument();
+    if (!doc) return;
+    ui::FrameWindow* frame = parentFrame();
+    if (frame) frame->BeginWaitCursor();
+    CKXRAppletCntrItem* item = doc->AddItem();
+    if (dlg.CreateItem(item)) {
+        // Shown where it can be: in place here, else in its server's own window. A verb the
+        // object refuses leaves it inserted, as the server reports its own failures.
+        if (dlg.GetSelectionType() == ole::InsertObjectDialog::Selection::createNewItem)
+            static_cast<void>(item->DoVerb(ole::OLEIVERB_SHOW, this));
+        m_pSelection = item;
+        doc->UpdateAllViews(nullptr);
+    } else {
+        doc->DiscardItem(item);
+        LauncherBox(ui::Resources::string(IDP_FAILED_TO_CREATE));
+    }
+    if (frame) frame->EndWaitCursor();
+}
+
+void CKXRAppletView::OnCancelEditCntr() {
+    if (CKXRAppletDoc* doc = GetDocument())
+        if (CKXRAppletCntrItem* item = doc->GetInPlaceActiveItem(this)) item->Close();
+}
+
+void CKXRAppletView::OnSetFocus(ui::Window* old) {
+    CKXRAppletDoc* doc = GetDocument();
+    CKXRAppletCntrItem* item = doc ? doc->GetInPlaceActiveItem(this) : nullptr;
+    if (item && item->GetItemState() == ole::ItemState::activeUI)
+        if (ui::Window* window = item->GetInPlaceWindow()) {
+            window->setFocus();
+            return;
+        }
+    FormView::OnSetFocus(old);
+}
+
+void CKXRAppletView::OnSize(int cx, int cy) {
+    FormView::OnSize(cx, cy);
+    if (CKXRAppletDoc* doc = GetDocument())
+        if (CKXRAppletCntrItem* item = doc->GetInPlaceActiveItem(this)) item->SetItemRects();
+}
+
+void CKXRAppletView::OnDestroy() {
+    if (CKXRAppletDoc* doc = GetDocument())
+        if (CKXRAppletCntrItem* item = doc->GetInPlaceActiveItem(this); item && item->GetActiveView() == this)
+            item->Deactivate();
+    FormView::OnDestroy();
 }
 
 }  // namespace kxrapplet

@@ -28,6 +28,15 @@ public:
 
     // Where the container draws it.
     platform::ui::Rect m_rect = platform::ui::Rect{10, 10, 210, 210};
+
+protected:
+    // Not while the launcher's own document is active in place in its container.
+    bool CanActivate() override;
+    // One item active in place per frame: any other in the frame is closed first.
+    void OnActivate() override;
+    // An inside-out object is hidden when its user interface goes.
+    void OnDeactivateUI(bool undoable) override;
+    void OnGetItemPosition(platform::ui::Rect& position) override;
 };
 
 class CKXRAppletDoc : public kxwin::CAppletDoc {
@@ -48,14 +57,18 @@ public:
     void OnShowDocument(bool show) override;
     std::unique_ptr<platform::ole::ServerItem> OnGetEmbeddedItem() override;
 
+    // The item of the document active in place in the view, or null.
+    CKXRAppletCntrItem* GetInPlaceActiveItem(const platform::ui::View* view) const;
+    // A new item of the document (Insert New Object); DiscardItem removes one.
+    CKXRAppletCntrItem* AddItem();
+    void DiscardItem(CKXRAppletCntrItem* item);
+
     // The item SetupCommunications made last, or null.
     CKXRAppletCntrItem* CurrentItem() const { return m_currentItem; }
     // The document's items, first made first.
     const std::vector<std::unique_ptr<CKXRAppletCntrItem>>& Items() const { return m_items; }
 
 private:
-    void DiscardItem(CKXRAppletCntrItem* item);
-
     std::vector<std::unique_ptr<CKXRAppletCntrItem>> m_items;
     CKXRAppletCntrItem* m_currentItem = nullptr;
 };
@@ -69,12 +82,32 @@ public:
     bool OnDraw(platform::ui::Canvas& canvas, platform::ui::Size& size) override;
 };
 
-// The container view: an empty form that draws the selected item.
+// The container view: an empty form that draws the selected item, inserts new objects and
+// keeps the in-place item with the view's focus and size.
 class CKXRAppletView : public platform::ui::FormView {
 public:
     CKXRAppletView();
+    CKXRAppletDoc* GetDocument() const;
+    void OnInitialUpdate() override;
     void OnDraw(platform::ui::Canvas& canvas) override;
+    // Whether the document's item is the one selected.
+    bool IsSelected(const platform::ole::ClientItem* item) const { return item != nullptr && item == m_pSelection; }
+
+    // Edit > Insert New Object: a new embedded item of the class the user chooses, shown
+    // (in place here when it can be), and selected; string 102 when it cannot be made.
+    void OnInsertObject();
+    // Esc: the item active in place here is closed.
+    void OnCancelEditCntr();
+
     CKXRAppletCntrItem* m_pSelection = nullptr;
+
+protected:
+    // The focus goes on to an item whose user interface is active here.
+    void OnSetFocus(platform::ui::Window* old) override;
+    // The item active in place here takes its position again.
+    void OnSize(int cx, int cy) override;
+    // The item active in place here leaves it.
+    void OnDestroy() override;
 };
 
 class CMainFrame : public platform::ui::FrameWindow {};

@@ -1,22 +1,35 @@
 // A container's embedded object: an object of a class made by its server (in the server's
 // own process when the class is served so), driven by verbs and by its automation interface,
 // and a notice to the container when the object closes (its server let go of it or ended).
-// Verbs reach the server's document, which shows or hides itself.
+// Verbs reach the server's document, which shows or hides itself, or activates itself in
+// place. Active in place, the object has a window of its own in the container's view, at the
+// position the container gives it, and the container's frame shows the container's in-place
+// menu while the object's user interface is active.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/ole/dispatch.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/document.h"
+#include "platform/ui/menu.h"
 
 namespace platform::ole {
 
-enum : int { OLEIVERB_PRIMARY = 0, OLEIVERB_SHOW = -1, OLEIVERB_OPEN = -2, OLEIVERB_HIDE = -3 };
+enum : int {
+    OLEIVERB_PRIMARY = 0,
+    OLEIVERB_SHOW = -1,
+    OLEIVERB_OPEN = -2,
+    OLEIVERB_HIDE = -3,
+    OLEIVERB_UIACTIVATE = -4,
+    OLEIVERB_INPLACEACTIVATE = -5,
+};
 enum : Result { OLEOBJ_E_INVALIDVERB = static_cast<Result>(0x80040181) };
 
-// What takes verbs on the server's side (a server document).
+// What takes verbs on the server's side (a server document). The in-place verbs ask the
+// object to activate itself in place; a server that cannot refuses them.
 class VerbTarget {
 public:
     virtual ~VerbTarget() = default;
@@ -26,9 +39,19 @@ public:
 // The notices a container gets of its item.
 enum class ItemNotice { changed = 0, saved = 1, closed = 2, renamed = 3 };
 
+// Where an item is: no object, an object that runs (or ran) without a window shown, open in
+// its server's own window, active in place, active in place with its user interface.
+enum class ItemState { empty, loaded, open, active, activeUI };
+
+// The object's window in the container's view while it is active in place.
+class InPlaceObjectWindow : public ui::Window {
+public:
+    std::string kindName() const override { return "in-place object"; }
+};
+
 class ClientItem {
 public:
-    explicit ClientItem(ui::Document* container) : container_(container) {}
+    explicit ClientItem(ui::Document* container);
     virtual ~ClientItem();
     ClientItem(const ClientItem&) = delete;
     ClientItem& operator=(const ClientItem&) = delete;
@@ -38,13 +61,40 @@ public:
     // CO_E_SERVER_EXEC_FAILURE ...). The closed notice comes on the container's message loop.
     [[nodiscard]] Result CreateNewItem(const std::string& clsid);
     bool isCreated() const { return object_ != nullptr; }
-    // Hide, show, open (OLEIVERB_...): carried to the server's document.
-    [[nodiscard]] Result DoVerb(int verb);
+    ItemState GetItemState() const { return state_; }
+    // Hide, show, open, the in-place verbs (OLEIVERB_...), carried to the server's document.
+    // From a view, show and the primary verb activate the object in place there when
+    // CanActivate allows it and the server takes it, else open it in its server's window.
+    // A closed item's object runs again first.
+    [[nodiscard]] Result DoVerb(int verb, ui::View* view = nullptr);
     // The object's automation interface.
     std::shared_ptr<Dispatch> GetDispatch() const { return object_; }
     // Lets go of the object; its server goes on or ends as it decides.
     void Release();
     bool isClosed() const { return closed_; }
+
+    // Leaves the in-place user interface; the object stays active in place.
+    void DeactivateUI();
+    // Leaves in-place activation: the server hides the object, which stays loaded.
+    void Deactivate();
+    // Ends any in-place or open state, lets go of the object (its server ends as it decides)
+    // and tells the container it closed. The item stays loaded: a verb runs it again.
+    void Close();
+
+    // The view the object is active in place in, or null.
+    ui::View* GetActiveView() const;
+    // The object's window there, or null.
+    InPlaceObjectWindow* GetInPlaceWindow() const;
+    // The in-place window takes the item's position again (the view changed).
+    void SetItemRects();
+    // The server asks for another position: the default moves the in-place window; false
+    // refuses.
+    virtual bool OnChangeItemPosition(const ui::Rect& position);
+    // The class's misc status (OLEMISC_...).
+    unsigned GetMiscStatus() const;
+
+    // The item of the document active in place in the view (in any view when null), or null.
+    static ClientItem* inPlaceActiveItem(const ui::Document* document, const ui::View* view = nullptr);
 
     // After a notice; the default does nothing more.
     virtual void OnChange(ItemNotice notice, unsigned long param) {}
@@ -52,14 +102,42 @@ public:
     bool Draw(ui::Canvas& canvas, const ui::Rect& rect) const;
     const std::string& clsid() const { return clsid_; }
 
+protected:
+    // Whether the object may be activated in place in the view the verb came from: the
+    // default allows it while the view's frame is not minimised.
+    virtual bool CanActivate();
+    // The view the activation under way is for (during CanActivate and OnActivate).
+    ui::View* activationView() const;
+    // The steps of in-place activation and of leaving it; the defaults keep the state, the
+    // in-place window and the container's menu.
+    virtual void OnActivate();
+    virtual void OnActivateUI();
+    virtual void OnDeactivateUI(bool undoable);
+    virtual void OnDeactivate();
+    // Where the object sits in the view; the default leaves the rectangle empty.
+    virtual void OnGetItemPosition(ui::Rect& position) {}
+
 private:
+    [[nodiscard]] Result run();
+    [[nodiscard]] Result send(int verb);
+    [[nodiscard]] Result activateInPlace(ui::View* view, int verb);
+    // The in-place window goes, and the container's own menu comes back.
+    void dropInPlaceWindow();
+    void restoreMenu();
     void watchForClose(int fd);
     void stopWatching();
 
     ui::Document* container_;
     std::shared_ptr<Dispatch> object_;
     std::string clsid_;
+    ItemState state_ = ItemState::empty;
     bool closed_ = false;
+    bool closing_ = false;
+    // Handles, not pointers: the view and the windows may go before the item hears of it.
+    int view_ = 0;
+    int window_ = 0;
+    int menuFrame_ = 0;
+    std::optional<ui::Menu> savedMenu_;
     // One per object watched, cleared when the item lets go of it: a notice posted just before
     // finds it gone (the item itself, or the object it watched).
     std::shared_ptr<bool> watching_;

@@ -1,5 +1,8 @@
 #include "platform/ole/registration.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "platform/registry/registry.h"
 
 namespace platform::ole {
@@ -34,6 +37,7 @@ int registerServer(const ServerRegistration& r) {
     if ((e = writeDefault(r.progId + "\\CLSID", r.clsid))) return e;
     if ((e = writeDefault(cls, r.typeName))) return e;
     if ((e = writeDefault(cls + "\\ProgID", r.progId))) return e;
+    if (r.miscStatus && (e = writeDefault(cls + "\\MiscStatus", std::to_string(r.miscStatus)))) return e;
     return writeDefault(cls + "\\LocalServer32", r.programPath);
 }
 
@@ -58,6 +62,35 @@ Result progIdFromClsid(const std::string& clsid, std::string& progId) {
 Result serverProgram(const std::string& clsid, std::string& path) {
     if (clsid.empty() || !readDefault("CLSID\\" + clsid + "\\LocalServer32", path)) return REGDB_E_CLASSNOTREG;
     return S_OK;
+}
+
+unsigned miscStatusOf(const std::string& clsid) {
+    std::string text;
+    if (clsid.empty() || !readDefault("CLSID\\" + clsid + "\\MiscStatus", text)) return 0;
+    // A value that is no number says nothing of the class.
+    unsigned status = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), status);
+    return error == std::errc() && end == text.data() + text.size() ? status : 0;
+}
+
+std::vector<InsertableClass> insertableClasses() {
+    std::vector<InsertableClass> found;
+    reg::Key root;
+    std::vector<std::string> names;
+    if (reg::Key::open(reg::Root::classesRoot, "", root) != reg::kRegistryOk || root.subkeyNames(names) != reg::kRegistryOk)
+        return found;
+    for (const std::string& name : names) {
+        reg::Key mark;
+        if (root.openSubkey(name + "\\Insertable", mark) != reg::kRegistryOk) continue;
+        InsertableClass c;
+        c.progId = name;
+        if (!readDefault(name + "\\CLSID", c.clsid)) continue;
+        if (!readDefault(name, c.typeName)) c.typeName = name;
+        found.push_back(std::move(c));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const InsertableClass& a, const InsertableClass& b) { return a.typeName < b.typeName; });
+    return found;
 }
 
 }  // namespace platform::ole

@@ -3,6 +3,7 @@
 // read back ("<ProgID>\protocol\StdFileEditing\server").
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/ole/dispatch.h"
 
@@ -14,6 +15,17 @@ struct ServerRegistration {
     std::string typeName;    // "Quillane KXR Window"
     std::string programPath; // the server program, started with -Embedding
     bool inPlace = true;     // also the in-place server keys
+    unsigned miscStatus = 0; // how its objects behave in a container (OLEMISC_...), when not 0
+};
+
+// The bits of a class's misc status that containers look at.
+enum : unsigned { OLEMISC_INSIDEOUT = 0x80, OLEMISC_ACTIVATEWHENVISIBLE = 0x100 };
+
+// A class a container may insert: its ProgID key is marked insertable.
+struct InsertableClass {
+    std::string typeName;
+    std::string progId;
+    std::string clsid;
 };
 
 // Writes (or refreshes) the entries; 0 or the registry's error number.
@@ -26,5 +38,9 @@ struct ServerRegistration {
 [[nodiscard]] Result progIdFromClsid(const std::string& clsid, std::string& progId);
 // The server program of a class: S_OK, or REGDB_E_CLASSNOTREG.
 [[nodiscard]] Result serverProgram(const std::string& clsid, std::string& path);
+// The class's misc status; 0 when it registered none.
+unsigned miscStatusOf(const std::string& clsid);
+// The insertable classes of the class store with a class id, by type name.
+std::vector<InsertableClass> insertableClasses();
 
 }  // namespace platform::ole

@@ -27,7 +27,11 @@ void unlockApp() { --g_locks; }
 int appLockCount() { return g_locks.load(); }
 
 ServerDocument::ServerDocument() { lockApp(); }
-ServerDocument::~ServerDocument() { unlockApp(); }
+ServerDocument::~ServerDocument() {
+    if (frame_) frame_->DestroyWindow();
+    frame_.reset();
+    unlockApp();
+}
 
 ServerItem* ServerDocument::GetEmbeddedItem() {
     if (!item_) item_ = OnGetEmbeddedItem();
@@ -36,12 +40,54 @@ ServerItem* ServerDocument::GetEmbeddedItem() {
 
 Result ServerDocument::DoVerb(int verb) {
     switch (verb) {
-    case OLEIVERB_HIDE: OnShowDocument(false); return S_OK;
+    case OLEIVERB_HIDE:
+        DeactivateInPlace();
+        OnShowDocument(false);
+        return S_OK;
     case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
-    case OLEIVERB_OPEN: OnShowDocument(true); return S_OK;
+        if (IsInPlaceActive()) return S_OK;
+        OnShowDocument(true);
+        return S_OK;
+    case OLEIVERB_OPEN:
+        DeactivateInPlace();
+        OnShowDocument(true);
+        return S_OK;
+    case OLEIVERB_UIACTIVATE:
+    case OLEIVERB_INPLACEACTIVATE: return ActivateInPlace(nullptr) ? S_OK : E_FAIL;
     default: return OLEOBJ_E_INVALIDVERB;
     }
+}
+
+ui::InPlaceFrame* ServerDocument::ActivateInPlace(ui::FrameWindow* containerFrame) {
+    if (frame_) return frame_.get();
+    ui::DocTemplate* t = docTemplate();
+    std::unique_ptr<ui::FrameWindow> made = t ? t->makeInPlaceFrame() : std::make_unique<ui::InPlaceFrame>();
+    auto* ip = dynamic_cast<ui::InPlaceFrame*>(made.get());
+    if (!ip) return nullptr;
+    made.release();
+    frame_.reset(ip);
+    if (t) frame_->setMenu(ui::Resources::menu(t->inPlaceMenuId()));
+    if (!frame_->LoadFrame(0) || !frame_->OnCreateControlBars(containerFrame, containerFrame)) {
+        record("activation refused");
+        frame_->DestroyWindow();
+        frame_.reset();
+        return nullptr;
+    }
+    if (t) frame_->setMenu(ui::Resources::menu(t->inPlaceMenuId()));
+    // The document's view works in the in-place frame: its commands are the frame's.
+    if (!views().empty()) frame_->SetActiveView(views().front(), false);
+    frame_->show(true);
+    record(containerFrame ? "active in " + ui::quoted(containerFrame->text()) : std::string("active in its container"));
+    return frame_.get();
+}
+
+void ServerDocument::DeactivateInPlace() {
+    if (!frame_) return;
+    frame_->SetActiveView(nullptr, false);
+    frame_->DestroyWindow();
+    frame_.reset();
+    record("deactivated");
 }
 
 void ServerDocument::OnShowDocument(bool show) {
@@ -72,8 +118,10 @@ bool TemplateServer::RegisterAll() {
         if (!doc) return nullptr;
         ui::Application* app = ui::Application::current();
         if (app && !app->mainFrame() && t->frame()) app->setMainFrame(t->frame());
-        // The template keeps the document; the client's reference ends in the last release.
+        // The template keeps the document; the client's reference ends in the last release,
+        // which takes the document out of the client's place.
         return std::shared_ptr<Dispatch>(static_cast<Dispatch*>(doc), [t](Dispatch*) {
+            if (auto* d = dynamic_cast<ServerDocument*>(t->document())) d->DeactivateInPlace();
             ui::FrameWindow* f = t->frame();
             if (f && f->isCreated() && !f->isVisible()) f->sendMessage(ui::WM_CLOSE);
         });
@@ -117,29 +165,15 @@ std::string EmbeddingSite::picture() {
 
 ui::InPlaceFrame* EmbeddingSite::activateInPlace(ui::FrameWindow& containerFrame) {
     deactivate();
-    ui::DocTemplate* t = doc_.docTemplate();
-    std::unique_ptr<ui::FrameWindow> made = t ? t->makeInPlaceFrame() : std::make_unique<ui::InPlaceFrame>();
-    auto* ip = dynamic_cast<ui::InPlaceFrame*>(made.get());
-    if (!ip) return nullptr;
-    made.release();
-    frame_.reset(ip);
-    if (t) frame_->setMenu(ui::Resources::menu(t->inPlaceMenuId()));
-    if (!frame_->LoadFrame(0) || !frame_->OnCreateControlBars(&containerFrame, &containerFrame)) {
-        record("activation refused");
-        frame_.reset();
-        return nullptr;
-    }
-    if (t) frame_->setMenu(ui::Resources::menu(t->inPlaceMenuId()));
-    frame_->show(true);
-    record("active in " + ui::quoted(containerFrame.text()));
-    return frame_.get();
+    ui::InPlaceFrame* frame = doc_.ActivateInPlace(&containerFrame);
+    active_ = frame != nullptr;
+    return frame;
 }
 
 void EmbeddingSite::deactivate() {
-    if (!frame_) return;
-    frame_->DestroyWindow();
-    frame_.reset();
-    record("deactivated");
+    if (!active_) return;
+    active_ = false;
+    doc_.DeactivateInPlace();
 }
 
 }  // namespace platform::ole

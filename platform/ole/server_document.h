@@ -57,16 +57,29 @@ public:
     ServerItem* GetEmbeddedItem();
     virtual std::unique_ptr<ServerItem> OnGetEmbeddedItem() { return nullptr; }
     virtual void Serialize(Archive& archive) {}
-    // A container's verb: hide hides the document, show, open and the primary verb show it.
+    // A container's verb: hide hides the document (out of place first), open shows it in
+    // its own frame (out of place first), show and the primary verb show it unless it is
+    // active in place, and the in-place verbs activate it in place.
     Result DoVerb(int verb) override;
     // The default shows or hides the template's frame.
     virtual void OnShowDocument(bool show);
+
+    // In place in a container: the template's in-place frame with the in-place menu, its
+    // creation and OnCreateControlBars run with the container's frame (null for a container
+    // of another process, whose frame is not here), shown, its commands routed to the
+    // document's first view; nullptr when either refuses. Again while active: the frame
+    // there is.
+    ui::InPlaceFrame* ActivateInPlace(ui::FrameWindow* containerFrame);
+    void DeactivateInPlace();
+    bool IsInPlaceActive() const { return frame_ != nullptr; }
+    ui::InPlaceFrame* inPlaceFrame() const { return frame_.get(); }
 
     std::string kindName() const override { return "server document"; }
 
 private:
     DispatchMap map_;
     std::unique_ptr<ServerItem> item_;
+    std::unique_ptr<ui::InPlaceFrame> frame_;
 };
 
 // Joins a document template to a class id: a client that creates an object of the class gets
@@ -114,16 +127,14 @@ public:
     ~EmbeddingSite();
     bool extent(int aspect, ui::Size& size);
     std::string picture();
-    // Makes the template's in-place frame with the in-place menu, runs its creation and
-    // OnCreateControlBars with the container's frame; nullptr when either refuses.
+    // The document in place in the container's frame (ServerDocument::ActivateInPlace).
     ui::InPlaceFrame* activateInPlace(ui::FrameWindow& containerFrame);
     void deactivate();
-    ui::InPlaceFrame* inPlaceFrame() const { return frame_.get(); }
+    ui::InPlaceFrame* inPlaceFrame() const { return active_ ? doc_.inPlaceFrame() : nullptr; }
 
 private:
     ServerDocument& doc_;
-    std::unique_ptr<ui::FrameWindow> holder_;
-    std::unique_ptr<ui::InPlaceFrame> frame_;
+    bool active_ = false;
 };
 
 }  // namespace platform::ole

@@ -114,6 +114,9 @@ public:
     int embeddedMenuId() const { return embeddedMenu_; }
     int inPlaceMenuId() const { return inPlaceMenu_; }
     std::unique_ptr<FrameWindow> makeInPlaceFrame() const;
+    // The menu of the container's frame while one of its items is active in place.
+    void SetContainerInfo(int inPlaceMenuId) { containerInPlaceMenu_ = inPlaceMenuId; }
+    int containerInPlaceMenuId() const { return containerInPlaceMenu_; }
 
     // Makes the one document with its frame (whose creation makes the view), runs
     // OnNewDocument and the view's initial update; shows the frame when asked. An earlier
@@ -131,6 +134,7 @@ private:
     ViewFactory makeView_;
     int embeddedMenu_ = 0;
     int inPlaceMenu_ = 0;
+    int containerInPlaceMenu_ = 0;
     FrameFactory makeInPlace_;
     std::unique_ptr<Document> doc_;
     std::unique_ptr<FrameWindow> frame_;

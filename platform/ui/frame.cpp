@@ -103,7 +103,11 @@ void FrameWindow::DestroyWindow() {
 }
 
 void FrameWindow::OnClose() { DestroyWindow(); }
-void FrameWindow::OnDestroy() {}
+void FrameWindow::OnDestroy() {
+    // Its views go with it, each hearing of it as a window does.
+    for (const auto& c : children())
+        if (auto* view = dynamic_cast<View*>(c.get())) view->destroy();
+}
 
 void FrameWindow::BeginWaitCursor() {
     ++waits_;

@@ -217,7 +217,11 @@ UserResult Window::userRightClick(Point p) { return mouse(*this, WM_RBUTTONDOWN,
 void Window::setTimer(int timerId, long long ms) { MessageQueue::instance().setTimer(handle_, timerId, ms); }
 bool Window::killTimer(int timerId) { return MessageQueue::instance().killTimer(handle_, timerId); }
 
-void Window::setFocus() { g_focus = handle_; }
+void Window::setFocus() {
+    Window* old = focus();
+    g_focus = handle_;
+    if (old != this) OnSetFocus(old);
+}
 bool Window::hasFocus() const { return g_focus == handle_; }
 Window* Window::focus() { return fromHandle(g_focus); }
 

@@ -311,6 +311,8 @@ protected:
     virtual int OnCreate() { return 0; }
     virtual void OnDestroy() {}
     virtual void OnSize(int cx, int cy) {}
+    // The window got the focus from `old` (null for none); it may pass it on.
+    virtual void OnSetFocus(Window* old) {}
     virtual void OnTimer(int timerId) {}
     virtual void OnLButtonDown(Point p) {}
     virtual void OnMouseMove(Point p) {}
