@@ -54,7 +54,12 @@ Result ServerDocument::DoVerb(int verb) {
         OnShowDocument(true);
         return S_OK;
     case OLEIVERB_UIACTIVATE:
-    case OLEIVERB_INPLACEACTIVATE: return ActivateInPlace(nullptr) ? S_OK : E_FAIL;
+    case OLEIVERB_INPLACEACTIVATE: {
+        // In place it shows there instead of in its own frame.
+        ui::FrameWindow* own = docTemplate() ? docTemplate()->frame() : nullptr;
+        if (!IsInPlaceActive() && own && own->isVisible()) OnShowDocument(false);
+        return ActivateInPlace(nullptr) ? S_OK : E_FAIL;
+    }
     default: return OLEOBJ_E_INVALIDVERB;
     }
 }

@@ -1,6 +1,7 @@
 // A window program in miniature for the automation tests: an OLE server whose document takes
 // SetupCommunications (dispatch id 1: it stores the title and posts WM_USER+1 to the frame) and
-// Pid (2), Visible (3) and Close (4, as the user closes its window); the frame, on WM_USER+1, reports to the manager object "Zelt.MGR.1" as the window
+// Pid (2), Visible (3), Close (4, as the user closes its window) and InPlace (5: whether its
+// in-place frame shows); the frame, on WM_USER+1, reports to the manager object "Zelt.MGR.1" as the window
 // programs do. Started with -Embedding it waits for its client; its frame's end ends it.
 #include <unistd.h>
 
@@ -55,9 +56,14 @@ public:
                         ui::FrameWindow* f = ui::Application::current()->mainFrame();
                         return ole::Variant::ofBool(f && f->isVisible());
                     })
-            .method(4, "Close", {}, [](const ole::Args&) {
-                if (ui::FrameWindow* f = ui::Application::current()->mainFrame()) f->postMessage(ui::WM_CLOSE, 0, 0);
-                return ole::Variant(1);
+            .method(4, "Close", {},
+                    [](const ole::Args&) {
+                        if (ui::FrameWindow* f = ui::Application::current()->mainFrame())
+                            f->postMessage(ui::WM_CLOSE, 0, 0);
+                        return ole::Variant(1);
+                    })
+            .method(5, "InPlace", {}, [this](const ole::Args&) {
+                return ole::Variant::ofBool(IsInPlaceActive() && inPlaceFrame()->isVisible());
             });
     }
 };

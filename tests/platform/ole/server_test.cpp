@@ -188,3 +188,57 @@ TEST(ClientItem, AnEmbeddedObjectShowsAndHidesByVerbAndItsCloseIsNoticed) {
     EXPECT_TRUE(item.isClosed());
     EXPECT_EQ(item.DoVerb(ole::OLEIVERB_OPEN), ole::E_FAIL);
 }
+
+// Shown from a container's view, the object activates in place: the server shows its in-place
+// frame, not its own; the container's item has its window in the view. Leaving in place hides
+// it again; the item's close lets go of the object, which ends the program, and is noticed once.
+TEST(ClientItem, InAViewTheObjectActivatesInPlaceAndItsCloseEndsTheServer) {
+    const std::string program = kxtest::builtProgram("tests/platform/ole/automation_server");
+    ASSERT_EQ(ole::registerServer({"Test.Server.1", kServerClsid, "Test Server", program}), 0);
+    ui::Document container;
+    ui::View view;
+    container.AddView(&view);
+    NoticeItem item(&container);
+    ASSERT_EQ(item.CreateNewItem(kServerClsid), ole::S_OK);
+    EXPECT_EQ(item.GetItemState(), ole::ItemState::loaded);
+    const auto pid = ole::DispatchDriver(item.GetDispatch()).call(2, {});
+    ASSERT_TRUE(pid.ok());
+    auto inPlace = [&] {
+        const auto r = ole::DispatchDriver(item.GetDispatch()).call(5, {});
+        EXPECT_TRUE(r.ok()) << r.result;
+        return r.value.asBool();
+    };
+
+    ASSERT_EQ(item.DoVerb(ole::OLEIVERB_SHOW, &view), ole::S_OK);
+    EXPECT_EQ(item.GetItemState(), ole::ItemState::activeUI);
+    EXPECT_EQ(ole::ClientItem::inPlaceActiveItem(&container, &view), &item);
+    EXPECT_TRUE(inPlace());
+    EXPECT_FALSE(visible(item));
+    ASSERT_NE(item.GetInPlaceWindow(), nullptr);
+    EXPECT_EQ(item.GetInPlaceWindow()->parent(), &view);
+
+    item.Deactivate();
+    EXPECT_EQ(item.GetItemState(), ole::ItemState::loaded);
+    EXPECT_EQ(ole::ClientItem::inPlaceActiveItem(&container, &view), nullptr);
+    EXPECT_FALSE(inPlace());
+    EXPECT_FALSE(visible(item));
+    EXPECT_EQ(item.GetInPlaceWindow(), nullptr);
+    // Opened from in place, it leaves its place for its own window.
+    ASSERT_EQ(item.DoVerb(ole::OLEIVERB_PRIMARY, &view), ole::S_OK);
+    ASSERT_EQ(item.DoVerb(ole::OLEIVERB_OPEN), ole::S_OK);
+    EXPECT_EQ(item.GetItemState(), ole::ItemState::open);
+    EXPECT_FALSE(inPlace());
+    EXPECT_TRUE(visible(item));
+    ASSERT_EQ(item.DoVerb(ole::OLEIVERB_SHOW, &view), ole::S_OK);
+    EXPECT_TRUE(inPlace());
+    EXPECT_FALSE(visible(item));
+
+    item.Close();
+    EXPECT_EQ(item.GetItemState(), ole::ItemState::loaded);
+    EXPECT_EQ(item.GetInPlaceWindow(), nullptr);
+    EXPECT_TRUE(processGone(pid.value.asLong()));
+    auto& queue = ui::MessageQueue::instance();
+    for (int i = 0; i < 20; ++i) queue.pumpOne(10);
+    EXPECT_EQ(item.notices, std::vector<ole::ItemNotice>{ole::ItemNotice::closed});
+    container.RemoveView(&view);
+}
