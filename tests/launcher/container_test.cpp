@@ -4,16 +4,23 @@
 // string 102. The objects here come from this process and keep the verbs they get.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "launcher/kxrapplet_ids.h"
 #include "platform/ole/client_item.h"
 #include "platform/ole/insert_object_dialog.h"
 #include "platform/ole/recording_object.h"
+#include "platform/base/paths.h"
 #include "platform/ole/registration.h"
+#include "platform/ole/remote.h"
 #include "platform/ole/running_objects.h"
 #include "platform/ole/server_document.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_queue.h"
 #include "tests/launcher/launcher_fixture.h"
+#include "window/kxr59/kxr59_profile.h"
 
 namespace {
 
@@ -284,6 +291,38 @@ TEST_F(LauncherContainer, FocusSizeAndDestroyFollowTheInPlaceItem) {
     EXPECT_EQ(objects[0]->verbs, std::vector<int>{ole::OLEIVERB_HIDE});
     EXPECT_EQ(inPlaceWindows(), 0u);
     EXPECT_FALSE(embedded->isClosed());
+}
+
+// The built Kxr59Window as the object inserted: started for embedding (so with no window of
+// its own shown), it activates itself in place in the view; Esc closes it and the program ends.
+TEST_F(LauncherContainer, InsertingKxr59WindowsClassStartsItForEmbeddingInPlaceAndEscEndsIt) {
+    const kxwin::ProgramProfile& p = kxwin::kxr59Profile();
+    ASSERT_EQ(ole::registerServer({p.progId, p.serverClassId, p.typeName, kxtest::builtProgram("window/kxr59/Kxr59Window")}),
+              0);
+    ASSERT_TRUE(insert(p.typeName));
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+    ASSERT_EQ(doc->Items().size(), 1u);
+    CKXRAppletCntrItem* embedded = item(0);
+    EXPECT_EQ(embedded->GetItemState(), ItemState::activeUI);
+    EXPECT_EQ(embedded->clsid(), p.serverClassId);
+    auto* remote = dynamic_cast<ole::RemoteDispatch*>(embedded->GetDispatch().get());
+    ASSERT_NE(remote, nullptr);
+    const std::vector<int> programs = kxtest::programsOfThisRoot("Kxr59Window");
+    ASSERT_EQ(programs, std::vector<int>{remote->serverPid()});
+    std::string commandLine;
+    ASSERT_TRUE(platform::readFile("/proc/" + std::to_string(programs[0]) + "/cmdline", commandLine));
+    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    EXPECT_EQ(commandLine.substr(commandLine.rfind('/') + 1), "Kxr59Window -Embedding ");
+
+    ASSERT_TRUE(frame->userKey("Esc"));
+    EXPECT_EQ(embedded->GetItemState(), ItemState::loaded);
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = kxtest::programsOfThisRoot("Kxr59Window").empty();
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ui::MessageQueue::instance().quitPosted());
 }
 
 }  // namespace
