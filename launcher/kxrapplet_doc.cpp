@@ -5,8 +5,8 @@
 #include "launcher/kxrapplet_ids.h"
 #include "platform/ole/insert_object_dialog.h"
 #include "platform/ole/registration.h"
-#include "platform/ui/resources.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/resources.h"
 
 namespace kxrapplet {
 

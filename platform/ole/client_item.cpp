@@ -21,8 +21,9 @@ namespace {
 // Every item of the process, for the look-up of the one active in place in a view.
 std::mutex g_itemsLock;
 std::vector<ClientItem*>& allItems() {
-    static std::vector<ClientItem*> items;
-    return items;
+    // Never destroyed: an item may outlive the exit handlers.
+    static auto* items = new std::vector<ClientItem*>;
+    return *items;
 }
 
 bool inPlace(ItemState s) { return s == ItemState::active || s == ItemState::activeUI; }
@@ -130,6 +131,8 @@ bool ClientItem::CanActivate() {
 }
 
 Result ClientItem::activateInPlace(ui::View* view, int verb) {
+    // In place in another view, it leaves that one first.
+    Deactivate();
     view_ = view->handle();
     if (!CanActivate()) {
         view_ = 0;
