@@ -174,7 +174,8 @@ TEST(ReadmeCommands, KxsimStartsEveryModelShown) {
 // The README's table of programs: a command that needs no answer (no note beside it) runs as
 // written against kxsim started with its row's options, and ends by itself with exit code 0.
 TEST(ReadmeCommands, TheProgramTableCommandsThatNeedNoAnswerRun) {
-    const std::string& readme = documents().front().text;
+    const auto docs = documents();
+    const std::string& readme = docs.front().text;
     const std::regex row(R"(\n\| ([^|]+) \| [^|]+ \| ([^|]*) \| `([^`]+)` \| \[)");
     int ran = 0;
     for (std::sregex_iterator it(readme.begin(), readme.end(), row), end; it != end; ++it) {
