@@ -313,11 +313,16 @@ TEST_F(MenuScript, UpdateControllerSoftwareThroughTorvelLoadsBothControllers) {
     EXPECT_EQ(std::count(all.begin(), load, "sho this"), 3);  // first scan, rescan, the dialog's own
     EXPECT_EQ(std::count(load, all.end(), "sho this"), 1);
     // Started again, the controller that was shut down runs the new software like the other.
+    // The start goes on in the emulator after its answer: a controller still starting
+    // answers with nothing.
     emulator->control("start 0");
     for (const std::string& lun : emulator->commandLuns) {
         kxwin::CSubsystemSession own(kxr59Profile(), kxwin::ConnectionType::Scsi, lun, "");
         std::optional<std::string> reply;
-        EXPECT_TRUE(kxtest::eventually([&] { return (reply = own.ExecuteCommand("sho this")).has_value(); })) << lun;
+        EXPECT_TRUE(kxtest::eventually([&] {
+            reply = own.ExecuteCommand("sho this");
+            return reply.has_value() && !reply->empty();
+        })) << lun;
         EXPECT_NE(reply.value_or("").find("V87A"), std::string::npos) << lun << "\n" << reply.value_or("");
     }
     if (HasFailure()) ADD_FAILURE() << output;
