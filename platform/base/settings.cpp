@@ -9,9 +9,11 @@ namespace platform {
 
 namespace {
 std::mutex g_m;
+// Never destroyed: threads that live as long as the process read settings while the exit
+// handlers run.
 std::map<std::string, std::string, std::less<>>& overrides() {
-    static std::map<std::string, std::string, std::less<>> m;
-    return m;
+    static auto* m = new std::map<std::string, std::string, std::less<>>;
+    return *m;
 }
 }  // namespace
 

@@ -24,9 +24,11 @@ namespace platform::eventlog {
 namespace {
 
 std::mutex g_tablesMutex;
+// Never destroyed: a thread that lives as long as the process may report while the exit
+// handlers run.
 std::map<std::string, std::map<std::uint32_t, std::string>, std::less<>>& tables() {
-    static std::map<std::string, std::map<std::uint32_t, std::string>, std::less<>> t;
-    return t;
+    static auto* t = new std::map<std::string, std::map<std::uint32_t, std::string>, std::less<>>;
+    return *t;
 }
 
 const char* logFileName(Log log) {
