@@ -7,12 +7,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -68,10 +71,12 @@ struct GroupRun {
 // background) is ended with it. `ready`, when given, is asked for the output so far while it
 // runs; once it holds, `signalOnReady` is sent.
 GroupRun runGroup(std::vector<std::string> argv, const std::string& folder,
-             const std::vector<std::pair<std::string, std::string>>& settings, std::chrono::seconds limit,
-             const std::function<bool(const std::string&)>& ready = {}, int signalOnReady = 0) {
-    const std::string out = platform::joinPath(kxtest::scratchFolder("runs"), "output-" + std::to_string(getpid()) +
-                                                                                "-" + std::to_string(Clock::now().time_since_epoch().count()));
+                  const std::vector<std::pair<std::string, std::string>>& settings, std::chrono::seconds limit,
+                  const std::function<bool(const std::string&)>& ready = {}, int signalOnReady = 0) {
+    static int runs = 0;
+    const std::string out = platform::joinPath(kxtest::scratchFolder("runs"), "output-" + std::to_string(++runs));
+    // Programs the group leaves behind come to this process, which reaps them below.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -115,8 +120,18 @@ GroupRun runGroup(std::vector<std::string> argv, const std::string& folder,
     // entries), then SIGKILL should it stay.
     if (kill(-pid, SIGTERM) == 0) {
         const auto until = Clock::now() + std::chrono::seconds(10);
-        while (kill(-pid, 0) == 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        kill(-pid, SIGKILL);
+        for (;;) {
+            while (waitpid(-pid, nullptr, WNOHANG) > 0) {
+            }
+            if (kill(-pid, 0) != 0) break;
+            if (Clock::now() > until) {
+                kill(-pid, SIGKILL);
+                while (waitpid(-pid, nullptr, 0) > 0) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     platform::readFile(out, r.output);
     return r;
