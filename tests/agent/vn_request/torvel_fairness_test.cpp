@@ -2,6 +2,7 @@
 // code-load sender that goes silent, a failed device open's text. No client may hold up the
 // others for longer than the agent's own named waits.
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <linux/sockios.h>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -71,15 +73,110 @@ int deletedFilesOpen(pid_t pid) {
     return n;
 }
 
+// The agent's end of a client's connection in /proc/net/tcp: its queues ("tx:rx" in hex) and
+// its socket's inode; empty when the connection is gone.
+struct AgentEnd {
+    long unsent = -1;  // sent by the agent and not taken by the client
+    long unread = -1;  // sent by the client and not read by the agent
+    std::string inode;
+};
+AgentEnd agentEnd(int agentPort, int clientSocket) {
+    sockaddr_in self{};
+    socklen_t length = sizeof self;
+    if (::getsockname(clientSocket, reinterpret_cast<sockaddr*>(&self), &length) != 0) return {};
+    const int peerPort = ntohs(self.sin_port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        auto portOf = [](const std::string& a) { return std::stoi(a.substr(a.find(':') + 1), nullptr, 16); };
+        if (portOf(local) == agentPort && portOf(remote) == peerPort)
+            return {std::stol(queues.substr(0, queues.find(':')), nullptr, 16),
+                    std::stol(queues.substr(queues.find(':') + 1), nullptr, 16), inode};
+    }
+    return {};
+}
+
+// The agent's socket of that connection (it runs in this process), or -1.
+int agentSocket(int agentPort, int clientSocket) {
+    const std::string inode = agentEnd(agentPort, clientSocket).inode;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lec;
+        if (!inode.empty() && std::filesystem::read_symlink(e.path(), lec).string() == "socket:[" + inode + "]")
+            return std::stoi(e.path().filename().string());
+    }
+    return -1;
+}
+
+// A level-1 client that asks and asks and reads nothing. Each request goes once the agent
+// has read the one before: requests that piled up would come in as one read, which the agent
+// cuts off as too long a request, and the client would stall nothing. However the test ends,
+// its thread is stopped and joined.
+class Staller {
+public:
+    explicit Staller(int agentPort) : port_(agentPort), client_(smallWindowClient(agentPort)) {}
+    ~Staller() { stop(); }
+    Staller(const Staller&) = delete;
+    Staller& operator=(const Staller&) = delete;
+
+    bool loggedIn() {
+        auto r = client_ ? client_->login(1) : std::nullopt;
+        return r && r->find("Validation successful") != std::string::npos;
+    }
+    // The agent's sends to it at the least buffer the system allows: a reply or two fill
+    // them, whatever the system would size them to.
+    bool capAgentSends() {
+        agentSocket_ = agentSocket(port_, client_->socket());
+        const int least = 1;
+        return agentSocket_ >= 0 && ::setsockopt(agentSocket_, SOL_SOCKET, SO_SNDBUF, &least, sizeof least) == 0;
+    }
+    void start(const std::string& request) {
+        thread_ = std::thread([this, request] {
+            while (!stop_) {
+                const AgentEnd end = agentEnd(port_, client_->socket());
+                int unacknowledged = -1;
+                const bool taken = ::ioctl(client_->socket(), SIOCOUTQ, &unacknowledged) == 0 &&
+                                   unacknowledged == 0 && end.unread <= 0;
+                if (taken) {
+                    if (!client_->send(request)) return;  // the agent has closed the connection
+                    ++sent_;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    // The agent has no room for a reply to it and its next request waits unread: the agent's
+    // thread for it waits in a send that cannot end while the client reads nothing.
+    bool agentWaitsOnSend() const {
+        pollfd room{agentSocket_, POLLOUT, 0};
+        return agentSocket_ >= 0 && ::poll(&room, 1, 0) == 0 && agentEnd(port_, client_->socket()).unread > 0;
+    }
+    int sent() const { return sent_.load(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    int port_;
+    std::unique_ptr<Client> client_;
+    int agentSocket_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::thread thread_;
+};
+
 // The agent's sends to a client that reads nothing wait on the test clock. A reply streamed to
 // it holds the subsystem for at most one send deadline of that clock: every other client is
 // answered, and the monitor polls, within less than two; the staller is cut off, not before.
 TEST_F(TorvelOnTestClock, AClientThatNeverReadsHoldsNobodyUp) {
     startInProcess("localhost|0|2\n");
-    auto stall = smallWindowClient(install_.port);
-    ASSERT_TRUE(stall);
-    auto r = stall->login(1);
-    ASSERT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
+    Staller stall(install_.port);
+    ASSERT_TRUE(stall.loggedIn());
     auto other = connect(1);
     agent::SubsystemRecord& sub1 = *agent::agentState().subsystems.at(0);
     agent::MonitorState state;
@@ -88,13 +185,7 @@ TEST_F(TorvelOnTestClock, AClientThatNeverReadsHoldsNobodyUp) {
     const std::string status = install_.data("sub1.tvl");
 
     // It asks and asks and reads nothing, until the agent gives up on it.
-    std::atomic<int> sent{0};
-    std::thread flood([&] {
-        while (stall->send("200|sub1|sho device full")) {
-            ++sent;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    stall.start("200|sub1|sho device full");
     const platform::Millis standing = clock_.now();
     auto cutOff = [] { return logged("socketWrite(): the peer took nothing for 60 s; connection closed"); };
     auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
@@ -119,33 +210,12 @@ TEST_F(TorvelOnTestClock, AClientThatNeverReadsHoldsNobodyUp) {
     }
     EXPECT_TRUE(eventually(cutOff, std::chrono::seconds(20)));
     EXPECT_GE(clock_.now() - standing, agent::sendDeadline()) << "cut off before its send had waited";
-    flood.join();  // its sends fail once its connection has ended
-    EXPECT_GT(sent.load(), 3);
+    stall.stop();
+    EXPECT_GT(stall.sent(), 3);
     EXPECT_EQ(polls, answered) << "a poll of the monitor did not write the status file";
     auto a = other->request("200|sub1|sho this", 20'000);
     ASSERT_TRUE(a);
     EXPECT_NE(a->find("Controller:"), std::string::npos) << *a;
-}
-
-// Bytes the agent has sent a client of this process and the client has not taken yet: the
-// agent's send queue on that connection, or -1.
-long agentSendQueue(int agentPort, const Client& c) {
-    sockaddr_in self{};
-    socklen_t length = sizeof self;
-    if (::getsockname(c.socket(), reinterpret_cast<sockaddr*>(&self), &length) != 0) return -1;
-    const int peerPort = ntohs(self.sin_port);
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues;
-        fields >> slot >> local >> remote >> state >> queues;
-        auto portOf = [](const std::string& a) { return std::stoi(a.substr(a.find(':') + 1), nullptr, 16); };
-        if (portOf(local) == agentPort && portOf(remote) == peerPort)
-            return std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
-    }
-    return -1;
 }
 
 // Clients that never read hold the subsystem for no send: their replies go out once it is
@@ -154,40 +224,24 @@ long agentSendQueue(int agentPort, const Client& c) {
 TEST_F(TorvelOnTestClock, ClientsThatNeverReadHoldTheSubsystemForNoSend) {
     setenv("KX_WAIT_AGENT_SEND", "5000", 1);
     startInProcess("localhost|0|2\n");
-    std::vector<std::unique_ptr<Client>> stallers;
+    std::vector<std::unique_ptr<Staller>> stallers;
     for (int i = 0; i < 8; ++i) {
-        stallers.push_back(smallWindowClient(install_.port));
-        ASSERT_TRUE(stallers.back());
-        auto r = stallers.back()->login(1);
-        ASSERT_TRUE(r && r->find("Validation successful") != std::string::npos) << r.value_or("none");
+        stallers.push_back(std::make_unique<Staller>(install_.port));
+        ASSERT_TRUE(stallers.back()->loggedIn());
+        ASSERT_TRUE(stallers.back()->capAgentSends());
     }
     auto other = connect(1);
     agent::SubsystemRecord& sub1 = *agent::agentState().subsystems.at(0);
     agent::MonitorState state;
     state.deviceStates.assign(sub1.devices.size(), agent::kDeviceStateUnknown);
     state.previousDeviceStates = state.deviceStates;
-    // Each asks and asks. One whose requests pile up while it waits for the subsystem is
-    // cut off for too long a request when the agent reads them at once: it stalls nothing.
-    std::vector<std::thread> floods;
-    std::atomic<bool> stop{false};
-    for (auto& s : stallers)
-        floods.emplace_back([&s, &stop] {
-            while (!stop && s->send("200|sub1|sho device full"))
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        });
+    for (auto& s : stallers) s->start("200|sub1|sho device full");
 
-    // Replies queued that they do not take, and nothing moving any more: the agent has no
-    // room to queue them more.
-    long last = -1;
-    int steady = 0;
+    // Every one of them has the agent waiting in a send: a reply streamed under the lock
+    // would hold the subsystem for ever, and the others would never get it to reply.
     EXPECT_TRUE(eventually([&] {
-        long sum = 0;
-        for (const auto& st : stallers) sum += std::max(agentSendQueue(install_.port, *st), 0L);
-        steady = sum > 0 && sum == last ? steady + 1 : 0;
-        last = sum;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return steady >= 10;
-    })) << "the agent's sends to them never stopped";
+        return std::all_of(stallers.begin(), stallers.end(), [](auto& s) { return s->agentWaitsOnSend(); });
+    }, std::chrono::seconds(30))) << "the agent's sends to them did not all wait";
 
     auto a = other->request("200|sub1|sho this", 30'000);
     EXPECT_TRUE(a && a->find("Controller:") != std::string::npos) << "held up by a send to a client that reads nothing";
@@ -198,9 +252,6 @@ TEST_F(TorvelOnTestClock, ClientsThatNeverReadHoldTheSubsystemForNoSend) {
     auto ready = [&] { return poll.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     EXPECT_TRUE(runClockWhileWaitedOn(ready));
     EXPECT_TRUE(std::filesystem::exists(status));
-
-    stop = true;
-    for (auto& t : floods) t.join();
     stallers.clear();  // their connections end, and with them the agent's waiting sends
 }
 
