@@ -203,9 +203,10 @@ int summed(const std::string& head) {
 
 // Whatever a client makes the agent report over and over is written a few times a window per
 // host and summed up for the rest: connections reset by a listed host and by an unlisted
-// address, and a command that fails each time it is sent.
+// address, and a command that fails each time it is sent. The window outlasts the test, so
+// that the lines written do not depend on the machine's speed; the stop writes the sums.
 TEST_F(TorvelRequests, ClientCausedEventsAreSummedUpPerHost) {
-    setenv("KX_WAIT_AGENT_LOGIN_WINDOW", "1000", 1);
+    setenv("KX_WAIT_AGENT_LOGIN_WINDOW", "3600000", 1);
     setenv("KX_WAIT_AGENT_LOGIN_DELAY", "1", 1);
     useHostsFile("127.0.0.1 localhost\n");
     start("localhost|0|2\n");
@@ -227,21 +228,30 @@ TEST_F(TorvelRequests, ClientCausedEventsAreSummedUpPerHost) {
         reset(c);
     }
     // A command page longer than a page can hold: refused by the controller every time.
-    auto viewer = connect(1);
+    // The resets' name look-ups may still be under way: while too many are, a newcomer is
+    // refused with a word to try again later.
+    std::unique_ptr<Client> viewer;
+    ASSERT_TRUE(eventually([&] {
+        viewer = std::make_unique<Client>(install_.port);
+        auto hello = viewer->reply();
+        if (hello && hello->rfind("GENERAL: ", 0) == 0) return true;
+        EXPECT_TRUE(hello && hello->find("name look-ups under way") != std::string::npos) << hello.value_or("none");
+        return false;
+    }, std::chrono::seconds(30)));
+    auto in = viewer->request("1");
+    ASSERT_TRUE(in && in->find("Validation successful") != std::string::npos) << in.value_or("none");
     for (int i = 0; i < kFlood; ++i) {
         auto r = viewer->request("200|sub1|sho" + std::string(600, ' '));
         ASSERT_TRUE(r && r->find("ScsiExecCli:ScsiSendDiag()") != std::string::npos) << i;
     }
-    // Every failed command is in the log, written or in a summary once its window has passed.
-    EXPECT_TRUE(eventually([&] {
-        return events("ScsiExecCli:ScsiSendDiag()") +
-                   summed("WARNING: Unable to execute command - ") ==
-               kFlood;
-    }, std::chrono::seconds(20))) << events("ScsiExecCli:ScsiSendDiag()");
-    EXPECT_TRUE(eventually([&] { return summed("WARNING: Socket error - ") > 0; }, std::chrono::seconds(10)));
-    // A few lines a window for each host and kind, not one for each event.
-    EXPECT_LT(logSize() - before, 30'000) << "one line per event";
-    EXPECT_LE(events("Socket error - socket"), 3 * (events("further socket errors on connections from") + 2));
+    // A few lines for each host and kind, not one for each event.
+    EXPECT_LT(logSize() - before, 10'000) << "one line per event";
+    EXPECT_LE(events("Socket error - socket"), 6);  // three for each of the two hosts
+    // Every failed command is in the log, written or in the summary the stop writes.
+    EXPECT_EQ(agent_->stop(SIGTERM), 0);
+    EXPECT_EQ(events("ScsiExecCli:ScsiSendDiag()") + summed("WARNING: Unable to execute command - "), kFlood);
+    EXPECT_GT(summed("WARNING: Socket error - "), 0);
+    EXPECT_LT(logSize() - before, 10'000);
 }
 
 TEST_F(TorvelRequests, OverLongCommandsGetOneReplyWithOneEndMarker) {
