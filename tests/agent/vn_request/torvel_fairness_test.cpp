@@ -73,11 +73,10 @@ int deletedFilesOpen(pid_t pid) {
     return n;
 }
 
-// The agent's end of a client's connection in /proc/net/tcp: its queues ("tx:rx" in hex) and
-// its socket's inode; empty when the connection is gone.
+// The agent's end of a client's connection in /proc/net/tcp: what it has not read yet of the
+// client's sends, and its socket's inode; -1 and empty when the connection is gone.
 struct AgentEnd {
-    long unsent = -1;  // sent by the agent and not taken by the client
-    long unread = -1;  // sent by the client and not read by the agent
+    long unread = -1;
     std::string inode;
 };
 AgentEnd agentEnd(int agentPort, int clientSocket) {
@@ -94,8 +93,7 @@ AgentEnd agentEnd(int agentPort, int clientSocket) {
         fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
         auto portOf = [](const std::string& a) { return std::stoi(a.substr(a.find(':') + 1), nullptr, 16); };
         if (portOf(local) == agentPort && portOf(remote) == peerPort)
-            return {std::stol(queues.substr(0, queues.find(':')), nullptr, 16),
-                    std::stol(queues.substr(queues.find(':') + 1), nullptr, 16), inode};
+            return {std::stol(queues.substr(queues.find(':') + 1), nullptr, 16), inode};
     }
     return {};
 }
