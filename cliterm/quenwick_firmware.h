@@ -33,6 +33,8 @@ protected:
     bool OnInitDialog() override;
     void FinishAgentLoad(bool success) override;
     AgentLoadRequests AgentRequests() const override { return {304, 305, "Firmware"}; }
+    // The file's errors and the serial refusal are told in their boxes alone.
+    bool LogsRefusals() const override { return false; }
 
 private:
     // "run ptld", "1", "1", "y", each answered, 5 s apart.

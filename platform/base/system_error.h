@@ -34,6 +34,7 @@ inline int systemErrorFromErrno(int e) {
         case ENOTDIR: return kErrorPathNotFound;
         case EACCES:
         case EPERM:
+        case EISDIR:
         case EBUSY:
         case EWOULDBLOCK: return kErrorAccessDenied;
         case EBADF: return kErrorInvalidHandle;

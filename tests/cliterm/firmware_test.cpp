@@ -3,6 +3,7 @@
 // of family 26, a patch, the paths handed over and back in a pair), through the small agent
 // (requests 304 and 305) and refused on a serial line.
 #include <fstream>
+#include <functional>
 
 #include "cliterm/quenwick_firmware.h"
 #include "platform/base/paths.h"
@@ -144,16 +145,78 @@ TEST_F(QuenwickFirmware, AMultibusPairIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(pieces().empty());
 }
 
+// An image that is no image is refused before the drive is touched: the box names the file
+// and why, the status text stays as it was, and the controller is neither written nor
+// restarted.
+struct RefusedImage {
+    const char* name;
+    // The path the user enters, made in the scratch folder.
+    std::function<std::string(const std::string& folder)> make;
+    const char* opening;
+    const char* reason;
+};
+
+class QuenwickRefusedImage : public QuenwickFirmware, public ::testing::WithParamInterface<RefusedImage> {};
+
+TEST_P(QuenwickRefusedImage, IsToldInABoxAndNothingReachesTheController) {
+    const RefusedImage& c = GetParam();
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    startOnDrive(s);
+    const std::string path = c.make(kxtest::scratchFolder("firmware"));
+    std::string status = "unread";
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    user.box(ui::IDOK, std::string(c.opening) + path + "\n" + c.reason);
+    ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(boxes().back().title, "An Error Occurred");
+    EXPECT_EQ(status, "");
+    EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), "");
+    EXPECT_TRUE(pieces().empty());
+    for (const std::string& command : kxtest::commandTexts(*pair)) EXPECT_EQ(command.rfind("sho ", 0), 0u) << command;
+    EXPECT_EQ(firmware(0), "V86P-0");
+    EXPECT_TRUE(pair->running(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, QuenwickRefusedImage,
+    ::testing::Values(
+        RefusedImage{"Empty",
+                     [](const std::string& folder) {
+                         const std::string path = platform::joinPath(folder, "empty.img");
+                         std::ofstream(path, std::ios::binary).flush();
+                         return path;
+                     },
+                     "Error reading image file: ", "The file is empty: it holds no image."},
+        // A folder opens but gives no bytes.
+        RefusedImage{"Unreadable", [](const std::string& folder) { return folder; }, "Error reading image file: ",
+                     "Access is denied."},
+        RefusedImage{"Missing",
+                     [](const std::string& folder) { return platform::joinPath(folder, "none.img"); },
+                     "Error opening image file: ", "The system cannot find the file specified."}),
+    [](const ::testing::TestParamInfo<RefusedImage>& i) { return std::string(i.param.name); });
+
+// The refusal is told in its box; the status text the dialog shows stays as it was.
 TEST_F(QuenwickFirmware, ASerialLineRefusesTheUpdate) {
     startSerial();
+    qframe()->Session()->SetFirmwareStatus("Update firmware was a SUCCESS");
+    std::string status;
     user.dialog(quenwick::IDD_CODE_LOAD)
         .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 20'000)))
         .click(CCodeLoadDlg::kStartUpdate)
+        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
         .cancel();
     user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
     user.box(ui::IDOK, "Serial Port version of 'Update Firmware' is not supported.");
     EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
-    EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), "");
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(status, "Update firmware was a SUCCESS");
+    EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), "Update firmware was a SUCCESS");
 }
 
 // Through the agent: request 304 names the file without its drive, the image goes in pieces

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cerrno>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <functional>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/system_error.h"
+#include "platform/base/system_text.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/resources.h"
 #include "window/session/error_message.h"
@@ -134,27 +137,52 @@ void CCodeLoadDlg::addLog(const std::string& text) {
     showLog();
 }
 
-void CCodeLoadDlg::StartCodeLoad(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const std::string text = format("Error opening image file: %s", path.c_str());
-        CErrorMessage(text, errno, 2);
-        addLog(text + kCrLf);
-        return;
+namespace {
+// The whole image, read before anything is sent: a file that cannot be read to its end, or
+// holds nothing, is no image, and a controller must not be restarted for it. The refusal
+// names the file and why.
+std::optional<std::string> readImage(const std::string& path, std::string& image, int& code) {
+    auto because = [&](const char* what, int error) {
+        code = platform::systemErrorFromErrno(error);
+        return format(what, path.c_str()) + "\n" + platform::systemErrorLine(code);
+    };
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return because("Error opening image file: %s", errno);
+    char piece[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) image.append(piece, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) return because("Error reading image file: %s", error);
+    if (image.empty()) {
+        code = 0;
+        return format("Error reading image file: %s", path.c_str()) + "\nThe file is empty: it holds no image.";
     }
-    file.seekg(0, std::ios::end);
-    const long size = static_cast<long>(file.tellg());
-    file.seekg(0);
+    return std::nullopt;
+}
+}  // namespace
+
+void CCodeLoadDlg::Refuse(const std::string& text, int code) {
+    CErrorMessage(text, code, 2);
+    if (!LogsRefusals()) return;
+    std::string line = text;
+    for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 2) line.replace(at, 1, kCrLf);
+    addLog(line + kCrLf);
+}
+
+void CCodeLoadDlg::StartCodeLoad(const std::string& path) {
+    std::string image;
+    int code = 0;
+    if (const std::optional<std::string> refusal = readImage(path, image, code)) return Refuse(*refusal, code);
+    std::istringstream file(image, std::ios::binary);
+    const long size = static_cast<long>(image.size());
     m_path = path;
     m_file = &file;
     switch (m_session.GetType()) {
         case ConnectionType::Agent: LoadOverAgent(path, file); break;
         case ConnectionType::Scsi: LoadOverScsi(path, file, size < kPatchBelow); break;
-        default: {
-            const std::string text = "Serial Port version of 'Update Firmware' is not supported.";
-            CErrorMessage(text, 0, 2);
-            addLog(text + kCrLf);
-        }
+        default: Refuse("Serial Port version of 'Update Firmware' is not supported.", 0);
     }
     m_file = nullptr;
 }

@@ -42,6 +42,8 @@ public:
 
     CCodeLoadDlg(CSubsystemSession& session, platform::ui::Window* parent = nullptr);
 
+    // Reads the whole image first: a missing, unreadable or empty file is refused with a box
+    // that names it and why, before anything reaches a controller.
     void StartCodeLoad(const std::string& path);
     // The agent loads: 211, the file in pieces, "<EoM>\n", 212. A family keeps these steps and
     // varies what it notes of the replies and how it ends.
@@ -72,6 +74,10 @@ protected:
 
     // "sho this" and "sho other" into the model, under a progress window.
     void AcquireControllerData();
+    // A load refused before it began (the image file, a serial line): the error box, and the
+    // text in the status log where the program keeps it there.
+    void Refuse(const std::string& text, int code);
+    virtual bool LogsRefusals() const { return true; }
     // The questions before a load starts; false ends it with nothing sent.
     [[nodiscard]] virtual bool ConfirmStart();
     // A piece of the agent's replies to 212, with everything received since the request.

@@ -226,6 +226,19 @@ TEST_F(KxmCodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(firmware(0), "V48Z-1");
 }
 
+// An empty image is no patch: it is refused in a box that names the file and why, before
+// anything is written or a controller restarts.
+TEST_F(KxmCodeLoad, AnEmptyImageIsRefusedBeforeAnythingIsSent) {
+    startScsiWith(kxsim::Redundancy::Dual);
+    const std::string path = kxtest::codeLoadFile("empty.img", "");
+    const std::string log = kxtest::runRefusedCodeLoad(
+        user, frame(), path, "Error reading image file: " + path + "\nThe file is empty: it holds no image.");
+    EXPECT_EQ(log.find("Attempt to codeload"), std::string::npos) << log;
+    EXPECT_TRUE(changesSent().empty()) << sentText();
+    EXPECT_EQ(firmware(0), "V48Z-1");
+    EXPECT_TRUE(pair->running(0));
+}
+
 TEST_F(KxmCodeLoad, TheSerialLineIsRefused) {
     startSerial();
     user.box(ui::IDOK, "Controller Software Update not supported in SERIAL mode.");

@@ -33,4 +33,24 @@ inline std::string runCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const s
     return log;
 }
 
+// A load refused before it begins: the box that tells why (its text as shown) after the
+// confirmation; the transcript.
+inline std::string runRefusedCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
+                                      const std::string& refusal) {
+    namespace ui = platform::ui;
+    using kxm59::CCodeLoadDlg;
+    std::string log;
+    user.dialog(CCodeLoadDlg::kTemplateId)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    user.box(ui::IDOK, refusal);
+    EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(ui::Transcript::lastBox()->text, refusal);
+    return log;
+}
+
 }  // namespace kxtest

@@ -160,6 +160,25 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr}),
     [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
 
+// An empty image and one that cannot be read are refused in a box that names the file and
+// why: nothing is written and no controller restarts.
+TEST_F(Kxm59CodeLoad, AnImageThatIsNoImageIsRefusedBeforeAnythingIsSent) {
+    startScsiWith(kxsim::defaultKxm59Subsystem());
+    const std::string empty = writeFile("empty.img", "");
+    const std::string folder = kxtest::scratchFolder("codeload");
+    for (const auto& [path, refusal] :
+         {std::pair{empty, "Error reading image file: " + empty + "\nThe file is empty: it holds no image."},
+          std::pair{folder, "Error reading image file: " + folder + "\nAccess is denied."}}) {
+        SCOPED_TRACE(path);
+        const std::string log = kxtest::runRefusedCodeLoad(user, frame(), path, refusal);
+        EXPECT_EQ(log.find("Attempt to codeload"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(changesSent().empty());
+    EXPECT_EQ(firmware(0), "V59Z-0");
+    EXPECT_TRUE(pair->running(0));
+    EXPECT_TRUE(pair->running(1));
+}
+
 TEST_F(Kxm59CodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
     kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
     s.redundancy = kxsim::Redundancy::Multibus;

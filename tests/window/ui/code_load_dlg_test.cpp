@@ -137,6 +137,29 @@ TEST_F(CodeLoadOverScsi, ANineCharacterSerialStopsBeforeAnythingIsSent) {
     EXPECT_EQ(firmware(0), "V86P-0");
 }
 
+// An empty image would run the patch dialogue and restart the controller for nothing: it is
+// refused in a box that names the file and why, and the log keeps the refusal.
+TEST_F(CodeLoadOverScsi, AnEmptyImageIsRefusedBeforeAnythingIsSent) {
+    makePair();
+    const std::string path = file("");
+    std::string log;
+    user.dialog(CCodeLoadDlg::kTemplateId)
+        .set(CCodeLoadDlg::kFile, path)
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
+        .cancel();
+    user.box(ui::IDYES, "Do you want to continue?");
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    user.box(ui::IDOK, "Error reading image file: " + path + "\nThe file is empty: it holds no image.");
+    CCodeLoadDlg dlg(*session);
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(log, "Error reading image file: " + path + "\r\nThe file is empty: it holds no image.\r\n");
+    EXPECT_TRUE(user.done()) << user.pending();
+    for (const auto& c : commandTexts()) EXPECT_TRUE(c.starts_with("sho")) << c;
+    EXPECT_EQ(firmware(0), "V86P-0");
+    EXPECT_TRUE(pair->running(0));
+}
+
 TEST_F(CodeLoadOverScsi, AShortFileRunsThePatchDialogue) {
     makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
     std::string patch = "V86P\n1\n";
@@ -206,6 +229,18 @@ TEST_F(CodeLoadOverAgent, ImageGoesWholeUnderItsNameWithoutTheDrive) {
     EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
     auto requests = agent.requests();
     EXPECT_NE(std::find(requests.begin(), requests.end(), "212|SUB1|\n"), requests.end());
+}
+
+TEST_F(CodeLoadOverAgent, AnEmptyImageIsNeverAnnouncedToTheAgent) {
+    const std::string path = file("");
+    user.dialog(CCodeLoadDlg::kTemplateId).set(CCodeLoadDlg::kFile, path).click(CCodeLoadDlg::kStartUpdate).cancel();
+    user.box(ui::IDYES, "Do you want to continue?");
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    user.box(ui::IDOK, "Error reading image file: " + path + "\nThe file is empty: it holds no image.");
+    CCodeLoadDlg dlg(*session);
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(user.done()) << user.pending();
+    for (const std::string& request : agent.requests()) EXPECT_EQ(request.rfind("211|", 0), std::string::npos) << request;
 }
 
 // The shut-down text split over two pieces is still found (once); a failure after it ends
