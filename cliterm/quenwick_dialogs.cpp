@@ -92,6 +92,16 @@ void CConnectNetworkDlg::DoDataExchange(ui::DataExchange& dx) {
 
 void CConnectNetworkDlg::OnOK() { ui::Dialog::OnOK(); }
 
+namespace {
+bool helpContents(ui::Window* dialog) {
+    if (kxwin::CAppletApp* app = kxwin::CAppletApp::Get()) app->OpenHelpContents(dialog);
+    return true;
+}
+}  // namespace
+
+bool CConnectionSelectionDlg::OnHelpInfo() { return helpContents(this); }
+bool CConnectNetworkDlg::OnHelpInfo() { return helpContents(this); }
+
 void CConnectNetworkDlg::OfferDetected(const std::vector<std::string>& entries) {
     ui::ComboBox& list = combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
     list.resetContent();

@@ -35,11 +35,19 @@ protected:
     void OnCancel() override;
 };
 
+// F1 in the terminal's Connection Selection and Connect Network answers as Help does, the
+// dialog owning the help window and any registry error box.
+class CConnectionSelectionDlg : public kxwin::CConnectionSelectionDlg {
+protected:
+    bool OnHelpInfo() override;
+};
+
 class CConnectNetworkDlg : public kxwin::CConnectNetworkDlg {
 public:
     CConnectNetworkDlg();
 
 protected:
+    bool OnHelpInfo() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnOK() override;
     void OfferDetected(const std::vector<std::string>& entries) override;

@@ -150,6 +150,9 @@ std::unique_ptr<kxwin::CSubsystemSession> CMainFrame::MakeSession(ConnectionType
     return MakeSessionOf<CSubsystemSession>(type, connectionName, text);
 }
 
+std::unique_ptr<kxwin::CConnectionSelectionDlg> CMainFrame::MakeSelectionDialog() {
+    return std::make_unique<CConnectionSelectionDlg>();
+}
 std::unique_ptr<kxwin::CConnectNetworkDlg> CMainFrame::MakeNetworkDialog() {
     return std::make_unique<CConnectNetworkDlg>();
 }

@@ -47,6 +47,7 @@ protected:
     std::unique_ptr<kxwin::CSubsystemSession> MakeSession(kxwin::ConnectionType type,
                                                           const std::string& connectionName,
                                                           const std::string& text) override;
+    std::unique_ptr<kxwin::CConnectionSelectionDlg> MakeSelectionDialog() override;
     std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
     std::unique_ptr<kxwin::CScsiSetupDlg> MakeScsiDialog() override;
     std::unique_ptr<kxwin::CConnectSerialDlg> MakeSerialDialog() override;

@@ -60,6 +60,8 @@ const kxwin::ProgramProfile& quenwickProfile() {
         p.appletModelText.clear();
         p.defaultWindowClass = "CXOCLIQuenwickClass";
         p.windowHelpFile = "brcli.hlp";
+        // Help Topics opens the terminal's own file, not the generation's.
+        p.helpTopicsFile.clear();
         p.generalHelpFile = "brcli.hlp";
         p.glossaryFile = "brgloss.hlp";
         p.aboutCaption = "About Quenwick";

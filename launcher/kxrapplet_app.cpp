@@ -6,6 +6,7 @@
 #include "launcher/kxrapplet_cmdline.h"
 #include "launcher/kxrapplet_doc.h"
 #include "launcher/kxrapplet_ids.h"
+#include "platform/base/paths.h"
 #include "platform/base/process.h"
 #include "platform/ole/remote.h"
 #include "platform/registry/registry.h"
@@ -52,7 +53,11 @@ const char* StartFailureText(int errorNumber) {
     }
 }
 
-CKXRAppletApp::CKXRAppletApp() : Application(kAppName) { RegisterResources(); }
+CKXRAppletApp::CKXRAppletApp() : Application(kAppName) {
+    // The library's help file: the program's name beside it.
+    helpFilePath = platform::joinPath(platform::moduleFolder(), std::string(kAppName) + ".hlp");
+    RegisterResources();
+}
 
 void CKXRAppletApp::RegisterResources() {
     ui::DialogTemplate about(IDD_ABOUTBOX, "About KXRApplet", r(0, 0, 217, 55));

@@ -110,7 +110,10 @@ protected:
     void OnDestroy() override;
 };
 
-class CMainFrame : public platform::ui::FrameWindow {};
+class CMainFrame : public platform::ui::FrameWindow {
+public:
+    CMainFrame() { routeStandardHelp(); }
+};
 
 // While the launcher is active in place: the shared frame's resize bar and drop target, and
 // no tool bar.

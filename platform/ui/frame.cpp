@@ -159,6 +159,19 @@ bool FrameWindow::routeCommand(int id, CommandUpdate* update) {
     return false;
 }
 
+void FrameWindow::routeStandardHelp() {
+    auto contents = [] {
+        if (Application* app = Application::current()) app->OnHelpFinder();
+    };
+    auto context = [] {
+        if (Application* app = Application::current()) app->WinHelp(0, HELP_CONTEXT);
+    };
+    onCommand(ID_HELP_FINDER, contents);
+    onCommand(ID_DEFAULT_HELP, contents);
+    onCommand(ID_HELP, context);
+    onCommand(ID_CONTEXT_HELP, context);
+}
+
 UserResult FrameWindow::userCommand(int id) {
     if (!isCreated()) return UserResult::fail(title() + " is gone");
     if (!isVisible() || minimized_) return UserResult::fail(title() + " is not shown");

@@ -74,6 +74,9 @@ public:
 
     // Commands go to the active view, then the frame, then the application.
     bool routeCommand(int id, CommandUpdate* update) override;
+    // The frame's standard help commands, each ending in the application's help: Help Topics
+    // and default help open its contents, F1 and Shift+F1 ask for context help.
+    void routeStandardHelp();
 
     // What the user does: choose a menu command (refused when its update handler disables
     // it or nothing handles it), press a key of the accelerators, close the window.

@@ -4,6 +4,7 @@
 // limits.
 #include "tests/cliterm/quenwick_program.h"
 
+#include "platform/registry/registry.h"
 #include "window/ui/applet_process.h"
 
 namespace {
@@ -245,6 +246,57 @@ TEST_F(QuenwickProgram, AutomationWithTypeMinusOneAsksFirst) {
     ASSERT_NE(qframe()->m_session, nullptr);
     EXPECT_EQ(qframe()->m_session->GetConnectionName(), "COM1");
     EXPECT_EQ(qframe()->text(), "Manager's title");
+}
+
+// Help, and F1 in Connection Selection and Connect Network, open the terminal's own help
+// file in the install folder with the contents; F1 in a dialog gives it the help window.
+TEST_F(QuenwickProgram, HelpAndF1InTheConnectionDialogsOpenTheTerminalsContents) {
+    startAgent();
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).help().ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .help()
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    ASSERT_TRUE(qframe()->userCommand(ui::ID_HELP_FINDER));
+    ASSERT_TRUE(qframe()->userKey("F1"));
+    const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+    ASSERT_EQ(helps.size(), 4u) << ui::Transcript::text();
+    const std::vector<int> owners = {kxwin::IDD_CONNECTION_SELECTION, kxwin::IDD_CONNECT_NETWORK, 0, 0};
+    for (std::size_t i = 0; i < helps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(helps[i].file, installFolder + "/brcli.hlp");
+        EXPECT_EQ(helps[i].a, static_cast<int>(ui::HELP_FINDER));
+        if (owners[i]) EXPECT_EQ(helps[i].ownerId, owners[i]);
+        else EXPECT_EQ(helps[i].owner, qframe()->text());
+    }
+    EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
+}
+
+// Without the server key the dialog owns the registry box (stop icon), and the bare name
+// opens.
+TEST_F(QuenwickProgram, F1WithoutTheServerKeyShowsTheBoxOverTheDialog) {
+    kxwin::CAppletDoc* doc = openForAutomation();
+    ASSERT_NE(doc, nullptr);
+    platform::registry::Key root;
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::classesRoot, "", root), 0);
+    ASSERT_EQ(root.deleteSubkeyTree("QuillaneWindow.CLI.2"), 0);
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).help().cancel();
+    user.box(ui::IDOK, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\QuillaneWindow.CLI.2\\protocol\\"
+                       "StdFileEditing\\server.");
+    ui::Transcript::clear();
+    kxtest::exitCodeOf([&] { static_cast<void>(doc->SetupCommunications(-1, "", "", "", "", "", 0, 0, 0, 0)); });
+    EXPECT_TRUE(user.done()) << user.pending();
+    const auto box = ui::Transcript::lastBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "Registry Error");
+    EXPECT_EQ(box->style, ui::MB_OK | ui::MB_ICONERROR);
+    EXPECT_EQ(box->ownerId, kxwin::IDD_CONNECTION_SELECTION);
+    const auto helps = ui::Transcript::of(ui::EffectKind::Help);
+    ASSERT_EQ(helps.size(), 1u);
+    EXPECT_EQ(helps[0].file, "/brcli.hlp");
+    EXPECT_EQ(helps[0].ownerId, kxwin::IDD_CONNECTION_SELECTION);
 }
 
 }  // namespace

@@ -265,19 +265,24 @@ void CAppletApp::UpdateRegistration() {
     }
 }
 
-std::string CAppletApp::GetInstallFolder() {
+std::string CAppletApp::GetInstallFolder(ui::Window* boxOwner) {
     std::string program;
     if (readServerPath(m_profile, program) != ServerPath::ok) {
-        ui::messageBox(nullptr, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\" + serverKeyPath(m_profile) + ".",
+        ui::messageBox(boxOwner, "Registry does not contain key: \n\nHKEY_CLASSES_ROOT\\" + serverKeyPath(m_profile) + ".",
                        "Registry Error", ui::MB_OK | ui::MB_ICONERROR);
         return {};
     }
     return cutLastElement(cutLastElement(program));
 }
 
-void CAppletApp::WinHelp(unsigned long, unsigned) {
+void CAppletApp::WinHelp(unsigned long, unsigned) { openContents(mainFrame(), nullptr); }
+
+void CAppletApp::OpenHelpContents(ui::Window* owner) { openContents(owner, owner); }
+
+void CAppletApp::openContents(ui::Window* helpOwner, ui::Window* boxOwner) {
     const std::string& file = m_profile.helpTopicsFile.empty() ? m_profile.windowHelpFile : m_profile.helpTopicsFile;
-    ui::winHelp(mainFrame(), GetInstallFolder() + "/" + file, ui::HELP_FINDER, 0);
+    const std::string folder = GetInstallFolder(boxOwner);
+    ui::winHelp(helpOwner, folder + "/" + file, ui::HELP_FINDER, 0);
 }
 
 void CAppletApp::OnGlossary() {

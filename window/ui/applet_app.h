@@ -36,6 +36,8 @@ public:
     int ExitInstance() override;
     // Opens the program's help file (both arguments are ignored).
     void WinHelp(unsigned long data, unsigned command) override;
+    // The help file's contents, with `owner` owning the help window and a registry error box.
+    void OpenHelpContents(platform::ui::Window* owner);
 
     // Command handlers.
     void OnAppAbout();
@@ -51,8 +53,8 @@ public:
     void ReportViewFiles();
 
     // The install folder (the program file's registered path without its last two
-    // elements), or empty after a registry error box.
-    std::string GetInstallFolder();
+    // elements), or empty after a registry error box (owned by `boxOwner`).
+    std::string GetInstallFolder(platform::ui::Window* boxOwner = nullptr);
 
     // The main frame, once it exists.
     CMainFrame* MainFrame() const;
@@ -94,6 +96,7 @@ protected:
     virtual void UpdateRegistration();
 
 private:
+    void openContents(platform::ui::Window* helpOwner, platform::ui::Window* boxOwner);
     // Gives back the window class this object registered, at the latest when it goes (as its
     // server registration does), so that the program can start again in the same process.
     void ReleaseWindowClass();

@@ -11,18 +11,7 @@ namespace ui = platform::ui;
 CInPlaceFrame::CInPlaceFrame() {
     onCommand(ID_ADD_VIRTUAL_DISK, &CInPlaceFrame::OnAddVirtualDisk);
     onCommand(ID_CONTROLLER_SOFTWARE, &CInPlaceFrame::OnControllerSoftware);
-    onCommand(ui::ID_HELP_FINDER, [] {
-        if (ui::Application* app = ui::Application::current()) app->OnHelpFinder();
-    });
-    onCommand(ui::ID_DEFAULT_HELP, [] {
-        if (ui::Application* app = ui::Application::current()) app->OnHelpFinder();
-    });
-    onCommand(ui::ID_HELP, [] {
-        if (ui::Application* app = ui::Application::current()) app->WinHelp(0, ui::HELP_CONTEXT);
-    });
-    onCommand(ui::ID_CONTEXT_HELP, [] {
-        if (ui::Application* app = ui::Application::current()) app->WinHelp(0, ui::HELP_CONTEXT);
-    });
+    routeStandardHelp();
 }
 
 int CInPlaceFrame::OnCreate() {

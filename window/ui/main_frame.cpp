@@ -55,6 +55,7 @@ std::string CutSubsystemText(const std::string& text) {
 }
 
 CMainFrame::CMainFrame() {
+    routeStandardHelp();
     onMessage(WM_SETUP_COMMUNICATIONS, &CMainFrame::OnSetupCommunications);
     onCommand(ui::ID_FILE_NEW, &CMainFrame::OnFileNew);
     onCommand(ui::ID_APP_EXIT, &CMainFrame::OnAppExit);
