@@ -64,6 +64,16 @@ std::string CCodeLoadDlg::PreferredList() {
     return list;
 }
 
+void CCodeLoadDlg::UnitCheck() {
+    kxwin::CTransport& t = *m_terminal.GetTransport();
+    for (int i = 0; m_unitNotReady && i < kDeviceTries; ++i) {
+        // A drive that cannot be opened answers no better than one not ready.
+        if (t.OpenScsi(m_terminal.GetConnectionName()) != 1) continue;
+        m_unitNotReady = t.GetScsiDevice()->testUnitReady() != 0;
+        t.Close();
+    }
+}
+
 bool CCodeLoadDlg::RunPtldLoad() {
     for (const char* step : {"run ptld\r", "1\r", "1\r", "y\r"}) {
         const std::optional<std::string> reply = OnDevice(step, true);
@@ -88,12 +98,14 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
         const std::string second = m_dual ? otherField("Controller_Serial_Number") : std::string();
         const std::string oldFirmware = thisField("Controller_Firmware");
         const std::string preferred = PreferredList();
+        m_unitNotReady =
+            platform::parseLeadingNumber<int>(thisField("Controller_Pref_Target_Num")).value_or(0) > 0;
         if (!openDevice()) return false;
         closeDevice();
         // The utility of this controller's family: the one the commands reach.
         const bool ptld = holds(thisField("Controller_Family"), "26");
         for (int pass = 0; pass < (m_dual ? 2 : 1); ++pass) {
-            WaitForDevice();
+            UnitCheck();
             pause(kPassSettle);
             const std::string target = pass == 0 ? first : second;
             addLog((!m_dual ? "Loading single controller: " : pass == 0 ? "Loading first controller: "
@@ -112,7 +124,7 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
                 return Fail("Firmware did not update, old firmware: " + oldFirmware + "new firmware: " + current);
             if (!m_dual) return true;
             if (!m_misconfigured) {
-                WaitForDevice();
+                UnitCheck();
                 pause(kPassSettle);
                 // This controller gives its paths up by name: a bare "set nopref" names no
                 // controller and is refused, and the second pass would load this one again.

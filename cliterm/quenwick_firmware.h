@@ -35,15 +35,27 @@ protected:
     AgentLoadRequests AgentRequests() const override { return {304, 305, "Firmware"}; }
     // The file's errors and the serial refusal are told in their boxes alone.
     bool LogsRefusals() const override { return false; }
+    // Any file, as the user names it.
+    platform::ui::FileDialogRequest BrowseRequest() override { return {}; }
+    // The agent's answers are read for the words of success and error alone.
+    bool JudgesAgentWarnings() const override { return false; }
+    // The waits check the unit with TEST UNIT READY alone.
+    void RebootUnitCheck() override { UnitCheck(); }
 
 private:
     // "run ptld", "1", "1", "y", each answered, 5 s apart.
     bool RunPtldLoad();
+    // When the last TEST UNIT READY failed, TEST UNIT READY again until one succeeds, at most
+    // 31 times, without pause.
+    void UnitCheck();
     // The preferred targets of this controller, joined with ",".
     std::string PreferredList();
     void Finish(bool success);
 
     CSubsystemSession& m_terminal;
+    // Whether the last TEST UNIT READY failed; before the first, whether this controller
+    // lists preferred targets.
+    bool m_unitNotReady = false;
 };
 
 // Command 32803: the dialog over the frame's connection.

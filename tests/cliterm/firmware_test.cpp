@@ -93,6 +93,7 @@ TEST_F(QuenwickFirmware, AFullImageGoesInPiecesOf8192) {
                                             "Update firmware was a SUCCESS"};
     EXPECT_EQ(kxtest::foundInOrder(status, lines), lines) << status;
     EXPECT_EQ(firmware(0), "V87A-0");
+    EXPECT_TRUE(spy->seenOp(platform::kOpStartStopUnit).empty());
     EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), status);
     user.dialog(quenwick::IDD_CODE_LOAD).expect(CCodeLoadDlg::kStatus, status).cancel();
     EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
@@ -120,6 +121,10 @@ TEST_F(QuenwickFirmware, APairLoadsBothControllersHandingThePathsOverAndBack) {
                                              "run ptld", "1", "1", "y", "set other pref=0,2,4,6,8"};
     EXPECT_EQ(changes, wanted) << status;
     EXPECT_EQ(pieces().size(), 8u);
+    // The unit is checked with TEST UNIT READY alone: this controller lists preferred targets,
+    // so the first check sends it.
+    EXPECT_FALSE(spy->seenOp(platform::kOpTestUnitReady).empty());
+    EXPECT_TRUE(spy->seenOp(platform::kOpStartStopUnit).empty());
 }
 
 // 9,999 bytes are a patch: it goes to buffer 1.
@@ -248,6 +253,66 @@ TEST_F(QuenwickFirmware, TheAgentGetsTheImageWithRequests304And305) {
     // The terminal goes on over the load's connection.
     enter("sho other");
     EXPECT_EQ(agent.requests().back(), "200|lab|sho other");
+}
+
+// Through the agent the answers are read for the words of success and error alone: an
+// "ERROR" brings no notice of an old agent, and a warning does not fail the load.
+struct AgentAnswer {
+    const char* name;
+    std::string refusal;
+    std::vector<std::string> loadTexts;
+    std::vector<std::string> wanted;
+};
+
+class QuenwickAgentAnswer : public QuenwickFirmware, public ::testing::WithParamInterface<AgentAnswer> {};
+
+TEST_P(QuenwickAgentAnswer, IsJudgedByItsWordsAlone) {
+    const AgentAnswer& c = GetParam();
+    agent.transferRefusal = c.refusal;
+    agent.codeLoadTexts = c.loadTexts;
+    startNetwork();
+    enter("sho this");
+    std::string status;
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 5'000)))
+        .click(CCodeLoadDlg::kStartUpdate)
+        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
+        .cancel();
+    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    givePassword();
+    ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(kxtest::foundInOrder(status, c.wanted), c.wanted) << status;
+    EXPECT_EQ(status.find("Agent on target system"), std::string::npos) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QuenwickAgentAnswer,
+    ::testing::Values(AgentAnswer{"AnUpperCaseErrorIsARefusal",
+                                  "ERROR: unknown request 304",
+                                  {"Success"},
+                                  {"ERROR: unknown request 304", "Update firmware was a FAILURE"}},
+                      AgentAnswer{"AWarningIsNoFailure",
+                                  "",
+                                  {"WARNING: the cache battery is low", "Success.  Firmware loaded"},
+                                  {"WARNING: the cache battery is low", "Success.  Firmware loaded",
+                                   "Update firmware was a SUCCESS"}}),
+    [](const ::testing::TestParamInfo<AgentAnswer>& i) { return std::string(i.param.name); });
+
+// Browse offers any file: no filter, and a name without extension stays as chosen.
+TEST_F(QuenwickFirmware, BrowseOffersEveryFileAsNamed) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    startOnDrive(s);
+    const std::string chosen = platform::joinPath(kxtest::scratchFolder("firmware"), "fw");
+    user.dialog(quenwick::IDD_CODE_LOAD).click(CCodeLoadDlg::kBrowse).expect(CCodeLoadDlg::kFile, chosen).cancel();
+    user.file(chosen);
+    ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    const auto dialogs = ui::Transcript::of(ui::EffectKind::FileDialog);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "");
+    EXPECT_EQ(dialogs[0].a, 1);
 }
 
 // A password the agent refuses ends the update; the terminal is left logged in at view level

@@ -113,18 +113,12 @@ bool CCodeLoadDlg::WriteImage(std::istream& file, bool patch) {
 
 bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait& before, bool dualChecks) {
     kxwin::CSubsystemSession& session = Session();
-    kxwin::CTransport& t = *session.GetTransport();
     // Only the awaited serial number ends the wait (a reply without one is no answer).
     std::string readBack = "none";
     while (readBack.empty() || !platform::iequals(platform::trim(readBack), platform::trim(expected))) {
         if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
             return Fail("Timeout Error, controller: " + expected);
-        bool started = false;
-        if (t.OpenScsi(session.GetConnectionName()) == 1) {
-            started = t.GetScsiDevice()->StartUnit() == 0;
-            t.Close();
-        }
-        if (started) WaitForDevice();
+        RebootUnitCheck();
         pause(before);
         std::optional<std::string> reply = session.ExecuteCommand("sho this\r");
         // A controller still restarting says nothing: the wait goes on to its limit.
@@ -140,6 +134,16 @@ bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait
         readBack = thisField("Controller_Serial_Number");
     }
     return true;
+}
+
+void CCodeLoadDlg::RebootUnitCheck() {
+    kxwin::CTransport& t = *Session().GetTransport();
+    bool started = false;
+    if (t.OpenScsi(Session().GetConnectionName()) == 1) {
+        started = t.GetScsiDevice()->StartUnit() == 0;
+        t.Close();
+    }
+    if (started) WaitForDevice();
 }
 
 void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, bool patch) {

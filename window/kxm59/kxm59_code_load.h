@@ -46,6 +46,9 @@ protected:
     // Waits until "sho this" names the expected controller; false after the time limit.
     // `dualChecks`: a reply of misconfigured controllers ends the wait and is noted.
     bool RebootWait(const std::string& expected, const kxwin::LinkWait& pause, bool dualChecks);
+    // The unit's check before each look of a wait: START UNIT, and when it is taken, the wait
+    // for the device.
+    virtual void RebootUnitCheck();
     bool Fail(const std::string& line);
 
     bool m_dual = false;

@@ -86,10 +86,15 @@ bool CCodeLoadDlg::OnInitDialog() {
     return true;
 }
 
-void CCodeLoadDlg::OnBrowse() {
+ui::FileDialogRequest CCodeLoadDlg::BrowseRequest() {
     ui::FileDialogRequest request;
     request.defaultExtension = "img";
     request.filter = "Image files (*.img)|*.img|All Files (*.*)|*.*||";
+    return request;
+}
+
+void CCodeLoadDlg::OnBrowse() {
+    ui::FileDialogRequest request = BrowseRequest();
     request.hideReadOnly = true;
     request.owner = this;
     if (auto path = ui::fileDialog(request)) item(kFile)->setText(*path);
@@ -252,7 +257,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
         bool agentTooOld = false;
         const bool begun = receive([&](const std::string& received, std::string&) {
             if (error.newIn(received)) return 0;
-            if (upper.newIn(received)) {
+            if (JudgesAgentWarnings() && upper.newIn(received)) {
                 agentTooOld = true;
                 return 0;
             }
@@ -280,11 +285,13 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
             }))
             return false;
         if (!t.SendRaw(format("%d|%s|\n", requests.load, subsystem.c_str()))) return failLine("Socket Send Error: ");
-        Marker loadError{"Error"}, warning{"WARNING"}, loaded{"Success"};
+        Marker loadError{"Error"}, warning{"WARNING"}, loaded{"Success"}, loadEnd{"<EoM>"};
+        const bool warningsFail = JudgesAgentWarnings();
         return receive([&](const std::string& received, std::string& piece) {
             OnLoadReplyPiece(received, piece);
-            if (loadError.newIn(received) || warning.newIn(received)) return 0;
-            return loaded.newIn(received) ? 1 : -1;
+            if (loadError.newIn(received) || (warningsFail && warning.newIn(received))) return 0;
+            if (loaded.newIn(received)) return 1;
+            return !warningsFail && loadEnd.newIn(received) ? 0 : -1;
         });
     };
     const bool success = run();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/effects.h"
 #include "window/link/named_wait.h"
 #include "window/profile/program_profile.h"
 
@@ -78,6 +79,8 @@ protected:
     // text in the status log where the program keeps it there.
     void Refuse(const std::string& text, int code);
     virtual bool LogsRefusals() const { return true; }
+    // Browse's open-file dialog: the image files' filter and extension.
+    virtual platform::ui::FileDialogRequest BrowseRequest();
     // The questions before a load starts; false ends it with nothing sent.
     [[nodiscard]] virtual bool ConfirmStart();
     // A piece of the agent's replies to 212, with everything received since the request.
@@ -95,6 +98,11 @@ protected:
         const char* fileWord;
     };
     virtual AgentLoadRequests AgentRequests() const { return {211, 212, "Software"}; }
+    // Whether the agent's replies are also judged by its warnings: "ERROR" in the reply to the
+    // announcement names an agent too old to load, and "WARNING" in the load's reply fails
+    // it. A family that goes by the words of success and error alone ends the load on a whole
+    // reply holding neither, since nothing more comes.
+    virtual bool JudgesAgentWarnings() const { return true; }
 
     CSubsystemSession& Session() { return m_session; }
     const std::string& Path() const { return m_path; }
