@@ -27,7 +27,8 @@ std::string setupErrorLine(std::uint32_t error) {
         return platform::systemErrorLine(static_cast<int>(error));
     char text[32];
     std::snprintf(text, sizeof text, "error 0x%08X", error);
-    return text;
+    const std::string words = platform::setup::setupErrorText(error);
+    return words.empty() ? text : words + " (" + text + ")";
 }
 
 void addTemplate() {
@@ -63,8 +64,11 @@ bool UpdateNoticeDlg::OnInitDialog() {
             this, id, package, platform::setup::kInstallFlagForce, &reboot);
         installed = installed || rc == 0;
         // An id of an adapter kind that is not present is the usual case, not a failure.
-        if (rc != 0 && rc != platform::setup::kErrorNoSuchDevice)
+        if (rc != 0 && rc != platform::setup::kErrorNoSuchDevice) {
             reasons += "  " + id + ": " + setupErrorLine(rc) + "\n";
+            if (const std::string why = platform::setup::lastPackageRefusal(); !why.empty())
+                reasons += "    " + why + "\n";
+        }
     }
     if (!installed) {
         failure_ = "Ambrel: the driver package " + package + " was not installed:\n" +

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/named_mutex.h"
@@ -64,7 +66,124 @@ bool validId(const std::string& id) {
     return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
+thread_local std::string t_packageRefusal;
+
+std::string trimmed(std::string_view t) {
+    const auto b = t.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos) return {};
+    const auto e = t.find_last_not_of(" \t\r");
+    return std::string(t.substr(b, e - b + 1));
+}
+
+// A line without its comment: ";" outside double quotes begins one.
+std::string withoutComment(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ';' && !quoted) return trimmed(line.substr(0, i));
+    }
+    return trimmed(line);
+}
+
+// The comma-separated fields of a value, each trimmed and unquoted.
+std::vector<std::string> fields(std::string_view value) {
+    std::vector<std::string> r;
+    std::size_t at = 0;
+    for (;;) {
+        const auto comma = value.find(',', at);
+        std::string f = trimmed(value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (f.size() >= 2 && f.front() == '"' && f.back() == '"') f = f.substr(1, f.size() - 2);
+        r.push_back(f);
+        if (comma == std::string_view::npos) return r;
+        at = comma + 1;
+    }
+}
+
+struct PackageLine {
+    std::size_t number;
+    std::string key, value;  // key empty: a line without "="
+};
+
+// Reads the package as the library does the least it must: 0 when it declares the id, else
+// the error, with the reason in t_packageRefusal.
+std::uint32_t checkPackage(const std::string& package, const std::string& text, const std::string& hardwareId) {
+    auto refuse = [&](std::uint32_t error, std::size_t line, const std::string& why) {
+        t_packageRefusal = package + (line ? " line " + std::to_string(line) : std::string()) + ": " + why;
+        return error;
+    };
+    std::map<std::string, std::vector<PackageLine>> sections;  // by lower-case name
+    std::vector<PackageLine>* current = nullptr;
+    std::size_t number = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view raw(text.data() + start, end - start);
+        start = end + 1;
+        ++number;
+        for (unsigned char c : raw)
+            if (c < 0x20 && c != '\t' && c != '\r') {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", c);
+                return refuse(kErrorGeneralSyntax, number, std::string("byte ") + hex + ": not a text file");
+            }
+        const std::string line = withoutComment(raw);
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3) return refuse(kErrorBadSectionNameLine, number, "a section name without its \"]\"");
+            current = &sections[asciiLowered(trimmed(std::string_view(line).substr(1, line.size() - 2)))];
+            continue;
+        }
+        if (!current) return refuse(kErrorExpectedSectionName, number, "text before the first section");
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) current->push_back({number, {}, line});
+        else current->push_back({number, asciiLowered(trimmed(std::string_view(line).substr(0, eq))), trimmed(std::string_view(line).substr(eq + 1))});
+    }
+    const auto version = sections.find("version");
+    const bool signed_ = version != sections.end() &&
+                         std::any_of(version->second.begin(), version->second.end(),
+                                     [](const PackageLine& l) { return l.key == "signature" && !l.value.empty(); });
+    if (!signed_) return refuse(kErrorWrongInfStyle, 0, "no [Version] section with a Signature: not a driver package");
+    const auto manufacturer = sections.find("manufacturer");
+    if (manufacturer == sections.end()) return refuse(kErrorSectionNotFound, 0, "no [Manufacturer] section");
+    for (const PackageLine& maker : manufacturer->second) {
+        const std::vector<std::string> models = fields(maker.value);
+        if (models.empty() || models[0].empty()) continue;
+        // The models section and its decorated forms ("Models.NTx86").
+        std::vector<std::string> names{asciiLowered(models[0])};
+        for (std::size_t i = 1; i < models.size(); ++i) names.push_back(asciiLowered(models[0] + "." + models[i]));
+        bool found = false;
+        for (const std::string& name : names) {
+            const auto section = sections.find(name);
+            if (section == sections.end()) continue;
+            found = true;
+            for (const PackageLine& model : section->second) {
+                const std::vector<std::string> ids = fields(model.value);
+                for (std::size_t i = 1; i < ids.size(); ++i)
+                    if (iequals(ids[i], hardwareId)) return 0;
+            }
+        }
+        if (!found) return refuse(kErrorSectionNotFound, maker.number, "the models section [" + models[0] + "] is missing");
+    }
+    return refuse(kErrorNoCompatibleDrivers, 0, "no models section declares " + hardwareId);
+}
+
 }  // namespace
+
+std::string setupErrorText(std::uint32_t error) {
+    switch (error) {
+    case kErrorNoSuchDevice: return "No device with the hardware id is present.";
+    case kErrorExpectedSectionName: return "The driver package has text before its first section.";
+    case kErrorBadSectionNameLine: return "The driver package has a section name line that is not closed.";
+    case kErrorGeneralSyntax: return "The driver package is not a text file of sections.";
+    case kErrorWrongInfStyle: return "The file is not a driver package.";
+    case kErrorSectionNotFound: return "A section the driver package needs is missing.";
+    case kErrorNoCompatibleDrivers: return "The driver package does not declare the hardware id.";
+    default: return {};
+    }
+}
+
+std::string lastPackageRefusal() { return t_packageRefusal; }
 
 bool addHardwareIds(const std::vector<std::string>& ids) {
     NamedSystemMutex m(kMutex);
@@ -99,6 +218,7 @@ bool hardwareIdPresent(const std::string& id) {
 std::uint32_t updateDriverForPlugAndPlayDevices(const void* /*parent*/, const std::string& hardwareId,
                                                 const std::string& package, unsigned flags, bool* rebootRequired) {
     if (rebootRequired) *rebootRequired = false;
+    t_packageRefusal.clear();
     NamedSystemMutex m(kMutex);
     // Without the lock another installation could interleave its record with this one.
     if (!m.lock()) return kErrorLockViolation;
@@ -108,6 +228,12 @@ std::uint32_t updateDriverForPlugAndPlayDevices(const void* /*parent*/, const st
     // A line end would split the record of the package into two.
     else if (package.find_first_of("\r\n") != std::string::npos) result = kErrorInvalidParameter;
     else if (!fileExists(nativePath(package))) result = kErrorFileNotFound;
+    if (result == 0) {
+        // A refused package leaves the system as it was.
+        std::string text;
+        if (!readFile(nativePath(package), text)) result = kErrorFileNotFound;
+        else result = checkPackage(package, text, hardwareId);
+    }
     if (result == 0) {
         std::vector<std::string> kept;
         for (const auto& l : lines(driversPath()))
