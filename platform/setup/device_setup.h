@@ -2,7 +2,8 @@
 // is present when its hardware id stands in the hardware map under the platform root
 // ("<root>/devices/hardware.map", one "<id> <pid>" a line, entered by whoever runs the
 // device, such as the kernel host for its emulated adapters; entries of processes that
-// have ended do not count). An installation is recorded in "<root>/setup/drivers.map"
+// have ended do not count). The package is read as a driver package (below); one that does
+// not declare the id is refused. An installation is recorded in "<root>/setup/drivers.map"
 // ("<id>\t<package>" a line, one per id); every call is logged in "<root>/setup/calls.log".
 #pragma once
 #include <cstdint>

@@ -19,9 +19,12 @@ namespace {
 
 namespace ps = platform::setup;
 
+// A driver package that declares the adapters' four hardware ids.
 std::string writePackage() {
     const std::string path = platform::joinPath(platform::systemDirectory(), "oemsetup.inf");
-    std::ofstream(path) << "[Version]\n";
+    std::ofstream out(path);
+    out << "; the miniport's package\n[Version]\nSignature=\"$Windows NT$\"\n\n[Manufacturer]\n%Maker%=Models\n\n[Models]\n";
+    for (const std::string& id : ambrel::HardwareIds()) out << "%Adapter% = ORVVLNQA_Inst, " << id << "\n";
     return platform::systemDirectory() + "\\oemsetup.inf";
 }
 
