@@ -37,6 +37,7 @@ enum AgentExitCode {
     kExitLocks = 5,          // a lock or a monitor thread
     kExitListenerThread = 6,
     kExitHostAddress = 7,    // the local host's address (also the SNMP set-up)
+    kExitServiceStart = 8,   // the service could not start (its status could not be recorded)
     kExitListener = 10,      // no "vnagent" service entry, or the listener ended
 };
 
@@ -95,6 +96,8 @@ AgentHooks& agentHooks();
 // torvel.cfg when there is one, else beside the program), and the install folder's etc and
 // data folders.
 std::string configFilePath();
+// The places configFilePath() looks at, in that order (the setting alone when it is set).
+std::vector<std::string> configFileCandidates();
 std::string etcFilePath(const std::string& name);
 std::string dataFilePath(const std::string& name);
 

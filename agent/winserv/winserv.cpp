@@ -33,6 +33,8 @@ constexpr platform::Millis kRemovePollMs = 1000;
 std::mutex g_stateMutex;
 int g_serviceState = svc::kStopped;
 bool g_agentThreadStarted = false;
+// What kept the service from starting, for the console; empty when it started.
+std::string g_startFailure;
 platform::Event& runGate() { return agentState().startupRun; }
 
 void print(const std::string& text) {
@@ -174,16 +176,30 @@ void ServiceCtrlHandler(int control) {
 }
 
 void ServiceMain(const std::vector<std::string>&) {
-    if (!svc::registerControlHandler(kServiceName, ServiceCtrlHandler)) return;
+    // Kept for the console: the failed step, the system's words and the record it concerns.
+    auto failed = [](const std::string& step, int error) {
+        std::string text = step + ": " + ServiceErrorText(error);
+        if (const std::string cause = svc::lastServiceErrorCause(); !cause.empty()) text += " - " + cause;
+        std::lock_guard lk(g_stateMutex);
+        g_startFailure = text;
+    };
+    if (!svc::registerControlHandler(kServiceName, ServiceCtrlHandler)) {
+        failed("RegisterServiceCtrlHandler()", svc::lastServiceError());
+        return;
+    }
     int error = 0;
     if (!ServiceReportStatus(svc::kStartPending, 0, 0, 1, kStartWaitHint1) ||
         !ServiceReportStatus(svc::kStartPending, 0, 0, 2, kStartWaitHint2) ||
         !ServiceReportStatus(svc::kStartPending, 0, 0, 3, kStartWaitHint3)) {
         error = svc::lastServiceError();
+        failed("SetServiceStatus()", error);
     } else if (!AgentThreadStart()) {
         error = errno;
+        std::lock_guard lk(g_stateMutex);
+        g_startFailure = std::string("vnthread_create(): Unable to create the agent thread: ") + std::strerror(error);
     } else if (!ServiceReportStatus(svc::kRunning, 0, 0, 0, 0)) {
         error = svc::lastServiceError();
+        failed("SetServiceStatus()", error);
     } else {
         agentState().terminateEvent.wait();
         if (agentHooks().AgentStopping) agentHooks().AgentStopping();
@@ -308,6 +324,17 @@ void torvelMain(int argc, char** argv) {
     if (rc != 0) {
         ReportMessage("CRITICAL", "", ServiceErrorText(rc), "StartServiceCtrlDispatcher()");
         platform::exitProcess(rc);
+    }
+    std::string failure;
+    {
+        std::lock_guard lk(g_stateMutex);
+        failure = g_startFailure;
+    }
+    if (!failure.empty()) {
+        // A start that did not happen is no success.
+        std::fflush(stdout);
+        std::fprintf(stderr, "torvel: the service could not start: %s\n", failure.c_str());
+        platform::exitProcess(kExitServiceStart);
     }
     platform::exitProcess(kExitOk);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -23,9 +24,17 @@ namespace platform::service {
 namespace {
 
 thread_local int t_lastError = 0;
+thread_local std::string t_lastCause;
 
 int fail(int code) {
     t_lastError = code;
+    t_lastCause.clear();
+    return code;
+}
+// A record that could not be written or removed: the file and the system's reason.
+int failAt(int code, const std::string& path, int error) {
+    fail(code);
+    t_lastCause = path + ": " + std::strerror(error);
     return code;
 }
 
@@ -206,6 +215,7 @@ void ensureSignalHandling() {
 }  // namespace
 
 int lastServiceError() { return t_lastError; }
+std::string lastServiceErrorCause() { return t_lastCause; }
 
 Event& serviceStopEvent() {
     static Event* e = new Event(true);
@@ -226,11 +236,11 @@ int installService(const ServiceRecord& r) {
     for (auto& d : r.dependencies) text += fileLine("dependency", d);
     // Made under a temporary name and linked into place: of two installers one wins.
     std::string tmp = path + ".new." + std::to_string(::getpid());
-    if (!writeFileAtomic(tmp, text)) return fail(kErrDatabaseUnavailable);
+    if (!writeFileAtomic(tmp, text)) return failAt(kErrDatabaseUnavailable, tmp, errno);
     int rc = ::link(tmp.c_str(), path.c_str());
     int err = errno;
     ::unlink(tmp.c_str());
-    if (rc != 0) return fail(err == EEXIST ? kErrServiceExists : kErrDatabaseUnavailable);
+    if (rc != 0) return err == EEXIST ? fail(kErrServiceExists) : failAt(kErrDatabaseUnavailable, path, err);
     return kServiceOk;
 }
 
@@ -238,7 +248,7 @@ int removeService(std::string_view name) {
     if (!validName(name)) return fail(kErrInvalidName);
     std::string path = recordPath(name, ".service");
     if (::unlink(path.c_str()) != 0)
-        return fail(errno == ENOENT ? kErrServiceDoesNotExist : kErrDatabaseUnavailable);
+        return errno == ENOENT ? fail(kErrServiceDoesNotExist) : failAt(kErrDatabaseUnavailable, path, errno);
     ::unlink(recordPath(name, ".status").c_str());
     return kServiceOk;
 }
@@ -398,8 +408,8 @@ bool reportServiceStatus(const ServiceStatus& s) {
                        fileLine("checkPoint", std::to_string(s.checkPoint)) +
                        fileLine("waitHint", std::to_string(s.waitHint)) +
                        fileLine("processId", std::to_string(::getpid()));
-    if (!writeFileAtomic(recordPath(name, ".status"), text)) {
-        fail(kErrDatabaseUnavailable);
+    if (const std::string path = recordPath(name, ".status"); !writeFileAtomic(path, text)) {
+        failAt(kErrDatabaseUnavailable, path, errno);
         return false;
     }
     const std::string line = std::to_string(s.state) + " " + std::to_string(s.controlsAccepted) + " " +

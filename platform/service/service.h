@@ -117,6 +117,9 @@ bool reportServiceStatus(const ServiceStatus& status);
 // dispatcher starts.
 Event& serviceStopEvent();
 int lastServiceError();
+// With kErrDatabaseUnavailable: the record that could not be written or removed and the
+// system's reason ("<path>: Not a directory"); empty for any other error.
+std::string lastServiceErrorCause();
 
 // A program run as a console program (a service's debug mode) gets SIGINT as console
 // event 0 (interrupt), SIGQUIT as 1 (break) and SIGTERM as 2 (close); the handler answers whether it handled
