@@ -5,6 +5,8 @@
 //   gone N | return N                       controller N's command LUN leaves the bus, or returns
 //   battery N good|low|failed               controller N's cache battery charge
 //   stop N | start N | restart N            shut controller N down, start it again, restart it
+//   refuse N WORD | accept N                controller N answers commands beginning with WORD
+//                                           with an error, or takes every command again
 //   help
 //
 // Each line, an empty one too, gets one reply line: "ok" (with what changed) or "error: " and

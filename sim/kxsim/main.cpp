@@ -62,7 +62,9 @@ const char* kUsage =
     "Run-time control: one command a line on the control socket it prints\n"
     "(<runtime>/kxsim-<pid>.control), or on standard input with --stdin-control:\n"
     "fail DISK, restore DISK, gone N, return N (controller N's command LUN),\n"
-    "battery N good|low|failed, stop N, start N, restart N, help.\n"
+    "battery N good|low|failed, stop N, start N, restart N,\n"
+    "refuse N WORD (controller N answers commands beginning with WORD with an error),\n"
+    "accept N (it takes every command again), help.\n"
     "  --help              this text\n";
 
 bool number(const char* text, long& out) {
@@ -124,12 +126,15 @@ int readOptions(int argc, char** argv, Options& o) {
             return platform::kExitUsage;
         }
         const char* value = nullptr;
-        if (row->takes != OptionRow::kNothing) {
-            if (i + 1 < argc) value = argv[++i];
+        std::string instead;
+        if (row->takes != OptionRow::kNothing && i + 1 < argc) {
+            // "--firmware --no-save" is an option with its value left out, not a revision.
+            if (std::strncmp(argv[i + 1], "--", 2) == 0) instead = std::string(" (") + argv[i + 1] + " is an option)";
+            else value = argv[++i];
         }
         if ((row->takes != OptionRow::kNothing && !value) || !row->apply(o, value ? value : "")) {
-            std::fprintf(stderr, "kxsim: %s needs %s\n%s", a.c_str(),
-                         row->takes == OptionRow::kNumber ? "a number" : "a value", kUsage);
+            std::fprintf(stderr, "kxsim: %s needs %s%s\n%s", a.c_str(),
+                         row->takes == OptionRow::kNumber ? "a number" : "a value", instead.c_str(), kUsage);
             return platform::kExitUsage;
         }
     }
