@@ -1,7 +1,9 @@
 // KX_Service's frame: the command line, the service entry and its status reports, the
 // console mode, install and remove, and its event-log reports.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -13,11 +15,13 @@
 #include "platform/base/paths.h"
 #include "platform/base/system_text.h"
 #include "platform/eventlog/eventlog.h"
+#include "platform/registry/registry.h"
 #include "platform/service/service.h"
 
 namespace diskservice {
 
 namespace svc = platform::service;
+namespace reg = platform::registry;
 namespace evt = platform::eventlog;
 
 namespace {
@@ -161,17 +165,30 @@ bool InstallDiskService() {
         return false;
     }
     if (std::uint32_t rc = EventLogInstallMessageSource(kServiceName, path.c_str(), kTypesSupported)) {
+        const int error = errno;
         platform::setLastSystemError(int(rc));
         ok = false;
-        say("Unable to install EventLog Message source for %s - %s\n", kDisplayName,
-            FormatLastError(kErrorTextSize).c_str());
+        // The source's key and, when the store could not be read or written, the store's file
+        // and the system's reason.
+        std::string cause = FormatLastError(kErrorTextSize) + " - key HKEY_LOCAL_MACHINE\\" + kApplicationLogKey +
+                            "\\" + kServiceName;
+        if (rc == reg::kErrCannotRead || rc == reg::kErrCannotWrite)
+            cause += " in " + reg::storeFilePath(reg::Root::localMachine) + ": " + std::strerror(error);
+        say("Unable to install EventLog Message source for %s - %s\n", kDisplayName, cause.c_str());
     } else {
         say("EventLog Message source install successfully\n");
     }
     if (std::uint32_t rc = InstallService(kServiceName, kDisplayName, path.c_str(), nullptr)) {
+        const int error = errno;
         platform::setLastSystemError(int(rc));
         ok = false;
-        say("Unable to install %s - %s\n", kDisplayName, FormatLastError(kErrorTextSize).c_str());
+        // The service control library keeps its own records: where they are and why they
+        // could not be written.
+        std::string cause = FormatLastError(kErrorTextSize);
+        if (rc == svc::kErrDatabaseUnavailable)
+            cause += " - service records in " + platform::joinPath(platform::platformRoot(), "services") + ": " +
+                     std::strerror(error);
+        say("Unable to install %s - %s\n", kDisplayName, cause.c_str());
     } else {
         say("Service install successfully\n");
     }

@@ -1,6 +1,7 @@
 #include "launcher/kxrapplet_agent.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ui/app.h"
@@ -117,11 +118,18 @@ std::string HostToAsk(const std::string& host) {
 std::string GetSubsystemType(const std::string& host, const std::string& subsystem) {
     const std::string name = HostToAsk(host);
     std::optional<net::IpAddress> address;
+    int lookUpError = 0;
     if (auto entry = net::lookUpHostByName(name); entry && !entry->addresses.empty())
         address = entry->addresses.front();
-    else
+    else {
+        lookUpError = net::lastSocketError();
         address = net::IpAddress::parse(name);
+    }
     if (!address) {
+        // The launcher ends without a box; the person who typed the name learns why.
+        const std::string why = net::socketErrorText(lookUpError);
+        std::fprintf(stderr, "KXRApplet: the host \"%s\" cannot be found%s%s\n", name.c_str(), why.empty() ? "" : ": ",
+                     why.c_str());
         platform::ui::endProgram(1);
         return {};
     }

@@ -64,12 +64,18 @@ std::string writeRows(const SubsystemList& list, const std::vector<std::string>&
 
 }  // namespace
 
-std::string configFilePath() {
+std::vector<std::string> configFileCandidates() {
     std::string set = platform::setting("KX_TORVEL_CONFIG", "");
-    if (!set.empty()) return set;
-    std::string inRoot = platform::joinPath(platform::platformRoot(), "torvel.cfg");
-    if (platform::fileExists(inRoot)) return inRoot;
-    return platform::joinPath(platform::moduleFolder(), "torvel.cfg");
+    if (!set.empty()) return {set};
+    return {platform::joinPath(platform::platformRoot(), "torvel.cfg"),
+            platform::joinPath(platform::moduleFolder(), "torvel.cfg")};
+}
+
+std::string configFilePath() {
+    const std::vector<std::string> candidates = configFileCandidates();
+    for (const std::string& path : candidates)
+        if (platform::fileExists(path)) return path;
+    return candidates.back();
 }
 
 std::string etcFilePath(const std::string& name) {
@@ -99,9 +105,17 @@ int GetConfig() {
     const std::string path = configFilePath();
     std::string text;
     if (!platform::readFile(path, text)) {
-        char detail[600];
-        std::snprintf(detail, sizeof detail, "GC>> fopen(): %s - file: %s", std::strerror(errno),
-                      path.c_str());
+        const int error = errno;
+        // A file found nowhere names every place that was looked at.
+        std::string places = path;
+        if (error == ENOENT) {
+            places.clear();
+            for (const std::string& candidate : configFileCandidates())
+                places += (places.empty() ? "" : " or ") + candidate;
+        }
+        char detail[1200];
+        std::snprintf(detail, sizeof detail, "GC>> fopen(): %s - file: %s", std::strerror(error),
+                      places.c_str());
         ReportMessage("CRITICAL", "Aborting....", detail, tag);
         return -1;
     }
@@ -126,8 +140,9 @@ int GetClientData() {
     const std::string path = etcFilePath("client.ini");
     std::string text;
     if (!platform::readFile(path, text)) {
-        ReportMessage("CRITICAL", "Aborting....", "fopen(): " + FormatSysError(errno),
-                      "GetClientData()");
+        std::string why = FormatSysError(errno);
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        ReportMessage("CRITICAL", "Aborting....", "fopen(): " + why + " - file: " + path, "GetClientData()");
         return -1;
     }
     ClientList clients;

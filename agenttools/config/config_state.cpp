@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "agent/vn_agent/agent.h"
 #include "agent/vn_agent/agent_files.h"
 #include "protocol/password/vn_passwd.h"
 #include "platform/base/paths.h"
@@ -44,7 +45,16 @@ bool readConfigFile(ConfigState& state) {
 }
 
 std::string fileReadCause(const std::string& path) {
-    if (::access(path.c_str(), R_OK) != 0) return "File: " + path + " (" + std::strerror(errno) + ")";
+    if (::access(path.c_str(), R_OK) != 0) {
+        const std::string why = std::strerror(errno);
+        // The places looked at before it had no file either.
+        std::string cause;
+        for (const std::string& candidate : agent::configFileCandidates()) {
+            if (candidate == path) break;
+            cause += "File: " + candidate + " (looked at first: not there)\n";
+        }
+        return cause + "File: " + path + " (" + why + ")";
+    }
     return "File: " + path + " (its lines are not those of torvel.cfg: five lines, the install folder second)";
 }
 

@@ -15,6 +15,7 @@
 #include "agenttools/scandata/scan_data.h"
 #include "platform/base/command_line.h"
 #include "platform/base/paths.h"
+#include "platform/scsi/scsi_registry.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ int run(int argc, char** argv, std::FILE* log) {
     if (outcome.candidates == 0) {
         std::fputs("pelmore: unable to obtain list of devices.\n", log);
         std::fputs(kTerminated, log);
+        // Not only in the log: the person who ran it sees why nothing was scanned.
+        std::fprintf(stderr, "pelmore: unable to obtain list of devices: no SCSI device to scan (none in the SCSI device map %s%s).\n%s",
+                     platform::scsiDeviceMapPath().c_str(), platform::scsiGenericEnabled() ? " nor as /dev/sg*" : "; /dev/sg* not used",
+                     kTerminated);
         return 2;
     }
     if (argc > 1) {
@@ -50,10 +55,12 @@ int run(int argc, char** argv, std::FILE* log) {
         // Written whole, so that a reader never sees half a scan.
         if (!platform::writeFileAtomic(argv[1], data)) {
             const int error = errno;
+            const char* why = error != 0 ? std::strerror(error) : "cannot be written";
             std::fprintf(log, "pelmore: file open error (%s).\n", argv[1]);
+            std::fprintf(log, "pelmore: %s: %s\n", argv[1], why);
             std::fputs("pelmore program terminated\n", log);
             // The person who ran it learns it too, with the system's reason.
-            std::fprintf(stderr, "pelmore: file open error (%s): %s\n%s", argv[1], error != 0 ? std::strerror(error) : "cannot be written", kTerminated);
+            std::fprintf(stderr, "pelmore: file open error (%s): %s\n%s", argv[1], why, kTerminated);
             return 1;
         }
     } else {

@@ -46,6 +46,12 @@ const char* kUsage =
     "\n"
     "Drivers:\n";
 
+// The usage with the drivers it can load, on the help's stream or the error's.
+void printUsage(std::ostream& out) {
+    out << kUsage;
+    for (const auto& l : kxkernel::driverLoaders()) out << "  " << l.name << "  " << l.description << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,14 +62,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            for (const auto& l : kxkernel::driverLoaders()) std::cout << "  " << l.name << "  " << l.description << "\n";
+            printUsage(std::cout);
             return 0;
         } else if (a == "--io-every" && i + 1 < argc) {
             char* end = nullptr;
             ioEvery = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || ioEvery < 0) {
-                std::cerr << "kxkernel: --io-every needs a number of milliseconds\n" << kUsage;
+                std::cerr << "kxkernel: --io-every needs a number of milliseconds\n";
+                printUsage(std::cerr);
                 return platform::kExitUsageTaken;
             }
         } else if (a == "--adapters" && i + 1 < argc) {
@@ -80,7 +86,8 @@ int main(int argc, char** argv) {
             auto eq = kv.find('=');
             options.options.push_back({kv.substr(0, eq), eq == std::string::npos ? "" : kv.substr(eq + 1)});
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "kxkernel: unknown option " << a << "\n" << kUsage;
+            std::cerr << "kxkernel: unknown option " << a << "\n";
+            printUsage(std::cerr);
             return platform::kExitUsageTaken;
         } else {
             drivers.push_back(a);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "platform/base/paths.h"
+#include "platform/ui/app.h"
+#include "platform/ui/frame.h"
 #include "window/model/config_file.h"
 
 namespace kxwin {
@@ -90,6 +92,11 @@ std::optional<CSubsystemModel> ReadConfiguration(ui::Window* owner, const std::s
     // configuration: nothing of it may reach the controller.
     CConfigFile::ReadResult read = CConfigFile::Read(text, layouts);
     if (!read.model) {
+        // The box says only that the file was refused; the status line keeps which record or
+        // count gave it away, for the person who wants to mend the file.
+        ui::FrameWindow* frame = owner ? dynamic_cast<ui::FrameWindow*>(owner->topLevel()) : nullptr;
+        if (!frame && ui::Application::current()) frame = ui::Application::current()->mainFrame();
+        if (frame && !read.why.empty()) frame->SetMessageText(std::string(kConfigWrongType) + " Refused: " + read.why + ".");
         warn(owner, kConfigWrongType, kConfigWrongTypeTitle);
         return std::nullopt;
     }

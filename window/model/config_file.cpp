@@ -94,13 +94,17 @@ public:
 
     std::string why;
 
+    // "line N: " for the value of the pair at the index (each pair is a name line and a value line).
+    static std::string valueLine(std::size_t pair) { return "line " + std::to_string(2 * pair + 2) + ": "; }
+
     // The value of the first pair with this name, as a count: 0 when there is none; nothing
     // (and `why`) when the value is not a count.
     std::optional<std::size_t> ReadCount(std::string_view name) {
-        for (const Pair& p : pairs_) {
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const Pair& p = pairs_[i];
             if (!platform::iequals(p.name, name)) continue;
             auto n = countOf(p.value);
-            if (!n) why = std::string(name) + " is not a count: \"" + std::string(p.value) + "\"";
+            if (!n) why = valueLine(i) + std::string(name) + " is not a count: \"" + std::string(p.value) + "\"";
             return n;
         }
         return 0;
@@ -182,11 +186,12 @@ private:
         const ListGroupDef& def = record.Layout().groups()[static_cast<std::size_t>(group)];
         record.ClearRows(group);
         const auto count = countOf(record.Get(def.countKey));
+        const std::size_t countAt = FindFieldPosition(start, end, def.countKey);
+        const std::string where = valueLine(countAt == kNone ? start : countAt);
         if (!count) {
-            why = std::string(def.countKey) + " is not a count: \"" + record.Get(def.countKey) + "\"";
+            why = where + std::string(def.countKey) + " is not a count: \"" + record.Get(def.countKey) + "\"";
             return false;
         }
-        const std::size_t countAt = FindFieldPosition(start, end, def.countKey);
         std::size_t cursor = countAt == kNone ? start : countAt + 1;
         for (std::size_t r = 0; r < *count; ++r) {
             record.AppendRow(group, {});
@@ -195,7 +200,7 @@ private:
                 const std::string_view name = def.lists[static_cast<std::size_t>(l)].entryName;
                 const std::size_t p = FindFieldPosition(rowStart, end, name);
                 if (p == kNone) {
-                    why = std::string(def.countKey) + " promises " + std::to_string(*count) + " entries, entry " +
+                    why = where + std::string(def.countKey) + " promises " + std::to_string(*count) + " entries, entry " +
                           std::to_string(r + 1) + " has no " + std::string(name);
                     return false;
                 }
@@ -269,7 +274,9 @@ CConfigFile::ReadResult CConfigFile::Read(std::string_view text, const ModelLayo
     if (lines.empty()) return refuse(Refusal::WrongType, "the file is empty");
     if (!platform::icontains(lines.front(), kFirstLineMark))
         return refuse(Refusal::WrongType, "the first line is not the controller count");
-    if (lines.size() % 2 != 0) return refuse(Refusal::Malformed, "the file ends inside a pair");
+    if (lines.size() % 2 != 0)
+        return refuse(Refusal::Malformed, "the file ends inside a pair: line " + std::to_string(lines.size()) +
+                                              " names a field without its value");
 
     std::vector<Pair> pairs;
     pairs.reserve(lines.size() / 2);

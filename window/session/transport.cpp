@@ -51,6 +51,7 @@ CTransport::~CTransport() {
 int CTransport::OpenSerial(SerialSettings settings) {
     if (m_type != ConnectionType::Serial) return kWrongType;
     m_serialReplyWait = settings.replyWait;
+    m_serialPortName = settings.portName;
     m_serialPort->Configure(settings);
     m_serialPort->SetTextBufferSize(m_limits.serialText);
     int err = m_serialPort->Open();
@@ -146,13 +147,10 @@ int CTransport::Close() {
 
 std::optional<std::string> CTransport::Execute(const std::string& command) {
     if (m_type == ConnectionType::Serial) {
-        int err = m_serialPort->Write(command);
-        if (err != 0) {
-            m_errorCode = err;
-            return std::string();
-        }
-        std::string reply = m_serialPort->ReadReply(m_limits.serialFirstText.ms(), m_limits.serialNextText.ms());
-        if (m_serialPort->ReplyPassedBound()) noteReplyPastBound();
+        if (!writeSerial(command)) return std::string();
+        const platform::Millis wait = m_limits.serialFirstText.ms();
+        std::string reply = m_serialPort->ReadReply(wait, m_limits.serialNextText.ms());
+        noteSerialReplyEnd(reply, wait);
         return reply;
     }
     if (m_type == ConnectionType::Scsi) {
@@ -168,15 +166,11 @@ std::optional<std::string> CTransport::Execute(const std::string& command) {
 
 std::optional<std::string> CTransport::ExecuteNoWait(const std::string& command) {
     if (m_type == ConnectionType::Serial) {
-        int err = m_serialPort->Write(command);
-        if (err != 0) {
-            m_errorCode = err;
-            return std::string();
-        }
+        if (!writeSerial(command)) return std::string();
         const platform::Millis wait =
             platform::waitSetting("SerialReplyWait", platform::Millis{m_serialReplyWait} * 1000);
         std::string reply = m_serialPort->ReadReply(wait, wait);
-        if (m_serialPort->ReplyPassedBound()) noteReplyPastBound();
+        noteSerialReplyEnd(reply, wait);
         return reply;
     }
     if (m_type == ConnectionType::Scsi) m_scsiDevice->SendCli(command);
@@ -217,6 +211,26 @@ std::optional<std::string> CTransport::request(int code, const std::string& subs
     if (!receiveReply(reply, initialSize)) return std::nullopt;
     platform::sleepMs(kRequestPause.ms());
     return reply;
+}
+
+bool CTransport::writeSerial(const std::string& command) {
+    const int err = m_serialPort->Write(command);
+    if (err == 0) return true;
+    m_errorCode = err;
+    m_errorText = m_serialPortName + ": " + platform::systemErrorLine(err);
+    return false;
+}
+
+void CTransport::noteSerialReplyEnd(const std::string& reply, platform::Millis firstWait) {
+    if (m_serialPort->ReplyPassedBound()) {
+        noteReplyPastBound();
+        return;
+    }
+    if (!reply.empty()) return;
+    // A line that stayed silent: the error box's brackets say which line and for how long.
+    const std::string wait = firstWait % 1000 == 0 ? std::to_string(firstWait / 1000) + " s"
+                                                   : std::to_string(firstWait) + " ms";
+    SetError(m_serialPortName + ": no reply within " + wait, 0);
 }
 
 void CTransport::noteReplyPastBound() {

@@ -124,6 +124,10 @@ private:
                                        const std::string& argument, size_t initialSize);
     bool send(const std::string& text);
     void noteReplyPastBound();
+    // The serial line's write, and the end of its reply: false / the error text when the
+    // line failed or stayed silent for the first wait.
+    bool writeSerial(const std::string& command);
+    void noteSerialReplyEnd(const std::string& reply, platform::Millis firstWait);
     // Receives until the text holds the end marker: `initialSize` is the room the reply starts
     // with; it grows up to platform::replyBound(), past which the request fails.
     bool receiveReply(std::string& reply, size_t initialSize);
@@ -141,6 +145,7 @@ private:
     std::string m_errorText;
     int m_errorCode = 0;
     int m_serialReplyWait = 10;
+    std::string m_serialPortName;  // as the user named it, for the error texts
     Limits m_limits;
     int m_socket = 0;
     // The last reply ended right at its end marker: the agent's line feed behind it is

@@ -202,7 +202,7 @@ bool CAppletApp::RefuseConnectionSwitches() {
         const ui::CommandLineInfo one = ui::parseCommandLine({arg});
         if (one.runEmbedded || one.runAutomated) continue;
         ui::messageBox(nullptr,
-                       "ERROR - Unknow command line operation: " + arg + "\n" + m_profile.appTitle +
+                       "ERROR - Unknow command line operation: " + arg + "\n" + CommandLineOptions().program +
                            " takes no command line parameters: it asks how to reach the subsystem when it starts.",
                        m_profile.appTitle, ui::MB_OK | ui::MB_ICONWARNING);
         setExitCode(kExitUsage);
