@@ -3,23 +3,32 @@
 // A command line a program does not take gets its usage and the usage code, and nothing
 // else happens (no service entered, no file written, no device map entry); a window program
 // that ended on an error box, or whose script ran out or went astray, ends with a code that
-// says so instead of waiting.
+// says so instead of waiting. A run that fails for a cause outside the command line (a broken
+// platform root, a file that is no driver package, a silent serial line, a host that cannot
+// be found) says what it could not do and where, and ends with a code that is not success.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "adapterutil/ambrel/ambrel.h"
 #include "platform/base/paths.h"
+#include "platform/setup/device_setup.h"
+#include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -83,6 +92,18 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return found;
 }
 
+// What a case sets up before its run: the places it may name, settings of its own, helper
+// programs (ended after the run) and files it may leave where it ran. In the texts a case
+// expects, "{root}", "{scratch}" and "{build}" stand for the platform root, the scratch
+// folder and the build folder.
+struct CaseSetup {
+    std::string root, scratch, folder;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::unique_ptr<kxtest::ChildProgram>> helpers;
+    std::vector<std::string> leftHere;
+    int keptOpen = -1;  // a descriptor held during the run (a serial line nobody answers)
+};
+
 struct Case {
     const char* name;
     const char* program;
@@ -92,7 +113,42 @@ struct Case {
     std::vector<std::string> says;  // in this order
     // Files below the platform root the run may leave (all others must stay away).
     std::vector<std::string> mayWrite;
+    std::function<void(CaseSetup&)> prepare = {};
+    // Checks of what the run left, after it.
+    std::function<void(const CaseSetup&)> after = {};
 };
+
+std::string filled(std::string text, const CaseSetup& s) {
+    const std::pair<const char*, std::string> marks[] = {
+        {"{root}", s.root}, {"{scratch}", s.scratch}, {"{build}", std::getenv("KX_TEST_BINARY_DIR")}};
+    for (const auto& [mark, value] : marks)
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, std::strlen(mark), value);
+    return text;
+}
+
+// A platform root below a plain file: nothing can be made in it, whoever runs the test.
+void brokenRoot(CaseSetup& s) {
+    const std::string file = platform::joinPath(s.scratch, "plain-file");
+    ASSERT_TRUE(platform::writeFileAtomic(file, "not a folder\n"));
+    s.settings.push_back({"KX_PLATFORM_ROOT", platform::joinPath(file, "root")});
+}
+
+// The emulated controller pair on a SCSI port of this root, ready before the run.
+void emulatedPair(CaseSetup& s) {
+    auto sim = std::make_unique<kxtest::ChildProgram>("sim/kxsim/kxsim",
+                                                      std::vector<std::string>{"--no-save", "--fresh", "--no-serial"});
+    ASSERT_TRUE(sim->waitFor("kxsim: ready")) << sim->output();
+    s.helpers.push_back(std::move(sim));
+}
+
+// An adapter present (its hardware id entered for this test's process, which outlives the
+// run) and a file in the package's place that is no driver package.
+std::function<void(CaseSetup&)> adapterWithPackage(std::string package) {
+    return [package](CaseSetup&) {
+        ASSERT_TRUE(platform::setup::addHardwareIds({ambrel::HardwareIds()[1]}));
+        ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(platform::systemDirectory(), "oemsetup.inf"), package));
+    };
+}
 
 const char kKxr59[] = "window/kxr59/Kxr59Window";
 const char kScsiOpen[] = "SCSI Device Open Error: [SCSI Open Error: \\\\.\\PhysicalDrive9 is no name of the SCSI device map ";
@@ -114,9 +170,11 @@ const Case kCases[] = {
     {"NoOperandsForDashN", kKxr59, {"-n"}, "ok\n", 2,
      {"ERROR - Please enter parameters as follows: -n hostname subsysname or -s devicename"}, kWindowFiles},
     {"Kxm59TakesNoSwitches", "window/kxm59/Kxm59Window", {"-s", "x"}, "ok\n", 2,
-     {"ERROR - Unknow command line operation: -s\nTessaly takes no command line parameters"}, kWindowFiles},
+     {"ERROR - Unknow command line operation: -s\nKxm59Window takes no command line parameters"}, kWindowFiles},
     {"Kxb59TakesNoSwitches", "window/kxb59/Kxb59Window", {"-n", "a", "b"}, "ok\n", 2,
-     {"ERROR - Unknow command line operation: -n\nTessaly takes no command line parameters"}, kWindowFiles},
+     {"ERROR - Unknow command line operation: -n\nKxb59Window takes no command line parameters"}, kWindowFiles},
+    {"QuenwickNamesItselfInItsUsage", "cliterm/Quenwick", {"-x"}, "ok\n", 2,
+     {"ERROR - Unknow command line operation: -x\nQuenwick takes no command line parameters"}, kWindowFiles},
     // "--help" is answered on the terminal: no box, nothing registered, exit code 0.
     {"Kxr59Help", kKxr59, {"--help"}, "", 0,
      {"Usage: Kxr59Window [-n hostname subsysname | -s devicename]\n", "-Embedding"}, {}},
@@ -151,10 +209,107 @@ const Case kCases[] = {
     {"QnutilntUnknownOption", "adapterutil/qnutilnt/QNUTILNT", {"-x"}, "", 2,
      {"QNUTILNT: unknown option -x\nUsage: QNUTILNT [-d]\n"}, {}},
     {"KxkernelUnknownOption", "tools/kxkernel/kxkernel", {"--bogus"}, "", 64,
-     {"kxkernel: unknown option --bogus\nUsage: kxkernel"}, {}},
+     {"kxkernel: unknown option --bogus\nUsage: kxkernel", "Drivers:\n  Kxxdisk  ", "\n  ORVVLNQA  "}, {}},
     {"KxsimUnknownOption", "sim/kxsim/kxsim", {"--bogus"}, "", 2, {"kxsim: unknown option --bogus\nUsage: kxsim"}, {}},
     {"KxsimNumberMissing", "sim/kxsim/kxsim", {"--gap", "soon"}, "", 2, {"kxsim: --gap needs a number\nUsage: kxsim"}, {}},
+    // An option where a value belongs is the value left out, never the value.
+    {"KxsimOptionTakenForAValue", "sim/kxsim/kxsim", {"--firmware", "--no-save"}, "", 2,
+     {"kxsim: --firmware needs a value (--no-save is an option)\nUsage: kxsim"}, {}},
+    {"KxsimNumberBeforeAnOption", "sim/kxsim/kxsim", {"--restart-delay", "--fresh"}, "", 2,
+     {"kxsim: --restart-delay needs a number (--fresh is an option)\n"}, {}},
+    {"KxsimHelpListsTheControlCommands", "sim/kxsim/kxsim", {"--help"}, "", 0,
+     {"--model NAME", "--no-save", "--stdin-control", "fail DISK", "restart N", "refuse N WORD", "accept N", "--help"}, {}},
+
+    // Failures reported as success before: a package that is not one, a start that did not happen.
+    {"AmbrelPackageOfRandomBytes", "adapterutil/ambrel/Ambrel", {}, "", 1,
+     {"Ambrel: the driver package {root}/system\\oemsetup.inf was not installed:\n",
+      ": The driver package is not a text file of sections. (error 0xE0000003)\n",
+      "oemsetup.inf line 1: byte 0x13: not a text file\n"},
+     {"setup/calls.log", "run/"}, adapterWithPackage(std::string("\x9c\xe2\x13\x01\x00\xff[Version]\x07", 16))},
+    {"AmbrelEmptyPackage", "adapterutil/ambrel/Ambrel", {}, "", 1,
+     {"was not installed:\n", ": The file is not a driver package. (error 0xE0000100)\n",
+      "oemsetup.inf: no [Version] section with a Signature"},
+     {"setup/calls.log", "run/"}, adapterWithPackage("")},
+    {"TorvelStartsOnAPlatformRootItCannotWrite", "agent/torvel/torvel", {}, "", 8,
+     {"RegisterEventSource(): Error=   20 Not a directory - event logs in {scratch}/plain-file/root/eventlog\n",
+      "torvel: the service could not start: SetServiceStatus(): The database specified does not exist. (0x429) - "
+      "{scratch}/plain-file/root/services/torvel.status: Not a directory\n"},
+     {}, brokenRoot},
+    {"KxServiceInstallOnAPlatformRootItCannotWrite", "diskservice/KX_Service", {"-install"}, "", 1,
+     {"Unable to install EventLog Message source for Orvane KX_Service - The configuration registry key could not be "
+      "written. (0x3f5) - key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\"
+      "KX_Service in {scratch}/plain-file/root/registry/HKEY_LOCAL_MACHINE.reg: Not a directory\n",
+      "Unable to install Orvane KX_Service - The database specified does not exist. (0x429) - service records in "
+      "{scratch}/plain-file/root/services: Not a directory\n"},
+     {}, brokenRoot},
+
+    // Causes named: where a file was looked for, why a reply or a host is missing.
+    {"TorvelWithoutTorvelCfg", "agent/torvel/torvel", {}, "", 1,
+     {"Error getting configuration information. Exiting...\nCause: CRITICAL: Aborting.... - GC>> fopen(): No such "
+      "file or directory - file: {root}/torvel.cfg or {build}/agent/torvel/torvel.cfg (VN_CONFIG: GetConfig)\n"},
+     {"eventlog/", "services/", "run/"}},
+    {"TorvelWithoutItsInstallFolder", "agent/torvel/torvel", {}, "", 2,
+     {"Error getting client information. Exiting...\nCause: CRITICAL: Aborting.... - fopen(): Error=    2 No such "
+      "file or directory - file: {scratch}/gone/etc/client.ini (GetClientData())\n"},
+     {"eventlog/", "services/", "run/"},
+     [](CaseSetup& s) {
+         const std::string cfg = platform::joinPath(s.scratch, "torvel.cfg");
+         ASSERT_TRUE(platform::writeFileAtomic(
+             cfg, "Agent configuration\n" + platform::joinPath(s.scratch, "gone") + "\nQUOXTAIL\nMaker\n1.3.6.1.4.1.36\n"));
+         s.settings.push_back({"KX_TORVEL_CONFIG", cfg});
+     }},
+    {"ConfigWithoutTorvelCfg", "agenttools/bin/config", {}, "ok\n", 3,
+     {"Configuration file not found.", "File: {root}/torvel.cfg (looked at first: not there)\n"
+      "File: {build}/agenttools/bin/torvel.cfg (No such file or directory)\n"},
+     kWindowFiles},
+    {"PelmoreWithoutDevices", "agenttools/bin/pelmore", {}, "", 2,
+     {"pelmore: unable to obtain list of devices: no SCSI device to scan (none in the SCSI device map "
+      "{root}/devices/scsi.map; /dev/sg* not used).\npelmore program terminated.\n"},
+     {}, [](CaseSetup& s) { s.leftHere = {"pelmore.log"}; }},
+    {"PelmoreDataFileInAFolderThatIsNot", "agenttools/bin/pelmore", {"{scratch}/nowhere/scan.dat"}, "", 1,
+     {"pelmore: file open error ({scratch}/nowhere/scan.dat): No such file or directory\n"},
+     {"run/"},
+     [](CaseSetup& s) {
+         emulatedPair(s);
+         s.leftHere = {"pelmore.log"};
+     },
+     [](const CaseSetup& s) {
+         std::string log;
+         EXPECT_TRUE(platform::readFile(platform::joinPath(s.folder, "pelmore.log"), log));
+         const std::string path = platform::joinPath(s.scratch, "nowhere/scan.dat");
+         EXPECT_EQ(log, "pelmore: file open error (" + path + ").\npelmore: " + path +
+                            ": No such file or directory\npelmore program terminated\n");
+     }},
+    {"SilentSerialLine", kKxr59, {}, "dialog 132\ncheck 1011\nok\ndialog 2133\nok\nok\n", 1,
+     {"Error scanning subsystem.\nCommand Execution Error: [COM1: no reply within 300 ms]"}, kWindowFiles,
+     [](CaseSetup& s) {
+         const int master = posix_openpt(O_RDWR | O_NOCTTY);
+         ASSERT_GE(master, 0);
+         ASSERT_EQ(grantpt(master), 0);
+         ASSERT_EQ(unlockpt(master), 0);
+         ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(platform::rootFolder("devices"), "serial.map"),
+                                               std::string("COM1=") + ptsname(master) + "\n"));
+         s.keptOpen = master;
+         s.settings.push_back({"KX_WAIT_SerialFirstText", "300"});
+     }},
+    // The file is refused with the program's box; its status line keeps the line that failed.
+    // The program goes on, so the run itself ends well.
+    {"ConfigurationFileCutShort", kKxr59, {"-s", "PhysicalDrive0"},
+     "command 32830\nok\nfile \"{scratch}/cut.cfg\"\nok\npicture\nquit\n", 0,
+     {"== box \"Configure File Open\" (warning, ok)\nWrong file type.\n",
+      "pane 0 \"Wrong file type. Refused: line 4: Subsys_Device_Num is not a count: \\\"3 devices\\\".\""},
+     kWindowFiles,
+     [](CaseSetup& s) {
+         emulatedPair(s);
+         ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(s.scratch, "cut.cfg"),
+                                               "Subsys_Controller_Num\n1\nSubsys_Device_Num\n3 devices\n"));
+     }},
+    {"LauncherHostNotFound", "launcher/KXRApplet", {"-n", "nosuchhost.invalid", "x"}, "", 1,
+     {"KXRApplet: the host \"nosuchhost.invalid\" cannot be found: "}, kWindowFiles},
 };
+
+// Test names and failures show the case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<Case> {};
 
@@ -167,11 +322,24 @@ TEST_P(BadInput, NamesTheCauseEndsWithACodeThatTellsAndDoesNothingElse) {
     // No agent answers: "vnagent" names a port nothing listens on.
     const std::string services = platform::joinPath(folder, "services");
     ASSERT_TRUE(platform::writeFileAtomic(services, "vnagent\t1/tcp\nvngui\t1/tcp\n"));
+    CaseSetup setup;
+    setup.root = root;
+    setup.scratch = kxtest::scratchFolder("case");
+    setup.folder = folder;
+    setup.settings = {{"KX_SCSI_SG", "off"}, {"KX_SERVICES_FILE", services}, {"KX_UI_SCRIPT", ""}};
+    if (c.prepare) c.prepare(setup);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(filled(a, setup));
+    std::vector<std::string> says;
+    for (const std::string& text : c.says) says.push_back(filled(text, setup));
     const std::vector<std::string> before = filesIn(root);
-    const ProgramRun r = runProgram(c.program, c.args, c.input, folder,
-                             {{"KX_SCSI_SG", "off"}, {"KX_SERVICES_FILE", services}, {"KX_UI_SCRIPT", ""}});
+    const ProgramRun r = runProgram(c.program, args, filled(c.input, setup), folder, setup.settings);
+    for (auto& helper : setup.helpers) EXPECT_EQ(helper->end(SIGTERM), 0) << helper->output();
+    if (setup.keptOpen >= 0) close(setup.keptOpen);
     EXPECT_EQ(r.code, c.code) << r.output;
-    EXPECT_EQ(kxtest::foundInOrder(r.output, c.says), c.says) << r.output;
+    EXPECT_EQ(kxtest::foundInOrder(r.output, says), says) << r.output;
+    if (c.after) c.after(setup);
     // Ends at once: no wait on a box, a time-out or a service.
     EXPECT_LT(r.took, std::chrono::seconds(10));
     for (const std::string& file : filesIn(root)) {
@@ -180,7 +348,12 @@ TEST_P(BadInput, NamesTheCauseEndsWithACodeThatTellsAndDoesNothingElse) {
                                          [&](const std::string& prefix) { return file.rfind(prefix, 0) == 0; });
         EXPECT_TRUE(allowed) << "left " << file << "\n" << r.output;
     }
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"services"}) << "nothing written where it ran";
+    std::vector<std::string> here{"services"};
+    here.insert(here.end(), setup.leftHere.begin(), setup.leftHere.end());
+    std::vector<std::string> left = filesIn(folder);
+    std::sort(here.begin(), here.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, here) << "nothing else written where it ran";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(kCases),

@@ -99,7 +99,7 @@ TEST_F(PairOnSerial, ASilentControllerGivesAnEmptyReplyAfterTheFirstWait) {
 }
 
 // The same through the connection object: the command opens the port, waits its 300 s and
-// reports an empty reply with the connection's error text.
+// reports an empty reply with the connection's error text, which names the line and the wait.
 TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorText) {
     port.Close();  // the connection object opens the port itself
     auto f = pair->faults(0);
@@ -114,7 +114,7 @@ TEST_F(PairOnSerial, ASilentControllerGivesTheConnectionAnEmptyReplyAndItsErrorT
         EXPECT_EQ(*reply, "");
         std::string text;
         session.GetErrorText(text);
-        EXPECT_EQ(text, "Command Execution Error: []");  // the port itself reported nothing
+        EXPECT_EQ(text, "Command Execution Error: [COM3: no reply within 300 s]");
         EXPECT_FALSE(session.GetTransport()->GetSerialPort()->IsOpen());
     }
 }
