@@ -68,7 +68,9 @@ void CAppletView::OnEnter() {
     } else {
         m_transcript += command + "\r\n";
         const std::string& error = session->GetErrorTextRaw();
-        if (error.size() == kBareExecutionError) {
+        // A silent serial line is the loss the box speaks of, though the transport now names it.
+        const bool silent = session->GetType() == kxwin::ConnectionType::Serial && session->GetTransport()->LastReplySilent();
+        if (error.size() == kBareExecutionError || silent) {
             ui::messageBox(this, "Error - Possible communication loss with subsystem.",
                            ui::Resources::string(IDS_APP_TITLE), ui::MB_OK);
             return;

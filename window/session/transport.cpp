@@ -214,6 +214,7 @@ std::optional<std::string> CTransport::request(int code, const std::string& subs
 }
 
 bool CTransport::writeSerial(const std::string& command) {
+    m_lastReplySilent = false;
     const int err = m_serialPort->Write(command);
     if (err == 0) return true;
     m_errorCode = err;
@@ -222,11 +223,13 @@ bool CTransport::writeSerial(const std::string& command) {
 }
 
 void CTransport::noteSerialReplyEnd(const std::string& reply, platform::Millis firstWait) {
+    m_lastReplySilent = false;
     if (m_serialPort->ReplyPassedBound()) {
         noteReplyPastBound();
         return;
     }
     if (!reply.empty()) return;
+    m_lastReplySilent = true;
     // A line that stayed silent: the error box's brackets say which line and for how long.
     const std::string wait = firstWait % 1000 == 0 ? std::to_string(firstWait / 1000) + " s"
                                                    : std::to_string(firstWait) + " ms";

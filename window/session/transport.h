@@ -107,6 +107,8 @@ public:
     }
     const std::string& GetErrorText() const { return m_errorText; }
     int GetErrorCode() const { return m_errorCode; }
+    // Whether the last serial command's reply stayed away for the whole first wait.
+    bool LastReplySilent() const { return m_lastReplySilent; }
     void SetError(const std::string& text, int code) {
         m_errorText = text;
         m_errorCode = code;
@@ -146,6 +148,7 @@ private:
     int m_errorCode = 0;
     int m_serialReplyWait = 10;
     std::string m_serialPortName;  // as the user named it, for the error texts
+    bool m_lastReplySilent = false;
     Limits m_limits;
     int m_socket = 0;
     // The last reply ended right at its end marker: the agent's line feed behind it is

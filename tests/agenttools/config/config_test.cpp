@@ -219,10 +219,10 @@ TEST_F(ConfigWizard, OkChecksThePasswordAndTheListsBeforeItEnds) {
 
 TEST_F(ConfigWizard, WithoutTorvelCfgContinueIsDisabledAndExitStillEnds) {
     std::remove(install.config.c_str());
-    // The box names the file it looked for and why it could not be read.
+    // The box names every place it looked, in that order, and why the last could not be read.
     user.box(ui::IDOK, "Configuration file not found.\n\nPlease exit this Configuration Utility and "
-                       "run the Installation Program.\n\nFile: " + agent::configFilePath() +
-                           " (No such file or directory)");
+                       "run the Installation Program.\n\nFile: " + install.config + " (looked at first: not there)\nFile: " +
+                           agent::configFilePath() + " (No such file or directory)");
     user.dialog(IDD_CONFIG_DIALOG).expect(IDC_CONTINUE, "disabled").click(IDC_EXIT);
     EXPECT_EQ(run(), ui::IDCANCEL);
     EXPECT_EQ(ui::Transcript::lastBox()->title, "Installation Error");

@@ -67,11 +67,12 @@ TEST_F(PelmoreHost, WritesOneLinePerSubsystemOrReportsThem) {
     const std::string nowhere = platform::joinPath(folder, "no/such/folder/scandata.tvl");
     run = runTool("agenttools/bin/pelmore", {nowhere}, folder);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(log(), "pelmore: file open error (" + nowhere + ").\npelmore program terminated\n");
+    EXPECT_EQ(log(), "pelmore: file open error (" + nowhere + ").\npelmore: " + nowhere +
+                         ": No such file or directory\npelmore program terminated\n");
 }
 
 // A data file that cannot be written: exit code 1, the file and the system's reason on the
-// terminal and in the log, and nothing left behind or lost where it was to go.
+// terminal and in the log (the log's own line, then the reason), and nothing left behind or lost where it was to go.
 TEST_F(PelmoreHost, ADataFileThatCannotBeWrittenIsNamedWithItsReason) {
     auto single = kxtest::startEmulator(kxtest::singleController("KXM59", "ZG64100176"), "single");
     ASSERT_TRUE(single && single->ready);
@@ -90,7 +91,8 @@ TEST_F(PelmoreHost, ADataFileThatCannotBeWrittenIsNamedWithItsReason) {
         EXPECT_NE(run.output.find("pelmore: file open error (" + c.path + "): " + c.reason + "\npelmore program terminated.\n"),
                   std::string::npos)
             << run.output;
-        EXPECT_EQ(log(), "pelmore: file open error (" + c.path + ").\npelmore program terminated\n");
+        EXPECT_EQ(log(), "pelmore: file open error (" + c.path + ").\npelmore: " + c.path + ": " + c.reason +
+                             "\npelmore program terminated\n");
         std::vector<std::string> left;
         for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
         std::sort(left.begin(), left.end());
