@@ -115,12 +115,14 @@ std::string Kxb37Renderer::units(const Subsystem& s, int at, const std::string& 
         else
             out += crlf(u.preferredPath == at ? "          PREFERRED_PATH = THIS_CONTROLLER"
                                               : "          PREFERRED_PATH = OTHER_CONTROLLER");
-        if (u.run)
-            out += crlf("        Size:             " + std::to_string(s.unitBlocks(u)) + " blocks");
-        else
-            out += crlf("        Geometry (C/H/S): NOT YET KNOWN");
+        out += unitSizeLines(s, u);
     }
     return out;
+}
+
+std::string Kxb37Renderer::unitSizeLines(const Subsystem& s, const Unit& u) const {
+    if (!u.run) return crlf("        Geometry (C/H/S): NOT YET KNOWN");
+    return crlf("        Size:             " + std::to_string(s.unitBlocks(u)) + " blocks");
 }
 
 const FamilyRenderer& kxb37Renderer() {

@@ -19,6 +19,9 @@ protected:
     std::string hostPortSections(const Subsystem& s, int at, int side) const override;
     // "Node name: <name> valid|invalid node number <node>, <most nodes>", ended by CR LF.
     static std::string nodeNameLine(const HostPort& hp);
+    // The last lines of a unit's state section: its size, or the geometry not yet known of a
+    // unit that is not running.
+    virtual std::string unitSizeLines(const Subsystem& s, const Unit& u) const;
     std::string deviceSwitchExtras(const Device&) const override { return {}; }
     std::string setSwitchExtras(const StorageSet&) const override { return {}; }
 };

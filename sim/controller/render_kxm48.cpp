@@ -23,6 +23,15 @@ std::string Kxm48Renderer::hostPortSections(const Subsystem& s, int at, int side
            crlf("        Allocation class " + std::to_string(c.allocationClass));
 }
 
+std::string Kxm48Renderer::unitSizeLines(const Subsystem& s, const Unit& u) const {
+    const long long blocks = s.unitBlocks(u);
+    const std::string geometry =
+        u.run ? crlf("        Geometry (C/H/S): ( " + std::to_string(blocks / (20 * 254)) + " / 20 / 254 )")
+              : crlf("        Geometry (C/H/S): NOT YET KNOWN");
+    const std::string size = crlf("        Size:             " + std::to_string(blocks) + " blocks");
+    return s.unitSizeBeforeGeometry ? size + geometry : geometry + size;
+}
+
 const FamilyRenderer& kxm48Renderer() {
     static const Kxm48Renderer renderer(true, 8);
     return renderer;

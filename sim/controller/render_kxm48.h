@@ -21,6 +21,8 @@ public:
 protected:
     std::string addressLine(const Controller& c) const override;
     std::string hostPortSections(const Subsystem& s, int at, int side) const override;
+    // Every unit shows its geometry and its size, in the order the subsystem asks for.
+    std::string unitSizeLines(const Subsystem& s, const Unit& u) const override;
 
 private:
     bool devicePort_;

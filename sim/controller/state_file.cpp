@@ -220,6 +220,7 @@ void subsystemFields(Subsystem& s, V& v) {
     v("restart_delay_ms", s.restartDelayMs);
     v("next_lun_serial", s.nextLunSerial);
     v("classic_cabinet", s.classicCabinet);
+    v("unit_size_before_geometry", s.unitSizeBeforeGeometry);
 }
 
 const char* stateName(RunState r) {

@@ -249,6 +249,8 @@ struct Subsystem {
     // A classic cabinet monitor reports through page 0x3D (the agent then reads the other
     // controller's state there); without one the page shows no cabinet.
     bool classicCabinet = false;
+    // The one-port KXM units print their size behind their geometry; true turns that round.
+    bool unitSizeBeforeGeometry = false;
 
     int controllerCount() const { return redundancy == Redundancy::Single ? 1 : 2; }
     bool dual() const { return redundancy != Redundancy::Single; }

@@ -52,6 +52,8 @@ public:
             }
         } else if (zone_ == kState) {
             stateLine(u, cur);
+        } else if (!form_.geometryEndsState && holds(cur, "Geometry") && holds(prev, "Size:")) {
+            geometryLine(u, cur);
         }
     }
     bool tape = false;
@@ -96,16 +98,20 @@ private:
         if (holds(cur, "PARTITION")) u.Set("Unit_Partition", "enable");
     }
 
+    static void geometryLine(CUnitRecord& u, std::string_view cur) {
+        std::string_view chs[3] = {"NOT YET KNOWN", "NOT YET KNOWN", "NOT YET KNOWN"};
+        // The geometry is only shown: a line in another form shows what it gives.
+        if (!holds(cur, "NOT YET KNOWN"))
+            static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
+        u.Set("Unit_Num_Cyl", chs[0]);
+        u.Set("Unit_Num_Heads", chs[1]);
+        u.Set("Unit_Num_Sectors_Track", chs[2]);
+    }
+
     void stateLine(CUnitRecord& u, std::string_view cur) {
         if (holds(cur, "Geometry")) {
-            std::string_view chs[3] = {"NOT YET KNOWN", "NOT YET KNOWN", "NOT YET KNOWN"};
-            // The geometry is only shown: a line in another form shows what it gives.
-            if (!holds(cur, "NOT YET KNOWN"))
-                static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
-            u.Set("Unit_Num_Cyl", chs[0]);
-            u.Set("Unit_Num_Heads", chs[1]);
-            u.Set("Unit_Num_Sectors_Track", chs[2]);
-            zone_ = kNone;
+            geometryLine(u, cur);
+            if (form_.geometryEndsState) zone_ = kNone;
             return;
         }
         if (holds(cur, "Size:")) {

@@ -40,11 +40,14 @@ public:
     // How "sho unit full" is read: the LUN-ID form (family "59") or the plain one; whether
     // the run, write-protect and read-cache switches are read from their own line (else from
     // the line after it); whether a unit's LUN ID is taken from its line at the column of the
-    // colon of the "Switches:" line that follows (else after its last colon).
+    // colon of the "Switches:" line that follows (else after its last colon); whether the
+    // "Geometry" line ends a unit's state section (else only "Size:" does, and a geometry
+    // line right behind the size still belongs to the unit).
     struct UnitReplyForm {
         bool lunIdForm = false;
         bool switchesOnOwnLine = false;
         bool lunIdAtSwitchesColon = false;
+        bool geometryEndsState = true;
     };
 
 protected:

@@ -24,6 +24,8 @@ CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControl
     UnitReplyForm form = classic::CCliReplyParser::UnitFormOf(self);
     form.switchesOnOwnLine = true;
     form.lunIdAtSwitchesColon = true;
+    // The one-port controllers print the geometry and the size in either order.
+    form.geometryEndsState = false;
     return form;
 }
 

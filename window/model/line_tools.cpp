@@ -159,8 +159,29 @@ std::string_view afterLast(std::string_view line, std::string_view mark) {
     return p == std::string_view::npos ? std::string_view{} : line.substr(p);
 }
 
+bool isPromptLine(std::string_view line) {
+    line = trim(line);
+    // An agent's reply ends in its marker, right behind the controller's prompt.
+    constexpr std::string_view kAgentEnd = "<EoM>";
+    if (line.size() > kAgentEnd.size() && line.ends_with(kAgentEnd))
+        line = trimRight(line.substr(0, line.size() - kAgentEnd.size()));
+    return line.size() > 1 && line.back() == '>' &&
+           line.find_first_of(" \t") == std::string_view::npos;
+}
+
 bool ReplyReader::next(std::string_view& line) {
+    if (ended_) return false;
     line = nextLine(rest_);
+    while (isPromptLine(line)) {
+        prompt_ = line;
+        if (trim(rest_).empty()) {
+            ended_ = true;
+            line = {};
+            return false;
+        }
+        // A prompt with text behind it (one left over before the reply) is no line of it.
+        line = nextLine(rest_);
+    }
     if (line.empty()) {
         if (++emptyRun_ >= kEmptyLinesEndingReply) return false;
     } else if (keepsRun_ == nullptr || !keepsRun_(line)) {

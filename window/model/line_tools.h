@@ -90,9 +90,15 @@ std::string_view between(std::string_view line, std::size_t from, std::size_t to
 // A word that a parser keeps: cut to kWordRoom characters.
 inline std::string_view inRoom(std::string_view w) { return w.substr(0, kWordRoom); }
 
-// Reads a reply with nextLine and tells when it ends: at the twelfth empty line in a row.
-// Every non-empty line starts the count anew, unless `keepsRun` says that line leaves the run
-// standing.
+// The controller's prompt ("KXB26> ", "<EoM>" of an agent, or both on one line): one word
+// ending in ">". It is never a line of the reply, so no parser may take it for a record's
+// line.
+[[nodiscard]] bool isPromptLine(std::string_view line);
+
+// Reads a reply with nextLine and tells when it ends: at the twelfth empty line in a row, or
+// at the controller's prompt when nothing but white space follows it (a prompt with text
+// behind it is skipped). Every non-empty line starts the count anew, unless `keepsRun` says
+// that line leaves the run standing.
 class ReplyReader {
 public:
     using KeepsRun = bool (*)(std::string_view line);
@@ -106,9 +112,13 @@ public:
     [[nodiscard]] bool nextWithPrevious(std::string_view& cur, std::string_view& prev);
     // What has not been read yet.
     std::string_view rest() const { return rest_; }
+    // The last prompt line met; empty when none was.
+    std::string_view prompt() const { return prompt_; }
 
 private:
     std::string_view rest_;
+    std::string_view prompt_;
+    bool ended_ = false;
     KeepsRun keepsRun_;
     int emptyRun_ = 0;
     std::string_view last_;

@@ -433,6 +433,9 @@ CControllerRecord& CCliReplyParser::ParseShowController(std::string_view side,
         if (holdsPastStart(line, ">")) rec.Set("Controller_Prompt", line.substr(0, line.find('>')));
         ++lineNumber;
     }
+    // The reply's last prompt names the controller's prompt (an agent's bare marker does not).
+    if (started && !reader.prompt().starts_with("<EoM>") && holdsPastStart(reader.prompt(), ">"))
+        rec.Set("Controller_Prompt", reader.prompt().substr(0, reader.prompt().find('>')));
     if (started) EndControllerParse(state, section);
     return rec;
 }

@@ -189,4 +189,31 @@ TEST_F(ClassicParser, NamesThatHoldOtherNames) {
     EXPECT_EQ(sets[0].Get("Set_State"), "NORMAL");
 }
 
+// The prompt behind the last record of a reply is none of its lines: a spare set printed
+// last keeps its own two members, the last device no information line.
+TEST_F(ClassicParser, ThePromptIsNoLineOfTheLastRecord) {
+    const auto& sets = parser.ParseShowStorage(reply({
+        "Name          Storageset                     Uses             Used by",
+        "R1            raidset                        DISK10100        D1",
+        "        Switches:",
+        "          POLICY (for replacement) = BEST_PERFORMANCE",
+        "SPARESET      spareset                       DISK40100",
+        "                                             DISK40200",
+    }));
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1].Get("Set_Member_Num"), "2");
+    EXPECT_EQ(sets[1].List("Set_Member"), (std::vector<std::string>{"DISK40100", "DISK40200"}));
+
+    const auto& devices = parser.ParseShowDevice(reply({
+        "Name          Type          Port Targ  Lun                 Used by",
+        "DISK50000     disk             5    0    0",
+    }));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].Get("Device_Information"), "");
+
+    // The controller's reply still names its prompt.
+    parser.ParseShowController("this", reply({"Controller:", "        KXB37 ZG71200012 Software V37B-2, Hardware A03"}));
+    EXPECT_EQ(parser.Model().ThisController()->Get("Controller_Prompt"), "KXB37");
+}
+
 }  // namespace

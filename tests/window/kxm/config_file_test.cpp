@@ -105,6 +105,36 @@ TEST_F(KxmConfigFile, SaveAndOpen) {
     EXPECT_TRUE(sent().empty());
 }
 
+// Every unit keeps its size whichever of its geometry and size lines comes first: in the
+// model of a serial scan and in the file saved from it.
+TEST_F(KxmConfigFile, EveryUnitsSizeReachesTheModelAndTheFile) {
+    for (const bool sizeFirst : {false, true}) {
+        SCOPED_TRACE(sizeFirst ? "size before geometry" : "geometry before size");
+        makePair([&](kxsim::Subsystem& s) { s.unitSizeBeforeGeometry = sizeFirst; });
+        const kxsim::Subsystem source = pair->snapshot();
+        auto frame = frameOver(0);
+        const std::string path = kxtest::scratchFolder("cfg") + (sizeFirst ? "/size-first.cfg" : "/geometry-first.cfg");
+        user.file(path);
+        ASSERT_TRUE(CConfigurationCommands(*frame, *frame->session).Save());
+        const kxwin::CSubsystemModel& m = frame->model();
+        ASSERT_EQ(m.units.size(), source.units.size());
+        Lines sizes;
+        for (std::size_t i = 0; i < m.units.size(); ++i) {
+            const kxsim::Unit& u = source.units[i];
+            const std::string blocks = std::to_string(source.unitBlocks(u));
+            EXPECT_EQ(m.units[i].Get("Unit_Name_Start"), u.name);
+            EXPECT_EQ(m.units[i].Get("Unit_Size"), blocks) << u.name;
+            EXPECT_EQ(m.units[i].Get("Unit_Num_Heads"), u.run ? "20" : "NOT YET KNOWN") << u.name;
+            sizes.push_back(blocks);
+        }
+        const Lines lines = linesOf(readFile(path));
+        Lines saved;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i] == "Unit_Size") saved.push_back(lines[i + 1]);
+        EXPECT_EQ(saved, sizes);
+    }
+}
+
 // The load replays the file's controller settings through the family's chain before "run
 // config", initializes the sets and makes the devices' partitions again.
 TEST_F(KxmConfigFile, LoadRoundTrip) {

@@ -59,6 +59,35 @@ TEST(LineTools, TwelveEmptyLinesInARowEndTheReply) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A", "TAPE"}));
 }
 
+// The controller's prompt ends the reply and no parser sees it as a line of its own; one with
+// text behind it (left over before the reply) is skipped; a ">" inside a line is no prompt.
+TEST(LineTools, ThePromptEndsTheReply) {
+    const struct {
+        const char* reply;
+        std::vector<std::string> read;
+        const char* prompt;
+    } cases[] = {
+        {"A\r\nDISK2\r\nKXB26> ", {"A", "DISK2"}, "KXB26>"},
+        {"A\r\n  KXR59_TOP>  \r\n\r\n", {"A"}, "KXR59_TOP>"},
+        {"KXB26> \r\nA\r\nKXB26>\r\n", {"A"}, "KXB26>"},
+        {"A\r\n<EoM>\r\n", {"A"}, "<EoM>"},
+        {"A\r\nKXB26> <EoM>\n", {"A"}, "KXB26> <EoM>"},
+        {"A -> B\r\nC>D\r\n>\r\nE\r\n", {"A -> B", "C>D", ">", "E"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ReplyReader reader(c.reply);
+        std::string_view line;
+        std::vector<std::string> seen;
+        while (reader.next(line)) {
+            if (!line.empty()) seen.emplace_back(line);
+        }
+        EXPECT_EQ(seen, c.read);
+        EXPECT_EQ(reader.prompt(), c.prompt);
+        EXPECT_FALSE(reader.next(line));
+    }
+}
+
 TEST(LineTools, CleanTurnsControlBytesHighBytesAndCommasIntoBlanks) {
     std::string v = "\t a,b\x01" "c\x80\xff ,";
     cleanValue(v);
