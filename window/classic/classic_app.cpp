@@ -77,6 +77,22 @@ void CKxbFrame::ReadTitleNames(const std::string& title) {
     m_subsystemName = title.substr(blank == std::string::npos || blank < comma ? comma + 1 : blank + 1);
 }
 
+void CKxbFrame::RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool) {
+    constexpr const char* kRestarting = "Restarting Controller";
+    const int other = composer.RestartOther();
+    status.SetStatus(kRestarting);
+    if (other < 0) return;
+    composer.RestartThis();
+    status.SetStatus(kRestarting);
+}
+
+void CKxbFrame::OnUpdateViewToolbar(ui::CommandUpdate& u) {
+    u.enable(true);
+    const ui::Menu* shown = menu();
+    const ui::Menu::Item* item = shown ? shown->find(ui::ID_VIEW_TOOLBAR) : nullptr;
+    u.setCheck(item && item->checked ? 1 : 0);
+}
+
 void CKxbFrame::RunSoftwareLoad() {
     if (MakeCodeLoadDialog(*m_session, this)->DoModal() != ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
 }

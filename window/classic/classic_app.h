@@ -44,6 +44,11 @@ protected:
     void RunSoftwareLoad() override;
     // A "dual" pair restarts the selected controller; otherwise "restart this" under the lock.
     bool RestartsSelectedController(const std::string& redundancy) const override;
+    // The other controller, then this one unless that failed; no second try, and the status
+    // line stays "Restarting Controller".
+    void RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool pair) override;
+    // "&Toolbar" keeps the check mark its menu resource gives it.
+    void OnUpdateViewToolbar(platform::ui::CommandUpdate& u) override;
 
 private:
     static constexpr int kTemperaturePane = 3;

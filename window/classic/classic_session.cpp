@@ -1,8 +1,13 @@
 #include "window/classic/classic_session.h"
 
+#include "platform/ui/effects.h"
 #include "window/classic/classic_parser.h"
 
 namespace classic {
+
+void CSubsystemSession::ShowParserWarning(const std::string& text) {
+    platform::ui::messageBox(nullptr, text, kxwin::ApplicationTitle(GetProfile()), platform::ui::MB_ICONWARNING);
+}
 
 std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
     return std::make_unique<CCliReplyParser>(*GetProfile().layouts);

@@ -25,6 +25,8 @@ protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;
     bool IsCommandRefusal(const std::string& reply) const override;
     void OnAgentConnectFailed(int result, const std::string& prefix) override;
+    // The parser's warning under the application's title.
+    void ShowParserWarning(const std::string& text) override;
 };
 
 }  // namespace classic

@@ -17,12 +17,12 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.appletModelText = "KXM";
         p.defaultWindowClass = "CXOKXMTessalyClass";
         p.windowClassPrefix = "KXM";
+        p.statusDialogCaption = "Subsystem Status";
         p.aboutCaption = "About KXM-Series Controller Tessaly";
         p.aboutLine = "Quillane KXM Tessaly";
         p.aboutMenuText = "&About KXM-Series Controller Tessaly...";
         // Help Topics opens the window help file itself ("brkxm.hlp" in the install folder).
         p.helpTopicsFile.clear();
-        p.untitledBoxTitle = "Applet";
         // The property sheets change the pair without the agent's configuration lock.
         p.controllerSheetTakesConfigLock = false;
         p.codeLoadStatusLabel = transports.codeLoadStatusLabel;

@@ -49,6 +49,9 @@ protected:
     // Whether "&Restart " on a pair in this failover mode restarts the selected controller
     // without the configuration lock (else "restart this" under the lock).
     virtual bool RestartsSelectedController(const std::string& redundancy) const;
+    // "Restart &Both" under the lock, once the status window shows "Restarting Controller":
+    // the shared restarts (the other controller of a pair first, tried twice, then this one).
+    virtual void RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool pair);
     // The manager is told of a failed scan without naming host or subsystem.
     std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
 

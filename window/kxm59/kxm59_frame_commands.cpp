@@ -109,9 +109,13 @@ void CKxm59Frame::OnRestartBoth() {
         kxwin::CSubsystemSession::ConfigLock lock(*m_session);
         if (!lock) return;
         auto composer = MakeComposer();
-        RestartControllers(*composer, *status, both);
+        RestartBoth(*composer, *status, both);
     }
     RescanAndRepaint();
+}
+
+void CKxm59Frame::RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool pair) {
+    RestartControllers(composer, status, pair);
 }
 
 }  // namespace kxm59

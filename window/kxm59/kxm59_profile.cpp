@@ -53,6 +53,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
         .windowHelpFile = "brkxw.hlp",
         .generalHelpFile = "brivane.hlp",
         .glossaryFile = "brgloss.hlp",
+        .statusDialogCaption = "Subsystem Status",
         .aboutCaption = "About KXM59-Series Controller Tessaly",
         .aboutLine = "Quillane KXM59 Tessaly",
         .aboutMenuText = "&About KXM59-Series Controller Tessaly...",

@@ -57,6 +57,7 @@ const ProgramProfile& kxr59Profile() {
         .windowHelpFile = "brkxa.hlp",
         .generalHelpFile = "brivane.hlp",
         .glossaryFile = "brgloss.hlp",
+        .statusDialogCaption = "Subsystem Status",
         .aboutCaption = "About KXR Tessaly",
         .aboutLine = "Quillane KXR59 Tessaly  V2.4.0.25",
         .aboutMenuText = "&About KXR Controller Tessaly...",

@@ -44,6 +44,7 @@ bool IsCompleteProfile(const ProgramProfile& p, std::string* why) {
     else if (p.defaultWindowClass.empty()) missing = "defaultWindowClass";
     else if (p.windowHelpFile.empty()) missing = "windowHelpFile";
     else if (p.generalHelpFile.empty()) missing = "generalHelpFile";
+    else if (p.statusDialogCaption.empty()) missing = "statusDialogCaption";
     else if (p.frameWidth <= 0 || p.frameHeight <= 0) missing = "frame size";
     else if (!p.layouts) missing = "layouts";
     else if (p.scanSeries.empty()) missing = "scanSeries";

@@ -109,6 +109,9 @@ struct ProgramProfile {
     // The file "&Help Topics" opens when it is not the window help file; empty: that one.
     std::string helpTopicsFile{};
 
+    // The caption of dialog 137, the modeless status window of the scan and long operations.
+    std::string statusDialogCaption;
+
     // About box and its menu item.
     std::string aboutCaption;
     std::string aboutLine;
@@ -137,6 +140,11 @@ struct ProgramProfile {
     // link's own rules.
     ScsiExchangeRules scsiExchange{};
 };
+
+// The application's title (string 57344): the title of untitled boxes and the sheets' caption.
+inline const std::string& ApplicationTitle(const ProgramProfile& profile) {
+    return profile.untitledBoxTitle.empty() ? profile.appTitle : profile.untitledBoxTitle;
+}
 
 // "<appTitle> for <connection>, <detail>": the main window's title of a live connection.
 std::string WindowTitle(const ProgramProfile& profile, const std::string& connection,

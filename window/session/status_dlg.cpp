@@ -7,7 +7,11 @@ namespace ui = platform::ui;
 ui::DialogTemplate CStatusDlg::Template() {
     if (const ui::DialogTemplate* registered = ui::Resources::dialog(kTemplateId))
         return *registered;
-    ui::DialogTemplate t(kTemplateId, "Subsystem Status", ui::Rect::xywh(0, 0, 214, 102));
+    return Template("Subsystem Status");
+}
+
+ui::DialogTemplate CStatusDlg::Template(const std::string& caption) {
+    ui::DialogTemplate t(kTemplateId, caption, ui::Rect::xywh(0, 0, 214, 102));
     t.label(kTitleControl, "", ui::Rect::xywh(10, 10, 189, 8));
     t.label(kStatusControl, "", ui::Rect::xywh(20, 40, 180, 50));
     return t;

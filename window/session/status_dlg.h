@@ -1,4 +1,4 @@
-// The modeless "Subsystem Status" window that a long operation keeps open while it works: a
+// The modeless status window ("Subsystem Status", or the program's own caption) that a long operation keeps open while it works: a
 // title line and a status text, no buttons (the user cannot close it). The window exists
 // exactly as long as the object, so an operation that ends early on any path leaves no
 // window behind.
@@ -22,8 +22,11 @@ public:
     void SetTitle(const std::string& text);
     void SetStatus(const std::string& text);
 
-    // Dialog 137 as the program's resources describe it.
+    // Dialog 137 as the running program registered it (see Template(caption)); without a
+    // program, as the reference program captions it.
     static platform::ui::DialogTemplate Template();
+    // Dialog 137 with the program's caption, which a program registers as it starts.
+    static platform::ui::DialogTemplate Template(const std::string& caption);
 
 protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;

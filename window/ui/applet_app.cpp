@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window_classes.h"
+#include "window/session/status_dlg.h"
 #include "window/session/subsystem_session.h"
 #include "window/ui/applet_doc.h"
 #include "window/ui/applet_globals.h"
@@ -41,13 +42,14 @@ void launchBox(const ProgramProfile& profile, const std::string& text) {
 }  // namespace
 
 CAppletApp::CAppletApp(const ProgramProfile& profile)
-    : Application(profile.untitledBoxTitle.empty() ? profile.appTitle : profile.untitledBoxTitle),
+    : Application(ApplicationTitle(profile)),
       m_programPath(platform::modulePath()),
       m_profile(profile) {
     g_applet = this;
     setProgramEnding(false);
     for (int i = 0; i < 4; ++i) g_statusIcons[i] = i;
     windowClassName() = profile.defaultWindowClass;
+    ui::Resources::addDialog(CStatusDlg::Template(profile.statusDialogCaption));
 
     onCommand(ui::ID_APP_ABOUT, &CAppletApp::OnAppAbout);
     onCommand(ID_HELP_GLOSSARY, &CAppletApp::OnGlossary);

@@ -309,7 +309,7 @@ constexpr CommandPrompt kViewCommandPrompts[] = {
 void strings(const ProgramProfile& p) {
     for (const CommandPrompt& c : kViewCommandPrompts) Resources::addString(c.command, c.text);
     Resources::addString(ui::kIdleMessageId, "Ready");
-    Resources::addString(IDS_PROPERTIES_CAPTION, p.appTitle);
+    Resources::addString(IDS_PROPERTIES_CAPTION, ApplicationTitle(p));
     Resources::addString(IDS_OLE_INIT_FAILED, "/");
     Resources::addString(IDR_MAINFRAME, "Applet\n\nApplet\n\n\n" + p.progId + "\n" + p.typeName);
     Resources::addString(ID_INDICATOR_CAPS, "CAP");

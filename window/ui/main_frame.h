@@ -97,7 +97,8 @@ public:
     void OnUpdateAddRemoteCopySet(platform::ui::CommandUpdate& u);
     void OnUpdateAddAssociation(platform::ui::CommandUpdate& u);
     void OnUpdateDeleteAssociation(platform::ui::CommandUpdate& u);
-    void OnUpdateViewToolbar(platform::ui::CommandUpdate& u);
+    // Repaints the tool bar and shows "&Toolbar" without a check mark.
+    virtual void OnUpdateViewToolbar(platform::ui::CommandUpdate& u);
 
     // What the connection object asks of the frame.
     bool IsOffline() const override { return m_offline != 0; }

@@ -108,7 +108,7 @@ TEST_F(KxbWizard, SelectionRefusalsKeepPageTwoWithTheirTexts) {
         ASSERT_TRUE(ui::Transcript::lastBox()) << c.text;
         const ui::Effect box = *ui::Transcript::lastBox();
         EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.title, c.plainBox ? "Tessaly" : kDevicesCaption) << c.text;
+        EXPECT_EQ(box.title, c.plainBox ? "Applet" : kDevicesCaption) << c.text;
         EXPECT_EQ(box.style & 0xF0u, c.plainBox ? 0u : unsigned{ui::MB_ICONWARNING}) << c.text;
         EXPECT_TRUE(changesSent().empty()) << c.text;
     }

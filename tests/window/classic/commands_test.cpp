@@ -6,6 +6,8 @@
 #include "tests/window/classic/program_fixture.h"
 
 #include "tests/support/test_support.h"
+#include "tests/window/command/status_record.h"
+#include "window/classic/classic_app.h"
 #include "window/ui/ids/applet_form_ids.h"
 
 namespace ui = platform::ui;
@@ -195,6 +197,63 @@ TEST_F(KxbProgram, MakeSpareOverTheDriveLetter) {
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"add spare DISK50100"}));
     EXPECT_EQ(scans(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// KxbWindow whose status windows are recorded.
+class RecordingFrame : public classic::CKxbFrame {
+public:
+    std::unique_ptr<kxwin::CStatusDisplay> OpenStatusWindow() override {
+        return std::make_unique<kxtest::RecordingStatus>(status);
+    }
+    kxtest::StatusRecord status;
+};
+class RecordingApp : public classic::CKxbApp {
+protected:
+    std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override { return std::make_unique<RecordingFrame>(); }
+};
+class KxbRestarts : public KxbProgram {
+protected:
+    std::unique_ptr<kxwin::CAppletApp> makeApp() const override { return std::make_unique<RecordingApp>(); }
+    const std::vector<std::string>& statuses() { return dynamic_cast<RecordingFrame*>(frame())->status.statuses; }
+};
+
+// "Restart &Both" restarts the other controller, then this one unless the other's restart was
+// refused; it never tries again and its status line only ever says "Restarting Controller".
+TEST_F(KxbRestarts, RestartBothTriesTheOtherOnceThenThisOne) {
+    struct Case {
+        const char* refused;
+        std::vector<std::string> sent;
+    } cases[] = {
+        // Over the serial line the other's errors are cleared without an answer, so unsent.
+        {"", {"restart other", "restart this", "clear_errors cli"}},
+        {"restart other", {"restart other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        pair = std::make_shared<kxsim::ControllerPair>(kxsim::defaultKxb37Subsystem());
+        kxsim::Faults f = pair->faults(0);
+        f.refusedCommand = c.refused;
+        pair->setFaults(0, f);
+        startSerial();
+        user.box(ui::IDYES, "Are you sure you wish to restart your controllers?");
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_RESTART_BOTH));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(changesSent(), c.sent);
+        ASSERT_FALSE(statuses().empty());
+        EXPECT_EQ(statuses().front(), "Restarting Controller");
+        for (const std::string& s : statuses()) {
+            EXPECT_EQ(s.find("Failed Restarting"), std::string::npos) << s;
+            EXPECT_EQ(s.find("Error:"), std::string::npos) << s;
+            EXPECT_NE(s, "Restarting Other Controller");
+            EXPECT_NE(s, "Restarting This Controller");
+        }
+        EXPECT_EQ(kxtest::commandTexts(*pair).back(), "sho unit full");
+        endProgram();
+    }
 }
 
 }  // namespace

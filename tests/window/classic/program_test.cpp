@@ -242,6 +242,37 @@ TEST_F(KxbProgram, TheMenusAreTheOlderGenerations) {
     EXPECT_EQ(inPlace->find(kxwin::ID_CONFIG_SAVE), nullptr);
 }
 
+// The program's own words: its registration's type name, its About box, the application's
+// title on boxes without one of their own, the caption of the status window its scan shows,
+// and "&Toolbar" unmarked as its menu resource has it.
+TEST_F(KxbProgram, ItsIdentityIsTheOlderGenerationsOwn) {
+    std::vector<std::string> captions;
+    agent.onCommand = [this, &captions](const std::string&, const std::string& command) {
+        // The program waits for this reply with its status window up.
+        for (kxwin::CStatusDlg* w : kxtest::statusWindows()) captions.push_back(w->text());
+        return pair->execute(0, command).value_or("");
+    };
+    startNetwork();
+    ASSERT_FALSE(captions.empty());
+    for (const std::string& c : captions) EXPECT_EQ(c, "Subsystem Connection Status");
+    EXPECT_EQ(ui::Resources::string(kxwin::IDR_MAINFRAME),
+              "Applet\n\nApplet\n\n\nQuillaneWindow.KXB.1\nQuillane KXB Window");
+    user.dialog(kxwin::IDD_ABOUTBOX)
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.text(), "About KXB Tessaly");
+            EXPECT_NE(d.picture().find("\"Quillane KXB  Tessaly  V2.0\""), std::string::npos) << d.picture();
+        })
+        .ok();
+    ASSERT_TRUE(frame()->userCommand(ui::ID_APP_ABOUT));
+    user.box(ui::IDOK, "untitled");
+    ui::appMessageBox("untitled", ui::MB_OK);
+    EXPECT_EQ(boxes().back().title, "Applet");
+    EXPECT_EQ(frame()->queryCommand(ui::ID_VIEW_TOOLBAR).checked(), 0);
+    EXPECT_NE(frame()->menuPicture().find("\"&Toolbar\""), std::string::npos);
+    EXPECT_EQ(frame()->menuPicture().find("\"&Toolbar\" checked"), std::string::npos) << frame()->menuPicture();
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
 // Save writes the generation's file; Open shows it without touching the subsystem ("Tessaly
 // for FILE <path>", the changing commands idle) until the next scan.
 TEST_F(KxbProgram, SaveAndOpenGoThroughTheGenerationsFile) {

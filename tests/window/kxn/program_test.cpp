@@ -37,6 +37,11 @@ TEST_F(KxnProgram, TheProgramsNamesStandInItsResources) {
     app->OnAppAbout();
     EXPECT_TRUE(user.done()) << user.pending();
 
+    // The frame shows the mark as the resource gives it.
+    startSerial();
+    EXPECT_EQ(frame()->queryCommand(ui::ID_VIEW_TOOLBAR).checked(), 1);
+    endProgram();
+
     // KxbWindow's own menu leaves the item unmarked.
     app = std::make_unique<classic::CKxbApp>();
     EXPECT_FALSE(ui::Resources::menu(kxwin::IDR_MAINFRAME)->find(ui::ID_VIEW_TOOLBAR)->checked);

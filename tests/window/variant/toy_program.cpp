@@ -75,6 +75,7 @@ const ProgramProfile& toyProfile() {
         .windowHelpFile = "brkxt.hlp",
         .generalHelpFile = "brtoy.hlp",
         .glossaryFile = "brtoygl.hlp",
+        .statusDialogCaption = "Toyvane Status",
         .aboutCaption = "About Toyvane",
         .aboutLine = "Toyvane 1.0",
         .aboutMenuText = "&About Toyvane...",
