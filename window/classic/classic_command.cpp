@@ -17,6 +17,14 @@ std::string CCliCommand::Family() const {
     return c ? c->Get("Controller_Family") : std::string();
 }
 
+// ---------------------------------------------------------------- refusals
+
+int CCliCommand::JudgeStrictReply(const std::optional<std::string>& reply, std::string_view, std::string_view title) {
+    return JudgeReply(reply, title) == 1 ? 1 : 0;
+}
+
+std::string_view CCliCommand::InitNoDestroyTitle() const { return kxwin::ApplicationTitle(Frame().Profile()); }
+
 // ---------------------------------------------------------------- the Add Virtual Disk run
 
 int CCliCommand::AddStorageSet(CStorageSetRecord& set, const std::string& initializeSwitches, int initialize) {
@@ -91,6 +99,16 @@ std::string CCliCommand::BuildUnitCommandFromRecord(const CUnitRecord& unit) con
     std::string command = "add unit " + unit.Get("Unit_Name_Start") + " " + unit.Get("Unit_UsedBy") + WritebackAndMax(unit);
     if (iequals(Family(), "48")) command += " ACCESS_ID=" + unit.Get("Unit_Access_Id");
     return command;
+}
+
+int CCliCommand::AddUnitFromRecord(const CUnitRecord& unit) {
+    const std::string& name = unit.Get("Unit_Name_Start");
+    if (unit.Get("Unit_UsedBy").empty() || name.empty()) return 0;
+    if (!Sendable(unit, kTitleAddUnit)) return 0;
+    const std::optional<std::string> reply = Execute(BuildUnitCommandFromRecord(unit), kTitleAddUnit);
+    if (!Accepted(reply)) return 0;
+    SendUnjudged("show " + name);
+    return 1;
 }
 
 void CCliCommand::PutUnitBack(const CUnitRecord& unit, const std::string&) {

@@ -65,7 +65,18 @@ public:
     int RestartOther() override;
     int RestartThis() override;
 
+    // A unit put back from the model: refused, it gives 0 without a box.
+    int AddUnitFromRecord(const kxwin::CUnitRecord& unit) override;
+
 protected:
+    // A refused command shows the connection's error text (the controller's refusal) under
+    // the operation's title, whatever the judgement of the newer programs would show.
+    int JudgeStrictReply(const std::optional<std::string>& reply, std::string_view command,
+                         std::string_view title) override;
+    std::string_view RestoreSetTitle() const override { return kTitleVirtualDiskSettings; }
+    std::string_view ControllerCommandTitle() const override { return kTitleControllerSettings; }
+    std::string_view InitNoDestroyTitle() const override;
+    bool CyclesRaid10MembersOnEveryApply() const override { return true; }
     int RestartSeconds() const override { return kRestartSeconds; }
     std::string_view DeviceSettingsTitle() const override { return kTitleControllerSettings; }
     std::string WizardPolicyPart(const std::string& policy) const override;

@@ -132,7 +132,12 @@ int CCliCommand::SendStrict(const std::string& command, std::string_view title, 
     std::optional<std::string> reply = Execute(command, title);
     // A command that Execute's guard refused has had its box; there is no reply to judge.
     if (m_commandRefused) return failure;
-    return Helper().CheckCommandReply(reply, command, title) == 1 ? 1 : failure;
+    return JudgeStrictReply(reply, command, title) == 1 ? 1 : failure;
+}
+
+int CCliCommand::JudgeStrictReply(const std::optional<std::string>& reply, std::string_view command,
+                                  std::string_view title) {
+    return Helper().CheckCommandReply(reply, command, title);
 }
 
 namespace {
@@ -404,7 +409,7 @@ bool CCliCommand::InitializeNewSet(SetCreation& run) {
     const std::string init = InitializeCommand(run);
     std::optional<std::string> reply = Execute(init, kTitleAddVirtualDisk);
     if (!reply) return false;
-    if (Helper().CheckCommandReply(reply, init, kTitleAddVirtualDisk) != 1) {
+    if (JudgeStrictReply(reply, init, kTitleAddVirtualDisk) != 1) {
         // The set just made goes again, so no half-made virtual disk stays behind.
         if (run.striped) SendStrict("delete " + run.name, kTitleAddVirtualDisk);
         return false;
@@ -420,7 +425,7 @@ bool CCliCommand::CreatePartition(SetCreation& run) {
     if (!link) return false;
     const std::string show = run.jbod ? ReadDevicesCommand() : "sho storage full";
     std::optional<std::string> reply = Execute(show, kTitleAddVirtualDisk);
-    if (Helper().CheckCommandReply(reply, create, kTitleAddVirtualDisk) != 1) return false;
+    if (JudgeStrictReply(reply, create, kTitleAddVirtualDisk) != 1) return false;
     if (run.jbod) link->ParseDevices(*reply);
     else link->ParseStoragesets(*reply);
 

@@ -217,6 +217,10 @@ protected:
     // The four judgements. Strict and answered give 1 or the failure value given; tolerant
     // gives 1 accepted, 0 tolerated failure, -1 failure shown.
     [[nodiscard]] virtual int SendStrict(const std::string& command, std::string_view title, int failure = 0);
+    // The strict judgement of a reply already received: 1 accepted, else 0 after its box. A
+    // program that reports a refusal otherwise (the connection's error text) overrides it.
+    virtual int JudgeStrictReply(const std::optional<std::string>& reply, std::string_view command,
+                                 std::string_view title);
     virtual int SendAnswered(const std::string& command, std::string_view title);
     virtual int SendTolerant(const std::string& command, std::string_view title,
                              std::string_view tolerated);
@@ -245,6 +249,10 @@ protected:
     // was accepted, PrepareRestoredSet initialises and partitions it as the program does. A
     // refused set never reaches that step.
     virtual std::string_view RestoreSetTitle() const { return kTitleAddSet; }
+    // The titles of a refused controller command (RunControllerCommand) and of a refused
+    // InitStorageSetNoDestroy.
+    virtual std::string_view ControllerCommandTitle() const { return kTitleConfigureController; }
+    virtual std::string_view InitNoDestroyTitle() const { return kTitleInitStorage; }
     virtual int PrepareRestoredSet(const CStorageSetRecord& set, const std::string& saveConfiguration,
                                    int initialize);
     bool Sendable(std::initializer_list<std::string_view> values, std::string_view title) const;
@@ -340,6 +348,9 @@ protected:
     // The set's policy, copy speed and read source (a raid10's go to its member mirrorsets,
     // each cycled through norun and run); `changed` is set when one was sent.
     virtual int ApplySetPolicies(const CStorageSetRecord& set, bool& changed);
+    // Whether a RAID 0+1 apply cycles its member mirrorsets also when none of their values
+    // changed (else only with a changed policy, copy or read source).
+    virtual bool CyclesRaid10MembersOnEveryApply() const { return false; }
     // What RestoreUnits hands AddUnitFromFileRecord besides the unit: the container's type.
     virtual std::string RecreatedUnitArgument(const CSubsystemModel& fileModel,
                                               const std::string& containerType) const {

@@ -83,7 +83,7 @@ int CCliCommand::SetControllerParameters(const ControllerRecords& records,
 }
 
 int CCliCommand::RunControllerCommand(const std::string& command) {
-    const int result = SendStrict(command, kTitleConfigureController, -1);
+    const int result = SendStrict(command, ControllerCommandTitle(), -1);
     if (m_overallResult == 0) m_overallResult = result;
     return result;
 }

@@ -66,12 +66,12 @@ int CCliCommand::AddStorageSetFromRecord(const CStorageSetRecord& set) {
     if (contains(type, "concatstripeset") || contains(type, "concatraidset") ||
         contains(type, "concatJBOD"))
         return 0;
-    if (!Sendable(set, kTitleAddSet)) return -1;
+    if (!Sendable(set, RestoreSetTitle())) return -1;
     const std::string command = BuildSetCommandFromRecord(set);
     // A set of no type the controller can be given again (a concatenation left as the
     // controller reported it) is skipped: it is made by expanding a unit, not by adding.
     if (command.empty()) return 0;
-    return SendStrict(command, kTitleAddSet, -1);
+    return SendStrict(command, RestoreSetTitle(), -1);
 }
 
 int CCliCommand::InitStorageSet(const std::string& set, const std::string& saveConfiguration) {
@@ -84,11 +84,11 @@ int CCliCommand::InitStorageSet(const std::string& set, const std::string& saveC
 
 int CCliCommand::InitStorageSetNoDestroy(const std::string& set,
                                          const std::string& saveConfiguration) {
-    if (!Sendable({set, saveConfiguration}, kTitleInitStorage)) return -1;
+    if (!Sendable({set, saveConfiguration}, InitNoDestroyTitle())) return -1;
     return SendStrict("init " + set + " nodestroy" +
                           (iequals(saveConfiguration, "enable") ? " SAVE_CONFIGURATION"
                                                                 : " NOSAVE_CONFIGURATION"),
-                      kTitleInitStorage, -1);
+                      InitNoDestroyTitle(), -1);
 }
 
 int CCliCommand::CreateSetPartitions(const CStorageSetRecord& set) {

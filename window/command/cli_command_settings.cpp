@@ -316,7 +316,7 @@ int CCliCommand::ApplySetPolicies(const CStorageSetRecord& set, bool& changed) {
         if (note(SetPolicy(setName, policy)) == -1) return -1;
         if (note(SetCopySpeed(setName, copy)) == -1) return -1;
         if (note(SetReadSource(setName, readSource)) == -1) return -1;
-    } else if (!policy.empty() || !copy.empty() || !readSource.empty()) {
+    } else if (CyclesRaid10MembersOnEveryApply() || !policy.empty() || !copy.empty() || !readSource.empty()) {
         // The settings belong to the member mirrorsets, each cycled through norun and run.
         std::vector<std::string> members;
         const CStorageSetRecord& source = usableCount(set, "Set_Member_Num") || !modelSet ? set : *modelSet;

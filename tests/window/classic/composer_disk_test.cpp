@@ -227,4 +227,91 @@ TEST_F(ClassicDisks, ChunksizeFallsBackToTheDefault) {
     EXPECT_TRUE(user.done());
 }
 
+// A RAID 0+1 apply cycles the run state of each member mirrorset, whether or not a value of
+// theirs changed; the changed values follow on each member.
+TEST_F(ClassicDisks, ARaid01ApplyCyclesEveryMemberMirrorset) {
+    const Commands cycles = {"set MIRR_0 norun", "set MIRR_0 run", "set MIRR_1 norun", "set MIRR_1 run"};
+    struct Case {
+        const char* name;
+        const char* policy;
+        int result;
+        Commands sent;
+    } cases[] = {
+        {"nothing changed", "", 0, cycles},
+        {"a new policy", "nopolicy", 1,
+         {"set MIRR_0 norun", "set MIRR_0 run", "set MIRR_0 nopolicy", "set MIRR_1 norun", "set MIRR_1 run",
+          "set MIRR_1 nopolicy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = framed({"add mirrorset MIRR_0 DISK10000", "add mirrorset MIRR_1 DISK20000",
+                             "add stripeset S9 MIRR_0 MIRR_1", "initialize S9", "add unit D9 S9"});
+        CStorageSetRecord set(*classic::classicLayouts().storageSet);
+        CUnitRecord unit(*classic::classicLayouts().unit);
+        set.Set("Set_Name_Start", "S9");
+        set.Set("Set_Policy", c.policy);
+        unit.Set("Unit_Name_Start", "D9");
+        classic::CHostPortCommands cli(*frame);
+        EXPECT_EQ(cli.ApplyVirtualDiskSettings(set, unit), c.result);
+        EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
+        EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
+    }
+}
+
+// A refused command shows the connection's error text, the controller's refusal, under the
+// operation's own title; a unit put back from the model is refused without a box.
+TEST_F(ClassicDisks, ARefusalShowsTheErrorTextUnderTheOperationsTitle) {
+    using Cli = classic::CHostPortCommands;
+    struct Case {
+        const char* refused;
+        std::function<int(Cli&)> run;
+        int result;
+        const char* title;  // none: no box
+    } cases[] = {
+        {"add raidset",
+         [](Cli& cli) {
+             CStorageSetRecord set(*classic::classicLayouts().storageSet);
+             set.Set("Set_Name_Start", "R9");
+             set.Set("Set_Type", "raidset");
+             set.Set("Set_Policy", "BEST_PERFORMANCE");
+             set.Set("Set_Reconstruct", "NORMAL");
+             const int members = set.GroupOf("Set_Member_Num");
+             for (const char* d : {"DISK30000", "DISK40000", "DISK50000"}) set.AppendRow(members, {d});
+             set.Set("Set_Member_Num", "3");
+             return cli.AddStorageSetFromRecord(set);
+         },
+         -1, "Virtual Disk Settings"},
+        {"init", [](Cli& cli) { return cli.InitStorageSetNoDestroy("M9", "disable"); }, -1, "Applet"},
+        {"set failedset", [](Cli& cli) { return cli.SetAutospare("enable"); }, -1, "Controller Settings"},
+        {"set M9 copy", [](Cli& cli) { return cli.SetCopySpeed("M9", "FAST"); }, -1, "Virtual Disk Settings"},
+        {"add unit",
+         [](Cli& cli) {
+             CUnitRecord unit(*classic::classicLayouts().unit);
+             unit.Set("Unit_Name_Start", "D8");
+             unit.Set("Unit_UsedBy", "M9");
+             unit.Set("Unit_Cache_Transfer", "32");
+             return cli.AddUnitFromRecord(unit);
+         },
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        auto frame = framed({"add mirrorset M9 DISK10000 DISK20000", "initialize M9", "add unit D9 M9"});
+        kxsim::Faults f = pair->faults(0);
+        f.refusedCommand = c.refused;
+        pair->setFaults(0, f);
+        platform::ui::Transcript::clear();
+        if (c.title) user.box(IDOK, "Command refused: " + std::string(c.refused));
+        Cli cli(*frame);
+        EXPECT_EQ(c.run(cli), c.result);
+        EXPECT_TRUE(user.done()) << user.pending();
+        const auto shown = kxtest::SessionUser::boxes();
+        ASSERT_EQ(shown.size(), c.title ? 1u : 0u);
+        if (!c.title) continue;
+        EXPECT_EQ(shown[0].title, c.title);
+        EXPECT_EQ(shown[0].text.find("CLI command:"), std::string::npos) << shown[0].text;
+        EXPECT_NE(shown[0].text.find("Error "), std::string::npos) << shown[0].text;
+    }
+}
+
 }  // namespace

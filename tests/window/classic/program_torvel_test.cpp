@@ -118,7 +118,9 @@ TEST_F(KxbThroughTorvel, TheDeviceAndVirtualDiskSheetsSendThroughTheAgent) {
     user.box(ui::IDOK, "The maximum cached transfer value must be between 1 and 1024.");
     ASSERT_TRUE(list.userDoubleClick(row));
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
-    EXPECT_EQ(changesSince(mark), (std::vector<std::string>{"set d0 maximum_cached_transfer=1024"}));
+    // D0 is a RAID 0+1: the apply cycles its member mirrorsets first.
+    EXPECT_EQ(changesSince(mark), (std::vector<std::string>{"set mirr_0 norun", "set mirr_0 run", "set mirr_1 norun",
+                                                            "set mirr_1 run", "set d0 maximum_cached_transfer=1024"}));
     const int u = frame()->GetHelper().FindUnit("D0");
     ASSERT_GE(u, 0);
     EXPECT_EQ(model.units[static_cast<std::size_t>(u)].Get("Unit_Cache_Transfer"), "1024");

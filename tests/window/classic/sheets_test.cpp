@@ -256,7 +256,8 @@ TEST_F(KxbSheets, MembershipPicturesAreKindPlusSixTimesState) {
 // ---------------------------------------------------------------- virtual disk sheet
 
 // The maximum cached transfer of D0: 0 and 1025 are refused with the page kept, 1024 is
-// sent; over each way.
+// sent, after the cycles of D0's member mirrorsets that every apply of a RAID 0+1 makes;
+// over each way.
 TEST_F(KxbSheets, MaximumCachedTransferZeroAndOverTenTwentyFourAreRefused) {
     const std::string range = "The maximum cached transfer value must be between 1 and 1024.";
     for (Way way : {Way::Serial, Way::DriveLetter, Way::Agent}) {
@@ -274,7 +275,8 @@ TEST_F(KxbSheets, MaximumCachedTransferZeroAndOverTenTwentyFourAreRefused) {
         user.dialog("Properties for Virtual Disk D0").page(1).set(vs::IDC_MAX_TRANSFER, "1024").ok();
         openVirtualDisk("D0");
         EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
-        EXPECT_EQ(changesSent(), arriving(way, {"set D0 maximum_cached_transfer=1024"}));
+        EXPECT_EQ(changesSent(), arriving(way, {"set MIRR_0 norun", "set MIRR_0 run", "set MIRR_1 norun", "set MIRR_1 run",
+                                                "set D0 maximum_cached_transfer=1024"}));
         EXPECT_EQ(pair->snapshot().findUnit("D0")->maxCached, "1024");
         const int d0 = frame()->GetHelper().FindUnit("D0");
         ASSERT_GE(d0, 0);
@@ -309,7 +311,9 @@ TEST_F(KxbSheets, ChunkSizeAnsweredNoIsRestoredAndTheRestApplied) {
     openVirtualDisk("D0");
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
     EXPECT_EQ(shown, chunk);
-    EXPECT_EQ(changesSent(), Texts{"set D0 nowriteback_cache"});
+    // D0 is a RAID 0+1: the apply cycles its member mirrorsets as well.
+    EXPECT_EQ(changesSent(), (Texts{"set D0 nowriteback_cache", "set MIRR_0 norun", "set MIRR_0 run", "set MIRR_1 norun",
+                                    "set MIRR_1 run"}));
     EXPECT_FALSE(pair->snapshot().findUnit("D0")->writeback);
     EXPECT_EQ(scans(), 1);
 }
@@ -406,7 +410,8 @@ TEST_F(KxbSheets, Family48SendsTheHostAccessId) {
         .ok();
     openVirtualDisk("D0");
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
-    EXPECT_EQ(changesSent(), Texts{"set D0 access_id=3"});
+    EXPECT_EQ(changesSent(), (Texts{"set MIRR_0 norun", "set MIRR_0 run", "set MIRR_1 norun", "set MIRR_1 run",
+                                    "set D0 access_id=3"}));
     EXPECT_EQ(pair->snapshot().findUnit("D0")->accessId, "3");
 }
 

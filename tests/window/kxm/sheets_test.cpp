@@ -291,7 +291,10 @@ TEST_F(KxmSheets, ThroughTheAgentTheSheetsTakeNoLock) {
     openController();
     user.dialog("Properties for Virtual Disk D0").page(1).set(vs::IDC_MAX_TRANSFER, "1024").ok();
     openVirtualDisk("D0");
-    EXPECT_EQ(sent(), (Texts{"200|lab|set this allocation_class=7", "200|lab|set D0 maximum_cached_transfer=1024"}));
+    // D0 is a RAID 0+1: the apply cycles its member mirrorsets first.
+    EXPECT_EQ(sent(), (Texts{"200|lab|set this allocation_class=7", "200|lab|set MIRR_0 norun", "200|lab|set MIRR_0 run",
+                             "200|lab|set MIRR_1 norun", "200|lab|set MIRR_1 run",
+                             "200|lab|set D0 maximum_cached_transfer=1024"}));
     EXPECT_EQ(pair->snapshot().controllers[0].allocationClass, 7);
 }
 
@@ -380,7 +383,8 @@ TEST_F(KxmSheets, VirtualDiskSettingsLimitsAndTheWritebackBox) {
         .ok();
     user.box(ui::IDNO, "If you change chunksize");
     openVirtualDisk("D0");
-    EXPECT_EQ(changesSent(), Texts{"set D0 maximum_cached_transfer=1024"});
+    EXPECT_EQ(changesSent(), (Texts{"set MIRR_0 norun", "set MIRR_0 run", "set MIRR_1 norun", "set MIRR_1 run",
+                                    "set D0 maximum_cached_transfer=1024"}));
     EXPECT_EQ(pair->snapshot().findUnit("D0")->maxCached, "1024");
     for (auto [unit, writeback] : {std::pair{"D3", false}, {"D2", true}}) {
         SCOPED_TRACE(unit);
