@@ -12,7 +12,7 @@
 #include "window/kxm/kxm_sheets.h"
 #include "window/kxm/kxm_view.h"
 #include "window/kxm/kxm_wizard.h"
-#include "window/kxm59/kxm59_code_load.h"
+#include "window/kxm/kxm_code_load.h"
 #include "window/ui/applet_resources.h"
 
 namespace kxm {
@@ -61,7 +61,7 @@ std::unique_ptr<kxwin::CViewUpdater> CKxmFrame::MakeViewUpdater() {
 }
 
 void CKxmFrame::RunSoftwareLoad() {
-    kxm59::CCodeLoadDlg load(*m_session, this);
+    CCodeLoadDlg load(*m_session, this);
     if (load.DoModal() != platform::ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
 }
 

@@ -17,7 +17,6 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-constexpr std::size_t kPatchLineMax = 1022;
 
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -91,7 +90,7 @@ bool CCodeLoadDlg::SendPatchLines(std::istream& file) {
     file.seekg(0);
     std::string line;
     while (std::getline(file, line)) {
-        if (line.size() > kPatchLineMax) line.resize(kPatchLineMax);
+        if (line.size() > PatchLineMax()) line.resize(PatchLineMax());
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         pause(kSettle);
         auto reply = Session().ExecuteCommand(line + "\r");
@@ -184,9 +183,10 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
             if (ptld && patch ? !SendPatchLines(file) : !WriteImage(file, patch)) return false;
             if (patch) OnDevice("restart this\r", false);
             const std::string expected = pass == 0 ? thisSerial : otherSerial;
+            const platform::Millis noted = platform::tickCount();
             addLog("Waiting for reboot of controller: " + expected + ".  This may take up to 3 minutes.\r\n");
             pause(patch ? kAfterPatch : kAfterLoad);
-            m_rebootStart = platform::tickCount();
+            m_rebootStart = RebootLimitCountsPause() ? noted : platform::tickCount();
             if (!RebootWait(expected, kBeforeShow, true)) return false;
             const std::string current = thisField("Controller_Firmware");
             // Whole revisions are compared: "V85" inside "V851" is a new revision.
@@ -202,8 +202,9 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
                 pause(kSettle);
             }
             OnDevice(pass == 0 ? std::string("set this nopref\r") : "set other pref=(" + preferred + ")\r", false);
+            const platform::Millis second = platform::tickCount();
             pause(kBeforeShow);
-            m_rebootStart = platform::tickCount();
+            m_rebootStart = RebootLimitCountsPause() ? second : platform::tickCount();
             if (!RebootWait(pass == 0 ? otherSerial : thisSerial, kSettle, false)) return false;
         }
         return true;

@@ -50,6 +50,10 @@ protected:
     // for the device.
     virtual void RebootUnitCheck();
     bool Fail(const std::string& line);
+    // The most characters of a patch line, and whether a reboot wait's limit counts from
+    // before the pause ahead of its first poll (else from after it).
+    virtual std::size_t PatchLineMax() const { return kPatchLineMax; }
+    virtual bool RebootLimitCountsPause() const { return false; }
 
     bool m_dual = false;
     bool m_misconfigured = false;

@@ -34,7 +34,6 @@ std::string format(const char* fmt, auto... args) {
 }
 
 constexpr const char* kCrLf = "\r\n";
-constexpr std::size_t kPatchLineMax = 1022;
 
 bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 

@@ -26,6 +26,8 @@ public:
     static constexpr long kPatchBelow = 10'000;
     static constexpr std::size_t kAgentPiece = 4096;
     static constexpr int kAgentReceive = 1024;
+    // The most characters of a patch file's line that go out as one command.
+    static constexpr std::size_t kPatchLineMax = 1022;
 
     static constexpr LinkWait kSecond{"CodeLoadSecond", 1000};
     static constexpr LinkWait kUnitReadyPoll{"CodeLoadUnitReadyPoll", 1000};

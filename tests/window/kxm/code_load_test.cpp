@@ -206,9 +206,10 @@ TEST_F(KxmCodeLoad, TheRestartWaitEndsOnTheSerialNumberOrAtItsLimit) {
         const std::string log = kxtest::runCodeLoad(user, frame(), imageFile("V49A-0", 10'000));
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(log.find("did not update"), std::string::npos) << log;
-        // 180 s before the first look, then up to 600 s of looking.
+        // The 600 s count from the wait's start, the 180 s before the first look among them.
         if (c.neverReturns) {
-            EXPECT_GE(clock.clock().now() - t0, 780'000);
+            EXPECT_GE(clock.clock().now() - t0, 600'000);
+            EXPECT_LT(clock.clock().now() - t0, 780'000);
         }
         app.reset();
         platform::detachScsiPort(scsiPort);
