@@ -1,7 +1,6 @@
 #include "window/classic/classic_hostport_pages.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/number_text.h"
@@ -12,6 +11,7 @@
 #include "window/classic/ids/hostport48_ids.h"
 #include "window/classic/ids/nhostport_ids.h"
 #include "window/command/subsystem_helper.h"
+#include "window/command/text_compare.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/main_frame.h"
 
@@ -83,16 +83,6 @@ const kxm59::HostPortPageIds kScsiHostPortIds = scsiHostPortIds();
 
 bool family48(const kxwin::CControllerRecord& self) { return iequals(self.Get("Controller_Family"), "48"); }
 
-// A number as the C library reads one: its leading digits, 0 without any. A number too long
-// to read is out of every range.
-long classValue(const std::string& text) {
-    if (const std::optional<long> v = platform::parseLeadingNumber<long>(text)) return *v;
-    const std::string_view t = platform::trimLeft(text);
-    const bool digits = !t.empty() && (std::isdigit(static_cast<unsigned char>(t.front())) ||
-                                       (t.size() > 1 && (t.front() == '-' || t.front() == '+')));
-    return digits ? 256 : 0;
-}
-
 long nodeCount(const std::string& text) { return platform::parseLeadingNumber<long>(text).value_or(0); }
 
 }  // namespace
@@ -153,9 +143,14 @@ void CHostportPage::RefreshFromModel() {
 
 void CHostportPage::OnPathClicked(int id) { OnSwitchClicked(id, std::string(kPathWarning), kControllerSettings); }
 
-bool CHostportPage::CheckClass(int id, const char* kind) {
-    const long value = classValue(itemText(id));
-    if (value >= 0 && value <= 255) return true;
+bool CHostportPage::CheckClass(int id, const char* kind, std::string& value) {
+    // Only a whole number goes to the controller: "12abc" would be sent as it stands.
+    const std::string typed = itemText(id);
+    const std::optional<long long> number = kxwin::text::typedNumber(typed);
+    if (number && *number >= 0 && *number <= 255) {
+        value = std::string(platform::trim(typed));
+        return true;
+    }
     Refuse(id, std::string("The ") + kind + " allocation class value must be between 0 and 255.", kControllerSettings);
     return false;
 }
@@ -174,10 +169,11 @@ bool CHostportPage::OnApply() {
     }
     take(0, shared::kMaximumHosts, itemText(m_layout.maxHosts));
     // BRTP first: with both out of range only its message shows.
-    if (!CheckClass(m_layout.brtp, "BRTP")) return false;
-    take(0, shared::kBrtpAllocationClass, itemText(m_layout.brtp));
-    if (!CheckClass(m_layout.qvtp, "QVTP")) return false;
-    take(0, shared::kQvtpAllocationClass, itemText(m_layout.qvtp));
+    std::string brtp, qvtp;
+    if (!CheckClass(m_layout.brtp, "BRTP", brtp)) return false;
+    take(0, shared::kBrtpAllocationClass, brtp);
+    if (!CheckClass(m_layout.qvtp, "QVTP", qvtp)) return false;
+    take(0, shared::kQvtpAllocationClass, qvtp);
     for (const HostportLayout::Switch& s : m_layout.switches)
         for (int column = 0; column < 2; ++column) {
             std::string change;

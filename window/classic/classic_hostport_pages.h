@@ -71,7 +71,9 @@ protected:
 
 private:
     void OnPathClicked(int id);
-    bool CheckClass(int id, const char* kind);
+    // A whole number from 0 to 255 (blanks around it allowed) into `value`; anything else is
+    // refused with the page's box.
+    bool CheckClass(int id, const char* kind, std::string& value);
 };
 
 class CBHostportPage : public CHostportPage {

@@ -160,16 +160,21 @@ TEST_F(KxbControllerSheet, GeneralWithHostPortSendsOnlyTheHostPortChain) {
     EXPECT_EQ(model().ThisController()->Get(kxwin::keys::kNodeNameWord5Again), "9");
 }
 
-// An allocation class outside 0 to 255 is refused on the page with the focus on its edit and
-// nothing sent; BRTP is judged first. 255 then goes to both controllers.
+// An allocation class that is not a whole number from 0 to 255 is refused on the page with
+// the focus on its edit, the edit as typed and nothing sent; BRTP is judged first. 255 then
+// goes to both controllers.
 TEST_F(KxbControllerSheet, AllocationClassesOutsideTheirRangeAreRefused) {
     startWith();
-    auto& sheet = user.dialog(kSheet).page(1).set(ql::IDC_BRTP, "256").set(ql::IDC_QVTP, "300").ok();
-    sheet.then([](ui::Dialog& d) {
-        EXPECT_TRUE(d.edit(ql::IDC_BRTP).hasFocus());
-        EXPECT_EQ(sheetOf(d).ThisRecord().Get(kxwin::keys::kBrtpAllocationClass), "");
-    });
-    user.box(ui::IDOK, "The BRTP allocation class value must be between 0 and 255.");
+    auto& sheet = user.dialog(kSheet).page(1).set(ql::IDC_QVTP, "300");
+    for (const char* typed : {"256", "12abc", "abc", "-1"}) {
+        sheet.set(ql::IDC_BRTP, typed).ok();
+        sheet.then([typed](ui::Dialog& d) {
+            EXPECT_TRUE(d.edit(ql::IDC_BRTP).hasFocus()) << typed;
+            EXPECT_EQ(d.itemText(ql::IDC_BRTP), typed);
+            EXPECT_EQ(sheetOf(d).ThisRecord().Get(kxwin::keys::kBrtpAllocationClass), "") << typed;
+        });
+        user.box(ui::IDOK, "The BRTP allocation class value must be between 0 and 255.");
+    }
     sheet.set(ql::IDC_BRTP, "255").ok();
     user.box(ui::IDOK, "The QVTP allocation class value must be between 0 and 255.");
     sheet.set(ql::IDC_QVTP, "0").ok();
