@@ -1,7 +1,7 @@
-// The modeless status window ("Subsystem Status", or the program's own caption) that a long operation keeps open while it works: a
-// title line and a status text, no buttons (the user cannot close it). The window exists
-// exactly as long as the object, so an operation that ends early on any path leaves no
-// window behind.
+// The modeless status window (dialog 137, captioned as the program's profile says) that a
+// long operation keeps open while it works: a title line and a status text, no buttons (the
+// user cannot close it). The window exists exactly as long as the object, so an operation
+// that ends early on any path leaves no window behind.
 #pragma once
 #include <string>
 
