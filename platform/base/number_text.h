@@ -80,4 +80,18 @@ template <class T>
     return value;
 }
 
+// A controller's field read as a count or an id: the whole text is the number, or it counts as
+// 0 (a field the reply left out, "N/A", "disable").
+template <class T = int>
+[[nodiscard]] T wholeNumberOrZero(std::string_view text) {
+    return parseNumber<T>(text).value_or(T{});
+}
+
+// A controller's field read as a count or an id that may carry a remark after its digits
+// (a unit, a remark): the number it begins with, or 0 when it begins with none.
+template <class T = int>
+[[nodiscard]] T leadingNumberOrZero(std::string_view text) {
+    return parseLeadingNumber<T>(text).value_or(T{});
+}
+
 }  // namespace platform

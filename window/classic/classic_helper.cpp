@@ -12,8 +12,6 @@ using platform::iequals;
 
 namespace {
 
-// A value the controller did not give as a whole number counts as none.
-int number(const std::string& text) { return platform::parseNumber<int>(text).value_or(0); }
 
 bool isFamily48(const kxwin::CSubsystemModel& model) {
     const kxwin::CControllerRecord* self = model.ThisController();
@@ -29,7 +27,7 @@ int CSubsystemHelper::IsTopController(std::string_view object) const {
         const auto& slot = model.controllers[static_cast<std::size_t>(i)];
         if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
         const bool family48 = iequals(slot->Get("Controller_Family"), "48");
-        const bool address7 = number(slot->Get("Controller_Scsi_Id")) == 7;
+        const bool address7 = platform::wholeNumberOrZero(slot->Get("Controller_Scsi_Id")) == 7;
         result = family48 != address7 ? 1 : 0;
     }
     return result;
@@ -42,7 +40,7 @@ std::string CSubsystemHelper::DisplayState(std::string_view keyword) const {
 
 int CSubsystemHelper::IsTargetUsedByUnit(std::string_view targetId) const {
     if (targetId.empty()) return 0;
-    const int id = number(std::string(targetId));
+    const int id = platform::wholeNumberOrZero(std::string(targetId));
     for (const kxwin::CUnitRecord& u : CurrentModel().units) {
         int lun = 0, target = 0;
         SplitUnitNumber(u.Get(Profile().fields.unitName), lun, target);
@@ -55,7 +53,7 @@ void CSubsystemHelper::SetupHostFunctionCombos(platform::ui::Window& page, int f
     const kxwin::CSubsystemModel& model = CurrentModel();
     for (int i = 4; i < kRows; ++i) page.showItem(firstList + i, isFamily48(model));
     const kxwin::CControllerRecord* self = model.ThisController();
-    const int n = self ? number(self->Get("Controller_Scsi_Target_Num")) : 0;
+    const int n = self ? platform::wholeNumberOrZero(self->Get("Controller_Scsi_Target_Num")) : 0;
     if (n > 7) return;
     for (int i = n < 0 ? 0 : n; i < kRows; ++i) page.enableItem(firstList + i, false);
 }

@@ -12,8 +12,6 @@ namespace kxwin {
 
 namespace {
 
-// A value the controller did not give as a whole number counts as none.
-int number(const std::string& text) { return platform::parseNumber<int>(text).value_or(0); }
 
 // Entry i of a list, empty past its end.
 std::string entry(const CFieldRecord& rec, std::string_view list, int i) {
@@ -28,7 +26,7 @@ void FillTargetRows(platform::ui::Window& dialog, const CSubsystemModel& model, 
     const CControllerRecord* self = model.ThisController();
     const CControllerRecord* other = model.OtherController();
     if (!self) return;
-    const int n = std::min(number(self->Get(port.targetNum)), rows);
+    const int n = std::min(platform::wholeNumberOrZero(self->Get(port.targetNum)), rows);
     for (int i = 0; i < n; ++i) {
         const std::string id = entry(*self, port.targets, i);
         platform::ui::ComboBox& combo = dialog.combo(firstCombo + i);
@@ -49,7 +47,7 @@ void FillTargetRows(platform::ui::Window& dialog, const CSubsystemModel& model, 
     }
     // Each controller's preferred IDs select its radio in the rows whose ID they name.
     auto mark = [&](const CControllerRecord& c, int count, int on, int off) {
-        const int prefs = number(c.Get(port.prefNum));
+        const int prefs = platform::wholeNumberOrZero(c.Get(port.prefNum));
         for (int p = 0; p < prefs; ++p) {
             const std::string preferred = entry(c, port.prefs, p);
             for (int i = 0; i < std::min(count, rows); ++i) {
@@ -62,7 +60,7 @@ void FillTargetRows(platform::ui::Window& dialog, const CSubsystemModel& model, 
     };
     mark(*self, n, firstRadio, firstRadio + rows);
     if (other && !platform::iequals(self->Get("Controller_Redundancy"), "single")) {
-        mark(*other, number(other->Get(port.targetNum)), firstRadio + rows, firstRadio);
+        mark(*other, platform::wholeNumberOrZero(other->Get(port.targetNum)), firstRadio + rows, firstRadio);
     }
 }
 

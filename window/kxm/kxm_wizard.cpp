@@ -28,9 +28,6 @@ static_assert(ids::IDC_COPY_SPEED == kxm59::CAvdOptions::kCopySpeed);
 static_assert(ids::IDC_READ_SOURCE == kxm59::CAvdOptions::kReadSource);
 static_assert(ids::IDC_LUN_0 == kxm59::CAvdOptions::kFirstLun);
 
-namespace {
-int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
-}  // namespace
 
 // ---------------------------------------------------------------- page 4
 
@@ -47,7 +44,7 @@ int CAvdOptions::OnCreate() {
 std::vector<std::string> CAvdOptions::TargetLabels(const kxwin::CControllerRecord& thisController) const {
     std::vector<std::string> labels;
     const std::size_t listed = thisController.ListLength("Controller_Scsi_Target");
-    const int count = number(thisController.Get("Controller_Scsi_Target_Num"));
+    const int count = platform::leadingNumberOrZero(thisController.Get("Controller_Scsi_Target_Num"));
     for (std::size_t i = 0; i < listed && static_cast<int>(i) < count && i < static_cast<std::size_t>(kTargets); ++i)
         labels.push_back(thisController.Entry("Controller_Scsi_Target", i));
     return labels;

@@ -15,7 +15,6 @@ using platform::iequals;
 
 namespace {
 
-int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 // A port's lists in the controller record.
 struct PortLists {
@@ -48,7 +47,7 @@ int CSubsystemHelper::FindDeviceOfPartition(std::string_view name) const {
     const kxwin::CSubsystemModel& model = CurrentModel();
     for (std::size_t i = 0; i < model.devices.size(); ++i) {
         const kxwin::CDeviceRecord& d = model.devices[i];
-        const int users = number(d.Get("Device_UsedBy_Num"));
+        const int users = platform::leadingNumberOrZero(d.Get("Device_UsedBy_Num"));
         if (users < 1) continue;
         for (int k = 0; k < users; ++k)
             if (entry(d, "Device_UsedBy", k) == name) return static_cast<int>(i);
@@ -64,7 +63,7 @@ int CSubsystemHelper::IsTopController(std::string_view object) const {
     for (int i = 0; i < model.controllerCount && i < static_cast<int>(model.controllers.size()); ++i) {
         const auto& slot = model.controllers[static_cast<std::size_t>(i)];
         if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
-        result = number(slot->Get("Controller_Scsi_Id")) != 7 ? 1 : 0;
+        result = platform::leadingNumberOrZero(slot->Get("Controller_Scsi_Id")) != 7 ? 1 : 0;
     }
     return result;
 }
@@ -89,7 +88,7 @@ int CSubsystemHelper::IsTargetIdReserved(std::string_view targetId) const {
     for (const kxwin::CUnitRecord& u : model.units) {
         int lun = 0, target = 0;
         SplitUnitNumber(u.Get(Profile().fields.unitName), lun, target);
-        if (target == number(id)) return 1;
+        if (target == platform::leadingNumberOrZero(id)) return 1;
     }
     const kxwin::CControllerRecord* self = model.ThisController();
     if (!self) return 0;
@@ -134,7 +133,7 @@ void CSubsystemHelper::ShowHostFunctionRows(platform::ui::Window& dialog, int fi
     if (firstId != kPort1HostFunctionRows && firstId != kPort2HostFunctionRows) return;
     const kxwin::CControllerRecord* self = CurrentModel().ThisController();
     const PortLists& port = firstId == kPort1HostFunctionRows ? kPort1 : kPort2;
-    const int n = self ? number(self->Get(port.targetNum)) : 0;
+    const int n = self ? platform::leadingNumberOrZero(self->Get(port.targetNum)) : 0;
     if (n > kRows) return;
     for (int i = n < 0 ? 0 : n; i < kRows; ++i) dialog.enableItem(firstId + i, false);
 }

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kCaption = "Add Virtual Disk Select Devices";
 
-int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 // A size the lists leave out.
 bool emptySize(const std::string& blocks, const char* emptyCapacity) {
@@ -41,7 +40,7 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
     const PartitionRules rules = Rules();
     if (rules.numberPerContainer) running.clear();
     const std::string users = prefix + "UsedBy";
-    const int count = std::min(number(container.Get(prefix + "UsedBy_Num")), static_cast<int>(container.ListLength(users)));
+    const int count = std::min(platform::leadingNumberOrZero(container.Get(prefix + "UsedBy_Num")), static_cast<int>(container.ListLength(users)));
     const std::string& name = container.Get(prefix + "Name_Start");
     // The container's units share one host target: that of the first unit among its users.
     std::string hostTarget;
@@ -65,7 +64,7 @@ void CAvdSelectDevices::AddPartitions(const kxwin::CFieldRecord& container, cons
         // Free space past the family's partition slots is not offered.
         if (user == "free" && i < rules.freeSpaceSlots) {
             row.target = "(Free Space)";
-            row.partitioned = std::to_string(number(running) + 1);
+            row.partitioned = std::to_string(platform::leadingNumberOrZero(running) + 1);
             if (rules.freeSpaceTakesItsNumber) running = row.partitioned;
         } else if (user == "unassigned") {
             row.target = "(Unassigned)";

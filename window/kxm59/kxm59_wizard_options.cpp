@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
 
-int number(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 constexpr AvdLevelOptions kLevelOptions[] = {
     {"DEFAULT", "", "", "", "", true, false, false, false, false},
@@ -205,8 +204,8 @@ void CAvdOptions::EnableOptionControls() {
 std::vector<std::string> CAvdOptions::TargetLabels(const kxwin::CControllerRecord& first) const {
     auto targets = [&](const char* count, const char* list) {
         std::vector<int> ids;
-        const std::size_t n = std::min<std::size_t>(std::max(0, number(first.Get(count))), first.ListLength(list));
-        for (std::size_t i = 0; i < n; ++i) ids.push_back(number(first.Entry(list, i)));
+        const std::size_t n = std::min<std::size_t>(std::max(0, platform::leadingNumberOrZero(first.Get(count))), first.ListLength(list));
+        for (std::size_t i = 0; i < n; ++i) ids.push_back(platform::leadingNumberOrZero(first.Entry(list, i)));
         return ids;
     };
     const std::vector<int> port1 = targets("Controller_Scsi_Target_Num", "Controller_Scsi_Target");
@@ -255,7 +254,7 @@ void CAvdOptions::FillTargetButtons() {
     } else if (model && TargetsGiveWay()) {
         // A target whose LUNs are nearly all taken gives way to the next one.
         for (;;) {
-            const int id = number(labels[static_cast<std::size_t>(m_target)]);
+            const int id = platform::leadingNumberOrZero(labels[static_cast<std::size_t>(m_target)]);
             int count = 0;
             for (const kxwin::CUnitRecord& u : model->units) {
                 int lun = 0, target = 0;
@@ -298,12 +297,12 @@ void CAvdOptions::UpdateLunButtons(int targetButton) {
     // With a fixed communications LUN its address is not free for units.
     if (first && fixed)
         for (const auto& [target, lun] : CommunicationsLuns(*first))
-            if (target == t && !iequals(lun, "disable")) mark(number(lun), false);
+            if (target == t && !iequals(lun, "disable")) mark(platform::leadingNumberOrZero(lun), false);
     if (model)
         for (const kxwin::CUnitRecord& u : model->units) {
             int lun = 0, target = 0;
             kxwin::CSubsystemHelper::SplitUnitNumber(u.Get("Unit_Name_Start"), lun, target);
-            if (target == number(t)) mark(lun, true);
+            if (target == platform::leadingNumberOrZero(t)) mark(lun, true);
         }
     for (int l = 0; l < kLuns; ++l)
         if (!marked[l]) {

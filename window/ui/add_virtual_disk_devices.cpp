@@ -57,7 +57,6 @@ constexpr int kImageDevice = 3;
 
 // Counts of the rows and records as the parsers keep them: a leading number, none reading as 0.
 Blocks toBlocks(const std::string& text) { return platform::parseLeadingNumber<Blocks>(text).value_or(0); }
-int toInt(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 std::string blocksText(Blocks blocks) {
     char text[32];
@@ -215,7 +214,7 @@ void CAvdSelectDevices::AddPartitionRows(const CFieldRecord& container, const st
         AvdRow row{name, "(Partition)", "", CViewUpdater::FormatCapacity(size), "", hostTarget, size};
         if (user == "free" && static_cast<int>(i) < limit) {
             row.target = "(Free Space)";
-            row.partitioned = std::to_string(lastNumber.empty() ? 1 : toInt(lastNumber) + 1);
+            row.partitioned = std::to_string(lastNumber.empty() ? 1 : platform::leadingNumberOrZero(lastNumber) + 1);
         } else if (user == "unassigned") {
             row.target = "(Unassigned)";
             row.partitioned = number;
@@ -264,11 +263,11 @@ void CAvdSelectDevices::FillAvailableList(const std::string& keyword) {
 
     if (!jbod) {
         for (const CStorageSetRecord& s : model->storageSets)
-            if (s.Get("Set_Type") == keyword && toInt(s.Get("Set_UsedBy_Num")) > 0)
+            if (s.Get("Set_Type") == keyword && platform::leadingNumberOrZero(s.Get("Set_UsedBy_Num")) > 0)
                 AddPartitionRows(s, "Set_", s.Get(f.setName), true, limit);
     } else {
         for (const CDeviceRecord& d : model->devices)
-            if (toInt(d.Get("Device_UsedBy_Num")) > 0) AddPartitionRows(d, "Device_", d.Get(f.deviceName), false, limit);
+            if (platform::leadingNumberOrZero(d.Get("Device_UsedBy_Num")) > 0) AddPartitionRows(d, "Device_", d.Get(f.deviceName), false, limit);
     }
     SetCounts();
 }
@@ -395,8 +394,8 @@ void CAvdSelectDevices::SelectCells(const std::string& name, bool select) {
         const int d = helper->FindDevice(*model, device);
         if (d < 0) return;
         const CDeviceRecord& dev = model->devices[static_cast<std::size_t>(d)];
-        const int port = toInt(dev.Get("Device_Port"));
-        const int target = toInt(dev.Get("Device_Target"));
+        const int port = platform::leadingNumberOrZero(dev.Get("Device_Port"));
+        const int target = platform::leadingNumberOrZero(dev.Get("Device_Target"));
         if (port >= 1 && port <= platform::viewctl::kPorts && target >= 0 && target < platform::viewctl::kTargets)
             control->setCellSelected(platform::viewctl::deviceCell(port - 1, target), select);
     };

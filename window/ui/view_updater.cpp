@@ -23,7 +23,6 @@ using platform::viewctl::deviceCell;
 
 namespace {
 
-int toInt(const std::string& text) { return platform::parseLeadingNumber<int>(text).value_or(0); }
 
 // The first storage set of the model with that name, case ignored.
 int findSetIn(const CSubsystemModel& model, std::string_view setNameField, const std::string& name) {
@@ -140,8 +139,8 @@ void CViewUpdater::FillPhysicalView(CSubsystemModel* model) {
     for (std::size_t i = 0; i < model->devices.size(); ++i) {
         const CDeviceRecord& d = model->devices[i];
         const std::int32_t kind = DeviceCellKind(model, static_cast<int>(i));
-        const int port = toInt(d.Get("Device_Port")) - 1;
-        const int target = toInt(d.Get("Device_Target"));
+        const int port = platform::leadingNumberOrZero(d.Get("Device_Port")) - 1;
+        const int target = platform::leadingNumberOrZero(d.Get("Device_Target"));
         // An unknown type names no cell.
         if (kind < 0 || port < 0 || port >= platform::viewctl::kPorts || target < 0 ||
             target >= platform::viewctl::kTargets)
@@ -233,8 +232,8 @@ int CViewUpdater::SelectVirtualDiskMembers(const std::string& unitName, CSubsyst
         const int d = h->FindDevice(*model, deviceName);
         if (d < 0) return;
         const CDeviceRecord& dev = model->devices[static_cast<std::size_t>(d)];
-        const int port = toInt(dev.Get("Device_Port")) - 1;
-        const int target = toInt(dev.Get("Device_Target"));
+        const int port = platform::leadingNumberOrZero(dev.Get("Device_Port")) - 1;
+        const int target = platform::leadingNumberOrZero(dev.Get("Device_Target"));
         if (port >= 0 && target >= 0) control->setCellSelected(deviceCell(port, target), true);
     };
     auto selectMembersOfSet = [&](const std::string& setName) {
@@ -296,7 +295,7 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
     if (iequals(setType, "raid10") || concat) {
         int state = kDiskGood;
         int normalizing = 0;
-        const int members = toInt(set.Get("Set_Member_Num"));
+        const int members = platform::leadingNumberOrZero(set.Get("Set_Member_Num"));
         for (int m = 0; m < members && static_cast<std::size_t>(m) < set.ListLength("Set_Member"); ++m) {
             const int ms =
                 findSetIn(model, Profile().fields.setName, set.Entry("Set_Member", static_cast<std::size_t>(m)));
