@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ui/app.h"
 #include "platform/net/net.h"
+#include "platform/ui/app.h"
+#include "protocol/agent/agent_protocol.h"
+#include "window/session/agent_message.h"
 
 namespace kxrapplet {
 
@@ -13,12 +15,16 @@ namespace net = platform::net;
 
 namespace {
 
-constexpr const char* kEndMarker = "<EoM>";
 constexpr int kReceiveBuffer = 1024;
 constexpr int kSendBuffer = 16;
 // The access level asked for (view only) and the number that stands where a level 2
-// client's passkey would: level 0 never checks it.
-constexpr const char* kLoginLine = "0 123 <EoM>";
+// client's passkey would: level 0 never checks it. The launcher ends its login line and each
+// request with a blank and the end marker, where the window programs end theirs with nothing.
+const std::string kMarkEnd = std::string(" ") + std::string(kxproto::kEndMarker);
+const std::string kLoginLine = "0 123" + kMarkEnd;
+
+// A request of the exchange: no subsystem, the end marker for its argument.
+std::optional<std::string> request(int code) { return kxwin::AgentMessage::Request(code, {}, kMarkEnd, nullptr); }
 
 constexpr std::array<WindowProgram, 3> kWindowPrograms{{
     {"KXR59", "QuillaneWindow.KXR.3", "SOFTWARE\\Classes\\QuillaneWindow.KXR.3\\protocol\\StdFileEditing\\Server"},
@@ -61,9 +67,9 @@ public:
             if (first > 0) text.erase(0, first);
             // The marker ends the reply (a text inside it may quote one).
             const std::size_t last = text.find_last_not_of("\r\n");
-            const std::size_t marker = std::char_traits<char>::length(kEndMarker);
+            const std::size_t marker = kxproto::kEndMarker.size();
             if (last != std::string::npos && last + 1 >= marker &&
-                text.compare(last + 1 - marker, marker, kEndMarker) == 0) {
+                text.compare(last + 1 - marker, marker, kxproto::kEndMarker) == 0) {
                 text.resize(last + 1);
                 return true;
             }
@@ -139,9 +145,11 @@ std::string GetSubsystemType(const std::string& host, const std::string& subsyst
     std::string text;
     if (!agent.reply(text) || text.find("GENERAL") == std::string::npos) return {};
     if (!agent.send(kLoginLine) || !agent.reply(text)) return {};
-    for (const char* request : {"100|| <EoM>", "101|| <EoM>"})
-        if (!agent.send(request) || !agent.reply(text)) return {};
-    if (!agent.send("102|| <EoM>") || !agent.reply(text)) return {};
+    // The last reply is the subsystem list.
+    for (int code : {kxproto::kVersion, kxproto::kHostIdentity, kxproto::kListSubsystems}) {
+        const auto line = request(code);
+        if (!line || !agent.send(*line) || !agent.reply(text)) return {};
+    }
     for (const SubsystemEntry& e : ParseSubsystemList(text))
         if (e.name == subsystem) return e.type;
     return {};

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "agent/protocol/agent_protocol.h"
+#include "protocol/agent/agent_protocol.h"
 #include "agent/vn_win/vn_win.h"
 #include "platform/base/settings.h"
 #include "platform/scsi/scsi_layouts.h"
@@ -13,7 +13,7 @@ namespace agent {
 namespace {
 
 constexpr const char* kTag = "VN_SCSI: ScsiExecCli";
-constexpr std::string_view kEoM = protocol::kEndMarkerLine;
+constexpr std::string_view kEoM = kxproto::kEndMarkerLine;
 
 using platform::LockPage;
 

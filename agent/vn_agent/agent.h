@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/protocol/agent_protocol.h"
+#include "protocol/agent/agent_protocol.h"
 #include "agent/vn_agent/agent_files.h"
 #include "agent/vn_agent/records.h"
 #include "platform/base/sync.h"
@@ -21,7 +21,7 @@ namespace agent {
 constexpr int kAgentVersionMajor = 2;
 constexpr const char* kAgentVersionMinor = "3.2";
 constexpr int kAgentBuild = 85;
-constexpr const char* kEndMarker = protocol::kEndMarkerLine.data();
+constexpr const char* kEndMarker = kxproto::kEndMarkerLine.data();
 constexpr const char* kDataUnavailable = "Data unavailable";
 constexpr int kScanDefaultInterval = 300;
 constexpr int kNewFileReservedNumber = 30;

@@ -287,11 +287,11 @@ private:
         SubsystemList& subsystems = agentState().subsystems;
         SubsystemRecord* record = nullptr;
         bool all = false;
-        if (protocol::NamesSubsystem(code)) {
+        if (kxproto::NamesSubsystem(code)) {
             if (!f.subsystem)
                 return error("WARNING", "Unknown storage subsystem",
                              format("%s: Storage subsystem name not sent", peer()));
-            if (code == protocol::kForcePoll && *f.subsystem == "ALL") {
+            if (code == kxproto::kForcePoll && *f.subsystem == "ALL") {
                 all = true;
             } else {
                 for (auto& r : subsystems)
@@ -303,36 +303,36 @@ private:
         }
         const int level = slot_.level;
         switch (code) {
-            case protocol::kBanner: return banner();
-            case protocol::kVersion:
+            case kxproto::kBanner: return banner();
+            case kxproto::kVersion:
                 return reply(format("TORVEL Agent, Version %d.%s, Build %d", kAgentVersionMajor,
                                     kAgentVersionMinor, kAgentBuild));
-            case protocol::kHostIdentity: {
+            case kxproto::kHostIdentity: {
                 const HostIdentity& h = agentState().host;
                 return reply(format("%s %d %s %s", h.computerName.c_str(), h.processorType,
                                     h.systemName.c_str(), h.dottedVersion().c_str()));
             }
-            case protocol::kListSubsystems: return reply(subsystemList());
-            case protocol::kStatusWord: return reply(record->texts.status());
-            case protocol::kFanText:
+            case kxproto::kListSubsystems: return reply(subsystemList());
+            case kxproto::kStatusWord: return reply(record->texts.status());
+            case kxproto::kFanText:
                 return reply(record->cabinetMonitorType == 2 ? record->texts.fan() : "No data available");
-            case protocol::kPowerText:
+            case kxproto::kPowerText:
                 return reply(record->cabinetMonitorType == 2 ? record->texts.power() : "No data available");
-            case protocol::kTemperatureText:
+            case kxproto::kTemperatureText:
                 return reply(record->cabinetMonitorType == 2 ? record->texts.temp() : "No data available");
-            case protocol::kDeviceList: {
+            case kxproto::kDeviceList: {
                 std::string text = std::to_string(record->devices.size());
                 for (const auto& d : record->devices) text += " " + d.name;
                 return reply(text);
             }
-            case protocol::kCliCommand: return cliCommand(*record, f.argument.value_or(""));
-            case protocol::kObtainLock:
+            case kxproto::kCliCommand: return cliCommand(*record, f.argument.value_or(""));
+            case kxproto::kObtainLock:
                 if ((level & 2) == 0)
                     return error("WARNING", "Validation failed",
                                  format("%s: Error validating client configure access", peer()));
                 take(record);
                 return reply("");
-            case protocol::kReleaseLock:
+            case kxproto::kReleaseLock:
                 if ((level & 2) == 0)
                     return error("INFORMATION", "Validation failed",
                                  format("%s: Error validating client unconfigure access", peer()));
@@ -342,8 +342,8 @@ private:
                                         record->name.c_str()));
                 release(record);
                 return reply("");
-            case protocol::kCodeLoadIdentity:
-            case protocol::kCodeLoad: {
+            case kxproto::kCodeLoadIdentity:
+            case kxproto::kCodeLoad: {
                 if (level < 2) {
                     std::string detail = format("%s: Unauthorized access level for subsystem: %s",
                                                 peer(), record->name.c_str());
@@ -351,7 +351,7 @@ private:
                     note(text, "WARNING", "", detail);
                     return reply(detail);
                 }
-                if (code == protocol::kCodeLoad) return codeLoadTransfer(*record, f.argument.value_or(""));
+                if (code == kxproto::kCodeLoad) return codeLoadTransfer(*record, f.argument.value_or(""));
                 if (!record->currentDevice.empty() && record->currentDevice[0] == '!' &&
                     record->modelType != 11)
                     return reply(format("Error: Non-SCSI device: Device %s", record->currentDevice.c_str()));
@@ -359,12 +359,12 @@ private:
                                     record->firmware.c_str(), record->thisSerial.c_str(),
                                     record->otherSerial.c_str()));
             }
-            case protocol::kCodeLoadLocked:
+            case kxproto::kCodeLoadLocked:
                 if (!holds(record)) return error("WARNING", "Unable to obtain lock", format("(%s)", peer()));
                 CodeLoad(std::move(transfer_), *record, socket(), transferName_, record->name);
                 release(record);
                 return true;
-            case protocol::kForcePoll:
+            case kxproto::kForcePoll:
                 if ((level & 2) == 0)
                     return error("WARNING", "", "Error: Unauthorized access level for 250 command");
                 if (all) {

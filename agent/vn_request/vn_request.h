@@ -12,7 +12,7 @@
 
 namespace agent {
 
-constexpr int kRequestMax = protocol::kRequestMax;
+constexpr int kRequestMax = kxproto::kRequestMax;
 
 // How long the listener waits for the answer to a greeting (AGENT_LOGIN_ANSWER); a silent
 // peer would otherwise hold up every other login.

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "agent/protocol/agent_protocol.h"
+#include "protocol/agent/agent_protocol.h"
 #include "platform/base/settings.h"
 #include "platform/ui/effects.h"
 #include "window/command/reply_judge.h"
@@ -146,7 +146,7 @@ namespace {
 // the controller's prompt on the last line.
 std::string shownReply(const std::string& reply) {
     std::string t = reply;
-    const std::size_t marker = t.find(agent::protocol::kEndMarker);
+    const std::size_t marker = t.find(kxproto::kEndMarker);
     if (marker != std::string::npos) t.erase(marker);
     t = trim(t);
     const std::size_t lastBreak = t.find_last_of("\r\n");

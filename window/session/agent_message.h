@@ -7,22 +7,22 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/protocol/agent_protocol.h"
+#include "protocol/agent/agent_protocol.h"
 
 namespace kxwin {
 
 struct AgentMessage {
-    static constexpr std::string_view kEndMarker = agent::protocol::kEndMarker;
+    static constexpr std::string_view kEndMarker = kxproto::kEndMarker;
     // The agent reads each request with one receive of this size; anything past it would be
     // read as a request of its own.
-    static constexpr size_t kMaxRequest = agent::protocol::kRequestMax;
+    static constexpr size_t kMaxRequest = kxproto::kRequestMax;
 
     enum Code : int {
-        kListSubsystems = agent::protocol::kListSubsystems,
-        kStatusWord = agent::protocol::kStatusWord,
-        kCliCommand = agent::protocol::kCliCommand,
-        kObtainLock = agent::protocol::kObtainLock,
-        kReleaseLock = agent::protocol::kReleaseLock,
+        kListSubsystems = kxproto::kListSubsystems,
+        kStatusWord = kxproto::kStatusWord,
+        kCliCommand = kxproto::kCliCommand,
+        kObtainLock = kxproto::kObtainLock,
+        kReleaseLock = kxproto::kReleaseLock,
     };
 
     // The room each request's reply starts with; a reply grows past it up to

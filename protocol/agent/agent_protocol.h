@@ -1,9 +1,10 @@
 // The agent's TCP protocol as both ends know it: the request codes of "code|subsystem|argument"
-// requests, the longest request the agent reads, and the marker that ends every reply.
+// requests, the longest request the agent reads, and the marker that ends every reply. The
+// agent, the window programs and the launcher take them from here.
 #pragma once
 #include <string_view>
 
-namespace agent::protocol {
+namespace kxproto {
 
 // Every reply ends with the marker and a line feed.
 inline constexpr std::string_view kEndMarker = "<EoM>";
@@ -36,4 +37,4 @@ constexpr bool NamesSubsystem(int code) {
     return (code >= kStatusWord && code <= kDeviceList) || (code >= kCliCommand && code <= 299);
 }
 
-}  // namespace agent::protocol
+}  // namespace kxproto
