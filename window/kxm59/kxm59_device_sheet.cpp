@@ -8,7 +8,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/resources.h"
 #include "window/command/subsystem_helper.h"
-#include "window/kxm59/ids/kxm_pd_general_ids.h"
+#include "window/ui/ids/pd_general_ids.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
@@ -56,8 +56,8 @@ void CPDgenralPage::RefreshFromModel() {
         const std::string status = helper.DisplayState(device->Get("Device_Status"));
         kxwin::CAppletView* view = appletView();
         auto show = [&](const std::string& text, ui::ImageList* images, int image) {
-            setItemText(kxm_pd_general_ids::IDC_STATE, text);
-            if (view) label(kxm_pd_general_ids::IDC_ICON).setIcon(images, image);
+            setItemText(kxwin::pd_general_ids::IDC_STATE, text);
+            if (view) label(kxwin::pd_general_ids::IDC_ICON).setIcon(images, image);
         };
         ui::ImageList* devices = view ? &view->m_deviceLarge : nullptr;
         switch (state) {
@@ -71,26 +71,26 @@ void CPDgenralPage::RefreshFromModel() {
         case kxwin::kDeviceSpare: show(status, devices, 4); break;
         default: break;
         }
-        button(kxm_pd_general_ids::IDC_TRANSPORTABLE)
+        button(kxwin::pd_general_ids::IDC_TRANSPORTABLE)
             .setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
-        kxwin::CSubsystemHelper::EnableDlgItem(*this, kxm_pd_general_ids::IDC_TRANSPORTABLE,
+        kxwin::CSubsystemHelper::EnableDlgItem(*this, kxwin::pd_general_ids::IDC_TRANSPORTABLE,
                                                device->Get("Device_UsedBy_Num") == "0");
         const std::string& site = device->Get("Device_Local_Remote");
         const bool known = site == "LOCAL" || site == "REMOTE";
         for (int id : {kLocalRemote, kLocalRemoteLabel}) kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
         if (index >= 0) {
             for (const auto& [id, value] :
-                 {std::pair{kxm_pd_general_ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
+                 {std::pair{kxwin::pd_general_ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
                   {kLocalRemote, &site}}) {
                 ui::ComboBox& list = combo(id);
                 list.setCurSel(value->empty() ? -1 : list.findString(-1, *value));
             }
         }
         if (commandLun(*device)) {
-            setItemText(kxm_pd_general_ids::IDC_CAPACITY, "");
+            setItemText(kxwin::pd_general_ids::IDC_CAPACITY, "");
             setItemText(kCapacityLabel, "");
         } else {
-            setItemText(kxm_pd_general_ids::IDC_CAPACITY,
+            setItemText(kxwin::pd_general_ids::IDC_CAPACITY,
                         kxwin::CViewUpdater::FormatCapacity(device->Get("Device_Size")));
         }
     }
@@ -206,7 +206,7 @@ void CAppletHelper::ShowDeviceProperties(int port, int target) {
 }
 
 void RegisterDeviceSheetResources() {
-    using namespace kxm_pd_general_ids;
+    using namespace kxwin::pd_general_ids;
     using ui::Rect;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
     ui::DialogTemplate t(kxwin::IDD_PD_GENERAL, "General", r(0, 0, 250, 180));

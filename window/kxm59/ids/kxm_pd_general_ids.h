@@ -1,16 +1,9 @@
-// The control ids of the "General" dialog template (IDD_PD_GENERAL).
+// The "General" dialog template (IDD_PD_GENERAL) is the shared one: its ids are the shared
+// header's under this program's older name.
 #pragma once
 
-namespace kxm59::kxm_pd_general_ids {
+#include "window/ui/ids/pd_general_ids.h"
 
-inline constexpr int IDC_ICON = 8608;
-inline constexpr int IDC_NAME = 9491;
-inline constexpr int IDC_SYSTEM = 8612;
-inline constexpr int IDC_CHANNEL = 8616;
-inline constexpr int IDC_TARGET = 8617;
-inline constexpr int IDC_STATE = 8618;
-inline constexpr int IDC_CAPACITY = 8619;
-inline constexpr int IDC_TRANSFER_RATE = 1285;
-inline constexpr int IDC_TRANSPORTABLE = 1286;
-
-}  // namespace kxm59::kxm_pd_general_ids
+namespace kxm59 {
+namespace kxm_pd_general_ids = kxwin::pd_general_ids;
+}  // namespace kxm59
