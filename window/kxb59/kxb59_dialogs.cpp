@@ -1,6 +1,5 @@
 #include "window/kxb59/kxb59_dialogs.h"
 
-#include <initializer_list>
 
 #include "platform/ui/effects.h"
 #include "window/kxb59/kxb59_controller_sheet.h"
@@ -36,17 +35,15 @@ std::unique_ptr<kxm59::CVDGenralPage> CAppletHelper::MakeVdGeneralPage() { retur
 
 std::unique_ptr<kxwin::CVirtualDiskPage> CAppletHelper::MakeVdSettingsPage() { return std::make_unique<CVDSettingsPage>(); }
 
-void CAppletHelper::ShowControllerProperties() {
-    controllerSheet sheet;
-    sheet.SetTitle("Controller", ui::kPropTitle);
-    CGenralPage general;
-    CBHostportPage port1;
-    CB59HostportPage2 port2;
-    CControllerCache cache;
-    for (ui::PropertyPage* p : std::initializer_list<ui::PropertyPage*>{&general, &port1, &port2, &cache})
-        sheet.AddPage(p);
-    // The sheet's pages send their changes themselves as they are applied.
-    static_cast<void>(sheet.DoModal());
+std::unique_ptr<kxm59::controllerSheet> CAppletHelper::MakeControllerSheet() { return std::make_unique<controllerSheet>(); }
+
+std::vector<std::unique_ptr<ui::PropertyPage>> CAppletHelper::MakeControllerPages() {
+    std::vector<std::unique_ptr<ui::PropertyPage>> pages;
+    pages.push_back(std::make_unique<CGenralPage>());
+    pages.push_back(std::make_unique<CBHostportPage>());
+    pages.push_back(std::make_unique<CB59HostportPage2>());
+    pages.push_back(std::make_unique<CControllerCache>());
+    return pages;
 }
 
 std::unique_ptr<kxwin::CCodeLoadDlg> CAppletHelper::MakeCodeLoadDialog(kxwin::CSubsystemSession& session,

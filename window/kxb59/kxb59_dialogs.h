@@ -46,8 +46,9 @@ public:
     std::unique_ptr<kxwin::CPDgenralPage> MakeDeviceGeneralPage() override;
     std::unique_ptr<kxm59::CVDGenralPage> MakeVdGeneralPage() override;
     std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage() override;
-    // The family's sheet with its four pages, run modally.
-    void ShowControllerProperties() override;
+    // The family's controller sheet, with four pages.
+    std::unique_ptr<kxm59::controllerSheet> MakeControllerSheet() override;
+    std::vector<std::unique_ptr<platform::ui::PropertyPage>> MakeControllerPages() override;
 
 protected:
     std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(kxwin::CSubsystemSession& session,

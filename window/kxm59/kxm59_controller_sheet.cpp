@@ -59,17 +59,24 @@ void CKxmControllerPage::ApplyIfLastVisited(bool failureCounts) {
 }
 
 void CAppletHelper::ShowControllerProperties() {
-    controllerSheet sheet;
-    sheet.SetTitle("Controller", ui::kPropTitle);
-    CGenralPage general;
-    C48HostportPage port1;
-    C59HostportPage2 port2;
-    CControllerCache cache;
-    CControllerSettings commLun;
-    for (ui::PropertyPage* p : std::initializer_list<ui::PropertyPage*>{&general, &port1, &port2, &cache, &commLun})
-        sheet.AddPage(p);
+    const std::unique_ptr<controllerSheet> sheet = MakeControllerSheet();
+    sheet->SetTitle("Controller", ui::kPropTitle);
+    const std::vector<std::unique_ptr<ui::PropertyPage>> pages = MakeControllerPages();
+    for (const auto& p : pages) sheet->AddPage(p.get());
     // The sheet's pages send their changes themselves as they are applied.
-    static_cast<void>(sheet.DoModal());
+    static_cast<void>(sheet->DoModal());
+}
+
+std::unique_ptr<controllerSheet> CAppletHelper::MakeControllerSheet() { return std::make_unique<controllerSheet>(); }
+
+std::vector<std::unique_ptr<ui::PropertyPage>> CAppletHelper::MakeControllerPages() {
+    std::vector<std::unique_ptr<ui::PropertyPage>> pages;
+    pages.push_back(std::make_unique<CGenralPage>());
+    pages.push_back(std::make_unique<C48HostportPage>());
+    pages.push_back(std::make_unique<C59HostportPage2>());
+    pages.push_back(std::make_unique<CControllerCache>());
+    pages.push_back(std::make_unique<CControllerSettings>());
+    return pages;
 }
 
 // ---------------------------------------------------------------- General

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "window/kxm59/kxm59_helper.h"
 #include "window/ui/code_load_dlg.h"
@@ -12,6 +13,8 @@
 #include "window/kxm59/kxm59_virtual_disk_sheet.h"
 
 namespace kxm59 {
+
+class controllerSheet;
 
 class CAppletHelper : public CSubsystemHelper {
 public:
@@ -26,8 +29,11 @@ public:
     // The General and Settings pages of the virtual disk sheet.
     virtual std::unique_ptr<CVDGenralPage> MakeVdGeneralPage();
     virtual std::unique_ptr<kxwin::CVirtualDiskPage> MakeVdSettingsPage();
-    // The family's controller sheet with its five pages, run modally.
+    // The family's controller sheet with its pages, run modally.
     void ShowControllerProperties() override;
+    // The controller sheet, and its pages in their order: here the family's five.
+    virtual std::unique_ptr<controllerSheet> MakeControllerSheet();
+    virtual std::vector<std::unique_ptr<platform::ui::PropertyPage>> MakeControllerPages();
     void ShowVirtualDiskProperties(const std::string& unitName) override;
     // The code load dialog of "&Update Controller Software..." (the frame has refused serial
     // connections and the offline state); a load that reports success rescans and repaints.

@@ -304,24 +304,21 @@ void CAppletApp::OnAppExitCommand() {
 
 void CAppletApp::SelectGridView() {
     m_viewFlags &= ~2L;
-    if (m_startedByOle) {
-        CMainFrame* frame = MainFrame();
-        CManagerDispatch manager(m_profile);
-        if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
-            manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
-                                    m_viewFlags);
-    }
+    ReportViewFlags();
 }
 
 void CAppletApp::SelectPhysicalView() {
     m_viewFlags |= 2L;
-    if (m_startedByOle) {
-        CMainFrame* frame = MainFrame();
-        CManagerDispatch manager(m_profile);
-        if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
-            manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
-                                    m_viewFlags);
-    }
+    ReportViewFlags();
+}
+
+void CAppletApp::ReportViewFlags() {
+    if (!m_startedByOle) return;
+    CMainFrame* frame = MainFrame();
+    CManagerDispatch manager(m_profile);
+    if (manager.Acquire(nullptr, CManagerDispatch::kAcquireFailedText))
+        manager.ReportViewFlags(frame ? frame->m_connectionName : "", frame ? frame->m_subsystemName : "",
+                                m_viewFlags);
 }
 
 void CAppletApp::SetGridViewFile(const std::string& file) {

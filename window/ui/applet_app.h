@@ -51,6 +51,8 @@ public:
     void SetGridViewFile(const std::string& file);
     void SetPhysicalViewFile(const std::string& file);
     void ReportViewFiles();
+    // Tells the manager that started the program by automation which view shows now.
+    void ReportViewFlags();
 
     // The install folder (the program file's registered path without its last two
     // elements), or empty after a registry error box (owned by `boxOwner`).
