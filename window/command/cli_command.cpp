@@ -423,7 +423,7 @@ bool CCliCommand::CreatePartition(SetCreation& run) {
 
     CCommandLink* link = Link();
     if (!link) return false;
-    const std::string show = run.jbod ? ReadDevicesCommand() : "sho storage full";
+    const std::string show = run.jbod ? cli_text::ReadDevicesCommand() : "sho storage full";
     std::optional<std::string> reply = Execute(show, kTitleAddVirtualDisk);
     if (JudgeStrictReply(reply, create, kTitleAddVirtualDisk) != 1) return false;
     if (run.jbod) link->ParseDevices(*reply);
@@ -504,15 +504,15 @@ int CCliCommand::RemoveSpare(const std::string& device) {
     return SendAnswered("delete spare " + device, kTitleRemoveSpare);
 }
 
-int CCliCommand::RunConfig() { return SendAnswered(RunConfigCommand(), kTitleAddDevices); }
+int CCliCommand::RunConfig() { return SendAnswered(cli_text::RunConfigCommand(), kTitleAddDevices); }
 
-std::string CCliCommand::RunConfigCommand() const { return "run config"; }
-std::string CCliCommand::ReadDevicesCommand() const { return "sho device full"; }
-std::string CCliCommand::InitializeDeviceCommand(const std::string& device) const { return "initialize " + device; }
-std::string CCliCommand::ClearTransportableCommand(const std::string& device) const {
+std::string cli_text::RunConfigCommand() { return "run config"; }
+std::string cli_text::ReadDevicesCommand() { return "sho device full"; }
+std::string cli_text::InitializeDeviceCommand(const std::string& device) { return "initialize " + device; }
+std::string cli_text::ClearTransportableCommand(const std::string& device) {
     return "set " + device + " NOTRANSPORTABLE";
 }
-std::string CCliCommand::RemoveMemberCommand(const std::string& set, const std::string& member) const {
+std::string cli_text::RemoveMemberCommand(const std::string& set, const std::string& member) {
     return "set " + set + " remove=" + member;
 }
 
@@ -574,7 +574,7 @@ int CCliCommand::DeleteVirtualDisk(const std::string& unit) {
             break;
         }
         // The device can be initialised only when no partition is left on it.
-        SendTolerant(InitializeDeviceCommand(device.Get("Device_Name_Start")), kTitleDeleteVirtualDisk,
+        SendTolerant(cli_text::InitializeDeviceCommand(device.Get("Device_Name_Start")), kTitleDeleteVirtualDisk,
                      kToleratedInitialize);
         if (link) link->Scan();
         return 2;

@@ -39,6 +39,16 @@
 
 namespace kxwin {
 
+// The texts of the commands that views and pages send and judge by their own rules, and that
+// the composer's operations send too: a view needs no composer to know them.
+namespace cli_text {
+std::string RunConfigCommand();                                                  // "run config"
+std::string ReadDevicesCommand();                                                // "sho device full"
+std::string InitializeDeviceCommand(const std::string& device);                  // "initialize <device>"
+std::string ClearTransportableCommand(const std::string& device);                // "set <device> NOTRANSPORTABLE"
+std::string RemoveMemberCommand(const std::string& set, const std::string& member);  // "set <set> remove=<member>"
+}  // namespace cli_text
+
 class CCliCommand {
 public:
     // Box titles of the operations.
@@ -176,15 +186,6 @@ public:
     virtual int AddUnitFromRecord(const CUnitRecord& unit);
     virtual int CycleRunState(const std::string& name);
     virtual int SetHostAccess(const std::string& newAccess, const std::string& unit);
-
-    // ------------------------------------------------------------ command texts
-    // The texts of the commands that views and pages send and judge by their own rules, and
-    // that the operations above send too.
-    virtual std::string RunConfigCommand() const;                                    // "run config"
-    virtual std::string ReadDevicesCommand() const;                                  // "sho device full"
-    virtual std::string InitializeDeviceCommand(const std::string& device) const;    // "initialize <device>"
-    virtual std::string ClearTransportableCommand(const std::string& device) const;  // "set <device> NOTRANSPORTABLE"
-    virtual std::string RemoveMemberCommand(const std::string& set, const std::string& member) const;
 
     // ------------------------------------------------------------ input safety
     // The first value of the records (fields and list entries) that holds CR, LF or "|":

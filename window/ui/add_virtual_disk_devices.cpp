@@ -326,7 +326,7 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
                            kCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
             return false;
         const std::optional<std::string> reply =
-            session.ExecuteCommand(frame->MakeComposer()->ClearTransportableCommand(row.name));
+            session.ExecuteCommand(cli_text::ClearTransportableCommand(row.name));
         if (!reply || reply->empty()) return failed();
         model->devices[static_cast<std::size_t>(d)].Set("Device_Transportable", "disable");
     }
@@ -338,7 +338,7 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
                            kCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
             return false;
         const std::optional<std::string> reply =
-            session.ExecuteCommand(frame->MakeComposer()->InitializeDeviceCommand(row.name));
+            session.ExecuteCommand(cli_text::InitializeDeviceCommand(row.name));
         if (!reply || reply->empty()) return failed();
         return RereadDevices(row);
     }
@@ -356,7 +356,7 @@ bool CAvdSelectDevices::RereadDevices(AvdRow& row) {
         status->SetStatus("Updating Device data");
     }
     // An empty answer would leave the model without devices: the click ends as for none.
-    const std::optional<std::string> devices = session.ExecuteCommand(frame->MakeComposer()->ReadDevicesCommand());
+    const std::optional<std::string> devices = session.ExecuteCommand(cli_text::ReadDevicesCommand());
     if (!devices || devices->empty()) return false;
     session.ParseDevices(*devices);
     status.reset();

@@ -30,7 +30,9 @@ std::string format(const char* pattern, const std::string& name) {
     return text;
 }
 
-bool answered(const std::optional<std::string>& reply) { return reply && !reply->empty(); }
+// The agent or controller gave a reply with some text in it (the composer's own rule for an
+// answered command reads the text as well).
+bool repliedWithText(const std::optional<std::string>& reply) { return reply && !reply->empty(); }
 
 const std::string& deviceName(const ProfileFieldNames& fields, const CDeviceRecord& device) {
     return device.Get(fields.deviceName);
@@ -62,7 +64,7 @@ void CAppletView::OnAddDevices() {
         if (!*lock) return;
     }
     std::string error;
-    if (!answered(session->ExecuteCommand(Frame()->MakeComposer()->RunConfigCommand()))) {
+    if (!repliedWithText(session->ExecuteCommand(cli_text::RunConfigCommand()))) {
         session->GetErrorText(error);
         ui::messageBox(this, error, "Error - Add Devices", ui::MB_OK | ui::MB_ICONWARNING);
         return;
@@ -91,7 +93,7 @@ bool CAppletView::InitializeNewDevices(CSubsystemSession& session, const std::ve
 }
 
 bool CAppletView::SendInitialize(CSubsystemSession& session, const std::string& device) {
-    if (answered(session.ExecuteCommand(Frame()->MakeComposer()->InitializeDeviceCommand(device)))) return true;
+    if (repliedWithText(session.ExecuteCommand(cli_text::InitializeDeviceCommand(device)))) return true;
     std::string error;
     session.GetErrorText(error);
     ui::messageBox(this, error, "Initialize Error", ui::MB_OK | ui::MB_ICONWARNING);
@@ -195,7 +197,7 @@ void CAppletView::DeleteDevices(LockScope& lock) {
     };
     // A delete whose reply is missing or empty: the connection's error, and the command ends.
     auto send = [&](const std::string& command) {
-        if (answered(session.ExecuteCommand(command))) return true;
+        if (repliedWithText(session.ExecuteCommand(command))) return true;
         std::string error;
         session.GetErrorText(error);
         ui::messageBox(this, error, "Delete Device", ui::MB_OK | ui::MB_ICONWARNING);
@@ -319,7 +321,7 @@ void CAppletView::OnRemoveMember() {
             Repaint();
             return;
         }
-        const std::string command = Frame()->MakeComposer()->RemoveMemberCommand(
+        const std::string command = cli_text::RemoveMemberCommand(
             model.storageSets[static_cast<std::size_t>(set)].Get(helper->Profile().fields.setName), name);
         const bool good = SendMemberRemoval(*session, command, name);
         lock.reset();
