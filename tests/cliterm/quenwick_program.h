@@ -23,6 +23,7 @@
 #include "sim/pairscsi/pair_scsi_backend.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "tests/window/ui/serial_program.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/connect_serial_ids.h"
@@ -43,27 +44,14 @@ protected:
     std::string programName() const override { return "Quenwick"; }
 };
 
-class QuenwickProgram : public OnQuenwick<AppletTest> {
+class QuenwickProgram : public OnQuenwick<WithSerialLine<AppletTest>> {
 protected:
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb37Subsystem(); }
     void SetUp() override {
-        AppletTest::SetUp();
-        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
+        WithSerialLine::SetUp();
         platform::overrideSetting("KX_WAIT_AgentRequestPause", "5");
         platform::overrideSetting("KX_WAIT_AgentClosePause", "5");
         platform::overrideSetting("KX_SCSI_SG", "off");
-    }
-    void TearDown() override {
-        AppletTest::TearDown();
-        if (serial) serial->stop();
-        platform::detachVirtualSerialLine("COM1");
-    }
-
-    // The pair's first controller on COM1.
-    void attachSerial() {
-        serial = std::make_unique<kxsim::SerialFront>(pair, 0);
-        ASSERT_TRUE(platform::attachVirtualSerialLine("COM1", serial->startVirtual()));
     }
     // Starts stand-alone over COM1 at 9600.
     void startSerial() {
@@ -97,11 +85,7 @@ protected:
     // Starts stand-alone through Connect Network to "lab" of the small agent.
     void startNetwork() {
         startAgent();
-        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
-        user.dialog(kxwin::IDD_CONNECT_NETWORK)
-            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
-            .click(kxwin::connect_network_ids::IDC_DETECT)
-            .ok();
+        chooseNetworkConnection();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         pair->clearCommands();
         mark = agent.requests().size();
@@ -113,10 +97,8 @@ protected:
     }
     // Starts as an OLE server with its document made as the manager makes it.
     kxwin::CAppletDoc* openForAutomation() {
-        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
-        ui::DocTemplate* t = app->docTemplate(0);
-        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
-        return dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        startEmbedded();
+        return openManagersDocument();
     }
 
     quenwick::CMainFrame* qframe() const { return quenwick::CMainFrame::Get(); }
@@ -140,7 +122,6 @@ protected:
         return {all.begin() + static_cast<long>(std::min(mark, all.size())), all.end()};
     }
 
-    std::unique_ptr<kxsim::SerialFront> serial;
     std::string drive;
     std::size_t mark = 0;
 };

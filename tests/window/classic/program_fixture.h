@@ -39,11 +39,7 @@ protected:
 
     void SetUp() override {
         Kxb59Program::SetUp();
-        using namespace platform::registry;
-        Key key;
-        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXB", key),
-                  kRegistryOk);
-        ASSERT_EQ(key.writeString("KXB", "KXB15,KXB26,KXB37"), kRegistryOk);
+        writeAppletValue("KXB", "KXB15,KXB26,KXB37");
         agent.subsystems[0].model = "KXB37";
     }
 
@@ -183,10 +179,8 @@ protected:
     // connection.
     kxwin::CAppletDoc* automate(long type, const std::string& name, const std::string& subsystem,
                                 const std::string& title, const std::string& viewFiles = "") {
-        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
-        ui::DocTemplate* t = app->docTemplate(0);
-        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
-        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        startEmbedded();
+        kxwin::CAppletDoc* doc = openManagersDocument();
         if (doc) doc->SetupCommunications(type, name, subsystem, title, viewFiles, "9600", 0, 0, 0, 2);
         return doc;
     }

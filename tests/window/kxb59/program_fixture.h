@@ -16,6 +16,7 @@
 #include "sim/controller/serial_front.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "tests/window/ui/serial_program.h"
 #include "window/kxb59/kxb59_app.h"
 #include "window/kxb59/kxb59_profile.h"
 #include "window/ui/applet_doc.h"
@@ -40,26 +41,11 @@ protected:
     kxsim::Subsystem baseSubsystem() const override { return kxsim::defaultKxb59Subsystem(); }
 };
 
-class Kxb59Program : public OnKxb59<kxtest::AppletTest> {
+class Kxb59Program : public OnKxb59<WithSerialLine<kxtest::AppletTest>> {
 protected:
     void SetUp() override {
-        AppletTest::SetUp();
-        // The serial reply is complete well within this; the reader starts without its pause
-        // (a pause there would wait for someone else to move the test clock).
-        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
+        WithSerialLine::SetUp();
         setAppletText("KXB59");
-    }
-    void TearDown() override {
-        AppletTest::TearDown();
-        if (serial) serial->stop();
-        platform::detachVirtualSerialLine("COM1");
-    }
-
-    // The pair's first controller on COM1.
-    void attachSerial() {
-        serial = std::make_unique<kxsim::SerialFront>(pair, 0);
-        ASSERT_TRUE(platform::attachVirtualSerialLine("COM1", serial->startVirtual()));
     }
     // Starts stand-alone over COM1 at 9600.
     void startSerial() {
@@ -75,33 +61,21 @@ protected:
     // Starts stand-alone through the Connect Network dialog to "lab" of the agent.
     void startNetwork() {
         startAgent();
-        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
-        user.dialog(kxwin::IDD_CONNECT_NETWORK)
-            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
-            .click(kxwin::connect_network_ids::IDC_DETECT)
-            .ok();
+        chooseNetworkConnection();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         mark = agent.requests().size();
     }
     // Starts as an OLE server, creates the document as the manager does, and hands it the
     // agent connection to "lab" with the view files.
     kxwin::CAppletDoc* openForAutomation(const std::string& viewFiles = "") {
-        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
-        ui::DocTemplate* t = app->docTemplate(0);
-        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
-        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        startEmbedded();
+        kxwin::CAppletDoc* doc = openManagersDocument();
         if (doc)
             doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", viewFiles, "9600", 0, 0, 0, 2);
         return doc;
     }
     // The program's applet value, which the Connect Network dialog matches model types in.
-    void setAppletText(const std::string& text) {
-        using namespace platform::registry;
-        Key key;
-        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXB59", key),
-                  kRegistryOk);
-        ASSERT_EQ(key.writeString("KXB59", text), kRegistryOk);
-    }
+    void setAppletText(const std::string& text) { writeAppletValue("KXB59", text); }
     kxwin::CAppletView* view() { return dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView()); }
     void selectCell(std::int32_t cell) { view()->PhysicalView()->setCellSelected(cell, true); }
     void selectDevice(int port, int target) { selectCell(platform::viewctl::deviceCell(port - 1, target)); }
@@ -125,7 +99,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<kxsim::SerialFront> serial;
     std::size_t mark = 0;
 };
 

@@ -35,21 +35,11 @@ protected:
         agent.subsystems[0].model = "KXM48";
     }
     // The program's applet value, which the Connect Network dialog matches model types in.
-    void setKxmValue(const std::string& text) {
-        using namespace platform::registry;
-        Key key;
-        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXM", key),
-                  kRegistryOk);
-        ASSERT_EQ(key.writeString("KXM", text), kRegistryOk);
-    }
+    void setKxmValue(const std::string& text) { writeAppletValue("KXM", text); }
     // Starts stand-alone through Connect Network to "lab" of the running agent; the pair's
     // and the agent's records start after the scan.
     void connectNetwork() {
-        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
-        user.dialog(kxwin::IDD_CONNECT_NETWORK)
-            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
-            .click(kxwin::connect_network_ids::IDC_DETECT)
-            .ok();
+        chooseNetworkConnection();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         mark = agent.requests().size();
         pair->clearCommands();

@@ -40,22 +40,14 @@ protected:
     // Starts as an OLE server, creates the document as the manager does, and hands it the
     // agent connection to "lab".
     kxwin::CAppletDoc* openForAutomation() {
-        EXPECT_TRUE(start({"-Embedding"})) << exitCode << ui::Transcript::text();
+        startEmbedded();
         EXPECT_EQ(frame(), nullptr);
-        ui::DocTemplate* t = app->docTemplate(0);
-        EXPECT_NE(t->OpenDocumentFile(false), nullptr);
-        auto* doc = dynamic_cast<kxwin::CAppletDoc*>(t->document());
+        kxwin::CAppletDoc* doc = openManagersDocument();
         if (doc) doc->SetupCommunications(2, "localhost", "lab", "Tessaly for localhost, lab", "", "9600", 0, 0, 0, 2);
         return doc;
     }
     // The program's applet value, which the Connect Network dialog matches model types in.
-    void setAppletText(const std::string& text) {
-        using namespace platform::registry;
-        Key key;
-        ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\KXM59", key),
-                  kRegistryOk);
-        ASSERT_EQ(key.writeString("KXM59", text), kRegistryOk);
-    }
+    void setAppletText(const std::string& text) { writeAppletValue("KXM59", text); }
     // Starts stand-alone over direct SCSI to the pair's first controller.
     void startScsi() {
         attachScsi();
@@ -109,11 +101,7 @@ protected:
         // A second free device beside the built-in pair's one.
         useSubsystemWithDevice("DISK61400", 6, 14);
         startAgent();
-        user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
-        user.dialog(kxwin::IDD_CONNECT_NETWORK)
-            .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
-            .click(kxwin::connect_network_ids::IDC_DETECT)
-            .ok();
+        chooseNetworkConnection();
         ASSERT_TRUE(start({})) << ui::Transcript::text();
         view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
         ASSERT_NE(view, nullptr);

@@ -15,6 +15,7 @@
 #include "sim/controller/serial_front.h"
 #include "tests/window/session/emulated_subsystem.h"
 #include "tests/window/ui/applet_fixture.h"
+#include "tests/window/ui/serial_program.h"
 #include "window/kxr38/kxr38_app.h"
 #include "window/kxr38/kxr38_profile.h"
 #include "window/kxr59/kxr59_profile.h"
@@ -38,33 +39,14 @@ inline std::vector<std::string> referenceScanCommands() {
     return commands;
 }
 
-class Kxr38Program : public OnKxr38<AppletTest> {
+class Kxr38Program : public OnKxr38<WithSerialLine<AppletTest>> {
 protected:
-    void SetUp() override {
-        AppletTest::SetUp();
-        // The reader starts without its pause (a pause there would wait for someone else to
-        // move the test clock); the serial reply is complete well within the next-text wait.
-        platform::overrideSetting("KX_WAIT_SerialReaderStart", "0");
-        platform::overrideSetting("KX_WAIT_SerialNextText", "300");
-    }
-    void TearDown() override {
-        AppletTest::TearDown();
-        if (serial) serial->stop();
-        platform::detachVirtualSerialLine("COM1");
-    }
-    // The pair's first controller on COM1.
-    void attachSerial(kxsim::SerialFrontOptions options = {}) {
-        serial = std::make_unique<kxsim::SerialFront>(pair, 0, options);
-        ASSERT_TRUE(platform::attachVirtualSerialLine("COM1", serial->startVirtual()));
-    }
     // The pair's commands since the last call.
     std::vector<std::string> received() {
         std::vector<std::string> texts = commandTexts(*pair);
         pair->clearCommands();
         return texts;
     }
-
-    std::unique_ptr<kxsim::SerialFront> serial;
 };
 
 }  // namespace kxtest

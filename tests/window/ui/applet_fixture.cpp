@@ -13,6 +13,10 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/resources.h"
 #include "window/ui/applet_globals.h"
+#include "window/ui/applet_resources.h"
+#include "window/ui/connect_network_dlg.h"
+#include "window/ui/ids/connect_network_ids.h"
+#include "window/ui/ids/connection_selection_ids.h"
 
 namespace kxtest {
 
@@ -105,6 +109,32 @@ bool AppletTest::start(const std::vector<std::string>& args) {
 
 void AppletTest::pump() {
     exitCode = exitCodeOf([&] { platform::ui::MessageQueue::instance().pumpPending(); });
+}
+
+void AppletTest::chooseNetworkConnection() {
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .ok();
+}
+
+void AppletTest::startEmbedded() {
+    EXPECT_TRUE(start({"-Embedding"})) << exitCode << platform::ui::Transcript::text();
+}
+
+kxwin::CAppletDoc* AppletTest::openManagersDocument() {
+    platform::ui::DocTemplate* t = app->docTemplate(0);
+    EXPECT_NE(t->OpenDocumentFile(false), nullptr);
+    return dynamic_cast<kxwin::CAppletDoc*>(t->document());
+}
+
+void AppletTest::writeAppletValue(const std::string& name, const std::string& text) {
+    using namespace platform::registry;
+    Key key;
+    ASSERT_EQ(Key::create(Root::localMachine, std::string(kxwin::CConnectNetworkDlg::kAppletsKey) + "\\" + name, key),
+              kRegistryOk);
+    ASSERT_EQ(key.writeString(name, text), kRegistryOk);
 }
 
 }  // namespace kxtest

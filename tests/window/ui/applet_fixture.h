@@ -18,6 +18,7 @@
 #include "tests/window/session/fake_agent.h"
 #include "window/kxr59/kxr59_app.h"
 #include "window/ui/applet_app.h"
+#include "window/ui/applet_doc.h"
 #include "window/ui/main_frame.h"
 
 namespace kxtest {
@@ -55,6 +56,17 @@ protected:
     bool start(const std::vector<std::string>& args);
     // Handles what is posted (WM_USER+1 ...).
     void pump();
+
+    // ---- the start-ups the program fixtures share
+    // The user's answers of a stand-alone start through the agent: Connection Selection as it
+    // stands, then Connect Network to "localhost" with Detect.
+    void chooseNetworkConnection();
+    // Starts as an OLE server; then creates the document as the manager does, and gives it.
+    void startEmbedded();
+    kxwin::CAppletDoc* openManagersDocument();
+    // The program's applet value under the Applets key, which the Connect Network dialog
+    // matches model types in.
+    void writeAppletValue(const std::string& name, const std::string& text);
 
     kxwin::CMainFrame* frame() const { return kxwin::CMainFrame::Get(); }
     std::vector<platform::ui::Effect> boxes() const { return platform::ui::Transcript::boxes(); }
