@@ -29,43 +29,15 @@ bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& sectio
     return false;
 }
 
-namespace {
-
-// "<key> =<word>" read from the line's start, cleaned; empty when the line is in another form.
-std::string valueAfter(std::string_view line, std::string_view pattern) {
-    std::string_view w[1];
-    static_cast<void>(scan(line, pattern, w));
-    return cleaned(inRoom(w[0]));
-}
-
-}  // namespace
-
-bool CCliReplyParser::ParseControllerLine(ControllerParseState& s, std::string_view line, int& lineNumber) {
-    if (s.addressPhase) {
-        ParseAddressLine(s, line);
-        return true;
-    }
-    if (holds(line, "Hardware") && !ParseIdentityLine(s, line)) return false;
-    if (holds(line, "NODE_ID")) s.rec.Set("Controller_NODE_ID", valueAfter(line, "NODE_ID =%s"));
-    if (holds(line, "ALLOCATION_CLASS")) {
-        s.rec.Set("Controller_ALLOCATION_CLASS", valueAfter(line, "ALLOCATION_CLASS = %s"));
-    }
-    if (holds(line, "SCSI_VERSION")) s.rec.Set("Controller_SCSI_VERSION", valueAfter(line, "SCSI_VERSION  =%s"));
-    if (holds(line, "Configured") || holds(line, "configured")) ParseConfiguredLine(s, line);
-    const int firstRedundancyLine = s.rec.Get("Controller_Family") == "59" ? 4 : 3;
-    if (lineNumber >= firstRedundancyLine && ParseRedundancyLine(s, line)) {
-        // The address line ends the identity lines and is read again as the first address line.
-        s.addressPhase = true;
-        lineNumber = 0;
-        ParseAddressLine(s, line);
-    }
-    return true;
-}
-
-void CCliReplyParser::ParseConfiguredLine(ControllerParseState& s, std::string_view line) {
-    if (holds(line, "Configured for MULTIBUS_FAILOVER")) s.rec.Set("Controller_Redundancy", "multibus");
-    else if (holds(line, "Not configured for dual-redundancy")) s.rec.Set("Controller_Redundancy", "single");
-    else s.rec.Set("Controller_Redundancy", "dual");
+// The family's fields keep the reply's own spelling and its values are read word by word; its
+// redundancy line may stand from the fourth line on, and the address lines count from 0.
+const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() const {
+    static const ControllerLineForm form{{{{"NODE_ID", "Controller_NODE_ID", "NODE_ID =%s"},
+                                           {"ALLOCATION_CLASS", "Controller_ALLOCATION_CLASS", "ALLOCATION_CLASS = %s"},
+                                           {"SCSI_VERSION", "Controller_SCSI_VERSION", "SCSI_VERSION  =%s"}}},
+                                         4,
+                                         0};
+    return form;
 }
 
 bool CCliReplyParser::ParseRedundancyLine(ControllerParseState& s, std::string_view line) {

@@ -26,11 +26,9 @@ public:
 
 protected:
     bool ControllerSectionHeader(std::string_view line, int& section) const override;
-    bool ParseControllerLine(ControllerParseState& s, std::string_view line, int& lineNumber) override;
+    const ControllerLineForm& ControllerLine() const override;
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
     bool ParseRedundancyLine(ControllerParseState& s, std::string_view line) override;
-    // A line of the controller block that holds "Configured" or "configured".
-    virtual void ParseConfiguredLine(ControllerParseState& s, std::string_view line);
     void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
     // Kept within the field's room.
     std::string ScsiIdText(std::string_view address) const override;

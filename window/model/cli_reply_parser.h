@@ -3,6 +3,7 @@
 // anything; no parse reads outside its reply, and none fails by throwing.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -95,6 +96,23 @@ protected:
     // "Controller:": identity lines, then (from the redundancy line on) address lines.
     [[nodiscard]] virtual bool ParseControllerLine(ControllerParseState& s, std::string_view line,
                                                    int& lineNumber);
+    // A setting an identity line gives: the word that marks the line, the field it fills and
+    // how its value is read (this scan pattern from the line's start, or with none the text
+    // after the last "=").
+    struct ControllerSetting {
+        std::string_view marker, key, pattern;
+    };
+    // What the families' "Controller:" lines differ in: the fields of NODE_ID,
+    // ALLOCATION_CLASS and SCSI_VERSION, the first line at which a 59 controller's redundancy
+    // line may stand (3 for the others), and the number the address phase counts on from.
+    struct ControllerLineForm {
+        std::array<ControllerSetting, 3> settings;
+        int firstRedundancyLineOf59;
+        int addressLineNumber;
+    };
+    virtual const ControllerLineForm& ControllerLine() const;
+    // A line of the controller block that holds "Configured" or "configured".
+    virtual void ParseConfiguredLine(ControllerParseState& s, std::string_view line);
     // The name, vendor, serial number, firmware and hardware line; false when it does not scan.
     [[nodiscard]] virtual bool ParseIdentityLine(ControllerParseState& s, std::string_view line);
     // True when the line ends the identity phase.

@@ -23,6 +23,13 @@ void fillTargetList(CFieldRecord& rec, std::string_view countKey, std::string_vi
     rec.Set(countKey, std::to_string(w.count));
 }
 
+// "<key> =<word>" read from the line's start, cleaned; empty when the line is in another form.
+std::string valueAfter(std::string_view line, std::string_view pattern) {
+    std::string_view w[1];
+    static_cast<void>(scan(line, pattern, w));
+    return cleaned(inRoom(w[0]));
+}
+
 }  // namespace
 
 bool CCliReplyParser::ParseControllerSectionLine(ControllerParseState& s, int section,
@@ -66,36 +73,42 @@ bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& sectio
     return false;
 }
 
+const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() const {
+    static const ControllerLineForm form{{{{"NODE_ID", "Controller_Node_ID", ""},
+                                           {"ALLOCATION_CLASS", "Controller_Allocation_Class", ""},
+                                           {"SCSI_VERSION", "Controller_Scsi_Version", ""}}},
+                                         6,
+                                         1};
+    return form;
+}
+
 bool CCliReplyParser::ParseControllerLine(ControllerParseState& s, std::string_view line, int& lineNumber) {
-    if (!s.addressPhase) {
-        if (holds(line, "Hardware") && !ParseIdentityLine(s, line)) return false;
-        if (holds(line, "NODE_ID")) s.rec.Set("Controller_Node_ID", cleaned(afterLast(line, "=")));
-        if (holds(line, "ALLOCATION_CLASS")) {
-            s.rec.Set("Controller_Allocation_Class", cleaned(afterLast(line, "=")));
-        }
-        if (holds(line, "SCSI_VERSION")) {
-            s.rec.Set("Controller_Scsi_Version", cleaned(afterLast(line, "=")));
-        }
-        if (holds(line, "Configured") || holds(line, "configured")) {
-            if (holds(line, "Configured for MULTIBUS_FAILOVER")) {
-                s.rec.Set("Controller_Redundancy", "multibus");
-            } else if (holds(line, "Not configured for dual-redundancy")) {
-                s.rec.Set("Controller_Redundancy", "single");
-            } else {
-                s.rec.Set("Controller_Redundancy", "dual");
-            }
-        }
-        const int firstRedundancyLine = s.rec.Get("Controller_Family") == "59" ? 6 : 3;
-        if (lineNumber >= firstRedundancyLine && ParseRedundancyLine(s, line)) {
-            // The line that ends the identity phase opens the address phase.
-            s.addressPhase = true;
-            lineNumber = 1;
-            ParseAddressLine(s, line);
-        }
+    if (s.addressPhase) {
+        ParseAddressLine(s, line);
         return true;
     }
-    ParseAddressLine(s, line);
+    const ControllerLineForm& form = ControllerLine();
+    if (holds(line, "Hardware") && !ParseIdentityLine(s, line)) return false;
+    for (const ControllerSetting& setting : form.settings)
+        if (holds(line, setting.marker))
+            s.rec.Set(setting.key, setting.pattern.empty() ? cleaned(afterLast(line, "="))
+                                                           : valueAfter(line, setting.pattern));
+    if (holds(line, "Configured") || holds(line, "configured")) ParseConfiguredLine(s, line);
+    const int firstRedundancyLine = s.rec.Get("Controller_Family") == "59" ? form.firstRedundancyLineOf59 : 3;
+    if (lineNumber >= firstRedundancyLine && ParseRedundancyLine(s, line)) {
+        // The line that ends the identity phase opens the address phase, and is read again as
+        // its first line.
+        s.addressPhase = true;
+        lineNumber = form.addressLineNumber;
+        ParseAddressLine(s, line);
+    }
     return true;
+}
+
+void CCliReplyParser::ParseConfiguredLine(ControllerParseState& s, std::string_view line) {
+    if (holds(line, "Configured for MULTIBUS_FAILOVER")) s.rec.Set("Controller_Redundancy", "multibus");
+    else if (holds(line, "Not configured for dual-redundancy")) s.rec.Set("Controller_Redundancy", "single");
+    else s.rec.Set("Controller_Redundancy", "dual");
 }
 
 // True when the line ends the identity phase.
