@@ -12,7 +12,6 @@ using platform::iequals;
 
 namespace {
 
-
 bool isFamily48(const kxwin::CSubsystemModel& model) {
     const kxwin::CControllerRecord* self = model.ThisController();
     return self != nullptr && iequals(self->Get("Controller_Family"), "48");
@@ -20,22 +19,10 @@ bool isFamily48(const kxwin::CSubsystemModel& model) {
 
 }  // namespace
 
-int CSubsystemHelper::IsTopController(std::string_view object) const {
-    const kxwin::CSubsystemModel& model = CurrentModel();
-    int result = -1;
-    for (int i = 0; i < model.controllerCount && i < static_cast<int>(model.controllers.size()); ++i) {
-        const auto& slot = model.controllers[static_cast<std::size_t>(i)];
-        if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
-        const bool family48 = iequals(slot->Get("Controller_Family"), "48");
-        const bool address7 = platform::wholeNumberOrZero(slot->Get("Controller_Scsi_Id")) == 7;
-        result = family48 != address7 ? 1 : 0;
-    }
-    return result;
-}
-
-std::string CSubsystemHelper::DisplayState(std::string_view keyword) const {
-    if (iequals(keyword, "failsafe locked")) return std::string(keyword);
-    return GetDisplayState(keyword);
+int CSubsystemHelper::TopControllerOf(const kxwin::CControllerRecord& controller) const {
+    const bool family48 = iequals(controller.Get("Controller_Family"), "48");
+    const bool address7 = platform::wholeNumberOrZero(controller.Get("Controller_Scsi_Id")) == 7;
+    return family48 != address7 ? 1 : 0;
 }
 
 int CSubsystemHelper::IsTargetUsedByUnit(std::string_view targetId) const {

@@ -19,12 +19,12 @@ public:
 
     using kxwin::CSubsystemHelper::CSubsystemHelper;
 
-    // Among the controllers the configuration counts, the last whose "Controller_Object" is
-    // the word (case ignored) decides: 1 when exactly one of "family 48" and "SCSI ID 7"
-    // holds, else 0; -1 when none matches.
-    int IsTopController(std::string_view object) const override;
-    // The reference table without "failsafe locked", which shows as it is.
-    std::string DisplayState(std::string_view keyword) const override;
+    // IsTopController: among the controllers the configuration counts, 1 when exactly one of
+    // "family 48" and "SCSI ID 7" holds, else 0. DisplayState: the reference table without
+    // "failsafe locked", which shows as it is.
+    bool OnlyCountedControllersPlaced() const override { return true; }
+    int TopControllerOf(const kxwin::CControllerRecord& controller) const override;
+    bool ShowsFailsafeLockedAsItStands() const override { return true; }
 
     // 1 when a unit's name gives that target ID; 0 for an empty text.
     int IsTargetUsedByUnit(std::string_view targetId) const;

@@ -193,13 +193,26 @@ std::string CSubsystemHelper::GetFailedsetAutospare(const CSubsystemModel& model
 }
 
 int CSubsystemHelper::IsTopController(std::string_view object) const {
+    // A single controller's scan still parses "sho other" into the second record; a family
+    // that counts only the configured controllers passes over that record.
     const CSubsystemModel& model = CurrentModel();
+    const bool onlyCounted = OnlyCountedControllersPlaced();
     int result = -1;
-    for (const auto& slot : model.controllers) {
+    for (int i = 0; i < static_cast<int>(model.controllers.size()) && (!onlyCounted || i < model.controllerCount); ++i) {
+        const auto& slot = model.controllers[static_cast<std::size_t>(i)];
         if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
-        result = TopControllerAnswer(*slot);
+        result = TopControllerOf(*slot);
     }
     return result;
+}
+
+int CSubsystemHelper::TopControllerOf(const CControllerRecord& controller) const {
+    return TopControllerAnswer(controller);
+}
+
+std::string CSubsystemHelper::DisplayState(std::string_view keyword) const {
+    if (ShowsFailsafeLockedAsItStands() && iequals(keyword, "failsafe locked")) return std::string(keyword);
+    return GetDisplayState(keyword);
 }
 
 void CSubsystemHelper::SplitUnitNumber(std::string_view unitName, int& first, int& second) {

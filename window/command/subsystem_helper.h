@@ -108,7 +108,9 @@ public:
     int FindDevicePartitionInModel(const CSubsystemModel& model, std::string_view name) const;
     // "Set_Autospare" of the set named "failedset" (case ignored), else " ".
     std::string GetFailedsetAutospare(const CSubsystemModel& model) const;
-    // 1 when the controller ("this" or "other") sits on top, 0 when not, -1 when unknown.
+    // 1 when the controller ("this" or "other") sits on top, 0 when not, -1 when unknown: the
+    // last controller record whose "Controller_Object" is the word (case ignored) answers by
+    // TopControllerOf.
     virtual int IsTopController(std::string_view object) const;
     // Splits a unit name of the target-and-LUN numbering (D, target digits, LUN digits).
     static void SplitUnitNumber(std::string_view unitName, int& first, int& second);
@@ -121,7 +123,7 @@ public:
     // ------------------------------------------------------------ display texts
     static std::string GetDisplayState(std::string_view keyword);
     // The display word by this program's own table (the reference program's by default).
-    virtual std::string DisplayState(std::string_view keyword) const { return GetDisplayState(keyword); }
+    virtual std::string DisplayState(std::string_view keyword) const;
     static void SplitDateTime(std::string_view time, std::string& date, std::string& clock);
     static void SplitDeviceInformation(std::string_view info, std::string& vendor,
                                        std::string& product, std::string& revision);
@@ -206,6 +208,13 @@ protected:
     virtual int SetTypeCodeOf(std::string_view setType, int keep) const;
     // `name` is the file name with its extension.
     int FindHelpFile(std::string_view name, std::string& path) const;
+    // The steps where the families differ in IsTopController: whether only the controllers
+    // the configuration counts are looked at (all records by default), and one controller's
+    // answer (TopControllerAnswer by default).
+    virtual bool OnlyCountedControllersPlaced() const { return false; }
+    virtual int TopControllerOf(const CControllerRecord& controller) const;
+    // A family that shows "failsafe locked" as it stands, not by the display table.
+    virtual bool ShowsFailsafeLockedAsItStands() const { return false; }
 
 private:
     CCommandContext& m_frame;

@@ -15,7 +15,6 @@ using platform::iequals;
 
 namespace {
 
-
 // A port's lists in the controller record.
 struct PortLists {
     const char* targetNum;
@@ -55,22 +54,8 @@ int CSubsystemHelper::FindDeviceOfPartition(std::string_view name) const {
     return -1;
 }
 
-int CSubsystemHelper::IsTopController(std::string_view object) const {
-    // A single controller's scan still parses "sho other" into the second record; only the
-    // records the configuration counts are controllers of the subsystem.
-    const kxwin::CSubsystemModel& model = CurrentModel();
-    int result = -1;
-    for (int i = 0; i < model.controllerCount && i < static_cast<int>(model.controllers.size()); ++i) {
-        const auto& slot = model.controllers[static_cast<std::size_t>(i)];
-        if (!slot || !iequals(slot->Get("Controller_Object"), object)) continue;
-        result = platform::leadingNumberOrZero(slot->Get("Controller_Scsi_Id")) != 7 ? 1 : 0;
-    }
-    return result;
-}
-
-std::string CSubsystemHelper::DisplayState(std::string_view keyword) const {
-    if (iequals(keyword, "failsafe locked")) return std::string(keyword);
-    return GetDisplayState(keyword);
+int CSubsystemHelper::TopControllerOf(const kxwin::CControllerRecord& controller) const {
+    return platform::leadingNumberOrZero(controller.Get("Controller_Scsi_Id")) != 7 ? 1 : 0;
 }
 
 int CSubsystemHelper::SetTypeCodeOf(std::string_view setType, int keep) const {
