@@ -40,7 +40,7 @@ struct WindowProgram {
     const char* serverKey; // under HKEY_LOCAL_MACHINE: the program path is its default value
 };
 // The window program of a type (exact comparison), or nullopt.
-std::optional<WindowProgram> WindowProgramOf(const std::string& type);
+[[nodiscard]] std::optional<WindowProgram> WindowProgramOf(const std::string& type);
 
 inline constexpr const char* kNotLocated = "Could not locate subsystem ";
 

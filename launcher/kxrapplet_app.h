@@ -35,7 +35,7 @@ public:
 
 private:
     // Starts the type's window program for the host and subsystem; false after its box.
-    bool StartWindowProgram(const std::string& type);
+    [[nodiscard]] bool StartWindowProgram(const std::string& type);
 
     platform::ole::TemplateServer m_server;
 };

@@ -47,10 +47,10 @@ public:
     // SetupCommunications with connection type 2 (whatever type was given), the host (the
     // connection name), the subsystem and the caller's other arguments. False after the box
     // "Could not locate subsystem " or "Could not create".
-    bool SetupCommunications(long connectionType, const std::string& connectionName,
-                             const std::string& subsystemName, const std::string& windowTitle,
-                             const std::string& viewFiles, const std::string& serialSpeed, long number7,
-                             long number8, long number9, long viewFlags) override;
+    [[nodiscard]] bool SetupCommunications(long connectionType, const std::string& connectionName,
+                                           const std::string& subsystemName, const std::string& windowTitle,
+                                           const std::string& viewFiles, const std::string& serialSpeed, long number7,
+                                           long number8, long number9, long viewFlags) override;
     // Does nothing.
     bool SetViewStatus(const std::string&) override { return true; }
     // The launcher's own frame stays hidden: showing opens the current item instead.

@@ -24,7 +24,7 @@ using TransferFile = std::unique_ptr<std::FILE, TransferFileCloser>;
 constexpr long kPatchMaxBytes = 1'000'000;
 // The largest image taken (setting "KX_CODELOAD_IMAGE_MAX", bytes): what a controller holds.
 constexpr long kImageMaxDefault = 16L << 20;
-long codeLoadImageMax();
+[[nodiscard]] long codeLoadImageMax();
 // The chunk sizes a client may announce.
 constexpr int kChunkMin = 1;
 constexpr int kChunkMax = 65'536;
@@ -52,8 +52,8 @@ int CodeLoad(TransferFile file, SubsystemRecord& record, int socket, const std::
              const std::string& subsystemName);
 
 // Through the controller's code-load utility: 0 or a negative code.
-int DoPtldLoad(SubsystemRecord& record, std::FILE* image);
-int DoPtldPatch(SubsystemRecord& record, std::FILE* image);
+[[nodiscard]] int DoPtldLoad(SubsystemRecord& record, std::FILE* image);
+[[nodiscard]] int DoPtldPatch(SubsystemRecord& record, std::FILE* image);
 // TEST UNIT READY until the unit answers GOOD, at most kUnitReadyAttempts times: 0 or -1.
 int WaitUnitReady(SubsystemRecord& record);
 

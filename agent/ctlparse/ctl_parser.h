@@ -92,7 +92,7 @@ struct ParseContext {
 
 // Runs "clear_errors cli" and then the command on the subsystem's open device, and makes
 // the reply the context's text; 0 when there is no reply, else 1.
-int RunShowCommand(ParseContext& context, std::string_view command);
+[[nodiscard]] int RunShowCommand(ParseContext& context, std::string_view command);
 // Clears the model and reads "show this_controller full" into its first record, and
 // "show other_controller full" into the second when the first is dual-redundant or in
 // multiple-bus failover. Returns 1.

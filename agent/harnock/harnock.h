@@ -5,19 +5,19 @@
 
 extern "C" {
 
-int socketCreateByService(const char* service, const char* protocol);
+[[nodiscard]] int socketCreateByService(const char* service, const char* protocol);
 // *port 0: binds the first free port from 1025 to 4999 and stores it in *port.
-int socketCreateByPort(int* port, const char* protocol);
-int socketConnectByService(const char* host, const char* service);
-int socketConnectByPort(const char* host, int port);
+[[nodiscard]] int socketCreateByPort(int* port, const char* protocol);
+[[nodiscard]] int socketConnectByService(const char* host, const char* service);
+[[nodiscard]] int socketConnectByPort(const char* host, int port);
 // *peerName gets a heap copy of the peer's official host name (free it with free());
 // address (at least 16 characters) gets its dotted address.
-int socketAccept(int listening, char** peerName, char* address);
+[[nodiscard]] int socketAccept(int listening, char** peerName, char* address);
 int socketClose(int s);
-int socketRead(int s, char* buffer, int size);
+[[nodiscard]] int socketRead(int s, char* buffer, int size);
 int socketWrite(int s, const char* data, int length);
 
-int endianLittle(int value);
+[[nodiscard]] int endianLittle(int value);
 void endianSwap(void* buffer, int width, int count);
 
 }

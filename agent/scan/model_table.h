@@ -20,7 +20,7 @@ const ModelTableRow* ModelTable();
 
 // Type index of the first row whose model text occurs anywhere in the INQUIRY product
 // identification, or -1.
-int GetControllerType(std::string_view productId);
+[[nodiscard]] int GetControllerType(std::string_view productId);
 
 // "KXM17" ... "KXR38" for 0 to 12; an empty text for any other index.
 std::string_view ModelTypeName(int type);

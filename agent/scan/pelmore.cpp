@@ -112,7 +112,8 @@ SubsystemList Pelmore(ScanOutcome& outcome) {
                     r->devices.push_back(device);
                     r->deviceCount = 1;
                 }
-                ReadControllerSerials(scratch, r->thisSerial, r->otherSerial);
+                // Serials that cannot be read stay empty; the record is kept all the same.
+                static_cast<void>(ReadControllerSerials(scratch, r->thisSerial, r->otherSerial));
                 r->productId = c.product;
                 r->firmware = c.revision;
                 r->cabinetMonitorType = ReadCabinetMonitorType(scratch);

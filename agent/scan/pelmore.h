@@ -37,17 +37,17 @@ ControllerInquiry ParseControllerInquiry(const std::uint8_t* inquiry);
 
 // Both serials from mode page 0x2C of the open device, each "N/A" when the page gives none;
 // false (and both "N/A") when the page cannot be read.
-bool ReadControllerSerials(SubsystemRecord& record, std::string& thisSerial,
-                           std::string& otherSerial);
+[[nodiscard]] bool ReadControllerSerials(SubsystemRecord& record, std::string& thisSerial,
+                                         std::string& otherSerial);
 
 // Cabinet monitor type from mode page 0x3D of the open device; 0 when it cannot be read.
-int ReadCabinetMonitorType(SubsystemRecord& record);
+[[nodiscard]] int ReadCabinetMonitorType(SubsystemRecord& record);
 
 // The vendors whose controllers the scan keeps (INQUIRY bytes 8-15, trailing blanks cut).
-bool IsAcceptedVendor(std::string_view vendor);
+[[nodiscard]] bool IsAcceptedVendor(std::string_view vendor);
 
 // Cabinet monitor type from mode page 0x3D: 0 none, 1 classic, 2 smart.
-int CabinetMonitorType(const std::uint8_t* page3D);
+[[nodiscard]] int CabinetMonitorType(const std::uint8_t* page3D);
 
 // Start-up read of a listed subsystem: its product identification ("Data unavailable"
 // when the device cannot be opened or does not answer) and its release prefix from

@@ -56,18 +56,18 @@ using CliReplyWriter = std::function<int(const char* data, int length)>;
 // Runs the command and streams the reply to `connection` as it arrives, followed by the end
 // marker "<EoM>\n" after a complete reply and after a failed reading. 0 after a complete
 // reply, -1 after a failure text was written, -2 when writing to the connection failed.
-int ScsiExecCli(const CliReplyWriter& connection, SubsystemRecord& record,
-                std::string_view command);
+[[nodiscard]] int ScsiExecCli(const CliReplyWriter& connection, SubsystemRecord& record,
+                              std::string_view command);
 // Runs the command and returns the whole reply (empty for the commands that have no
 // reply), or nullopt on any failure.
 std::optional<std::string> ScsiExecCli(SubsystemRecord& record, std::string_view command);
 
 // Sends a command page (kCliCommand, with the text) or a continue page (kCliContinue).
 // 0 or -1.
-int ScsiSendDiag(SubsystemRecord& record, int kind, std::string_view text, ScsiRequest& request);
+[[nodiscard]] int ScsiSendDiag(SubsystemRecord& record, int kind, std::string_view text, ScsiRequest& request);
 // Reads one piece into `text` (zero-terminated, at most size - 1 characters): 0 when it was
 // the last piece, 1 when more follow (the continue page has been sent), -1 on failure.
-int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequest& request);
+[[nodiscard]] int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequest& request);
 
 // Takes (take 1, also a refresh with a higher count) or releases (take 0) the controller
 // lock with lock time `lockTime`. 0, or a negative result code of the SCSI layer. Without
@@ -75,7 +75,7 @@ int ScsiRecvDiag(SubsystemRecord& record, char* text, std::size_t size, ScsiRequ
 // lockStaleAfter() is broken.
 int setAgentLock(SubsystemRecord& record, std::uint32_t lockTime, std::uint32_t count, int take);
 // True when more than lockStaleAfter() has passed since `since` (a platform tick count).
-bool LockIsStale(platform::Millis since);
+[[nodiscard]] bool LockIsStale(platform::Millis since);
 
 // The lock identity a record carries: the host's IPv4 address in network order, then the
 // process id in host order.

@@ -352,8 +352,9 @@ int ScsiWriteBuffer(SubsystemRecord& record, std::FILE* image, bool patch) {
         }
         if (r != kScsiCheckCondition) return r;
         if (++checkConditions >= 5) return kScsiCheckCondition;
+        // The inquiry only clears the check condition; its data are not needed.
         InquiryData inq;
-        ScsiInquiry(record, inq);
+        static_cast<void>(ScsiInquiry(record, inq));
     }
 }
 

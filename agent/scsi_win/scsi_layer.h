@@ -66,11 +66,11 @@ void ScsiInitLock();
 // Access-device failover of the whole agent: on unless the F option or a storage.ini row
 // with a device count below 1 turned it off.
 void ScsiSetDeviceFailover(bool on);
-bool ScsiDeviceFailover();
+[[nodiscard]] bool ScsiDeviceFailover();
 
 // One command on an open device: 0 when the system carried it out (the status is then in
 // the request), -1 when every try failed.
-int ScsiPassThrough(DeviceHandleBlock& device, ScsiRequest& request);
+[[nodiscard]] int ScsiPassThrough(DeviceHandleBlock& device, ScsiRequest& request);
 
 // Opens the record's current access device, failing over to another of its devices when
 // the agent's switch and `failoverAllowed` both allow it. The record's device block, or
@@ -78,16 +78,16 @@ int ScsiPassThrough(DeviceHandleBlock& device, ScsiRequest& request);
 DeviceHandleBlock* ScsiDevOpen(SubsystemRecord& record, bool failoverAllowed = true);
 int ScsiDevClose(SubsystemRecord& record);
 
-int ScsiInquiry(SubsystemRecord& record, InquiryData& buffer);
+[[nodiscard]] int ScsiInquiry(SubsystemRecord& record, InquiryData& buffer);
 // MODE SENSE(10) of one page's current values, with the block descriptor: the page begins
 // at byte 16. On CHECK CONDITION the sense bytes are in the buffer.
-int ScsiModeSense(SubsystemRecord& record, int page, ModeBuffer& buffer);
+[[nodiscard]] int ScsiModeSense(SubsystemRecord& record, int page, ModeBuffer& buffer);
 // MODE SELECT(10) of a buffer read by ScsiModeSense (bytes 0-1 zeroed by the caller).
-int ScsiModeSelect(SubsystemRecord& record, ModeBuffer& buffer);
-int ScsiTUR(SubsystemRecord& record);
+[[nodiscard]] int ScsiModeSelect(SubsystemRecord& record, ModeBuffer& buffer);
+[[nodiscard]] int ScsiTUR(SubsystemRecord& record);
 // Downloads the file with WRITE BUFFER in 512-byte chunks; without `patch` the download is
 // activated by a last, empty WRITE BUFFER.
-int ScsiWriteBuffer(SubsystemRecord& record, std::FILE* image, bool patch);
+[[nodiscard]] int ScsiWriteBuffer(SubsystemRecord& record, std::FILE* image, bool patch);
 
 // The host's candidate access devices: the command LUNs of array controllers on the SCSI
 // ports ("BLNp:bb:tt:ll"), then every physical drive. Empty when there is none.

@@ -9,12 +9,12 @@
 namespace agent::scsiport {
 
 // Opens a port or drive device ("\\.\Scsi2:", "\\.\PhysicalDrive1"); a handle, or -1.
-int open(const std::string& devicePath);
+[[nodiscard]] int open(const std::string& devicePath);
 void close(int handle);
 // Runs the request on the device's path, target and LUN; false when the system refused
 // the request (the status is not valid then).
-bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& status,
-             platform::Millis timeout);
+[[nodiscard]] bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& status,
+                           platform::Millis timeout);
 
 // One logical unit in a port's inquiry data.
 struct BusUnit {
@@ -23,7 +23,7 @@ struct BusUnit {
     std::uint8_t inquiry[36] = {};
 };
 // The units of every bus of port N, bus by bus; false when the port cannot be opened.
-bool inquiryData(int port, std::vector<BusUnit>& units);
+[[nodiscard]] bool inquiryData(int port, std::vector<BusUnit>& units);
 // The system's device names ("PhysicalDrive0", "Scsi1:", ...) in listing order.
 std::vector<std::string> dosDeviceNames();
 

@@ -107,10 +107,10 @@ std::string dataFilePath(const std::string& name);
 int WriteStatusFile(const std::string& subsystemName, const std::string& text);
 
 // The readers, called once each by AgentMain in this order.
-int GetConfig();                    // 0, or -1
-int GetClientData();                // 0 (also for no clients), -1 no file, -2 malformed
-int GetStgParms();                  // subsystem count, -1 failure, 0 none
-int GetSysInfo(int subsystemCount);  // 0, or -1
+[[nodiscard]] int GetConfig();                    // 0, or -1
+[[nodiscard]] int GetClientData();                // 0 (also for no clients), -1 no file, -2 malformed
+[[nodiscard]] int GetStgParms();                  // subsystem count, -1 failure, 0 none
+[[nodiscard]] int GetSysInfo(int subsystemCount);  // 0, or -1
 
 // This host's IPv4 address (first address of the local host name); ends the process with
 // exit code 7 when the name cannot be looked up.

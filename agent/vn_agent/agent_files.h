@@ -28,13 +28,13 @@ constexpr std::size_t kConfigLineChars = 79;
 
 // Splits the file's text into its five lines (each cut to 79 characters, one trailing
 // white-space character removed). nullopt when a line is missing.
-std::optional<AgentConfig> parseConfigLines(std::string_view text);
+[[nodiscard]] std::optional<AgentConfig> parseConfigLines(std::string_view text);
 // The numbers in front of each dot of the enterprise identifier as bytes; nullopt when one
 // of them is empty or 0.
 std::optional<std::vector<std::uint8_t>> parseEnterpriseOid(std::string_view oid);
 std::string formatConfig(const AgentConfig& cfg);
 // The file holds a login-equivalent secret: it is written readable by its owner only.
-bool writeConfigFile(const std::string& path, const AgentConfig& cfg);
+[[nodiscard]] bool writeConfigFile(const std::string& path, const AgentConfig& cfg);
 
 // ---- client.ini: name|kind|level[|port] -------------------------------------------------
 enum class ClientLine { Record, Skipped, Malformed };
@@ -43,15 +43,15 @@ std::string formatClientLine(const ClientRecord& c);  // "%s|%i|%i\n"
 
 // ---- storage.ini: name|interval|reserved|type|cabinet|this|other|firmware|device|BLN|count|dev...|
 // Comment or disabled row ('#' or '!' first), or a blank line.
-bool isDisabledStorageRow(std::string_view line);
+[[nodiscard]] bool isDisabledStorageRow(std::string_view line);
 // Parses an active row into a fresh record; false (with a reason) when a field is empty,
 // missing or malformed. Hand-added rows (type 99, serials "unknown") are accepted and
 // marked `handAdded`.
-bool parseStorageRow(std::string_view line, SubsystemRecord& out, std::string& reason);
+[[nodiscard]] bool parseStorageRow(std::string_view line, SubsystemRecord& out, std::string& reason);
 // The row as the agent writes it, with its line end.
 std::string formatStorageRow(const SubsystemRecord& s);
 // A serial field: ten characters, or a text whose second character is '/'.
-bool isSerialForm(std::string_view serial);
+[[nodiscard]] bool isSerialForm(std::string_view serial);
 
 // ---- sysinfo.tvl ---------------------------------------------------------------------
 using platform::HostIdentity;
@@ -70,15 +70,15 @@ struct StatusPages {
 std::string formatStatusFile(const StatusValues& values, const StatusPages& pages, int modelType);
 // A subsystem name becomes a file name only when it holds no path separator, no "..", and
 // no control character.
-bool isSafeSubsystemFileName(std::string_view name);
+[[nodiscard]] bool isSafeSubsystemFileName(std::string_view name);
 // "<dataFolder>/<name>.tvl", or nullopt for a name that is not safe as a file name.
-std::optional<std::string> statusFilePath(std::string_view dataFolder, std::string_view name);
+[[nodiscard]] std::optional<std::string> statusFilePath(std::string_view dataFolder, std::string_view name);
 
 // ---- small helpers shared by the readers ----------------------------------------------
 // Splits at every '|' (runs of separators give empty fields).
 std::vector<std::string_view> splitFields(std::string_view line);
 // A whole decimal number with an optional sign.
-std::optional<int> parseDecimal(std::string_view text);
+[[nodiscard]] std::optional<int> parseDecimal(std::string_view text);
 // The text before the first '['.
 std::string_view cutAtBracket(std::string_view text);
 // The lines of a text without their line feeds (a last line without one counts).

@@ -46,10 +46,10 @@ constexpr int kRefusedRequestsWritten = 3;
 
 // True when the challenge makes any group of the stored password's passkey zero (a passkey
 // part that does not depend on the password).
-bool ChallengeIsWeak(std::string_view storedPassword, unsigned challenge);
+[[nodiscard]] bool ChallengeIsWeak(std::string_view storedPassword, unsigned challenge);
 // A challenge from the system's random source, uniform in kChallengeMin..kChallengeMax,
 // drawn again while it is weak for the stored password.
-unsigned DrawChallenge(std::string_view storedPassword);
+[[nodiscard]] unsigned DrawChallenge(std::string_view storedPassword);
 
 // A host look-up run on a thread of its own and waited for at most AGENT_NAME_LOOKUP: look-ups
 // run side by side, and a slow one holds up nobody but its caller. `shortage` is set when it
@@ -63,12 +63,12 @@ struct LookUpResult {
 LookUpResult LookUpName(const std::string& name);
 LookUpResult LookUpAddress(const platform::net::IpAddress& address);
 // Look-ups whose threads have not ended yet (given up on by their callers or not).
-int LookUpsUnderWay();
+[[nodiscard]] int LookUpsUnderWay();
 
 // The peer's name when its address's name looks up to addresses that contain it; nullopt
 // otherwise (the peer is then treated as an unlisted host).
-std::optional<std::string> ConfirmedPeerName(const platform::net::IpAddress& peer, bool* shortage = nullptr,
-                                             bool* busy = nullptr);
+[[nodiscard]] std::optional<std::string> ConfirmedPeerName(const platform::net::IpAddress& peer, bool* shortage = nullptr,
+                                                           bool* busy = nullptr);
 
 // Why a connection was not let in.
 enum class Refusal { none, hostCap, agentCap, loginRate, resources, lookUps };
@@ -83,7 +83,7 @@ struct LiveConnection {
     std::atomic<int> locksHeld{0};
 
     // Marks the start of a request; false when the guard closes the connection.
-    bool begin() {
+    [[nodiscard]] bool begin() {
         int expected = idle;
         return state.compare_exchange_strong(expected, busy);
     }
@@ -100,7 +100,7 @@ public:
     // Takes a connection place; false when the host or the agent has no place left (`why`
     // says which). A host at its cap gets the place of its longest-idle logged-in
     // connection, when one has been idle for AGENT_CONNECTION_IDLE: that one is closed.
-    bool admit(const std::string& host, Refusal* why = nullptr);
+    [[nodiscard]] bool admit(const std::string& host, Refusal* why = nullptr);
     void release(const std::string& host);
 
     // A logged-in connection of the host, until leave().
@@ -110,7 +110,7 @@ public:
     // How long the host's next greeting waits: after too many failures lately, greetings of the
     // host come AGENT_LOGIN_DELAY apart and each waits at least that long; nullopt when the
     // host already has a greeting waiting beyond that (the connection is refused).
-    std::optional<platform::Millis> greetingDelay(const std::string& host);
+    [[nodiscard]] std::optional<platform::Millis> greetingDelay(const std::string& host);
     // Reports a failed or abandoned login's event (severity, message, detail, tag): the first
     // of a host's window is written, the others are counted and summed up in one line (the
     // number of failed logins) when the window has passed. `text` gets the formatted text in

@@ -30,7 +30,7 @@ struct RequestFields {
 RequestFields SplitRequest(std::string_view request);
 
 // The decimal value of the code's leading digits; -1 when it does not begin with a digit.
-int RequestCode(const std::string& code);
+[[nodiscard]] int RequestCode(const std::string& code);
 
 // The answer to the greeting: the level asked for and, for modify access, the passkey (up to
 // the next blank or line end). nullopt when it does not begin with a digit.
@@ -38,16 +38,16 @@ struct LoginAnswer {
     int level = -1;
     std::string passkey;
 };
-std::optional<LoginAnswer> ParseLoginAnswer(std::string_view answer);
+[[nodiscard]] std::optional<LoginAnswer> ParseLoginAnswer(std::string_view answer);
 
 // Whether a connection of `level` may run the (lower-case) CLI command.
-bool CliCommandAllowed(int level, std::string_view command);
+[[nodiscard]] bool CliCommandAllowed(int level, std::string_view command);
 
 // Admits and logs in one connection: the granted level (0 or more), -1 refused, -2 the
 // connection failed during the exchange, -3 a name look-up failed for want of resources, -4
 // a name look-up could not run (too many under way). With the peer's `host` (its address), a
 // refusal's event is counted for that host (HostGuard) rather than written each time.
-int ValidateClient(const std::string& peerName, int socket, const std::string& host = {});
+[[nodiscard]] int ValidateClient(const std::string& peerName, int socket, const std::string& host = {});
 
 struct LiveConnection;
 

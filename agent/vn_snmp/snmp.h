@@ -14,8 +14,8 @@ namespace agent {
 // 1.3.6.1.4.1.E.2.15.21 (setting KX_SNMP_ENTERPRISE, one byte).
 constexpr int kTrapPort = 162;
 constexpr int kEnterpriseNumber = 36;
-int snmpTrapPort();
-int snmpEnterpriseNumber();
+[[nodiscard]] int snmpTrapPort();
+[[nodiscard]] int snmpEnterpriseNumber();
 
 // One variable binding after the enterprise identifier: its suffix and a text or a number.
 struct TrapBinding {
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> EncodeTrap(const TrapIdentity& identity, std::string_v
 
 // Takes this host's name and first IPv4 address for every trap. 0, or non-zero after a
 // WARNING "Socket error" (the agent then ends with exit code 7).
-int snmpInit();
+[[nodiscard]] int snmpInit();
 // Sends the notice's traps to the client host (nothing when its name does not resolve).
 // Returns 1.
 int snmpSendNotice(const std::string& client, const std::string& notice);

@@ -33,23 +33,23 @@ int WSAStartUp();
 
 // A stream socket listening on the service's port when `protocol` is exactly "tcp",
 // otherwise a bound datagram socket. The service is always looked up as a TCP service.
-int socketCreateByService(const std::string& service, const std::string& protocol);
+[[nodiscard]] int socketCreateByService(const std::string& service, const std::string& protocol);
 // The same on a port; port 0 binds the first free port from 1025 to 4999 and stores it back.
-int socketCreateByPort(int& port, const std::string& protocol);
-int socketConnectByService(const std::string& host, const std::string& service);
-int socketConnectByPort(const std::string& host, int port);
+[[nodiscard]] int socketCreateByPort(int& port, const std::string& protocol);
+[[nodiscard]] int socketConnectByService(const std::string& host, const std::string& service);
+[[nodiscard]] int socketConnectByPort(const std::string& host, int port);
 // Accepts one connection: `address` gets the peer's dotted address, `peerName` its official
 // host name. A peer whose address has no name is refused (-1) after `address` is filled.
-int socketAccept(int listening, std::string& peerName, std::string& address);
+[[nodiscard]] int socketAccept(int listening, std::string& peerName, std::string& address);
 int socketClose(int s);
 // One receive: the count, 0 when the peer has closed, or a negative value after a report.
-int socketRead(int s, char* buffer, int size);
+[[nodiscard]] int socketRead(int s, char* buffer, int size);
 // Sends until everything is out: the total, or a negative value after a report. A peer
 // that takes nothing for sendDeadline() fails the send (and its connection ends with it).
 int socketWrite(int s, const char* data, int length);
 // The same with the waiting time taken from `budget`, for a reply sent in several writes
 // that shares one deadline.
-int socketWriteWithin(int s, const char* data, int length, platform::Millis& budget);
+[[nodiscard]] int socketWriteWithin(int s, const char* data, int length, platform::Millis& budget);
 
 // How long a send may wait for a peer that reads nothing ("KX_WAIT_AGENT_SEND").
 constexpr platform::Millis kSendDeadlineMs = 60'000;

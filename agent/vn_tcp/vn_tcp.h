@@ -14,7 +14,7 @@ constexpr platform::Millis kAcceptReportWindowMs = 60'000;
 
 // Accept failures that pass (descriptors or memory used up for now, an aborted or
 // interrupted connection): the listener backs off and goes on.
-bool AcceptFailureIsTransient(int socketError);
+[[nodiscard]] bool AcceptFailureIsTransient(int socketError);
 
 // The listener thread's body. It only accepts: each connection goes to
 // agentHooks().ServeConnection with its address (with no protocol installed it is closed).

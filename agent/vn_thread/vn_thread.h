@@ -8,7 +8,7 @@
 namespace agent {
 
 // Starts `start` on a detached thread; 0, or -1 after a CRITICAL "Thread error" report.
-int vnthread_create(std::function<void()> start);
+[[nodiscard]] int vnthread_create(std::function<void()> start);
 
 using AgentLock = platform::CriticalSection;
 inline int LockInit(AgentLock&) { return 0; }

@@ -28,8 +28,8 @@ std::string agentHelpText();
 // Process entry; ends the process with its exit code.
 [[noreturn]] void torvelMain(int argc, char** argv);
 
-int AgentThreadStart();
-int ServiceDispatch();
+[[nodiscard]] int AgentThreadStart();
+[[nodiscard]] int ServiceDispatch();
 void ServiceMain(const std::vector<std::string>& args);
 void ServiceCtrlHandler(int control);
 bool ServiceReportStatus(int state, int win32ExitCode, int serviceExitCode, int checkPoint,

@@ -32,7 +32,8 @@ std::string identify(const std::string& device) {
         return kUnknownLine;
     }
     std::string thisSerial, otherSerial;
-    agent::ReadControllerSerials(scratch, thisSerial, otherSerial);
+    // Serials that cannot be read are shown empty.
+    static_cast<void>(agent::ReadControllerSerials(scratch, thisSerial, otherSerial));
     const char* bln = "none";
     if (c.type >= 8 && c.type <= 10) bln = c.commandLun ? device.c_str() : "unknown";
     const int cabinet = agent::ReadCabinetMonitorType(scratch);

@@ -16,7 +16,7 @@ public:
     ~ControlServer();
 
     // 0 or a system error number. An empty path picks "<runtime>/kxsim-<pid>.control".
-    int start(std::string path = {});
+    [[nodiscard]] int start(std::string path = {});
     void stop();
     const std::string& path() const { return path_; }
 

@@ -20,7 +20,7 @@ struct Arg {
 std::vector<Arg> toArgs(const std::vector<std::string>& words, std::size_t from);
 
 // The word is the keyword or an abbreviation of it at least `minLen` long (case ignored).
-bool is(const std::string& word, const char* keyword, std::size_t minLen = 0);
+[[nodiscard]] bool is(const std::string& word, const char* keyword, std::size_t minLen = 0);
 // The canonical switch a key names: an exact name, an alias, or the one name the key is an
 // abbreviation of (at least three characters). Empty when none or more than one fits.
 struct Alias {
@@ -30,10 +30,10 @@ struct Alias {
 std::string canon(const std::string& key, std::initializer_list<const char*> names,
                   std::initializer_list<Alias> aliases = {});
 
-bool parseInt(const std::string& text, long long& out);
-bool validSetName(const std::string& name);        // 1 to 9: a letter, then A-Z 0-9 . - _
-bool validConnectionName(const std::string& name); // as above, "!" allowed first
-bool validUnitName(const std::string& name);       // D0 to D4094
+[[nodiscard]] bool parseInt(const std::string& text, long long& out);
+[[nodiscard]] bool validSetName(const std::string& name);        // 1 to 9: a letter, then A-Z 0-9 . - _
+[[nodiscard]] bool validConnectionName(const std::string& name); // as above, "!" allowed first
+[[nodiscard]] bool validUnitName(const std::string& name);       // D0 to D4094
 // A value list: "(0, 1, 4)", "0,1,4", "H1,H2" -> its items.
 std::vector<std::string> splitList(const std::string& value);
 
@@ -78,8 +78,8 @@ public:
 
     // Helpers.
     const std::string& word(std::size_t i) const;
-    bool otherAvailable() const;
-    std::optional<CliReply> checkContainerFree(const std::string& name, bool forSet);
+    [[nodiscard]] bool otherAvailable() const;
+    [[nodiscard]] std::optional<CliReply> checkContainerFree(const std::string& name, bool forSet);
 
     Subsystem& s;
     PtldDialogue& d;

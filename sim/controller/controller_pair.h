@@ -35,10 +35,10 @@ public:
 
     // Life of the controllers.
     RunState state(int slot);
-    bool running(int slot);
+    [[nodiscard]] bool running(int slot);
     // The controller that answers on `slot`'s access path: `slot` when it runs, else in a
     // dual pair the surviving other controller; -1 when none runs.
-    int answeringSlot(int slot);
+    [[nodiscard]] int answeringSlot(int slot);
     void restart(int slot);      // goes down now, runs again after the restart delay
     void shutdown(int slot);     // stays down until restart() or pressReset()
     void pressReset(int slot);   // the reset button of a shut-down controller
@@ -46,16 +46,16 @@ public:
     // Software load by WRITE BUFFER: chunks collected by offset, committed by an empty
     // write. Commit makes the controller restart with the image's revision (imageRevision).
     // False on a bad chunk or when the controller does not run.
-    bool writeFirmware(int slot, std::uint32_t offset, const std::uint8_t* data, std::size_t size);
-    bool commitFirmware(int slot);
+    [[nodiscard]] bool writeFirmware(int slot, std::uint32_t offset, const std::uint8_t* data, std::size_t size);
+    [[nodiscard]] bool commitFirmware(int slot);
     // A loaded image with this revision: the controller restarts and then runs it.
-    bool loadFirmware(int slot, const std::string& revision);
+    [[nodiscard]] bool loadFirmware(int slot, const std::string& revision);
 
     // Faults.
     Faults faults(int slot);
     void setFaults(int slot, const Faults& f);
     // Takes one UNIT ATTENTION of the fault counter; true when there was one.
-    bool takeUnitAttention(int slot);
+    [[nodiscard]] bool takeUnitAttention(int slot);
 
     // The command record (the latest 50,000 to 100,000 commands).
     std::vector<ReceivedCommand> commands() const;
@@ -73,7 +73,7 @@ public:
     }
 
     // State file.
-    bool save(const std::string& path, std::string* error = nullptr);
+    [[nodiscard]] bool save(const std::string& path, std::string* error = nullptr);
 
 private:
     void refreshLocked();

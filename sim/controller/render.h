@@ -31,9 +31,9 @@ public:
     // The CLI prompt that ends every reply, such as "KXR59> ".
     virtual std::string prompt(const Subsystem& s, int at) const;
     // The highest ALLOCATION_CLASS the family's controllers take.
-    virtual int allocationClassLimit() const { return 4; }
+    [[nodiscard]] virtual int allocationClassLimit() const { return 4; }
     // The most target IDs one host port answers to.
-    virtual int hostPortTargetLimit() const { return 16; }
+    [[nodiscard]] virtual int hostPortTargetLimit() const { return 16; }
 };
 
 // The KXR family (Fibre Channel host ports): KXR38, KXR39, KXR59, KXR69.
@@ -65,7 +65,7 @@ protected:
 // tolerant sets, and units with access paths and error modes.
 class KxmRenderer : public KxrRenderer {
 public:
-    int allocationClassLimit() const override { return 65535; }
+    [[nodiscard]] int allocationClassLimit() const override { return 65535; }
     std::string controller(const Subsystem& s, int at, int side) const override;
     std::string units(const Subsystem& s, int at, const std::string& only) const override;
 

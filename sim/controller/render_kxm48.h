@@ -15,8 +15,8 @@ public:
     // `devicePort`: the address line says "Device Port SCSI address"; `targets`: the most
     // target IDs the host port answers to.
     Kxm48Renderer(bool devicePort, int targets) : devicePort_(devicePort), targets_(targets) {}
-    int hostPortTargetLimit() const override { return targets_; }
-    int allocationClassLimit() const override { return 255; }
+    [[nodiscard]] int hostPortTargetLimit() const override { return targets_; }
+    [[nodiscard]] int allocationClassLimit() const override { return 255; }
 
 protected:
     std::string addressLine(const Controller& c) const override;

@@ -33,7 +33,7 @@ public:
     SerialFront& operator=(const SerialFront&) = delete;
 
     // Opens the pty and starts answering; 0 or a system error number.
-    int start();
+    [[nodiscard]] int start();
     // Serves a line of this process instead of a pty (attach it under a COM name): the
     // front answers in the thread that writes the command, and hands the echo and each burst
     // of the reply to the line for its time on the platform clock, so that a test clock sees
@@ -43,7 +43,7 @@ public:
 
     // What a client opens.
     const std::string& devicePath() const { return pty_.slavePath(); }
-    int slot() const { return slot_; }
+    [[nodiscard]] int slot() const { return slot_; }
     void setOptions(const SerialFrontOptions& options);
     SerialFrontOptions options() const;
 

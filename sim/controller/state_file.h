@@ -16,9 +16,9 @@ namespace kxsim {
 std::string stateText(const Subsystem& s);
 // Reads a state text into `out`; false with a message naming the line on bad input (and
 // `out` untouched).
-bool parseStateText(const std::string& text, Subsystem& out, std::string* error);
+[[nodiscard]] bool parseStateText(const std::string& text, Subsystem& out, std::string* error);
 
-bool saveStateFile(const Subsystem& s, const std::string& path, std::string* error = nullptr);
-bool loadStateFile(const std::string& path, Subsystem& out, std::string* error = nullptr);
+[[nodiscard]] bool saveStateFile(const Subsystem& s, const std::string& path, std::string* error = nullptr);
+[[nodiscard]] bool loadStateFile(const std::string& path, Subsystem& out, std::string* error = nullptr);
 
 }  // namespace kxsim

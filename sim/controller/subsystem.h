@@ -17,7 +17,7 @@ using Blocks = std::int64_t;
 
 enum class Redundancy { Single, Dual, Multibus };
 const char* redundancyName(Redundancy r);  // "single", "dual", "multibus"
-bool parseRedundancy(const std::string& text, Redundancy& out);
+[[nodiscard]] bool parseRedundancy(const std::string& text, Redundancy& out);
 
 // What a test can make a controller do wrong. The serial front reads silent, cutShort and
 // neverReturns; the SCSI front reads the rest. They live here so both fronts see them.
@@ -121,7 +121,7 @@ struct Controller {
 
     std::string release() const;     // "V86P" from "V86P-0"
     const std::string& promptText() const { return prompt.empty() ? model : prompt; }
-    bool running() const { return state == RunState::Running; }
+    [[nodiscard]] bool running() const { return state == RunState::Running; }
 };
 
 struct Partition {
@@ -252,8 +252,8 @@ struct Subsystem {
     // The one-port KXM units print their size behind their geometry; true turns that round.
     bool unitSizeBeforeGeometry = false;
 
-    int controllerCount() const { return redundancy == Redundancy::Single ? 1 : 2; }
-    bool dual() const { return redundancy != Redundancy::Single; }
+    [[nodiscard]] int controllerCount() const { return redundancy == Redundancy::Single ? 1 : 2; }
+    [[nodiscard]] bool dual() const { return redundancy != Redundancy::Single; }
 
     // Look-ups by name, letter case ignored; nullptr when missing. Devices that are not
     // configured are not found.
@@ -270,7 +270,7 @@ struct Subsystem {
     StorageSet& spareset();
     StorageSet& failedset();
     // Any configured item of that name: device, set, unit, connection, RC set, association.
-    bool nameInUse(const std::string& name) const;
+    [[nodiscard]] bool nameInUse(const std::string& name) const;
 
     // Capacity of a container (configured device or storage set), in blocks; 0 if unknown.
     Blocks containerBlocks(const std::string& name) const;
@@ -299,7 +299,7 @@ struct Subsystem {
 };
 
 // Name compare without letter case.
-bool sameName(std::string_view a, std::string_view b);
+[[nodiscard]] bool sameName(std::string_view a, std::string_view b);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 
@@ -326,6 +326,6 @@ Subsystem defaultKxb59Subsystem();
 Subsystem defaultKxr38Subsystem();
 // A built-in subsystem by model family ("KXR59", "KXM59", "KXB59", "KXR38", "KXB37", "KXM48",
 // "KXM37" or "KXN37", letter case ignored); false for another name.
-bool builtInSubsystem(const std::string& model, Subsystem& out);
+[[nodiscard]] bool builtInSubsystem(const std::string& model, Subsystem& out);
 
 }  // namespace kxsim

@@ -113,7 +113,7 @@ public:
     void writeConfig(std::size_t offset, std::span<const std::uint8_t> in) override;
     std::uint32_t read32(int bar, std::uint32_t offset) override;
     void write32(int bar, std::uint32_t offset, std::uint32_t value) override;
-    bool interruptAsserted() override;
+    [[nodiscard]] bool interruptAsserted() override;
 
     // Raises an error attention now (the firmware has failed).
     void raiseErrorAttention();
@@ -125,13 +125,13 @@ public:
     void raiseLink();  // a new link attention (a LIP), also when the link is up
     // Moves a remote port to another address; a loop goes through a LIP, a fabric sends an
     // RSCN for the port. false when no port has that address.
-    bool movePort(std::uint32_t from, std::uint32_t to);
+    [[nodiscard]] bool movePort(std::uint32_t from, std::uint32_t to);
     // Sends an RSCN with these 4-byte entries (format in bits 24-25, address below).
     void sendRscn(const std::vector<std::uint32_t>& entries);
     // Any ELS request, as the payload stands, from `sender`.
     void sendElsRequest(std::vector<std::uint8_t> payload, std::uint32_t sender);
     // Takes a remote port off the world; a loop goes through a LIP, a fabric sends an RSCN.
-    bool removePort(std::uint32_t address);
+    [[nodiscard]] bool removePort(std::uint32_t address);
     // The next mailbox with this command is taken and never completed (a hung firmware).
     void stallMailbox(std::uint8_t command);
     // The adapter takes no further commands from this ring until it is reset.
@@ -141,30 +141,30 @@ public:
     // own port: PLOGI, then PRLI, as ELS requests the driver receives.
     void initiatorLogin(std::uint32_t address);
     // Whether the adapter holds a login for that address (the driver registered it).
-    bool hasLogin(std::uint32_t address) const;
+    [[nodiscard]] bool hasLogin(std::uint32_t address) const;
     // The initiator sends an FCP command to the adapter's own port, answered through ring 1;
     // false (nothing sent) while the adapter holds no login for it.
-    bool initiatorCommand(std::uint32_t address, const std::vector<std::uint8_t>& cdb, std::uint32_t length,
-                          std::vector<std::uint8_t> dataOut = {}, std::array<std::uint8_t, 8> lun = {});
+    [[nodiscard]] bool initiatorCommand(std::uint32_t address, const std::vector<std::uint8_t>& cdb, std::uint32_t length,
+                                        std::vector<std::uint8_t> dataOut = {}, std::array<std::uint8_t, 8> lun = {});
     TargetAnswer targetAnswer() const;
     // The transmit test's sequences as the adapter looped them back to its own port.
-    std::size_t testSequences() const;
+    [[nodiscard]] std::size_t testSequences() const;
     std::vector<std::uint8_t> lastTestSequence() const;
     // Of those, the ones sent on an exchange an earlier one came back on.
-    std::size_t testSequencesOnExchange() const;
+    [[nodiscard]] std::size_t testSequencesOnExchange() const;
     // The next test sequence fails to go out (a transmit error).
     void failTestSequence();
     void releaseHeld();
     std::vector<IocbRecord> iocbLog() const;
     std::vector<FrameRecord> frameLog() const;
-    std::size_t heldCount() const;
+    [[nodiscard]] std::size_t heldCount() const;
     FcWorld world() const;
 
     std::vector<MailboxRecord> mailboxLog() const;
     std::vector<std::uint8_t> commandsSeen() const;
     std::uint32_t hostControl() const;
-    bool sli2Active() const;
-    bool linkUp() const;
+    [[nodiscard]] bool sli2Active() const;
+    [[nodiscard]] bool linkUp() const;
     std::uint32_t debugMask() const;
     std::map<std::uint32_t, std::uint32_t> slimSettings() const;
     const FcAdapterOptions& options() const { return options_; }
@@ -173,12 +173,12 @@ public:
 private:
     std::uint32_t hostStatusLocked() const;
     void evaluateLocked();
-    bool assertedLocked() const;
+    [[nodiscard]] bool assertedLocked() const;
     void enterReset();
     void leaveReset();
-    bool ready() const;
+    [[nodiscard]] bool ready() const;
     // Runs the mailbox; true when an interrupt may have become pending.
-    bool runMailboxLocked();
+    [[nodiscard]] bool runMailboxLocked();
     std::uint16_t execute(std::uint8_t* mb, MailboxRecord& rec, bool& answerInHost);
     std::uint16_t executeLinkCommand(std::uint8_t command, const std::uint8_t* request, std::uint8_t* mb);
 
@@ -191,7 +191,7 @@ private:
         int ring;
         std::vector<Iocb> responses;
     };
-    bool serviceRingsLocked(std::uint32_t rings);
+    [[nodiscard]] bool serviceRingsLocked(std::uint32_t rings);
     void runIocbLocked(int ring, const Iocb& iocb);
     void respondLocked(int ring, const Iocb& response);
     bool flushResponsesLocked();
@@ -206,7 +206,7 @@ private:
     void linkEventLocked(std::uint8_t attentionType);
     void sendRscnLocked(const std::vector<std::uint32_t>& entries);
     FcRemotePort* portAtLocked(std::uint32_t address);
-    bool loggedInLocked(std::uint16_t handle, std::uint32_t address) const;
+    [[nodiscard]] bool loggedInLocked(std::uint16_t handle, std::uint32_t address) const;
     std::vector<std::uint8_t> serviceParameters(std::uint64_t portName, std::uint64_t nodeName) const;
 
     // Host memory as this device reaches it by DMA (the map knows it as the bus master).
@@ -215,7 +215,7 @@ private:
         const void* master;
         bool read(std::uint64_t at, std::span<std::uint8_t> out) const { return map.read(at, out, master); }
         bool write(std::uint64_t at, std::span<const std::uint8_t> in) const { return map.write(at, in, master); }
-        std::optional<std::uint32_t> read32(std::uint64_t at) const { return map.read32(at, master); }
+        [[nodiscard]] std::optional<std::uint32_t> read32(std::uint64_t at) const { return map.read32(at, master); }
         bool write32(std::uint64_t at, std::uint32_t v) const { return map.write32(at, v, master); }
     };
 
@@ -274,7 +274,7 @@ private:
         std::size_t moved = 0;   // FCP data moved so far
     };
     std::vector<Loopback> loopbacks_;
-    bool targetSideLocked(std::uint8_t command, const Iocb& iocb);
+    [[nodiscard]] bool targetSideLocked(std::uint8_t command, const Iocb& iocb);
     std::deque<PendingFrame> pendingFrames_;
     std::uint16_t nextExchange_ = 0x100;
     std::deque<FcpFault> faults_;

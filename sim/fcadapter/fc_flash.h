@@ -42,8 +42,8 @@ public:
     FcFlash(FcFlashOptions options, std::uint16_t deviceId);
 
     // Runs a command of the flash family; nullopt for a command it does not know.
-    std::optional<std::uint16_t> execute(std::uint8_t command, const std::uint8_t* request, std::uint8_t* mb,
-                                         std::size_t mbBytes, std::span<const std::uint8_t> slim);
+    [[nodiscard]] std::optional<std::uint16_t> execute(std::uint8_t command, const std::uint8_t* request, std::uint8_t* mb,
+                                                       std::size_t mbBytes, std::span<const std::uint8_t> slim);
     // The SLIM mailbox and error word as the firmware leaves them when a reset ends.
     void resetEnded(std::span<std::uint8_t> slim) const;
 
@@ -57,7 +57,7 @@ private:
     std::uint16_t programFile(const std::uint8_t* request, std::span<const std::uint8_t> slim);
     std::uint16_t absolute(const std::uint8_t* request, std::span<const std::uint8_t> slim);
     void place(FcImage image, std::uint32_t start);
-    static std::size_t regionSize(std::uint32_t n);
+    [[nodiscard]] static std::size_t regionSize(std::uint32_t n);
 
     FcFlashOptions options_;
     std::uint32_t typeWord_;

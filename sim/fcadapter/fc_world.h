@@ -43,7 +43,7 @@ FcWorld defaultWorld();
 //   port ADDRESS [wwpn HEX] [wwnn HEX] [initiator] [flat-luns] [luns N] [blocks N] [vendor TEXT]
 //        [product TEXT]
 // nullopt with a message naming the line for anything else.
-std::optional<FcWorld> parseWorld(const std::string& text, std::string& error);
-std::optional<FcWorld> readWorldFile(const std::string& path, std::string& error);
+[[nodiscard]] std::optional<FcWorld> parseWorld(const std::string& text, std::string& error);
+[[nodiscard]] std::optional<FcWorld> readWorldFile(const std::string& path, std::string& error);
 
 }  // namespace fcsim

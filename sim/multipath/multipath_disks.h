@@ -53,7 +53,7 @@ public:
     std::array<std::uint8_t, 8> subsystemIdentity();
     std::array<std::uint8_t, 16> unitIdentity(const std::string& unit);
     // The controller that owns the unit, -1 for no such unit.
-    int owner(const std::string& unit);
+    [[nodiscard]] int owner(const std::string& unit);
 
 private:
     struct Disk {

@@ -18,19 +18,19 @@ public:
     // pieces, a missing lock page) reach it through this.
     void attach(std::weak_ptr<sim::scsi::ControllerScsiFront> front);
 
-    int controllerCount() override;
+    [[nodiscard]] int controllerCount() override;
     sim::scsi::RunState runState(int controller) override;
     sim::scsi::ControllerIdentity identity(int controller) override;
     std::string runCli(int controller, std::string_view command) override;
-    std::optional<std::string> cliReply(int controller, std::string_view command) override;
-    std::optional<platform::ScsiResult> scsiFault(int controller, std::uint8_t opcode) override;
+    [[nodiscard]] std::optional<std::string> cliReply(int controller, std::string_view command) override;
+    [[nodiscard]] std::optional<platform::ScsiResult> scsiFault(int controller, std::uint8_t opcode) override;
     std::optional<std::vector<std::uint8_t>> statusPage(int controller,
                                                         std::uint8_t pageCode) override;
-    bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) override;
-    bool commandLunGone(int controller) override;
+    [[nodiscard]] bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) override;
+    [[nodiscard]] bool commandLunGone(int controller) override;
     // A controller of a pair after "set this nopref": of the SCSI-host-port families while its
     // ports prefer no target, of the QL families until "pref=".
-    bool pathsHandedOver(int controller) override;
+    [[nodiscard]] bool pathsHandedOver(int controller) override;
 
     const std::shared_ptr<ControllerPair>& pair() const { return pair_; }
 

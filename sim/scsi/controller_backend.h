@@ -37,7 +37,7 @@ public:
     virtual ~ControllerBackend() = default;
 
     // 1 for a single controller, 2 for a dual-redundant pair.
-    virtual int controllerCount() = 0;
+    [[nodiscard]] virtual int controllerCount() = 0;
     virtual RunState runState(int controller) = 0;
     virtual ControllerIdentity identity(int controller) = 0;
 
@@ -48,7 +48,7 @@ public:
     // As runCli, but nullopt when nothing ever comes back (a silent controller): the front
     // then answers every RECEIVE DIAGNOSTIC RESULTS with an empty piece that is not the last.
     // The default runs runCli.
-    virtual std::optional<std::string> cliReply(int controller, std::string_view command) {
+    [[nodiscard]] virtual std::optional<std::string> cliReply(int controller, std::string_view command) {
         return runCli(controller, command);
     }
 
@@ -56,7 +56,7 @@ public:
     // the port refusing, ...), asked before each request that the controller answers;
     // nullopt: none. The front's own injected faults (ControllerScsiFront::injectFault) come
     // after these.
-    virtual std::optional<platform::ScsiResult> scsiFault(int controller, std::uint8_t opcode) {
+    [[nodiscard]] virtual std::optional<platform::ScsiResult> scsiFault(int controller, std::uint8_t opcode) {
         return std::nullopt;
     }
 
@@ -69,21 +69,21 @@ public:
 
     // True while the controller's command LUN has gone from the bus (it comes back when
     // this turns false again).
-    virtual bool commandLunGone(int controller) { return false; }
+    [[nodiscard]] virtual bool commandLunGone(int controller) { return false; }
 
     // True while the controller, though running, has handed its host paths to its partner
     // (it prefers no target): requests presented by it reach the partner when that runs.
-    virtual bool pathsHandedOver(int controller) { return false; }
+    [[nodiscard]] virtual bool pathsHandedOver(int controller) { return false; }
 
     // A complete image written with WRITE BUFFER and activated. false: the image is refused
     // (the load fails with CHECK CONDITION). true: the controller goes Restarting and comes
     // back after its restart delay with the image's revision (firmwareRevisionOf).
-    virtual bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) = 0;
+    [[nodiscard]] virtual bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) = 0;
 };
 
 // The revision an emulator firmware image carries: the text after the first "REVISION="
 // (letters, digits, "-" and ".", at most 8). nullopt: not an image of this emulator.
-std::optional<std::string> firmwareRevisionOf(const std::vector<std::uint8_t>& image);
+[[nodiscard]] std::optional<std::string> firmwareRevisionOf(const std::vector<std::uint8_t>& image);
 // An image of `size` bytes (at least the header) that carries the revision.
 std::vector<std::uint8_t> makeFirmwareImage(std::string_view revision, std::size_t size);
 

@@ -100,7 +100,7 @@ public:
     // One request on a presented LUN (what the port's units call).
     platform::ScsiResult execute(const PresentedLun& lun, const platform::ScsiRequest& r);
     std::vector<std::uint8_t> inquiryData(const PresentedLun& lun, int answering);
-    bool isPresent(const PresentedLun& lun) const;
+    [[nodiscard]] bool isPresent(const PresentedLun& lun) const;
 
 private:
     struct Controller {
@@ -118,10 +118,10 @@ private:
         bool wasAway = false;
     };
 
-    int route(int presentedBy);
+    [[nodiscard]] int route(int presentedBy);
     void resetController(int c);
     void noteControllersAway();
-    std::optional<platform::ScsiResult> applyFaults(const PresentedLun& lun, std::uint8_t op);
+    [[nodiscard]] std::optional<platform::ScsiResult> applyFaults(const PresentedLun& lun, std::uint8_t op);
     platform::ScsiResult inquiry(const PresentedLun& lun, int a, const platform::ScsiRequest& r);
     platform::ScsiResult modeSense(int a, const platform::ScsiRequest& r);
     platform::ScsiResult modeSelect(int a, const platform::ScsiRequest& r);

@@ -17,7 +17,7 @@ public:
     ~ControllerScsiServer();
 
     // 0 or a system error number. An empty path picks "<runtime>/kxsim-<pid>-<n>.scsi".
-    int start(std::string socketPath = {});
+    [[nodiscard]] int start(std::string socketPath = {});
     void stop();
 
     const std::string& socketPath() const { return server_.socketPath(); }

@@ -30,7 +30,7 @@ std::string check(kxfuzz::Input input) {
     rec.modelType = 10;
     if (ScsiDevOpen(rec, false) != nullptr) {
         InquiryData inq;
-        ScsiInquiry(rec, inq);
+        static_cast<void>(ScsiInquiry(rec, inq));
         if (auto reply = ScsiExecCli(rec, "show this_controller full")) {
             ControllerRecord r;
             ParseControllerReply(*reply, rec.modelType, rec.currentDevice, r);
@@ -46,8 +46,8 @@ std::string check(kxfuzz::Input input) {
         if (result == 0 && (streamed.size() < 6 || streamed.substr(streamed.size() - 6) != "<EoM>\n"))
             return "a complete reply without its end marker";
         ModeBuffer page;
-        ScsiModeSense(rec, 0x3C, page);
-        ScsiTUR(rec);
+        static_cast<void>(ScsiModeSense(rec, 0x3C, page));
+        static_cast<void>(ScsiTUR(rec));
         ScsiDevClose(rec);
     }
     for (const auto& found : Pelmore()) {
