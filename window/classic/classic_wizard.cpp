@@ -172,16 +172,13 @@ int CAvdKXNOptions::Refuse(const std::string& text) {
 }
 
 int CAvdKXNOptions::OnWizardNext() {
+    // The name is compared as it was typed.
     const std::string name = itemText(kUnitName);
-    if (kxb59::CAvdKXBOptions::UnitName(name).empty())
-        return Refuse("Invalid Name has been entered for virtual disk.  Please enter a valid Name(i.e..D0-D4094.");
-    if (kxwin::CSubsystemModel* model = Model())
-        for (const kxwin::CUnitRecord& u : model->units)
-            if (iequals(u.Get("Unit_Name_Start"), name))
-                return Refuse("Conflicting Name has been entered for virtual disk.  Please enter a Name that does "
-                              "not conflict with existing units.");
-    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024))
-        return Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
+    const bool valid = !kxb59::CAvdKXBOptions::UnitName(name).empty();
+    if (const std::string refusal = kxm59::AvdUnitNameRefusal(valid, name, Model()); !refusal.empty())
+        return Refuse(refusal);
+    if (const std::string refusal = kxm59::AvdMaxTransferRefusal(itemText(kMaxTransfer)); !refusal.empty())
+        return Refuse(refusal);
     if (NewStorageSet()) {
         m_copySpeed = itemText(kCopySpeed);
         m_readSource = itemText(kReadSource);

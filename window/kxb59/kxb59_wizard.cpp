@@ -170,15 +170,10 @@ int CAvdKXBOptions::Refuse(const std::string& text, int focus) {
 
 int CAvdKXBOptions::OnWizardNext() {
     const std::string name = UnitName(itemText(kUnitName));
-    if (name.empty())
-        return Refuse("Invalid Name has been entered for virtual disk.  Please enter a valid Name(i.e..D0-D4094.");
-    if (kxwin::CSubsystemModel* model = Model())
-        for (const kxwin::CUnitRecord& u : model->units)
-            if (iequals(u.Get("Unit_Name_Start"), name))
-                return Refuse("Conflicting Name has been entered for virtual disk.  Please enter a Name that does "
-                              "not conflict with existing units.");
-    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024))
-        return Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
+    if (const std::string refusal = kxm59::AvdUnitNameRefusal(!name.empty(), name, Model()); !refusal.empty())
+        return Refuse(refusal);
+    if (const std::string refusal = kxm59::AvdMaxTransferRefusal(itemText(kMaxTransfer)); !refusal.empty())
+        return Refuse(refusal);
     for (const auto& [id, what] : {std::pair{kMaxReadTransfer, "Read"}, {kMaxWriteTransfer, "Write"}}) {
         if (!platform::numberWithin(itemText(id), 0, 2048)) {
             Refuse(std::string("The Maximum ") + what + " Cached Transfer Size must be between 0 and 2048 inclusive.",
@@ -188,7 +183,7 @@ int CAvdKXBOptions::OnWizardNext() {
         }
     }
     if (isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache))
-        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", kWriteback);
+        return Refuse(kxm59::kAvdWritebackNeedsReadCache, kWriteback);
     if (!SpecialFirstEntry()) {
         const std::string refusal =
             kxm59::AvdSetOptionsRefusal(Level(), itemText(kCopySpeed), itemText(kReadSource), itemText(kPolicy),

@@ -72,6 +72,13 @@ const AvdLevelOptions* AvdOptionsOf(int level);
 // The first refusal of the set options a new set of the level is given, empty when they pass.
 std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
                                  const std::string& policy, const std::string& reconstruct, const std::string& strip);
+// The refusals the families' options pages share, each empty when the entry passes: a unit
+// name that is none (`valid` false) or that a unit of the model has (`name`, case ignored); a
+// maximum cached transfer size outside 1 to 1024; writeback cache without read cache.
+std::string AvdUnitNameRefusal(bool valid, const std::string& name, const kxwin::CSubsystemModel* model);
+std::string AvdMaxTransferRefusal(const std::string& size);
+inline constexpr const char* kAvdWritebackNeedsReadCache =
+    "Writeback cache cannot be enabled when read cache is disabled.";
 // For an options page whose set options are named as the families' pages name them (members
 // m_stripSize, m_policy, m_readSource, m_reconstruct, m_copySpeed; controls kStripSize ...):
 // the level's defaults into the members, the copy speed kept when asked.

@@ -55,6 +55,21 @@ const char* AvdGroupPrefix(int level) {
     return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? kPrefixes[level] : "";
 }
 
+std::string AvdUnitNameRefusal(bool valid, const std::string& name, const kxwin::CSubsystemModel* model) {
+    if (!valid) return "Invalid Name has been entered for virtual disk.  Please enter a valid Name(i.e..D0-D4094.";
+    if (model)
+        for (const kxwin::CUnitRecord& u : model->units)
+            if (iequals(u.Get("Unit_Name_Start"), name))
+                return "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not "
+                       "conflict with existing units.";
+    return {};
+}
+
+std::string AvdMaxTransferRefusal(const std::string& size) {
+    if (platform::numberWithin(size, 1, 1024)) return {};
+    return "The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.";
+}
+
 std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
                                  const std::string& policy, const std::string& reconstruct, const std::string& strip) {
     std::string refusal;
@@ -409,12 +424,12 @@ int CAvdOptions::OnWizardNext() {
         Refuse("No LUNs available for this TARGET.  Please choose another TARGET/LUN combination.");
         return ui::kWizardStay;
     }
-    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024)) {
-        Refuse("The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.");
+    if (const std::string refusal = AvdMaxTransferRefusal(itemText(kMaxTransfer)); !refusal.empty()) {
+        Refuse(refusal);
         return ui::kWizardStay;
     }
     if (m_controls.readCachesAndErrorMode && isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache)) {
-        Refuse("Writeback cache cannot be enabled when read cache is disabled.");
+        Refuse(kAvdWritebackNeedsReadCache);
         gotoDlgCtrl(kWriteback);
         return ui::kWizardStay;
     }
