@@ -14,18 +14,24 @@
 
 namespace kxtest {
 
-// The transcript; `password` answers the Security Check of an agent load when given.
-inline std::string runCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
-                               const std::string& password = {}) {
+// The dialog's part of a run: the file, Start Update, the transcript into `log`, Close; then
+// the confirmation.
+inline void scriptCodeLoad(TestUser& user, const std::string& path, std::string& log) {
     namespace ui = platform::ui;
     using kxm59::CCodeLoadDlg;
-    std::string log;
     user.dialog(CCodeLoadDlg::kTemplateId)
         .set(CCodeLoadDlg::kFile, path)
         .click(CCodeLoadDlg::kStartUpdate)
         .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
         .cancel();
     user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+}
+
+// The transcript; `password` answers the Security Check of an agent load when given.
+inline std::string runCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
+                               const std::string& password = {}) {
+    std::string log;
+    scriptCodeLoad(user, path, log);
     if (!password.empty())
         user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
     EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
@@ -38,14 +44,8 @@ inline std::string runCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const s
 inline std::string runRefusedCodeLoad(TestUser& user, kxwin::CMainFrame* frame, const std::string& path,
                                       const std::string& refusal) {
     namespace ui = platform::ui;
-    using kxm59::CCodeLoadDlg;
     std::string log;
-    user.dialog(CCodeLoadDlg::kTemplateId)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+    scriptCodeLoad(user, path, log);
     user.box(ui::IDOK, refusal);
     EXPECT_TRUE(frame->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
     EXPECT_TRUE(user.done()) << user.pending();
