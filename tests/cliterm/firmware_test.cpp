@@ -44,15 +44,20 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    // Command 32803 with the file: Start Update, the status text as it ends, Cancel.
-    std::string update(const std::string& path) {
-        std::string status;
+    // The dialog's part of command 32803: the file, Start Update, the status text into
+    // `status` as it ends, Cancel; then the confirmation.
+    void scriptUpdate(const std::string& path, std::string& status) {
         user.dialog(quenwick::IDD_CODE_LOAD)
             .set(CCodeLoadDlg::kFile, path)
             .click(CCodeLoadDlg::kStartUpdate)
             .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
             .cancel();
         user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    }
+    // Command 32803 with the file: Start Update, the status text as it ends, Cancel.
+    std::string update(const std::string& path) {
+        std::string status;
+        scriptUpdate(path, status);
         EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
         EXPECT_TRUE(user.done()) << user.pending();
         return status;
@@ -170,12 +175,7 @@ TEST_P(QuenwickRefusedImage, IsToldInABoxAndNothingReachesTheController) {
     startOnDrive(s);
     const std::string path = c.make(kxtest::scratchFolder("firmware"));
     std::string status = "unread";
-    user.dialog(quenwick::IDD_CODE_LOAD)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    scriptUpdate(path, status);
     user.box(ui::IDOK, std::string(c.opening) + path + "\n" + c.reason);
     ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     EXPECT_TRUE(user.done()) << user.pending();
@@ -211,12 +211,7 @@ TEST_F(QuenwickFirmware, ASerialLineRefusesTheUpdate) {
     startSerial();
     qframe()->Session()->SetFirmwareStatus("Update firmware was a SUCCESS");
     std::string status;
-    user.dialog(quenwick::IDD_CODE_LOAD)
-        .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 20'000)))
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    scriptUpdate(writeFile("fw.img", image("V37C-0", 20'000)), status);
     user.box(ui::IDOK, "Serial Port version of 'Update Firmware' is not supported.");
     EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     EXPECT_TRUE(user.done()) << user.pending();
@@ -232,12 +227,7 @@ TEST_F(QuenwickFirmware, TheAgentGetsTheImageWithRequests304And305) {
     const std::string bytes = image("V37C-0", 5'000);
     const std::string path = writeFile("C:fw.img", bytes);
     std::string status;
-    user.dialog(quenwick::IDD_CODE_LOAD)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    scriptUpdate(path, status);
     givePassword();
     ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     EXPECT_TRUE(user.done()) << user.pending();
@@ -273,12 +263,7 @@ TEST_P(QuenwickAgentAnswer, IsJudgedByItsWordsAlone) {
     startNetwork();
     enter("sho this");
     std::string status;
-    user.dialog(quenwick::IDD_CODE_LOAD)
-        .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 5'000)))
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    scriptUpdate(writeFile("fw.img", image("V37C-0", 5'000)), status);
     givePassword();
     ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     EXPECT_TRUE(user.done()) << user.pending();
@@ -321,12 +306,7 @@ TEST_F(QuenwickFirmware, ARefusedPasswordLeavesTheTerminalConnected) {
     startNetwork();
     enter("sho this");
     std::string status;
-    user.dialog(quenwick::IDD_CODE_LOAD)
-        .set(CCodeLoadDlg::kFile, writeFile("fw.img", image("V37C-0", 5'000)))
-        .click(CCodeLoadDlg::kStartUpdate)
-        .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
-        .cancel();
-    user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
+    scriptUpdate(writeFile("fw.img", image("V37C-0", 5'000)), status);
     user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "wrong").ok();
     ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     const std::vector<std::string> wanted = {"Password validation error\r\n", "Update firmware was a FAILURE"};
