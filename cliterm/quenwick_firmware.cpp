@@ -1,13 +1,9 @@
 #include "cliterm/quenwick_firmware.h"
 
-#include <cstdio>
-
 #include "cliterm/quenwick_ids.h"
 #include "cliterm/quenwick_session.h"
-#include "platform/base/ascii_text.h"
 #include "platform/base/clock.h"
 #include "platform/base/number_text.h"
-#include "platform/ui/effects.h"
 #include "platform/ui/resources.h"
 #include "window/session/status_dlg.h"
 #include "window/ui/applet_resources.h"
@@ -16,34 +12,19 @@ namespace quenwick {
 
 namespace ui = platform::ui;
 
-namespace {
-
-constexpr const char* kCrLf = "\r\n";
-
-bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-void pause(const kxwin::LinkWait& wait) { platform::sleepMs(wait.ms()); }
-
-}  // namespace
-
 CCodeLoadDlg::CCodeLoadDlg(CSubsystemSession& session, ui::Window* parent)
     : kxm59::CCodeLoadDlg(session, parent), m_terminal(session) {}
 
-bool CCodeLoadDlg::OnInitDialog() {
-    ui::Dialog::OnInitDialog();
-    {
-        kxwin::CStatusDlg status;
-        status.SetTitle("Update Firmware...");
-        status.SetStatus("Acquiring CONTROLLER data");
-        for (const char* side : {"this", "other"})
-            m_terminal.ParseController(m_terminal.ExecuteCommand(std::string("sho ") + side).value_or(""), side);
-    }
-    item(kThisRevision)->setText(thisField("Controller_Firmware"));
-    item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
-    if (holds(thisField("Controller_Redundancy"), "dual"))
-        item(kOtherSerial)->setText(otherField("Controller_Serial_Number"));
+void CCodeLoadDlg::AcquireControllerData() {
+    kxwin::CStatusDlg status;
+    status.SetTitle("Update Firmware...");
+    status.SetStatus("Acquiring CONTROLLER data");
+    for (const char* side : {"this", "other"})
+        m_terminal.ParseController(m_terminal.ExecuteCommand(std::string("sho ") + side).value_or(""), side);
+}
+
+void CCodeLoadDlg::ShowKeptTranscript() {
     if (!m_terminal.GetFirmwareStatus().empty()) SetLog(m_terminal.GetFirmwareStatus());
-    return true;
 }
 
 void CCodeLoadDlg::Finish(bool success) {
@@ -51,17 +32,16 @@ void CCodeLoadDlg::Finish(bool success) {
     m_terminal.SetFirmwareStatus(GetLog());
 }
 
-void CCodeLoadDlg::FinishAgentLoad(bool success) { Finish(success); }
-
-std::string CCodeLoadDlg::PreferredList() {
-    std::string list;
-    const kxwin::CControllerRecord* self = m_terminal.GetModel().ThisController();
-    if (!self) return list;
-    const int count = platform::parseLeadingNumber<int>(self->Get("Controller_Pref_Target_Num")).value_or(0);
-    const std::vector<std::string> ids = self->List("Controller_Pref_Target");
-    for (int i = 0; i < count && static_cast<std::size_t>(i) < ids.size(); ++i)
-        list += (list.empty() ? "" : ",") + ids[static_cast<std::size_t>(i)];
-    return list;
+CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
+    // The file is named as the firmware; no line says what is performed or what came of a
+    // restart, and the wait for the paths' holder has a line of its own.
+    return {.fileWord = "Firmware", .loadLine = nullptr, .patchLine = nullptr, .rebootNote = "",
+            .unchangedLine = "Firmware did not update, old firmware: ", .handOverLine = "Waiting for preference: ",
+            .notesNewSoftware = false, .bracketsPreferred = false, .handsOverMisconfigured = false,
+            .settlesEveryPass = true,
+            // Every restart wait pauses and polls 5 s apart, the paths' holder 2 s apart.
+            .settle = kPassSettle, .afterLoad = kRebootPoll, .afterPatch = kRebootPoll, .rebootPoll = kRebootPoll,
+            .handOverPause = kPreferencePoll, .handOverPoll = kPreferencePoll};
 }
 
 void CCodeLoadDlg::UnitCheck() {
@@ -74,75 +54,21 @@ void CCodeLoadDlg::UnitCheck() {
     }
 }
 
-bool CCodeLoadDlg::RunPtldLoad() {
+bool CCodeLoadDlg::RunPtld(bool patch) {
+    if (patch) return true;
     for (const char* step : {"run ptld\r", "1\r", "1\r", "y\r"}) {
         const std::optional<std::string> reply = OnDevice(step, true);
-        pause(kPtldStep);
+        platform::sleepMs(kPtldStep.ms());
         if (!reply || reply->empty()) return Fail("Error while trying to execute 'ptld'");
     }
     return true;
 }
 
+void CCodeLoadDlg::TellController(const std::string& command) { (void)m_terminal.ExecuteCommand(command); }
+
 void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, bool patch) {
-    ui::WaitCursor wait;
-    char head[2048];
-    std::snprintf(head, sizeof head, "Attempt to codeload, Device: %s Firmware file: %s\r\n",
-                  m_terminal.GetConnectionName().c_str(), path.c_str());
-    SetLog(head);
-    auto run = [&]() -> bool {
-        const std::string redundancy = thisField("Controller_Redundancy");
-        if (holds(redundancy, "multibus")) return Fail("Multibus failover mode is not supported for firmware update");
-        m_dual = holds(redundancy, "dual");
-        m_misconfigured = false;
-        const std::string first = thisField("Controller_Serial_Number");
-        const std::string second = m_dual ? otherField("Controller_Serial_Number") : std::string();
-        const std::string oldFirmware = thisField("Controller_Firmware");
-        const std::string preferred = PreferredList();
-        m_unitNotReady =
-            platform::parseLeadingNumber<int>(thisField("Controller_Pref_Target_Num")).value_or(0) > 0;
-        if (!openDevice()) return false;
-        closeDevice();
-        // The utility of this controller's family: the one the commands reach.
-        const bool ptld = holds(thisField("Controller_Family"), "26");
-        for (int pass = 0; pass < (m_dual ? 2 : 1); ++pass) {
-            UnitCheck();
-            pause(kPassSettle);
-            const std::string target = pass == 0 ? first : second;
-            addLog((!m_dual ? "Loading single controller: " : pass == 0 ? "Loading first controller: "
-                                                                         : "Loading second controller: ") +
-                   target + kCrLf);
-            if (ptld && !patch && !RunPtldLoad()) return false;
-            if (ptld && patch ? !SendPatchLines(file) : !WriteImage(file, patch)) return false;
-            if (patch) (void)m_terminal.ExecuteCommand("restart this\r");
-            addLog("Waiting for reboot of controller: " + target + kCrLf);
-            m_rebootStart = platform::tickCount();
-            pause(kRebootPoll);
-            if (!RebootWait(target, kRebootPoll, true)) return false;
-            const std::string current = thisField("Controller_Firmware");
-            // Whole revisions are compared: "V37" inside "V37B" is a new revision.
-            if (pass == 0 && !m_misconfigured && platform::iequals(platform::trim(oldFirmware), platform::trim(current)))
-                return Fail("Firmware did not update, old firmware: " + oldFirmware + "new firmware: " + current);
-            if (!m_dual) return true;
-            if (!m_misconfigured) {
-                UnitCheck();
-                pause(kPassSettle);
-                // This controller gives its paths up by name: a bare "set nopref" names no
-                // controller and is refused, and the second pass would load this one again.
-                (void)m_terminal.ExecuteCommand(pass == 0 ? std::string("set this nopref\r")
-                                                          : "set other pref=" + preferred + "\r");
-            }
-            // The paths go to the partner after the first pass and come back after the second:
-            // the controller that answers then is the one awaited.
-            const std::string holder = pass == 0 ? second : first;
-            addLog("Waiting for preference: " + holder + kCrLf);
-            m_rebootStart = platform::tickCount();
-            pause(kPreferencePoll);
-            if (!RebootWait(holder, kPreferencePoll, false)) return false;
-        }
-        return true;
-    };
-    Finish(run());
-    closeDevice();
+    m_unitNotReady = platform::parseLeadingNumber<int>(thisField("Controller_Pref_Target_Num")).value_or(0) > 0;
+    kxm59::CCodeLoadDlg::LoadOverScsi(path, file, patch);
 }
 
 void RunFirmwareUpdate(CSubsystemSession& session, ui::Window* parent) {

@@ -30,8 +30,11 @@ public:
     static void RegisterResources();
 
 protected:
-    bool OnInitDialog() override;
-    void FinishAgentLoad(bool success) override;
+    // "sho this" and "sho other" under the terminal's own progress window, each reply read
+    // whatever came of it.
+    void AcquireControllerData() override;
+    void ShowKeptTranscript() override;
+    void FinishAgentLoad(bool success) override { Finish(success); }
     AgentLoadRequests AgentRequests() const override { return {304, 305, "Firmware"}; }
     // The file's errors and the serial refusal are told in their boxes alone.
     bool LogsRefusals() const override { return false; }
@@ -39,17 +42,24 @@ protected:
     platform::ui::FileDialogRequest BrowseRequest() override { return {}; }
     // The agent's answers are read for the words of success and error alone.
     bool JudgesAgentWarnings() const override { return false; }
-    // The waits check the unit with TEST UNIT READY alone.
+
+    ScsiLoadProfile ScsiProfile() const override;
+    // The waits check the unit with TEST UNIT READY alone, and so does the check before each
+    // pass and hand-over.
     void RebootUnitCheck() override { UnitCheck(); }
+    void AwaitDevice() override { UnitCheck(); }
+    // "run ptld", "1", "1", "y", each answered, 5 s apart, before a load; a patch goes without.
+    bool RunPtld(bool patch) override;
+    // The restart and the paths' commands go as the terminal's commands, their replies read.
+    void TellController(const std::string& command) override;
+    void FinishScsiLoad(bool success) override { Finish(success); }
+    // Each wait's limit counts from before its first pause.
+    bool RebootLimitCountsPause() const override { return true; }
 
 private:
-    // "run ptld", "1", "1", "y", each answered, 5 s apart.
-    bool RunPtldLoad();
     // When the last TEST UNIT READY failed, TEST UNIT READY again until one succeeds, at most
     // 31 times, without pause.
     void UnitCheck();
-    // The preferred targets of this controller, joined with ",".
-    std::string PreferredList();
     void Finish(bool success);
 
     CSubsystemSession& m_terminal;

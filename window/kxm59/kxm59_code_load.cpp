@@ -31,8 +31,12 @@ bool CCodeLoadDlg::OnInitDialog() {
     item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
     if (holds(thisField("Controller_Redundancy"), "dual"))
         item(kOtherSerial)->setText(otherField("Controller_Serial_Number"));
-    if (!Session().GetCodeLoadTranscript().empty()) item(kStatus)->setText("");
+    ShowKeptTranscript();
     return true;
+}
+
+void CCodeLoadDlg::ShowKeptTranscript() {
+    if (!Session().GetCodeLoadTranscript().empty()) item(kStatus)->setText("");
 }
 
 bool CCodeLoadDlg::ConfirmStart() {
@@ -145,13 +149,54 @@ void CCodeLoadDlg::RebootUnitCheck() {
     if (started) WaitForDevice();
 }
 
+CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
+    return {.fileWord = "software",
+            .loadLine = "Performing code load\r\n",
+            .patchLine = "Performing code patch\r\n",
+            .rebootNote = ".  This may take up to 3 minutes.",
+            .unchangedLine = "Controller Software did not update, old software: ",
+            .handOverLine = nullptr,
+            .notesNewSoftware = true, .bracketsPreferred = true, .handsOverMisconfigured = true,
+            .settlesEveryPass = false,
+            .settle = kSettle, .afterLoad = kAfterLoad, .afterPatch = kAfterPatch,
+            .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle};
+}
+
+std::string CCodeLoadDlg::PreferredTargets() {
+    std::string list;
+    const kxwin::CControllerRecord* self = Session().GetModel().ThisController();
+    if (!self) return list;
+    const int count = platform::parseLeadingNumber<int>(self->Get("Controller_Pref_Target_Num")).value_or(0);
+    const std::vector<std::string> ids = self->List("Controller_Pref_Target");
+    for (int i = 0; i < count && static_cast<std::size_t>(i) < ids.size(); ++i)
+        list += (list.empty() ? "" : ",") + ids[static_cast<std::size_t>(i)];
+    return list;
+}
+
+bool CCodeLoadDlg::RestartWait(const std::string& expected, const kxwin::LinkWait& before,
+                               const kxwin::LinkWait& poll, bool dualChecks) {
+    const platform::Millis noted = platform::tickCount();
+    pause(before);
+    m_rebootStart = RebootLimitCountsPause() ? noted : platform::tickCount();
+    return RebootWait(expected, poll, dualChecks);
+}
+
+void CCodeLoadDlg::FinishScsiLoad(bool success) {
+    addLog(success ? kSuccessLine : "Update Controller Software was a FAILURE");
+    Session().SetCodeLoadTranscript(GetLog());
+}
+
 void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, bool patch) {
     ui::WaitCursor wait;
-    kxwin::CSubsystemSession& session = Session();
+    const ScsiLoadProfile profile = ScsiProfile();
     char head[2048];
-    std::snprintf(head, sizeof head, "Attempt to codeload, Device: %s software file: %s\r\n",
-                  session.GetConnectionName().c_str(), path.c_str());
+    std::snprintf(head, sizeof head, "Attempt to codeload, Device: %s %s file: %s\r\n",
+                  Session().GetConnectionName().c_str(), profile.fileWord, path.c_str());
     SetLog(head);
+    auto settle = [&] {
+        AwaitDevice();
+        pause(profile.settle);
+    };
     auto run = [&]() -> bool {
         const std::string redundancy = thisField("Controller_Redundancy");
         if (holds(redundancy, "multibus")) return Fail("Multibus failover mode is not supported for firmware update");
@@ -160,58 +205,47 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
         const std::string thisSerial = thisField("Controller_Serial_Number");
         const std::string otherSerial = m_dual ? otherField("Controller_Serial_Number") : std::string();
         const std::string oldSoftware = thisField("Controller_Firmware");
-        std::string preferred;
-        if (const kxwin::CControllerRecord* self = session.GetModel().ThisController()) {
-            const int count = platform::parseLeadingNumber<int>(self->Get("Controller_Pref_Target_Num")).value_or(0);
-            const std::vector<std::string> ids = self->List("Controller_Pref_Target");
-            for (int i = 0; i < count && static_cast<std::size_t>(i) < ids.size(); ++i)
-                preferred += (preferred.empty() ? "" : ",") + ids[static_cast<std::size_t>(i)];
-        }
+        const std::string preferred = PreferredTargets();
         if (!openDevice()) return false;
         closeDevice();
-        addLog(patch ? "Performing code patch\r\n" : "Performing code load\r\n");
+        if (const char* line = patch ? profile.patchLine : profile.loadLine) addLog(line);
         const bool ptld = holds(thisField("Controller_Family"), "26");
         for (int pass = 0; pass < (m_dual ? 2 : 1); ++pass) {
-            if (pass == 0) {
-                WaitForDevice();
-                pause(kSettle);
-            }
-            addLog(!m_dual     ? "Loading single controller: " + thisSerial + kCrLf
-                   : pass == 0 ? "Loading first controller: " + thisSerial + kCrLf
-                               : "Loading second controller: " + otherSerial + kCrLf);
+            if (pass == 0 || profile.settlesEveryPass) settle();
+            const std::string expected = pass == 0 ? thisSerial : otherSerial;
+            addLog((!m_dual ? "Loading single controller: " : pass == 0 ? "Loading first controller: "
+                                                                         : "Loading second controller: ") +
+                   expected + kCrLf);
             if (ptld && !RunPtld(patch)) return false;
             if (ptld && patch ? !SendPatchLines(file) : !WriteImage(file, patch)) return false;
-            if (patch) OnDevice("restart this\r", false);
-            const std::string expected = pass == 0 ? thisSerial : otherSerial;
-            const platform::Millis noted = platform::tickCount();
-            addLog("Waiting for reboot of controller: " + expected + ".  This may take up to 3 minutes.\r\n");
-            pause(patch ? kAfterPatch : kAfterLoad);
-            m_rebootStart = RebootLimitCountsPause() ? noted : platform::tickCount();
-            if (!RebootWait(expected, kBeforeShow, true)) return false;
+            if (patch) TellController("restart this\r");
+            addLog("Waiting for reboot of controller: " + expected + profile.rebootNote + kCrLf);
+            if (!RestartWait(expected, patch ? profile.afterPatch : profile.afterLoad, profile.rebootPoll, true))
+                return false;
             const std::string current = thisField("Controller_Firmware");
             // Whole revisions are compared: "V85" inside "V851" is a new revision.
             if (pass == 0 && !m_misconfigured && platform::iequals(platform::trim(oldSoftware), platform::trim(current)))
-                return Fail("Controller Software did not update, old software: " + oldSoftware +
-                            "new firmware: " + current);
-            addLog("Reboot successful. Controller: " + expected + " New Software: " + current + kCrLf);
+                return Fail(profile.unchangedLine + oldSoftware + "new firmware: " + current);
+            if (profile.notesNewSoftware)
+                addLog("Reboot successful. Controller: " + expected + " New Software: " + current + kCrLf);
             if (!m_dual) break;
             // The first controller's hosts move to the partner while it restarts; after the
-            // second, its preferred IDs go back to it.
-            if (!m_misconfigured) {
-                WaitForDevice();
-                pause(kSettle);
-            }
-            OnDevice(pass == 0 ? std::string("set this nopref\r") : "set other pref=(" + preferred + ")\r", false);
-            const platform::Millis second = platform::tickCount();
-            pause(kBeforeShow);
-            m_rebootStart = RebootLimitCountsPause() ? second : platform::tickCount();
-            if (!RebootWait(pass == 0 ? otherSerial : thisSerial, kSettle, false)) return false;
+            // second, its preferred IDs go back to it. This controller gives its paths up by
+            // name: a bare "set nopref" names no controller and is refused, and the second pass
+            // would load this one again.
+            if (!m_misconfigured) settle();
+            if (!m_misconfigured || profile.handsOverMisconfigured)
+                TellController(pass == 0 ? std::string("set this nopref\r")
+                                         : "set other pref=" +
+                                               (profile.bracketsPreferred ? "(" + preferred + ")" : preferred) + "\r");
+            // The controller that answers then is the one awaited.
+            const std::string holder = pass == 0 ? otherSerial : thisSerial;
+            if (profile.handOverLine) addLog(profile.handOverLine + holder + kCrLf);
+            if (!RestartWait(holder, profile.handOverPause, profile.handOverPoll, false)) return false;
         }
         return true;
     };
-    const bool success = run();
-    addLog(success ? kSuccessLine : "Update Controller Software was a FAILURE");
-    session.SetCodeLoadTranscript(GetLog());
+    FinishScsiLoad(run());
     closeDevice();
 }
 

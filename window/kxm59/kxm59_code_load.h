@@ -3,6 +3,8 @@
 // the other: each is written (WRITE BUFFER, or the controller's PTLD utility on family 26),
 // waited for while it restarts and checked for its new software, and in a pair the preferred
 // target IDs move to the partner while the first restarts and come back after the second.
+// A program that loads this way with texts and pauses of its own states them in its
+// ScsiProfile and overrides the steps it takes differently.
 #pragma once
 
 #include <istream>
@@ -35,33 +37,66 @@ protected:
     void OnLoadReplyPiece(const std::string&, std::string&) override {}
     void FinishAgentLoad(bool success) override;
 
-    // The steps of the direct-SCSI load, which a program built on this one arranges its own
-    // way.
-    // Up to 31 tries a second apart until the device is ready.
-    bool WaitForDevice();
-    // One command on the device, opened for it; the reply.
-    std::optional<std::string> OnDevice(const std::string& command, bool wait);
-    bool SendPatchLines(std::istream& file);
-    bool WriteImage(std::istream& file, bool patch);
-    // Waits until "sho this" names the expected controller; false after the time limit.
-    // `dualChecks`: a reply of misconfigured controllers ends the wait and is noted.
-    bool RebootWait(const std::string& expected, const kxwin::LinkWait& pause, bool dualChecks);
+    // What a program's direct-SCSI load says and how long it pauses.
+    struct ScsiLoadProfile {
+        // The transcript's texts: the word that names the file in the first line; the lines
+        // written once the device opens, for a load and for a patch; what follows the serial
+        // number in "Waiting for reboot of controller: "; the opening of the failure of a
+        // controller that restarted with its old revision; the opening of the line before the
+        // wait for the controller that holds the paths. A line left null is not written.
+        const char *fileWord, *loadLine, *patchLine, *rebootNote, *unchangedLine, *handOverLine;
+        // Whether "Reboot successful. Controller: ... New Software: ..." follows each restart;
+        // whether the preferred IDs going back stand in brackets, and whether they are handed
+        // over when the pair answered misconfigured; whether the device is awaited before
+        // every pass, or before the first alone.
+        bool notesNewSoftware, bracketsPreferred, handsOverMisconfigured, settlesEveryPass;
+        // After the device is awaited; after a load's and a patch's write; between the looks
+        // of a restart wait; before and between the looks of the wait for the paths' holder.
+        kxwin::LinkWait settle, afterLoad, afterPatch, rebootPoll, handOverPause, handOverPoll;
+    };
+    virtual ScsiLoadProfile ScsiProfile() const;
+
+    // The steps where a program's direct-SCSI load goes its own way.
+    // The transcript the connection kept from the last load, as the dialog opens.
+    virtual void ShowKeptTranscript();
+    // The device awaited before a pass and before the paths are handed over.
+    virtual void AwaitDevice() { WaitForDevice(); }
+    // The PTLD dialogue up to its confirmation, on family 26 before the image or patch goes.
+    virtual bool RunPtld(bool patch);
+    // A command to the controller whose reply is not looked at: the restart after a patch and
+    // the paths handed over.
+    virtual void TellController(const std::string& command) { OnDevice(command, false); }
+    // The load ended: the closing line of the transcript, kept with the connection.
+    virtual void FinishScsiLoad(bool success);
     // The unit's check before each look of a wait: START UNIT, and when it is taken, the wait
     // for the device.
     virtual void RebootUnitCheck();
-    bool Fail(const std::string& line);
     // The most characters of a patch line, and whether a reboot wait's limit counts from
     // before the pause ahead of its first poll (else from after it).
     virtual std::size_t PatchLineMax() const { return kPatchLineMax; }
     virtual bool RebootLimitCountsPause() const { return false; }
 
+    // One command on the device, opened for it; the reply.
+    std::optional<std::string> OnDevice(const std::string& command, bool wait);
+    bool Fail(const std::string& line);
+
+private:
+    // Up to 31 tries a second apart until the device is ready.
+    bool WaitForDevice();
+    bool SendPatchLines(std::istream& file);
+    bool WriteImage(std::istream& file, bool patch);
+    // The preferred target IDs this controller lists, joined with ",".
+    std::string PreferredTargets();
+    // The pause, then the wait until `expected` answers, polled `poll` apart.
+    bool RestartWait(const std::string& expected, const kxwin::LinkWait& pause, const kxwin::LinkWait& poll,
+                     bool dualChecks);
+    // Waits until "sho this" names the expected controller; false after the time limit.
+    // `dualChecks`: a reply of misconfigured controllers ends the wait and is noted.
+    bool RebootWait(const std::string& expected, const kxwin::LinkWait& pause, bool dualChecks);
+
     bool m_dual = false;
     bool m_misconfigured = false;
     platform::Millis m_rebootStart = 0;
-
-private:
-    // The PTLD dialogue up to its confirmation.
-    bool RunPtld(bool patch);
 };
 
 }  // namespace kxm59

@@ -76,7 +76,7 @@ protected:
     bool OnHelpInfo() override;
 
     // "sho this" and "sho other" into the model, under a progress window.
-    void AcquireControllerData();
+    virtual void AcquireControllerData();
     // A load refused before it began (the image file, a serial line): the error box, and the
     // text in the status log where the program keeps it there.
     void Refuse(const std::string& text, int code);
