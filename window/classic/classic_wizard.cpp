@@ -10,17 +10,11 @@
 namespace classic {
 
 namespace ui = platform::ui;
-using kxwin::AvdRow;
 using platform::iequals;
 
 namespace {
 
 bool family48(const std::string& family) { return iequals(family, "48"); }
-
-// A partition or an available group chosen first keeps its storage set.
-bool keepsStorage(const AvdRow& first) {
-    return iequals(first.channel, "(Partition)") || iequals(first.target, "(Available)");
-}
 
 }  // namespace
 
@@ -77,136 +71,54 @@ int CAvdSelectDevices::OnWizardNext() {
 
 // ---------------------------------------------------------------- page 4
 
-CAvdKXNOptions::CAvdKXNOptions() : CAvdPage(IDD_AVD_KXN_OPTIONS) {
-    onNotify(kMaxTransfer, ui::EN_CHANGE, [this](ui::Notification&) { m_maxTransfer = itemText(kMaxTransfer); });
+namespace {
+
+kxm59::CAvdFamilyOptions::Profile optionsProfile() {
+    // The template has no readahead, read cache, write protect or error mode.
+    auto p = kxm59::CAvdFamilyOptions::ProfileOf<CAvdKXNOptions>(
+        IDD_AVD_KXN_OPTIONS, kxm59::CAvdFamilyOptions::LevelDefaults::EveryExchange);
+    p.accessId = CAvdKXNOptions::kAccessId;
+    return p;
+}
+
+}  // namespace
+
+CAvdKXNOptions::CAvdKXNOptions() : CAvdFamilyOptions(optionsProfile()) {
     onNotify(kUnitName, ui::EN_CHANGE, [this](ui::Notification&) { m_unitName = itemText(kUnitName); });
-    onNotify(kStripSize, ui::EN_CHANGE,
-             [this](ui::Notification&) { kxm59::TakeStripSizeEntry(*this, kStripSize, m_stripSize); });
 }
 
 bool CAvdKXNOptions::OffersHostAccess() const { return family48(ThisControllerField("Controller_Family")); }
 
-bool CAvdKXNOptions::NewStorageSet() const {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    return !devices || devices->SelectedCount() == 0 || !keepsStorage(devices->SelectedRow(0));
-}
-
-void CAvdKXNOptions::AssignLevelDefaults(bool keepCopySpeed) {
-    const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(Level());
-    if (o) kxm59::AssignAvdLevelDefaults(*this, *o, keepCopySpeed);
-}
-
-int CAvdKXNOptions::OnCreate() {
-    if (CAvdPage::OnCreate() == -1) return -1;
+void CAvdKXNOptions::TakeStartValues() {
     m_exchangeToggle = 1;
     m_maxTransfer = "32";
     m_unitName.clear();
     m_writeback = 1;
     m_saveConfiguration = 0;
     m_accessId = OffersHostAccess() ? "ALL" : "";
-    if (NewStorageSet()) AssignLevelDefaults(false);
-    return 0;
 }
 
-bool CAvdKXNOptions::OnInitDialog() {
-    kxm59::FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
-    combo(kAccessId).addString("ALL");
-    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
-    CAvdPage::OnInitDialog();
-    EnableOptionControls();
-    return true;
-}
+void CAvdKXNOptions::EnableOwnControls() { enableItem(kAccessId, OffersHostAccess()); }
 
-void CAvdKXNOptions::EnableOptionControls() {
-    enableItem(kAccessId, OffersHostAccess());
-    if (!NewStorageSet()) {
-        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration})
-            enableItem(id, false);
-        return;
-    }
-    enableItem(kSaveConfiguration, true);
-    const int level = Level();
-    const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(level);
-    if (!o) return;
-    AssignLevelDefaults(level == kxwin::kRaid35);
-    // The controls show the defaults of the level chosen now.
-    kxm59::ShowAvdLevelOptions(*this, *o);
-}
-
-bool CAvdKXNOptions::OnSetActive() {
-    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
-    return CAvdPage::OnSetActive();
-}
-
-void CAvdKXNOptions::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(kStripSize, m_stripSize);
-    dx.text(kMaxTransfer, m_maxTransfer);
-    dx.check(kWriteback, m_writeback);
-    dx.comboText(kCopySpeed, m_copySpeed);
-    dx.comboText(kReadSource, m_readSource);
-    dx.comboText(kReconstruct, m_reconstruct);
-    dx.comboText(kPolicy, m_policy);
-    dx.check(kSaveConfiguration, m_saveConfiguration);
-    dx.comboText(kAccessId, m_accessId);
+void CAvdKXNOptions::ExchangeOwn(ui::DataExchange& dx) {
     dx.text(kUnitName, m_unitName);
     dx.maxChars(m_unitName, 5);
-    if (dx.failed()) return;
-    if (m_nextPressed) {
-        HandOn();
-        m_nextPressed = 0;
-    } else {
-        EnableOptionControls();
-    }
-    m_exchangeToggle = !m_exchangeToggle;
 }
 
 int CAvdKXNOptions::OnWizardBack() {
     m_exchangeToggle = 0;
-    return CAvdPage::OnWizardBack();
+    return CAvdFamilyOptions::OnWizardBack();
 }
 
-int CAvdKXNOptions::Refuse(const std::string& text) {
-    ui::messageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONWARNING);
-    return ui::kWizardStay;
-}
-
-int CAvdKXNOptions::OnWizardNext() {
-    // The name is compared as it was typed.
+kxm59::CAvdFamilyOptions::Refusal CAvdKXNOptions::AddressRefusal() {
     const std::string name = itemText(kUnitName);
     const bool valid = !kxb59::CAvdKXBOptions::UnitName(name).empty();
-    if (const std::string refusal = kxm59::AvdUnitNameRefusal(valid, name, Model()); !refusal.empty())
-        return Refuse(refusal);
-    if (const std::string refusal = kxm59::AvdMaxTransferRefusal(itemText(kMaxTransfer)); !refusal.empty())
-        return Refuse(refusal);
-    if (NewStorageSet()) {
-        m_copySpeed = itemText(kCopySpeed);
-        m_readSource = itemText(kReadSource);
-        m_policy = itemText(kPolicy);
-        m_reconstruct = itemText(kReconstruct);
-        m_stripSize = itemText(kStripSize);
-        const std::string refusal =
-            kxm59::AvdSetOptionsRefusal(Level(), m_copySpeed, m_readSource, m_policy, m_reconstruct, m_stripSize);
-        if (!refusal.empty()) return Refuse(refusal);
-    }
-    m_nextPressed = 1;
-    m_exchangeToggle = 1;
-    return ui::kWizardDefault;
+    return {kxm59::AvdUnitNameRefusal(valid, name, Model())};
 }
 
-void CAvdKXNOptions::HandOn() {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    auto* confirm = s ? dynamic_cast<CAvdKXNConfirm*>(s->SummaryPage()) : nullptr;
+void CAvdKXNOptions::HandOnOwn(kxm59::CAvdFamilyConfirm& page) {
+    auto* confirm = dynamic_cast<CAvdKXNConfirm*>(&page);
     if (!confirm) return;
-    const auto onOff = [](int flag) { return std::string(flag ? "ON" : "OFF"); };
-    confirm->m_stripSize = m_stripSize;
-    confirm->m_save = NewStorageSet() ? onOff(m_saveConfiguration) : "";
-    confirm->m_copySpeed = m_copySpeed;
-    confirm->m_maxTransfer = m_maxTransfer;
-    confirm->m_readSource = m_readSource;
-    confirm->m_policy = m_policy;
-    confirm->m_reconstruct = m_reconstruct;
-    confirm->m_writeback = onOff(m_writeback);
     confirm->m_accessId = m_accessId;
     confirm->m_unitName = m_unitName;
 }
@@ -239,11 +151,6 @@ constexpr kxm59::AvdConfirmControls kConfirmControls = [] {
 
 CAvdKXNConfirm::CAvdKXNConfirm() : CAvdFamilyConfirm(IDD_AVD_KXN_CONFIRM, kConfirmControls) {}
 
-CAvdKXNOptions* CAvdKXNConfirm::Options() const {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    return s ? dynamic_cast<CAvdKXNOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
-}
-
 void CAvdKXNConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(avd_kxn_confirm_ids::IDC_ACCESS_ID, m_accessId);
     dx.text(avd_kxn_confirm_ids::IDC_UNIT_NAME, m_unitName);
@@ -252,16 +159,7 @@ void CAvdKXNConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
 std::optional<kxm59::AvdSetChoices> CAvdKXNConfirm::Choices() const {
     const CAvdKXNOptions* o = Options();
     if (!o) return std::nullopt;
-    kxm59::AvdSetChoices choices;
-    choices.policy = o->m_policy;
-    choices.reconstruct = o->m_reconstruct;
-    choices.strip = o->m_stripSize;
-    choices.readSource = o->m_readSource;
-    choices.copy = o->m_copySpeed;
-    choices.unitName = o->m_unitName;
-    choices.saveConfiguration = o->m_saveConfiguration;
-    choices.writeback = o->m_writeback;
-    return choices;
+    return kxm59::AvdChoicesOf(*o, o->m_unitName);
 }
 
 void CAvdKXNConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {

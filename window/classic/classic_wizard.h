@@ -39,8 +39,9 @@ private:
     void ClearChoice();
 };
 
-// Page 4.
-class CAvdKXNOptions : public kxwin::CAvdPage {
+// Page 4: the families' run with the level's defaults at every exchange, a unit name and the
+// host access ID of family "48".
+class CAvdKXNOptions : public kxm59::CAvdFamilyOptions {
 public:
     static constexpr const char* kCaption = "Add Virtual Disk Options";
     static constexpr int kStripSize = avd_kxn_options_ids::IDC_STRIP_SIZE,
@@ -56,15 +57,7 @@ public:
 
     CAvdKXNOptions();
 
-    // Enables the controls the selection and level allow and gives a new set the level's
-    // defaults (RAID 3/5 keeps the copy speed).
-    void EnableOptionControls();
-
-    std::string m_stripSize, m_maxTransfer, m_copySpeed, m_readSource, m_reconstruct, m_policy, m_accessId,
-        m_unitName;
-    int m_writeback = 0, m_saveConfiguration = 0;
-    // Set by an accepted Next: the exchange that leaves the page hands the texts on.
-    int m_nextPressed = 0;
+    std::string m_unitName;
     // Flipped by every exchange; nothing here depends on it.
     int m_exchangeToggle = 0;
 
@@ -72,19 +65,16 @@ protected:
     // The host access ID is offered (family "48"); its default is then "ALL".
     virtual bool OffersHostAccess() const;
 
-    int OnCreate() override;
-    bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
-    bool OnSetActive() override;
+    void TakeStartValues() override;
+    void EnableOwnControls() override;
+    // The unit name, of five characters at most.
+    void ExchangeOwn(platform::ui::DataExchange& dx) override;
+    void AfterExchange() override { m_exchangeToggle = !m_exchangeToggle; }
+    // The name is compared as it was typed.
+    Refusal AddressRefusal() override;
+    void AfterNext() override { m_exchangeToggle = 1; }
+    void HandOnOwn(kxm59::CAvdFamilyConfirm& confirm) override;
     int OnWizardBack() override;
-    int OnWizardNext() override;
-
-private:
-    // The first chosen row is neither a partition nor an available group.
-    bool NewStorageSet() const;
-    void AssignLevelDefaults(bool keepCopySpeed);
-    void HandOn();
-    int Refuse(const std::string& text);
 };
 
 // Page 5.
@@ -102,7 +92,7 @@ protected:
     void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
 
 private:
-    CAvdKXNOptions* Options() const;
+    CAvdKXNOptions* Options() const { return OptionsPageAs<CAvdKXNOptions>(); }
 };
 
 // The five pages run modally; true when the wizard ended with Finish.

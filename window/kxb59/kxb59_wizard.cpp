@@ -17,7 +17,6 @@
 namespace kxb59 {
 
 namespace ui = platform::ui;
-using kxwin::AvdRow;
 using kxwin::Blocks;
 using platform::iequals;
 
@@ -39,72 +38,52 @@ bool CAvdSelectDevices::OffersDevice(const kxwin::CDeviceRecord& device) const {
 
 // ---------------------------------------------------------------- page 4
 
-CAvdKXBOptions::CAvdKXBOptions() : CAvdPage(IDD_AVD_KXB_OPTIONS) {
-    const std::pair<int, std::string*> edits[] = {{kUnitName, &m_unitName},
-                                                  {kMaxTransfer, &m_maxTransfer},
-                                                  {kMaxReadTransfer, &m_maxReadTransfer},
-                                                  {kMaxWriteTransfer, &m_maxWriteTransfer}};
-    for (const auto& [id, member] : edits)
-        onNotify(id, ui::EN_CHANGE, [this, id = id, member = member](ui::Notification&) { *member = itemText(id); });
-    onNotify(kStripSize, ui::EN_CHANGE, [this](ui::Notification&) { OnStripSizeChange(); });
-    onNotify(kWriteback, ui::BN_CLICKED, [this](ui::Notification&) { m_writeback = isDlgButtonChecked(kWriteback); });
-    onNotify(kReadCache, ui::BN_CLICKED, [this](ui::Notification&) { m_readCache = isDlgButtonChecked(kReadCache); });
+namespace {
+
+kxm59::CAvdFamilyOptions::Profile optionsProfile() {
+    using O = CAvdKXBOptions;
+    // The template has no error mode or host access ID.
+    auto p = kxm59::CAvdFamilyOptions::ProfileOf<O>(IDD_AVD_KXB_OPTIONS,
+                                                    kxm59::CAvdFamilyOptions::LevelDefaults::EveryExchange);
+    p.readahead = O::kReadahead;
+    p.readCache = O::kReadCache;
+    p.writeProtect = O::kWriteProtect;
+    return p;
 }
 
-bool CAvdKXBOptions::SpecialFirstEntry() const {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    if (!devices || devices->SelectedCount() == 0) return false;
-    const AvdRow first = devices->SelectedRow(0);
-    return first.IsPartition() || first.IsAvailableGroup();
+}  // namespace
+
+CAvdKXBOptions::CAvdKXBOptions() : CAvdFamilyOptions(optionsProfile()) {
+    const std::pair<int, std::string*> edits[] = {
+        {kUnitName, &m_unitName}, {kMaxReadTransfer, &m_maxReadTransfer}, {kMaxWriteTransfer, &m_maxWriteTransfer}};
+    for (const auto& [id, member] : edits)
+        onNotify(id, ui::EN_CHANGE, [this, id = id, member = member](ui::Notification&) { *member = itemText(id); });
 }
 
 bool CAvdKXBOptions::Cluster() const { return iequals(ThisControllerField("Controller_Cluster"), "enable"); }
 
-void CAvdKXBOptions::AssignLevelDefaults(bool keepCopySpeed) {
-    const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(Level());
-    if (o) kxm59::AssignAvdLevelDefaults(*this, *o, keepCopySpeed);
-}
-
-int CAvdKXBOptions::OnCreate() {
-    if (CAvdPage::OnCreate() == -1) return -1;
+void CAvdKXBOptions::TakeStartValues() {
     m_maxTransfer = m_maxReadTransfer = m_maxWriteTransfer = "32";
     m_unitName.clear();
     m_writeback = m_readahead = m_readCache = 1;
     m_writeProtect = m_saveConfiguration = 0;
     if (Cluster()) m_port1Access = m_port2Access = "READ";
-    if (!SpecialFirstEntry()) AssignLevelDefaults(false);
-    return 0;
 }
 
-bool CAvdKXBOptions::OnInitDialog() {
-    kxm59::FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
+void CAvdKXBOptions::FillOwnLists() {
     for (int id : {kPort1Access, kPort2Access})
         for (const char* item : {"None", "Read", "Full"}) combo(id).addString(item);
     edit(kUnitName).limitText(5);
-    CAvdPage::OnInitDialog();
-    EnableOptionControls();
-    return true;
 }
 
-void CAvdKXBOptions::EnableOptionControls() {
+void CAvdKXBOptions::EnableOwnControls() {
     const bool separate = separateTransfers(ThisControllerField("Controller_Firmware"));
     for (int id : {kReadLabel, kMaxReadTransfer, kWriteLabel, kMaxWriteTransfer}) showItem(id, separate);
     for (int id : {kMaxTransferLabel, kMaxTransfer}) showItem(id, !separate);
     for (int id : {kPort1Access, kPort2Access, kPort1Label, kPort2Label}) showItem(id, Cluster());
+}
 
-    if (SpecialFirstEntry()) {
-        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration})
-            enableItem(id, false);
-        return;
-    }
-    enableItem(kSaveConfiguration, true);
-    const int level = Level();
-    const kxm59::AvdLevelOptions* o = kxm59::AvdOptionsOf(level);
-    if (!o) return;
-    AssignLevelDefaults(level == kxwin::kRaid35);
-    kxm59::ShowAvdLevelOptions(*this, *o);
-
+void CAvdKXBOptions::EnableLevelControls(int level) {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     kxwin::CSubsystemHelper* helper = Helper();
@@ -112,7 +91,6 @@ void CAvdKXBOptions::EnableOptionControls() {
     if (level != kxwin::kJbod || !devices || devices->SelectedCount() == 0 || !helper || !model) return;
     const int d = helper->FindDevice(*model, devices->SelectedRow(0).name);
     if (d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable")) {
-        // A transportable disk keeps the controller's cache choice and no configuration.
         m_writeback = 0;
         checkDlgButton(kWriteback, 0);
         enableItem(kSaveConfiguration, false);
@@ -120,35 +98,12 @@ void CAvdKXBOptions::EnableOptionControls() {
     }
 }
 
-void CAvdKXBOptions::OnStripSizeChange() { kxm59::TakeStripSizeEntry(*this, kStripSize, m_stripSize); }
-
-bool CAvdKXBOptions::OnSetActive() {
-    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
-    return CAvdPage::OnSetActive();
-}
-
-void CAvdKXBOptions::DoDataExchange(ui::DataExchange& dx) {
-    const std::pair<int, std::string*> texts[] = {{kStripSize, &m_stripSize},
-                                                  {kMaxTransfer, &m_maxTransfer},
-                                                  {kMaxReadTransfer, &m_maxReadTransfer},
-                                                  {kMaxWriteTransfer, &m_maxWriteTransfer},
-                                                  {kUnitName, &m_unitName}};
+void CAvdKXBOptions::ExchangeOwn(ui::DataExchange& dx) {
+    const std::pair<int, std::string*> texts[] = {
+        {kMaxReadTransfer, &m_maxReadTransfer}, {kMaxWriteTransfer, &m_maxWriteTransfer}, {kUnitName, &m_unitName}};
     for (const auto& [id, value] : texts) dx.text(id, *value);
-    const std::pair<int, std::string*> combos[] = {{kCopySpeed, &m_copySpeed},   {kReadSource, &m_readSource},
-                                                   {kReconstruct, &m_reconstruct}, {kPolicy, &m_policy},
-                                                   {kPort1Access, &m_port1Access}, {kPort2Access, &m_port2Access}};
-    for (const auto& [id, value] : combos) dx.comboText(id, *value);
-    const std::pair<int, int*> checks[] = {{kWriteback, &m_writeback},         {kReadCache, &m_readCache},
-                                           {kReadahead, &m_readahead},         {kWriteProtect, &m_writeProtect},
-                                           {kSaveConfiguration, &m_saveConfiguration}};
-    for (const auto& [id, value] : checks) dx.check(id, *value);
-    if (dx.failed()) return;
-    if (m_commit) {
-        HandOn();
-        m_commit = false;
-    } else {
-        EnableOptionControls();
-    }
+    dx.comboText(kPort1Access, m_port1Access);
+    dx.comboText(kPort2Access, m_port2Access);
 }
 
 std::string CAvdKXBOptions::UnitName(const std::string& text) {
@@ -162,43 +117,22 @@ std::string CAvdKXBOptions::UnitName(const std::string& text) {
     return {};
 }
 
-int CAvdKXBOptions::Refuse(const std::string& text, int focus) {
-    ui::messageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONWARNING);
-    if (focus) gotoDlgCtrl(focus);
-    return ui::kWizardStay;
-}
-
-int CAvdKXBOptions::OnWizardNext() {
+kxm59::CAvdFamilyOptions::Refusal CAvdKXBOptions::AddressRefusal() {
     const std::string name = UnitName(itemText(kUnitName));
-    if (const std::string refusal = kxm59::AvdUnitNameRefusal(!name.empty(), name, Model()); !refusal.empty())
-        return Refuse(refusal);
-    if (const std::string refusal = kxm59::AvdMaxTransferRefusal(itemText(kMaxTransfer)); !refusal.empty())
-        return Refuse(refusal);
-    for (const auto& [id, what] : {std::pair{kMaxReadTransfer, "Read"}, {kMaxWriteTransfer, "Write"}}) {
-        if (!platform::numberWithin(itemText(id), 0, 2048)) {
-            Refuse(std::string("The Maximum ") + what + " Cached Transfer Size must be between 0 and 2048 inclusive.",
-                   id);
-            edit(id).setSel(0, -1);
-            return ui::kWizardStay;
-        }
-    }
-    if (isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache))
-        return Refuse(kxm59::kAvdWritebackNeedsReadCache, kWriteback);
-    if (!SpecialFirstEntry()) {
-        const std::string refusal =
-            kxm59::AvdSetOptionsRefusal(Level(), itemText(kCopySpeed), itemText(kReadSource), itemText(kPolicy),
-                                        itemText(kReconstruct), itemText(kStripSize));
-        if (!refusal.empty()) return Refuse(refusal);
-    }
-    m_commit = true;
-    return ui::kWizardDefault;
+    return {kxm59::AvdUnitNameRefusal(!name.empty(), name, Model())};
 }
 
-void CAvdKXBOptions::HandOn() {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    auto* confirm = s ? dynamic_cast<CAvdKXBConfirm*>(s->SummaryPage()) : nullptr;
+kxm59::CAvdFamilyOptions::Refusal CAvdKXBOptions::TransferRefusal() {
+    for (const auto& [id, what] : {std::pair{kMaxReadTransfer, "Read"}, {kMaxWriteTransfer, "Write"}})
+        if (!platform::numberWithin(itemText(id), 0, 2048))
+            return {std::string("The Maximum ") + what + " Cached Transfer Size must be between 0 and 2048 inclusive.",
+                    id, true};
+    return {};
+}
+
+void CAvdKXBOptions::HandOnOwn(kxm59::CAvdFamilyConfirm& page) {
+    auto* confirm = dynamic_cast<CAvdKXBConfirm*>(&page);
     if (!confirm) return;
-    kxm59::HandOnAvdChoices(*this, SpecialFirstEntry(), *confirm);
     confirm->m_unitName = UnitName(m_unitName);
     confirm->m_port1Access = m_port1Access;
     confirm->m_port2Access = m_port2Access;
@@ -233,11 +167,6 @@ constexpr kxm59::AvdConfirmControls kConfirmControls = [] {
 }  // namespace
 
 CAvdKXBConfirm::CAvdKXBConfirm() : CAvdFamilyConfirm(IDD_AVD_KXB_CONFIRM, kConfirmControls) {}
-
-CAvdKXBOptions* CAvdKXBConfirm::Options() const {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    return s ? dynamic_cast<CAvdKXBOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
-}
 
 void CAvdKXBConfirm::ShowOwnFields() {
     const bool separate = separateTransfers(ThisControllerField("Controller_Firmware"));

@@ -20,8 +20,9 @@ protected:
     bool OffersDevice(const kxwin::CDeviceRecord& device) const override;
 };
 
-// Page 4.
-class CAvdKXBOptions : public kxwin::CAvdPage {
+// Page 4: the families' run with the level's defaults at every exchange, a unit name, read
+// and write transfer sizes by firmware and per-port access on a cluster.
+class CAvdKXBOptions : public kxm59::CAvdFamilyOptions {
 public:
     static constexpr int kStripSize = 1315, kMaxTransfer = 1313, kMaxReadTransfer = kxb_avd_confirm_ids::IDC_NAME,
                          kMaxWriteTransfer = kxb_avd_confirm_ids::IDC_PORT1_ACCESS, kWriteback = 1309,
@@ -33,29 +34,26 @@ public:
 
     CAvdKXBOptions();
 
-    void EnableOptionControls();
     // The unit's name as the controller takes it ("D12" for "d12x"), empty when refused.
     static std::string UnitName(const std::string& text);
 
-    std::string m_stripSize, m_maxTransfer, m_maxReadTransfer, m_maxWriteTransfer, m_copySpeed, m_readSource,
-        m_reconstruct, m_policy, m_unitName, m_port1Access, m_port2Access;
-    int m_writeback = 0, m_saveConfiguration = 0, m_readCache = 0, m_readahead = 0, m_writeProtect = 0;
-    bool m_commit = false;
+    std::string m_maxReadTransfer, m_maxWriteTransfer, m_unitName, m_port1Access, m_port2Access;
 
 protected:
-    int OnCreate() override;
-    bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
-    bool OnSetActive() override;
-    int OnWizardNext() override;
+    void TakeStartValues() override;
+    void FillOwnLists() override;
+    // The transfer sizes the firmware takes and the port access of a cluster shown.
+    void EnableOwnControls() override;
+    // A transportable JBOD device keeps the controller's cache choice and no configuration.
+    void EnableLevelControls(int level) override;
+    void ExchangeOwn(platform::ui::DataExchange& dx) override;
+    Refusal AddressRefusal() override;
+    // The read and write transfer sizes, 0 to 2048.
+    Refusal TransferRefusal() override;
+    void HandOnOwn(kxm59::CAvdFamilyConfirm& confirm) override;
 
 private:
-    bool SpecialFirstEntry() const;
     bool Cluster() const;
-    void AssignLevelDefaults(bool keepCopySpeed);
-    void OnStripSizeChange();
-    void HandOn();
-    int Refuse(const std::string& text, int focus = 0);
 };
 
 // Page 5.
@@ -76,7 +74,7 @@ protected:
     void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
 
 private:
-    CAvdKXBOptions* Options() const;
+    CAvdKXBOptions* Options() const { return OptionsPageAs<CAvdKXBOptions>(); }
 };
 
 // The five pages run modally; true when the wizard ended with Finish.

@@ -72,44 +72,9 @@ const AvdLevelOptions* AvdOptionsOf(int level);
 // The first refusal of the set options a new set of the level is given, empty when they pass.
 std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
                                  const std::string& policy, const std::string& reconstruct, const std::string& strip);
-// The refusals the families' options pages share, each empty when the entry passes: a unit
-// name that is none (`valid` false) or that a unit of the model has (`name`, case ignored); a
-// maximum cached transfer size outside 1 to 1024; writeback cache without read cache.
+// A unit name that is none (`valid` false) or that a unit of the model has (`name`, case
+// ignored) refused in the families' one text; empty when the name passes.
 std::string AvdUnitNameRefusal(bool valid, const std::string& name, const kxwin::CSubsystemModel* model);
-std::string AvdMaxTransferRefusal(const std::string& size);
-inline constexpr const char* kAvdWritebackNeedsReadCache =
-    "Writeback cache cannot be enabled when read cache is disabled.";
-// For an options page whose set options are named as the families' pages name them (members
-// m_stripSize, m_policy, m_readSource, m_reconstruct, m_copySpeed; controls kStripSize ...):
-// the level's defaults into the members, the copy speed kept when asked.
-template <class OptionsPage>
-void AssignAvdLevelDefaults(OptionsPage& page, const AvdLevelOptions& o, bool keepCopySpeed) {
-    page.m_stripSize = o.strip;
-    page.m_policy = o.policy;
-    page.m_readSource = o.readSource;
-    page.m_reconstruct = o.reconstruct;
-    if (!keepCopySpeed) page.m_copySpeed = o.copy;
-}
-// The members shown in their controls; the switches the level takes enabled, the others not.
-template <class OptionsPage>
-void ShowAvdLevelOptions(OptionsPage& page, const AvdLevelOptions& o) {
-    const std::pair<int, const std::string*> values[] = {{OptionsPage::kStripSize, &page.m_stripSize},
-                                                         {OptionsPage::kPolicy, &page.m_policy},
-                                                         {OptionsPage::kReadSource, &page.m_readSource},
-                                                         {OptionsPage::kReconstruct, &page.m_reconstruct},
-                                                         {OptionsPage::kCopySpeed, &page.m_copySpeed}};
-    for (const auto& [id, value] : values) page.setItemText(id, *value);
-    page.enableItem(OptionsPage::kStripSize, o.stripOn);
-    page.enableItem(OptionsPage::kPolicy, o.policyOn);
-    page.enableItem(OptionsPage::kReadSource, o.readSourceOn);
-    page.enableItem(OptionsPage::kReconstruct, o.reconstructOn);
-    page.enableItem(OptionsPage::kCopySpeed, o.copyOn);
-}
-// The items of the copy speed, read source, reconstruction rate and replacement policy lists.
-void FillAvdOptionLists(platform::ui::Window& page, int copySpeed, int readSource, int reconstruct, int policy);
-// The strip size edit's text into `stripSize`; a text ending in a punctuation character is
-// refused with its box and the edit emptied.
-void TakeStripSizeEntry(platform::ui::Window& page, int editId, std::string& stripSize);
 // The capacity in blocks that `n` selected entries of at least `m` blocks offer; an odd RAID
 // 0+1 selection gets a mirrorset of one unless a partition is chosen.
 kxwin::Blocks AvdFullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen);
@@ -123,8 +88,117 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
 };
 
+class CAvdFamilyConfirm;
+
+// Page 4 as the KXM59 family and those built on it run it: the level's defaults and the set
+// options the level lets the user set (none for a partition or an available group as first
+// entry), the exchange, the refusals of Next and the hand-on to the confirmation page. A
+// family names its template's controls and caption and says its own steps in the hooks below.
+class CAvdFamilyOptions : public kxwin::CAvdPage {
+public:
+    // When a new set gets the level's defaults.
+    enum class LevelDefaults {
+        // When the level is not the one they came from: the user's entries stay otherwise.
+        OnNewLevel,
+        // At every exchange but the one that leaves by Next; RAID 3/5 keeps the copy speed.
+        EveryExchange,
+    };
+    // A family's page: its template, the caption of its refusals, its defaults rule and its
+    // controls (0 where the template lacks one or the family does not offer it).
+    struct Profile {
+        int dialogId = 0;
+        const char* caption = "";
+        LevelDefaults levelDefaults = LevelDefaults::OnNewLevel;
+        int stripSize = 0, maxTransfer = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0,
+            errorMode = 0, copySpeed = 0, readSource = 0, reconstruct = 0, policy = 0, saveConfiguration = 0,
+            accessId = 0;
+    };
+
+    // The profile of a page class that names its caption and its controls as the families'
+    // pages do (kCaption, kStripSize, kMaxTransfer, kWriteback, kCopySpeed, kReadSource,
+    // kReconstruct, kPolicy, kSaveConfiguration); the switches, the error mode and the access
+    // ID are the family's to add.
+    template <class OptionsPage>
+    static Profile ProfileOf(int dialogId, LevelDefaults levelDefaults) {
+        using O = OptionsPage;
+        return {.dialogId = dialogId,
+                .caption = O::kCaption,
+                .levelDefaults = levelDefaults,
+                .stripSize = O::kStripSize,
+                .maxTransfer = O::kMaxTransfer,
+                .writeback = O::kWriteback,
+                .copySpeed = O::kCopySpeed,
+                .readSource = O::kReadSource,
+                .reconstruct = O::kReconstruct,
+                .policy = O::kPolicy,
+                .saveConfiguration = O::kSaveConfiguration};
+    }
+
+    explicit CAvdFamilyOptions(const Profile& profile);
+
+    // Enables the controls the selection and the level allow and gives a new set the level's
+    // defaults as the family's rule says.
+    virtual void EnableOptionControls();
+    // The page offers the error mode.
+    bool OffersErrorMode() const { return m_profile.errorMode != 0; }
+
+    std::string m_stripSize, m_maxTransfer, m_copySpeed, m_readSource, m_reconstruct, m_policy, m_accessId,
+        m_errorMode;
+    int m_writeback = 0, m_readahead = 0, m_readCache = 0, m_writeProtect = 0, m_saveConfiguration = 0;
+    // Set by an accepted Next: the exchange that leaves the page hands the choices on.
+    int m_handOn = 0;
+    // The level whose defaults the members hold (-1: none yet).
+    int m_defaultsLevel = -1;
+
+protected:
+    // Why Next stays: the box's text, the control that then takes the focus (0: none) and
+    // whether that edit's text is selected; no text, no refusal.
+    struct Refusal {
+        std::string text;
+        int focus = 0;
+        bool selectText = false;
+    };
+
+    int OnCreate() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+
+    // The first selected entry is a partition or an available device group.
+    bool SpecialFirstEntry() const;
+
+    // The family's values of a page that is made, ahead of the level's defaults.
+    virtual void TakeStartValues() {}
+    // The family's own list items, after the shared lists.
+    virtual void FillOwnLists() {}
+    // The family's own controls shown or enabled, ahead of the set options.
+    virtual void EnableOwnControls() {}
+    // The family's rules for a new set of the level, after the level's own.
+    virtual void EnableLevelControls(int /*level*/) {}
+    // The family's own controls in the exchange, after the shared ones.
+    virtual void ExchangeOwn(platform::ui::DataExchange&) {}
+    // After every exchange that passed.
+    virtual void AfterExchange() {}
+    // The family's checks of Next before the transfer size (the unit's address) and after it.
+    virtual Refusal AddressRefusal() { return {}; }
+    virtual Refusal TransferRefusal() { return {}; }
+    // After an accepted Next.
+    virtual void AfterNext() {}
+    // The family's own choices on its confirmation page (the transfer size is handed on).
+    virtual void HandOnOwn(CAvdFamilyConfirm&) {}
+
+    const Profile m_profile;
+
+private:
+    void TakeLevelDefaults(bool keepCopySpeed);
+    void HandOn();
+    // Shows the refusal's box; true when there is one.
+    bool Refused(const Refusal& refusal);
+};
+
 // Page 4.
-class CAvdOptions : public kxwin::CAvdPage {
+class CAvdOptions : public CAvdFamilyOptions {
 public:
     // Controls of dialog 152.
     static constexpr int kStripSize = kxm_avd_confirm_ids::IDC_READ_CACHE, kMaxTransfer = 1055,
@@ -136,22 +210,15 @@ public:
                          kAccessId = 1054, kErrorMode = kxm_avd_confirm_ids::IDC_TARGET_ID, kFirstLun = 1105,
                          kFirstTarget = 1321;
     static constexpr int kLuns = 8, kTargets = 16;
+    static constexpr const char* kCaption = "Add Virtual Disk Options";
 
     CAvdOptions();
 
-    virtual void EnableOptionControls();
-    // The page offers the error mode (and the read caches and write protect).
-    bool OffersErrorMode() const { return m_controls.readCachesAndErrorMode; }
     void FillTargetButtons();
     void UpdateLunButtons(int targetButton);
 
-    std::string m_stripSize, m_maxTransfer = "32", m_copySpeed, m_readSource, m_reconstruct, m_policy,
-        m_accessId = "ALL", m_errorMode;
-    int m_writeback = 1, m_readahead = 1, m_readCache = 1, m_writeProtect = 0, m_saveConfiguration = 0;
     int m_lun = 0, m_target = 0;
-    int m_handOn = 0, m_refreshButtons = 1;
-    // The level whose defaults the members hold (-1: none yet).
-    int m_defaultsLevel = -1;
+    int m_refreshButtons = 1;
 
 protected:
     // What a family's template of the page holds: its target buttons, and whether it offers
@@ -163,12 +230,6 @@ protected:
     };
     explicit CAvdOptions(const Controls& controls);
 
-    int OnCreate() override;
-    bool OnInitDialog() override;
-    void DoDataExchange(platform::ui::DataExchange& dx) override;
-    bool OnSetActive() override;
-    int OnWizardNext() override;
-
     // A target whose LUNs are nearly all taken gives way to the next one.
     virtual bool TargetsGiveWay() const { return true; }
     // The target buttons' captions in order: the IDs of both host ports, merged.
@@ -179,16 +240,23 @@ protected:
         const kxwin::CControllerRecord& thisController) const;
     // The selected entry's device is at the remote site.
     virtual bool RemoteDevice(const std::string& name) const;
-    // The first selected entry is a partition or an available device group.
-    bool SpecialFirstEntry() const;
+
+    // The access ID and the writeback switch always enabled.
+    void EnableOwnControls() override;
+    // The error mode for a mirror when a set supports disaster tolerance; a mirror or JBOD
+    // device at the remote site takes no replacement policy or writeback.
+    void EnableLevelControls(int level) override;
+    void ExchangeOwn(platform::ui::DataExchange& dx) override;
+    // The target and LUN buttons refilled at every other exchange.
+    void AfterExchange() override;
+    // A LUN must be chosen.
+    Refusal AddressRefusal() override;
+    void AfterNext() override { m_refreshButtons = 1; }
+    void HandOnOwn(CAvdFamilyConfirm& confirm) override;
 
     const Controls m_controls;
 
 private:
-    void AssignDefaults();
-    void HandOn();
-    void OnStripSizeChange();
-    bool Refuse(const std::string& text);
     // 1 when a storage set of the model supports disaster tolerance.
     bool AnyDtSupportSet() const;
 };
@@ -238,6 +306,12 @@ protected:
     virtual int MemberEntries() const = 0;
     // The options page's settings of the pending unit beyond the shared switches.
     virtual void SetUnitOptions(kxwin::CUnitRecord& unit) const = 0;
+    // The sheet's options page as the family's class; null when it is none.
+    template <class OptionsPage>
+    OptionsPage* OptionsPageAs() const {
+        kxwin::CAddVirtualDiskSheet* s = Sheet();
+        return s ? dynamic_cast<OptionsPage*>(s->page(kxwin::kPageOptions)) : nullptr;
+    }
 
 private:
     void FillMembers();
@@ -265,40 +339,8 @@ protected:
     void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
 };
 
-// The choices of an options page that names its members as this family's page does; the
-// unit name is the caller's.
-template <class OptionsPage>
-AvdSetChoices AvdChoicesOf(const OptionsPage& options, std::string unitName) {
-    AvdSetChoices choices;
-    choices.policy = options.m_policy;
-    choices.reconstruct = options.m_reconstruct;
-    choices.strip = options.m_stripSize;
-    choices.readSource = options.m_readSource;
-    choices.copy = options.m_copySpeed;
-    choices.unitName = std::move(unitName);
-    choices.saveConfiguration = options.m_saveConfiguration;
-    choices.writeback = options.m_writeback;
-    choices.readahead = options.m_readahead;
-    choices.readCache = options.m_readCache;
-    choices.writeProtect = options.m_writeProtect;
-    return choices;
-}
-// The options page's set options and switches as the confirmation page shows them; a
-// partition or an available group as first entry gets no save keyword.
-template <class OptionsPage>
-void HandOnAvdChoices(const OptionsPage& options, bool specialFirstEntry, CAvdFamilyConfirm& confirm) {
-    const auto onOff = [](int flag) { return std::string(flag ? "ON" : "OFF"); };
-    confirm.m_stripSize = options.m_stripSize;
-    confirm.m_policy = options.m_policy;
-    confirm.m_readSource = options.m_readSource;
-    confirm.m_reconstruct = options.m_reconstruct;
-    confirm.m_copySpeed = options.m_copySpeed;
-    confirm.m_save = specialFirstEntry ? "" : onOff(options.m_saveConfiguration);
-    confirm.m_writeback = onOff(options.m_writeback);
-    confirm.m_readahead = onOff(options.m_readahead);
-    confirm.m_readCache = onOff(options.m_readCache);
-    confirm.m_writeProtect = onOff(options.m_writeProtect);
-}
+// The options page's choices; the unit name is the caller's.
+AvdSetChoices AvdChoicesOf(const CAvdFamilyOptions& options, std::string unitName);
 // The confirmation page's member list from the selected rows.
 void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices);
 // Shows the value and label of strip size, reconstruction rate, replacement policy, copy

@@ -1,5 +1,6 @@
-// Pages 4 and 5 of Kxm59Window's Add Virtual Disk wizard: the options of the new storage set
-// and unit with the host target and LUN, and the summary whose Finish writes the result.
+// Pages 4 and 5 of Kxm59Window's Add Virtual Disk wizard: the options page's run that the
+// families built on it share, this family's options of the new storage set and unit with the
+// host target and LUN, and the summary whose Finish writes the result.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -27,7 +28,6 @@ using platform::iequals;
 
 namespace {
 
-constexpr const char* kOptionsCaption = "Add Virtual Disk Options";
 
 
 constexpr AvdLevelOptions kLevelOptions[] = {
@@ -63,11 +63,6 @@ std::string AvdUnitNameRefusal(bool valid, const std::string& name, const kxwin:
                 return "Conflicting Name has been entered for virtual disk.  Please enter a Name that does not "
                        "conflict with existing units.";
     return {};
-}
-
-std::string AvdMaxTransferRefusal(const std::string& size) {
-    if (platform::numberWithin(size, 1, 1024)) return {};
-    return "The Maximum Cached Transfer Size must be between 1 and 1024 inclusive.";
 }
 
 std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::string& readSource,
@@ -115,20 +110,37 @@ Blocks AvdFullCapacity(int level, int n, Blocks m, bool partitionChosen) {
     }
 }
 
-// ---------------------------------------------------------------- page 4: options
+// ---------------------------------------------------------------- page 4: the families' run
 
-CAvdOptions::CAvdOptions() : CAvdOptions(Controls{kFirstTarget, kTargets, true}) {}
+namespace {
 
-CAvdOptions::CAvdOptions(const Controls& controls) : CAvdPage(IDD_AVD_OPTIONS), m_controls(controls) {
-    for (int k = 0; k < m_controls.targets; ++k)
-        onNotify(m_controls.firstTarget + k, ui::BN_CLICKED, [this, k](ui::Notification&) { UpdateLunButtons(k); });
-    onNotify(kMaxTransfer, ui::EN_CHANGE, [this](ui::Notification&) { m_maxTransfer = itemText(kMaxTransfer); });
-    onNotify(kStripSize, ui::EN_CHANGE, [this](ui::Notification&) { OnStripSizeChange(); });
-    onNotify(kWriteback, ui::BN_CLICKED, [this](ui::Notification&) { m_writeback = isDlgButtonChecked(kWriteback); });
-    onNotify(kReadCache, ui::BN_CLICKED, [this](ui::Notification&) { m_readCache = isDlgButtonChecked(kReadCache); });
+constexpr const char* kWritebackNeedsReadCache = "Writeback cache cannot be enabled when read cache is disabled.";
+
+std::string onOff(int flag) { return flag ? "ON" : "OFF"; }
+
+}  // namespace
+
+CAvdFamilyOptions::CAvdFamilyOptions(const Profile& profile) : CAvdPage(profile.dialogId), m_profile(profile) {
+    const Profile& p = m_profile;
+    onNotify(p.maxTransfer, ui::EN_CHANGE, [this](ui::Notification&) { m_maxTransfer = itemText(m_profile.maxTransfer); });
+    onNotify(p.stripSize, ui::EN_CHANGE, [this](ui::Notification&) {
+        // A text ending in a punctuation character is refused and the edit emptied.
+        const std::string text = itemText(m_profile.stripSize);
+        m_stripSize = text;
+        if (text.empty() || !std::ispunct(static_cast<unsigned char>(text.back()))) return;
+        ui::messageBox(this, "Please enter INTEGER values or the word 'DEFAULT' only.",
+                       "Add Virtual Disk Options - Strip Size", ui::MB_OK | ui::MB_ICONWARNING);
+        m_stripSize.clear();
+        setItemText(m_profile.stripSize, "");
+    });
+    onNotify(p.writeback, ui::BN_CLICKED,
+             [this](ui::Notification&) { m_writeback = isDlgButtonChecked(m_profile.writeback); });
+    if (p.readCache)
+        onNotify(p.readCache, ui::BN_CLICKED,
+                 [this](ui::Notification&) { m_readCache = isDlgButtonChecked(m_profile.readCache); });
 }
 
-bool CAvdOptions::SpecialFirstEntry() const {
+bool CAvdFamilyOptions::SpecialFirstEntry() const {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     if (!devices || devices->SelectedCount() == 0) return false;
@@ -136,21 +148,200 @@ bool CAvdOptions::SpecialFirstEntry() const {
     return iequals(first.channel, "(Partition)") || iequals(first.target, "(Available)");
 }
 
-void CAvdOptions::AssignDefaults() {
+void CAvdFamilyOptions::TakeLevelDefaults(bool keepCopySpeed) {
     const AvdLevelOptions* o = AvdOptionsOf(Level());
     if (!o) return;
     m_stripSize = o->strip;
     m_policy = o->policy;
     m_readSource = o->readSource;
     m_reconstruct = o->reconstruct;
-    m_copySpeed = o->copy;
+    if (!keepCopySpeed) m_copySpeed = o->copy;
     m_defaultsLevel = Level();
 }
 
-int CAvdOptions::OnCreate() {
+int CAvdFamilyOptions::OnCreate() {
     if (CAvdPage::OnCreate() == -1) return -1;
-    if (!SpecialFirstEntry()) AssignDefaults();
+    TakeStartValues();
+    if (!SpecialFirstEntry()) TakeLevelDefaults(false);
     return 0;
+}
+
+bool CAvdFamilyOptions::OnInitDialog() {
+    const Profile& p = m_profile;
+    const std::pair<int, std::vector<const char*>> lists[] = {
+        {p.copySpeed, {"NORMAL", "FAST"}},
+        {p.readSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
+        {p.reconstruct, {"NORMAL", "FAST"}},
+        {p.policy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
+        {p.errorMode, {"Normal", "FailSafe"}},
+    };
+    for (const auto& [id, items] : lists)
+        if (id)
+            for (const char* item : items) combo(id).addString(item);
+    if (p.accessId) {
+        combo(p.accessId).addString("ALL");
+        for (int id = 0; id <= 15; ++id) combo(p.accessId).addString(std::to_string(id));
+    }
+    FillOwnLists();
+    CAvdPage::OnInitDialog();
+    EnableOptionControls();
+    return true;
+}
+
+bool CAvdFamilyOptions::OnSetActive() {
+    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+    return CAvdPage::OnSetActive();
+}
+
+void CAvdFamilyOptions::EnableOptionControls() {
+    const Profile& p = m_profile;
+    EnableOwnControls();
+    if (SpecialFirstEntry()) {
+        for (int id : {p.copySpeed, p.readSource, p.reconstruct, p.policy, p.stripSize, p.saveConfiguration, p.errorMode})
+            if (id) enableItem(id, false);
+        return;
+    }
+    enableItem(p.saveConfiguration, true);
+    const int level = Level();
+    const AvdLevelOptions* o = AvdOptionsOf(level);
+    if (!o) return;
+    const bool renew = p.levelDefaults == LevelDefaults::EveryExchange || m_defaultsLevel != level;
+    if (renew) {
+        TakeLevelDefaults(p.levelDefaults == LevelDefaults::EveryExchange && level == kxwin::kRaid35);
+        for (const auto& [id, value] : {std::pair{p.stripSize, &m_stripSize}, {p.policy, &m_policy},
+                                        {p.readSource, &m_readSource}, {p.reconstruct, &m_reconstruct},
+                                        {p.copySpeed, &m_copySpeed}})
+            setItemText(id, *value);
+    }
+    enableItem(p.stripSize, o->stripOn);
+    enableItem(p.policy, o->policyOn);
+    enableItem(p.readSource, o->readSourceOn);
+    enableItem(p.reconstruct, o->reconstructOn);
+    enableItem(p.copySpeed, o->copyOn);
+    EnableLevelControls(level);
+}
+
+void CAvdFamilyOptions::DoDataExchange(ui::DataExchange& dx) {
+    const Profile& p = m_profile;
+    const std::pair<int, std::string*> texts[] = {{p.stripSize, &m_stripSize}, {p.maxTransfer, &m_maxTransfer}};
+    for (const auto& [id, value] : texts) dx.text(id, *value);
+    const std::pair<int, int*> switches[] = {{p.writeback, &m_writeback},
+                                             {p.readahead, &m_readahead},
+                                             {p.readCache, &m_readCache},
+                                             {p.writeProtect, &m_writeProtect}};
+    for (const auto& [id, value] : switches)
+        if (id) dx.check(id, *value);
+    const std::pair<int, std::string*> lists[] = {{p.errorMode, &m_errorMode},     {p.copySpeed, &m_copySpeed},
+                                                  {p.readSource, &m_readSource},   {p.reconstruct, &m_reconstruct},
+                                                  {p.policy, &m_policy}};
+    for (const auto& [id, value] : lists)
+        if (id) dx.comboText(id, *value);
+    dx.check(p.saveConfiguration, m_saveConfiguration);
+    if (p.accessId) dx.comboText(p.accessId, m_accessId);
+    ExchangeOwn(dx);
+    if (dx.failed()) return;
+    if (m_handOn) {
+        HandOn();
+        m_handOn = 0;
+    } else {
+        EnableOptionControls();
+    }
+    AfterExchange();
+}
+
+void CAvdFamilyOptions::HandOn() {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    auto* confirm = s ? dynamic_cast<CAvdFamilyConfirm*>(s->SummaryPage()) : nullptr;
+    if (!confirm) return;
+    confirm->m_stripSize = m_stripSize;
+    confirm->m_policy = m_policy;
+    confirm->m_readSource = m_readSource;
+    confirm->m_reconstruct = m_reconstruct;
+    confirm->m_copySpeed = m_copySpeed;
+    // A partition or an available group as first entry gets no save keyword.
+    confirm->m_save = SpecialFirstEntry() ? "" : onOff(m_saveConfiguration);
+    confirm->m_writeback = onOff(m_writeback);
+    confirm->m_readahead = onOff(m_readahead);
+    confirm->m_readCache = onOff(m_readCache);
+    confirm->m_writeProtect = onOff(m_writeProtect);
+    confirm->m_maxTransfer = m_maxTransfer;
+    HandOnOwn(*confirm);
+}
+
+bool CAvdFamilyOptions::Refused(const Refusal& refusal) {
+    if (refusal.text.empty()) return false;
+    ui::messageBox(this, refusal.text, m_profile.caption, ui::MB_OK | ui::MB_ICONWARNING);
+    if (refusal.focus) gotoDlgCtrl(refusal.focus);
+    if (refusal.selectText) edit(refusal.focus).setSel(0, -1);
+    return true;
+}
+
+int CAvdFamilyOptions::OnWizardNext() {
+    const Profile& p = m_profile;
+    if (Refused(AddressRefusal())) return ui::kWizardStay;
+    if (!platform::numberWithin(itemText(p.maxTransfer), 1, 1024)) {
+        Refused({"The Maximum Cached Transfer Size must be between 1 and 1024 inclusive."});
+        return ui::kWizardStay;
+    }
+    if (Refused(TransferRefusal())) return ui::kWizardStay;
+    if (p.readCache && isDlgButtonChecked(p.writeback) && !isDlgButtonChecked(p.readCache)) {
+        Refused({kWritebackNeedsReadCache, p.writeback});
+        return ui::kWizardStay;
+    }
+    if (!SpecialFirstEntry() &&
+        Refused({AvdSetOptionsRefusal(Level(), itemText(p.copySpeed), itemText(p.readSource), itemText(p.policy),
+                                      itemText(p.reconstruct), itemText(p.stripSize))}))
+        return ui::kWizardStay;
+    m_handOn = 1;
+    AfterNext();
+    return ui::kWizardDefault;
+}
+
+AvdSetChoices AvdChoicesOf(const CAvdFamilyOptions& options, std::string unitName) {
+    AvdSetChoices choices;
+    choices.policy = options.m_policy;
+    choices.reconstruct = options.m_reconstruct;
+    choices.strip = options.m_stripSize;
+    choices.readSource = options.m_readSource;
+    choices.copy = options.m_copySpeed;
+    choices.unitName = std::move(unitName);
+    choices.saveConfiguration = options.m_saveConfiguration;
+    choices.writeback = options.m_writeback;
+    choices.readahead = options.m_readahead;
+    choices.readCache = options.m_readCache;
+    choices.writeProtect = options.m_writeProtect;
+    return choices;
+}
+
+// ---------------------------------------------------------------- page 4: this family's
+
+namespace {
+
+CAvdFamilyOptions::Profile optionsProfile(bool readCachesAndErrorMode) {
+    using O = CAvdOptions;
+    CAvdFamilyOptions::Profile p =
+        CAvdFamilyOptions::ProfileOf<O>(IDD_AVD_OPTIONS, CAvdFamilyOptions::LevelDefaults::OnNewLevel);
+    p.accessId = O::kAccessId;
+    if (readCachesAndErrorMode) {
+        p.readahead = O::kReadahead;
+        p.readCache = O::kReadCache;
+        p.writeProtect = O::kWriteProtect;
+        p.errorMode = O::kErrorMode;
+    }
+    return p;
+}
+
+}  // namespace
+
+CAvdOptions::CAvdOptions() : CAvdOptions(Controls{kFirstTarget, kTargets, true}) {}
+
+CAvdOptions::CAvdOptions(const Controls& controls)
+    : CAvdFamilyOptions(optionsProfile(controls.readCachesAndErrorMode)), m_controls(controls) {
+    m_maxTransfer = "32";
+    m_accessId = "ALL";
+    m_writeback = m_readahead = m_readCache = 1;
+    for (int k = 0; k < m_controls.targets; ++k)
+        onNotify(m_controls.firstTarget + k, ui::BN_CLICKED, [this, k](ui::Notification&) { UpdateLunButtons(k); });
 }
 
 bool CAvdOptions::AnyDtSupportSet() const {
@@ -168,33 +359,13 @@ bool CAvdOptions::RemoteDevice(const std::string& name) const {
     return d >= 0 && model->devices[static_cast<std::size_t>(d)].Get("Device_Local_Remote") == "REMOTE";
 }
 
-void CAvdOptions::EnableOptionControls() {
+void CAvdOptions::EnableOwnControls() {
     enableItem(kAccessId, true);
     enableItem(kWriteback, true);
-    if (SpecialFirstEntry()) {
-        for (int id : {kCopySpeed, kReadSource, kReconstruct, kPolicy, kStripSize, kSaveConfiguration})
-            enableItem(id, false);
-        if (m_controls.readCachesAndErrorMode) enableItem(kErrorMode, false);
-        return;
-    }
-    enableItem(kSaveConfiguration, true);
-    const int level = Level();
-    const AvdLevelOptions* o = AvdOptionsOf(level);
-    if (!o) return;
-    // A level chosen again after a visit here gets its own defaults.
-    if (m_defaultsLevel != level) {
-        AssignDefaults();
-        for (const auto& [id, value] : {std::pair{kStripSize, &m_stripSize}, {kPolicy, &m_policy},
-                                        {kReadSource, &m_readSource}, {kReconstruct, &m_reconstruct},
-                                        {kCopySpeed, &m_copySpeed}})
-            setItemText(id, *value);
-    }
-    enableItem(kStripSize, o->stripOn);
-    enableItem(kPolicy, o->policyOn);
-    enableItem(kReadSource, o->readSourceOn);
-    enableItem(kReconstruct, o->reconstructOn);
-    enableItem(kCopySpeed, o->copyOn);
-    if (m_controls.readCachesAndErrorMode) enableItem(kErrorMode, level == kxwin::kRaid1 && AnyDtSupportSet());
+}
+
+void CAvdOptions::EnableLevelControls(int level) {
+    if (OffersErrorMode()) enableItem(kErrorMode, level == kxwin::kRaid1 && AnyDtSupportSet());
 
     kxwin::CAddVirtualDiskSheet* s = Sheet();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
@@ -327,70 +498,12 @@ void CAvdOptions::UpdateLunButtons(int targetButton) {
         }
 }
 
-void FillAvdOptionLists(ui::Window& page, int copySpeed, int readSource, int reconstruct, int policy) {
-    const std::pair<int, std::vector<const char*>> lists[] = {
-        {copySpeed, {"NORMAL", "FAST"}},
-        {readSource, {"LEAST_BUSY", "ROUND_ROBIN"}},
-        {reconstruct, {"NORMAL", "FAST"}},
-        {policy, {"NOPOLICY", "BEST_FIT", "BEST_PERFORMANCE"}},
-    };
-    for (const auto& [id, items] : lists)
-        for (const char* item : items) page.combo(id).addString(item);
-}
-
-void TakeStripSizeEntry(ui::Window& page, int editId, std::string& stripSize) {
-    const std::string text = page.itemText(editId);
-    stripSize = text;
-    if (text.empty() || !std::ispunct(static_cast<unsigned char>(text.back()))) return;
-    ui::messageBox(&page, "Please enter INTEGER values or the word 'DEFAULT' only.",
-                   "Add Virtual Disk Options - Strip Size", ui::MB_OK | ui::MB_ICONWARNING);
-    stripSize.clear();
-    page.setItemText(editId, "");
-}
-
-void CAvdOptions::OnStripSizeChange() { TakeStripSizeEntry(*this, kStripSize, m_stripSize); }
-
-bool CAvdOptions::OnInitDialog() {
-    FillAvdOptionLists(*this, kCopySpeed, kReadSource, kReconstruct, kPolicy);
-    if (m_controls.readCachesAndErrorMode)
-        for (const char* item : {"Normal", "FailSafe"}) combo(kErrorMode).addString(item);
-    combo(kAccessId).addString("ALL");
-    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
-    CAvdPage::OnInitDialog();
-    EnableOptionControls();
-    return true;
-}
-
-bool CAvdOptions::OnSetActive() {
-    PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
-    return CAvdPage::OnSetActive();
-}
-
-void CAvdOptions::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(kStripSize, m_stripSize);
-    dx.text(kMaxTransfer, m_maxTransfer);
-    dx.check(kWriteback, m_writeback);
-    if (m_controls.readCachesAndErrorMode) {
-        dx.check(kReadahead, m_readahead);
-        dx.check(kReadCache, m_readCache);
-        dx.check(kWriteProtect, m_writeProtect);
-        dx.comboText(kErrorMode, m_errorMode);
-    }
-    dx.comboText(kCopySpeed, m_copySpeed);
-    dx.comboText(kReadSource, m_readSource);
-    dx.comboText(kReconstruct, m_reconstruct);
-    dx.comboText(kPolicy, m_policy);
-    dx.check(kSaveConfiguration, m_saveConfiguration);
-    dx.comboText(kAccessId, m_accessId);
+void CAvdOptions::ExchangeOwn(ui::DataExchange& dx) {
     dx.radio(kFirstLun, m_lun);
     dx.radio(m_controls.firstTarget, m_target);
-    if (dx.failed()) return;
-    if (m_handOn) {
-        HandOn();
-        m_handOn = 0;
-    } else {
-        EnableOptionControls();
-    }
+}
+
+void CAvdOptions::AfterExchange() {
     if (m_refreshButtons) {
         FillTargetButtons();
         UpdateLunButtons(m_target);
@@ -400,50 +513,19 @@ void CAvdOptions::DoDataExchange(ui::DataExchange& dx) {
     }
 }
 
-void CAvdOptions::HandOn() {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    auto* confirm = s ? dynamic_cast<CAvdConfirm*>(s->SummaryPage()) : nullptr;
+CAvdFamilyOptions::Refusal CAvdOptions::AddressRefusal() {
+    for (int l = 0; l < kLuns; ++l)
+        if (isDlgButtonChecked(kFirstLun + l)) return {};
+    return {"No LUNs available for this TARGET.  Please choose another TARGET/LUN combination."};
+}
+
+void CAvdOptions::HandOnOwn(CAvdFamilyConfirm& page) {
+    auto* confirm = dynamic_cast<CAvdConfirm*>(&page);
     if (!confirm) return;
-    HandOnAvdChoices(*this, SpecialFirstEntry(), *confirm);
-    confirm->m_maxTransfer = m_maxTransfer;
     confirm->m_accessId = m_accessId;
     confirm->m_errorMode = m_errorMode;
     confirm->m_target = m_target >= 0 ? itemText(m_controls.firstTarget + m_target) : std::string();
     confirm->m_lun = m_lun >= 0 ? itemText(kFirstLun + m_lun) : std::string();
-}
-
-bool CAvdOptions::Refuse(const std::string& text) {
-    ui::messageBox(this, text, kOptionsCaption, ui::MB_OK | ui::MB_ICONWARNING);
-    return false;
-}
-
-int CAvdOptions::OnWizardNext() {
-    bool lunChosen = false;
-    for (int l = 0; l < kLuns; ++l) lunChosen = lunChosen || isDlgButtonChecked(kFirstLun + l) != 0;
-    if (!lunChosen) {
-        Refuse("No LUNs available for this TARGET.  Please choose another TARGET/LUN combination.");
-        return ui::kWizardStay;
-    }
-    if (const std::string refusal = AvdMaxTransferRefusal(itemText(kMaxTransfer)); !refusal.empty()) {
-        Refuse(refusal);
-        return ui::kWizardStay;
-    }
-    if (m_controls.readCachesAndErrorMode && isDlgButtonChecked(kWriteback) && !isDlgButtonChecked(kReadCache)) {
-        Refuse(kAvdWritebackNeedsReadCache);
-        gotoDlgCtrl(kWriteback);
-        return ui::kWizardStay;
-    }
-    if (!SpecialFirstEntry()) {
-        const std::string refusal = AvdSetOptionsRefusal(Level(), itemText(kCopySpeed), itemText(kReadSource),
-                                                         itemText(kPolicy), itemText(kReconstruct), itemText(kStripSize));
-        if (!refusal.empty()) {
-            Refuse(refusal);
-            return ui::kWizardStay;
-        }
-    }
-    m_handOn = 1;
-    m_refreshButtons = 1;
-    return ui::kWizardDefault;
 }
 
 // ---------------------------------------------------------------- page 5: confirmation
@@ -552,15 +634,13 @@ void CAvdConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
 }
 
 std::optional<AvdSetChoices> CAvdConfirm::Choices() const {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    auto* options = s ? dynamic_cast<CAvdOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
+    const auto* options = OptionsPageAs<CAvdOptions>();
     if (!options) return std::nullopt;
     return AvdChoicesOf(*options, m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun);
 }
 
 void CAvdConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    auto* options = s ? dynamic_cast<CAvdOptions*>(s->page(kxwin::kPageOptions)) : nullptr;
+    const auto* options = OptionsPageAs<CAvdOptions>();
     if (!options) return;
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Access_Id", options->m_accessId);
