@@ -156,26 +156,15 @@ void CAvdKXNConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(avd_kxn_confirm_ids::IDC_UNIT_NAME, m_unitName);
 }
 
-std::optional<kxm59::AvdSetChoices> CAvdKXNConfirm::Choices() const {
+std::string CAvdKXNConfirm::UnitName() const {
     const CAvdKXNOptions* o = Options();
-    if (!o) return std::nullopt;
-    return kxm59::AvdChoicesOf(*o, o->m_unitName);
-}
-
-void CAvdKXNConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
-    const CAvdKXNOptions* o = Options();
-    if (!o) return;
-    unit.Set("Unit_Cache_Transfer", o->m_maxTransfer);
-    unit.Set("Unit_Access_Id", o->m_accessId);
+    return o ? o->m_unitName : std::string();
 }
 
 // ---------------------------------------------------------------- the run
 
 bool RunAddVirtualDiskWizard() {
-    CAvdSelectDevices devices;
-    CAvdKXNOptions options;
-    CAvdKXNConfirm confirm;
-    return kxm59::RunAvdWizard(devices, options, confirm);
+    return kxm59::RunAvdWizardOf<CAvdSelectDevices, CAvdKXNOptions, CAvdKXNConfirm>();
 }
 
 }  // namespace classic

@@ -86,10 +86,9 @@ public:
 
 protected:
     void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
-    std::optional<kxm59::AvdSetChoices> Choices() const override;
+    // The name as it was typed.
+    std::string UnitName() const override;
     int MemberEntries() const override { return 32; }
-    // The cached transfer size and the host access ID.
-    void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
 
 private:
     CAvdKXNOptions* Options() const { return OptionsPageAs<CAvdKXNOptions>(); }

@@ -182,18 +182,16 @@ void CAvdKXBConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(kxb_avd_confirm_ids::IDC_PORT2_ACCESS, m_port2Access);
 }
 
-std::optional<kxm59::AvdSetChoices> CAvdKXBConfirm::Choices() const {
+std::string CAvdKXBConfirm::UnitName() const {
     const CAvdKXBOptions* options = Options();
-    if (!options) return std::nullopt;
-    return kxm59::AvdChoicesOf(*options, CAvdKXBOptions::UnitName(options->m_unitName));
+    return options ? CAvdKXBOptions::UnitName(options->m_unitName) : std::string();
 }
 
-void CAvdKXBConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
+void CAvdKXBConfirm::SetOwnUnitOptions(kxwin::CUnitRecord& unit) const {
     const CAvdKXBOptions* options = Options();
     if (!options) return;
     unit.Set("Port1_Unit_Access", options->m_port1Access);
     unit.Set("Port2_Unit_Access", options->m_port2Access);
-    unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     unit.Set("Unit_Cache_Read_Transfer", options->m_maxReadTransfer);
     unit.Set("Unit_Cache_Write_Transfer", options->m_maxWriteTransfer);
 }
@@ -201,10 +199,7 @@ void CAvdKXBConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
 // ---------------------------------------------------------------- the run
 
 bool RunAddVirtualDiskWizard() {
-    CAvdSelectDevices devices;
-    CAvdKXBOptions options;
-    CAvdKXBConfirm confirm;
-    return kxm59::RunAvdWizard(devices, options, confirm);
+    return kxm59::RunAvdWizardOf<CAvdSelectDevices, CAvdKXBOptions, CAvdKXBConfirm>();
 }
 
 }  // namespace kxb59

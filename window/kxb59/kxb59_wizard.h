@@ -68,10 +68,12 @@ public:
 protected:
     void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
     void ShowOwnFields() override;
-    std::optional<kxm59::AvdSetChoices> Choices() const override;
+    // The name as the controller takes it.
+    std::string UnitName() const override;
     // The member list of a new set holds at least this many entries.
     int MemberEntries() const override { return 32; }
-    void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
+    // The ports' access and the read and write transfer sizes.
+    void SetOwnUnitOptions(kxwin::CUnitRecord& unit) const override;
 
 private:
     CAvdKXBOptions* Options() const { return OptionsPageAs<CAvdKXBOptions>(); }

@@ -86,11 +86,6 @@ CAvdConfirm::CAvdConfirm() : kxm59::CAvdConfirm(confirmControls()) {}
 
 // ---------------------------------------------------------------- the run
 
-bool RunWizard() {
-    classic::CAvdSelectDevices devices;
-    CAvdOptions options;
-    CAvdConfirm confirm;
-    return kxm59::RunAvdWizard(devices, options, confirm);
-}
+bool RunWizard() { return kxm59::RunAvdWizardOf<classic::CAvdSelectDevices, CAvdOptions, CAvdConfirm>(); }
 
 }  // namespace kxm

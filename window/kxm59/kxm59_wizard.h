@@ -141,6 +141,8 @@ public:
     virtual void EnableOptionControls();
     // The page offers the error mode.
     bool OffersErrorMode() const { return m_profile.errorMode != 0; }
+    // The page offers the host access ID.
+    bool OffersAccessId() const { return m_profile.accessId != 0; }
 
     std::string m_stripSize, m_maxTransfer, m_copySpeed, m_readSource, m_reconstruct, m_policy, m_accessId,
         m_errorMode;
@@ -300,12 +302,13 @@ protected:
     virtual void ExchangeOwnTexts(platform::ui::DataExchange&) {}
     // The family's own fields shown or hidden by the controller's settings.
     virtual void ShowOwnFields() {}
-    // The choices of the options page; none when the page is missing.
-    virtual std::optional<AvdSetChoices> Choices() const = 0;
+    // The new unit's name from the options page's entries or this page's own texts.
+    virtual std::string UnitName() const = 0;
     // The fewest entries of the new set's member list.
     virtual int MemberEntries() const = 0;
-    // The options page's settings of the pending unit beyond the shared switches.
-    virtual void SetUnitOptions(kxwin::CUnitRecord& unit) const = 0;
+    // The options page's settings of the pending unit beyond the shared switches, the cached
+    // transfer size and the host access ID and error mode the page offers.
+    virtual void SetOwnUnitOptions(kxwin::CUnitRecord&) const {}
     // The sheet's options page as the family's class; null when it is none.
     template <class OptionsPage>
     OptionsPage* OptionsPageAs() const {
@@ -334,13 +337,11 @@ protected:
     explicit CAvdConfirm(const AvdConfirmControls& controls);
 
     void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;
-    std::optional<AvdSetChoices> Choices() const override;
+    // "D" and the LUN on target 0, else "D", the target, "0" and the LUN.
+    std::string UnitName() const override;
     int MemberEntries() const override { return 48; }
-    void SetUnitOptions(kxwin::CUnitRecord& unit) const override;
 };
 
-// The options page's choices; the unit name is the caller's.
-AvdSetChoices AvdChoicesOf(const CAvdFamilyOptions& options, std::string unitName);
 // The confirmation page's member list from the selected rows.
 void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices);
 // Shows the value and label of strip size, reconstruction rate, replacement policy, copy
@@ -357,6 +358,14 @@ void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevi
 // The wizard "Add Virtual Disk" with the reference RAID level page, the given device page,
 // this family's capacity page and the given last two pages, run modally; true after Finish.
 bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm);
+// The wizard with a family's pages, made for the run.
+template <class DevicesPage, class OptionsPage, class ConfirmPage>
+bool RunAvdWizardOf() {
+    DevicesPage devices;
+    OptionsPage options;
+    ConfirmPage confirm;
+    return RunAvdWizard(devices, options, confirm);
+}
 // "&Add Virtual Disk..." of the look-up object: nothing while a file is viewed or without
 // modify access; the configuration lock from before the wizard until after its result has
 // been sent (Finish or not); each run from empty wizard records; after Finish the set and

@@ -297,7 +297,10 @@ int CAvdFamilyOptions::OnWizardNext() {
     return ui::kWizardDefault;
 }
 
-AvdSetChoices AvdChoicesOf(const CAvdFamilyOptions& options, std::string unitName) {
+namespace {
+
+// The options page's choices; the unit name is the caller's.
+AvdSetChoices choicesOf(const CAvdFamilyOptions& options, std::string unitName) {
     AvdSetChoices choices;
     choices.policy = options.m_policy;
     choices.reconstruct = options.m_reconstruct;
@@ -312,6 +315,8 @@ AvdSetChoices AvdChoicesOf(const CAvdFamilyOptions& options, std::string unitNam
     choices.writeProtect = options.m_writeProtect;
     return choices;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- page 4: this family's
 
@@ -591,10 +596,15 @@ bool CAvdFamilyConfirm::OnWizardFinish() {
     kxwin::CSubsystemHelper* helper = Helper();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
-    const std::optional<AvdSetChoices> choices = Choices();
-    if (!helper || !devices || !capacity || !choices) return true;
-    WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, *choices, MemberEntries());
-    SetUnitOptions(helper->PendingUnit());
+    const CAvdFamilyOptions* options = OptionsPageAs<CAvdFamilyOptions>();
+    if (!helper || !devices || !capacity || !options) return true;
+    WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choicesOf(*options, UnitName()),
+                   MemberEntries());
+    kxwin::CUnitRecord& unit = helper->PendingUnit();
+    unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
+    if (options->OffersAccessId()) unit.Set("Unit_Access_Id", options->m_accessId);
+    if (options->OffersErrorMode()) unit.Set("Error_Mode", options->m_errorMode);
+    SetOwnUnitOptions(unit);
     return true;
 }
 
@@ -633,18 +643,8 @@ void CAvdConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(kxm_avd_confirm_ids::IDC_LUN, m_lun);
 }
 
-std::optional<AvdSetChoices> CAvdConfirm::Choices() const {
-    const auto* options = OptionsPageAs<CAvdOptions>();
-    if (!options) return std::nullopt;
-    return AvdChoicesOf(*options, m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun);
-}
-
-void CAvdConfirm::SetUnitOptions(kxwin::CUnitRecord& unit) const {
-    const auto* options = OptionsPageAs<CAvdOptions>();
-    if (!options) return;
-    unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
-    unit.Set("Unit_Access_Id", options->m_accessId);
-    if (options->OffersErrorMode()) unit.Set("Error_Mode", options->m_errorMode);
+std::string CAvdConfirm::UnitName() const {
+    return m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun;
 }
 
 }  // namespace kxm59

@@ -28,12 +28,7 @@ bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, k
     return sheet.DoModal() == ui::ID_WIZFINISH;
 }
 
-bool CAppletHelper::RunWizard() {
-    CAvdSelectDevices devices;
-    CAvdOptions options;
-    CAvdConfirm confirm;
-    return RunAvdWizard(devices, options, confirm);
-}
+bool CAppletHelper::RunWizard() { return RunAvdWizardOf<CAvdSelectDevices, CAvdOptions, CAvdConfirm>(); }
 
 void CAppletHelper::AddVirtualDisk() {
     RunAddVirtualDisk(*this, [this] { return RunWizard(); });
