@@ -1,4 +1,4 @@
-// "sho unit full" of a KXB59 subsystem.
+// The switch lines of a KXB59 unit in "sho unit full".
 #include <string>
 
 #include "window/kxb59/kxb59_parser.h"
@@ -44,57 +44,6 @@ void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, 
         u.Set("Unit_Partition", "enable");
     }
     if (holds(cur, "DEFAULT_FORMAT")) takeValue(u, "Unit_Tape_Format", cur);
-}
-
-const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
-    kxwin::CSubsystemModel& model = Model();
-    auto& units = model.units;
-    units.clear();
-    const kxwin::CControllerRecord* self = model.ThisController();
-    const bool family59 = self != nullptr && self->Get("Controller_Family") == "59";
-    enum { kNone, kSwitches, kState } state = kNone;
-    // A unit block may name its LUN before its switches: the LUN line then makes the record
-    // and the switches line that follows fills it (one record a unit, not two).
-    bool madeByLunLine = false;
-
-    ReplyReader reader(reply);
-    std::string_view cur;
-    std::string_view prev;
-    while (reader.nextWithPrevious(cur, prev)) {
-        const bool switches = holds(cur, "Switches:");
-        if (switches || (state == kNone && holds(cur, "State:"))) {
-            if (!madeByLunLine) AppendUnitFrom(prev);
-            madeByLunLine = false;
-            state = switches ? kSwitches : kState;
-        } else if (family59 && holds(cur, "LUN ID")) {
-            // A LUN line inside a block names that block's unit; one outside starts a unit.
-            if (state == kNone || units.empty()) {
-                AppendUnitFrom(prev);
-                madeByLunLine = true;
-            }
-            std::string_view id[1];
-            // The LUN ID is only shown: a line in another form shows it empty.
-            static_cast<void>(scan(cur, "LUN ID: %s", id));
-            units.back().Set("Unit_Lun_ID",
-                             holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
-        }
-        if (!units.empty()) {
-            CUnitRecord& u = units.back();
-            if (switches) state = kSwitches;
-            if (state == kSwitches) {
-                if (holds(cur, "State:")) {
-                    state = kState;
-                } else {
-                    ParseUnitSwitchLine(u, cur, prev);
-                }
-            }
-            if (state == kState) {
-                if (ParseUnitStateLine(u, cur)) state = kNone;
-                if (!family59) state = kNone;
-            }
-        }
-    }
-    return units;
 }
 
 }  // namespace kxb59

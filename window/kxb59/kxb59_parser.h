@@ -13,8 +13,6 @@ class CCliReplyParser : public kxm59::CCliReplyParser {
 public:
     explicit CCliReplyParser(const kxwin::ModelLayouts& layouts) : kxm59::CCliReplyParser(layouts) {}
 
-    const std::vector<kxwin::CUnitRecord>& ParseShowUnit(std::string_view reply) override;
-
     // The fields of one QL host port.
     struct QlPortKeys {
         std::string_view nodeName, qlNode, maxNodes, systemId, pathA, pathB;
@@ -31,9 +29,11 @@ protected:
 
     bool IsDeviceLine(std::string_view line) const override;
 
+    bool UnitsStartAtSwitchesInLunForm() const override { return true; }
+    void ParseUnitSwitchLine(kxwin::CUnitRecord& u, std::string_view line, std::string_view prev) override;
+
 private:
     void ParseQlPortLine(ControllerParseState& s, int port, std::string_view line);
-    void ParseUnitSwitchLine(kxwin::CUnitRecord& u, std::string_view line, std::string_view prev);
 };
 
 }  // namespace kxb59

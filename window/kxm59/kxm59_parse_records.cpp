@@ -83,59 +83,69 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     // through; units of every family are read.
     const kxwin::CControllerRecord* self = model.ThisController();
     const bool family59 = self != nullptr && self->Get("Controller_Family") == "59";
+    const bool startsAtSwitches = !family59 || UnitsStartAtSwitchesInLunForm();
     enum { kNone, kSwitches, kState } state = kNone;
+    // A unit block may name its LUN before its switches: the LUN line then makes the record
+    // and the switches line that follows fills it (one record a unit, not two).
+    bool madeByLunLine = false;
 
     ReplyReader reader(reply);
     std::string_view cur;
     std::string_view prev;
     while (reader.nextWithPrevious(cur, prev)) {
-        if (!family59) {
-            if (holds(cur, "Switches:") || (state == kNone && holds(cur, "State:"))) {
+        const bool switches = holds(cur, "Switches:");
+        if (startsAtSwitches && (switches || (state == kNone && holds(cur, "State:")))) {
+            if (!madeByLunLine) AppendUnitFrom(prev);
+            madeByLunLine = false;
+            state = switches ? kSwitches : kState;
+        } else if (family59 && holds(cur, "LUN ID")) {
+            // Where units also start at their switches, a LUN line inside a block names that
+            // block's unit and one outside starts a unit; else every LUN line starts one.
+            if (!startsAtSwitches || state == kNone || units.empty()) {
                 AppendUnitFrom(prev);
-                state = holds(cur, "Switches:") ? kSwitches : kState;
+                madeByLunLine = true;
             }
-        } else {
-            if (holds(cur, "LUN ID")) {
-                CUnitRecord& u = AppendUnitFrom(prev);
-                std::string_view id[1];
-                // The LUN ID is only shown: a line in another form shows it empty.
-                static_cast<void>(scan(cur, "LUN ID: %s", id));
-                u.Set("Unit_Lun_ID", holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
-            }
-            if (holds(cur, "Switches:")) state = kSwitches;
+            std::string_view id[1];
+            // The LUN ID is only shown: a line in another form shows it empty.
+            static_cast<void>(scan(cur, "LUN ID: %s", id));
+            units.back().Set("Unit_Lun_ID",
+                             holds(id[0], "NOT") ? std::string("NOT YET KNOWN") : cleaned(inRoom(id[0])));
         }
-        if (!units.empty()) {
-            CUnitRecord& u = units.back();
-            if (state == kSwitches) {
-                if (holds(cur, "State:")) {
-                    state = kState;
-                } else {
-                    ReadUnitRunFlags(u, prev);
-                    if (holds(cur, "WRITEBACK_CACHE")) {
-                        u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
-                    }
-                    if (holds(cur, "READAHEAD_CACHE")) {
-                        u.Set("Unit_Readahead_Cache", holds(cur, "NOREADAHEAD_CACHE") ? "disable" : "enable");
-                    }
-                    if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) {
-                        u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
-                    }
-                    if (holds(cur, "Access path")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
-                    if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");
-                    if (holds(cur, "PARTITION")) {
-                        u.Set("Unit_Partition_Number", cleaned(afterFirst(cur, "=")));
-                        u.Set("Unit_Partition", "enable");
-                    }
-                    if (holds(cur, "DEFAULT_FORMAT")) u.Set("Unit_Tape_Format", cleaned(afterFirst(cur, "=")));
-                }
+        if (units.empty()) continue;
+        CUnitRecord& u = units.back();
+        if (switches) state = kSwitches;
+        if (state == kSwitches) {
+            if (holds(cur, "State:")) {
+                state = kState;
+            } else {
+                ParseUnitSwitchLine(u, cur, prev);
             }
-            if (state == kState) {
-                if (ParseUnitStateLine(u, cur)) state = kNone;
-                if (!family59) state = kNone;
-            }
+        }
+        if (state == kState) {
+            if (ParseUnitStateLine(u, cur)) state = kNone;
+            if (!family59) state = kNone;
         }
     }
     return units;
+}
+
+void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
+    // The run, write-protect and read-cache line is read once the line after it comes.
+    ReadUnitRunFlags(u, prev);
+    if (holds(cur, "WRITEBACK_CACHE")) {
+        u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
+    }
+    if (holds(cur, "READAHEAD_CACHE")) {
+        u.Set("Unit_Readahead_Cache", holds(cur, "NOREADAHEAD_CACHE") ? "disable" : "enable");
+    }
+    if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
+    if (holds(cur, "Access path")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
+    if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");
+    if (holds(cur, "PARTITION")) {
+        u.Set("Unit_Partition_Number", cleaned(afterFirst(cur, "=")));
+        u.Set("Unit_Partition", "enable");
+    }
+    if (holds(cur, "DEFAULT_FORMAT")) u.Set("Unit_Tape_Format", cleaned(afterFirst(cur, "=")));
 }
 
 CUnitRecord& CCliReplyParser::AppendUnitFrom(std::string_view unitLine) {

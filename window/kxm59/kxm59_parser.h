@@ -49,6 +49,12 @@ protected:
     void ParseSetSwitchLine(kxwin::CStorageSetRecord& set, std::string_view line) override;
     void FinishStorageSets() override {}
 
+    // Steps of the unit parse that the family's programs differ in: whether units start at
+    // their switches or state in the LUN-ID form of family "59" too (a LUN line inside a
+    // unit's block then names that block's unit; else every LUN line starts a unit), and one
+    // line of a unit's switches, with the line before it.
+    [[nodiscard]] virtual bool UnitsStartAtSwitchesInLunForm() const { return false; }
+    virtual void ParseUnitSwitchLine(kxwin::CUnitRecord& u, std::string_view line, std::string_view prev);
     // Steps of the unit parse that the family's programs share: a new unit record from the
     // line that names it (name, container, partition), the run, write-protect and
     // read-cache triple of a switch line, and one line of the unit's state block (true when
