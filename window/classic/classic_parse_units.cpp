@@ -23,18 +23,14 @@ std::string enableUnless(std::string_view word, std::string_view negation) {
 class UnitReply {
 public:
     using Form = CCliReplyParser::UnitReplyForm;
-    UnitReply(CCliReplyParser& parser, kxwin::CSubsystemModel& model, Form form)
-        : parser_(parser), model_(model), lunIdForm_(form.lunIdForm), form_(form) {}
+    UnitReply(CCliReplyParser& parser, kxwin::CSubsystemModel& model, Form form, kxwin::UnitStateForm stateForm)
+        : parser_(parser), model_(model), lunIdForm_(form.lunIdForm), form_(form), stateForm_(stateForm) {}
 
     void line(std::string_view cur, std::string_view prev) {
         auto& units = model_.units;
         const bool switches = holds(cur, "Switches:");
         if (lunIdForm_ ? holds(cur, "LUN ID") : (switches || (zone_ == kNone && holds(cur, "State:")))) {
-            CUnitRecord& u = units.emplace_back(model_.NewUnit());
-            Words w = words(prev, 3);
-            u.Set("Unit_Name_Start", w(1));
-            u.Set("Unit_UsedBy", w(2));
-            u.Set("Unit_Partition", holds(w(3), "partition") ? "enable" : "disable");
+            kxwin::ReadUnitNameLine(units.emplace_back(model_.NewUnit()), prev);
             if (!lunIdForm_) zone_ = switches ? kSwitches : kState;
         }
         if (units.empty()) return;
@@ -53,7 +49,7 @@ public:
         } else if (zone_ == kState) {
             stateLine(u, cur);
         } else if (!form_.geometryEndsState && holds(cur, "Geometry") && holds(prev, "Size:")) {
-            geometryLine(u, cur);
+            kxwin::ReadUnitGeometry(u, cur);
         }
     }
     bool tape = false;
@@ -71,13 +67,7 @@ private:
     }
 
     void switchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) const {
-        const std::string_view runLine = form_.switchesOnOwnLine ? cur : prev;
-        if (holds(runLine, "WRITE_PROTECT")) {
-            Words w = words(runLine, 3);
-            u.Set("Unit_Run_State", enableUnless(w(1), "NORUN"));
-            u.Set("Unit_Write_Protect", enableUnless(w(2), "NOWRITE_PROTECT"));
-            u.Set("Unit_Read_Cache", enableUnless(w(3), "NOREAD_CACHE"));
-        }
+        kxwin::ReadUnitRunFlags(u, form_.switchesOnOwnLine ? cur : prev);
         if (holds(cur, "WRITEBACK_CACHE")) {
             if (lunIdForm_) {
                 Words w = words(cur, 2);
@@ -98,47 +88,31 @@ private:
         if (holds(cur, "PARTITION")) u.Set("Unit_Partition", "enable");
     }
 
-    static void geometryLine(CUnitRecord& u, std::string_view cur) {
-        std::string_view chs[3] = {"NOT YET KNOWN", "NOT YET KNOWN", "NOT YET KNOWN"};
-        // The geometry is only shown: a line in another form shows what it gives.
-        if (!holds(cur, "NOT YET KNOWN"))
-            static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
-        u.Set("Unit_Num_Cyl", chs[0]);
-        u.Set("Unit_Num_Heads", chs[1]);
-        u.Set("Unit_Num_Sectors_Track", chs[2]);
-    }
-
     void stateLine(CUnitRecord& u, std::string_view cur) {
-        if (holds(cur, "Geometry")) {
-            geometryLine(u, cur);
+        switch (kxwin::ReadUnitStateLine(u, cur, stateForm_)) {
+        case kxwin::UnitStateLine::Geometry:
             if (form_.geometryEndsState) zone_ = kNone;
-            return;
-        }
-        if (holds(cur, "Size:")) {
-            u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
+            break;
+        case kxwin::UnitStateLine::Size:
             if (!lunIdForm_) zone_ = kNone;
-            return;
+            break;
+        case kxwin::UnitStateLine::State:
+            if (!lunIdForm_ && tape) zone_ = kNone;
+            break;
         }
-        if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
-        if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
-        if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
-        if (holds(cur, "PREFERRED_PATH")) {
-            u.Set("Unit_Preferred_Path", holds(cur, "NOPREFERRED_PATH") ? "none"
-                                         : holds(cur, "THIS")           ? "this"
-                                         : holds(cur, "OTHER")          ? "other"
-                                                                        : u.Get("Unit_Preferred_Path"));
-        }
-        if (!lunIdForm_ && tape) zone_ = kNone;
     }
 
     CCliReplyParser& parser_;
     kxwin::CSubsystemModel& model_;
     const bool lunIdForm_;
     const Form form_;
+    const kxwin::UnitStateForm stateForm_;
     Zone zone_ = kNone;
 };
 
 }  // namespace
+
+kxwin::UnitStateForm CCliReplyParser::UnitStateLineForm() const { return {.failsafeLocked = false}; }
 
 CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControllerRecord* self) const {
     // The form follows the family of the controller the connection goes through.
@@ -148,7 +122,7 @@ CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControl
 const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {
     kxwin::CSubsystemModel& model = Model();
     model.units.clear();
-    UnitReply units(*this, model, UnitFormOf(model.ThisController()));
+    UnitReply units(*this, model, UnitFormOf(model.ThisController()), UnitStateLineForm());
 
     ReplyReader reader(reply, tapeLine);
     std::string_view cur;

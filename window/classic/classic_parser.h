@@ -52,6 +52,7 @@ public:
 
 protected:
     virtual UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const;
+    kxwin::UnitStateForm UnitStateLineForm() const override;
 
     bool ControllerSectionHeader(std::string_view line, int& section) const override;
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;

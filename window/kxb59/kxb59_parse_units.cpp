@@ -26,7 +26,7 @@ void takeValue(CUnitRecord& u, std::string_view key, std::string_view line, std:
 
 void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
     // The run, write-protect and read-cache line is read once the line after it comes.
-    ReadUnitRunFlags(u, prev);
+    kxwin::ReadUnitRunFlags(u, prev);
     if (holds(cur, "WRITEBACK_CACHE")) {
         u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
     }

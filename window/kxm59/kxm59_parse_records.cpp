@@ -122,7 +122,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
             }
         }
         if (state == kState) {
-            if (ParseUnitStateLine(u, cur)) state = kNone;
+            if (kxwin::ReadUnitStateLine(u, cur, UnitStateLineForm()) == kxwin::UnitStateLine::Geometry) state = kNone;
             if (!family59) state = kNone;
         }
     }
@@ -131,7 +131,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
 
 void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
     // The run, write-protect and read-cache line is read once the line after it comes.
-    ReadUnitRunFlags(u, prev);
+    kxwin::ReadUnitRunFlags(u, prev);
     if (holds(cur, "WRITEBACK_CACHE")) {
         u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
     }
@@ -151,51 +151,13 @@ void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, 
 CUnitRecord& CCliReplyParser::AppendUnitFrom(std::string_view unitLine) {
     kxwin::CSubsystemModel& model = Model();
     CUnitRecord& u = model.units.emplace_back(model.NewUnit());
-    Words w = words(unitLine, 3);
-    u.Set("Unit_Name_Start", inRoom(w(1)));
-    u.Set("Unit_UsedBy", inRoom(w(2)));
-    u.Set("Unit_Partition", holds(w(3), "partition") ? "enable" : "disable");
+    kxwin::ReadUnitNameLine(u, unitLine);
     return u;
 }
 
-void CCliReplyParser::ReadUnitRunFlags(CUnitRecord& u, std::string_view flagsLine) {
-    if (!holds(flagsLine, "WRITE_PROTECT")) return;
-    Words w = words(flagsLine, 3);
-    u.Set("Unit_Run_State", holds(w(1), "NORUN") ? "disable" : "enable");
-    u.Set("Unit_Write_Protect", holds(w(2), "NOWRITE_PROTECT") ? "disable" : "enable");
-    u.Set("Unit_Read_Cache", holds(w(3), "NOREAD_CACHE") ? "disable" : "enable");
-}
-
-bool CCliReplyParser::ParseUnitStateLine(CUnitRecord& u, std::string_view cur) {
-    bool ends = false;
-    if (holds(cur, "Geometry")) {
-        if (holds(cur, "NOT YET KNOWN")) {
-            u.Set("Unit_Num_Cyl", "NOT YET KNOWN");
-            u.Set("Unit_Num_Heads", "NOT YET KNOWN");
-            u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
-        } else {
-            std::string_view chs[3];
-            // The geometry is only shown: a line in another form shows what it gives.
-            static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
-            u.Set("Unit_Num_Cyl", inRoom(chs[0]));
-            u.Set("Unit_Num_Heads", inRoom(chs[1]));
-            u.Set("Unit_Num_Sectors_Track", inRoom(chs[2]));
-        }
-        ends = true;
-    }
-    if (holds(cur, "Size:")) {
-        u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
-    } else {
-        if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
-        if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
-        if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
-        if (holds(cur, "PREFERRED_PATH")) {
-            if (holds(cur, "NOPREFERRED_PATH")) u.Set("Unit_Preferred_Path", "none");
-            else if (holds(cur, "THIS")) u.Set("Unit_Preferred_Path", "this");
-            else if (holds(cur, "OTHER")) u.Set("Unit_Preferred_Path", "other");
-        }
-    }
-    return ends;
+kxwin::UnitStateForm CCliReplyParser::UnitStateLineForm() const {
+    // A geometry line may also give the size or a state.
+    return {.failsafeLocked = false, .geometryLineAlone = false};
 }
 
 const std::vector<kxwin::CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(std::string_view) {

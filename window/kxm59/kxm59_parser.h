@@ -55,13 +55,9 @@ protected:
     // line of a unit's switches, with the line before it.
     [[nodiscard]] virtual bool UnitsStartAtSwitchesInLunForm() const { return false; }
     virtual void ParseUnitSwitchLine(kxwin::CUnitRecord& u, std::string_view line, std::string_view prev);
-    // Steps of the unit parse that the family's programs share: a new unit record from the
-    // line that names it (name, container, partition), the run, write-protect and
-    // read-cache triple of a switch line, and one line of the unit's state block (true when
-    // it ends the block, the geometry line).
+    // A new unit record from the line that names it (name, container, partition).
     kxwin::CUnitRecord& AppendUnitFrom(std::string_view unitLine);
-    static void ReadUnitRunFlags(kxwin::CUnitRecord& u, std::string_view flagsLine);
-    static bool ParseUnitStateLine(kxwin::CUnitRecord& u, std::string_view line);
+    kxwin::UnitStateForm UnitStateLineForm() const override;
 };
 
 // The text occurs in the line and its first occurrence is not at the line's start (the

@@ -13,6 +13,7 @@
 #include "window/model/field_tables.h"
 #include "window/model/records.h"
 #include "window/model/subsystem_model.h"
+#include "window/model/unit_lines.h"
 
 namespace kxwin {
 
@@ -172,6 +173,8 @@ protected:
     virtual void FinishStorageSets();
     // Whether "sho unit full" is read for the controller the connection goes through.
     [[nodiscard]] virtual bool ParsesUnitsOf(const CControllerRecord* self) const;
+    // How a unit's state lines read ("failsafe locked" a state, a geometry line alone).
+    [[nodiscard]] virtual UnitStateForm UnitStateLineForm() const { return {}; }
     // A word naming a unit: a "D" directly followed by a digit.
     [[nodiscard]] static bool NamesUnit(std::string_view word);
 

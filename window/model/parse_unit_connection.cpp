@@ -26,7 +26,8 @@ std::string_view lastWordWithBlank(std::string_view line) {
 
 class UnitParse {
 public:
-    UnitParse(CSubsystemModel& model, const ReplyReader& reader) : model_(model), reader_(reader) {}
+    UnitParse(CSubsystemModel& model, const ReplyReader& reader, UnitStateForm stateForm)
+        : model_(model), reader_(reader), stateForm_(stateForm) {}
 
     void line(std::string_view cur, std::string_view prev) {
         auto& units = model_.units;
@@ -97,12 +98,7 @@ private:
     }
 
     void switchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
-        if (holds(prev, "WRITE_PROTECT")) {
-            Words w = words(prev, 3);
-            u.Set("Unit_Run_State", holds(w(1), "NORUN") ? "disable" : "enable");
-            u.Set("Unit_Write_Protect", holds(w(2), "NOWRITE_PROTECT") ? "disable" : "enable");
-            u.Set("Unit_Read_Cache", holds(w(3), "NOREAD_CACHE") ? "disable" : "enable");
-        }
+        ReadUnitRunFlags(u, prev);
         if (holds(cur, "WRITEBACK_CACHE")) {
             Words w = words(cur, 2);
             u.Set("Unit_Readahead_Cache", holds(w(1), "NOREADAHEAD_CACHE") ? "disable" : "enable");
@@ -140,43 +136,12 @@ private:
     }
 
     void stateLine(CUnitRecord& u, std::string_view cur) {
-        if (holds(cur, "Geometry")) {
-            if (!holds(cur, "NOT YET KNOWN")) {
-                std::string_view chs[3];
-                // The geometry is only shown: a line in another form shows what it gives.
-                static_cast<void>(scan(cur, "Geometry (C/H/S): ( %s / %s / %s )", chs));
-                u.Set("Unit_Num_Cyl", chs[0]);
-                u.Set("Unit_Num_Heads", chs[1]);
-                u.Set("Unit_Num_Sectors_Track", chs[2]);
-            } else {
-                u.Set("Unit_Num_Cyl", "NOT YET KNOWN");
-                u.Set("Unit_Num_Heads", "NOT YET KNOWN");
-                u.Set("Unit_Num_Sectors_Track", "NOT YET KNOWN");
-            }
-            stage_ = Stage::None;
-            return;
-        }
-        if (holds(cur, "Size:")) {
-            u.Set("Unit_Size", cleaned(between(cur, behindFirst(cur, ":"), firstOf(cur, "blocks"))));
-            return;
-        }
-        if (holds(cur, "ONLINE")) u.Set("Unit_State", "online");
-        if (holds(cur, "AVAILABLE")) u.Set("Unit_State", "available");
-        if (holds(cur, "UNKNOWN")) u.Set("Unit_State", "unknown");
-        if (holds(cur, "failsafe locked")) u.Set("Unit_State", "failsafe locked");
-        if (holds(cur, "PREFERRED_PATH")) {
-            if (holds(cur, "NOPREFERRED_PATH")) {
-                u.Set("Unit_Preferred_Path", "none");
-            } else if (holds(cur, "THIS")) {
-                u.Set("Unit_Preferred_Path", "this");
-            } else if (holds(cur, "OTHER")) {
-                u.Set("Unit_Preferred_Path", "other");
-            }
-        }
+        if (ReadUnitStateLine(u, cur, stateForm_) == UnitStateLine::Geometry) stage_ = Stage::None;
     }
 
     CSubsystemModel& model_;
     const ReplyReader& reader_;
+    const UnitStateForm stateForm_;
     Stage stage_ = Stage::None;
 };
 
@@ -193,7 +158,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     if (!ParsesUnitsOf(self)) return model_.units;
 
     ReplyReader reader(reply, keepsEmptyRun);
-    UnitParse parse(model_, reader);
+    UnitParse parse(model_, reader, UnitStateLineForm());
     std::string_view cur;
     std::string_view prev;
     while (reader.nextWithPrevious(cur, prev)) parse.line(cur, prev);

@@ -1,0 +1,33 @@
+// The lines of a unit's block in "sho unit full" that every family's parser reads alike: the
+// run, write-protect and read-cache triple, the geometry and the lines of the state section.
+// What the families read otherwise in the state section is data (UnitStateForm).
+#pragma once
+
+#include <string_view>
+
+#include "window/model/records.h"
+
+namespace kxwin {
+
+// How a family's state lines read beyond what every family's do.
+struct UnitStateForm {
+    // "failsafe locked" is a state of its own.
+    bool failsafeLocked = true;
+    // A geometry line gives the geometry only; else also the size or the states it names.
+    bool geometryLineAlone = true;
+};
+
+// What a state line was: a family's section ends at one of them.
+enum class UnitStateLine { Geometry, Size, State };
+
+// One line of a unit's state section: its geometry, its size, or its state and preferred path.
+UnitStateLine ReadUnitStateLine(CUnitRecord& u, std::string_view line, const UnitStateForm& form);
+// "Geometry (C/H/S): ( c / h / s )"; "NOT YET KNOWN" in all three where the line says so.
+void ReadUnitGeometry(CUnitRecord& u, std::string_view line);
+// The run, write-protect and read-cache switches; a line without "WRITE_PROTECT" gives none.
+void ReadUnitRunFlags(CUnitRecord& u, std::string_view line);
+// The line naming a unit in the older generation's and the KXM59 family's replies: its name,
+// what it is made of, and "(partition)".
+void ReadUnitNameLine(CUnitRecord& u, std::string_view line);
+
+}  // namespace kxwin
