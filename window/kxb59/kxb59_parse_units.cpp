@@ -25,14 +25,7 @@ void takeValue(CUnitRecord& u, std::string_view key, std::string_view line, std:
 }  // namespace
 
 void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
-    // The run, write-protect and read-cache line is read once the line after it comes.
-    kxwin::ReadUnitRunFlags(u, prev);
-    if (holds(cur, "WRITEBACK_CACHE")) {
-        u.Set("Unit_Writeback_Cache", holds(cur, "NOWRITEBACK_CACHE") ? "disable" : "enable");
-    }
-    if (holds(cur, "READAHEAD_CACHE")) {
-        u.Set("Unit_Readahead_Cache", holds(cur, "NOREADAHEAD_CACHE") ? "disable" : "enable");
-    }
+    ReadUnitCacheSwitches(u, cur, prev);
     if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) takeValue(u, "Unit_Cache_Transfer", cur);
     if (holds(cur, "MAX_READ_CACHED_TRANSFER_SIZE")) takeValue(u, "Unit_Cache_Read_Transfer", cur);
     if (holds(cur, "MAX_WRITE_CACHED_TRANSFER_SIZE")) takeValue(u, "Unit_Cache_Write_Transfer", cur);

@@ -129,7 +129,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     return units;
 }
 
-void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
+void CCliReplyParser::ReadUnitCacheSwitches(CUnitRecord& u, std::string_view cur, std::string_view prev) {
     // The run, write-protect and read-cache line is read once the line after it comes.
     kxwin::ReadUnitRunFlags(u, prev);
     if (holds(cur, "WRITEBACK_CACHE")) {
@@ -138,6 +138,10 @@ void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, 
     if (holds(cur, "READAHEAD_CACHE")) {
         u.Set("Unit_Readahead_Cache", holds(cur, "NOREADAHEAD_CACHE") ? "disable" : "enable");
     }
+}
+
+void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
+    ReadUnitCacheSwitches(u, cur, prev);
     if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
     if (holds(cur, "Access path")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
     if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");

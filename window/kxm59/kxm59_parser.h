@@ -57,6 +57,9 @@ protected:
     virtual void ParseUnitSwitchLine(kxwin::CUnitRecord& u, std::string_view line, std::string_view prev);
     // A new unit record from the line that names it (name, container, partition).
     kxwin::CUnitRecord& AppendUnitFrom(std::string_view unitLine);
+    // The run, write-protect and read-cache triple (of the line before) and the writeback and
+    // read-ahead switches that every switch line of the family's units may give.
+    static void ReadUnitCacheSwitches(kxwin::CUnitRecord& u, std::string_view line, std::string_view prev);
     kxwin::UnitStateForm UnitStateLineForm() const override;
 };
 
