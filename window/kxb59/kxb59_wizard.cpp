@@ -83,14 +83,8 @@ void CAvdKXBOptions::EnableOwnControls() {
     for (int id : {kPort1Access, kPort2Access, kPort1Label, kPort2Label}) showItem(id, Cluster());
 }
 
-void CAvdKXBOptions::EnableLevelControls(int level) {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    kxwin::CSubsystemHelper* helper = Helper();
-    kxwin::CSubsystemModel* model = Model();
-    if (level != kxwin::kJbod || !devices || devices->SelectedCount() == 0 || !helper || !model) return;
-    const int d = helper->FindDevice(*model, devices->SelectedRow(0).name);
-    if (d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable")) {
+void CAvdKXBOptions::EnableLevelControls(int) {
+    if (TransportableJbodDevice()) {
         m_writeback = 0;
         checkDlgButton(kWriteback, 0);
         enableItem(kSaveConfiguration, false);

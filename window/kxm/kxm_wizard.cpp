@@ -35,10 +35,9 @@ CAvdOptions::CAvdOptions() : kxm59::CAvdOptions(Controls{ids::IDC_TARGET_0, kTar
 
 bool CAvdOptions::Family48() const { return iequals(ThisControllerField("Controller_Family"), "48"); }
 
-int CAvdOptions::OnCreate() {
-    if (kxm59::CAvdOptions::OnCreate() == -1) return -1;
+void CAvdOptions::TakeStartValues() {
+    kxm59::CAvdOptions::TakeStartValues();
     m_accessId = Family48() ? "ALL" : "";
-    return 0;
 }
 
 std::vector<std::string> CAvdOptions::TargetLabels(const kxwin::CControllerRecord& thisController) const {
@@ -56,20 +55,11 @@ std::vector<std::pair<std::string, std::string>> CAvdOptions::CommunicationsLuns
     return {{thisController.Get("Controller_Virtual_Target"), thisController.Get("Controller_Virtual_Lun")}};
 }
 
-void CAvdOptions::EnableOptionControls() {
-    kxm59::CAvdOptions::EnableOptionControls();
+void CAvdOptions::EnableOwnControls() {
+    kxm59::CAvdOptions::EnableOwnControls();
     enableItem(kAccessId, Family48());
     // A unit on a device that moves between subsystems takes no write-back switch.
-    bool transportable = false;
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
-    const kxwin::CSubsystemModel* model = Model();
-    const kxwin::CSubsystemHelper* helper = Helper();
-    if (Level() == kxwin::kJbod && devices && devices->SelectedCount() > 0 && model && helper) {
-        const int d = helper->FindDevice(*model, devices->SelectedRow(0).name);
-        transportable = d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable");
-    }
-    showItem(kWriteback, !transportable);
+    showItem(kWriteback, !TransportableJbodDevice());
 }
 
 // ---------------------------------------------------------------- page 5

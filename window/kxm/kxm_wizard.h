@@ -23,10 +23,12 @@ public:
 
     CAvdOptions();
 
-    void EnableOptionControls() override;
-
 protected:
-    int OnCreate() override;
+    // The host access ID of family "48".
+    void TakeStartValues() override;
+    // The host access ID on family "48" only, and no write-back box for a transportable JBOD
+    // device.
+    void EnableOwnControls() override;
     bool TargetsGiveWay() const override { return false; }
     // The one host port's target list, as many as the controller counts.
     std::vector<std::string> TargetLabels(const kxwin::CControllerRecord& thisController) const override;

@@ -169,6 +169,8 @@ protected:
 
     // The first selected entry is a partition or an available device group.
     bool SpecialFirstEntry() const;
+    // The level is JBOD and its selected device is transportable.
+    bool TransportableJbodDevice() const;
 
     // The family's values of a page that is made, ahead of the level's defaults.
     virtual void TakeStartValues() {}

@@ -148,6 +148,16 @@ bool CAvdFamilyOptions::SpecialFirstEntry() const {
     return iequals(first.channel, "(Partition)") || iequals(first.target, "(Available)");
 }
 
+bool CAvdFamilyOptions::TransportableJbodDevice() const {
+    kxwin::CAddVirtualDiskSheet* s = Sheet();
+    kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
+    const kxwin::CSubsystemHelper* helper = Helper();
+    const kxwin::CSubsystemModel* model = Model();
+    if (Level() != kxwin::kJbod || !devices || devices->SelectedCount() == 0 || !helper || !model) return false;
+    const int d = helper->FindDevice(*model, devices->SelectedRow(0).name);
+    return d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable");
+}
+
 void CAvdFamilyOptions::TakeLevelDefaults(bool keepCopySpeed) {
     const AvdLevelOptions* o = AvdOptionsOf(Level());
     if (!o) return;
