@@ -2,11 +2,12 @@
 // and capacity pages with the family's filling, click, limits and capacity exchange, and the
 // family's own options page (strip size, caches, policies, host access, target and LUN
 // buttons, error mode) and confirmation page, whose Finish writes the look-up object's
-// pending storage set, pending unit and save-configuration keyword.
+// pending storage set, pending unit and save-configuration keyword. The options and
+// confirmation pages' runs are the ones the families built on this one (Kxb59Window,
+// KxbWindow, KxnWindow, KxmWindow) take with their own profile and steps.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
