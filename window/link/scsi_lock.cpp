@@ -128,7 +128,9 @@ int CScsiLock::Acquire() {
     static_cast<void>(ReadPage());
     m_lastChange = platform::tickCount();
     const platform::Millis giveUp = kGiveUpWait.ms();
-    while (platform::tickCount() - start < giveUp) {
+    // The wait is judged only after a look at the page: time that passed before the first look
+    // (a slow read of the page, a thread held up) never ends the take untried.
+    for (bool first = true; first || platform::tickCount() - start < giveUp; first = false) {
         if (!m_otherHolderSeen) {
             switch (Attempt()) {
                 case AttemptResult::taken: return 1;

@@ -145,6 +145,21 @@ TEST_F(LockTest, ALiveHolderIsNeverTakenOverAndTheCommandGivesUp) {
     spy->before = nullptr;
 }
 
+// A read of the page that takes longer than the whole wait (a slow controller, a thread held
+// up while others move the clock on) still leads to the take: the wait counts only after a try.
+TEST_F(LockTest, AReadSlowerThanTheWholeWaitStillTakesTheLock) {
+    kxwin::CScsiLock lock(dev);
+    spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
+        if (r.cdb[0] == platform::kOpModeSense6) manual.clock().advance(kxwin::CScsiLock::kGiveUpWait.ms() + 1000);
+        return std::nullopt;
+    };
+    EXPECT_EQ(lock.Acquire(), 1);
+    EXPECT_TRUE(heldByUs());
+    EXPECT_EQ(selects().size(), 1u);
+    spy->before = nullptr;
+    ASSERT_EQ(lock.Release(), 1);
+}
+
 // A holder whose page has not changed for 120 s has gone: its lock is broken and taken.
 TEST_F(LockTest, AStaleLockIsBrokenAfter120Seconds) {
     platform::overrideSetting("KX_WAIT_SimScsiLockHold", "100000000");  // the controller keeps it
