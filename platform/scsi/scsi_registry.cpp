@@ -7,6 +7,9 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <ctime>
+#include <unordered_map>
 
 #include "platform/base/named_mutex.h"
 #include "platform/base/paths.h"
@@ -67,21 +70,8 @@ bool validAddress(const ScsiAddress& a) {
            unitPart(a.lun);
 }
 
-MapFile readMap() {
+MapFile parseMap(const std::string& text) {
     MapFile f;
-    std::string text;
-    if (!readFile(scsiDeviceMapPath(), text)) return f;
-    // Every open reads the map; it seldom changes, so the last one read is parsed once.
-    struct Parsed {
-        std::mutex m;
-        std::string text;
-        MapFile map;
-    };
-    static Parsed* last = new Parsed;  // lives until the process ends
-    {
-        std::lock_guard g(last->m);
-        if (text == last->text) return last->map;
-    }
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -110,11 +100,94 @@ MapFile readMap() {
                 f.names.push_back({name, a, type});
         }
     }
-    std::lock_guard g(last->m);
-    last->text = std::move(text);
-    last->map = f;
     return f;
 }
+
+// The map as read, with what opening a device looks up in it.
+struct MapView {
+    MapFile file;
+    std::map<int, std::shared_ptr<ScsiPortBackend>> backends;
+    std::unordered_map<std::string, ScsiAddress> byName;  // upper-cased; the first of a name
+};
+
+std::shared_ptr<const MapView> makeView(MapFile f) {
+    auto v = std::make_shared<MapView>();
+    for (const auto& [n, path] : f.ports) v->backends[n] = std::make_shared<ScsiSocketBackend>(path);
+    for (const auto& u : f.names) v->byName.emplace(asciiUppered(u.name), u.address);
+    v->file = std::move(f);
+    return v;
+}
+
+struct FileStamp {
+    bool present = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const FileStamp& o) const {
+        return present == o.present && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.present = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+// A file's time stamp is as coarse as the file system keeps it: a map rewritten within the
+// same tick, at the same size, looks unchanged. Until its stamp is this old, the text is
+// compared as well.
+constexpr std::time_t kStampSettledSeconds = 2;
+
+bool stampSettled(const FileStamp& s) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::time_t newest = std::max(s.mtime.tv_sec, s.ctime.tv_sec);
+    return now.tv_sec - newest > kStampSettledSeconds;
+}
+
+// Every open looks names and ports up in the map, which seldom changes: it is read again
+// only when the file's stamp says it changed, and parsed again only when its text did.
+std::shared_ptr<const MapView> currentMap() {
+    struct Cache {
+        std::mutex m;
+        std::string path;
+        FileStamp stamp;
+        std::string text;
+        std::shared_ptr<const MapView> view;
+    };
+    static Cache* cache = new Cache;  // lives until the process ends
+    const std::string path = scsiDeviceMapPath();
+    const FileStamp stamp = stampOf(path);
+    {
+        std::lock_guard g(cache->m);
+        if (cache->view && cache->path == path && cache->stamp == stamp &&
+            (!stamp.present || stampSettled(stamp)))
+            return cache->view;
+    }
+    std::string text;
+    if (!stamp.present || !readFile(path, text)) text.clear();
+    std::lock_guard g(cache->m);
+    if (!cache->view || cache->path != path || text != cache->text) {
+        cache->view = makeView(parseMap(text));
+        cache->text = std::move(text);
+        cache->path = path;
+    }
+    cache->stamp = stamp;
+    return cache->view;
+}
+
+MapFile readMap() { return currentMap()->file; }
 
 // " <type>" behind a drive letter of another type than fixed; nothing otherwise.
 std::string driveTypeWord(const ScsiNamedUnit& u) {
@@ -293,10 +366,10 @@ std::shared_ptr<ScsiPortBackend> scsiPortBackend(int port) {
         auto it = attached().ports.find(port);
         if (it != attached().ports.end()) return it->second;
     }
-    MapFile f = readMap();
-    auto it = f.ports.find(port);
-    if (it != f.ports.end()) return std::make_shared<ScsiSocketBackend>(it->second);
-    auto real = realPorts(virtualPortNumbers(f));
+    const auto map = currentMap();
+    auto it = map->backends.find(port);
+    if (it != map->backends.end()) return it->second;
+    auto real = realPorts(virtualPortNumbers(map->file));
     auto r = real.find(port);
     return r == real.end() ? nullptr : r->second;
 }
@@ -325,9 +398,15 @@ std::vector<LogicalDrive> logicalDrives() {
 }
 
 std::optional<ScsiAddress> lookupScsiName(const std::string& name) {
-    std::string u = asciiUppered(name);
-    for (const auto& n : allNames(readMap()))
-        if (asciiUppered(n.name) == u) return n.address;
+    const std::string u = asciiUppered(name);
+    {
+        std::lock_guard lk(attached().m);
+        for (const auto& n : attached().names)
+            if (asciiUppered(n.name) == u) return n.address;
+    }
+    const auto map = currentMap();
+    auto it = map->byName.find(u);
+    if (it != map->byName.end()) return it->second;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,7 +50,9 @@ Millis miniportWait(const std::vector<std::uint8_t>& b) {
 
 class Writer {
 public:
-    explicit Writer(std::uint8_t type) : b_(4, 0) { b_.push_back(type); }
+    explicit Writer(std::uint8_t type) : b_(own_) { start(type); }
+    // Builds the frame in `buffer`, whose room is kept from one frame to the next.
+    Writer(std::uint8_t type, std::vector<std::uint8_t>& buffer) : b_(buffer) { start(type); }
     void u8(std::uint32_t v) { b_.push_back(static_cast<std::uint8_t>(v)); }
     void u16(std::uint32_t v) {
         u8(v);
@@ -67,16 +70,22 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> b_;
+    void start(std::uint8_t type) {
+        b_.assign(4, 0);
+        b_.push_back(type);
+    }
+    std::vector<std::uint8_t> own_;
+    std::vector<std::uint8_t>& b_;
 };
 
 class Reader {
 public:
-    explicit Reader(const std::vector<std::uint8_t>& b) : b_(b) {}
+    explicit Reader(const std::vector<std::uint8_t>& b) : p_(b.data()), n_(b.size()) {}
+    Reader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
     bool ok() const { return ok_; }
     std::uint32_t u8() {
-        if (pos_ + 1 > b_.size()) return fail();
-        return b_[pos_++];
+        if (pos_ + 1 > n_) return fail();
+        return p_[pos_++];
     }
     std::uint32_t u16() {
         std::uint32_t lo = u8();
@@ -87,19 +96,30 @@ public:
         return lo | (u16() << 16);
     }
     bool bytes(std::vector<std::uint8_t>& out, std::size_t n) {
-        if (n > b_.size() - pos_) return fail() != 0;
-        out.assign(b_.begin() + static_cast<long>(pos_), b_.begin() + static_cast<long>(pos_ + n));
-        pos_ += n;
+        const std::uint8_t* from = view(n);
+        if (!from) return false;
+        out.assign(from, from + n);
         return true;
+    }
+    // The next n bytes where they lie; null when fewer are left.
+    const std::uint8_t* view(std::size_t n) {
+        if (n > n_ - pos_) {
+            fail();
+            return nullptr;
+        }
+        const std::uint8_t* from = p_ + pos_;
+        pos_ += n;
+        return from;
     }
 
 private:
     std::uint32_t fail() {
         ok_ = false;
-        pos_ = b_.size();
+        pos_ = n_;
         return 0;
     }
-    const std::vector<std::uint8_t>& b_;
+    const std::uint8_t* p_;
+    std::size_t n_;
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
@@ -185,9 +205,74 @@ Millis deadlineAfter(Millis ms) { return realNow() + ms; }
 // The server's deadline for a client to take the reply it is being sent.
 Millis replyTaken() { return deadlineAfter(waitSetting("ScsiSocketReplyTaken", kScsiSocketReplyTakenMs)); }
 
+// How far a reply's wait may run past its deadline when it is waited for in one blocking
+// receive (the request was sent this much after the deadline was set).
+constexpr Millis kBlockingWaitSlackMs = 50;
+
+// The client's side of one exchange's reply, read into a buffer that is kept from one reply
+// to the next. A reply that is already whole when it comes costs one call: the connection
+// is blocking, with a receive time-out of the request's wait.
+class ReplyReader {
+public:
+    explicit ReplyReader(int& fd) : fd_(fd) {}
+
+    // One frame: false on a broken connection, a time-out, a bad length or bytes beyond it.
+    // The payload stays valid until the next call.
+    bool receive(Millis wait, Millis deadline, std::uint8_t& type, Reader& payload) {
+        if (buffer_.size() < kInitialRoom) buffer_.resize(kInitialRoom);
+        std::size_t have = 0, need = 0;
+        for (;;) {
+            const std::size_t room = need ? need - have : buffer_.size() - have;
+            ssize_t got;
+            const Millis left = deadline - realNow();
+            if (left <= 0) return false;
+            if (have == 0 && left > wait - kBlockingWaitSlackMs && setTimeout(wait)) {
+                got = ::recv(fd_, buffer_.data() + have, room, 0);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            } else {
+                if (!waitFd(fd_, POLLIN, deadline)) return false;
+                got = ::recv(fd_, buffer_.data() + have, room, MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            }
+            if (got <= 0) return false;
+            have += static_cast<std::size_t>(got);
+            if (!need && have >= 4) {
+                const std::uint32_t n = buffer_[0] | (buffer_[1] << 8) | (buffer_[2] << 16) |
+                                        (std::uint32_t(buffer_[3]) << 24);
+                if (n < 1 || n > kMaxFrame) return false;
+                need = 4 + std::size_t{n};
+                if (have > need) return false;  // one reply is in flight at a time
+                if (buffer_.size() < need) buffer_.resize(need);
+            }
+            if (need && have == need) break;
+        }
+        type = buffer_[4];
+        payload = Reader(buffer_.data() + 5, need - 5);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kInitialRoom = 1024;
+
+    bool setTimeout(Millis wait) {
+        if (wait <= 0) return false;  // a time-out of zero would wait for ever
+        if (wait == timeoutSet_) return true;
+        timeval tv{};
+        tv.tv_sec = static_cast<time_t>(wait / 1000);
+        tv.tv_usec = static_cast<suseconds_t>((wait % 1000) * 1000);
+        if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+        timeoutSet_ = wait;
+        return true;
+    }
+
+    int& fd_;
+    std::vector<std::uint8_t> buffer_;
+    Millis timeoutSet_ = 0;
+};
+
 class SocketHandle : public ScsiDevice {
 public:
-    SocketHandle(int port, std::optional<ScsiAddress> a, int fd) : ScsiDevice(port, a), fd_(fd) {}
+    SocketHandle(int port, std::optional<ScsiAddress> a, int fd) : ScsiDevice(port, a), fd_(fd), reply_(fd_) {}
     ~SocketHandle() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -249,7 +334,7 @@ public:
 protected:
     ScsiResult run(const ScsiUnit& unit, const ScsiRequest& q) override {
         if (fd_ < 0) return ScsiResult::refusedWith(kErrorDeviceNotConnected);
-        Writer w(kExecute);
+        Writer w(kExecute, request_);
         w.u8(static_cast<std::uint32_t>(unit.path));
         w.u8(static_cast<std::uint32_t>(unit.target));
         w.u8(static_cast<std::uint32_t>(unit.lun));
@@ -262,27 +347,26 @@ protected:
         w.u16(static_cast<std::uint32_t>(q.senseLength));
         w.u32(static_cast<std::uint32_t>(q.timeout < 0 ? 0 : q.timeout));
         std::uint8_t type = 0;
-        std::vector<std::uint8_t> p;
-        Millis wait = (q.timeout < 0 ? kScsiDefaultTimeoutMs : q.timeout) +
-                      waitSetting("ScsiSocketGrace", kScsiSocketGraceMs);
-        Millis deadline = deadlineAfter(wait);
-        if (!sendAll(fd_, w.finish(), deadline) || !recvFrame(fd_, type, p, deadline) || type != kExecuteReply) {
+        Reader r(nullptr, 0);
+        const Millis wait = (q.timeout < 0 ? kScsiDefaultTimeoutMs : q.timeout) +
+                            waitSetting("ScsiSocketGrace", kScsiSocketGraceMs);
+        const Millis deadline = deadlineAfter(wait);
+        if (!sendAll(fd_, w.finish(), deadline) || !reply_.receive(wait, deadline, type, r) ||
+            type != kExecuteReply) {
             // No answer in time: the request is lost with the connection.
             bool timedOut = realNow() >= deadline;
             broken();
             return ScsiResult::refusedWith(timedOut ? kErrorSemTimeout : kErrorDeviceNotConnected);
         }
-        Reader r(p);
         ScsiResult res;
         res.systemError = static_cast<int>(r.u32());
         res.status = static_cast<std::uint8_t>(r.u8());
         res.bytesMoved = r.u32();
         r.bytes(res.sense, r.u16());
-        std::vector<std::uint8_t> data;
-        r.bytes(data, r.u32());
+        const std::size_t dataCount = r.u32();
+        const std::uint8_t* data = r.view(dataCount);
         if (!r.ok()) return ScsiResult::refusedWith(broken());
-        std::size_t n = std::min(data.size(), q.dataIn.size());
-        std::copy_n(data.begin(), n, q.dataIn.begin());
+        std::copy_n(data, std::min(dataCount, q.dataIn.size()), q.dataIn.begin());
         if (res.bytesMoved > q.transferLength()) res.bytesMoved = q.transferLength();
         return res;
     }
@@ -294,6 +378,8 @@ private:
         return kErrorDeviceNotConnected;
     }
     int fd_;
+    std::vector<std::uint8_t> request_;  // room for the next request's frame
+    ReplyReader reply_;
 };
 
 }  // namespace

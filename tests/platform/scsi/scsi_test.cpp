@@ -203,6 +203,32 @@ TEST(ScsiSocket, AnotherProcessReachesTheUnitsThroughTheMap) {
     EXPECT_TRUE(scsiPortNumbers().empty());
 }
 
+// Opens look names up in the map as last read; a map rewritten in place, at the same size
+// and within the same second, is still seen at the next open.
+TEST(ScsiSocket, AMapRewrittenInPlaceIsSeenAtTheNextOpen) {
+    std::shared_ptr<EchoUnit> a;
+    ScsiSocketServer server(twoUnitPort(a));
+    const std::string path = joinPath(runtimeFolder(), "inplace.scsi");
+    ASSERT_EQ(server.start(path), 0);
+    const std::string map = scsiDeviceMapPath();
+    auto entries = [&](const char* unit) {
+        return "port 0 socket " + path + "\nname PhysicalDrive0 " + unit + "\n";
+    };
+    ASSERT_TRUE(rewriteFile(map, entries("0:0:3:0")));
+    auto first = openScsiDevice("PhysicalDrive0").device;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(inquiryVendor(*first), "UNITA");
+    ASSERT_TRUE(rewriteFile(map, entries("0:1:4:2")));
+    auto second = openScsiDevice("PhysicalDrive0").device;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->address(), (ScsiAddress{0, 1, 4, 2}));
+    EXPECT_EQ(inquiryVendor(*second), "UNITB");
+    // Gone from the map: the name stands for nothing any more.
+    ASSERT_TRUE(rewriteFile(map, "# SCSI device map\n"));
+    EXPECT_EQ(openScsiDevice("PhysicalDrive0").systemError, kErrorFileNotFound);
+    EXPECT_TRUE(scsiPortNumbers().empty());
+}
+
 TEST(ScsiSocket, AServerThatStopsEndsItsConnections) {
     std::shared_ptr<EchoUnit> a;
     auto server = std::make_unique<ScsiSocketServer>(twoUnitPort(a));
