@@ -20,28 +20,6 @@ namespace agent {
 
 namespace {
 
-// Pass-through calls are serialised per open device, not for the whole process: a
-// controller that stops answering holds only its own device for the time-out, and the
-// monitors and clients of other subsystems go on.
-std::mutex& devicesLock() {
-    static std::mutex* lock = new std::mutex;  // lives until the process ends
-    return *lock;
-}
-std::map<int, std::shared_ptr<platform::CriticalSection>>& deviceLocks() {
-    static auto* locks = new std::map<int, std::shared_ptr<platform::CriticalSection>>;
-    return *locks;
-}
-std::shared_ptr<platform::CriticalSection> passThroughLock(int handle) {
-    std::lock_guard g(devicesLock());
-    auto& lock = deviceLocks()[handle];
-    if (!lock) lock = std::make_shared<platform::CriticalSection>();
-    return lock;
-}
-void forgetPassThroughLock(int handle) {
-    std::lock_guard g(devicesLock());
-    deviceLocks().erase(handle);  // a call still running keeps its lock alive
-}
-
 constexpr int kUnitAttention = 1;  // internal: repeat the command
 
 bool isUnitAttention(const std::uint8_t* sense) { return (sense[2] & 0x0F) == 6; }
@@ -164,22 +142,18 @@ platform::Millis passThroughTimeout() {
     return platform::waitSetting("AGENT_SCSI_TIMEOUT", kPassThroughTimeoutMs);
 }
 
-void ScsiInitLock() { (void)devicesLock(); }
+// Pass-through calls are serialised per open device (scsiport::execute), which needs nothing
+// made beforehand.
+void ScsiInitLock() {}
 
 void ScsiSetDeviceFailover(bool on) { agentState().failover = on; }
 bool ScsiDeviceFailover() { return agentState().failover; }
 
 int ScsiPassThrough(DeviceHandleBlock& device, ScsiRequest& request) {
-    const auto lock = passThroughLock(device.handle);
-    std::lock_guard<platform::CriticalSection> hold(*lock);
-    for (int i = 0; i < kPassThroughTries; ++i) {
-        std::uint8_t status = 0;
-        if (scsiport::execute(device, request, status, passThroughTimeout())) {
-            request.scsiStatus = status;
-            return 0;
-        }
-    }
-    return -1;
+    std::uint8_t status = 0;
+    if (!scsiport::execute(device, request, status, passThroughTimeout(), kPassThroughTries)) return -1;
+    request.scsiStatus = status;
+    return 0;
 }
 
 DeviceHandleBlock* ScsiDevOpen(SubsystemRecord& record, bool failoverAllowed) {
@@ -234,7 +208,6 @@ DeviceHandleBlock* ScsiDevOpen(SubsystemRecord& record, bool failoverAllowed) {
 int ScsiDevClose(SubsystemRecord& record) {
     if (record.openDevice != nullptr) {
         scsiport::close(record.openDevice->handle);
-        forgetPassThroughLock(record.openDevice->handle);
         record.openDevice->handle = -1;
         record.openDevice = nullptr;
     }

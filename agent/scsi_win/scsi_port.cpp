@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/sync.h"
 #include "platform/base/system_error.h"
 #include "platform/scsi/scsi_device.h"
 #include "platform/scsi/scsi_registry.h"
@@ -14,10 +15,18 @@ namespace agent::scsiport {
 
 namespace {
 
+// An open device with the lock that serialises its pass-through calls: per device, not for
+// the whole process, so a controller that stops answering holds only its own device for the
+// time-out while the monitors and clients of other subsystems go on.
+struct OpenDevice {
+    std::unique_ptr<platform::ScsiDevice> device;
+    platform::CriticalSection passThrough;
+};
+
 // Open devices by the handle numbers the records carry.
 struct Handles {
     std::mutex m;
-    std::map<int, std::shared_ptr<platform::ScsiDevice>> open;
+    std::map<int, std::shared_ptr<OpenDevice>> open;
     int next = 1;
 };
 
@@ -28,7 +37,8 @@ Handles& handles() {
     return *h;
 }
 
-std::shared_ptr<platform::ScsiDevice> deviceOf(int handle) {
+// A call still running keeps its device (and its lock) after the close.
+std::shared_ptr<OpenDevice> deviceOf(int handle) {
     Handles& h = handles();
     std::lock_guard lk(h.m);
     auto it = h.open.find(handle);
@@ -56,20 +66,28 @@ int open(const std::string& devicePath) {
     Handles& h = handles();
     std::lock_guard lk(h.m);
     int handle = h.next++;
-    h.open[handle] = std::shared_ptr<platform::ScsiDevice>(std::move(r.device));
+    auto entry = std::make_shared<OpenDevice>();
+    entry->device = std::move(r.device);
+    h.open[handle] = std::move(entry);
     return handle;
 }
 
 void close(int handle) {
+    std::shared_ptr<OpenDevice> closed;
     Handles& h = handles();
     std::lock_guard lk(h.m);
-    h.open.erase(handle);
+    auto it = h.open.find(handle);
+    if (it == h.open.end()) return;
+    closed = std::move(it->second);  // ends the device after the lock is left
+    h.open.erase(it);
 }
 
 bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& status,
-             platform::Millis timeout) {
-    auto dev = deviceOf(device.handle);
-    if (!dev || request.cdbLength > 16) return false;
+             platform::Millis timeout, int tries) {
+    auto entry = deviceOf(device.handle);
+    if (!entry || request.cdbLength > 16) return false;
+    std::lock_guard<platform::CriticalSection> hold(entry->passThrough);
+    platform::ScsiDevice* dev = entry->device.get();
     platform::ScsiRequest r;
     std::copy_n(request.cdb, request.cdbLength, r.cdb.begin());
     r.cdbLength = request.cdbLength;
@@ -84,7 +102,11 @@ bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& stat
     r.senseLength = request.senseLength;
     r.timeout = timeout;
     r.unit = {device.pathId, device.targetId, device.lun};
-    platform::ScsiResult result = dev->execute(r);
+    platform::ScsiResult result;
+    for (int i = 0; i < tries; ++i) {
+        result = dev->execute(r);
+        if (!result.refused()) break;
+    }
     if (result.refused()) return false;
     status = result.status;
     if (request.sense && request.senseLength) {

@@ -11,10 +11,11 @@ namespace agent::scsiport {
 // Opens a port or drive device ("\\.\Scsi2:", "\\.\PhysicalDrive1"); a handle, or -1.
 [[nodiscard]] int open(const std::string& devicePath);
 void close(int handle);
-// Runs the request on the device's path, target and LUN; false when the system refused
-// the request (the status is not valid then).
+// Runs the request on the device's path, target and LUN, up to `tries` times in a row until
+// the system carries it out, holding the device's pass-through lock throughout; false when
+// every try was refused (the status is not valid then).
 [[nodiscard]] bool execute(DeviceHandleBlock& device, ScsiRequest& request, std::uint8_t& status,
-                           platform::Millis timeout);
+                           platform::Millis timeout, int tries);
 
 // One logical unit in a port's inquiry data.
 struct BusUnit {

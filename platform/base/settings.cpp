@@ -1,7 +1,9 @@
 #include "platform/base/settings.h"
 #include "platform/base/number_text.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -27,14 +29,42 @@ std::string setting(std::string_view key, std::string_view defaultValue) {
     return std::string(defaultValue);
 }
 
-long settingNumber(std::string_view key, long defaultValue) {
-    std::string s = setting(key, "");
-    if (s.empty()) return defaultValue;
-    return parseNumber<long>(s, 0).value_or(defaultValue);
+namespace {
+// Waits and numbers are read for every SCSI command: without an override, the look-up
+// builds no text and takes no lock.
+std::atomic<bool> g_anyOverride{false};
+
+long numberOf(std::string_view text, long defaultValue) {
+    if (text.empty()) return defaultValue;
+    return parseNumber<long>(text, 0).value_or(defaultValue);
 }
 
+// The number set for prefix + name.
+long prefixedNumber(std::string_view prefix, std::string_view name, long defaultValue) {
+    char key[160];
+    if (prefix.size() + name.size() >= sizeof key) {
+        std::string k(prefix);
+        k += name;
+        return numberOf(setting(k, ""), defaultValue);
+    }
+    std::memcpy(key, prefix.data(), prefix.size());
+    std::memcpy(key + prefix.size(), name.data(), name.size());
+    key[prefix.size() + name.size()] = '\0';
+    const std::string_view k(key, prefix.size() + name.size());
+    if (g_anyOverride.load(std::memory_order_acquire)) {
+        std::lock_guard lk(g_m);
+        auto it = overrides().find(k);
+        if (it != overrides().end()) return numberOf(it->second, defaultValue);
+    }
+    const char* e = std::getenv(key);
+    return e ? numberOf(e, defaultValue) : defaultValue;
+}
+}  // namespace
+
+long settingNumber(std::string_view key, long defaultValue) { return prefixedNumber({}, key, defaultValue); }
+
 Millis waitSetting(std::string_view name, Millis defaultMs) {
-    return settingNumber("KX_WAIT_" + std::string(name), static_cast<long>(defaultMs));
+    return prefixedNumber("KX_WAIT_", name, static_cast<long>(defaultMs));
 }
 
 std::size_t replyBound() {
@@ -45,6 +75,7 @@ std::size_t replyBound() {
 void overrideSetting(std::string_view key, std::string_view value) {
     std::lock_guard lk(g_m);
     overrides()[std::string(key)] = std::string(value);
+    g_anyOverride.store(true, std::memory_order_release);
 }
 
 void clearSettingOverrides() {

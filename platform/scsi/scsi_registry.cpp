@@ -112,7 +112,7 @@ struct MapView {
 
 std::shared_ptr<const MapView> makeView(MapFile f) {
     auto v = std::make_shared<MapView>();
-    for (const auto& [n, path] : f.ports) v->backends[n] = std::make_shared<ScsiSocketBackend>(path);
+    for (const auto& [n, path] : f.ports) v->backends[n] = std::make_shared<ScsiSocketBackend>(path, true);
     for (const auto& u : f.names) v->byName.emplace(asciiUppered(u.name), u.address);
     v->file = std::move(f);
     return v;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "platform/base/settings.h"
 #include "platform/base/system_error.h"
@@ -33,6 +35,7 @@ enum : std::uint8_t {
     kExecute = 2,
     kInquiry = 3,
     kMiniport = 4,
+    kClose = 5,
     kOpenReply = 0x81,
     kExecuteReply = 0x82,
     kInquiryReply = 0x83,
@@ -270,11 +273,96 @@ private:
     Millis timeoutSet_ = 0;
 };
 
+// Connections whose device was closed, by socket, kept for the next open there: an open then
+// costs one exchange on a connection that stands, not a new connection the server must take.
+// A connection left idle for long is closed (its server may be gone for good).
+class IdleConnections {
+public:
+    void put(const std::string& socketPath, int fd) {
+        std::vector<int> stale;
+        {
+            std::lock_guard lk(m_);
+            stale = dropStale();
+            if (countFor(socketPath) < kKeptPerSocket) {
+                idle_.push_back({socketPath, fd, realNow()});
+                fd = -1;
+            }
+        }
+        if (fd >= 0) stale.push_back(fd);
+        for (int f : stale) ::close(f);
+    }
+    // A kept connection to the socket that still stands, or -1.
+    int take(const std::string& socketPath) {
+        for (;;) {
+            int fd = -1;
+            std::vector<int> stale;
+            {
+                std::lock_guard lk(m_);
+                stale = dropStale();
+                for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+                    if (it->socketPath != socketPath) continue;
+                    fd = it->fd;
+                    idle_.erase(std::next(it).base());
+                    break;
+                }
+            }
+            for (int f : stale) ::close(f);
+            if (fd < 0) return -1;
+            // An idle connection has nothing to read: anything there is its end.
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0) return fd;
+            ::close(fd);
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeptPerSocket = 4;
+    static constexpr Millis kKeptForMs = 10'000;
+    struct Idle {
+        std::string socketPath;
+        int fd;
+        Millis since;
+    };
+    // Under the lock; the descriptors to close after it.
+    std::vector<int> dropStale() {
+        std::vector<int> out;
+        const Millis now = realNow();
+        while (!idle_.empty() && now - idle_.front().since > kKeptForMs) {
+            out.push_back(idle_.front().fd);
+            idle_.pop_front();
+        }
+        return out;
+    }
+    std::size_t countFor(const std::string& socketPath) const {
+        return static_cast<std::size_t>(std::count_if(idle_.begin(), idle_.end(),
+                                                      [&](const Idle& i) { return i.socketPath == socketPath; }));
+    }
+    std::mutex m_;
+    std::deque<Idle> idle_;  // oldest first
+};
+
+IdleConnections& idleConnections() {
+    static auto* idle = new IdleConnections;  // lives until the process ends
+    return *idle;
+}
+
 class SocketHandle : public ScsiDevice {
 public:
-    SocketHandle(int port, std::optional<ScsiAddress> a, int fd) : ScsiDevice(port, a), fd_(fd), reply_(fd_) {}
+    // `keptFor`: the socket whose idle connections take this one back at the close; empty
+    // for a connection that ends with its handle.
+    SocketHandle(int port, std::optional<ScsiAddress> a, int fd, std::string keptFor = {})
+        : ScsiDevice(port, a), fd_(fd), keptFor_(std::move(keptFor)), reply_(fd_) {}
     ~SocketHandle() override {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        if (!keptFor_.empty()) {
+            // The server closes its device and waits for the next open on the connection.
+            Writer w(kClose, request_);
+            if (sendAll(fd_, w.finish(), deadlineAfter(waitSetting("ScsiSocketOpen", kScsiSocketOpenWaitMs)))) {
+                idleConnections().put(keptFor_, fd_);
+                return;
+            }
+        }
+        ::close(fd_);
     }
 
     ScsiPortInquiry inquiryData() override {
@@ -378,15 +466,18 @@ private:
         return kErrorDeviceNotConnected;
     }
     int fd_;
+    std::string keptFor_;
     std::vector<std::uint8_t> request_;  // room for the next request's frame
     ReplyReader reply_;
 };
 
 }  // namespace
 
-ScsiOpenResult ScsiSocketBackend::open(int port, const std::optional<ScsiUnit>& unit) {
-    int fd = connectTo(path_);
-    if (fd < 0) return {nullptr, -fd};
+namespace {
+
+// The open exchange on a connection: 0 and the server's device open; a system error (the
+// server then ends the connection); -1 when the connection broke.
+int openOn(int fd, const std::optional<ScsiUnit>& unit) {
     Writer w(kOpen);
     w.u8(unit ? 1 : 0);
     w.u8(unit ? static_cast<std::uint32_t>(unit->path) : 0);
@@ -396,19 +487,35 @@ ScsiOpenResult ScsiSocketBackend::open(int port, const std::optional<ScsiUnit>& 
     std::vector<std::uint8_t> p;
     const Millis deadline = deadlineAfter(waitSetting("ScsiSocketOpen", kScsiSocketOpenWaitMs));
     if (!sendAll(fd, w.finish(), deadline) || !recvFrame(fd, type, p, deadline) || type != kOpenReply ||
-        p.size() < 4) {
-        ::close(fd);
-        return {nullptr, kErrorDeviceNotConnected};
-    }
+        p.size() < 4)
+        return -1;
     Reader r(p);
-    int err = static_cast<int>(r.u32());
-    if (err != 0) {
-        ::close(fd);
-        return {nullptr, err};
-    }
+    return static_cast<int>(r.u32());
+}
+
+}  // namespace
+
+ScsiOpenResult ScsiSocketBackend::open(int port, const std::optional<ScsiUnit>& unit) {
     std::optional<ScsiAddress> a;
     if (unit) a = ScsiAddress{port, unit->path, unit->target, unit->lun};
-    return {std::make_unique<SocketHandle>(port, a, fd), 0};
+    const std::string keptFor = keepConnections_ ? path_ : std::string();
+    if (keepConnections_) {
+        for (int fd; (fd = idleConnections().take(path_)) >= 0;) {
+            const int err = openOn(fd, unit);
+            if (err == 0) return {std::make_unique<SocketHandle>(port, a, fd, keptFor), 0};
+            ::close(fd);
+            if (err > 0) return {nullptr, err};
+            // Broken while it was idle (the server stopped, say): the next one, or a new one.
+        }
+    }
+    int fd = connectTo(path_);
+    if (fd < 0) return {nullptr, -fd};
+    const int err = openOn(fd, unit);
+    if (err != 0) {
+        ::close(fd);
+        return {nullptr, err < 0 ? kErrorDeviceNotConnected : err};
+    }
+    return {std::make_unique<SocketHandle>(port, a, fd, keptFor), 0};
 }
 
 bool scsiSocketAnswers(const std::string& socketPath) {
@@ -504,19 +611,35 @@ void ScsiSocketServer::acceptLoop() {
 void ScsiSocketServer::serve(int fd) {
     std::uint8_t type = 0;
     std::vector<std::uint8_t> p;
+    // An open: the device, or none when it was refused (and the connection is to end).
+    auto openFrom = [&](const std::vector<std::uint8_t>& frame) -> std::unique_ptr<ScsiDevice> {
+        Reader r(frame);
+        bool hasUnit = r.u8() != 0;
+        ScsiUnit unit{static_cast<int>(r.u8()), static_cast<int>(r.u8()), static_cast<int>(r.u8())};
+        if (!r.ok()) return nullptr;
+        ScsiOpenResult opened = backend_->open(0, hasUnit ? std::optional(unit) : std::nullopt);
+        Writer ow(kOpenReply);
+        ow.u32(static_cast<std::uint32_t>(opened.device ? 0 : opened.systemError));
+        if (!sendAll(fd, ow.finish(), replyTaken())) return nullptr;
+        return std::move(opened.device);
+    };
     if (!recvFrame(fd, type, p, kInfinite) || type != kOpen) return;
-    Reader r(p);
-    bool hasUnit = r.u8() != 0;
-    ScsiUnit unit{static_cast<int>(r.u8()), static_cast<int>(r.u8()), static_cast<int>(r.u8())};
-    if (!r.ok()) return;
-    ScsiOpenResult opened = backend_->open(0, hasUnit ? std::optional(unit) : std::nullopt);
-    Writer ow(kOpenReply);
-    ow.u32(static_cast<std::uint32_t>(opened.device ? 0 : opened.systemError));
-    if (!sendAll(fd, ow.finish(), replyTaken()) || !opened.device) return;
-    ScsiDevice& dev = *opened.device;
+    std::unique_ptr<ScsiDevice> device = openFrom(p);
+    if (!device) return;
 
     while (recvFrame(fd, type, p, kInfinite)) {
         Reader q(p);
+        // The client closed its device and keeps the connection for another open.
+        if (type == kClose) {
+            device.reset();
+            continue;
+        }
+        if (type == kOpen) {
+            if (device || !(device = openFrom(p))) return;
+            continue;
+        }
+        if (!device) return;
+        ScsiDevice& dev = *device;
         if (type == kInquiry) {
             ScsiPortInquiry inq = dev.inquiryData();
             Writer w(kInquiryReply);

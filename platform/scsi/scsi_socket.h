@@ -14,6 +14,7 @@
 //               u8 path, u8 target, u8 lun, u8 claimed, u16 inquiryLength, inquiry
 //   4 miniport  u8 path, u32 length, buffer (SRB_IO_CONTROL header and data)
 //     0x84      i32 systemError, u32 length, buffer as the miniport left it
+//   5 close     (nothing, no reply): the server closes the device; the next frame is "open"
 // The first frame of a connection is "open"; a refused open ends the connection. Neither
 // side waits for ever: a client's request and its reply share one deadline, and the server
 // closes a connection whose client takes no reply within KX_WAIT_ScsiSocketReplyTaken.
@@ -31,12 +32,17 @@ namespace platform {
 
 class ScsiSocketBackend : public ScsiPortBackend {
 public:
-    explicit ScsiSocketBackend(std::string socketPath) : path_(std::move(socketPath)) {}
+    // `keepConnections`: a closed handle's connection is kept for the next open on the socket
+    // (a few per socket, for the whole process), so that a program that opens and closes a
+    // device for every exchange does not make a connection each time.
+    explicit ScsiSocketBackend(std::string socketPath, bool keepConnections = false)
+        : path_(std::move(socketPath)), keepConnections_(keepConnections) {}
     ScsiOpenResult open(int port, const std::optional<ScsiUnit>& unit) override;
     const std::string& socketPath() const { return path_; }
 
 private:
     std::string path_;
+    bool keepConnections_;
 };
 
 // true when something accepts connections on the socket.

@@ -223,10 +223,92 @@ TEST(ScsiSocket, AMapRewrittenInPlaceIsSeenAtTheNextOpen) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->address(), (ScsiAddress{0, 1, 4, 2}));
     EXPECT_EQ(inquiryVendor(*second), "UNITB");
+    // The server goes away with the connections kept from these handles: none of them is
+    // taken for an open, which finds nothing there.
+    first.reset();
+    second.reset();
+    server.stop();
+    EXPECT_EQ(openScsiDevice("PhysicalDrive0").systemError, kErrorFileNotFound);
     // Gone from the map: the name stands for nothing any more.
     ASSERT_TRUE(rewriteFile(map, "# SCSI device map\n"));
     EXPECT_EQ(openScsiDevice("PhysicalDrive0").systemError, kErrorFileNotFound);
     EXPECT_TRUE(scsiPortNumbers().empty());
+}
+
+// A port whose open handles are counted: what the server holds open for its clients.
+class CountingPort : public ScsiPortBackend {
+public:
+    explicit CountingPort(std::shared_ptr<ScsiVirtualPort> port) : port_(std::move(port)) {}
+    ScsiOpenResult open(int port, const std::optional<ScsiUnit>& unit) override {
+        ScsiOpenResult r = port_->open(port, unit);
+        if (r) r.device = std::make_unique<Counted>(std::move(r.device), live);
+        return r;
+    }
+    std::atomic<int> live{0};
+
+private:
+    class Counted : public ScsiDevice {
+    public:
+        Counted(std::unique_ptr<ScsiDevice> d, std::atomic<int>& live)
+            : ScsiDevice(d->port(), d->address()), d_(std::move(d)), live_(live) {
+            ++live_;
+        }
+        ~Counted() override { --live_; }
+        ScsiPortInquiry inquiryData() override { return d_->inquiryData(); }
+
+    protected:
+        ScsiResult run(const ScsiUnit& unit, const ScsiRequest& r) override {
+            ScsiRequest q = r;
+            q.unit = unit;
+            return d_->execute(q);
+        }
+
+    private:
+        std::unique_ptr<ScsiDevice> d_;
+        std::atomic<int>& live_;
+    };
+    std::shared_ptr<ScsiVirtualPort> port_;
+};
+
+// A closed handle's connection is kept for the next open: the server closes its device at
+// once, each open is the server's own answer for the unit asked, and a refused open ends the
+// kept connection as it ends a new one.
+TEST(ScsiSocket, AKeptConnectionServesTheNextOpenAsANewOneWould) {
+    std::shared_ptr<EchoUnit> a;
+    auto port = std::make_shared<CountingPort>(twoUnitPort(a));
+    ScsiSocketServer server(port);
+    const std::string path = joinPath(runtimeFolder(), "kept.scsi");
+    ASSERT_EQ(server.start(path), 0);
+    ScsiSocketBackend backend(path, true);
+    for (int round = 0; round < 3; ++round) {
+        auto d = backend.open(0, ScsiUnit{0, 3, 0}).device;
+        ASSERT_TRUE(d);
+        EXPECT_EQ(inquiryVendor(*d), "UNITA");
+        d.reset();
+        // The close travels on the connection: the server's thread takes it in its own time.
+        for (int i = 0; i < 2500 && port->live != 0; ++i) usleep(2000);
+        EXPECT_EQ(port->live, 0) << "round " << round;
+        auto b = backend.open(0, ScsiUnit{1, 4, 2}).device;
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->address(), (ScsiAddress{0, 1, 4, 2}));
+        EXPECT_EQ(inquiryVendor(*b), "UNITB");
+        EXPECT_EQ(port->live, 1);
+    }
+    EXPECT_EQ(backend.open(0, ScsiUnit{0, 9, 9}).systemError, kErrorFileNotFound);
+    auto again = backend.open(0, ScsiUnit{0, 3, 0}).device;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(inquiryVendor(*again), "UNITA");
+    // A server started anew on the socket: the connections kept from the old one are dropped.
+    again.reset();
+    server.stop();
+    ScsiSocketServer next(twoUnitPort(a));
+    ASSERT_EQ(next.start(path), 0);
+    auto fresh = backend.open(0, ScsiUnit{0, 3, 0}).device;
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(inquiryVendor(*fresh), "UNITA");
+    fresh.reset();
+    next.stop();
+    EXPECT_EQ(backend.open(0, ScsiUnit{0, 3, 0}).systemError, kErrorFileNotFound);
 }
 
 TEST(ScsiSocket, AServerThatStopsEndsItsConnections) {
