@@ -38,6 +38,12 @@ bool fileExists(const std::string& path) {
 }
 
 std::string platformRoot() {
+    std::string root = platformRootPath();
+    ensureFolder(root);
+    return root;
+}
+
+std::string platformRootPath() {
     std::string root;
     if (const char* e = std::getenv("KX_PLATFORM_ROOT"); e && *e) {
         root = e;
@@ -47,7 +53,6 @@ std::string platformRoot() {
         const char* home = std::getenv("HOME");
         root = joinPath(home && *home ? home : "/tmp", ".local/state/kxsuite");
     }
-    ensureFolder(root);
     return root;
 }
 

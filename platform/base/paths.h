@@ -9,6 +9,8 @@ namespace platform {
 // KX_PLATFORM_ROOT, else $XDG_STATE_HOME/kxsuite, else ~/.local/state/kxsuite. Created on
 // first use.
 std::string platformRoot();
+// The same folder's path, made or not: for a reader that only looks.
+std::string platformRootPath();
 // A folder below the platform root, created when missing ("run", "eventlog", ...).
 std::string rootFolder(std::string_view name);
 // Sockets, lock files and other per-run objects.

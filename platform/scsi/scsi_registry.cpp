@@ -167,7 +167,8 @@ std::shared_ptr<const MapView> currentMap() {
         std::shared_ptr<const MapView> view;
     };
     static Cache* cache = new Cache;  // lives until the process ends
-    const std::string path = scsiDeviceMapPath();
+    // Where the map is, without making its folders: a map that is not there is empty.
+    const std::string path = joinPath(joinPath(platformRootPath(), "devices"), "scsi.map");
     const FileStamp stamp = stampOf(path);
     {
         std::lock_guard g(cache->m);

@@ -484,13 +484,15 @@ int openOn(int fd, const std::optional<ScsiUnit>& unit) {
     w.u8(unit ? static_cast<std::uint32_t>(unit->target) : 0);
     w.u8(unit ? static_cast<std::uint32_t>(unit->lun) : 0);
     std::uint8_t type = 0;
-    std::vector<std::uint8_t> p;
+    int kept = fd;
+    ReplyReader reply(kept);
+    Reader r(nullptr, 0);
     const Millis deadline = deadlineAfter(waitSetting("ScsiSocketOpen", kScsiSocketOpenWaitMs));
-    if (!sendAll(fd, w.finish(), deadline) || !recvFrame(fd, type, p, deadline) || type != kOpenReply ||
-        p.size() < 4)
+    // A wait of 0: the reply is polled for, leaving the connection's receive time-out alone.
+    if (!sendAll(fd, w.finish(), deadline) || !reply.receive(0, deadline, type, r) || type != kOpenReply)
         return -1;
-    Reader r(p);
-    return static_cast<int>(r.u32());
+    const int err = static_cast<int>(r.u32());
+    return r.ok() ? err : -1;
 }
 
 }  // namespace
