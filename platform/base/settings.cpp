@@ -1,6 +1,7 @@
 #include "platform/base/settings.h"
 #include "platform/base/number_text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +48,9 @@ long prefixedNumber(std::string_view prefix, std::string_view name, long default
         k += name;
         return numberOf(setting(k, ""), defaultValue);
     }
-    std::memcpy(key, prefix.data(), prefix.size());
-    std::memcpy(key + prefix.size(), name.data(), name.size());
+    // copy_n, not memcpy: an empty view may have no data pointer.
+    std::copy_n(prefix.begin(), prefix.size(), key);
+    std::copy_n(name.begin(), name.size(), key + prefix.size());
     key[prefix.size() + name.size()] = '\0';
     const std::string_view k(key, prefix.size() + name.size());
     if (g_anyOverride.load(std::memory_order_acquire)) {
