@@ -1,6 +1,7 @@
 // The agent's monitor under load: torvel monitoring 64 emulated subsystems (one kxsim each),
 // each polled about once a second, for 60 s. Prints torvel's CPU time as a share of one core
-// and its peak resident memory; the aim is under 5 % and under 64 MB.
+// and its peak resident memory; the aim is under 5 % and under 64 MB. Then prints what the
+// same number of bare Unix-socket round trips costs, the least any agent could spend here.
 //
 //   monitor_bench [--subsystems N] [--seconds S]
 //
@@ -8,6 +9,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +101,62 @@ long statusKb(pid_t pid, const std::string& key) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
     return -1;
+}
+
+// The transport alone, for comparison: `subsystems` threads, each with an echo process of
+// its own at the other end of a Unix socket, each making `exchanges` round trips of a small
+// message about once a second, as many as the monitor's polls make. The share of one core
+// that this costs the asking process is the least the monitor can cost through an emulator
+// in another process, whatever the agent does around its exchanges.
+double bareExchangesShare(int subsystems, int exchanges, int seconds, std::size_t bytes = 300) {
+    std::vector<int> ends;
+    std::vector<pid_t> echoes;
+    for (int i = 0; i < subsystems; ++i) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) break;
+        const pid_t echo = fork();
+        if (echo == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(pair[0]);
+            char b[4096];
+            for (ssize_t n; (n = recv(pair[1], b, sizeof b, 0)) > 0;)
+                if (send(pair[1], b, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+            _exit(0);
+        }
+        close(pair[1]);
+        ends.push_back(pair[0]);
+        echoes.push_back(echo);
+    }
+    auto cpuNow = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        return s(u.ru_utime) + s(u.ru_stime);
+    };
+    const double cpu0 = cpuNow();
+    const auto t0 = Clock::now(), end = t0 + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int fd : ends) {
+        threads.emplace_back([fd, exchanges, bytes, end] {
+            std::vector<char> b(bytes, 1);
+            for (auto next = Clock::now(); next < end; next += std::chrono::seconds(1)) {
+                for (int i = 0; i < exchanges; ++i) {
+                    if (send(fd, b.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes)) return;
+                    for (std::size_t have = 0; have < bytes;) {
+                        const ssize_t n = recv(fd, b.data() + have, bytes - have, 0);
+                        if (n <= 0) return;
+                        have += static_cast<std::size_t>(n);
+                    }
+                }
+                std::this_thread::sleep_until(next + std::chrono::seconds(1));
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    const double share = (cpuNow() - cpu0) / std::chrono::duration<double>(Clock::now() - t0).count();
+    for (int fd : ends) close(fd);
+    for (pid_t e : echoes) waitpid(e, nullptr, 0);
+    return 100.0 * share;
 }
 
 }  // namespace
@@ -248,6 +307,11 @@ int main(int argc, char** argv) {
     std::printf("torvel CPU time       %.2f s in %.1f s: %.2f %% of one core (aim: under 5 %%)\n", cpu, wall,
                 100.0 * cpu / wall);
     std::printf("torvel peak RSS       %.1f MB (aim: under 64 MB)\n", static_cast<double>(peakKb) / 1024.0);
+    // A poll's SCSI commands and device opens, each one exchange with the emulator.
+    constexpr int kExchangesPerPoll = 91;
+    const int bareSeconds = std::min(seconds, 20);
+    std::printf("exchanges alone       %.2f %% of one core: %d threads, %d Unix-socket round trips a second each\n",
+                bareExchangesShare(subsystems, kExchangesPerPoll, bareSeconds), subsystems, kExchangesPerPoll);
     // Figures of subsystems that were not all polled describe fewer subsystems than asked.
     return silent == 0 ? 0 : 3;
 }
