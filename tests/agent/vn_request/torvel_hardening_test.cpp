@@ -1,7 +1,9 @@
 // torvel's request protocol as an attacker or a careless client meets it: challenges, failed
 // logins, over-long commands, connection floods, spoofed names, silent peers, used-up
 // descriptors and a configuration lock whose holder goes silent.
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "tests/agent/vn_request/torvel_requests_fixture.h"
 
@@ -325,11 +328,71 @@ TEST_F(TorvelRequests, ASilentPeerDoesNotDelayAnotherLogin) {
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(30));
 }
 
+// The TCP sockets of the machine as /proc/net/tcp and tcp6 list them.
+struct TcpEntry {
+    int localPort = 0, remotePort = 0;
+    std::string state, inode;  // inode "0": in a listener's backlog, taken up by no process yet
+};
+std::vector<TcpEntry> tcpEntries() {
+    std::vector<TcpEntry> entries;
+    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream table(path);
+        std::string line;
+        std::getline(table, line);  // the heading
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, queues, timer, retransmits, uid, timeout;
+            TcpEntry e;
+            fields >> slot >> local >> remote >> e.state >> queues >> timer >> retransmits >> uid >> timeout >> e.inode;
+            auto portOf = [](const std::string& a) { return std::stoi(a.substr(a.rfind(':') + 1), nullptr, 16); };
+            e.localPort = portOf(local);
+            e.remotePort = portOf(remote);
+            entries.push_back(std::move(e));
+        }
+    }
+    return entries;
+}
+
+// The descriptors process `pid` has open, and the inodes of its sockets among them.
+int descriptorsOpen(pid_t pid, std::set<std::string>* socketInodes = nullptr) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        ++n;
+        std::error_code lec;
+        const std::string target = std::filesystem::read_symlink(e.path(), lec).string();
+        if (socketInodes && !lec && target.rfind("socket:[", 0) == 0)
+            socketInodes->insert(target.substr(8, target.size() - 9));
+    }
+    return n;
+}
+
+// The client connections the agent (process `pid`) holds open at its port `port`, its
+// listener aside.
+int agentConnections(pid_t pid, int port) {
+    std::set<std::string> inodes;
+    descriptorsOpen(pid, &inodes);
+    int n = 0;
+    for (const TcpEntry& e : tcpEntries()) n += e.state != "0A" && e.localPort == port && inodes.count(e.inode);
+    return n;
+}
+
+// Whether the client's connection to `port` waits in the listener's backlog, not yet accepted.
+bool inBacklog(int port, const Client& client) {
+    sockaddr_in self{};
+    socklen_t length = sizeof self;
+    if (::getsockname(client.socket(), reinterpret_cast<sockaddr*>(&self), &length) != 0) return false;
+    for (const TcpEntry& e : tcpEntries())
+        if (e.localPort == port && e.remotePort == ntohs(self.sin_port)) return e.state == "01" && e.inode == "0";
+    return false;
+}
+
 TEST_F(TorvelRequests, UsedUpDescriptorsDoNotEndTheAgent) {
     setenv("KX_AGENT_MAX_CONNECTIONS_PER_HOST", "1000", 1);
     setenv("KX_AGENT_MAX_CONNECTIONS", "1000", 1);
     start("localhost|0|2\n");
-    rlimit low{48, 48};
+    const int limit = 48;
+    rlimit low{limit, limit};
     ASSERT_EQ(prlimit(agent_->pid(), RLIMIT_NOFILE, &low, nullptr), 0);
     std::vector<std::unique_ptr<Client>> open;
     std::unique_ptr<Client> waiting;
@@ -337,18 +400,40 @@ TEST_F(TorvelRequests, UsedUpDescriptorsDoNotEndTheAgent) {
     for (int i = 0; i < 80 && !waiting; ++i) {
         auto c = std::make_unique<Client>(install_.port);
         ASSERT_TRUE(c->connected());
-        auto r = c->reply(500);
-        if (r && r->find("Out of resources") != std::string::npos) shortage = true;
-        else if (r) open.push_back(std::move(c));
-        else waiting = std::move(c);  // accepted by the system, not by the agent: no place
+        // Answered once the agent takes it up, however slowly; or accepted by the system, not
+        // by the agent, while the agent has no descriptor left to accept it with.
+        std::optional<std::string> r;
+        bool unaccepted = false;
+        ASSERT_TRUE(eventually(
+            [&] {
+                r = c->reply(50);
+                unaccepted = !r && inBacklog(install_.port, *c) && descriptorsOpen(agent_->pid()) >= limit;
+                return r || unaccepted;
+            },
+            std::chrono::seconds(20)))
+            << "connection " << i << " neither answered nor left waiting";
+        if (unaccepted) waiting = std::move(c);
+        else if (r->find("Out of resources") != std::string::npos) shortage = true;
+        else open.push_back(std::move(c));
     }
     ASSERT_TRUE(waiting || shortage) << "the agent never ran out of descriptors";
+    ASSERT_GE(open.size(), 8u);
+    ASSERT_GE(agentConnections(agent_->pid(), install_.port), static_cast<int>(open.size()));
     for (int i = 0; i < 8; ++i) open.pop_back();  // the agent closes their sockets
     // A connection that waited in the backlog is taken up now (greeted, or refused when its
     // look-ups found no descriptor yet); a new client is greeted.
+    bool waitingKept = false;
     if (waiting) {
-        ASSERT_TRUE(waiting->reply(5000)) << "the waiting connection was never taken up";
+        auto r = waiting->reply(5000);
+        ASSERT_TRUE(r) << "the waiting connection was never taken up";
+        waitingKept = r->rfind("GENERAL: ", 0) == 0;
     }
+    // Each of the closed clients' sockets is closed on its connection's thread once that
+    // thread sees the end: the new client comes once all of them have been.
+    const int kept = static_cast<int>(open.size()) + (waitingKept ? 1 : 0);
+    ASSERT_TRUE(eventually([&] { return agentConnections(agent_->pid(), install_.port) <= kept; },
+                           std::chrono::seconds(20)))
+        << agentConnections(agent_->pid(), install_.port) << " connections open, " << kept << " clients";
     Client fresh(install_.port);
     auto g = fresh.reply(5000);
     ASSERT_TRUE(g) << "no greeting once descriptors were free again";
