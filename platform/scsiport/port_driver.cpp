@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -591,31 +592,46 @@ std::string peripheralTypeName(std::uint8_t type) {
     }
 }
 
+// Takes away the subkeys under `key` (at `path` within a port's map) that the new map, whose
+// lower-cased paths `kept` holds, has not.
+void pruneDeviceMap(registry::Key& key, const std::string& path, const std::set<std::string>& kept) {
+    std::vector<std::string> names;
+    if (key.subkeyNames(names) != 0) return;
+    for (const std::string& n : names) {
+        const std::string sub = path.empty() ? n : path + "\\" + n;
+        registry::Key child;
+        if (!kept.count(asciiLowered(sub))) static_cast<void>(key.deleteSubkeyTree(n));
+        else if (key.openSubkey(n, child) == 0) pruneDeviceMap(child, sub, kept);
+    }
+}
+
 // The device map tells tools what the port found; the port serves its units without it, so
-// a key or value that cannot be written is passed over.
+// a key or value that cannot be written is passed over. A rescan writes the new map over the
+// old one and only then takes away what is gone: a tool reading the map meanwhile (the
+// adapter utility looks up the port's driver in it) finds the port's entries all along.
 void writeDeviceMap(Adapter& a) {
     if (a.port < 0) return;
     registry::Key key;
-    const std::string path = portKeyPath(a.port);
-    registry::Key old;
-    if (registry::Key::open(registry::Root::localMachine, kDeviceMapKey, old) == 0)
-        static_cast<void>(old.deleteSubkeyTree("Scsi Port " + std::to_string(a.port)));
-    if (registry::Key::create(registry::Root::localMachine, path, key) != 0) return;
+    if (registry::Key::create(registry::Root::localMachine, portKeyPath(a.port), key) != 0) return;
     static_cast<void>(key.writeString("Driver", a.instance().driverName));
+    std::set<std::string> kept;
+    auto keep = [&kept](const std::string& path) { kept.insert(asciiLowered(path)); };
     for (int bus = 0; bus < a.config.numberOfBuses; ++bus) {
         registry::Key b;
         const std::string busPath = "Scsi Bus " + std::to_string(bus);
-        if (key.createSubkey(busPath + "\\Initiator Id " +
-                                 std::to_string(a.config.initiatorBusId[static_cast<std::size_t>(bus)]),
-                             b) != 0)
-            continue;
+        const std::string initiator =
+            busPath + "\\Initiator Id " + std::to_string(a.config.initiatorBusId[static_cast<std::size_t>(bus)]);
+        if (key.createSubkey(initiator, b) != 0) continue;
+        keep(busPath);
+        keep(initiator);
         for (const auto& u : a.units()) {
             if (u.unit.path != bus) continue;
             registry::Key l;
-            if (key.createSubkey(busPath + "\\Target Id " + std::to_string(u.unit.target) +
-                                     "\\Logical Unit Id " + std::to_string(u.unit.lun),
-                                 l) != 0)
-                continue;
+            const std::string target = busPath + "\\Target Id " + std::to_string(u.unit.target);
+            const std::string lun = target + "\\Logical Unit Id " + std::to_string(u.unit.lun);
+            if (key.createSubkey(lun, l) != 0) continue;
+            keep(target);
+            keep(lun);
             std::string ident;
             for (std::size_t i = 8; i < 36 && i < u.inquiry.size(); ++i)
                 ident += static_cast<char>(u.inquiry[i]);
@@ -624,6 +640,7 @@ void writeDeviceMap(Adapter& a) {
             static_cast<void>(l.writeBinary("InquiryData", u.inquiry));
         }
     }
+    pruneDeviceMap(key, "", kept);
 }
 
 void removeDeviceMap(int port) {

@@ -113,7 +113,7 @@ TEST(QnutilntProgram, AParameterChangeReachesTheDriverNowAndAtItsNextStartAndAnI
     EXPECT_NE(out.find("\"Functional Firmware\" | \"3.30n0\" | \"Downloaded\""), std::string::npos) << out;
 
     // The global text in driver order, the unknown item gone.
-    EXPECT_EQ(globalText(), "initialdelay=0x0; queuedepth=0x40; ");
+    EXPECT_EQ(globalText(), "initialdelay=0x0; queuedepth=0x40; ") << out;
     ASSERT_EQ(EnumerateAdapters(infos), 2);
     EXPECT_EQ(parameter(0, "QueueDepth").second, 0x40u) << "the running driver took the change";
     EXPECT_EQ(parameter(1, "QueueDepth").second, before) << "the other adapter gets it at the next start";

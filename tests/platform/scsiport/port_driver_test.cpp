@@ -330,18 +330,25 @@ TEST_F(PortStandIn, ABusChangeScansTheBusesAgain) {
     ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::localMachine,
                                             "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port " + std::to_string(port), map),
               0);
-    ASSERT_EQ(map.deleteSubkeyTree("Scsi Bus 0"), 0);
+    ASSERT_EQ(map.deleteSubkeyTree("Scsi Bus 0\\Target Id 1"), 0);
+    platform::registry::Key gone;
+    ASSERT_EQ(map.createSubkey("Scsi Bus 0\\Target Id 5\\Logical Unit Id 0", gone), 0);  // a unit no longer there
     auto dev = platform::openScsiDevice("Scsi" + std::to_string(port) + ":");
     auto request = platform::ScsiRequest::none({0x01, 0, 0, 0, 0, 0});
     request.unit = {0, 0, 0};
     EXPECT_TRUE(dev.device->execute(request).good());
     platform::registry::Key unit;
-    bool back = false;
-    for (int i = 0; i < 3000 && !back; ++i) {
+    bool back = false, away = false;
+    for (int i = 0; i < 3000 && !(back && away); ++i) {
+        // A tool reading the map meanwhile finds the port's driver all along.
+        std::string name;
+        EXPECT_EQ(map.readString("Driver", name), 0) << "the port's entry went during the rescan";
         back = map.openSubkey("Scsi Bus 0\\Target Id 1\\Logical Unit Id 0", unit) == 0;
-        if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        away = map.openSubkey("Scsi Bus 0\\Target Id 5", unit) != 0;
+        if (!(back && away)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(back) << "the rescan wrote the units again";
+    EXPECT_TRUE(away) << "the rescan took the unit that is gone away";
 }
 
 TEST_F(PortStandIn, ErrorLogEntriesGoToTheSystemLogUnderTheDriversName) {
