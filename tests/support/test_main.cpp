@@ -81,6 +81,16 @@ private:
 };
 }  // namespace
 
+#ifdef __SANITIZE_ADDRESS__
+// A library opened with dlopen gets its thread-local block from malloc when first used. gcc
+// 12's LeakSanitizer guesses that block's bounds from the two words before it whenever it
+// starts 16 bytes into a page, and those words are the allocator's own header: its check at
+// exit then scans a wild range and dies ("Tracer caught signal 11"), now and then, as the
+// allocations before it shift with the environment. Unwatched, the block is an ordinary heap
+// block and is scanned as such; leak detection stays on.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RootEnvironment);
