@@ -73,6 +73,7 @@ public:
     // As the port device runs a request: a busy answer is tried again after a pause, a
     // bounded number of times, before the caller sees it.
     void executeRetryingBusy(Srb& srb);
+    // Scans the bus on the calling thread and records the units found.
     void scan();
     std::vector<ScsiUnitInfo> units() const {
         std::lock_guard lk(qm_);
@@ -115,6 +116,7 @@ private:
     void interruptLoop();
     void timerLoop();
     void scanLoop();
+    void scanBus();
 
     Instance& instance_;
     MiniportInitData init_;
@@ -132,6 +134,12 @@ private:
     bool irq_ = true;
     bool rescan_ = false;
     bool scanning_ = false;
+    bool scanServed_ = false;  // a scan thread takes the scans the miniport asks for
+    // Bus scans under way (the port's own, or the first one on the loading thread), and how
+    // many of them wait for a request of theirs: a scan between its requests is work, not
+    // a wait for time.
+    int scansRunning_ = 0;
+    int scansWaiting_ = 0;
     HwTimer timerRoutine_ = nullptr;
     bool interruptRunning_ = false;  // an interrupt taken by its thread, served or about to
     bool timerRunning_ = false;      // a timer call taken by its thread, run or about to
@@ -190,6 +198,7 @@ void Adapter::startThreads() {
     {
         std::lock_guard lk(qm_);
         routinesGone_ = false;
+        scanServed_ = !instance_.dump();
     }
     threads_.emplace_back([this] { dispatchLoop(); });
     threads_.emplace_back([this] { interruptLoop(); });
@@ -314,7 +323,8 @@ bool Adapter::routinesIdle() {
     std::lock_guard l(lock);
     std::lock_guard q(qm_);
     if (routinesGone_) return true;
-    return !irq_ && !interruptRunning_ && !timerRunning_ && deferred_.empty() && (!ready_ || queue_.empty());
+    return !irq_ && !interruptRunning_ && !timerRunning_ && deferred_.empty() && (!ready_ || queue_.empty()) &&
+           !(rescan_ && scanServed_) && scansRunning_ == scansWaiting_;
 }
 
 void Adapter::scanLoop() {
@@ -324,14 +334,19 @@ void Adapter::scanLoop() {
         if (stop_) return;
         rescan_ = false;
         scanning_ = true;
+        ++scansRunning_;
         q.unlock();
-        scan();
+        scanBus();
         q.lock();
         scanning_ = false;
+        --scansRunning_;
     }
 }
 
 // ---- requests -------------------------------------------------------------------------------
+
+// The adapter whose bus this thread scans.
+thread_local const Adapter* t_scanning = nullptr;
 
 void Adapter::execute(Srb& srb) {
     Block ext = zeroedBlock(init_.srbExtensionSize);
@@ -352,6 +367,8 @@ void Adapter::execute(Srb& srb) {
 
     std::unique_lock q(qm_);
     queue_.push_back(&srb);
+    const bool forScan = t_scanning == this;
+    if (forScan) ++scansWaiting_;
     cv_.notify_all();
     const auto isDone = [&] { return std::find(done_.begin(), done_.end(), &srb) != done_.end(); };
     const Millis limit = static_cast<Millis>(srb.TimeOutValue ? srb.TimeOutValue : 1) * 1000;
@@ -397,6 +414,7 @@ void Adapter::execute(Srb& srb) {
     } else {
         done_.erase(std::find(done_.begin(), done_.end(), &srb));
     }
+    if (forScan) --scansWaiting_;
     q.unlock();
     if (routines.owns_lock()) routines.unlock();
     for (const PhysicalAddress at : mapped) pm.remove(at);
@@ -655,6 +673,20 @@ bool Adapter::stopping() const {
 }
 
 void Adapter::scan() {
+    {
+        std::lock_guard lk(qm_);
+        ++scansRunning_;
+    }
+    scanBus();
+    std::lock_guard lk(qm_);
+    --scansRunning_;
+}
+
+void Adapter::scanBus() {
+    t_scanning = this;
+    struct Ended {
+        ~Ended() { t_scanning = nullptr; }
+    } ended;
     std::vector<ScsiUnitInfo> found;
     for (int bus = 0; bus < config.numberOfBuses && !stopping(); ++bus)
         for (int target = 0; target < config.maximumNumberOfTargets && !stopping(); ++target) {
