@@ -3,6 +3,7 @@
 #pragma once
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -79,6 +80,20 @@ private:
     std::recursive_mutex m_;
 };
 
+// As waitOn, until `deadline` on the platform clock (its now() plus a time-out), for a caller
+// that keeps the deadline it waits for.
+template <class Pred>
+bool waitOnUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Millis deadline,
+                 Pred pred) {
+    Clock& c = clock();
+    while (!pred()) {
+        const Millis left = deadline - c.now();
+        if (left <= 0) return pred();
+        cv.wait_for(lock, std::chrono::milliseconds(c.realSlice(left)));
+    }
+    return true;
+}
+
 // Waits on a condition variable for at most `timeout` of platform-clock time until pred()
 // holds; returns pred(). For code that keeps its own mutex and condition.
 template <class Pred>
@@ -88,14 +103,7 @@ bool waitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Mil
         cv.wait(lock, pred);
         return true;
     }
-    Clock& c = clock();
-    const Millis deadline = c.now() + timeout;
-    while (!pred()) {
-        const Millis left = deadline - c.now();
-        if (left <= 0) return pred();
-        cv.wait_for(lock, std::chrono::milliseconds(c.realSlice(left)));
-    }
-    return true;
+    return waitOnUntil(cv, lock, clock().now() + timeout, std::move(pred));
 }
 
 }  // namespace platform

@@ -144,6 +144,7 @@ private:
     bool interruptRunning_ = false;  // an interrupt taken by its thread, served or about to
     bool timerRunning_ = false;      // a timer call taken by its thread, run or about to
     Micros timerDue_ = 0;
+    std::vector<Millis> requestDeadlines_;  // of the callers waiting for their requests
     std::vector<HwTimer> deferred_;
     std::vector<ScsiUnitInfo> units_;
     std::vector<std::thread> threads_;  // the routines' threads: dispatch, interrupt, timer
@@ -323,8 +324,15 @@ bool Adapter::routinesIdle() {
     std::lock_guard l(lock);
     std::lock_guard q(qm_);
     if (routinesGone_) return true;
-    return !irq_ && !interruptRunning_ && !timerRunning_ && deferred_.empty() && (!ready_ || queue_.empty()) &&
-           !(rescan_ && scanServed_) && scansRunning_ == scansWaiting_;
+    if (irq_ || interruptRunning_ || timerRunning_ || !deferred_.empty() || (ready_ && !queue_.empty()))
+        return false;
+    if (rescan_ && scanServed_) return false;
+    if (scansRunning_ != scansWaiting_) return false;
+    // A timer call or a caller whose time has come is about to act: time has done its part.
+    if (timerRoutine_ && timerDue_ <= tickMicros()) return false;
+    const Millis now = clock().now();
+    return std::none_of(requestDeadlines_.begin(), requestDeadlines_.end(),
+                        [now](Millis d) { return d <= now; });
 }
 
 void Adapter::scanLoop() {
@@ -372,7 +380,9 @@ void Adapter::execute(Srb& srb) {
     cv_.notify_all();
     const auto isDone = [&] { return std::find(done_.begin(), done_.end(), &srb) != done_.end(); };
     const Millis limit = static_cast<Millis>(srb.TimeOutValue ? srb.TimeOutValue : 1) * 1000;
-    bool answered = waitOn(cv_, q, limit, [&] { return isDone() || stop_; }) && isDone();
+    const Millis deadline = clock().now() + limit;
+    requestDeadlines_.push_back(deadline);
+    bool answered = waitOnUntil(cv_, q, deadline, [&] { return isDone() || stop_; }) && isDone();
     const auto isOutstanding = [&] {
         return std::find(outstanding_.begin(), outstanding_.end(), &srb) != outstanding_.end();
     };
@@ -415,6 +425,7 @@ void Adapter::execute(Srb& srb) {
         done_.erase(std::find(done_.begin(), done_.end(), &srb));
     }
     if (forScan) --scansWaiting_;
+    requestDeadlines_.erase(std::find(requestDeadlines_.begin(), requestDeadlines_.end(), deadline));
     q.unlock();
     if (routines.owns_lock()) routines.unlock();
     for (const PhysicalAddress at : mapped) pm.remove(at);

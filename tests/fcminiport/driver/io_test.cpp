@@ -239,9 +239,9 @@ TEST_F(FcIoTest, ARequestHeldPastItsTimeOutResetsTheBusAndItsLateAnswerOnlyFrees
     auto running = start(ext(), *q);
     ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) { return a->heldCount() == 1; }));
     const auto resets = sp::notificationsOf(ext()).resetDetected;
-    for (int i = 0; i < 2'000 && running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i)
-        clock_.clock().advance(500);
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    ASSERT_TRUE(runClockUntil(ext(), [&](AdapterRecord&) {
+        return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }, 500));
     EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusTimeout);
     EXPECT_EQ(sp::notificationsOf(ext()).resetDetected, resets + 1);
     q.reset();  // the request's memory is gone
