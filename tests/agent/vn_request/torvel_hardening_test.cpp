@@ -1,12 +1,17 @@
 // torvel's request protocol as an attacker or a careless client meets it: challenges, failed
 // logins, over-long commands, connection floods, spoofed names, silent peers, used-up
 // descriptors and a configuration lock whose holder goes silent.
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -160,31 +165,54 @@ TEST_F(TorvelRequests, AFullLogIsTrimmedInLittleMemory) {
     ASSERT_TRUE(platform::readFile(path, text));
     const std::string line = text.substr(text.rfind('\n', text.size() - 2) + 1);
     {
+        // Filled under the log's lock, as the agent writes it: the event of the start's probe
+        // of the port may still be on its way, and lands before or after the filling, never
+        // inside one of its lines.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }  // gives the lock back
+        } closer{fd};
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        auto put = [fd](const std::string& s) {
+            return ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
+        };
         std::string block;
         while (block.size() < (1u << 20)) block += line;
-        std::ofstream log(path, std::ios::app | std::ios::binary);
-        auto size = static_cast<long>(text.size());
+        auto size = static_cast<long>(st.st_size);
         for (; size + static_cast<long>(block.size()) < ev::kDefaultMaxLogBytes; size += static_cast<long>(block.size()))
-            log << block;
+            ASSERT_TRUE(put(block));
         for (; size + static_cast<long>(line.size()) < ev::kDefaultMaxLogBytes; size += static_cast<long>(line.size()))
-            log << line;
+            ASSERT_TRUE(put(line));
     }
     const long before = peakMemory(agent_->pid());
     ASSERT_GT(before, 0);
-    auto r = c->request("abc|x|y");
-    ASSERT_TRUE(r && r->find("Unknown message type") != std::string::npos);
+    // An event unlike the filling's.
+    const std::string newest = "WARNING: Unknown storage subsystem - localhost: Requested subsystem: trimmed";
+    auto r = c->request("103|trimmed");
+    ASSERT_TRUE(r && r->rfind(newest, 0) == 0) << r.value_or("none");
     const auto size = std::filesystem::file_size(path);
     EXPECT_LE(size, static_cast<std::uintmax_t>(ev::kDefaultMaxLogBytes));
     EXPECT_GE(size, static_cast<std::uintmax_t>(ev::kDefaultMaxLogBytes) / 2);
     EXPECT_LT(peakMemory(agent_->pid()) - before, 4L << 20) << "the trim held the log in memory";
-    // Whole entries kept, the newest last.
+    // Whole entries kept, the newest request's last of the requests' (the probe's event may
+    // come after it). The entries are those of the text read, whatever is written since.
     ASSERT_TRUE(platform::readFile(path, text));
-    const auto entries = ev::readEvents(ev::Log::application);
+    std::vector<ev::EventEntry> entries;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        if (auto e = ev::parseEventLine(std::string_view(text).substr(at, end - at))) entries.push_back(std::move(*e));
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), entries.size());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.substr(0, line.size()), line);
-    EXPECT_NE(entries.back().text.find("Unknown message type"), std::string::npos) << entries.back().text;
+    const auto request = std::find_if(entries.rbegin(), entries.rend(), [](const ev::EventEntry& e) {
+        return e.text.ends_with("(VN_TCP: ProcessRequest)");
+    });
+    ASSERT_NE(request, entries.rend());
+    EXPECT_EQ(request->text.rfind(newest, 0), 0u) << request->text;
 }
 
 // Ends a connection with a reset rather than an orderly close.
