@@ -77,15 +77,13 @@ private:
                 u.Set("Unit_Writeback_Cache", enableUnless(cur, "NOWRITEBACK_CACHE"));
             }
         }
-        constexpr std::pair<std::string_view, std::string_view> kValues[] = {
+        static constexpr kxwin::UnitSwitchValue kValues[] = {
             {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
             {"ACCESS_ID", "Unit_Access_Id"},
             {"PARTITION", "Unit_Partition_Number"},
             {"DEFAULT_FORMAT", "Unit_Tape_Format"},
         };
-        for (const auto& [item, key] : kValues)
-            if (holds(cur, item)) u.Set(key, cleaned(afterFirst(cur, "=")));
-        if (holds(cur, "PARTITION")) u.Set("Unit_Partition", "enable");
+        kxwin::ReadUnitSwitchValues(u, cur, kValues);
     }
 
     void stateLine(CUnitRecord& u, std::string_view cur) {

@@ -142,14 +142,14 @@ void CCliReplyParser::ReadUnitCacheSwitches(CUnitRecord& u, std::string_view cur
 
 void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
     ReadUnitCacheSwitches(u, cur, prev);
-    if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
-    if (holds(cur, "Access path")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
+    static constexpr kxwin::UnitSwitchValue kValues[] = {
+        {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
+        {"Access path", "Unit_Access_Id"},
+        {"PARTITION", "Unit_Partition_Number"},
+        {"DEFAULT_FORMAT", "Unit_Tape_Format"},
+    };
+    kxwin::ReadUnitSwitchValues(u, cur, kValues);
     if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");
-    if (holds(cur, "PARTITION")) {
-        u.Set("Unit_Partition_Number", cleaned(afterFirst(cur, "=")));
-        u.Set("Unit_Partition", "enable");
-    }
-    if (holds(cur, "DEFAULT_FORMAT")) u.Set("Unit_Tape_Format", cleaned(afterFirst(cur, "=")));
 }
 
 CUnitRecord& CCliReplyParser::AppendUnitFrom(std::string_view unitLine) {

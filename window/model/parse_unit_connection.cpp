@@ -104,21 +104,15 @@ private:
             u.Set("Unit_Readahead_Cache", holds(w(1), "NOREADAHEAD_CACHE") ? "disable" : "enable");
             u.Set("Unit_Writeback_Cache", holds(w(2), "NOWRITEBACK_CACHE") ? "disable" : "enable");
         }
-        if (holds(cur, "MAXIMUM_CACHED_TRANSFER_SIZE")) {
-            u.Set("Unit_Cache_Transfer", cleaned(afterFirst(cur, "=")));
-        }
-        if (holds(cur, "MAX_READ_CACHED_TRANSFER_SIZE")) {
-            u.Set("Unit_Read_Cache_Transfer", cleaned(afterFirst(cur, "=")));
-        }
-        if (holds(cur, "MAX_WRITE_CACHED_TRANSFER_SIZE")) {
-            u.Set("Unit_Write_Cache_Transfer", cleaned(afterFirst(cur, "=")));
-        }
-        if (holds(cur, "ACCESS_ID")) u.Set("Unit_Access_Id", cleaned(afterFirst(cur, "=")));
-        if (holds(cur, "DEFAULT_FORMAT")) u.Set("Unit_Tape_Format", cleaned(afterFirst(cur, "=")));
-        if (holds(cur, "PARTITION")) {
-            u.Set("Unit_Partition_Number", cleaned(afterFirst(cur, "=")));
-            u.Set("Unit_Partition", "enable");
-        }
+        static constexpr UnitSwitchValue kValues[] = {
+            {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
+            {"MAX_READ_CACHED_TRANSFER_SIZE", "Unit_Read_Cache_Transfer"},
+            {"MAX_WRITE_CACHED_TRANSFER_SIZE", "Unit_Write_Cache_Transfer"},
+            {"ACCESS_ID", "Unit_Access_Id"},
+            {"DEFAULT_FORMAT", "Unit_Tape_Format"},
+            {"PARTITION", "Unit_Partition_Number"},
+        };
+        ReadUnitSwitchValues(u, cur, kValues);
         if (holds(prev, "Access:")) {
             // The access lines run on to the state section; they are still read one by one.
             std::string access(cur);

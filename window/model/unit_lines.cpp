@@ -57,6 +57,12 @@ void ReadUnitRunFlags(CUnitRecord& u, std::string_view line) {
     u.Set("Unit_Read_Cache", enableUnless(w(3), "NOREAD_CACHE"));
 }
 
+void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values) {
+    for (const auto& [marker, key] : values)
+        if (holds(line, marker)) u.Set(key, cleaned(afterFirst(line, "=")));
+    if (holds(line, "PARTITION")) u.Set("Unit_Partition", "enable");
+}
+
 void ReadUnitNameLine(CUnitRecord& u, std::string_view line) {
     Words w = words(line, 3);
     u.Set("Unit_Name_Start", w(1));

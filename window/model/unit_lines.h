@@ -1,8 +1,10 @@
 // The lines of a unit's block in "sho unit full" that every family's parser reads alike: the
-// run, write-protect and read-cache triple, the geometry and the lines of the state section.
+// run, write-protect and read-cache triple, the valued switches, the geometry and the lines of
+// the state section.
 // What the families read otherwise in the state section is data (UnitStateForm).
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "window/model/records.h"
@@ -26,6 +28,14 @@ UnitStateLine ReadUnitStateLine(CUnitRecord& u, std::string_view line, const Uni
 void ReadUnitGeometry(CUnitRecord& u, std::string_view line);
 // The run, write-protect and read-cache switches; a line without "WRITE_PROTECT" gives none.
 void ReadUnitRunFlags(CUnitRecord& u, std::string_view line);
+// A switch that a unit's switch line gives as the text behind its first "=": the word that
+// marks it and the field it fills. A family lists the ones its units show.
+struct UnitSwitchValue {
+    std::string_view marker, key;
+};
+// The valued switches one switch line gives; a line naming "PARTITION" also makes the unit a
+// partition.
+void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values);
 // The line naming a unit in the older generation's and the KXM59 family's replies: its name,
 // what it is made of, and "(partition)".
 void ReadUnitNameLine(CUnitRecord& u, std::string_view line);
