@@ -77,12 +77,7 @@ private:
                 u.Set("Unit_Writeback_Cache", enableUnless(cur, "NOWRITEBACK_CACHE"));
             }
         }
-        static constexpr kxwin::UnitSwitchValue kValues[] = {
-            {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
-            {"ACCESS_ID", "Unit_Access_Id"},
-            {"PARTITION", "Unit_Partition_Number"},
-            {"DEFAULT_FORMAT", "Unit_Tape_Format"},
-        };
+        static constexpr kxwin::UnitSwitchValue kValues[] = {{"ACCESS_ID", "Unit_Access_Id"}};
         kxwin::ReadUnitSwitchValues(u, cur, kValues);
     }
 

@@ -142,12 +142,7 @@ void CCliReplyParser::ReadUnitCacheSwitches(CUnitRecord& u, std::string_view cur
 
 void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
     ReadUnitCacheSwitches(u, cur, prev);
-    static constexpr kxwin::UnitSwitchValue kValues[] = {
-        {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
-        {"Access path", "Unit_Access_Id"},
-        {"PARTITION", "Unit_Partition_Number"},
-        {"DEFAULT_FORMAT", "Unit_Tape_Format"},
-    };
+    static constexpr kxwin::UnitSwitchValue kValues[] = {{"Access path", "Unit_Access_Id"}};
     kxwin::ReadUnitSwitchValues(u, cur, kValues);
     if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");
 }

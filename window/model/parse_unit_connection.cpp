@@ -105,12 +105,9 @@ private:
             u.Set("Unit_Writeback_Cache", holds(w(2), "NOWRITEBACK_CACHE") ? "disable" : "enable");
         }
         static constexpr UnitSwitchValue kValues[] = {
-            {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
             {"MAX_READ_CACHED_TRANSFER_SIZE", "Unit_Read_Cache_Transfer"},
             {"MAX_WRITE_CACHED_TRANSFER_SIZE", "Unit_Write_Cache_Transfer"},
             {"ACCESS_ID", "Unit_Access_Id"},
-            {"DEFAULT_FORMAT", "Unit_Tape_Format"},
-            {"PARTITION", "Unit_Partition_Number"},
         };
         ReadUnitSwitchValues(u, cur, kValues);
         if (holds(prev, "Access:")) {

@@ -58,8 +58,14 @@ void ReadUnitRunFlags(CUnitRecord& u, std::string_view line) {
 }
 
 void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values) {
-    for (const auto& [marker, key] : values)
-        if (holds(line, marker)) u.Set(key, cleaned(afterFirst(line, "=")));
+    static constexpr UnitSwitchValue kEveryFamilys[] = {
+        {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
+        {"PARTITION", "Unit_Partition_Number"},
+        {"DEFAULT_FORMAT", "Unit_Tape_Format"},
+    };
+    for (const std::span<const UnitSwitchValue> list : {std::span<const UnitSwitchValue>(kEveryFamilys), values})
+        for (const auto& [marker, key] : list)
+            if (holds(line, marker)) u.Set(key, cleaned(afterFirst(line, "=")));
     if (holds(line, "PARTITION")) u.Set("Unit_Partition", "enable");
 }
 

@@ -29,12 +29,14 @@ void ReadUnitGeometry(CUnitRecord& u, std::string_view line);
 // The run, write-protect and read-cache switches; a line without "WRITE_PROTECT" gives none.
 void ReadUnitRunFlags(CUnitRecord& u, std::string_view line);
 // A switch that a unit's switch line gives as the text behind its first "=": the word that
-// marks it and the field it fills. A family lists the ones its units show.
+// marks it and the field it fills. A family lists the ones its units show beyond those of
+// every family's.
 struct UnitSwitchValue {
     std::string_view marker, key;
 };
-// The valued switches one switch line gives; a line naming "PARTITION" also makes the unit a
-// partition.
+// The valued switches one switch line gives: the maximum cached transfer size, the partition
+// number (a line naming "PARTITION" also makes the unit a partition), the tape format, and
+// the family's own `values`.
 void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values);
 // The line naming a unit in the older generation's and the KXM59 family's replies: its name,
 // what it is made of, and "(partition)".
