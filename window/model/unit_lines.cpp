@@ -58,12 +58,12 @@ void ReadUnitRunFlags(CUnitRecord& u, std::string_view line) {
 }
 
 void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values) {
-    static constexpr UnitSwitchValue kEveryFamilys[] = {
+    static constexpr UnitSwitchValue kSharedValuedSwitches[] = {
         {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
         {"PARTITION", "Unit_Partition_Number"},
         {"DEFAULT_FORMAT", "Unit_Tape_Format"},
     };
-    for (const std::span<const UnitSwitchValue> list : {std::span<const UnitSwitchValue>(kEveryFamilys), values})
+    for (const std::span<const UnitSwitchValue> list : {std::span<const UnitSwitchValue>(kSharedValuedSwitches), values})
         for (const auto& [marker, key] : list)
             if (holds(line, marker)) u.Set(key, cleaned(afterFirst(line, "=")));
     if (holds(line, "PARTITION")) u.Set("Unit_Partition", "enable");
