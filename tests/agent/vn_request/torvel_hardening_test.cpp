@@ -478,11 +478,13 @@ TEST_F(TorvelRequests, ASilentLockHolderGivesTheLockBack) {
     setenv("KX_WAIT_AGENT_LOCK_IDLE", "300", 1);
     start("localhost|0|2\n");
     auto holder = connect(2);
+    // The holder's silence starts no earlier than its request is sent, so the other client's
+    // take ends at least the idle limit after this, however slowly the logins go.
+    const auto before = Clock::now();
     ASSERT_EQ(holder->request("201|sub1"), std::optional<std::string>(kEoM));
     auto other = connect(2);
-    const auto before = Clock::now();
     EXPECT_EQ(other->request("201|sub1", 10'000), std::optional<std::string>(kEoM));
-    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(200));
+    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(300));
     EXPECT_TRUE(logged("WARNING: Configuration lock released - localhost: no request for 0 s while "
                        "holding the configuration lock of subsystem sub1"));
     // The holder's late 202 finds no lock of its own.
