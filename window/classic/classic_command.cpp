@@ -121,24 +121,18 @@ int CCliCommand::ReAddPartitionUnit(const CUnitRecord& unit, const std::string&)
 
 // ---------------------------------------------------------------- the virtual disk sheet
 
-int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit) {
-    if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable(unit, kTitleVirtualDiskSettings)) return -1;
-    bool changed = false;
-    auto step = [&](int r) {
-        if (r == 1) changed = true;
-        return r;
-    };
-    // A failed chunk-size change has put its units back and said so; the other settings
-    // still go.
-    step(ChangeChunksize(set, unit));
-    const std::string setName = set.Get("Set_Name_Start");
+int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
+                                                 SettingSteps& step) {
     const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
-    if (step(SetWritebackCache(unitName, unit.Get("Unit_Writeback_Cache"))) == -1) return -1;
-    if (ApplySetPolicies(set, changed) == -1) return -1;
+    return step(SetWritebackCache(unitName, unit.Get("Unit_Writeback_Cache"))) == -1 ? -1 : 0;
+}
+
+int CCliCommand::ApplyUnitSettingsAfterPolicies(const CStorageSetRecord&, const CUnitRecord& unit,
+                                                SettingSteps& step) {
+    const std::string unitName = unit.Get("Unit_Name_Start");
     if (step(SetMaximumCachedTransfer(unitName, unit.Get("Unit_Cache_Transfer"))) == -1) return -1;
     if (step(SetAccessId(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
-    return changed ? 1 : 0;
+    return 0;
 }
 
 int CCliCommand::SetCopySpeed(const std::string& set, const std::string& value) {

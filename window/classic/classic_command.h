@@ -40,7 +40,14 @@ public:
     int AddStorageSet(kxwin::CStorageSetRecord& set, const std::string& initializeSwitches,
                       int initialize) override;
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
-    int ApplyVirtualDiskSettings(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit) override;
+    // A failed chunk-size change has put its units back and said so; the other settings still
+    // go: the writeback cache before the set's policies, the transfer size and access IDs
+    // after them.
+    bool ChunksizeFailureEndsApply() const override { return false; }
+    int ApplyUnitSettingsBeforePolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
+                                        SettingSteps& step) override;
+    int ApplyUnitSettingsAfterPolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
+                                       SettingSteps& step) override;
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     virtual int SetWritebackCache(const std::string& unit, const std::string& value);

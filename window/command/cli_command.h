@@ -352,6 +352,23 @@ protected:
     // Whether a RAID 0+1 apply cycles its member mirrorsets also when none of their values
     // changed (else only with a changed policy, copy or read source).
     virtual bool CyclesRaid10MembersOnEveryApply() const { return false; }
+    // ApplyVirtualDiskSettings is one sequence for every family: the chunk size, the set's
+    // reconstruct rate, the unit's settings that go before the set's policies, the policies,
+    // and the unit's settings after them. A family states its unit settings and whether a
+    // failed chunk-size change ends the apply. Each setter's result passes through `step`,
+    // which notes a change; a hook answers -1 as soon as one setter answered -1, else 0.
+    struct SettingSteps {
+        bool changed = false;
+        int operator()(int result) {
+            if (result == 1) changed = true;
+            return result;
+        }
+    };
+    virtual bool ChunksizeFailureEndsApply() const { return true; }
+    virtual int ApplyUnitSettingsBeforePolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
+                                                SettingSteps& step);
+    virtual int ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
+                                               SettingSteps& step);
     // What RestoreUnits hands AddUnitFromFileRecord besides the unit: the container's type.
     virtual std::string RecreatedUnitArgument(const CSubsystemModel& fileModel,
                                               const std::string& containerType) const {

@@ -341,25 +341,30 @@ int CCliCommand::ApplySetPolicies(const CStorageSetRecord& set, bool& changed) {
 int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit) {
     if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable(unit, kTitleVirtualDiskSettings))
         return -1;
-    bool changed = false;
-    auto step = [&](int r) {
-        if (r == 1) changed = true;
-        return r;
-    };
-    if (step(ChangeChunksize(set, unit)) == -1) return -1;
+    SettingSteps step;
+    if (step(ChangeChunksize(set, unit)) == -1 && ChunksizeFailureEndsApply()) return -1;
+    if (step(SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"))) == -1) return -1;
+    if (ApplyUnitSettingsBeforePolicies(set, unit, step) == -1) return -1;
+    if (ApplySetPolicies(set, step.changed) == -1) return -1;
+    if (ApplyUnitSettingsAfterPolicies(set, unit, step) == -1) return -1;
+    return step.changed ? 1 : 0;
+}
 
-    const std::string setName = set.Get("Set_Name_Start");
+int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
+                                                 SettingSteps& step) {
     const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
     if (step(SetUnitCaches(unitName, unit.Get("Unit_Writeback_Cache"), unit.Get("Unit_Read_Cache"),
                            unit.Get("Unit_Readahead_Cache"))) == -1)
         return -1;
     if (step(SetPreferredPath(unitName, unit.Get("Unit_Preferred_Path"))) == -1) return -1;
     if (step(SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"))) == -1) return -1;
     if (step(SetUnitIdentifier(unitName, unit.Get("Identifier"))) == -1) return -1;
+    return 0;
+}
 
-    if (ApplySetPolicies(set, changed) == -1) return -1;
-
+int CCliCommand::ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
+                                                SettingSteps& step) {
+    const std::string unitName = unit.Get("Unit_Name_Start");
     const ProfileFieldNames& f = Fields();
     if (step(SetMaximumCachedTransfer(unitName, MappedValue(unit, f.unitCacheTransfer))) == -1) return -1;
     if (step(SetMaxReadCachedTransferSize(unitName, MappedValue(unit, f.unitReadCacheTransfer))) == -1)
@@ -367,9 +372,9 @@ int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CU
     if (step(SetMaxWriteCachedTransferSize(unitName, MappedValue(unit, f.unitWriteCacheTransfer))) == -1)
         return -1;
     if (step(SetAccessId(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
-    if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
+    if (step(SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"))) == -1) return -1;
     if (step(SetHostAccess(unit.Get("Host_Access"), unitName)) == -1) return -1;
-    return changed ? 1 : 0;
+    return 0;
 }
 
 }  // namespace kxwin

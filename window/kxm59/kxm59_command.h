@@ -69,7 +69,14 @@ public:
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
 
     // ------------------------------------------------------------ virtual disk settings
-    int ApplyVirtualDiskSettings(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit) override;
+    // A refused chunk-size change has been shown; the settings still go out. Before the set's
+    // policies: the read and write caches, read-ahead and write protection; after them: the
+    // transfer size, the unit's access, the reconstruct rate again and the last settings.
+    bool ChunksizeFailureEndsApply() const override { return false; }
+    int ApplyUnitSettingsBeforePolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
+                                        SettingSteps& step) override;
+    int ApplyUnitSettingsAfterPolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
+                                       SettingSteps& step) override;
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     int SetWriteProtect(const std::string& unit, const std::string& value) override;

@@ -91,29 +91,24 @@ int CCliCommand::InitializeChunksize(const std::string& set, const std::string& 
 
 // ---------------------------------------------------------------- the sheet's apply
 
-int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit) {
-    if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable(unit, kTitleVirtualDiskSettings)) return -1;
-    bool changed = false;
-    auto step = [&](int r) {
-        if (r == 1) changed = true;
-        return r;
-    };
-    // A refused chunk-size change has been shown; the settings still go out.
-    step(ChangeChunksize(set, unit));
-
-    const std::string setName = set.Get("Set_Name_Start");
+int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
+                                                 SettingSteps& step) {
     const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
     if (step(SetUnitCaches(unitName, unit.Get("Unit_Writeback_Cache"), unit.Get("Unit_Read_Cache"), {})) == -1)
         return -1;
     if (step(SetReadaheadCache(unitName, unit.Get("Unit_Readahead_Cache"))) == -1) return -1;
     if (step(SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"))) == -1) return -1;
-    if (ApplySetPolicies(set, changed) == -1) return -1;
+    return 0;
+}
+
+int CCliCommand::ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
+                                                SettingSteps& step) {
+    const std::string unitName = unit.Get("Unit_Name_Start");
     if (step(SetMaximumCachedTransfer(unitName, MappedValue(unit, Fields().unitCacheTransfer))) == -1) return -1;
     if (step(ApplyUnitAccess(unitName, unit)) == -1) return -1;
-    if (step(SetReconstruct(setName, set.Get("Set_Reconstruct"))) == -1) return -1;
+    if (step(SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"))) == -1) return -1;
     if (step(ApplyUnitLastSettings(unitName, unit)) == -1) return -1;
-    return changed ? 1 : 0;
+    return 0;
 }
 
 int CCliCommand::ApplyUnitAccess(const std::string& unitName, const CUnitRecord& unit) {
