@@ -10,12 +10,6 @@ namespace classic {
 
 using namespace kxwin::lines;
 
-bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& section) const {
-    // The generation has no battery section: its lines stay with the section before.
-    if (equalsText(line, "Battery:")) return false;
-    return kxwin::CCliReplyParser::ControllerSectionHeader(line, section);
-}
-
 bool CCliReplyParser::ParseIdentityLine(ControllerParseState& s, std::string_view line) {
     const std::string family = s.rec.Get("Controller_Family");
     if (!kxwin::CCliReplyParser::ParseIdentityLine(s, line)) return false;

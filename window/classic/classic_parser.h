@@ -54,7 +54,11 @@ protected:
     virtual UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const;
     kxwin::UnitStateForm UnitStateLineForm() const override;
 
-    bool ControllerSectionHeader(std::string_view line, int& section) const override;
+    // The generation has no battery section: its lines stay with the section before.
+    int HeaderSection(std::string_view line, int sharedSection) const override {
+        return sharedSection == kSectionBattery ? kNoSection
+                                                : kxwin::CCliReplyParser::HeaderSection(line, sharedSection);
+    }
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
     void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
     void ParseHostPortLine(ControllerParseState& s, std::string_view line) override;

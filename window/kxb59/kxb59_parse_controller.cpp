@@ -21,12 +21,6 @@ const CCliReplyParser::QlPortKeys CCliReplyParser::kQlPort2{
     "Controller_BRTP_Allo_Class2", "Controller_QVTP_Allo_Class2", "Controller_Max_Hosts2",
     keys::kPort2Ql4kPacket,        "Controller_Remote_Disk_Copy2"};
 
-bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& section) const {
-    // A controller with one host-port header calls it "Host port:"; it is port 1.
-    if (equalsText(line, "Host port:")) return section = kSectionPort1, true;
-    return kxm59::CCliReplyParser::ControllerSectionHeader(line, section);
-}
-
 void CCliReplyParser::ParseConfiguredLine(ControllerParseState& s, std::string_view line) {
     // The cluster line says nothing about redundancy.
     if (!holds(line, "cluster")) {

@@ -22,7 +22,10 @@ public:
     static const QlPortKeys kQlPort2;
 
 protected:
-    bool ControllerSectionHeader(std::string_view line, int& section) const override;
+    // A controller with one host-port header calls it "Host port:"; it is port 1.
+    int HeaderSection(std::string_view, int sharedSection) const override {
+        return sharedSection == kSectionHostPort ? kSectionPort1 : sharedSection;
+    }
     void ParseConfiguredLine(ControllerParseState& s, std::string_view line) override;
     bool ParseRedundancyLine(ControllerParseState& s, std::string_view line) override;
     void ParsePortLine(ControllerParseState& s, int port, std::string_view line) override;

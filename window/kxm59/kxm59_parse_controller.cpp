@@ -19,16 +19,6 @@ bool firstPastStart(std::string_view line, std::string_view text) {
     return at != std::string_view::npos && at != 0;
 }
 
-bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& section) const {
-    if (equalsText(line, "Controller:")) return section = kSectionController, true;
-    if (equalsText(line, "Host PORT_1:")) return section = kSectionPort1, true;
-    if (equalsText(line, "Host PORT_2:")) return section = kSectionPort2, true;
-    if (equalsText(line, "Cache:")) return section = kSectionCache, true;
-    if (equalsText(line, "Mirrored Cache:")) return section = kSectionMirroredCache, true;
-    if (equalsText(line, "Battery:")) return section = kSectionBattery, true;
-    return false;
-}
-
 // The family's fields keep the reply's own spelling and its values are read word by word; its
 // redundancy line may stand from the fourth line on, and the address lines count from 0.
 const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() const {

@@ -25,7 +25,11 @@ public:
     static const HostPortKeys kPort2Keys;
 
 protected:
-    bool ControllerSectionHeader(std::string_view line, int& section) const override;
+    // The family's host ports are numbered, in whatever capitals: a "Host port:" line opens
+    // no section.
+    int HeaderSection(std::string_view, int sharedSection) const override {
+        return sharedSection == kSectionHostPort ? kNoSection : sharedSection;
+    }
     const ControllerLineForm& ControllerLine() const override;
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
     bool ParseRedundancyLine(ControllerParseState& s, std::string_view line) override;

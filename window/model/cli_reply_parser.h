@@ -67,7 +67,8 @@ protected:
     // A controller reply is read section by section ("Controller:", "Host port:", ...); each
     // section's lines go to its own handler, so a family overrides the section it reads
     // otherwise and keeps the rest. A family with sections of its own numbers them from
-    // kFirstFamilySection and recognises their headers in ControllerSectionHeader.
+    // kFirstFamilySection and recognises their headers in ControllerSectionHeader; one that
+    // reads a shared header otherwise says so in HeaderSection.
     enum ControllerSection : int {
         kSectionController,
         kSectionHostPort,
@@ -77,6 +78,7 @@ protected:
         kSectionMirroredCache,
         kSectionBattery,
         kFirstFamilySection = 100,
+        kNoSection = -1,
     };
     // What the handlers of one controller parse share.
     struct ControllerParseState {
@@ -90,6 +92,10 @@ protected:
     };
     // The section a whole line opens; false when it opens none.
     [[nodiscard]] virtual bool ControllerSectionHeader(std::string_view line, int& section) const;
+    // The section the header `line` opens in this family's reply, given the section it opens
+    // in the shared one; kNoSection where it opens none, so that its lines stay with the
+    // section before. The shared reading takes the numbered port headers only as "Host PORT".
+    [[nodiscard]] virtual int HeaderSection(std::string_view line, int sharedSection) const;
     // One line of a section: hands it to the section's handler. False ends the parse (an
     // identity line that does not scan). `lineNumber` counts from 1 in each section.
     [[nodiscard]] virtual bool ParseControllerSectionLine(ControllerParseState& s, int section,

@@ -61,16 +61,29 @@ bool CCliReplyParser::ParseControllerSectionLine(ControllerParseState& s, int se
 }
 
 bool CCliReplyParser::ControllerSectionHeader(std::string_view line, int& section) const {
-    if (equalsText(line, "Controller:")) return section = kSectionController, true;
-    if (equalsText(line, "Host port:")) return section = kSectionHostPort, true;
-    if (holds(line, "Host PORT")) {
-        if (equalsText(line, "Host PORT_1:")) return section = kSectionPort1, true;
-        if (equalsText(line, "Host PORT_2:")) return section = kSectionPort2, true;
+    struct Heading {
+        std::string_view text;
+        int section;
+    };
+    static constexpr Heading kHeadings[] = {
+        {"Controller:", kSectionController}, {"Host port:", kSectionHostPort},
+        {"Host PORT_1:", kSectionPort1},     {"Host PORT_2:", kSectionPort2},
+        {"Cache:", kSectionCache},           {"Mirrored Cache:", kSectionMirroredCache},
+        {"Battery:", kSectionBattery}};
+    for (const Heading& heading : kHeadings) {
+        if (!equalsText(line, heading.text)) continue;
+        const int opened = HeaderSection(line, heading.section);
+        if (opened == kNoSection) return false;
+        section = opened;
+        return true;
     }
-    if (equalsText(line, "Cache:")) return section = kSectionCache, true;
-    if (equalsText(line, "Mirrored Cache:")) return section = kSectionMirroredCache, true;
-    if (equalsText(line, "Battery:")) return section = kSectionBattery, true;
     return false;
+}
+
+int CCliReplyParser::HeaderSection(std::string_view line, int sharedSection) const {
+    if ((sharedSection == kSectionPort1 || sharedSection == kSectionPort2) && !holds(line, "Host PORT"))
+        return kNoSection;
+    return sharedSection;
 }
 
 const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() const {
