@@ -155,18 +155,4 @@ int CCliCommand::SetWritebackCache(const std::string& unit, const std::string& v
                         kTitleVirtualDiskSettings);
 }
 
-int CCliCommand::InitializeChunksize(const std::string& set, const std::string& chunksize) {
-    if (set.empty() || chunksize.empty()) return 0;
-    if (!Sendable({set, chunksize}, kTitleModifyVirtualDisk)) return -1;
-    const std::optional<std::string> reply = Execute("initialize " + set + " chunksize=" + chunksize, kTitleModifyVirtualDisk);
-    if (Accepted(reply)) return 1;
-    std::string error;
-    if (reply && !reply->empty()) error = *reply;
-    else if (kxwin::CCommandLink* link = Link()) link->GetErrorText(error);
-    // Only a chunk size the set cannot take falls back to the default.
-    if (!contains(error, "Error 1020:")) return JudgeReply(reply, kTitleModifyVirtualDisk);
-    ShowWarning(std::string(kChunksizeReset), kTitleModifyVirtualDisk);
-    return SendAnswered("initialize " + set + " chunksize=default", kTitleModifyVirtualDisk);
-}
-
 }  // namespace classic

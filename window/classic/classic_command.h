@@ -24,8 +24,6 @@ class CCliCommand : public CReplayCommand {
 public:
     static constexpr int kRestartSeconds = 100;
     static constexpr std::string_view kTitleDeleteSet = "delete set";
-    static constexpr std::string_view kTitleModifyVirtualDisk = "Modify Virtual Disk";
-    static constexpr std::string_view kChunksizeReset = "Chunksize initialization error, reset to default.";
     static constexpr std::string_view kRestartQuestionEnd =
         " take effect.  Are you sure you wish to restart your controller?";
     static constexpr std::string_view kScsiIdQuestion = "WARNING: Controller restart is needed for SCSI ID changes to";
@@ -51,7 +49,9 @@ public:
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     virtual int SetWritebackCache(const std::string& unit, const std::string& value);
-    int InitializeChunksize(const std::string& set, const std::string& chunksize) override;
+    int InitializeChunksize(const std::string& set, const std::string& chunksize) override {
+        return InitializeChunksizeOrDefault(set, chunksize);
+    }
 
     // ------------------------------------------------------------ controller and devices
     // The chain in its order: autospare, SCSI target IDs (and their restart question), host

@@ -71,6 +71,8 @@ public:
     static constexpr std::string_view kTitleCaches = "cache configuration";
     static constexpr std::string_view kTitleHostAccess = "Host Access";
     static constexpr std::string_view kTitlePreferredPath = "Set Virtual Disk Proberties";
+    static constexpr std::string_view kTitleModifyVirtualDisk = "Modify Virtual Disk";
+    static constexpr std::string_view kChunksizeReset = "Chunksize initialization error, reset to default.";
 
     // Countdowns after a restart, in seconds (a family gives its own through RestartSeconds
     // and MirroredCacheRestartSeconds), and the length of one step.
@@ -182,6 +184,10 @@ public:
     virtual int SetUnitCaches(const std::string& unit, const std::string& writeback,
                               const std::string& readCache, const std::string& readahead);
     virtual int InitializeChunksize(const std::string& set, const std::string& chunksize);
+    // The chunk-size change of the families whose controller names a chunk size the set
+    // cannot take ("Error 1020:"): that one is put back to the default after a warning; any
+    // other refusal is shown and ends the change. Under "Modify Virtual Disk".
+    int InitializeChunksizeOrDefault(const std::string& set, const std::string& chunksize);
     virtual int DeleteUnit(const std::string& unit);
     virtual int AddUnitFromRecord(const CUnitRecord& unit);
     virtual int CycleRunState(const std::string& name);

@@ -127,6 +127,22 @@ int CCliCommand::InitializeChunksize(const std::string& set, const std::string& 
     return SendStrict("initialize " + set + " chunksize=default", kTitleVirtualDiskSettings, -1);
 }
 
+int CCliCommand::InitializeChunksizeOrDefault(const std::string& set, const std::string& chunksize) {
+    if (set.empty() || chunksize.empty()) return 0;
+    if (!Sendable({set, chunksize}, kTitleModifyVirtualDisk)) return -1;
+    const std::optional<std::string> reply =
+        Execute("initialize " + set + " chunksize=" + chunksize, kTitleModifyVirtualDisk);
+    if (Accepted(reply)) return 1;
+    std::string error = reply && !reply->empty() ? *reply : std::string();
+    if (error.empty() && Link()) Link()->GetErrorText(error);
+    if (!contains(error, "Error 1020:")) {
+        (void)JudgeReply(reply, kTitleModifyVirtualDisk);
+        return -1;
+    }
+    ShowWarning(std::string(kChunksizeReset), kTitleModifyVirtualDisk);
+    return SendAnswered("initialize " + set + " chunksize=default", kTitleModifyVirtualDisk);
+}
+
 int CCliCommand::DeleteUnit(const std::string& unit) {
     if (unit.empty()) return 0;
     if (!Sendable({unit}, kTitleVirtualDiskSettings)) return -1;

@@ -22,7 +22,6 @@ public:
     static constexpr int kRestartSeconds = 130;
     static constexpr int kMirroredCacheSeconds = 90;
     static constexpr std::string_view kTitleCreateVirtualDisk = "Create Virtual Disk";
-    static constexpr std::string_view kTitleModifyVirtualDisk = "Modify Virtual Disk";
     static constexpr std::string_view kRestartQuestion =
         "WARNING: Controller restart is needed for all your changes to take effect.  "
         "Are you sure you wish to restart your controller?";
@@ -87,7 +86,9 @@ public:
     // shows the reply in the program's box.
     int SetUnitCaches(const std::string& unit, const std::string& writeback, const std::string& readCache,
                       const std::string& readahead) override;
-    int InitializeChunksize(const std::string& set, const std::string& chunksize) override;
+    int InitializeChunksize(const std::string& set, const std::string& chunksize) override {
+        return InitializeChunksizeOrDefault(set, chunksize);
+    }
     int AddUnitFromRecord(const kxwin::CUnitRecord& unit) override;
     int AddStorageSetFromRecord(const kxwin::CStorageSetRecord& set) override;
     int InitStorageSetNoDestroy(const std::string& set, const std::string& saveConfiguration) override;

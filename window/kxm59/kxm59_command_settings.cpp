@@ -74,21 +74,6 @@ int CCliCommand::SetUnitCaches(const std::string& unit, const std::string& write
     return -1;
 }
 
-int CCliCommand::InitializeChunksize(const std::string& set, const std::string& chunksize) {
-    if (set.empty() || chunksize.empty()) return 0;
-    if (!Sendable({set, chunksize}, kTitleModifyVirtualDisk)) return -1;
-    const std::optional<std::string> reply = Execute("initialize " + set + " chunksize=" + chunksize, kTitleModifyVirtualDisk);
-    if (Accepted(reply)) return 1;
-    std::string error = reply && !reply->empty() ? *reply : std::string();
-    if (error.empty() && Link()) Link()->GetErrorText(error);
-    if (!contains(error, "Error 1020:")) {
-        JudgeReply(reply, kTitleModifyVirtualDisk);
-        return -1;
-    }
-    ShowWarning("Chunksize initialization error, reset to default.", kTitleModifyVirtualDisk);
-    return SendStrict("initialize " + set + " chunksize=default", kTitleModifyVirtualDisk, -1);
-}
-
 // ---------------------------------------------------------------- the sheet's apply
 
 int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
