@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -20,21 +19,35 @@ std::map<std::string, std::string, std::less<>>& overrides() {
 }
 }  // namespace
 
-std::string setting(std::string_view key, std::string_view defaultValue) {
-    {
-        std::lock_guard lk(g_m);
-        auto it = overrides().find(key);
-        if (it != overrides().end()) return it->second;
-    }
-    if (const char* e = std::getenv(std::string(key).c_str())) return e;
-    return std::string(defaultValue);
-}
-
 namespace {
 // Waits and numbers are read for every SCSI command: without an override, the look-up
 // builds no text and takes no lock.
 std::atomic<bool> g_anyOverride{false};
 
+// Hands `use` the value set for `key` (`cKey`: the same, NUL-terminated), an override before
+// the environment; nothing when neither sets it.
+template <class Use>
+void withSetting(std::string_view key, const char* cKey, Use&& use) {
+    if (g_anyOverride.load(std::memory_order_acquire)) {
+        std::lock_guard lk(g_m);
+        auto it = overrides().find(key);
+        if (it != overrides().end()) {
+            use(std::string_view(it->second));
+            return;
+        }
+    }
+    if (const char* e = std::getenv(cKey)) use(std::string_view(e));
+}
+}  // namespace
+
+std::string setting(std::string_view key, std::string_view defaultValue) {
+    std::string value(defaultValue);
+    const std::string cKey(key);
+    withSetting(key, cKey.c_str(), [&](std::string_view v) { value = v; });
+    return value;
+}
+
+namespace {
 long numberOf(std::string_view text, long defaultValue) {
     if (text.empty()) return defaultValue;
     return parseNumber<long>(text, 0).value_or(defaultValue);
@@ -42,24 +55,22 @@ long numberOf(std::string_view text, long defaultValue) {
 
 // The number set for prefix + name.
 long prefixedNumber(std::string_view prefix, std::string_view name, long defaultValue) {
+    long value = defaultValue;
+    const auto take = [&](std::string_view v) { value = numberOf(v, defaultValue); };
     char key[160];
-    if (prefix.size() + name.size() >= sizeof key) {
+    const std::size_t size = prefix.size() + name.size();
+    if (size >= sizeof key) {
         std::string k(prefix);
         k += name;
-        return numberOf(setting(k, ""), defaultValue);
+        withSetting(k, k.c_str(), take);
+        return value;
     }
     // copy_n, not memcpy: an empty view may have no data pointer.
     std::copy_n(prefix.begin(), prefix.size(), key);
     std::copy_n(name.begin(), name.size(), key + prefix.size());
-    key[prefix.size() + name.size()] = '\0';
-    const std::string_view k(key, prefix.size() + name.size());
-    if (g_anyOverride.load(std::memory_order_acquire)) {
-        std::lock_guard lk(g_m);
-        auto it = overrides().find(k);
-        if (it != overrides().end()) return numberOf(it->second, defaultValue);
-    }
-    const char* e = std::getenv(key);
-    return e ? numberOf(e, defaultValue) : defaultValue;
+    key[size] = '\0';
+    withSetting(std::string_view(key, size), key, take);
+    return value;
 }
 }  // namespace
 
