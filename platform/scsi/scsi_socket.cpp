@@ -174,12 +174,18 @@ bool recvAll(int fd, std::uint8_t* p, std::size_t n, Millis deadline) {
     return true;
 }
 
+// The length a frame's 4-byte header gives (type and payload), or 0 when it is out of bounds.
+std::uint32_t frameLength(const std::uint8_t* h) {
+    const std::uint32_t n = h[0] | (h[1] << 8) | (h[2] << 16) | (std::uint32_t(h[3]) << 24);
+    return n < 1 || n > kMaxFrame ? 0 : n;
+}
+
 // One frame: type and payload; false on a broken connection, a time-out or a bad length.
 bool recvFrame(int fd, std::uint8_t& type, std::vector<std::uint8_t>& payload, Millis deadline) {
     std::uint8_t h[4];
     if (!recvAll(fd, h, 4, deadline)) return false;
-    std::uint32_t n = h[0] | (h[1] << 8) | (h[2] << 16) | (std::uint32_t(h[3]) << 24);
-    if (n < 1 || n > kMaxFrame) return false;
+    const std::uint32_t n = frameLength(h);
+    if (n == 0) return false;
     std::vector<std::uint8_t> b(n);
     if (!recvAll(fd, b.data(), n, deadline)) return false;
     type = b[0];
@@ -240,9 +246,8 @@ public:
             if (got <= 0) return false;
             have += static_cast<std::size_t>(got);
             if (!need && have >= 4) {
-                const std::uint32_t n = buffer_[0] | (buffer_[1] << 8) | (buffer_[2] << 16) |
-                                        (std::uint32_t(buffer_[3]) << 24);
-                if (n < 1 || n > kMaxFrame) return false;
+                const std::uint32_t n = frameLength(buffer_.data());
+                if (n == 0) return false;
                 need = 4 + std::size_t{n};
                 if (have > need) return false;  // one reply is in flight at a time
                 if (buffer_.size() < need) buffer_.resize(need);
