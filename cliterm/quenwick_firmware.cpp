@@ -39,6 +39,9 @@ CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
             .unchangedLine = "Firmware did not update, old firmware: ", .handOverLine = "Waiting for preference: ",
             .notesNewSoftware = false, .bracketsPreferred = false, .handsOverMisconfigured = false,
             .settlesEveryPass = true,
+            // PTLD when the partner is of family 26; the old revision holding the new one is no
+            // update, and a wait ends when the awaited serial number holds the one read back.
+            .ptldByOtherFamily = true, .judgesByContainment = true,
             // Every restart wait pauses and polls 5 s apart, the paths' holder 2 s apart.
             .settle = kPassSettle, .afterLoad = kRebootPoll, .afterPatch = kRebootPoll, .rebootPoll = kRebootPoll,
             .handOverPause = kPreferencePoll, .handOverPoll = kPreferencePoll};

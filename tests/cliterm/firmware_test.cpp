@@ -132,6 +132,41 @@ TEST_F(QuenwickFirmware, APairLoadsBothControllersHandingThePathsOverAndBack) {
     EXPECT_TRUE(spy->seenOp(platform::kOpStartStopUnit).empty());
 }
 
+// A single controller of family 26: the PTLD utility is run for the partner's family, and
+// there is none, so the image goes by WRITE BUFFER alone. The new revision is judged by
+// whether the old one holds it.
+struct SingleLoad {
+    const char* name;
+    const char* revision;
+    std::vector<std::string> wanted;
+    const char* firmwareAfter;
+};
+
+class QuenwickSingleLoad : public QuenwickFirmware, public ::testing::WithParamInterface<SingleLoad> {};
+
+TEST_P(QuenwickSingleLoad, RunsNoPtldAndJudgesTheRevisionByHolding) {
+    const SingleLoad& c = GetParam();
+    kxsim::Subsystem s = kxsim::defaultKxb37Subsystem();
+    s.redundancy = kxsim::Redundancy::Single;
+    startOnDrive(s);
+    const std::string status = update(writeFile("fw.img", image(c.revision, 20'000)));
+    EXPECT_EQ(kxtest::foundInOrder(status, c.wanted), c.wanted) << status;
+    for (const std::string& command : kxtest::commandTexts(*pair)) EXPECT_EQ(command.rfind("sho ", 0), 0u) << command;
+    EXPECT_EQ(pieces().size(), 4u);
+    EXPECT_EQ(firmware(0), c.firmwareAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Revisions, QuenwickSingleLoad,
+    ::testing::Values(SingleLoad{"ANewRevision", "V37C-0",
+                                 {"Loading single controller: ZG71200012\r\n", "Update firmware was a SUCCESS"},
+                                 "V37C-0"},
+                      SingleLoad{"ARevisionTheOldOneHolds", "V37B",
+                                 {"Firmware did not update, old firmware: V37B-2new firmware: V37B\r\n",
+                                  "Update firmware was a FAILURE"},
+                                 "V37B"}),
+    [](const ::testing::TestParamInfo<SingleLoad>& i) { return std::string(i.param.name); });
+
 // 9,999 bytes are a patch: it goes to buffer 1.
 TEST_F(QuenwickFirmware, NineThousandNineHundredNinetyNineBytesAreAPatch) {
     kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();

@@ -118,7 +118,7 @@ bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait
     kxwin::CSubsystemSession& session = Session();
     // Only the awaited serial number ends the wait (a reply without one is no answer).
     std::string readBack = "none";
-    while (readBack.empty() || !platform::iequals(platform::trim(readBack), platform::trim(expected))) {
+    while (readBack.empty() || !SameText(expected, readBack)) {
         if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
             return Fail("Timeout Error, controller: " + expected);
         RebootUnitCheck();
@@ -149,6 +149,11 @@ void CCodeLoadDlg::RebootUnitCheck() {
     if (started) WaitForDevice();
 }
 
+bool CCodeLoadDlg::SameText(const std::string& whole, const std::string& part) const {
+    if (ScsiProfile().judgesByContainment) return holds(whole, part.c_str());
+    return platform::iequals(platform::trim(whole), platform::trim(part));
+}
+
 CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
     return {.fileWord = "software",
             .loadLine = "Performing code load\r\n",
@@ -158,6 +163,8 @@ CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
             .handOverLine = nullptr,
             .notesNewSoftware = true, .bracketsPreferred = true, .handsOverMisconfigured = true,
             .settlesEveryPass = false,
+            // Whole texts: "V85" inside "V851" is a new revision.
+            .ptldByOtherFamily = false, .judgesByContainment = false,
             .settle = kSettle, .afterLoad = kAfterLoad, .afterPatch = kAfterPatch,
             .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle};
 }
@@ -209,7 +216,8 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
         if (!openDevice()) return false;
         closeDevice();
         if (const char* line = patch ? profile.patchLine : profile.loadLine) addLog(line);
-        const bool ptld = holds(thisField("Controller_Family"), "26");
+        const bool ptld =
+            holds(profile.ptldByOtherFamily ? otherField("Controller_Family") : thisField("Controller_Family"), "26");
         for (int pass = 0; pass < (m_dual ? 2 : 1); ++pass) {
             if (pass == 0 || profile.settlesEveryPass) settle();
             const std::string expected = pass == 0 ? thisSerial : otherSerial;
@@ -223,8 +231,7 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
             if (!RestartWait(expected, patch ? profile.afterPatch : profile.afterLoad, profile.rebootPoll, true))
                 return false;
             const std::string current = thisField("Controller_Firmware");
-            // Whole revisions are compared: "V85" inside "V851" is a new revision.
-            if (pass == 0 && !m_misconfigured && platform::iequals(platform::trim(oldSoftware), platform::trim(current)))
+            if (pass == 0 && !m_misconfigured && SameText(oldSoftware, current))
                 return Fail(profile.unchangedLine + oldSoftware + "new firmware: " + current);
             if (profile.notesNewSoftware)
                 addLog("Reboot successful. Controller: " + expected + " New Software: " + current + kCrLf);

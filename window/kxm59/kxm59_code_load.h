@@ -50,6 +50,12 @@ protected:
         // over when the pair answered misconfigured; whether the device is awaited before
         // every pass, or before the first alone.
         bool notesNewSoftware, bracketsPreferred, handsOverMisconfigured, settlesEveryPass;
+        // Whose family 26 the PTLD utility is run for: the other controller's (else this one's).
+        bool ptldByOtherFamily;
+        // How the controller's answers are judged: the old revision holding the new one fails
+        // the load and the awaited serial number holding the one read back ends a wait (else
+        // whole texts are compared, blanks and case aside).
+        bool judgesByContainment;
         // After the device is awaited; after a load's and a patch's write; between the looks
         // of a restart wait; before and between the looks of the wait for the paths' holder.
         kxwin::LinkWait settle, afterLoad, afterPatch, rebootPoll, handOverPause, handOverPoll;
@@ -83,6 +89,8 @@ protected:
 private:
     // Up to 31 tries a second apart until the device is ready.
     bool WaitForDevice();
+    // Whether an answer of the controller is the text looked for, by the profile's judging.
+    bool SameText(const std::string& whole, const std::string& part) const;
     bool SendPatchLines(std::istream& file);
     bool WriteImage(std::istream& file, bool patch);
     // The preferred target IDs this controller lists, joined with ",".
