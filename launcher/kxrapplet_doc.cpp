@@ -5,6 +5,7 @@
 #include "launcher/kxrapplet_ids.h"
 #include "platform/ole/insert_object_dialog.h"
 #include "platform/ole/registration.h"
+#include "platform/ole/verb_menu.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/resources.h"
 
@@ -140,6 +141,9 @@ bool CKXRAppletSrvrItem::OnDraw(ui::Canvas& canvas, ui::Size&) {
 CKXRAppletView::CKXRAppletView() : FormView(IDD_KXRAPPLET_FORM) {
     onCommand(ID_OLE_INSERT_NEW, &CKXRAppletView::OnInsertObject);
     onCommand(ID_CANCEL_EDIT_CNTR, &CKXRAppletView::OnCancelEditCntr);
+    onCommandRange(ID_OLE_VERB_FIRST, ID_OLE_VERB_LAST, &CKXRAppletView::OnObjectVerb);
+    for (int id = ID_OLE_VERB_FIRST; id <= ID_OLE_VERB_LAST; ++id)
+        onUpdateCommand(id, &CKXRAppletView::OnUpdateObjectVerbMenu);
 }
 
 CKXRAppletDoc* CKXRAppletView::GetDocument() const { return static_cast<CKXRAppletDoc*>(View::GetDocument()); }
@@ -178,6 +182,21 @@ void CKXRAppletView::OnInsertObject() {
 void CKXRAppletView::OnCancelEditCntr() {
     if (CKXRAppletDoc* doc = GetDocument())
         if (CKXRAppletCntrItem* item = doc->GetInPlaceActiveItem(this)) item->Close();
+}
+
+void CKXRAppletView::OnUpdateObjectVerbMenu(ui::CommandUpdate& update) {
+    if (update.id() == ID_OLE_VERB_FIRST) {
+        ole::updateObjectVerbMenu(update, m_pSelection, ID_OLE_VERB_FIRST, ID_OLE_VERB_LAST);
+        return;
+    }
+    // A verb of the pop-up: there while the selected item's class has it.
+    update.enable(m_pSelection &&
+                  ole::verbsOf(m_pSelection->clsid()).size() > static_cast<std::size_t>(update.id() - ID_OLE_VERB_FIRST));
+}
+
+void CKXRAppletView::OnObjectVerb(int command) {
+    // A verb the object refuses leaves it as it is: its server reports its own failures.
+    static_cast<void>(ole::doObjectVerb(m_pSelection, command, ID_OLE_VERB_FIRST, this));
 }
 
 void CKXRAppletView::OnSetFocus(ui::Window* old) {

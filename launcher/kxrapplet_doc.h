@@ -98,6 +98,9 @@ public:
     void OnInsertObject();
     // Esc: the item active in place here is closed.
     void OnCancelEditCntr();
+    // Edit's object item: the selected item's verbs; choosing one runs it on that item here.
+    void OnUpdateObjectVerbMenu(platform::ui::CommandUpdate& update);
+    void OnObjectVerb(int command);
 
     CKXRAppletCntrItem* m_pSelection = nullptr;
 

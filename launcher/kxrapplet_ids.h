@@ -21,6 +21,7 @@ enum : int {
     ID_OLE_INSERT_NEW = 57856,
     ID_OLE_EDIT_LINKS = 57857,
     ID_OLE_VERB_FIRST = 57872,
+    ID_OLE_VERB_LAST = 57887,
 };
 
 }  // namespace kxrapplet

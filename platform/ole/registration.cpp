@@ -93,4 +93,20 @@ std::vector<InsertableClass> insertableClasses() {
     return found;
 }
 
+std::string typeNameOf(const std::string& clsid) {
+    std::string name;
+    if (clsid.empty() || !readDefault("CLSID\\" + clsid, name)) return {};
+    return name;
+}
+
+std::vector<std::string> verbsOf(const std::string& clsid) {
+    std::vector<std::string> verbs;
+    std::string progId;
+    if (failed(progIdFromClsid(clsid, progId))) return verbs;
+    // Numbered from 0 without a gap: the first number missing ends the list.
+    for (std::string verb; readDefault(progId + "\\protocol\\StdFileEditing\\verb\\" + std::to_string(verbs.size()), verb);)
+        verbs.push_back(verb);
+    return verbs;
+}
+
 }  // namespace platform::ole

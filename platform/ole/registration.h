@@ -42,5 +42,10 @@ struct InsertableClass {
 unsigned miscStatusOf(const std::string& clsid);
 // The insertable classes of the class store with a class id, by type name.
 std::vector<InsertableClass> insertableClasses();
+// The class's type name ("Quillane KXR Window"); empty when it registered none.
+std::string typeNameOf(const std::string& clsid);
+// The verbs its container offers, by verb number from 0 ("&Edit", ...), as the class
+// registered them.
+std::vector<std::string> verbsOf(const std::string& clsid);
 
 }  // namespace platform::ole

@@ -205,8 +205,18 @@ std::string FrameWindow::menuPicture() {
     Menu shown = *menu_;
     for (int id : shown.commands()) {
         CommandUpdate u = queryCommand(id);
-        shown.enableItem(id, u.enabled());
-        shown.checkItem(id, u.checked() != 0);
+        Menu::Item* item = shown.find(id);
+        if (!item) continue;
+        item->enabled = u.enabled();
+        item->checked = u.checked() != 0;
+        if (!u.text().empty()) item->text = u.text();
+        if (!u.popup()) continue;
+        // The item stands for a pop-up now, whose commands are asked in turn (its items are
+        // shown as they are, even where one shares the command of the item it replaced).
+        Menu popup = *u.popup();
+        for (int sub : popup.commands()) popup.enableItem(sub, queryCommand(sub).enabled());
+        item->id = 0;
+        item->popup = std::make_shared<Menu>(std::move(popup));
     }
     return shown.picture();
 }

@@ -16,6 +16,7 @@
 namespace platform::ui {
 
 class Window;
+class Menu;
 class PictureWriter;
 class DataExchange;
 class Edit;
@@ -60,9 +61,12 @@ public:
     void enable(bool on = true) { enabled_ = on; }
     void setCheck(int state = 1) { checked_ = state; }
     void setText(std::string text) { text_ = std::move(text); }
+    // The menu item becomes a pop-up of these items (an object's verbs).
+    void setPopup(std::shared_ptr<Menu> popup) { popup_ = std::move(popup); }
     bool enabled() const { return enabled_; }
     int checked() const { return checked_; }
     const std::string& text() const { return text_; }
+    const std::shared_ptr<Menu>& popup() const { return popup_; }
     // Set by the routing when some handler answered.
     bool handled = false;
     // The routing looks for an update rule along the whole chain first; only when none has
@@ -74,6 +78,7 @@ private:
     bool enabled_ = true;
     int checked_ = 0;
     std::string text_;
+    std::shared_ptr<Menu> popup_;
 };
 
 // The outcome of something a user did: empty error means it was done.

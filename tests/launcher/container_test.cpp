@@ -237,6 +237,46 @@ TEST_F(LauncherContainer, OnLeavingInPlaceUIAnInsideOutObjectIsHidden) {
     }
 }
 
+// Edit's object item follows the selected item: "&Object", disabled, with nothing selected;
+// the class's one verb on one item; several verbs in a pop-up. A verb chosen runs on the
+// selected item from the view (the primary verb back in place after Esc closed it).
+TEST_F(LauncherContainer, TheObjectItemOffersTheSelectedItemsVerbs) {
+    struct Case {
+        std::vector<std::string> verbs;
+        std::vector<std::string> lines;
+        int chosen;
+        std::vector<int> sent;
+    } cases[] = {
+        {{"&Edit"}, {"57872 \"Edit Quillane KXR Window &Object\""}, 57872, {ole::OLEIVERB_UIACTIVATE}},
+        {{"&Edit", "&Open"}, {"\"Quillane KXR Window &Object\"", "  57872 \"&Edit\"", "  57873 \"&Open\""}, 57873, {1}},
+    };
+    EXPECT_NE(frame->menuPicture().find("57872 \"&Object\" disabled"), std::string::npos) << frame->menuPicture();
+    EXPECT_FALSE(frame->userCommand(kxrapplet::ID_OLE_VERB_FIRST));
+    for (const Case& c : cases) {
+        platform::registry::Key verbs;
+        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::classesRoot,
+                                                  std::string(kxtest::kKxr59V85) + "\\protocol\\StdFileEditing\\verb", verbs),
+                  0);
+        for (std::size_t n = 0; n < c.verbs.size(); ++n) {
+            platform::registry::Key verb;
+            ASSERT_EQ(verbs.createSubkey(std::to_string(n), verb), 0);
+            ASSERT_EQ(verb.writeString("", c.verbs[n]), 0);
+        }
+        ASSERT_TRUE(insert(kWindowType));
+        ASSERT_TRUE(frame->userKey("Esc"));
+        ui::MessageQueue::instance().clearQuit();
+        const std::string menu = frame->menuPicture();
+        for (const std::string& line : c.lines) EXPECT_NE(menu.find(line), std::string::npos) << line << "\n" << menu;
+        const std::size_t made = objects.size();
+        ASSERT_TRUE(frame->userCommand(c.chosen)) << menu;
+        // The closed item's object runs again for the verb.
+        ASSERT_EQ(objects.size(), made + 1);
+        EXPECT_EQ(objects.back()->verbs, c.sent) << c.chosen;
+        ASSERT_TRUE(frame->userKey("Esc"));
+        ui::MessageQueue::instance().clearQuit();
+    }
+}
+
 // While the launcher is itself in place in its container, the Insert New Object of its
 // in-place frame opens the new object in its own window; so does a server that cannot be in
 // place.
