@@ -40,6 +40,8 @@ public:
 
     // Runs the request; completes it unless it stays pending.
     void run() {
+        // A request too short to hold the header's fields read below is refused before they
+        // are read: nothing past the caller's buffer is looked at.
         if (length_ < offsetof(RequestHeader, returnCode)) return invalid();
         const auto header = readWire<RequestHeader>({buf_, length_});
         if (std::memcmp(header.signature, kSignature, kSignatureCompared) != 0) return invalid();
@@ -234,10 +236,7 @@ private:
     void targetMapping() {
         auto m = readWire<TargetMappingData>(data());
         const std::uint32_t path = m.path.get(), target = m.target.get();
-        m.flags.set(0);
-        m.portId.set(0);
-        std::memset(m.nodeName, 0, sizeof m.nodeName);
-        std::memset(m.portName, 0, sizeof m.portName);
+        m.flags.set(0);  // only the flags: the names stay as the caller sent them until a slot is found
         const auto reply = [&] { writeWire(data(), m); };
         std::uint32_t index = 0xFFFF;
         if (r_.has(kOptMapBus0)) index = path * 128 + target;
@@ -302,6 +301,7 @@ private:
         std::uint8_t* words = data().data();  // the words moved, in place
         const std::uint32_t at = request.address.get();
         const std::uint32_t n = request.count.get();
+        // More words than the request's 4,096 bytes hold would be copied past its buffer.
         if (n == 0 || n > sizeof request.bytes / 4) return;
         const std::uint64_t end = std::uint64_t{at} + 4ull * n;
         if (r_.rt.flags & kFlagSli2Active) {
@@ -316,10 +316,16 @@ private:
         }
         const std::uint32_t base = low32(r_.slim);
         if (at < base || end - 4 > std::uint64_t{base} + 4092) return;
+        const MappedAddress slim = r_.slim + (at - base);
+        if (write && n > 1) {
+            std::uint32_t buffered[sizeof request.bytes / 4];
+            for (std::uint32_t i = 0; i < n; ++i) buffered[i] = getWord(words, 4 * i);
+            sp::writeRegisterBufferUlong(slim, buffered, n);
+            return;
+        }
         for (std::uint32_t i = 0; i < n; ++i) {
-            const MappedAddress w = r_.slim + (at - base) + 4 * i;
-            if (write) sp::writeRegisterUlong(w, getWord(words, 4 * i));
-            else putWord(words, 4 * i, sp::readRegisterUlong(w));
+            if (write) sp::writeRegisterUlong(slim + 4 * i, getWord(words, 4 * i));
+            else putWord(words, 4 * i, sp::readRegisterUlong(slim + 4 * i));
         }
     }
 
@@ -346,6 +352,7 @@ private:
         if (sli2) {
             std::memcpy(r_.rt.sliArea, mb, kMailboxAdapterBytes);
         } else {
+            // No further than the 64 words of the adapter's mailbox, whatever the count.
             for (std::uint32_t i = 1; i < std::min<std::uint32_t>(n, 64); ++i)
                 sp::writeRegisterUlong(r_.slim + 4 * i, getWord(mb, 4 * i));
             sp::writeRegisterUlong(r_.slim, getWord(mb, 0));
@@ -361,6 +368,9 @@ private:
         std::uint32_t status = kMailboxTimedOut;
         if (done) {
             sp::writeRegisterUlong(r_.registers + kRegHostAttention, kHaMailboxAttention);
+            // The whole mailbox comes back: a copy of only max(n, 64) bytes would lose the
+            // answer words the utility reads past byte 64 (a revision, a region, memory).
+            // From SLIM max(n, 64) words, no further than the mailbox's 64.
             if (sli2) {
                 std::memcpy(mb, r_.rt.sliArea, kMailboxSize);
             } else {
@@ -387,20 +397,26 @@ private:
         putWord(d, kEchoDone, 0);
         registerTestLogin(r_);
         c_->index = 0;  // the buffer the request goes out from
-        echoSend(r_, c_);
+        echoSend(r_, c_, true);
         sp::nextRequest(ext_);
         return true;
     }
 
 public:
-    static void echoSend(AdapterRecord& r, RequestContext* c) {
+    // The first exchange sends the caller's payload into a cleared answer buffer; each
+    // repetition sends what the last answer left in its buffer, both first words ECHO again.
+    static void echoSend(AdapterRecord& r, RequestContext* c, bool first) {
         std::uint8_t* data = static_cast<std::uint8_t*>(c->srb->DataBuffer) + kHeaderBytes;
         std::uint8_t* buffers = r.uncachedBlock + uncached::kEchoBuffers;
         std::uint8_t* out = buffers + kEchoBufferSize * c->index;
         std::uint8_t* in = buffers + kEchoBufferSize * (1 - c->index);
         putWord(out, 0, kElsEcho);
-        std::memcpy(out + 4, data + kEchoPayload, kEchoBufferSize - 4);
-        std::memset(in, 0, kEchoBufferSize);
+        if (first) {
+            std::memcpy(out + 4, data + kEchoPayload, kEchoBufferSize - 4);
+            std::memset(in, 0, kEchoBufferSize);
+        } else {
+            putWord(in, 0, kElsEcho);
+        }
         const PhysicalAddress outPhys = r.uncachedPhys + static_cast<PhysicalAddress>(out - r.uncachedBlock);
         const PhysicalAddress inPhys = r.uncachedPhys + static_cast<PhysicalAddress>(in - r.uncachedBlock);
         sendElsIocb(r, c, r.rt.ownPortId, outPhys, kEchoBufferSize, inPhys, kEchoBufferSize, r.rt.testLogin.loginHandle);
@@ -432,10 +448,16 @@ void registerTestLogin(AdapterRecord& r) {
 }
 
 void readLinkStatus(AdapterRecord& r, std::uint8_t* mb) {
-    std::memset(mb, 0, 256);
-    if (!mailboxFree(r)) return;
-    clearMailbox(r, kMbReadLinkStatus);
-    if (issueMailbox(r, true) != kMailboxBusy) std::memcpy(mb, r.mailbox, 256);
+    // Built in the caller's area; when the mailbox is not free only its command byte is taken
+    // back, the rest staying as the caller sent it.
+    if (mailboxFree(r)) {
+        clearMailbox(r, kMbReadLinkStatus);
+        if (issueMailbox(r, true) != kMailboxBusy) {
+            std::memcpy(mb, r.mailbox, 256);
+            return;
+        }
+    }
+    mb[1] = 0;
 }
 
 void controlRequest(void* extension, AdapterRecord& r, sp::Srb* srb, RequestContext* c) {
@@ -451,7 +473,7 @@ void echoCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w)
     putWord(d, kEchoDone, done);
     if (status == 0 && withExchange && done < getWord(d, kEchoCount)) {
         c->index = 1 - c->index;  // the answer's buffer carries the next request
-        Control::echoSend(r, c);
+        Control::echoSend(r, c, false);
         return;
     }
     readLinkStatus(r, d + kEchoMailbox);

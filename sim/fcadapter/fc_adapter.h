@@ -46,6 +46,7 @@ struct FcAdapterOptions {
     bool barHighAllOnes = false;   // the upper BAR halves read 0xFFFFFFFF until written
     std::optional<std::uint8_t> hangOnCommand;   // this mailbox command never completes (0xFF: any)
     std::optional<std::uint8_t> errorOnCommand;  // this command raises an error attention
+    std::optional<std::size_t> echoAnswerBytes;  // the own port answers an ECHO with only this many bytes
 };
 
 // One mailbox command as the adapter took it.

@@ -543,6 +543,7 @@ void FcAdapter::runElsLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
     } else if (to == ownId_ && code == kElsEcho) {
         answer = payload;
         answer[0] = kElsLsAcc;
+        if (options_.echoAnswerBytes) answer.resize(std::min(answer.size(), *options_.echoAnswerBytes));
     } else if (to == ownId_ && ownId_ != 0) {
         // The adapter's own port: the driver receives the request, and its ELS response
         // is the answer.

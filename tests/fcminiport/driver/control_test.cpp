@@ -144,12 +144,65 @@ TEST_F(FcControlTest, TheHeaderAndTheCodes) {
     ASSERT_EQ(control(slim), 0);
     EXPECT_EQ(data(slim)[1], kMbClearLa) << "the last mailbox the driver sent";
 
-    auto mapping = controlBuffer(0x8000011A, 36);
-    putWord(data(mapping), 0, 1);
-    putWord(data(mapping), 4, 1);
-    ASSERT_EQ(control(mapping), 0);
-    EXPECT_EQ(getWord(data(mapping), 12), 3u) << "in use and logged in";
-    EXPECT_EQ(getWord(data(mapping), 16), 0xE8u);
+}
+
+// GetTargetMapping clears the flags alone: a slot not in use leaves the rest as it was sent.
+TEST_F(FcControlTest, TargetMappingFillsOnlyASlotInUse) {
+    bringUp();
+    struct Case {
+        const char* what;
+        std::uint32_t path, target, flags;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"a discovered target", 1, 1, 3, true},
+        {"a slot not in use", 1, 100, 0, false},
+        {"path 0 with MapBus0 off", 0, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mapping = controlBuffer(0x8000011A, 36);
+        std::fill(data(mapping) + 12, data(mapping) + 36, 0xAB);
+        putWord(data(mapping), 0, c.path);
+        putWord(data(mapping), 4, c.target);
+        ASSERT_EQ(control(mapping), 0);
+        EXPECT_EQ(getWord(data(mapping), 12), c.flags);
+        if (c.filled) {
+            EXPECT_EQ(getWord(data(mapping), 16), 0xE8u);
+            EXPECT_EQ(std::memcmp(data(mapping) + 20, record().rt.slots[(c.path - 1) * 128 + c.target].nodeName, 8), 0);
+        } else {
+            EXPECT_TRUE(std::all_of(data(mapping) + 16, data(mapping) + 36, [](std::uint8_t b) { return b == 0xAB; }));
+        }
+    }
+}
+
+// With the shared-memory interface off (a reset written through WriteRegister) the SLIM
+// accesses reach the adapter's own window, several words at once or one.
+TEST_F(FcControlTest, SlimWordsWrittenAndReadInTheAdaptersWindow) {
+    bringUp();
+    auto& r = record();
+    auto reset = controlBuffer(0x80000109, 12);
+    putWord(data(reset), 0, static_cast<std::uint32_t>(r.registers) + kRegHostControl);
+    putWord(data(reset), 8, kHcReset);
+    ASSERT_EQ(control(reset), 0);
+    ASSERT_FALSE(r.rt.flags & orvvlnqa::kFlagSli2Active);
+    const std::uint32_t at = static_cast<std::uint32_t>(r.slim) + 0x800;
+    for (std::uint32_t n : {3u, 1u}) {
+        SCOPED_TRACE(n);
+        auto write = controlBuffer(0x8000010B, 4104);
+        for (std::uint32_t i = 0; i < n; ++i) putWord(data(write), 4 * i, 0x5A000000u + 16 * n + i);
+        putWord(data(write), 4096, at);
+        putWord(data(write), 4100, n);
+        ASSERT_EQ(control(write), 0);
+        auto read = controlBuffer(0x8000010A, 4104);
+        putWord(data(read), 4096, at);
+        putWord(data(read), 4100, 3);
+        ASSERT_EQ(control(read), 0);
+        for (std::uint32_t i = 0; i < n; ++i) EXPECT_EQ(getWord(data(read), 4 * i), 0x5A000000u + 16 * n + i);
+        if (n == 1) {
+            EXPECT_EQ(getWord(data(read), 4), 0x5A000031u) << "the word after it untouched";
+        }
+    }
 }
 
 TEST_F(FcControlTest, TheTraceWordStartsAt0x80003AndSetTraceWordReplacesIt) {
@@ -217,6 +270,9 @@ TEST_F(FcControlTest, EchoTestTakeDownAndReinitialise) {
     EXPECT_EQ(std::memcmp(data(echo) + 2332, data(echo) + 284, 2044), 0) << "the answer echoes the payload";
     EXPECT_EQ(getWord(data(echo), 268), 0x01u) << "the own port";
 
+    // Its link statistics: a completed READ_LNK_STAT in the mailbox area.
+    EXPECT_EQ(data(echo)[12 + 1], kMbReadLinkStatus);
+
     auto down = controlBuffer(0x80000107, 4);
     ASSERT_EQ(control(down), 0);
     auto later = read10(1, 1, 0, 1);
@@ -233,6 +289,55 @@ TEST_F(FcControlTest, EchoTestTakeDownAndReinitialise) {
     auto after = read10(1, 1, 2, 1);
     execute(ext(), *after);
     EXPECT_EQ(after->srb.SrbStatus, sp::kSrbStatusSuccess);
+}
+
+// Each repetition goes out from the buffer that held the last answer: with an adapter that
+// answers short, the second ECHO carries the first answer and the rest of its cleared buffer,
+// and the last answer lands over what the first request left.
+TEST_F(FcControlTest, AnEchoRepetitionSendsTheLastAnswer) {
+    fcsim::FcAdapterOptions o;
+    o.echoAnswerBytes = 1000;
+    auto a = bringUp("", o);
+    const auto from = a->frameLog().size();
+    auto echo = controlBuffer(0x8000010E, 4380);
+    putWord(data(echo), 0, 2);
+    std::uint8_t* payload = data(echo) + 284;
+    for (int i = 0; i < 2044; ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_EQ(control(echo), 0);
+    EXPECT_EQ(getWord(data(echo), 4), 2u);
+    std::vector<std::vector<std::uint8_t>> sent;
+    const auto frames = a->frameLog();
+    for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].els == kElsEcho) sent.push_back(frames[i].payload);
+    ASSERT_EQ(sent.size(), 2u);
+    const auto& second = sent[1];
+    ASSERT_EQ(second.size(), 2048u);
+    EXPECT_EQ(getWord(second.data(), 0), std::uint32_t{kElsEcho});
+    EXPECT_TRUE(std::equal(second.begin() + 4, second.begin() + 1000, payload)) << "the first answer's echo";
+    EXPECT_TRUE(std::all_of(second.begin() + 1000, second.end(), [](std::uint8_t b) { return b == 0; }))
+        << "past the answer, the cleared buffer";
+    const std::uint8_t* answer = data(echo) + 2328;
+    EXPECT_EQ(answer[0], kElsLsAcc);
+    EXPECT_TRUE(std::equal(answer + 4, answer + 1000, payload));
+    EXPECT_TRUE(std::equal(answer + 1000, answer + 2048, payload + 996)) << "what the first request left";
+}
+
+// A READ_LNK_STAT that cannot go out (the adapter still holds the mailbox) takes back only
+// its command byte in the reply's mailbox area.
+TEST_F(FcControlTest, AnEchoWithTheMailboxHeldKeepsTheCallersMailboxArea) {
+    fcsim::FcAdapterOptions o;
+    o.hangOnCommand = kMbReadLinkStatus;
+    bringUp("", o);
+    auto first = controlBuffer(0x8000010E, 4380);
+    ASSERT_EQ(control(first), 0);  // its READ_LNK_STAT never completes
+    auto echo = controlBuffer(0x8000010E, 4380);
+    std::fill(data(echo) + 12, data(echo) + 268, 0xAB);
+    ASSERT_EQ(control(echo), 0);
+    EXPECT_EQ(getWord(data(echo), 4), 1u);
+    EXPECT_EQ(data(echo)[2328], kElsLsAcc);
+    EXPECT_EQ(data(echo)[12 + 1], 0) << "the command byte";
+    EXPECT_EQ(data(echo)[12], 0xAB);
+    EXPECT_TRUE(std::all_of(data(echo) + 14, data(echo) + 268, [](std::uint8_t b) { return b == 0xAB; }));
 }
 
 }  // namespace
