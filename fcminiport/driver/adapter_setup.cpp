@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "fcminiport/adapter/adapter_interface.h"
 #include "fcminiport/adapter/adapter_settings.h"
@@ -360,7 +361,8 @@ std::uint32_t findCommon(void* extension, const char* argumentString, sp::PortCo
 
     // Parameters.
     bindParameterFields(r);
-    applyParameterText(r, argumentString, ParamMode::initial);
+    std::string text = argumentString ? argumentString : "";  // the port's text is read-only here
+    applyParameterText(r, argumentString ? text.data() : nullptr, ParamMode::initial);
     if (dump) r.optionWord &= ~(kOptRwTest | 3u << kOptTargetEnableShift);
     r.scanDescending = r.has(kOptScanDown);
     if (r.has(kOptRwTest)) r.optionWord |= kOptSimulateDevice;

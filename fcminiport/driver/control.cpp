@@ -130,7 +130,7 @@ public:
             }
             case kSetParameters: {
                 buf_[length_ - 1] = 0;
-                applyParameterText(r_, reinterpret_cast<const char*>(d), ParamMode::update);
+                applyParameterText(r_, reinterpret_cast<char*>(d), ParamMode::update);
                 break;
             }
             case kListParameters: listParameters(); break;

@@ -197,8 +197,11 @@ std::optional<std::uint32_t> lookupParameter(std::string_view text, std::string_
     return static_cast<std::uint32_t>(v);
 }
 
-void applyParameterText(AdapterRecord& r, const char* text, ParamMode mode) {
-    const std::string lowered = text ? platform::asciiLowered(text) : std::string();
+void applyParameterText(AdapterRecord& r, char* text, ParamMode mode) {
+    if (text)
+        for (char* c = text; *c; ++c)
+            if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    const std::string_view lowered = text ? std::string_view(text) : std::string_view();
     for (std::size_t row = 0; row < kParamCount; ++row) {
         const ParamTableRow& t = kParamTable[row];
         const auto v = text ? lookupParameter(lowered, lowered16(t.name)) : std::nullopt;
@@ -207,7 +210,7 @@ void applyParameterText(AdapterRecord& r, const char* text, ParamMode mode) {
     }
     if (!text) return;
     const std::size_t at = findValue(lowered, lowered16(kStringParamTable[0].name));
-    if (at == std::string::npos || lowered[at] != '"') return;
+    if (at == std::string_view::npos || lowered[at] != '"') return;
     std::memset(r.hostName, 0, sizeof r.hostName);
     for (std::size_t i = at + 1, n = 0; i < lowered.size() && lowered[i] != '"' && n < kHostNameLength; ++i, ++n)
         r.hostName[n] = lowered[i];

@@ -59,9 +59,9 @@ std::optional<std::uint32_t> lookupParameter(std::string_view loweredText, std::
 // Notes, for each row, where its value is stored in the record.
 void bindParameterFields(AdapterRecord& record);
 
-// Applies the text to the adapter record. A null text leaves (initial mode: sets) every
-// parameter at its default. The text is never changed; the parser reads its own copy.
-void applyParameterText(AdapterRecord& record, const char* text, ParamMode mode);
+// Applies the text to the adapter record, lowering its letters A to Z in place first. A null
+// text leaves (initial mode: sets) every parameter at its default.
+void applyParameterText(AdapterRecord& record, char* text, ParamMode mode);
 
 // The current value of a row as last accepted.
 std::uint32_t parameterValue(const AdapterRecord& record, std::size_t row);

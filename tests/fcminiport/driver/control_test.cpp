@@ -116,6 +116,7 @@ TEST_F(FcControlTest, TheHeaderAndTheCodes) {
     auto set = controlBuffer(0x80000116, text.size() + 1);
     std::memcpy(data(set), text.data(), text.size());
     ASSERT_EQ(control(set), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(data(set)), "queuedepth=64;") << "the text lowered in place";
     std::size_t row = 0;
     while (std::string(orvvlnqa::kParamTable[row].name) != "QueueDepth") ++row;
     auto get = controlBuffer(0x80000115, 8 + 32 * 44);

@@ -29,6 +29,12 @@ std::uint32_t fieldValue(const AdapterRecord& r, const char* name) {
     return v;
 }
 
+// Applies a copy of the text (the parser lowers its text in place).
+void apply(AdapterRecord& r, const char* text, ParamMode mode) {
+    std::string copy = text ? text : "";
+    applyParameterText(r, text ? copy.data() : nullptr, mode);
+}
+
 TEST(DriverParams, TheTableHas44RowsInOrderEndedByAnEndRow) {
     EXPECT_STREQ(kParamTable[0].name, "AbortStatus");
     EXPECT_STREQ(kParamTable[43].name, "TrafficCop");
@@ -44,7 +50,7 @@ TEST(DriverParams, TheTableHas44RowsInOrderEndedByAnEndRow) {
 TEST(DriverParams, NoTextLeavesEveryParameterAtItsDefault) {
     for (const char* text : {static_cast<const char*>(nullptr), "", "  ;  "}) {
         auto r = freshRecord();
-        applyParameterText(*r, text, ParamMode::initial);
+        apply(*r, text, ParamMode::initial);
         for (std::size_t i = 0; i < kParamCount; ++i) {
             EXPECT_EQ(fieldValue(*r, kParamTable[i].name), kParamTable[i].defaultValue) << kParamTable[i].name;
             EXPECT_EQ(parameterValue(*r, i), kParamTable[i].defaultValue) << kParamTable[i].name;
@@ -97,21 +103,21 @@ class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseTable, InitialAndUpdateMode) {
     const ParseCase& c = GetParam();
     auto fresh = freshRecord();
-    applyParameterText(*fresh, c.text, ParamMode::initial);
+    apply(*fresh, c.text, ParamMode::initial);
     EXPECT_EQ(fieldValue(*fresh, c.parameter), c.initial) << c.text;
     EXPECT_EQ(parameterValue(*fresh, paramIndex(c.parameter).value()), c.initial);
 
     auto started = freshRecord();
-    applyParameterText(*started, "QueueDepth=7; Topology=1; DiscoveryDelay=2; ScanDown=0; LinkSpeed=1;",
+    apply(*started, "QueueDepth=7; Topology=1; DiscoveryDelay=2; ScanDown=0; LinkSpeed=1;",
                        ParamMode::initial);
-    applyParameterText(*started, c.text, ParamMode::update);
+    apply(*started, c.text, ParamMode::update);
     EXPECT_EQ(fieldValue(*started, c.parameter), c.update) << c.text;
 }
 
 TEST(DriverParams, AnUpdateLeavesWhatTheTextDoesNotName) {
     auto r = freshRecord();
-    applyParameterText(*r, "QueueDepth=7; Topology=1; NodeTimeOut=99;", ParamMode::initial);
-    applyParameterText(*r, "QueueDepth=64;", ParamMode::update);
+    apply(*r, "QueueDepth=7; Topology=1; NodeTimeOut=99;", ParamMode::initial);
+    apply(*r, "QueueDepth=64;", ParamMode::update);
     EXPECT_EQ(r->queueDepth, 64u);
     EXPECT_EQ(r->topology(), 1u);
     EXPECT_EQ(r->nodeTimeOut, 99u);
@@ -124,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(DriverParams, ParseTable, ::testing::ValuesIn(kCases),
 
 TEST(DriverParams, BitFieldsLandInTheirBitsOfTheOptionWord) {
     auto r = freshRecord();
-    applyParameterText(*r, "Topology=3; DiscoveryDelay=7; ScanDown=0; InitialDelay=0; ResetTPRLO=0;"
+    apply(*r, "Topology=3; DiscoveryDelay=7; ScanDown=0; InitialDelay=0; ResetTPRLO=0;"
                            "RetryIoTimeOut=0; RetryNodePurge=0; Class=1;",
                        ParamMode::initial);
     EXPECT_EQ(r->optionWord, 3u << 8 | 7u << 25 | 1u);
@@ -132,17 +138,17 @@ TEST(DriverParams, BitFieldsLandInTheirBitsOfTheOptionWord) {
 
 TEST(DriverParams, HostNameIsCopiedOnlyInQuotesLowerCasedAndCutAt32) {
     auto r = freshRecord();
-    applyParameterText(*r, "HostName=Server1;", ParamMode::initial);
+    apply(*r, "HostName=Server1;", ParamMode::initial);
     EXPECT_EQ(r->hostName[0], 0);
-    applyParameterText(*r, "HostName=\"Server1\";", ParamMode::update);
+    apply(*r, "HostName=\"Server1\";", ParamMode::update);
     EXPECT_EQ(std::string(r->hostName, strnlen(r->hostName, kHostNameLength)), "server1");
-    applyParameterText(*r, "HostName=Other;", ParamMode::update);
+    apply(*r, "HostName=Other;", ParamMode::update);
     EXPECT_EQ(std::string(r->hostName, strnlen(r->hostName, kHostNameLength)), "server1");
 
     char text[] = "QueueDepth=64; HostName=\"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ\"; Topology=1;";
-    const std::string before = text;
     applyParameterText(*r, text, ParamMode::update);
-    EXPECT_EQ(std::string(text), before) << "the caller's text is never changed";
+    EXPECT_STREQ(text, "queuedepth=64; hostname=\"abcdefghijklmnopqrstuvwxyz0123456789wxyz\"; topology=1;")
+        << "lowered in place";
     EXPECT_EQ(std::string(r->hostName, kHostNameLength), "abcdefghijklmnopqrstuvwxyz012345");
     EXPECT_EQ(r->queueDepth, 64u);
     EXPECT_EQ(r->topology(), 1u);
