@@ -139,8 +139,13 @@ std::uint32_t ReadLinkStatus(int n, std::array<std::uint8_t, 40>& out) {
 }
 
 std::uint32_t ReadAdapterMemory(int n, std::uint32_t* dst, std::uint32_t address, std::uint32_t count) {
-    if (count > kMaxMemoryWords) return kErrMailbox;
     Mailbox mb = command(0x17);
+    // More words than the adapter's part of the mailbox holds after word 5 cannot come back:
+    // refused unsent, as a failed command of its own so that its message names it.
+    if (count > kMaxMemoryWords) {
+        lastError() = {mb[1], 0};
+        return kErrMailbox;
+    }
     mb[0] |= 0x02;
     setWord(mb, 1, 1);
     setWord(mb, 3, address & ~3u);
@@ -157,6 +162,7 @@ std::uint32_t ReadConfigRegion(int n, std::uint8_t* dst, std::size_t dstBytes, s
     setWord(mb, 2, offset << 16 | (region & 0xFFFF));
     setWord(mb, 4, count);
     if (auto r = run(n, mb, 20, 120)) return r;
+    // The byte count is the adapter's: no more than the caller's buffer and the mailbox hold.
     const std::size_t l = std::min<std::size_t>({word(mb, 4), dstBytes, kMailboxBytes - kMailboxDataAt});
     std::copy_n(mb.begin() + kMailboxDataAt, l, dst);
     length = static_cast<std::uint32_t>(l);
@@ -165,6 +171,7 @@ std::uint32_t ReadConfigRegion(int n, std::uint8_t* dst, std::size_t dstBytes, s
 
 std::uint32_t WriteConfigRegion(int n, const std::uint8_t* src, std::uint32_t region, std::uint32_t length,
                                 std::uint32_t value) {
+    // Data past the mailbox's end cannot be sent: such a region is not supported.
     if (length > kMailboxBytes - kMailboxDataAt) return kErrRegion | (region & 0xFFFF);
     Mailbox mb = command(0x1B);
     setWord(mb, 1, 2);

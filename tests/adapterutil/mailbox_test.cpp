@@ -188,6 +188,21 @@ TEST_F(MailboxTest, ARegionReadCopiesNoMoreThanTheDestinationHolds) {
     EXPECT_EQ(dst[8], 0xEE);
 }
 
+// A memory read longer than the mailbox carries is refused unsent, and it is the last
+// mailbox error rather than the command that failed before it.
+TEST_F(MailboxTest, ARefusedMemoryReadIsTheLastMailboxError) {
+    auto a = bringUp();
+    EXPECT_EQ(DeleteImage(0, {0x02219999, 1}), kErrMailbox);
+    ASSERT_EQ(LastMailboxError().command, 0x1D);
+    std::array<std::uint32_t, kMaxMemoryWords + 1> words{};
+    ASSERT_EQ(ReadAdapterMemory(0, words.data(), 0x100, kMaxMemoryWords), 0u);
+    const auto sent = a->commandsSeen().size();
+    EXPECT_EQ(ReadAdapterMemory(0, words.data(), 0x100, kMaxMemoryWords + 1), kErrMailbox);
+    EXPECT_EQ(a->commandsSeen().size(), sent) << "nothing sent";
+    EXPECT_EQ(LastMailboxError().command, 0x17);
+    EXPECT_EQ(LastMailboxError().status, 0) << "the status field of the mailbox as built";
+}
+
 TEST_F(MailboxTest, TheIeeeAddressAndTheCounters) {
     auto a = bringUp();
     ASSERT_EQ(SetIeeeAddress(0, {0x11223344, 0x5566}), 0u);
