@@ -419,11 +419,8 @@ void AssociatedBusReset(DeviceObject* filterDevice) {
         const auto port = static_cast<std::uint8_t>(p.PhysicalPath >> 24);
         if (std::find(seenPorts.begin(), seenPorts.end(), port) != seenPorts.end()) continue;
         seenPorts.push_back(port);
-        auto* buffer = static_cast<std::uint8_t*>(allocatePool(PoolType::NonPaged, 1, kPoolTag));
-        if (!buffer) {
-            WriteLogEntry(driverState().Driver, nullptr, kMsgAllocationFailed, nullptr, nullptr, nullptr, kSiteBusReset);
-            return;
-        }
+        auto* buffer = static_cast<std::uint8_t*>(allocateWithRetry(1, kSiteBusReset));
+        if (!buffer) return;
         Irp* irp = allocateIrp(filterDevice->StackSize);
         if (!irp) {
             freePool(buffer);

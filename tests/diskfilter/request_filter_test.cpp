@@ -519,6 +519,31 @@ TEST_F(PairTest, ABusResetAlsoResetsTheBusBehindTheLunsOtherPort) {
     EXPECT_EQ(host->ports()[0]->busResets(), std::vector<std::uint8_t>{0});
 }
 
+// The reset's 1-byte buffer is tried as often as every other allocation before the walk ends.
+TEST_F(PairTest, TheBusResetBufferIsTriedFiveTimes) {
+    startPair();
+    struct Case {
+        int failures;
+        bool otherPortReset;
+    } cases[] = {{4, true}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failures);
+        const std::size_t logged = entries(kxxdisk::kMsgAllocationFailed).size();
+        const std::size_t resets = host->ports()[1]->busResets().size();
+        injectPoolFailures(kxxdisk::kPoolTag, c.failures, 1);
+        std::vector<std::uint8_t> out;
+        EXPECT_EQ(diskclass::control(d1Disk(), kIoctlStorageResetBus, {0}, out), kStatusSuccess);
+        clearPoolFailures();
+        for (auto* p : host->ports()) p->drain();
+        EXPECT_EQ(host->ports()[1]->busResets().size(), resets + (c.otherPortReset ? 1 : 0));
+        const auto failed = entries(kxxdisk::kMsgAllocationFailed);
+        ASSERT_EQ(failed.size(), logged + (c.otherPortReset ? 0 : 1));
+        if (!c.otherPortReset) {
+            EXPECT_EQ(dumpWord(failed.back(), 0), kxxdisk::kSiteBusReset);
+        }
+    }
+}
+
 TEST_F(PairTest, WithBothControllersDownAReadFailsAfterItsWindowInsteadOfWaitingForever) {
     startPair();
     kxxdisk::LUN_INFO* lun = lunOf(1);
