@@ -4,6 +4,7 @@
 #include "launcher/kxrapplet_app.h"
 #include "launcher/kxrapplet_ids.h"
 #include "platform/ole/insert_object_dialog.h"
+#include "platform/ole/links_dialog.h"
 #include "platform/ole/registration.h"
 #include "platform/ole/verb_menu.h"
 #include "platform/ui/message_queue.h"
@@ -141,6 +142,8 @@ bool CKXRAppletSrvrItem::OnDraw(ui::Canvas& canvas, ui::Size&) {
 CKXRAppletView::CKXRAppletView() : FormView(IDD_KXRAPPLET_FORM) {
     onCommand(ID_OLE_INSERT_NEW, &CKXRAppletView::OnInsertObject);
     onCommand(ID_CANCEL_EDIT_CNTR, &CKXRAppletView::OnCancelEditCntr);
+    onCommand(ID_OLE_EDIT_LINKS, &CKXRAppletView::OnEditLinks);
+    onUpdateCommand(ID_OLE_EDIT_LINKS, &CKXRAppletView::OnUpdateEditLinks);
     onCommandRange(ID_OLE_VERB_FIRST, ID_OLE_VERB_LAST, &CKXRAppletView::OnObjectVerb);
     for (int id = ID_OLE_VERB_FIRST; id <= ID_OLE_VERB_LAST; ++id)
         onUpdateCommand(id, &CKXRAppletView::OnUpdateObjectVerbMenu);
@@ -183,6 +186,24 @@ void CKXRAppletView::OnCancelEditCntr() {
     if (CKXRAppletDoc* doc = GetDocument())
         if (CKXRAppletCntrItem* item = doc->GetInPlaceActiveItem(this)) item->Close();
 }
+
+namespace {
+std::vector<ole::ClientItem*> linksOf(const CKXRAppletDoc* doc) {
+    std::vector<ole::ClientItem*> links;
+    if (doc)
+        for (const auto& item : doc->Items())
+            if (item->IsLinked()) links.push_back(item.get());
+    return links;
+}
+}  // namespace
+
+void CKXRAppletView::OnEditLinks() {
+    ole::LinksDialog dlg(linksOf(GetDocument()), this, this);
+    static_cast<void>(dlg.DoModal());
+    if (CKXRAppletDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);
+}
+
+void CKXRAppletView::OnUpdateEditLinks(ui::CommandUpdate& update) { update.enable(!linksOf(GetDocument()).empty()); }
 
 void CKXRAppletView::OnUpdateObjectVerbMenu(ui::CommandUpdate& update) {
     if (update.id() == ID_OLE_VERB_FIRST) {

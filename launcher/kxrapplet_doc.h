@@ -98,6 +98,9 @@ public:
     void OnInsertObject();
     // Esc: the item active in place here is closed.
     void OnCancelEditCntr();
+    // Edit > Links: the links dialog over the document's linked items, there while it has one.
+    void OnEditLinks();
+    void OnUpdateEditLinks(platform::ui::CommandUpdate& update);
     // Edit's object item: the selected item's verbs; choosing one runs it on that item here.
     void OnUpdateObjectVerbMenu(platform::ui::CommandUpdate& update);
     void OnObjectVerb(int command);

@@ -55,12 +55,42 @@ ClientItem* ClientItem::inPlaceActiveItem(const ui::Document* document, const ui
 
 Result ClientItem::CreateNewItem(const std::string& clsid) {
     Release();
+    linkSource_.clear();
     clsid_ = clsid;
     if (Result r = run(); failed(r)) {
         clsid_.clear();
         state_ = ItemState::empty;
         return r;
     }
+    return S_OK;
+}
+
+Result ClientItem::CreateFromFile(const std::string& path, bool link) {
+    std::string clsid;
+    if (Result r = classOfFile(path, clsid); failed(r)) return r;
+    if (Result r = CreateNewItem(clsid); failed(r)) return r;
+    if (link) linkSource_ = path;
+    return S_OK;
+}
+
+Result ClientItem::UpdateLink() {
+    if (!IsLinked()) return E_FAIL;
+    std::string clsid;
+    if (failed(classOfFile(linkSource_, clsid))) return MK_E_UNAVAILABLE;
+    if (object_ && !closed_) return S_OK;
+    Release();
+    return run();
+}
+
+Result ClientItem::SetLinkSource(const std::string& path) {
+    std::string clsid;
+    if (Result r = classOfFile(path, clsid); failed(r)) return r;
+    // The old source's object goes quietly: the item stays, so no close is told.
+    if (inPlace(state_)) Deactivate();
+    Release();
+    clsid_ = clsid;
+    linkSource_ = path;
+    state_ = ItemState::loaded;
     return S_OK;
 }
 
@@ -252,7 +282,8 @@ unsigned ClientItem::GetMiscStatus() const { return miscStatusOf(clsid_); }
 bool ClientItem::Draw(ui::Canvas& canvas, const ui::Rect& rect) const {
     if (!object_) return false;
     canvas.fillRect(rect, ui::rgb(255, 255, 255));
-    canvas.text(ui::Point{rect.left, rect.top}, "embedded " + clsid_ + (closed_ ? " (closed)" : ""));
+    canvas.text(ui::Point{rect.left, rect.top},
+                (IsLinked() ? "linked " + linkSource_ + " " : "embedded ") + clsid_ + (closed_ ? " (closed)" : ""));
     return true;
 }
 

@@ -60,6 +60,22 @@ public:
     // A new embedded object of the class: S_OK, or why not (REGDB_E_CLASSNOTREG,
     // CO_E_SERVER_EXEC_FAILURE ...). The closed notice comes on the container's message loop.
     [[nodiscard]] Result CreateNewItem(const std::string& clsid);
+    // An object of the class the file's extension is registered for (classOfFile). The
+    // objects here keep no contents of their own, so none is read from the file; linked,
+    // the item keeps the file as its source, which the container's links name.
+    [[nodiscard]] Result CreateFromFile(const std::string& path, bool link);
+    bool IsLinked() const { return !linkSource_.empty(); }
+    const std::string& GetLinkSource() const { return linkSource_; }
+    // A link updated when its source changes (else only by Update Now).
+    bool IsAutomaticLink() const { return automaticLink_; }
+    void SetAutomaticLink(bool automatic) { automaticLink_ = automatic; }
+    // The link's object brought up to date: its source must still be there; an object not
+    // running runs. MK_E_UNAVAILABLE when the source is gone.
+    [[nodiscard]] Result UpdateLink();
+    // Another source: its class's object runs from the next verb or update on.
+    [[nodiscard]] Result SetLinkSource(const std::string& path);
+    // The item keeps its object as an embedded one.
+    void BreakLink() { linkSource_.clear(); }
     bool isCreated() const { return object_ != nullptr; }
     ItemState GetItemState() const { return state_; }
     // Hide, show, open, the in-place verbs (OLEIVERB_...), carried to the server's document.
@@ -130,6 +146,8 @@ private:
     ui::Document* container_;
     std::shared_ptr<Dispatch> object_;
     std::string clsid_;
+    std::string linkSource_;
+    bool automaticLink_ = true;
     ItemState state_ = ItemState::empty;
     bool closed_ = false;
     bool closing_ = false;

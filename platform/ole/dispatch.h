@@ -24,6 +24,8 @@ enum : Result {
     DISP_E_TYPEMISMATCH = static_cast<Result>(0x80020005),
     DISP_E_BADPARAMCOUNT = static_cast<Result>(0x8002000E),
     MK_E_UNAVAILABLE = static_cast<Result>(0x800401E3),
+    MK_E_INVALIDEXTENSION = static_cast<Result>(0x800401E6),
+    STG_E_FILENOTFOUND = static_cast<Result>(0x80030002),
     CO_E_CLASSSTRING = static_cast<Result>(0x800401F3),
     REGDB_E_CLASSNOTREG = static_cast<Result>(0x80040154),
     CO_E_SERVER_EXEC_FAILURE = static_cast<Result>(0x80080005),

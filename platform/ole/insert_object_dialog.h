@@ -1,6 +1,6 @@
-// The platform's insert-object dialog: the insertable classes of the class store by type
-// name, one chosen to be made as a new embedded object (made from nothing: there is no file
-// to make it from here).
+// The platform's insert-object dialog: a new object of one of the insertable classes of the
+// class store, listed by type name; or an object of the class a file is of (its extension's
+// class), embedded or linked to the file.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,21 +15,26 @@ namespace platform::ole {
 enum : int {
     IDD_INSERT_OBJECT = 1000,
     IDC_INSERT_CREATE_NEW = 2100,
+    IDC_INSERT_CREATE_FROM_FILE = 2101,
     IDC_INSERT_TYPE_LIST = 2103,
+    IDC_INSERT_FILE = 2104,
+    IDC_INSERT_BROWSE = 2105,
+    IDC_INSERT_LINK = 2106,
     IDC_INSERT_RESULT = 2109,
 };
 
 class InsertObjectDialog : public ui::Dialog {
 public:
-    enum class Selection { createNewItem };
+    enum class Selection { createNewItem, insertFromFile, linkToFile };
 
     explicit InsertObjectDialog(ui::Window* owner = nullptr);
 
-    // After OK: the class chosen.
+    // After OK: the class chosen (a new object), or the file and whether it is linked.
     const std::string& GetClassID() const { return clsid_; }
-    Selection GetSelectionType() const { return Selection::createNewItem; }
-    // Makes the chosen class's object in the item; false when no class was chosen or the
-    // object could not be made (the item's result says why).
+    const std::string& GetPathName() const { return path_; }
+    Selection GetSelectionType() const { return selection_; }
+    // Makes the chosen object in the item; false when nothing was chosen or the object could
+    // not be made (the item's result says why).
     [[nodiscard]] bool CreateItem(ClientItem* item);
     Result lastResult() const { return last_; }
 
@@ -38,10 +43,14 @@ protected:
     void OnOK() override;
 
 private:
-    void OnTypeChanged();
+    void OnChoiceChanged();
+    void OnBrowse();
+    bool fromFile();
 
     std::vector<InsertableClass> classes_;
     std::string clsid_;
+    std::string path_;
+    Selection selection_ = Selection::createNewItem;
     Result last_ = S_OK;
 };
 

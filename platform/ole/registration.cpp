@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <sys/stat.h>
+
 #include "platform/registry/registry.h"
 
 namespace platform::ole {
@@ -91,6 +93,17 @@ std::vector<InsertableClass> insertableClasses() {
     std::stable_sort(found.begin(), found.end(),
                      [](const InsertableClass& a, const InsertableClass& b) { return a.typeName < b.typeName; });
     return found;
+}
+
+Result classOfFile(const std::string& path, std::string& clsid) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return STG_E_FILENOTFOUND;
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return MK_E_INVALIDEXTENSION;
+    std::string progId;
+    if (!readDefault(path.substr(dot), progId) || failed(clsidFromProgId(progId, clsid))) return MK_E_INVALIDEXTENSION;
+    return S_OK;
 }
 
 std::string typeNameOf(const std::string& clsid) {

@@ -42,6 +42,10 @@ struct InsertableClass {
 unsigned miscStatusOf(const std::string& clsid);
 // The insertable classes of the class store with a class id, by type name.
 std::vector<InsertableClass> insertableClasses();
+// The class a file is of: the ProgID its extension (".cfg") is registered for. S_OK;
+// STG_E_FILENOTFOUND when there is no such file, MK_E_INVALIDEXTENSION when its extension
+// names no registered class.
+[[nodiscard]] Result classOfFile(const std::string& path, std::string& clsid);
 // The class's type name ("Quillane KXR Window"); empty when it registered none.
 std::string typeNameOf(const std::string& clsid);
 // The verbs its container offers, by verb number from 0 ("&Edit", ...), as the class

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "launcher/kxrapplet_ids.h"
 #include "platform/ole/client_item.h"
 #include "platform/ole/insert_object_dialog.h"
+#include "platform/ole/links_dialog.h"
 #include "platform/ole/recording_object.h"
 #include "platform/base/paths.h"
 #include "platform/ole/registration.h"
@@ -275,6 +278,134 @@ TEST_F(LauncherContainer, TheObjectItemOffersTheSelectedItemsVerbs) {
         ASSERT_TRUE(frame->userKey("Esc"));
         ui::MessageQueue::instance().clearQuit();
     }
+}
+
+// Create from File: an object of the class the file's extension is registered for, embedded,
+// or linked to the file (then Edit > Links is there); a file of no registered class, or none
+// at all, shows string 102 and leaves nothing inserted.
+TEST_F(LauncherContainer, CreateFromFileEmbedsOrLinksTheFilesClass) {
+    const std::string folder = kxtest::scratchFolder("files");
+    platform::registry::Key ext;
+    ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::classesRoot, ".kxv", ext), 0);
+    ASSERT_EQ(ext.writeString("", kxtest::kKxr59V85), 0);
+    auto file = [&](const std::string& name) {
+        const std::string path = platform::joinPath(folder, name);
+        std::ofstream(path) << "view\n";
+        return path;
+    };
+    struct Case {
+        const char* why;
+        std::string path;
+        bool link;
+        bool inserted;
+    } cases[] = {
+        {"embedded", file("lab.kxv"), false, true},
+        {"linked", file("lab.kxv"), true, true},
+        {"an extension of no class", file("lab.txt"), true, false},
+        {"no such file", platform::joinPath(folder, "none.kxv"), false, false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = doc->Items().size();
+        std::string result;
+        auto& step = user.dialog(ole::IDD_INSERT_OBJECT).check(ole::IDC_INSERT_CREATE_FROM_FILE).click(
+            ole::IDC_INSERT_BROWSE);
+        if (c.link) step.check(ole::IDC_INSERT_LINK);
+        step.expect(ole::IDC_INSERT_FILE, c.path).then([&](ui::Dialog& d) { result = d.itemText(ole::IDC_INSERT_RESULT); }).ok();
+        user.file(c.path);
+        if (!c.inserted) user.box(ui::IDOK, "Failed to create object.");
+        ASSERT_TRUE(frame->userCommand(kxrapplet::ID_OLE_INSERT_NEW)) << c.why;
+        EXPECT_TRUE(user.done()) << c.why << ": " << user.pending();
+        EXPECT_NE(result.find(c.link ? "linked to the file" : "contents of the file"), std::string::npos) << result;
+        ASSERT_EQ(doc->Items().size(), before + (c.inserted ? 1 : 0)) << c.why;
+        if (!c.inserted) continue;
+        CKXRAppletCntrItem* made = doc->Items().back().get();
+        EXPECT_EQ(made->clsid(), kWindowClsid) << c.why;
+        EXPECT_EQ(made->IsLinked(), c.link) << c.why;
+        EXPECT_EQ(made->GetLinkSource(), c.link ? c.path : "") << c.why;
+        EXPECT_TRUE(view->IsSelected(made)) << c.why;
+        // Made from a file, the object is not shown by itself.
+        EXPECT_TRUE(objects.back()->verbs.empty()) << c.why;
+        // Links: there once the document holds a link.
+        EXPECT_EQ(frame->queryCommand(kxrapplet::ID_OLE_EDIT_LINKS).enabled(), c.link) << c.why;
+    }
+}
+
+// Edit > Links lists each link by source, type and update; the selected one is set to be
+// updated by hand, updated (told when its source is gone), given another source, opened,
+// and broken, after which the document has no link and the item stays embedded.
+TEST_F(LauncherContainer, TheLinksDialogWorksOnTheSelectedLink) {
+    EXPECT_FALSE(frame->queryCommand(kxrapplet::ID_OLE_EDIT_LINKS).enabled());
+    const std::string folder = kxtest::scratchFolder("links");
+    platform::registry::Key ext;
+    ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::classesRoot, ".kxv", ext), 0);
+    ASSERT_EQ(ext.writeString("", kxtest::kKxr59V85), 0);
+    const std::string first = platform::joinPath(folder, "first.kxv");
+    const std::string second = platform::joinPath(folder, "second.kxv");
+    std::ofstream(first) << "view\n";
+    std::ofstream(second) << "view\n";
+    user.dialog(ole::IDD_INSERT_OBJECT)
+        .check(ole::IDC_INSERT_CREATE_FROM_FILE)
+        .set(ole::IDC_INSERT_FILE, first)
+        .check(ole::IDC_INSERT_LINK)
+        .ok();
+    ASSERT_TRUE(frame->userCommand(kxrapplet::ID_OLE_INSERT_NEW));
+    ASSERT_EQ(doc->Items().size(), 1u);
+    CKXRAppletCntrItem* link = item(0);
+    const std::string type = std::string("\t") + kWindowType + "\t";
+
+    std::vector<std::string> lines;
+    auto listed = [&lines](ui::Dialog& d) {
+        ui::ListBox& list = d.listBox(ole::IDC_LINKS_LIST);
+        lines.clear();
+        for (int i = 0; i < list.count(); ++i) lines.push_back(list.itemText(i));
+    };
+    std::filesystem::remove(first);
+    user.dialog(ole::IDD_EDIT_LINKS)
+        .expect(ole::IDC_LINKS_SOURCE, first)
+        .expect(ole::IDC_LINKS_TYPE, kWindowType)
+        .click(ole::IDC_LINKS_MANUAL)
+        .then(listed)
+        .click(ole::IDC_LINKS_UPDATE_NOW)
+        .click(ole::IDC_LINKS_CHANGE_SOURCE)
+        .expect(ole::IDC_LINKS_SOURCE, second)
+        .click(ole::IDC_LINKS_UPDATE_NOW)
+        .cancel();
+    user.box(ui::IDOK, "The link source is not available: " + first);
+    user.file(second);
+    ASSERT_TRUE(frame->userCommand(kxrapplet::ID_OLE_EDIT_LINKS));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(lines, std::vector<std::string>{first + type + "Manual"});
+    EXPECT_EQ(link->GetLinkSource(), second);
+    EXPECT_FALSE(link->IsAutomaticLink());
+    // Updated from the new source: its object runs.
+    EXPECT_TRUE(link->isCreated());
+
+    // Open Source opens it in its own window and ends the dialog.
+    objects.back()->verbs.clear();
+    user.dialog(ole::IDD_EDIT_LINKS).click(ole::IDC_LINKS_OPEN_SOURCE);
+    ASSERT_TRUE(frame->userCommand(kxrapplet::ID_OLE_EDIT_LINKS));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(objects.back()->verbs, std::vector<int>{ole::OLEIVERB_OPEN});
+    EXPECT_EQ(link->GetItemState(), ItemState::open);
+
+    // Break Link, answered No and then Yes.
+    user.dialog(ole::IDD_EDIT_LINKS)
+        .click(ole::IDC_LINKS_BREAK_LINK)
+        .then(listed)
+        .click(ole::IDC_LINKS_BREAK_LINK)
+        .then([&](ui::Dialog& d) {
+            EXPECT_EQ(d.listBox(ole::IDC_LINKS_LIST).count(), 0);
+            EXPECT_FALSE(d.item(ole::IDC_LINKS_UPDATE_NOW)->isEnabled());
+        })
+        .cancel();
+    user.box(ui::IDNO, "Are you sure you want to break the selected link?");
+    user.box(ui::IDYES, "Are you sure you want to break the selected link?");
+    ASSERT_TRUE(frame->userCommand(kxrapplet::ID_OLE_EDIT_LINKS));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(lines, std::vector<std::string>{second + type + "Manual"});
+    EXPECT_FALSE(link->IsLinked());
+    EXPECT_TRUE(link->isCreated());
+    EXPECT_FALSE(frame->queryCommand(kxrapplet::ID_OLE_EDIT_LINKS).enabled());
 }
 
 // While the launcher is itself in place in its container, the Insert New Object of its
