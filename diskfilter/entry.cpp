@@ -173,8 +173,9 @@ Status DispatchPnp(DeviceObject* device, Irp* irp) {
         case kMinorStartDevice: {
             Status s = forwardAndWait(f, irp);
             f->DeviceState = kDeviceStarted;
-            // What a stop held goes down now; a LUN on its single path has no current
-            // path and takes its requests down the primary filter.
+            // What a stop held goes down now, also for a LUN on its single path: it has no
+            // current path, and its held requests would otherwise wait for ever. They go
+            // down the primary filter.
             if (LUN_INFO* lun = f->LunInfo) ResubmitHeldRequests(lun, lun->CurrentPath);
             return completeWith(irp, s, irp->IoStatus.Information);
         }
@@ -183,7 +184,9 @@ Status DispatchPnp(DeviceObject* device, Irp* irp) {
             return passDown(f, irp);
         case kMinorRemoveDevice:
         case kMinorSurpriseRemoval: {
-            if (f->PhysicalDevice == nullptr) return passDown(f, irp);  // already gone
+            // The removal after a surprise removal: detached and deleted already, so it
+            // only goes down (a second detach and delete would free the device twice).
+            if (f->PhysicalDevice == nullptr) return passDown(f, irp);
             Status s = forwardAndWait(f, irp);
             if (!succeeded(s)) return completeWith(irp, s);
             if (f->LunInfo) RemoveFilterPath(f);

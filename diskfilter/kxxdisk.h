@@ -284,6 +284,10 @@ void SetPathPreference(LUN_INFO* lun, std::uint32_t slot, bool preferred);
 int ReplacePrimaryPath(LUN_INFO* lun, const PATH_INFO& path, bool preferred);
 // Takes a removed filter's path out of its LUN (or frees the LUN with its last path).
 void RemoveFilterPath(FILTER_EXTENSION* filter);
+// The path slot of the filter in its LUN's record (-1: none), and whether configured paths
+// other than that slot remain; LUN lock held.
+int FilterSlot(const LUN_INFO* lun, const FILTER_EXTENSION* filter);
+bool OtherPathsRemain(const LUN_INFO* lun, int slot);
 std::uint32_t physicalPathWord(const FILTER_EXTENSION* filter);
 std::uint32_t lunAddressWord(const FILTER_EXTENSION* filter);
 

@@ -498,15 +498,25 @@ Status ConfigureLun(FILTER_EXTENSION* f) {
     return answer(kConfigureMultipath);
 }
 
-void RemoveFilterPath(FILTER_EXTENSION* f) {
-    LUN_INFO* lun = f->LunInfo;
-    Irql old = lun->Lock.acquire();
+int FilterSlot(const LUN_INFO* lun, const FILTER_EXTENSION* f) {
     int slot = -1;
     for (int i = 0; i < kMaxPaths; ++i)
         if (lun->Paths[static_cast<std::size_t>(i)].Filter == f) slot = i;
+    return slot;
+}
+
+bool OtherPathsRemain(const LUN_INFO* lun, int slot) {
+    return slot >= 0 && (lun->B & ~(1u << slot)) != 0;
+}
+
+void RemoveFilterPath(FILTER_EXTENSION* f) {
+    LUN_INFO* lun = f->LunInfo;
+    Irql old = lun->Lock.acquire();
+    const int slot = FilterSlot(lun, f);
     const std::uint8_t bit = slot >= 0 ? static_cast<std::uint8_t>(1u << slot) : 0;
-    if (slot >= 0 && (lun->B & ~bit)) {
-        // Other paths remain: this slot keeps its place but leaves every choice.
+    if (OtherPathsRemain(lun, slot)) {
+        // Other paths remain: this slot keeps its place but leaves every choice. Marking
+        // the record free would let the next add-device set it up anew under those paths.
         const auto keep = static_cast<std::uint8_t>(~bit);
         lun->A &= keep;
         lun->B &= keep;

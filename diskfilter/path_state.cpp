@@ -170,6 +170,7 @@ void ComputePathMasks(LUN_INFO* lun, const PathTarget& target, std::uint8_t rest
     for (int i = 0; i < kMaxPaths; ++i) {
         const PATH_INFO& p = lun->Paths[static_cast<std::size_t>(i)];
         if (p.empty()) break;
+        // A removed path (its filter gone) is no path to the target's controller.
         if (!p.retired() && sameSerial(p, target.SerialNumber.data())) m |= bitOf(i);
     }
     if (!m) return;
@@ -224,6 +225,7 @@ void HandlePathFailure(std::uint32_t tag, bool fromPathCommand, LUN_INFO* lun, I
         for (int i = 0; i < kMaxPaths && other < 0; ++i) {
             const PATH_INFO& p = lun->Paths[static_cast<std::size_t>(i)];
             if (p.empty()) break;
+            // A removed path (its filter gone) cannot carry the change.
             if (p.retired() || (failedHere & bitOf(i))) continue;
             if (!sameSerial(p, failed.SerialNumber.data())) other = i;
         }
@@ -415,6 +417,8 @@ void AssociatedBusReset(DeviceObject* filterDevice) {
     std::vector<std::uint8_t> seenPorts{f->PortNumber};
     for (int i = 0; i < kMaxPaths; ++i) {
         const PATH_INFO& p = lun->Paths[static_cast<std::size_t>(i)];
+        // A removed path (its filter gone) can carry no reset; its port may still be
+        // reached through a later slot.
         if (p.empty() || p.retired()) continue;
         const auto port = static_cast<std::uint8_t>(p.PhysicalPath >> 24);
         if (std::find(seenPorts.begin(), seenPorts.end(), port) != seenPorts.end()) continue;

@@ -73,6 +73,8 @@ Status releaseQueueDone(DeviceObject*, Irp* irp, void* context) {
 
 }  // namespace
 
+// The SRB's sense length is 8 bits wide: a larger setting gives 255 bytes rather than its
+// low 8 bits (256 would give no sense data at all).
 std::uint32_t enlargedSenseSize() { return std::min<std::uint32_t>(driverState().settings.SenseBufferSize, 255); }
 
 void resetTimeoutStamp(Irp* request) {
@@ -166,6 +168,11 @@ Status RequestCompletion(DeviceObject* device, Irp* irp, void* context) {
         // Later requests of the class driver come to the filter.
         f->LowerDevice = static_cast<DeviceObject*>(srb->DataBuffer);
         srb->DataBuffer = f->OwnDevice;
+    } else if (srb->Function == kSrbFunctionRemoveDevice && code == kSrbStatusSuccess) {
+        // A LUN still reached over other paths stays in use, as at the filter's removal.
+        Irql old = lun->Lock.acquire();
+        if (!f || !OtherPathsRemain(lun, FilterSlot(lun, f))) lun->State = 1;
+        lun->Lock.release(old);
     } else if (filteredFunction(srb->Function) && code != kSrbStatusSuccess) {
         if (srb->ScsiStatus == 0x18) lun->ReservationState = 2;
         auto* sense = static_cast<std::uint8_t*>(srb->SenseInfoBuffer);
@@ -173,6 +180,7 @@ Status RequestCompletion(DeviceObject* device, Irp* irp, void* context) {
         if ((srb->SrbStatus & kSrbStatusAutosenseValid) && sense && senseLength >= 8) {
             senseKey = sense[2] & 0x0F;
             const std::uint32_t n = std::min<std::uint32_t>(sense[7] + 7u, senseLength);
+            // Bytes 12 and 13 only where the buffer has them (a sense length of 8 to 13).
             if (n < 13 && senseLength > 12) sense[12] = 0;
             if (n < 14 && senseLength > 13) sense[13] = 0;
             asc = senseLength > 12 ? sense[12] : 0;
@@ -190,6 +198,8 @@ Status RequestCompletion(DeviceObject* device, Irp* irp, void* context) {
         WriteLogEntry(g.Driver, device, kMsgFailsafeLocked);
     } else if (code == kSrbStatusSelectionTimeout) {
         WriteLogEntry(g.Driver, nullptr, kMsgIoRetry, nullptr, nullptr, nullptr, srb->SrbStatus);
+        // The request's own path answers for the time-out: the history rule of the path
+        // failure decides when it fails and the change starts.
         const int slot = slotOf(own);
         if (slot >= 0) HandlePathFailure(kFailoverOnSelectionTimeout, false, lun, irp, slot);
         const std::int64_t now = querySystemTime();

@@ -271,10 +271,13 @@ TEST_F(HostTest, DeviceControlsRemovalAndPaging) {
     EXPECT_EQ(filterAbove(unit)->PagingCount, 0u);
     EXPECT_NE(filter->Flags & kDoPowerPageable, 0u);
 
-    // A removal that fails below keeps the filter.
+    // A removal that fails below keeps the filter; the class driver's REMOVE_DEVICE before it
+    // has marked the single-path LUN's record free.
     host->ports()[0]->failNextPnp(unit, kMinorRemoveDevice, kStatusDeviceBusy);
     EXPECT_EQ(host->pnp().removeDevice(unit), kStatusDeviceBusy);
-    EXPECT_NE(filterAbove(unit), nullptr);
+    ASSERT_NE(filterAbove(unit), nullptr);
+    ASSERT_NE(filterAbove(unit)->LunInfo, nullptr);
+    EXPECT_EQ(filterAbove(unit)->LunInfo->State, 1);
     EXPECT_EQ(host->pnp().removeDevice(unit), kStatusSuccess);
     EXPECT_EQ(filterAbove(unit), nullptr);
 }
