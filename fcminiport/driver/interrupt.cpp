@@ -125,6 +125,8 @@ void askTimerSoon(AdapterRecord& r) { sp::requestTimerCall(&r, timerTick, 10'000
 void processRing(AdapterRecord& r, std::uint32_t ring) {
     if (ring >= r.rt.ringCount || !r.rt.sliArea) return;
     RingState& g = r.rt.rings[ring];
+    // Bounded, and an index past the ring ends the walk: an adapter whose put index runs
+    // wild cannot hold the driver in its interrupt or send it outside the ring.
     for (std::uint32_t guard = 0; guard < 4 * kRing0Entries; ++guard) {
         const std::uint32_t put = getSharedWord(r.rt.sliArea, kSliAdapterIndices + 8 * ring + 4);
         if (put >= g.responseEntries || g.responseGet == put) break;
