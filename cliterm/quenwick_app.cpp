@@ -5,6 +5,7 @@
 #include "cliterm/quenwick_frame.h"
 #include "cliterm/quenwick_ids.h"
 #include "cliterm/quenwick_profile.h"
+#include "cliterm/quenwick_session.h"
 #include "cliterm/quenwick_view.h"
 #include "platform/ui/resources.h"
 #include "window/ui/applet_resources.h"
@@ -25,6 +26,16 @@ bool CAppletDoc::SetupCommunications(long connectionType, const std::string& con
     return true;
 }
 
+CInPlaceFrame::CInPlaceFrame() {
+    onCommand(ID_UPDATE_FIRMWARE, &CInPlaceFrame::OnUpdateFirmware);
+    onUpdateCommand(ID_UPDATE_FIRMWARE, [](ui::CommandUpdate& u) { u.enable(true); });
+}
+
+void CInPlaceFrame::OnUpdateFirmware() {
+    if (CMainFrame* frame = CMainFrame::Get())
+        if (CSubsystemSession* session = frame->Session()) RunFirmwareUpdate(*session, this);
+}
+
 CAppletApp::CAppletApp() : kxwin::CAppletApp(quenwickProfile()) {
     RegisterResources();
     onCommand(ID_GLOSSARY, [this] { OnGlossary(); });
@@ -33,6 +44,7 @@ CAppletApp::CAppletApp() : kxwin::CAppletApp(quenwickProfile()) {
 std::unique_ptr<kxwin::CAppletDoc> CAppletApp::MakeDocument() { return std::make_unique<CAppletDoc>(); }
 std::unique_ptr<kxwin::CMainFrame> CAppletApp::MakeMainFrame() { return std::make_unique<CMainFrame>(); }
 std::unique_ptr<ui::View> CAppletApp::MakeView() { return std::make_unique<CAppletView>(); }
+std::unique_ptr<kxwin::CInPlaceFrame> CAppletApp::MakeInPlaceFrame() { return std::make_unique<CInPlaceFrame>(); }
 
 namespace {
 

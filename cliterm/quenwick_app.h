@@ -8,8 +8,17 @@
 
 #include "window/ui/applet_app.h"
 #include "window/ui/applet_doc.h"
+#include "window/ui/inplace_frame.h"
 
 namespace quenwick {
+
+// While the terminal is active in place: the shared frame, and command 32803, which runs the
+// firmware update over the main frame's connection (nothing while there is none).
+class CInPlaceFrame : public kxwin::CInPlaceFrame {
+public:
+    CInPlaceFrame();
+    void OnUpdateFirmware();
+};
 
 class CAppletDoc : public kxwin::CAppletDoc {
 public:
@@ -29,6 +38,7 @@ protected:
     std::unique_ptr<kxwin::CAppletDoc> MakeDocument() override;
     std::unique_ptr<kxwin::CMainFrame> MakeMainFrame() override;
     std::unique_ptr<platform::ui::View> MakeView() override;
+    std::unique_ptr<kxwin::CInPlaceFrame> MakeInPlaceFrame() override;
 };
 
 }  // namespace quenwick

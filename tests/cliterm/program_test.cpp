@@ -2,6 +2,8 @@
 // line, a unit's drive letter and the agent, and stand in the transcript by the transport's
 // rule; the connection set-up, its cancels and "&New", automation, and the transcript's
 // limits.
+#include "cliterm/quenwick_firmware.h"
+#include "platform/ole/server_document.h"
 #include "tests/cliterm/quenwick_program.h"
 
 #include "platform/registry/registry.h"
@@ -246,6 +248,28 @@ TEST_F(QuenwickProgram, AutomationWithTypeMinusOneAsksFirst) {
     ASSERT_NE(qframe()->m_session, nullptr);
     EXPECT_EQ(qframe()->m_session->GetConnectionName(), "COM1");
     EXPECT_EQ(qframe()->text(), "Manager's title");
+}
+
+// Active in place, command 32803 runs the firmware update over the main frame's connection,
+// and nothing while there is none.
+TEST_F(QuenwickProgram, InPlaceTheFirmwareUpdateRunsOverTheConnection) {
+    attachSerial();
+    kxwin::CAppletDoc* doc = openForAutomation();
+    ASSERT_NE(doc, nullptr);
+    platform::ole::EmbeddingSite site(*doc);
+    ui::FrameWindow container;
+    container.setText("Manager");
+    ui::InPlaceFrame* inPlace = site.activateInPlace(container);
+    ASSERT_NE(dynamic_cast<quenwick::CInPlaceFrame*>(inPlace), nullptr);
+    ASSERT_TRUE(inPlace->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(ui::Transcript::of(ui::EffectKind::Dialog).empty()) << ui::Transcript::text();
+
+    EXPECT_TRUE(doc->SetupCommunications(0, "COM1", "", "Manager's title", "", "9600", 0, 0, 0, 0));
+    ASSERT_NE(qframe()->m_session, nullptr);
+    user.dialog(quenwick::IDD_CODE_LOAD).expect(quenwick::CCodeLoadDlg::kThisSerial, "ZG71200012").cancel();
+    ASSERT_TRUE(inPlace->userCommand(quenwick::ID_UPDATE_FIRMWARE));
+    EXPECT_TRUE(user.done()) << user.pending();
+    site.deactivate();
 }
 
 // Help, and F1 in Connection Selection and Connect Network, open the terminal's own help
