@@ -112,7 +112,7 @@ SubsystemList Pelmore(ScanOutcome& outcome) {
                     r->devices.push_back(device);
                     r->deviceCount = 1;
                 }
-                // Serials that cannot be read stay empty; the record is kept all the same.
+                // Serials that cannot be read read "N/A"; the record is kept all the same.
                 static_cast<void>(ReadControllerSerials(scratch, r->thisSerial, r->otherSerial));
                 r->productId = c.product;
                 r->firmware = c.revision;

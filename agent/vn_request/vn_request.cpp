@@ -379,10 +379,13 @@ private:
     }
 
     bool banner() {
-        return sendReply(socket(), "\nZelt Agent for KX Series Controllers\n" +
-                                       format("TORVEL Agent, Version %d.%s, Build %d\n", kAgentVersionMajor,
-                                              kAgentVersionMinor, kAgentBuild) +
-                                       "\n");
+        const std::string lines[] = {"\n", "Zelt Agent for KX Series Controllers\n",
+                                     format("TORVEL Agent, Version %d.%s, Build %d\n", kAgentVersionMajor,
+                                            kAgentVersionMinor, kAgentBuild),
+                                     "\n"};
+        for (const std::string& line : lines)
+            if (!send(socket(), line)) return false;
+        return send(socket(), endMarker());
     }
 
     std::string subsystemList() const {
@@ -457,7 +460,8 @@ private:
         return true;
     }
 
-    // "file name:chunk size"; the lock is taken only for a request that can be served.
+    // "file name:chunk size"; the lock is taken only for a request that can be served. The
+    // chunk size follows the last ':', so a file name that holds one is still read whole.
     bool codeLoadTransfer(SubsystemRecord& record, const std::string& argument) {
         const std::size_t colon = argument.rfind(':');
         std::string name, chunk;

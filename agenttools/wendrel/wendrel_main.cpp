@@ -32,7 +32,7 @@ std::string identify(const std::string& device) {
         return kUnknownLine;
     }
     std::string thisSerial, otherSerial;
-    // Serials that cannot be read are shown empty.
+    // Serials that cannot be read are shown as "N/A".
     static_cast<void>(agent::ReadControllerSerials(scratch, thisSerial, otherSerial));
     const char* bln = "none";
     if (c.type >= 8 && c.type <= 10) bln = c.commandLun ? device.c_str() : "unknown";

@@ -58,6 +58,7 @@ const kxwin::ProgramProfile& classicProfile() {
         .glossaryFile = "brgloss.hlp",
         .helpTopicsFile = "brkxb.hlp",
         .statusDialogCaption = "Subsystem Connection Status",
+        .changeViewDefaultRadio = "",
         .aboutCaption = "About KXB Tessaly",
         .aboutLine = "Quillane KXB  Tessaly  V2.0",
         .aboutMenuText = "&About KXB-Series Controller Tessaly...",

@@ -174,6 +174,8 @@ bool CCliCommand::Accepted(const std::optional<std::string>& reply) const {
 int CCliCommand::JudgeReply(const std::optional<std::string>& reply, std::string_view title,
                             std::string_view tolerated) {
     std::string error;
+    // A reply that holds the controller's error is a refusal, shown as the controller put it:
+    // taking every non-empty reply as answered would report a refused command as done.
     switch (JudgeCommandReply(reply, reply_rules::kControllerError)) {
         case ReplyVerdict::kAccepted: return 1;
         case ReplyVerdict::kNoReply:
@@ -470,7 +472,7 @@ int CCliCommand::AddUnit(CUnitRecord& unit, const std::string& setType) {
     if (SendStrict(command, kTitleAddUnit) != 1) return 0;
     if (hostList) {
         const std::string access = "set unit " + unit.Get(Fields().unitUses) + " " +
-                                   " enable_access_path=" + singleSpaced(unit.Get("Host_Access")) + " ";
+                                   " enable_access_path=" + unit.Get("Host_Access") + " ";
         if (SendStrict(access, kTitleAddUnit) != 1) return 0;
     }
     return 1;

@@ -185,8 +185,9 @@ std::string CCliCommand::BuildUnitCommandFromFileRecord(const CUnitRecord& unit,
     else if (iequals(trim(access), "ALL"))
         command += " enable_access_path=" + access + " ";
     else
-        // A new unit is open to every host: a list is the only access it keeps.
-        command += " disable_access_path=ALL enable_access_path=" + singleSpaced(access) + " ";
+        // A new unit is open to every host: without the disable, a list would add to that
+        // instead of being the only access the restored unit keeps.
+        command += " disable_access_path=ALL enable_access_path=" + access + " ";
     return command;
 }
 

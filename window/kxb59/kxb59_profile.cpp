@@ -52,6 +52,7 @@ const kxwin::ProgramProfile& kxb59Profile() {
         p.aboutLine = "Quillane KXB59 Tessaly";
         p.aboutMenuText = "&About KXB59-Series Controller Tessaly...";
         p.codeLoadStatusLabel = "Code Load Status";
+        p.changeViewDefaultRadio = "";
         // Request 200 starts with 175,000 bytes.
         p.buffers.agentCommandReply = 175000;
         p.listsScsiDevice = noScsiDevice;

@@ -18,6 +18,7 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.defaultWindowClass = "CXOKXMTessalyClass";
         p.windowClassPrefix = "KXM";
         p.statusDialogCaption = "Subsystem Status";
+        p.changeViewDefaultRadio = "View Default";
         p.aboutCaption = "About KXM-Series Controller Tessaly";
         p.aboutLine = "Quillane KXM Tessaly";
         p.aboutMenuText = "&About KXM-Series Controller Tessaly...";

@@ -54,6 +54,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
         .generalHelpFile = "brivane.hlp",
         .glossaryFile = "brgloss.hlp",
         .statusDialogCaption = "Subsystem Status",
+        .changeViewDefaultRadio = "View Default",
         .aboutCaption = "About KXM59-Series Controller Tessaly",
         .aboutLine = "Quillane KXM59 Tessaly",
         .aboutMenuText = "&About KXM59-Series Controller Tessaly...",

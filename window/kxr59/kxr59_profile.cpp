@@ -58,6 +58,7 @@ const ProgramProfile& kxr59Profile() {
         .generalHelpFile = "brivane.hlp",
         .glossaryFile = "brgloss.hlp",
         .statusDialogCaption = "Subsystem Status",
+        .changeViewDefaultRadio = "",
         .aboutCaption = "About KXR Tessaly",
         .aboutLine = "Quillane KXR59 Tessaly  V2.4.0.25",
         .aboutMenuText = "&About KXR Controller Tessaly...",

@@ -111,6 +111,8 @@ struct ProgramProfile {
 
     // The caption of dialog 137, the modeless status window of the scan and long operations.
     std::string statusDialogCaption;
+    // The text of the Change View Selection dialog's radio button 1147 (physical view default).
+    std::string changeViewDefaultRadio;
 
     // About box and its menu item.
     std::string aboutCaption;

@@ -114,7 +114,7 @@ void scsiSetup() {
     Resources::addDialog(std::move(t));
 }
 
-void changeView() {
+void changeView(const ProgramProfile& p) {
     using namespace change_view_ids;
     DialogTemplate t(IDD_CHANGE_VIEW, "Change View Selection", r(0, 0, 156, 98));
     t.label(IDC_STATIC, "Subsystem &Physical view:", r(7, 7, 100, 8));
@@ -122,7 +122,7 @@ void changeView() {
     t.label(IDC_STATIC, "Subsystem &Grid view", r(7, 38, 100, 8));
     t.combo(IDC_GRID_VIEW, r(7, 49, 110, 60));
     t.label(IDC_STATIC, "Default", r(122, 7, 30, 8));
-    t.radio(IDC_DEFAULT_PHYSICAL, "", r(128, 20, 10, 10), ui::kGroup);
+    t.radio(IDC_DEFAULT_PHYSICAL, p.changeViewDefaultRadio, r(128, 20, 10, 10), ui::kGroup);
     t.radio(IDC_DEFAULT_GRID, "", r(128, 51, 10, 10));
     t.defaultButton(IDOK, "OK", r(20, 77, 50, 14), ui::kGroup);
     t.button(IDCANCEL, "Cancel", r(85, 77, 50, 14));
@@ -329,7 +329,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     connectNetwork();
     securityCheck();
     scsiSetup();
-    changeView();
+    changeView(profile);
     legend();
     connectSerial();
     appletForm();

@@ -203,7 +203,7 @@ void CCodeLoadDlg::restartBox(const std::string& resultLine, unsigned buttons, c
 }
 
 void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
-    CSecurityCheckDlg security(this);
+    CSecurityCheckDlg security(nullptr);
     if (security.DoModal() != ui::IDOK) return;
     std::string password = security.GetPassword();
     ui::WaitCursor wait;

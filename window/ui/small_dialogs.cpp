@@ -106,6 +106,8 @@ void CChangeViewDlg::OnOK() {
             updater->FillVirtualDiskList(&frame->m_session->GetModel());
         }
     }
+    combo(change_view_ids::IDC_PHYSICAL_VIEW).resetContent();
+    combo(change_view_ids::IDC_GRID_VIEW).resetContent();
     m_physicalList.reset();
     m_gridList.reset();
     ui::endWaitCursor();

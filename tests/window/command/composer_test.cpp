@@ -250,10 +250,10 @@ TEST(AddVirtualDisk, UnitSwitchesFollowFirmwareHostsAndKind) {
                   {wb + " MAX_READ_CACHED_TRANSFER_SIZE=32 MAX_WRITE_CACHED_TRANSFER_SIZE=32" + rest +
                        " nopreferred_path  disable_access_path=ALL ",
                    "set unit D7  enable_access_path=!NEWCON01 !NEWCON02 "}},
-             // A host list as a reply's lines leave it: sent one blank between the hosts.
+             // A host list as a reply's lines leave it: sent as it stands.
              Case{"V85P-0", "dual", "!NEWCON01                  !NEWCON02", "JBOD",
                   {wb + " max=32" + rest + " disable_access_path=ALL ",
-                   "set unit D7  enable_access_path=!NEWCON01 !NEWCON02 "},
+                   "set unit D7  enable_access_path=!NEWCON01                  !NEWCON02 "},
                   "!NEWCON01 !NEWCON02"},
              Case{"V86P-0", "dual", "ALL", "concatraidset",
                   {wb + " MAX_READ_CACHED_TRANSFER_SIZE=32 MAX_WRITE_CACHED_TRANSFER_SIZE=32" + rest +

@@ -163,6 +163,7 @@ TEST_F(KxmProgram, ChangeViewListsTheProgramsViewFilesAndRepaints) {
             ui::ComboBox& list = d.combo(kxwin::change_view_ids::IDC_GRID_VIEW);
             for (int i = 0; i < list.count(); ++i) names.push_back(list.itemText(i));
         })
+        .expect(kxwin::change_view_ids::IDC_DEFAULT_PHYSICAL, "View Default")
         .select(kxwin::change_view_ids::IDC_GRID_VIEW, "Alpha")
         .check(kxwin::change_view_ids::IDC_DEFAULT_GRID)
         .ok();

@@ -163,6 +163,7 @@ TEST_F(Kxm59Views, ChangeViewShowsTheNewPhysicalFileAtOnceAndReportsFlagsThenBot
     startForManager();
     user.dialog(kxwin::IDD_CHANGE_VIEW)
         .expect(kxwin::change_view_ids::IDC_DEFAULT_PHYSICAL, "checked")
+        .expect(kxwin::change_view_ids::IDC_DEFAULT_PHYSICAL, "View Default")
         .select(kxwin::change_view_ids::IDC_PHYSICAL_VIEW, "Rack")
         .ok();
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CHANGE_VIEW));
