@@ -41,6 +41,7 @@ constexpr std::uint8_t kModePages[124] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,  // 128
 };
 constexpr std::uint32_t kModeSenseLength = 136;
+constexpr std::uint32_t kModeSenseSent = kModeSenseLength - 1;  // as much as the mode data length names
 constexpr std::uint32_t kInquiryLength = 96;
 
 std::uint32_t timeoutByte(const AdapterRecord& r) { return r.has(kOptRetryIoTimeOut) ? r.retryInterval : 0; }
@@ -128,7 +129,7 @@ void modeSense(AdapterRecord& r, RequestContext* c) {
     putBe32(d + 4, r.targetBlkSize);
     putBe32(d + 8, kBlock);
     std::memcpy(d + 12, kModePages, sizeof kModePages);
-    sendBuilt(r, c, kModeSenseLength);
+    sendBuilt(r, c, kModeSenseSent);
 }
 
 void readCapacity(AdapterRecord& r, RequestContext* c) {
@@ -171,6 +172,7 @@ void targetCommand(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) 
         case 0x04: return respond(r, c, kGood);
         case 0x08:
         case 0x0A:
+            // The 21-bit block number: the top bits of byte 1 name the LUN, not a block.
             return storageTransfer(r, c, std::uint64_t{be24(cdb + 1) & 0x1FFFFF} * kBlock, std::uint64_t{cdb[4]} * kBlock,
                                    cdb[0] == 0x08);
         case 0x12: return inquiry(r, c);
@@ -178,7 +180,8 @@ void targetCommand(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) 
         case 0x25: return readCapacity(r, c);
         case 0x28:
         case 0x2A:
-            // The whole block number: one past what the storage holds is outside it.
+            // The whole 32-bit block number (bytes 2 to 5): read as bytes 3 to 5 alone, a block
+            // past 24 bits would land on a wrong block inside the storage.
             return storageTransfer(r, c, std::uint64_t{getBe32(cdb + 2)} * kBlock,
                                    (std::uint64_t{cdb[7]} << 8 | cdb[8]) * kBlock, cdb[0] == 0x28);
         case 0x3B:
