@@ -181,7 +181,7 @@ void nodeTimeOuts(AdapterRecord& r) {
             s.flags |= kSlotRemovalPending;
             r.rt.flags |= kFlagFullRediscovery;
         } else {
-            logCode(r, kLogMappingDropped | (s.portId & 0xFFFFFF) << 8);
+            if (logErrors(r)) logCode(r, kLogMappingDropped | (s.portId & 0xFFFFFF) << 8);
             s = TargetSlot{};
             s.state = 1;
             s.loginHandle = kNoLogin;

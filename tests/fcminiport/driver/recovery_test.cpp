@@ -19,9 +19,10 @@ using orvvlnqa::AdapterRecord;
 
 class FcRecoveryTest : public kxtest::FcDriverTest {
 protected:
-    std::shared_ptr<fcsim::FcAdapter> bringUp(const std::string& params = "", fcsim::FcAdapterOptions o = {}) {
+    std::shared_ptr<fcsim::FcAdapter> bringUp(const std::string& params = "", fcsim::FcAdapterOptions o = {},
+                                              bool logErrors = true) {
         auto a = plug(o);
-        setParameters("InitialDelay=0; LogErrors=1; " + params);
+        setParameters(std::string("InitialDelay=0; ") + (logErrors ? "LogErrors=1; " : "") + params);
         EXPECT_EQ(load(), sp::kStatusSuccess);
         EXPECT_TRUE(ready());
         EXPECT_TRUE(scansOver(ext()));
@@ -96,6 +97,22 @@ TEST_F(FcRecoveryTest, ATargetAwayPastNodeTimeOutIsDroppedOnTheSixthFourSecondSt
     auto gone = read10(1, 2, 0, 1);
     execute(ext(), *gone);
     EXPECT_EQ(gone->srb.SrbStatus, sp::kSrbStatusSelectionTimeout);
+}
+
+// Without RetryNodePurge the mapping goes at once, logged only with LogErrors.
+TEST_F(FcRecoveryTest, WithoutRetryNodePurgeATargetAwayLosesItsMappingAtOnce) {
+    for (bool logErrors : {false, true}) {
+        SCOPED_TRACE(logErrors);
+        auto a = bringUp("NodeTimeOut=4; RetryNodePurge=0;", {}, logErrors);
+        const std::size_t before = times(0xE0 | 0xE4u << 8);
+        ASSERT_TRUE(a->removePort(0xE4));
+        EXPECT_TRUE(runClockUntil(ext(), [](AdapterRecord& r) {
+            return r.rt.discoveryState == 48 && !(r.rt.slots[2].flags & orvvlnqa::kSlotMapped);
+        }));
+        EXPECT_EQ(slot(2).flags & orvvlnqa::kSlotRemovalPending, 0) << "dropped, not marked for a rediscovery";
+        EXPECT_EQ(times(0xE0 | 0xE4u << 8), before + (logErrors ? 1 : 0));
+        unplugAll();
+    }
 }
 
 TEST_F(FcRecoveryTest, AStuckMailboxIsLoggedAndReinitialisesUnlessNerithOptionBit8) {
