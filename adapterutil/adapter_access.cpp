@@ -250,6 +250,7 @@ int IssueMbox(int n, Mailbox& mailbox, std::uint32_t insize, std::uint32_t /*out
 }
 
 int ReadMem(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count) {
+    // No more than the request's 4,096 data bytes carry: a larger count would overrun them.
     if (count > sizeof(ctl::MailboxOrSlimData::bytes)) return -1;
     auto b = request(kReadSlim, 20);
     ctl::MailboxOrSlimData d;
@@ -262,6 +263,7 @@ int ReadMem(int n, std::uint8_t* dst, std::uint32_t offset, std::uint32_t count)
 }
 
 int WriteMem(int n, const std::uint8_t* src, std::uint32_t offset, std::uint32_t count) {
+    // As for ReadMem: no more than the request carries.
     if (count > sizeof(ctl::MailboxOrSlimData::bytes)) return -1;
     auto b = request(kWriteSlim, 20);
     ctl::MailboxOrSlimData d;

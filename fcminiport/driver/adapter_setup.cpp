@@ -553,6 +553,10 @@ bool initialize(void* extension) {
     else setSlim(r, kSlimAddrTrafficCop, 0x2000, 0xFFFFFFFE);
     setSlim(r, kSlimAddrLinkUp, 1, 0);
     if (r.nerithOption & (1u << 10)) setSlim(r, kSlimAddrOption10, 0, 0);
+    // With RWTest the test receive context is not posted among ring 0's buffers: the adapter
+    // fills them in the order posted whatever the frame, and a name-server answer or an ELS
+    // request that landed in it would be found by no receive buffer and lost. The test's
+    // sequences come into the three receive buffers, posted again after every third.
     postReceiveBuffers(r);
     if (r.targetEnable() != 0) postTargetBuffers(r);
 
