@@ -278,22 +278,25 @@ private:
         const std::uint32_t memoryBase = low32(r_.registers), ioBase = low32(r_.ioWindow);
         MappedAddress target = 0;
         std::uint32_t offset = 0;
+        bool port = false;
         if (selector == 0 && r_.registers && at >= memoryBase && at - memoryBase <= 12) {
             offset = at - memoryBase;
             target = r_.registers + offset;
         } else if (r_.ioWindow && at >= ioBase && at - ioBase <= 12) {
             offset = at - ioBase;
             target = r_.ioWindow + offset;
+            port = true;
         }
         if (!target) return;  // outside the driver's windows: nothing is touched
         if (!write) {
-            a.value.set(sp::readRegisterUlong(target));
+            a.value.set(port ? sp::readPortUlong(target) : sp::readRegisterUlong(target));
             writeWire(data(), a);
             return;
         }
         const std::uint32_t value = a.value.get();
         if (offset == kRegHostControl && (value & kHcReset)) r_.rt.flags &= ~kFlagSli2Active;
-        sp::writeRegisterUlong(target, value);
+        if (port) sp::writePortUlong(target, value);
+        else sp::writeRegisterUlong(target, value);
     }
 
     void slimAccess(bool write) {

@@ -133,6 +133,14 @@ TEST_F(FcControlTest, TheHeaderAndTheCodes) {
     putWord(data(reg), 0, static_cast<std::uint32_t>(r.registers) + kRegHostStatus);
     ASSERT_EQ(control(reg), 0);
     EXPECT_EQ(getWord(data(reg), 8), kHsReady);
+    // The I/O window is read whatever the selector (the emulated adapter answers 0 there).
+    ASSERT_NE(r.ioWindow, 0u);
+    putWord(data(reg), 0, static_cast<std::uint32_t>(r.ioWindow) + kRegHostStatus);
+    putWord(data(reg), 4, 1);
+    putWord(data(reg), 8, 0xDEADBEEF);
+    ASSERT_EQ(control(reg), 0);
+    EXPECT_EQ(getWord(data(reg), 8), 0u);
+    putWord(data(reg), 4, 0);
     auto slim = controlBuffer(0x8000010A, 4104);
     std::fill(data(slim), data(slim) + 8, 0xCD);
     // Outside the host area, and not inside the adapter's SLIM either.
