@@ -419,6 +419,8 @@ Status ConfigureLun(FILTER_EXTENSION* f) {
             bool returning = false;
             for (const PATH_INFO& p : lun->Paths) returning = returning || (!p.empty() && p.PhysicalPath == path.PhysicalPath);
             // The LUN's preferred path comes after a path that is not: it becomes the primary.
+            // One record serves the LUN's paths on every port, so the path seen first is not
+            // necessarily the one its controller owns.
             const bool replaces = !returning && preferred && !lun->Paths[0].empty() && !(lun->D & 1);
             const int slot = replaces ? ReplacePrimaryPath(lun, path, preferred) : AddPathSlot(lun, path);
             if (slot >= 0 && replaces) {

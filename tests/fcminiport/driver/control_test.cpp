@@ -240,10 +240,13 @@ TEST_F(FcControlTest, TheMailboxPassThrough) {
     EXPECT_TRUE(data(rev)[7] & 0x40) << "the adapter's reply";
     EXPECT_EQ(data(rev)[kRevModelLetter], 'D');
 
-    auto none = mailbox(kMbReadRev, 0);
-    EXPECT_EQ(data(none)[1], kMbReadRev);
-    EXPECT_EQ(mailboxStatus(data(none)), 0);
-    EXPECT_EQ(data(none)[7], 0) << "nothing was done";
+    // The count is in bytes: 0, or the 1,024 words of 4,096 bytes, passes nothing through.
+    for (std::uint32_t bytes : {0u, 4096u}) {
+        auto none = mailbox(kMbReadRev, bytes);
+        EXPECT_EQ(data(none)[1], kMbReadRev);
+        EXPECT_EQ(mailboxStatus(data(none)), 0);
+        EXPECT_EQ(data(none)[7], 0) << "nothing was done";
+    }
 
     // A READ_SPARM64 whose buffer lies outside the request: refused, nothing moved.
     auto before = a->mailboxLog().size();
