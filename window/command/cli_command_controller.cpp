@@ -158,7 +158,9 @@ int CCliCommand::ApplyMirroredCacheAndRemoteCopy(CControllerRecord& c) {
             const std::string command =
                 iequals(mirror, "enable") ? "set this mirrored_cache" : "set this nomirrored_cache";
             std::optional<std::string> reply = SendRestartCommand(command);
-            // A missing reply is no refusal: the controller restarts.
+            // A missing reply is no refusal: the controller restarts. An error on any line
+            // counts, as for every other command: a serial line's reply begins with the
+            // command echoed, so a test of its first word alone would pass every refusal.
             if (Frame().GetConnectionType() != ConnectionType::Scsi && reply && HasErrorText(*reply)) {
                 ShowWarning("CLI command: " + command + " error: " + *reply, kTitleSetMirroredCache);
                 if (m_overallResult == 0) m_overallResult = -1;

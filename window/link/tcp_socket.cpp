@@ -130,6 +130,7 @@ CTcpSocket::SOCKET CTcpSocket::CreateByPort(int& port, const std::string& protoc
 }
 
 int CTcpSocket::Read(SOCKET s, char* buffer, int capacity) {
+    // No room beside the terminating zero: the receive would write before the buffer.
     if (buffer == nullptr || capacity < 2) {
         net::setLastSocketError(net::kErrInvalidArgument);
         m_errorText = "recv(): Error while receiving data";

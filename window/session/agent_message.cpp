@@ -74,6 +74,8 @@ bool AgentMessage::ParseGreeting(std::string_view text, int& level, unsigned& ch
     text.remove_prefix(kHead.size());
     std::int64_t l = 0, c = 0;
     if (!readNumber(text, l) || l < INT32_MIN || l > INT32_MAX) return false;
+    // The passkey divides by the challenge: a 0, which the agent never sends, is refused as
+    // a greeting out of form rather than crash the program.
     if (!readNumber(text, c) || c <= 0) return false;
     level = static_cast<int>(l);
     challenge = static_cast<unsigned>(c);

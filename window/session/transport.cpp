@@ -56,6 +56,8 @@ int CTransport::OpenSerial(SerialSettings settings) {
     m_serialPort->SetTextBufferSize(m_limits.serialText);
     int err = m_serialPort->Open();
     if (err != 0) {
+        // The text names the port and the system's reason: left as it was, the box's
+        // brackets would show an earlier failure's text, or nothing at all.
         m_errorCode = err;
         m_errorText = platform::describeSerialPort(settings.portName) + ": " + platform::systemErrorLine(err);
         return -1;
@@ -77,6 +79,7 @@ int CTransport::OpenScsi(const std::string& name) {
         int address[3] = {0, 0, 0};
         for (int i = 0; i < 3; ++i) {
             const size_t at = ptl + 3 + static_cast<size_t>(i);
+            // A name cut short after "PTL" is refused, not read past its end.
             if (at >= name.size() || !std::isdigit(static_cast<unsigned char>(name[at]))) {
                 m_errorText = "SCSI Open Error: no path, target and LUN after PTL";
                 m_errorCode = 0;
@@ -217,6 +220,7 @@ bool CTransport::writeSerial(const std::string& command) {
     m_lastReplySilent = false;
     const int err = m_serialPort->Write(command);
     if (err == 0) return true;
+    // Named like an open failure, for the same reason.
     m_errorCode = err;
     m_errorText = m_serialPortName + ": " + platform::systemErrorLine(err);
     return false;

@@ -116,6 +116,7 @@ TEST_F(AgentChannel, GreetingsNotInTheExpectedForm) {
         {false, "", "Unauthorized client, connection refused"},
         {true, "WARNING: Validation failed - Unauthorized client (x)", "Unauthorized client, connection refused"},
         {true, "HELLO 1 2", "Socket message is incorrect type"},
+        // The passkey divides by the challenge.
         {true, "GENERAL: 2 0", "Socket message is incorrect type"},
     };
     for (const auto& c : cases) {
