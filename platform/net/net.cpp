@@ -599,6 +599,15 @@ int waitReadable(Socket s, long timeoutMs) {
     return rc > 0 ? 1 : 0;
 }
 
+bool peerHasEnded(Socket s) {
+    pollfd p{s, POLLRDHUP, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, 0);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 std::optional<IpAddress> peerAddress(Socket s) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;

@@ -175,6 +175,10 @@ int waitReadable(Socket s, long timeoutMs);
 // (an idle limit): the time-out passes as the clock moves. timeoutMs < 0 waits without limit.
 int waitReadableOnClock(Socket s, long timeoutMs);
 
+// Whether the peer has ended the connection (closed it, or shut down its sending side) or
+// the connection failed; data it sent before that, not yet read, does not count. Never waits.
+[[nodiscard]] bool peerHasEnded(Socket s);
+
 std::optional<IpAddress> peerAddress(Socket s);
 // The official host name of the connected peer (reverse look-up of its address).
 std::optional<std::string> peerHostName(Socket s);

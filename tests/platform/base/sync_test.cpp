@@ -64,6 +64,45 @@ TEST(Sync, WaitForAllNeedsEveryObject) {
     EXPECT_FALSE(b.isSet());
 }
 
+// Held by one thread (re-entrant for it), a timed critical section keeps another waiting
+// until its deadline on the test clock, until it gives up, or until the holder lets go.
+TEST(Sync, TimedCriticalSectionWaitsEndOnTheClockOnGivingUpOrOnRelease) {
+    kxtest::WatchedClock clock;
+    TimedCriticalSection lock;
+    lock.lock();
+    ASSERT_TRUE(lock.lockWithin(0));  // its holder takes it again at once
+    lock.unlock();
+    platform::Millis waited = -1;
+    const long before = clock.slices();
+    std::thread timed([&] {
+        const platform::Millis start = platform::tickCount();
+        EXPECT_FALSE(lock.tryLock());
+        EXPECT_FALSE(lock.lockWithin(60'000));
+        waited = platform::tickCount() - start;
+    });
+    clock.awaitWaitAfter(before);
+    clock.advance(60'000);
+    timed.join();
+    EXPECT_EQ(waited, 60'000);
+
+    std::atomic<bool> stop{false}, taken{false};
+    std::thread givingUp([&] { taken = lock.lockWithin(kInfinite, [&] { return stop.load(); }); });
+    stop = true;  // no clock moves: only the question ends the wait
+    givingUp.join();
+    EXPECT_FALSE(taken.load());
+
+    std::thread waiting([&] {
+        lock.lock();
+        taken = true;
+        lock.unlock();
+    });
+    lock.unlock();
+    waiting.join();
+    EXPECT_TRUE(taken.load());
+    EXPECT_TRUE(lock.tryLock());
+    lock.unlock();
+}
+
 TEST(Clock, ManualClockTimesOutWaitsOnlyWhenAdvanced) {
     kxtest::WatchedClock clock;
     Event e(false);
