@@ -150,7 +150,7 @@ std::string ReleasePrefix(std::string_view reply) {
 }
 
 void ReadSubsystemIdentity(SubsystemRecord& record) {
-    std::lock_guard<platform::CriticalSection> hold(record.subsystemLock);
+    std::lock_guard hold(record.subsystemLock);
     record.productId = kDataUnavailable;
     if (ScsiDevOpen(record) != nullptr) {
         InquiryData inq;

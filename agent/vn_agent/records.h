@@ -82,7 +82,7 @@ private:
 struct SubsystemRecord {
     // Held by each monitor poll, each CLI command and code load, and by a connection from
     // request 201 to 202 (or 211 to 212). Re-entrant for its holder.
-    platform::CriticalSection subsystemLock;
+    platform::TimedCriticalSection subsystemLock;
     std::string name;
     int monitorInterval = 0;  // seconds; negative: no monitor thread
     int reservedNumber = 0;   // carried through unchanged

@@ -22,8 +22,9 @@ std::string format(const char* fmt, auto... args) {
     return buffer;
 }
 
-// How the page reads of a poll came out, judged one read at a time.
-enum class PollRead { Done, CommFailed, Skipped };
+// How the page reads of a poll came out, judged one read at a time; NotRun: the subsystem
+// was not free in time.
+enum class PollRead { Done, CommFailed, Skipped, NotRun };
 
 struct PollReplies {
     std::optional<std::string> sho_this, sho_other;
@@ -36,7 +37,8 @@ bool readsRemoteCopy(const SubsystemRecord& r) {
 
 // The device work of a poll, under the subsystem lock.
 PollRead readSubsystem(SubsystemRecord& r, MonitorState& st, PollReplies& replies) {
-    std::lock_guard g(r.subsystemLock);
+    if (!r.subsystemLock.lockWithin(monitorLockWait())) return PollRead::NotRun;
+    std::lock_guard g(r.subsystemLock, std::adopt_lock);
     if (ScsiDevOpen(r) == nullptr) return PollRead::CommFailed;
     (void)ScsiExecCli(r, "clear_errors cli");
     struct Page {
@@ -75,9 +77,12 @@ PollRead readSubsystem(SubsystemRecord& r, MonitorState& st, PollReplies& replie
 
 // Opens each access device by itself and reads its state from page 0x2B. The devices are
 // opened through a record of the sweep's own, so the subsystem's current access device,
-// which clients read at any time, never shows the device being swept.
-void sweepAccessDevices(SubsystemRecord& r, MonitorState& st) {
-    std::lock_guard g(r.subsystemLock);
+// which clients read at any time, never shows the device being swept. False when the
+// subsystem was not free in time.
+bool sweepAccessDevices(SubsystemRecord& r, MonitorState& st) {
+    if (!r.subsystemLock.lockWithin(monitorLockWait())) return false;
+    std::lock_guard g(r.subsystemLock, std::adopt_lock);
+    st.values[kLun] = 0;
     SubsystemRecord sweep;
     sweep.name = r.name;
     sweep.modelType = r.modelType;
@@ -110,6 +115,24 @@ void sweepAccessDevices(SubsystemRecord& r, MonitorState& st) {
         }
         ScsiDevClose(sweep);
     }
+    return true;
+}
+
+// A poll that could not have the subsystem in time: its status is not known, and it says so
+// as before the first poll, rather than show the last one as if it were current. One warning
+// a stretch of such polls.
+void reportNotPolled(SubsystemRecord& r, MonitorState& st) {
+    if (!st.unpolled)
+        ReportMessage("WARNING", "Subsystem not polled",
+                      r.name + ": its lock was not free for " + std::to_string(monitorLockWait() / 1000) +
+                          " s; its status is not known until a poll runs",
+                      kTag);
+    st.unpolled = true;
+    StatusValues notKnown;
+    notKnown.fill(kStatusNotKnown);
+    r.texts.setStatus(StatusText(notKnown));
+    if (r.cabinetMonitorType == 2) r.texts.setCabinet(kFanTextAtStart, kPowerTextAtStart, kTempTextAtStart);
+    WriteStatusFile(r.name, formatStatusFile(notKnown, StatusPages{}, r.modelType));
 }
 
 void sendTcpNotice(const ClientRecord& c, const std::string& notice) {
@@ -123,6 +146,7 @@ void sendTcpNotice(const ClientRecord& c, const std::string& notice) {
 }  // namespace
 
 platform::Millis monitorSleep() { return platform::waitSetting("AGENT_MONITOR_SLEEP", kMonitorSleepMs); }
+platform::Millis monitorLockWait() { return platform::waitSetting("AGENT_MONITOR_LOCK", kMonitorLockWaitMs); }
 
 void NotifyClients(const std::string& notice) {
     for (const ClientRecord& c : agentState().clients) {
@@ -133,8 +157,13 @@ void NotifyClients(const std::string& notice) {
 
 void MonitorPoll(SubsystemRecord& r, MonitorState& st) {
     PollReplies replies;
-    const PollRead read = readSubsystem(r, st, replies);
+    PollRead read = readSubsystem(r, st, replies);
     if (read == PollRead::Skipped) return;  // nothing was analysed: no status, file or notice
+    // The sweep comes before the analysis, which needs no lock: a sweep that cannot run
+    // leaves the poll wholly unanalysed.
+    if (read == PollRead::Done && !sweepAccessDevices(r, st)) read = PollRead::NotRun;
+    if (read == PollRead::NotRun) return reportNotPolled(r, st);
+    st.unpolled = false;
     const bool openFailed = read == PollRead::CommFailed;
     if (!openFailed) {
         AnalyseDisks(st, r.modelType);
@@ -144,8 +173,6 @@ void MonitorPoll(SubsystemRecord& r, MonitorState& st) {
             AnalyseBattery(st, *replies.sho_this, *replies.sho_other);
         }
         if (replies.remoteCopy) CompareRemoteCopySets(st, std::move(*replies.remoteCopy));
-        st.values[kLun] = 0;
-        sweepAccessDevices(r, st);
         AddRemoteCopyChanges(st);
     }
     if (FinishStatus(st, openFailed))
@@ -170,7 +197,7 @@ void MonitorPoll(SubsystemRecord& r, MonitorState& st) {
 }
 
 void MonitorWait(SubsystemRecord& r, MonitorState& st) {
-    st.firstPoll = false;
+    if (!st.unpolled) st.firstPoll = false;  // changes are told only against a poll that ran
     const platform::Millis second = monitorSleep();
     int seconds = 0;
     for (;;) {

@@ -15,10 +15,16 @@ namespace agent {
 // The one-second sleep of the wait between polls ("KX_WAIT_AGENT_MONITOR_SLEEP").
 constexpr platform::Millis kMonitorSleepMs = 1000;
 platform::Millis monitorSleep();
+// How long a poll waits for the subsystem that a client, a command or a code load keeps
+// ("KX_WAIT_AGENT_MONITOR_LOCK"); a poll that could not have it in time leaves the status not
+// known.
+constexpr platform::Millis kMonitorLockWaitMs = 60'000;
+platform::Millis monitorLockWait();
 
 // The thread body; never returns.
 void MonitorSubsys(SubsystemRecord& record);
-// One poll: reads under the subsystem lock, analyses, writes texts, file and notices.
+// One poll: reads under the subsystem lock, analyses, writes texts, file and notices; a poll
+// that could not have the lock in time writes the status as not known (all '9').
 void MonitorPoll(SubsystemRecord& record, MonitorState& state);
 // The wait after a poll: sleeps one second at a time until the interval has passed
 // (interval 300: 301 sleeps) or a forced poll is asked for (interval 0: only that).

@@ -22,6 +22,7 @@ constexpr int kDiskTargets = 16;
 constexpr int kLunTextLimit = 254;  // an access-device item is added only below this length
 constexpr std::uint8_t kDeviceStateUnknown = 255;
 constexpr std::uint8_t kDeviceUnreachable = 4;
+constexpr int kStatusNotKnown = 9;  // every value, until a poll has run
 
 // One remote copy set of "sho remote full".
 struct RemoteCopyEntry {
@@ -53,6 +54,7 @@ struct MonitorState {
     std::vector<RemoteCopyEntry> remoteCopySets;
     bool remoteCopyChanged = false;
     bool firstPoll = true;
+    bool unpolled = false;  // the last poll could not run: the status is not known
     ChangeTexts texts;
     // The cabinet texts as the request protocol shows them (cabinet monitor type 2).
     std::string fanText = kFanTextAtStart, powerText = kPowerTextAtStart, tempText = kTempTextAtStart;

@@ -218,18 +218,18 @@ public:
         // that is still this connection's.
         if (slot_.live) hostGuard().leave(slot_.host, slot_.live);
         socketClose(slot_.socket);
-        for (SubsystemRecord* r : held_) {
-            r->lockHolder = nullptr;
-            r->subsystemLock.unlock();
+        for (const Held& h : held_) {
+            h.record->lockHolder = nullptr;
+            h.record->subsystemLock.unlock();
         }
     }
 
     void run() {
-        platform::Millis lastRequest = platform::tickCount();
+        lastRequest_ = platform::tickCount();
         for (;;) {
             // A holder that has gone silent gives its configuration locks back in the end.
             if (!held_.empty()) {
-                const platform::Millis left = lockIdleLimit() - (platform::tickCount() - lastRequest);
+                const platform::Millis left = nextIdleRelease() - platform::tickCount();
                 if (left <= 0 || net::waitReadableOnClock(slot_.socket, static_cast<long>(left)) == 0) {
                     releaseIdleLocks();
                     continue;
@@ -247,7 +247,7 @@ public:
                     if (live) live->end();
                 }
             } served{slot_.live.get()};
-            lastRequest = platform::tickCount();
+            lastRequest_ = platform::tickCount();
             if (n > kRequestMax) {
                 // The rest of it would be read as further requests: the connection ends.
                 error("WARNING", "Request too long",
@@ -259,10 +259,15 @@ public:
     }
 
 private:
+    struct Held {
+        SubsystemRecord* record;
+        platform::Millis since;  // when this connection took it
+    };
+
     const char* peer() const { return slot_.peer.c_str(); }
     int socket() const { return slot_.socket; }
     bool holds(SubsystemRecord* r) const {
-        return std::find(held_.begin(), held_.end(), r) != held_.end();
+        return std::any_of(held_.begin(), held_.end(), [r](const Held& h) { return h.record == r; });
     }
 
     // A refused or failed request: the event is counted for the peer's host, so that no
@@ -330,8 +335,7 @@ private:
                 if ((level & 2) == 0)
                     return error("WARNING", "Validation failed",
                                  format("%s: Error validating client configure access", peer()));
-                take(record);
-                return reply("");
+                return take(record) && reply("");
             case kxproto::kReleaseLock:
                 if ((level & 2) == 0)
                     return error("INFORMATION", "Validation failed",
@@ -412,7 +416,7 @@ private:
             return error("WARNING", "Unauthorized CLI command request", format("(%s)", peer()));
 
         const bool held = holds(&record);
-        if (!held) record.subsystemLock.lock();
+        if (!held && !acquire(record)) return false;
         auto giveBack = [&] {
             if (!held) record.subsystemLock.unlock();
         };
@@ -487,7 +491,7 @@ private:
         }
         if (size < kChunkMin || size > kChunkMax)
             return warn(format("Error: Invalid codeload chunk size (%d to %d)", kChunkMin, kChunkMax));
-        take(&record);
+        if (!take(&record)) return false;
         transfer_.reset();
         transferName_ = name;
         bool silent = false;
@@ -497,9 +501,22 @@ private:
         return !silent;
     }
 
+    // A lock goes back once the connection has sent nothing for the idle limit since it took
+    // the lock: one that had to wait for it first still gets the whole limit.
+    platform::Millis idleRelease(const Held& h) const {
+        return std::max(lastRequest_, h.since) + lockIdleLimit();
+    }
+    platform::Millis nextIdleRelease() const {
+        platform::Millis next = idleRelease(held_.front());
+        for (const Held& h : held_) next = std::min(next, idleRelease(h));
+        return next;
+    }
+
     void releaseIdleLocks() {
-        while (!held_.empty()) {
-            SubsystemRecord* r = held_.back();
+        const platform::Millis now = platform::tickCount();
+        for (std::size_t i = held_.size(); i-- > 0;) {
+            if (idleRelease(held_[i]) > now) continue;
+            SubsystemRecord* r = held_[i].record;
             ReportMessage("WARNING", "Configuration lock released",
                           format("%s: no request for %lld s while holding the configuration lock of "
                                  "subsystem %s",
@@ -509,24 +526,63 @@ private:
         }
     }
 
-    // A repeated 201 or 211 counts once: one 202 or 212 frees the subsystem.
-    void take(SubsystemRecord* r) {
-        if (holds(r)) return;
-        r->subsystemLock.lock();
+    // Waits for a subsystem as long as another keeps it (a connection, a command, a poll, a
+    // code load), but not past the end of this connection: a client that leaves while it waits
+    // gives back what it holds at once, and meanwhile its own locks still go back at their idle
+    // limit, so that clients waiting on each other's locks free each other. False when the
+    // connection ended.
+    bool acquire(SubsystemRecord& r) {
+        if (r.subsystemLock.tryLock()) return true;
+        const auto ended = [this] { return net::peerHasEnded(socket()); };
+        for (;;) {
+            const platform::Millis timeout =
+                held_.empty() ? platform::kInfinite
+                              : std::max<platform::Millis>(0, nextIdleRelease() - platform::tickCount());
+            const bool taken = r.subsystemLock.lockWithin(timeout, ended);
+            if (ended()) {
+                // Gone while it waited, even if the lock came free meanwhile.
+                if (taken) r.subsystemLock.unlock();
+                releaseOnEnd(r);
+                return false;
+            }
+            if (taken) return true;
+            releaseIdleLocks();
+        }
+    }
+
+    void releaseOnEnd(const SubsystemRecord& waitedFor) {
+        while (!held_.empty()) {
+            SubsystemRecord* r = held_.back().record;
+            ReportMessage("WARNING", "Configuration lock released",
+                          format("%s: the connection ended while waiting for subsystem %s; the "
+                                 "configuration lock of subsystem %s is given back",
+                                 peer(), waitedFor.name.c_str(), r->name.c_str()),
+                          kTagRequest);
+            release(r);
+        }
+    }
+
+    // A repeated 201 or 211 counts once: one 202 or 212 frees the subsystem. False when the
+    // connection ended while it waited.
+    [[nodiscard]] bool take(SubsystemRecord* r) {
+        if (holds(r)) return true;
+        if (!acquire(*r)) return false;
         r->lockHolder = this;
-        held_.push_back(r);
+        held_.push_back({r, platform::tickCount()});
         if (slot_.live) ++slot_.live->locksHeld;
+        return true;
     }
 
     void release(SubsystemRecord* r) {
         if (slot_.live) --slot_.live->locksHeld;
-        held_.erase(std::find(held_.begin(), held_.end(), r));
+        held_.erase(std::find_if(held_.begin(), held_.end(), [r](const Held& h) { return h.record == r; }));
         r->lockHolder = nullptr;
         r->subsystemLock.unlock();
     }
 
     ConnectionSlot slot_;
-    std::vector<SubsystemRecord*> held_;
+    std::vector<Held> held_;
+    platform::Millis lastRequest_ = 0;
     TransferFile transfer_;  // the image of the last 211, until 212
     std::string transferName_;
 };

@@ -484,7 +484,8 @@ TEST_F(TorvelRequests, ASilentLockHolderGivesTheLockBack) {
     ASSERT_EQ(holder->request("201|sub1"), std::optional<std::string>(kEoM));
     auto other = connect(2);
     EXPECT_EQ(other->request("201|sub1", 10'000), std::optional<std::string>(kEoM));
-    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(300));
+    // The agent counts whole milliseconds: its limit may end up to one short of ours.
+    EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(299));
     EXPECT_TRUE(logged("WARNING: Configuration lock released - localhost: no request for 0 s while "
                        "holding the configuration lock of subsystem sub1"));
     // The holder's late 202 finds no lock of its own.

@@ -59,21 +59,21 @@ protected:
                                       "\nTest Maker\n1.3.6.1.4.1.36\n",
                                   0600));
         EXPECT_TRUE(platform::writeFileAtomic(install_.etc("client.ini"), clients));
-        emulatorArgs.insert(emulatorArgs.begin(),
-                            {"--fresh", "--state", platform::joinPath(scratchFolder("kxsim"), "pair.state")});
-        emulator_ = std::make_unique<Emulator>(emulatorArgs);
-        ASSERT_TRUE(emulator_->ready) << emulator_->child->output();
-        ASSERT_EQ(emulator_->commandLuns.size(), 2u);
-        const auto& e = *emulator_;
-        // Not monitored by default (interval -1): the status stays as it is at start for the
-        // requests.
-        std::string row = "sub1|" + std::to_string(monitorInterval_) + "|30|10|0|ZG80900183|ZG80900190|V86P|" +
-                          e.commandLuns[0] + "|" + e.commandLuns[0] + "|";
-        std::vector<std::string> devices(e.commandLuns.begin() + 1, e.commandLuns.end());
-        devices.insert(devices.end(), e.drives.begin(), e.drives.end());
-        row += std::to_string(devices.size()) + "|";
-        for (const auto& d : devices) row += d + "|";
-        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), row + "\n"));
+        std::string rows;
+        for (int k = 1; k <= subsystemCount_; ++k) {
+            std::vector<std::string> args = emulatorArgs;
+            args.insert(args.begin(), {"--fresh", "--state",
+                                       platform::joinPath(scratchFolder("kxsim"), "pair" + std::to_string(k) + ".state")});
+            auto emulator = std::make_unique<Emulator>(args);
+            ASSERT_TRUE(emulator->ready) << emulator->child->output();
+            ASSERT_EQ(emulator->commandLuns.size(), 2u);
+            // Not monitored by default (interval -1): the status stays as it is at start for
+            // the requests.
+            rows += "sub" + std::to_string(k) + "|" + std::to_string(monitorInterval_) +
+                    "|30|10|0|ZG80900183|ZG80900190|V86P|" + deviceFields(*emulator);
+            (k == 1 ? emulator_ : more_.emplace_back()) = std::move(emulator);
+        }
+        EXPECT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), rows));
     }
     // A connection logged in at `level` (level 2 with the right password).
     std::unique_ptr<Client> connect(int level) {
@@ -86,11 +86,14 @@ protected:
     void TearDown() override {
         if (agent_) agent_->stop();
         if (emulator_) emulator_->child->stop();
+        for (auto& e : more_) e->child->stop();
     }
 
     AgentInstall install_;
-    int monitorInterval_ = -1;  // storage.ini's poll interval of sub1 (seconds)
-    std::unique_ptr<Emulator> emulator_;
+    int monitorInterval_ = -1;  // storage.ini's poll interval of the subsystems (seconds)
+    int subsystemCount_ = 1;    // sub1, sub2, ...: an emulated pair each
+    std::unique_ptr<Emulator> emulator_;  // sub1's
+    std::vector<std::unique_ptr<Emulator>> more_;  // sub2's, ...
     std::unique_ptr<Child> agent_;
 };
 
