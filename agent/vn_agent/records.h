@@ -43,7 +43,7 @@ constexpr std::size_t kProductChars = 16;
 constexpr std::size_t kReleasePrefixChars = 3;
 constexpr int kHandAddedModelType = 99;  // rows the configuration wizard adds by hand
 constexpr const char* kHandAddedSerial = "unknown";
-constexpr const char* kStatusAtStart = "99999999999";
+constexpr const char* kStatusAtStart = "99999999999";  // not known: no poll has run (lately)
 constexpr const char* kFanTextAtStart = "9999999999, 9999999999, 9999999999, 9999999999";
 constexpr const char* kPowerTextAtStart = "99999999, 99999999, 99999999, 99999999";
 constexpr const char* kTempTextAtStart = "999, 999, 999, 999";
@@ -81,7 +81,8 @@ private:
 
 struct SubsystemRecord {
     // Held by each monitor poll, each CLI command and code load, and by a connection from
-    // request 201 to 202 (or 211 to 212). Re-entrant for its holder.
+    // request 201 to 202 (or 211 to 212). Re-entrant for its holder. Its waits are bounded:
+    // a connection's by the connection's end, a poll's by the monitor's lock wait.
     platform::TimedCriticalSection subsystemLock;
     std::string name;
     int monitorInterval = 0;  // seconds; negative: no monitor thread
