@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/sync.h"
+#include "platform/base/timed_lock.h"
 
 namespace agent {
 

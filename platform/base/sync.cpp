@@ -1,8 +1,5 @@
 #include "platform/base/sync.h"
 
-#include <algorithm>
-#include <chrono>
-
 namespace platform {
 
 namespace {
@@ -86,69 +83,6 @@ int waitForAll(const std::vector<Waitable*>& objects, Millis timeout) {
     if (!all) return kWaitTimeout;
     for (auto* o : objects) o->consume();
     return 0;
-}
-
-bool TimedCriticalSection::tryLock() {
-    std::lock_guard lk(m_);
-    if (depth_ > 0 && owner_ != std::this_thread::get_id()) return false;
-    owner_ = std::this_thread::get_id();
-    ++depth_;
-    return true;
-}
-
-void TimedCriticalSection::unlock() {
-    {
-        std::lock_guard lk(m_);
-        if (--depth_ > 0) return;
-        owner_ = {};
-    }
-    cv_.notify_all();
-}
-
-int TimedCriticalSection::waiters() {
-    std::lock_guard lk(m_);
-    return waiters_;
-}
-
-bool TimedCriticalSection::lockWithin(Millis timeout, const std::function<bool()>& giveUp) {
-    const std::thread::id self = std::this_thread::get_id();
-    Clock& c = clock();
-    const Millis deadline = timeout == kInfinite ? 0 : c.now() + timeout;
-    std::unique_lock lk(m_);
-    if (depth_ == 0 || owner_ == self) {
-        owner_ = self;
-        ++depth_;
-        return true;
-    }
-    ++waiters_;
-    struct Waiting {
-        int& count;
-        ~Waiting() { --count; }  // under m_: every way out of the loop holds it
-    } waiting{waiters_};
-    for (;;) {
-        Millis slice = giveUp ? kGiveUpSliceMs : kInfinite;
-        if (timeout != kInfinite) {
-            const Millis left = deadline - c.now();
-            if (left <= 0) return false;
-            const Millis real = c.realSlice(left);
-            slice = slice == kInfinite ? real : std::min(slice, real);
-        }
-        if (slice == kInfinite)
-            cv_.wait(lk);
-        else
-            cv_.wait_for(lk, std::chrono::milliseconds(slice));
-        if (giveUp) {
-            lk.unlock();
-            const bool stop = giveUp();
-            lk.lock();
-            if (stop) return false;
-        }
-        if (depth_ == 0) {
-            owner_ = self;
-            depth_ = 1;
-            return true;
-        }
-    }
 }
 
 }  // namespace platform

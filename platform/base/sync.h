@@ -2,9 +2,7 @@
 // the platform clock.
 #pragma once
 #include <condition_variable>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,30 +78,6 @@ public:
 
 private:
     std::recursive_mutex m_;
-};
-
-// A recursive lock whose waits can be bounded on the platform clock and given up from outside,
-// for a lock that a thread may otherwise wait on for as long as another keeps it.
-class TimedCriticalSection {
-public:
-    void lock() { static_cast<void>(lockWithin(kInfinite)); }
-    bool tryLock();
-    void unlock();
-    bool try_lock() { return tryLock(); }
-    // Takes the lock unless `timeout` of platform-clock time passes first (kInfinite: no
-    // limit) or `giveUp()` holds. giveUp is asked at least every kGiveUpSliceMs of real time
-    // while the wait lasts, with nothing locked. False when the lock was not taken.
-    static constexpr Millis kGiveUpSliceMs = 20;
-    bool lockWithin(Millis timeout, const std::function<bool()>& giveUp = {});
-    // Threads waiting for it now.
-    int waiters();
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::thread::id owner_;
-    int depth_ = 0;
-    int waiters_ = 0;
 };
 
 // As waitOn, until `deadline` on the platform clock (its now() plus a time-out), for a caller

@@ -94,7 +94,9 @@ protected:
     void advanceTo(platform::Millis at, bool looked = false) {
         clock_.advance(at - clock_.now());
         const long seen = clock_.slices();
-        if (looked) ASSERT_TRUE(eventually([&] { return clock_.slices() >= seen + 2; }));
+        if (looked) {
+            ASSERT_TRUE(eventually([&] { return clock_.slices() >= seen + 2; }));
+        }
     }
     std::vector<agent::MonitorState> states_;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/base/settings.h"
 #include "platform/base/sync.h"
+#include "platform/base/timed_lock.h"
 #include "tests/support/test_support.h"
 #include "tests/support/watched_clock.h"
 
