@@ -145,10 +145,14 @@ TEST_P(TorvelCrossedLocksOnTestClock, SilentClientsWaitingOnEachOtherFreeEachOth
     advanceTo(asked + limit - 1, true);
     for (auto& c : ring) EXPECT_EQ(platform::net::waitReadable(c->socket(), 0), 0) << "given back early";
     advanceTo(asked + limit);
+    // One whose next came free just as its limit passed got that one first, and gives its own
+    // back as it returns to its connection: the warning may follow the reply.
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(ring[i]->reply(), std::optional<std::string>(kEoM)) << i << " did not get " << sub(i + 1, n);
-        EXPECT_TRUE(logged("WARNING: Configuration lock released - localhost: no request for 1800 s while holding "
-                           "the configuration lock of subsystem " + sub(i, n)));
+        EXPECT_TRUE(eventually([&] {
+            return logged("WARNING: Configuration lock released - localhost: no request for 1800 s while holding "
+                          "the configuration lock of subsystem " + sub(i, n));
+        }));
     }
 
     // Each now holds what it asked for, from the moment it got it: still no poll, in the
@@ -163,7 +167,8 @@ TEST_P(TorvelCrossedLocksOnTestClock, SilentClientsWaitingOnEachOtherFreeEachOth
     const auto answer = other->reply();
     ASSERT_TRUE(answer);
     EXPECT_NE(answer->find("Controller:"), std::string::npos) << *answer;
-    EXPECT_EQ(events("no request for 1800 s while holding"), 2 * n);
+    EXPECT_TRUE(eventually([&] { return events("no request for 1800 s while holding") == 2 * n; }))
+        << events("no request for 1800 s while holding");
 
     for (int k = 0; k < n; ++k) {
         ASSERT_TRUE(poll(k));
