@@ -21,6 +21,11 @@ CommandLineCheck checkCommandLine(const ProgramOptions& o, const std::vector<std
             if (listed(o.flags, a)) continue;
             if (listed(o.valued, a)) {
                 if (i + 1 >= args.size()) return {Verdict::Refused, "missing value of " + a};
+                // "-n -Embedding": the value left out, never an option taken for it.
+                const std::string& next = args[i + 1];
+                if (next == "--help") return {Verdict::Help, {}};
+                if (listed(o.flags, next) || listed(o.valued, next))
+                    return {Verdict::Refused, "missing value of " + a + " (" + next + " is an option)"};
                 ++i;
                 continue;
             }

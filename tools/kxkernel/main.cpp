@@ -4,18 +4,22 @@
 // disk every --io-every milliseconds, and removes every stack on SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/ascii_text.h"
 #include "platform/base/command_line.h"
+#include "platform/base/number_text.h"
 #include "platform/base/settings.h"
 #include "platform/kernel/device_server.h"
 #include "tools/kxkernel/kernel_host.h"
@@ -25,8 +29,9 @@ namespace {
 // How long a stop waits for the drivers to let go before the process ends anyway.
 constexpr platform::Millis kStopWaitMs = 10000;
 // Exit codes besides 0: 2 a driver that cannot be loaded, 3 the drivers did not let go in
-// time, 64 a command line it does not take.
+// time, 4 the devices cannot be served to other programs, 64 a command line it does not take.
 constexpr int kExitDriverNotLoaded = 2;
+constexpr int kExitNotServed = 4;
 
 const char* kUsage =
     "Usage: kxkernel [options] DRIVER...\n"
@@ -59,36 +64,45 @@ int main(int argc, char** argv) {
     long ioEvery = 0;
     bool once = false;
     kxkernel::HostOptions options;
+    auto refuse = [](const std::string& why) {
+        std::cerr << "kxkernel: " << why << "\n";
+        printUsage(std::cerr);
+        return platform::kExitUsageTaken;
+    };
+    const std::vector<std::string> valued = {"--io-every", "--adapters", "--fc-world", "--option"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             printUsage(std::cout);
             return 0;
-        } else if (a == "--io-every" && i + 1 < argc) {
-            char* end = nullptr;
-            ioEvery = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || ioEvery < 0) {
-                std::cerr << "kxkernel: --io-every needs a number of milliseconds\n";
-                printUsage(std::cerr);
-                return platform::kExitUsageTaken;
-            }
-        } else if (a == "--adapters" && i + 1 < argc) {
-            options.options.push_back({"adapters", argv[++i]});
+        }
+        std::string value;
+        if (std::find(valued.begin(), valued.end(), a) != valued.end()) {
+            // "--adapters --once" is the value left out, not a value.
+            if (i + 1 >= argc) return refuse(a + " needs a value");
+            if (std::strncmp(argv[i + 1], "--", 2) == 0)
+                return refuse(a + " needs a value (" + argv[i + 1] + " is an option)");
+            value = argv[++i];
+        }
+        if (a == "--io-every") {
+            const std::optional<long> ms = platform::parseNumber<long>(value);
+            if (!ms || *ms < 0) return refuse("--io-every needs a number of milliseconds");
+            ioEvery = *ms;
+        } else if (a == "--adapters") {
+            options.options.push_back({"adapters", value});
             bool named = false;
             for (const auto& d : drivers) named = named || platform::iequals(d, "ORVVLNQA");
             if (!named) drivers.push_back("ORVVLNQA");
-        } else if (a == "--fc-world" && i + 1 < argc) {
-            options.options.push_back({"fc.world", argv[++i]});
+        } else if (a == "--fc-world") {
+            options.options.push_back({"fc.world", value});
         } else if (a == "--once") {
             once = true;
-        } else if (a == "--option" && i + 1 < argc) {
-            std::string kv = argv[++i];
-            auto eq = kv.find('=');
-            options.options.push_back({kv.substr(0, eq), eq == std::string::npos ? "" : kv.substr(eq + 1)});
+        } else if (a == "--option") {
+            const auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0) return refuse("--option " + value + ": not KEY=VALUE");
+            options.options.push_back({value.substr(0, eq), value.substr(eq + 1)});
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "kxkernel: unknown option " << a << "\n";
-            printUsage(std::cerr);
-            return platform::kExitUsageTaken;
+            return refuse("unknown option " + a);
         } else {
             drivers.push_back(a);
         }
@@ -117,8 +131,13 @@ int main(int argc, char** argv) {
     // The drivers' devices for programs in other processes.
     kernel::DeviceServer devices;
     std::string serveError;
-    if (devices.start(serveError)) std::cout << "kxkernel: devices served on " << devices.socketPath() << "\n";
-    else std::cerr << "kxkernel: devices not served to other programs: " << serveError << "\n";
+    if (!devices.start(serveError)) {
+        // The services and utilities reach the drivers only through it: no use running on.
+        std::cerr << "kxkernel: devices not served to other programs: " << serveError << "\n";
+        host.removeAll();
+        return kExitNotServed;
+    }
+    std::cout << "kxkernel: devices served on " << devices.socketPath() << "\n";
     std::cout << "kxkernel: ready; SIGINT or SIGTERM ends it" << std::endl;
 
     if (!once) {

@@ -1,6 +1,7 @@
 #include "window/ui/cmd_line_param.h"
 
 #include <cctype>
+#include <vector>
 
 #include "platform/ui/effects.h"
 #include "window/profile/program_profile.h"
@@ -26,6 +27,16 @@ std::string firstWord(const std::string& s) {
 
 using platform::iequals;
 
+bool isSwitch(const std::string& word) { return iequals(word, "-n") || iequals(word, "-s"); }
+
+// The second line of a refusal naming what is wrong with the words after the switch: one
+// of the switches where a name belongs, or a word more than the switch takes.
+std::string causeLine(const std::vector<std::string>& names, const std::string& after) {
+    for (const std::string& n : names)
+        if (isSwitch(n)) return "\n" + n + " is a switch, not a name";
+    return after.empty() ? std::string() : "\n" + after + ": more than the switch takes";
+}
+
 }  // namespace
 
 int CCmdLineParam::Refuse(const std::string& text) const {
@@ -45,6 +56,8 @@ int CCmdLineParam::Parse(const std::string& commandLine) {
         SetOperation("d");
         const std::string device = trimLeft(firstWord(rest));
         if (device.empty()) return Refuse(kUsageS);
+        if (const std::string cause = causeLine({device}, trimLeft(rest.substr(device.size()))); !cause.empty())
+            return Refuse(kUsageS + cause);
         SetDevice(device);
         return 0;
     }
@@ -58,6 +71,9 @@ int CCmdLineParam::Parse(const std::string& commandLine) {
     if (rest.empty()) return Refuse(kUsageN);
     SetSubsystem(trimLeft(firstWord(rest)));
     if (m_host.empty() || m_subsystem.empty()) return Refuse(kUsageN);
+    if (const std::string cause = causeLine({m_host, m_subsystem}, trimLeft(rest.substr(m_subsystem.size())));
+        !cause.empty())
+        return Refuse(kUsageN + cause);
     return 0;
 }
 
