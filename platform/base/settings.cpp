@@ -1,11 +1,19 @@
 #include "platform/base/settings.h"
 #include "platform/base/number_text.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+#include "platform/base/command_line.h"
+
+extern char** environ;
 
 namespace platform {
 
@@ -84,6 +92,38 @@ std::size_t replyBound() {
     const long v = settingNumber(kReplyBoundSetting, static_cast<long>(kReplyBoundDefault));
     return v > 0 ? static_cast<std::size_t>(v) : kReplyBoundDefault;
 }
+
+namespace {
+// The settings read as numbers besides the waits.
+constexpr std::string_view kNumberSettings[] = {
+    kReplyBoundSetting, "KX_EVENTLOG_MAX_SIZE", "KX_PASSWORD_MODULUS", "KX_AGENT_MAX_CONNECTIONS_PER_HOST",
+    "KX_AGENT_MAX_CONNECTIONS", "KX_SNMP_TRAP_PORT", "KX_SNMP_ENTERPRISE", "KX_CODELOAD_IMAGE_MAX",
+    "KX_AGENT_PORT", "KX_GUI_PORT"};
+
+// A number set from outside that is not a whole number, or is negative, would be read as the
+// default or as a time-out without a word: a program with one ends before it does anything,
+// naming it. (Settings are read deep inside, long after the start.)
+[[maybe_unused]] const bool g_numberSettingsChecked = [] {
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = entry.substr(0, eq), value = entry.substr(eq + 1);
+        const bool wait = key.starts_with("KX_WAIT_");
+        if (value.empty() || (!wait && std::find(std::begin(kNumberSettings), std::end(kNumberSettings), key) ==
+                                           std::end(kNumberSettings)))
+            continue;
+        const std::optional<long> n = parseNumber<long>(value, 0);
+        if (n && *n >= 0) continue;
+        std::fprintf(stderr, "%s: the setting %.*s=%.*s is not %s\n", program_invocation_short_name,
+                     static_cast<int>(key.size()), key.data(), static_cast<int>(value.size()), value.data(),
+                     wait ? "a whole number of milliseconds (0 or more)" : "a whole number (0 or more)");
+        std::fflush(stderr);
+        _exit(kExitUsageTaken);
+    }
+    return true;
+}();
+}  // namespace
 
 void overrideSetting(std::string_view key, std::string_view value) {
     std::lock_guard lk(g_m);
