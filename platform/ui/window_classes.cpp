@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/base/named_mutex.h"
 #include "platform/base/paths.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/effects.h"
@@ -28,6 +29,10 @@ std::set<std::string>& registered() {
 }
 std::map<std::string, Published>& published() {
     static std::map<std::string, Published> m;
+    return m;
+}
+std::map<std::string, std::unique_ptr<platform::NamedSystemMutex>>& claims() {
+    static std::map<std::string, std::unique_ptr<platform::NamedSystemMutex>> m;
     return m;
 }
 
@@ -78,8 +83,28 @@ void WindowClasses::publish(const std::string& name, FrameWindow* frame) {
         // A caller gone meanwhile has nothing left to be told.
         static_cast<void>(c.send("ok"));
     });
+    {
+        std::lock_guard lk(g_m);
+        published()[name] = Published{handle, std::move(listener)};
+    }
+    releaseClaim(name);
+}
+
+void WindowClasses::claim(const std::string& name) {
+    auto held = std::make_unique<platform::NamedSystemMutex>("window class " + name);
+    // A start that cannot claim looks without it, as it always could.
+    if (!held->lock()) return;
     std::lock_guard lk(g_m);
-    published()[name] = Published{handle, std::move(listener)};
+    claims()[name] = std::move(held);
+}
+
+void WindowClasses::releaseClaim(const std::string& name) {
+    std::unique_ptr<platform::NamedSystemMutex> gone;
+    std::lock_guard lk(g_m);
+    if (auto it = claims().find(name); it != claims().end()) {
+        gone = std::move(it->second);
+        claims().erase(it);
+    }
 }
 
 void WindowClasses::unpublish(const std::string& name, FrameWindow* frame) {

@@ -19,6 +19,12 @@ public:
     static void publish(const std::string& name, FrameWindow* frame);
     static void unpublish(const std::string& name, FrameWindow* frame);
 
+    // Holds the class for this start, from its look for a running window of the class until
+    // its own frame of the class is published (or releaseClaim()): another start that claims
+    // it meanwhile waits, and then finds that frame instead of missing it and running beside it.
+    static void claim(const std::string& name);
+    static void releaseClaim(const std::string& name);
+
     // Whether a window of the class is up, in this process or in another of this user's.
     [[nodiscard]] static bool exists(const std::string& name);
     // Brings that window to the front, restored when minimised, with its last active pop-up

@@ -129,6 +129,12 @@ bool CAppletApp::InitInstance() {
     // argument the program does not take gets its usage box below.
     if (platform::checkCommandLine(CommandLineOptions(), args()).verdict == platform::CommandLineCheck::Verdict::Help)
         return takeCommandLine(CommandLineOptions());
+    struct ClaimRelease {
+        std::string name;
+        ~ClaimRelease() {
+            if (!name.empty()) ui::WindowClasses::releaseClaim(name);
+        }
+    } claimed;
     std::string missing;
     // Every way out before the message loop but a found running window is a failure.
     setExitCode(kExitError);
@@ -147,6 +153,10 @@ bool CAppletApp::InitInstance() {
         if (param.m_operation == "n") {
             windowClassName() =
                 asciiUppered(profile.windowClassPrefix + param.GetHost() + param.GetSubsystem()) + profile.windowClassSuffix;
+            // Held until this start's frame is up or the start ends: a second start meanwhile
+            // waits for it and hands over to it instead of running beside it.
+            ui::WindowClasses::claim(windowClassName());
+            claimed.name = windowClassName();
             if (ActivateExistingWindow()) {
                 setExitCode(kExitClosed);
                 return false;
