@@ -10,8 +10,8 @@
 // take the direct SCSI road instead ("-s PhysicalDrive0"): no agent is started. The window
 // program's user script is "picture", then "quit". --keep leaves the platform root; --state
 // has the emulator serve the subsystem of a kxsim state file (not written back) in place of
-// its built-in one: a file that is missing or cannot be read stops the job before it starts
-// anything, as does an option of its own that it does not know (exit code 2, with the usage).
+// its built-in one: a file that is missing, cannot be read, is no state text or holds a pair
+// of another family stops the job before it starts anything, as does an option of its own that it does not know (exit code 2, with the usage).
 // With KX_MAIN_JOB_SETTLE_ONLY=1 it only settles its options (exit code 100 when they hold).
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +32,7 @@
 #include "agent/vn_agent/agent.h"
 #include "agent/vn_agent/agent_files.h"
 #include "protocol/password/vn_passwd.h"
+#include "sim/controller/state_file.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/process.h"
@@ -53,6 +54,8 @@ constexpr int kAgentStartAttempts = 3;
 // The answer to KX_MAIN_JOB_SETTLE_ONLY=1 when the options hold and the job would start; any
 // other code is the job's own answer (0 after --help, 2 for an option it does not take).
 constexpr int kOptionsHold = 100;
+// The family of the pairs the job's window program manages.
+constexpr const char* kServedModel = "KXR59";
 
 volatile sig_atomic_t g_stopRequested = 0;
 
@@ -262,21 +265,20 @@ const char* kUsage =
     "Kxr59Window arguments default to \"-n localhost <subsystem>\"; \"-s PhysicalDrive0\" takes the\n"
     "direct SCSI road without the agent.\n";
 
-// The reason a state file cannot serve, or empty when it can be read.
-std::string stateFileProblem(const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) return std::strerror(ENOENT);
-    if (!std::filesystem::is_regular_file(status)) return "not a file";
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return std::strerror(errno);
-    char c;
-    const bool some = std::fread(&c, 1, 1, f) == 1;
-    const int e = errno;
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) return std::strerror(e);
-    return some ? std::string() : "the file is empty";
+// Why the main job cannot serve the state file: unreadable, not a state text, or a pair of a
+// family Kxr59Window does not manage; empty when it can.
+std::string stateFileRefusal(const std::string& path) {
+    if (const std::string why = kxsim::stateFileProblem(path); !why.empty())
+        return "cannot read the state file (" + why + ")";
+    kxsim::Subsystem subsystem;
+    std::string text, error;
+    if (!platform::readFile(path, text)) return "cannot read the state file";
+    if (!kxsim::parseStateText(text, subsystem, &error)) return "not a state file (" + error + ")";
+    const std::string& model = subsystem.controllers[0].model;
+    if (model != kServedModel)
+        return "a " + model + " pair: Kxr59Window serves " + kServedModel + " pairs (run kxsim --state FILE and the "
+               "window program of its family, as the README's table shows)";
+    return {};
 }
 
 }  // namespace
@@ -297,8 +299,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             const std::string file = std::filesystem::absolute(argv[++i]).string();
-            if (const std::string why = stateFileProblem(file); !why.empty()) {
-                std::fprintf(stderr, "kxmain: --state %s: cannot read the state file (%s)\n", file.c_str(), why.c_str());
+            if (const std::string why = stateFileRefusal(file); !why.empty()) {
+                std::fprintf(stderr, "kxmain: --state %s: %s\n", file.c_str(), why.c_str());
                 return 2;
             }
             simArgs = {"--state", file, "--no-save", "--no-serial"};

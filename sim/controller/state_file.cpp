@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/base/paths.h"
@@ -503,6 +506,22 @@ bool loadStateFile(const std::string& path, Subsystem& out, std::string* error) 
         return false;
     }
     return true;
+}
+
+std::string stateFileProblem(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return std::strerror(ENOENT);
+    if (!std::filesystem::is_regular_file(status)) return "not a file";
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return std::strerror(errno);
+    char c;
+    const bool some = std::fread(&c, 1, 1, f) == 1;
+    const int e = errno;
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) return std::strerror(e);
+    return some ? std::string() : "the file is empty";
 }
 
 }  // namespace kxsim

@@ -21,4 +21,8 @@ std::string stateText(const Subsystem& s);
 [[nodiscard]] bool saveStateFile(const Subsystem& s, const std::string& path, std::string* error = nullptr);
 [[nodiscard]] bool loadStateFile(const std::string& path, Subsystem& out, std::string* error = nullptr);
 
+// Why the file at `path` can hold no state ("No such file or directory", "not a file", "the
+// file is empty", a read error); empty when it can be read.
+std::string stateFileProblem(const std::string& path);
+
 }  // namespace kxsim

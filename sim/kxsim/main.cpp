@@ -3,7 +3,11 @@
 // KXN37 subsystem), gives each controller a maintenance port on a pty registered as a COM port,
 // serves the pair's SCSI port on a Unix socket registered in the SCSI device map, and writes
 // its state back when it ends.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,7 +107,8 @@ const OptionRow kOptions[] = {
     {"--no-scsi", OptionRow::kNothing, [](Options& o, const char*) { o.scsi = false; return true; }},
     {"--host-ports", OptionRow::kNothing, [](Options& o, const char*) { o.hostPorts = true; return true; }},
     {"--no-echo", OptionRow::kNothing, [](Options& o, const char*) { o.echo = false; return true; }},
-    {"--com", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.com); }},
+    // The COM numbers start at 1.
+    {"--com", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.com) && o.com > 0; }},
     {"--burst", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.burst); }},
     {"--gap", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.gap); }},
     {"--restart-delay", OptionRow::kNumber, [](Options& o, const char* v) { return number(v, o.restartDelay); }},
@@ -134,12 +139,63 @@ int readOptions(int argc, char** argv, Options& o) {
         }
         if ((row->takes != OptionRow::kNothing && !value) || !row->apply(o, value ? value : "")) {
             std::fprintf(stderr, "kxsim: %s needs %s%s\n%s", a.c_str(),
-                         row->takes == OptionRow::kNumber ? "a number" : "a value", instead.c_str(), kUsage);
+                         row->takes != OptionRow::kNumber ? "a value"
+                         : a == "--com"                   ? "a number of 1 or more (COM1 is the first port)"
+                                                          : "a number",
+                         instead.c_str(), kUsage);
             return platform::kExitUsage;
         }
     }
     return -1;
 }
+
+// A state file is one running emulator's: a lock file beside it, held while it runs and
+// naming its process, keeps a second one from reading it and writing over the first's changes.
+class StateFileClaim {
+public:
+    StateFileClaim() = default;
+    StateFileClaim(const StateFileClaim&) = delete;
+    StateFileClaim& operator=(const StateFileClaim&) = delete;
+    ~StateFileClaim() {
+        if (fd_ < 0) return;
+        // Gone while still held: whoever opens it next makes a new one.
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+
+    // Empty when the file is ours now; else why not.
+    std::string take(const std::string& statePath) {
+        path_ = statePath + ".lock";
+        for (;;) {
+            const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) return "cannot make " + path_ + ": " + std::strerror(errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                char text[32] = {};
+                const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+                ::close(fd);
+                const std::string holder = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "?";
+                return "another kxsim (process " + holder + ") runs on the state file " + statePath +
+                       "; give this one a state file of its own (--state FILE) or none (--fresh --no-save)";
+            }
+            // The holder may have ended and removed the file between our open and our lock.
+            struct stat held {}, now {};
+            if (::fstat(fd, &held) == 0 && ::stat(path_.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+                held.st_dev == now.st_dev) {
+                const std::string pid = std::to_string(::getpid());
+                if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+                    // The lock holds without the number; a second emulator only shows "?".
+                }
+                fd_ = fd;
+                return {};
+            }
+            ::close(fd);
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -155,6 +211,24 @@ int main(int argc, char** argv) {
                hostPorts = options.hostPorts;
     const long com = options.com, burst = options.burst, gap = options.gap, restartDelay = options.restartDelay;
     if (statePath.empty()) statePath = platform::joinPath(platform::rootFolder("kxsim"), "kxsim.state");
+    // Read unless --fresh, written back unless --no-save: a file that cannot be either is
+    // refused before any port is taken.
+    const bool reads = !fresh && platform::fileExists(statePath);
+    if (reads || save) {
+        const std::string why = kxsim::stateFileProblem(statePath);
+        if (reads ? !why.empty() : why == "not a file") {
+            std::fprintf(stderr, "kxsim: cannot use the state file %s (%s)%s\n", statePath.c_str(), why.c_str(),
+                         why == "the file is empty" ? "; --fresh starts from the built-in subsystem" : "");
+            return 1;
+        }
+    }
+    StateFileClaim claim;
+    if (save) {
+        if (const std::string why = claim.take(statePath); !why.empty()) {
+            std::fprintf(stderr, "kxsim: %s\n", why.c_str());
+            return 1;
+        }
+    }
 
     kxsim::Subsystem subsystem;
     if (!kxsim::builtInSubsystem(model, subsystem)) {
@@ -162,7 +236,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;
-    if (!fresh && platform::fileExists(statePath)) {
+    if (reads) {
         std::string error;
         if (!kxsim::loadStateFile(statePath, subsystem, &error)) {
             std::fprintf(stderr, "kxsim: %s\n", error.c_str());

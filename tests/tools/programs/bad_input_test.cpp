@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "adapterutil/ambrel/ambrel.h"
 #include "platform/base/paths.h"
 #include "platform/setup/device_setup.h"
+#include "sim/controller/state_file.h"
 #include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
@@ -139,6 +142,43 @@ void emulatedPair(CaseSetup& s) {
                                                       std::vector<std::string>{"--no-save", "--fresh", "--no-serial"});
     ASSERT_TRUE(sim->waitFor("kxsim: ready")) << sim->output();
     s.helpers.push_back(std::move(sim));
+}
+
+// A run-time control command to a running kxsim, through the control socket its output names;
+// its reply line.
+std::string controlCommand(const kxtest::ChildProgram& sim, const std::string& command) {
+    const std::string& out = sim.output();
+    const std::size_t at = out.find("kxsim: control socket ");
+    if (at == std::string::npos) return {};
+    const std::string path = out.substr(at + 22, out.find('\n', at) - at - 22);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    std::string reply;
+    const std::string line = command + "\n";
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(s, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+        for (char c; ::read(s, &c, 1) == 1 && c != '\n';) reply += c;
+    ::close(s);
+    return reply;
+}
+
+// A state file in the scratch folder holding `text`.
+std::function<void(CaseSetup&)> stateFile(std::string name, std::function<std::string()> text) {
+    return [name, text](CaseSetup& s) {
+        ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(s.scratch, name), text()));
+    };
+}
+
+std::string builtInState(const char* model) {
+    kxsim::Subsystem s;
+    EXPECT_TRUE(kxsim::builtInSubsystem(model, s));
+    return kxsim::stateText(s);
+}
+
+std::function<void(CaseSetup&)> withSetting(std::string name, std::string value) {
+    return [name, value](CaseSetup& s) { s.settings.push_back({name, value}); };
 }
 
 // An adapter present (its hardware id entered for this test's process, which outlives the
@@ -306,6 +346,73 @@ const Case kCases[] = {
      }},
     {"LauncherHostNotFound", "launcher/KXRApplet", {"-n", "nosuchhost.invalid", "x"}, "", 1,
      {"KXRApplet: the host \"nosuchhost.invalid\" cannot be found: "}, kWindowFiles},
+    // A second emulator on the state file of one that runs: refused before it takes a port,
+    // and the first one's change (a failed disk) is in the file after both have ended.
+    {"SecondKxsimOnTheFirstOnesStateFile", "sim/kxsim/kxsim", {"--no-serial"}, "", 1,
+     {"kxsim: another kxsim (process ", ") runs on the state file {root}/kxsim/kxsim.state; give this one a state "
+      "file of its own (--state FILE) or none (--fresh --no-save)\n"},
+     {"kxsim/"},
+     [](CaseSetup& s) {
+         auto first = std::make_unique<kxtest::ChildProgram>("sim/kxsim/kxsim", std::vector<std::string>{"--no-serial"});
+         ASSERT_TRUE(first->waitFor("kxsim: ready")) << first->output();
+         ASSERT_EQ(controlCommand(*first, "fail DISK20100").rfind("ok", 0), 0u);
+         s.helpers.push_back(std::move(first));
+     },
+     [](const CaseSetup& s) {
+         kxsim::Subsystem saved;
+         std::string error;
+         ASSERT_TRUE(kxsim::loadStateFile(platform::joinPath(s.root, "kxsim/kxsim.state"), saved, &error)) << error;
+         const auto disk = std::find_if(saved.devices.begin(), saved.devices.end(),
+                                        [](const kxsim::Device& d) { return d.name == "DISK20100"; });
+         ASSERT_NE(disk, saved.devices.end());
+         EXPECT_TRUE(disk->failed);
+         EXPECT_FALSE(std::filesystem::exists(platform::joinPath(s.root, "kxsim/kxsim.state.lock")));
+     }},
+    {"KxsimComZero", "sim/kxsim/kxsim", {"--com", "0"}, "", 2,
+     {"kxsim: --com needs a number of 1 or more (COM1 is the first port)\nUsage: kxsim"}, {}},
+    {"KxsimStateIsAFolder", "sim/kxsim/kxsim", {"--state", "{scratch}"}, "", 1,
+     {"kxsim: cannot use the state file {scratch} (not a file)\n"}, {}},
+    {"KxsimEmptyStateFile", "sim/kxsim/kxsim", {"--state", "{scratch}/empty.state"}, "", 1,
+     {"kxsim: cannot use the state file {scratch}/empty.state (the file is empty); --fresh starts from the built-in "
+      "subsystem\n"},
+     {}, stateFile("empty.state", [] { return std::string(); }),
+     [](const CaseSetup& s) {
+         std::string text = "not read";
+         EXPECT_TRUE(platform::readFile(platform::joinPath(s.scratch, "empty.state"), text));
+         EXPECT_EQ(text, "") << "not written over";
+     }},
+
+    // An option where a value belongs, and an argument more than a program takes.
+    {"LauncherOptionTakenForTheHost", "launcher/KXRApplet", {"-n", "-Embedding", "subsys1"}, "", 2,
+     {"KXRApplet: missing value of -n (-Embedding is an option)\nUsage: KXRApplet"}, {}},
+    {"WindowProgramArgumentMoreThanItTakes", kKxr59, {"-s", "PhysicalDrive0", "extra"}, "ok\n", 2,
+     {"ERROR - Please enter parameters as follows: -s devicename\nextra: more than the switch takes"}, kWindowFiles},
+    {"KxkernelOptionWithoutKeyAndValue", "tools/kxkernel/kxkernel", {"--option", "nokeyvalue"}, "", 64,
+     {"kxkernel: --option nokeyvalue: not KEY=VALUE\nUsage: kxkernel"}, {}},
+    {"KxkernelOptionTakenForAValue", "tools/kxkernel/kxkernel", {"--adapters", "--once"}, "", 64,
+     {"kxkernel: --adapters needs a value (--once is an option)\nUsage: kxkernel"}, {}},
+
+    // The main job refuses a state file it cannot serve before it starts anything.
+    {"MainJobStateOfAnotherFamily", "tools/kxmain", {"--state", "{scratch}/kxb37.state"}, "", 2,
+     {"kxmain: --state {scratch}/kxb37.state: a KXB37 pair: Kxr59Window serves KXR59 pairs"}, {},
+     stateFile("kxb37.state", [] { return builtInState("KXB37"); })},
+    {"MainJobStateOfRandomBytes", "tools/kxmain", {"--state", "{scratch}/garbage.state"}, "", 2,
+     {"kxmain: --state {scratch}/garbage.state: not a state file (line 1: expected key = value)\n"}, {},
+     stateFile("garbage.state", [] { return std::string("\x9c\xe2\x13\x01\xff\n\x07", 7); })},
+    {"MainJobStateCutShort", "tools/kxmain", {"--state", "{scratch}/cut.state"}, "", 2,
+     {"kxmain: --state {scratch}/cut.state: not a state file (line ", ": bad header [un)\n"}, {},
+     stateFile("cut.state", [] {
+         const std::string text = builtInState("KXR59");
+         return text.substr(0, text.find("\n[unit]") + 4);
+     })},
+
+    // Numbers set from outside that are none.
+    {"WaitThatIsNoNumber", "tools/kxmain", {}, "", 64,
+     {"kxmain: the setting KX_WAIT_MAIN_JOB_WINDOW=abc is not a whole number of milliseconds (0 or more)\n"}, {},
+     withSetting("KX_WAIT_MAIN_JOB_WINDOW", "abc")},
+    {"NegativeWait", kKxr59, {"-s", "PhysicalDrive0"}, "ok\n", 64,
+     {"Kxr59Window: the setting KX_WAIT_SerialFirstText=-5 is not a whole number of milliseconds (0 or more)\n"}, {},
+     withSetting("KX_WAIT_SerialFirstText", "-5")},
 };
 
 // Test names and failures show the case by its name.
