@@ -356,7 +356,9 @@ protected:
     // each cycled through norun and run); `changed` is set when one was sent.
     virtual int ApplySetPolicies(const CStorageSetRecord& set, bool& changed);
     // Whether a RAID 0+1 apply cycles its member mirrorsets also when none of their values
-    // changed (else only with a changed policy, copy or read source).
+    // changed (else only with a changed policy, copy or read source). Not by default: a
+    // norun on every apply would take a live virtual disk's mirrorsets down for a change of
+    // its write protection alone.
     virtual bool CyclesRaid10MembersOnEveryApply() const { return false; }
     // ApplyVirtualDiskSettings is one sequence for every family: the chunk size, the set's
     // reconstruct rate, the unit's settings that go before the set's policies, the policies,

@@ -12,7 +12,8 @@ using namespace text;
 namespace {
 
 
-// Whole names, letter case ignored: a name that is part of a longer one is not present.
+// Whole names, letter case ignored as the controller takes them: with a plain text search a
+// host named A would pass for present in "AB", and keep its access or never be given it.
 bool holdsName(const std::vector<std::string>& names, std::string_view name) {
     for (const std::string& n : names)
         if (iequals(n, name)) return true;
@@ -258,6 +259,8 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
     const CStorageSetRecord modelSet = model.storageSets[static_cast<std::size_t>(s)];
     if (modelSet.Get("Set_Type") == "concatJBOD") return 0;
 
+    // A refusal part-way puts back what was deleted: the set is not re-initialised then, so
+    // the units would be lost for nothing.
     std::vector<CUnitRecord> deleted;
     auto putBack = [&] {
         for (const CUnitRecord& r : deleted) PutUnitBack(r, setType);

@@ -382,6 +382,8 @@ int CSubsystemHelper::ValidateLunName(std::string& lunName) const {
 int CSubsystemHelper::ValidateRange(std::string_view label, std::string& text, double minimum,
                                     double maximum) const {
     text = trim(text);
+    // Whole numbers only: a reading of the leading digits would pass "32k" or "1a2", which
+    // the caller then sends to the controller as typed. Every range checked here is a count.
     if (const std::optional<long long> v = platform::parseNumber<long long>(text);
         v && static_cast<double>(*v) >= minimum && static_cast<double>(*v) <= maximum)
         return 1;

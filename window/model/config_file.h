@@ -41,7 +41,8 @@ public:
     };
     // Reads a whole file into a new model of these layouts: its controller, device,
     // storage-set and unit records and counts. Host connections, remote copy sets and
-    // associations are not read. A file that promises more than it holds is refused whole.
+    // associations are not read. A file that promises more than it holds is refused whole:
+    // records filled with defaults would go to the controller as commands without names.
     [[nodiscard]] static ReadResult Read(std::string_view text, const ModelLayouts& layouts);
 
     // Puts what a file holds into the current model (offline viewing): controllers, devices,
