@@ -389,7 +389,10 @@ int CCodeLoadDlg::GetCurrentControllerData(int seconds) {
     CSubsystemModel& model = m_session.GetModel();
     if (auto* c = model.ThisController()) c->Set("Controller_Serial_Number", "");
     if (auto* c = model.OtherController()) c->Set("Controller_Serial_Number", "");
-    for (int passed = 0;; ++passed) {
+    // The seconds are the code load's own (a named wait), so that all its waits scale alike.
+    const platform::Millis start = platform::tickCount();
+    const platform::Millis limit = static_cast<platform::Millis>(seconds) * kSecond.ms();
+    for (;;) {
         if (!WaitUnitReady(unitSeconds)) return 0;
         bool failed = false, parsed = false;
         auto read = [&](const char* command, const char* side, const char* missing) {
@@ -410,7 +413,7 @@ int CCodeLoadDlg::GetCurrentControllerData(int seconds) {
         const bool found = !serial.empty() && (serial == m_initialThis || serial == m_initialOther);
         platform::sleepMs(kSecond.ms());
         if (failed) return 0;
-        if (parsed || found || passed + 1 >= seconds) return 1;
+        if (parsed || found || platform::tickCount() - start >= limit) return 1;
     }
 }
 
