@@ -476,6 +476,8 @@ bool CCodeLoadDlg::sendPatchFile() {
     m_file->seekg(0);
     std::string line;
     while (std::getline(*m_file, line)) {
+        // Held to the length the utility's line takes; read in pieces, the rest of a longer
+        // line would reach the utility as an answer of its own.
         if (line.size() > kPatchLineMax) line.resize(kPatchLineMax);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         auto reply = m_session.ExecuteCommand(line);
