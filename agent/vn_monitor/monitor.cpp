@@ -23,7 +23,8 @@ std::string format(const char* fmt, auto... args) {
 }
 
 // How the page reads of a poll came out, judged one read at a time; NotRun: the subsystem
-// was not free in time.
+// was not free in time. The result codes are not ORed together: -2 | -3 is -1, so two
+// ordinary errors (CHECK CONDITION, BUSY) would read as a failed pass-through and turn COMM on.
 enum class PollRead { Done, CommFailed, Skipped, NotRun };
 
 struct PollReplies {
@@ -89,17 +90,23 @@ bool sweepAccessDevices(SubsystemRecord& r, MonitorState& st) {
     sweep.devices = r.devices;
     st.deviceStates.resize(r.devices.size(), kDeviceStateUnknown);
     st.previousDeviceStates.resize(r.devices.size(), kDeviceStateUnknown);
+    // Each node keeps its own state slot: were the slots counted over the unreserved nodes
+    // only, a node reserved in this poll would shift every later node's state onto its
+    // neighbour's and report changes that did not happen.
     for (std::size_t k = 0; k < r.devices.size(); ++k) {
         AccessDeviceNode& node = r.devices[k];
         if (node.reserved) continue;
         sweep.currentDevice = node.name;
         sweep.reservedFlag = node.reserved;
         int state = kDeviceUnreachable;
+        // A page that did not come back good holds no state: the device counts as unreachable.
         if (ScsiDevOpen(sweep, false) != nullptr) {
             ModeBuffer page{};
             if (ScsiModeSense(sweep, 0x2B, page) == kScsiGood) state = page[18];
-            node.reserved = sweep.reservedFlag;  // a reservation conflict marks it for good
         }
+        // A reservation conflict marks the node for good, whether it came in answer to the
+        // open's TEST UNIT READY (the open then fails) or to the page.
+        node.reserved = sweep.reservedFlag;
         st.deviceStates[k] = static_cast<std::uint8_t>(state);
         if (state != 0) st.values[kLun] = 1;
         const bool changes = !st.firstPoll && state != st.previousDeviceStates[k];

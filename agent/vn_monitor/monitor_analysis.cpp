@@ -111,7 +111,8 @@ void smartCabinet(MonitorState& st, int cabinetMonitorType) {
                 st.texts.pwr += format("%d:%d:%d ", i, k + 1, good ? 1 : 2);
                 st.powerText[pAt + static_cast<std::size_t>(k)] = good ? '1' : '2';
             }
-            // Only supplies that are not installed changed: nothing to tell.
+            // Only supplies that are not installed changed: nothing to tell. POWR still says
+            // whether an installed supply is bad, and an earlier cabinet's change stays told.
             st.changed[kPowr] = st.texts.pwr.empty() ? st.changed[kPowr] : 1;
         } else {
             for (std::size_t k = 0; k < 8; ++k) st.powerText[pAt + k] = '0';

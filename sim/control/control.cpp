@@ -9,7 +9,7 @@ namespace {
 
 const char* kHelp =
     "ok commands: fail DISK | restore DISK | gone N | return N | battery N good|low|failed | "
-    "stop N | start N | restart N | refuse N WORD | accept N";
+    "stop N | start N | restart N | refuse N WORD | accept N | reserve N | unreserve N";
 
 std::vector<std::string> words(std::string_view line) {
     std::istringstream in{std::string(line)};
@@ -38,6 +38,8 @@ constexpr Verb kVerbs[] = {
     {"restart", "restart N", 1},
     {"refuse", "refuse N WORD", 2},
     {"accept", "accept N", 1},
+    {"reserve", "reserve N", 1},
+    {"unreserve", "unreserve N", 1},
 };
 
 }  // namespace
@@ -104,6 +106,13 @@ std::string runControlCommand(ControllerPair& pair, std::string_view line) {
         f.refusedCommand = verb == "refuse" ? lower(w[2]) : std::string();
         pair.setFaults(slot, f);
         return "ok " + which + (f.refusedCommand.empty() ? " takes every command" : " refuses " + f.refusedCommand);
+    }
+    if (verb == "reserve" || verb == "unreserve") {
+        // As when another host holds a reservation on the controller's units.
+        Faults f = pair.faults(slot);
+        f.reservationConflict = verb == "reserve";
+        pair.setFaults(slot, f);
+        return "ok " + which + (f.reservationConflict ? " reserved" : " not reserved");
     }
     if (verb == "restart") {
         pair.restart(slot);

@@ -7,6 +7,8 @@
 //   stop N | start N | restart N            shut controller N down, start it again, restart it
 //   refuse N WORD | accept N                controller N answers commands beginning with WORD
 //                                           with an error, or takes every command again
+//   reserve N | unreserve N                 controller N's SCSI commands end in RESERVATION
+//                                           CONFLICT (another host's reservation), or no more
 //   help
 //
 // Each line, an empty one too, gets one reply line: "ok" (with what changed) or "error: " and

@@ -68,7 +68,8 @@ const char* kUsage =
     "fail DISK, restore DISK, gone N, return N (controller N's command LUN),\n"
     "battery N good|low|failed, stop N, start N, restart N,\n"
     "refuse N WORD (controller N answers commands beginning with WORD with an error),\n"
-    "accept N (it takes every command again), help.\n"
+    "accept N (it takes every command again),\n"
+    "reserve N (controller N's SCSI commands end in RESERVATION CONFLICT), unreserve N, help.\n"
     "  --help              this text\n";
 
 bool number(const char* text, long& out) {

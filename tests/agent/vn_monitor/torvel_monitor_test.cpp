@@ -220,6 +220,23 @@ TEST_F(TorvelMonitor, AccessDeviceThatGoesAndReturnsTurnsCommOnAndOff) {
     EXPECT_EQ(statusLine("sub1"), "0 0 0 0 0 0 0 0 0 0 0 ");
 }
 
+// Another host's reservation makes the device's open fail on its TEST UNIT READY: the sweep
+// marks the node then and passes it over from the next poll on.
+TEST_F(TorvelMonitor, AnAccessDeviceThatAnswersReservedIsMarkedAndNotSweptAgain) {
+    auto& e = emulator();
+    ASSERT_EQ(e.control("reserve 1"), "ok controller 1 reserved");
+    startAgent(row(e, "sub1", 0, 0));
+    ASSERT_TRUE(firstPollDone("sub1"));
+    const std::string reserved = "Device " + e.commandLuns[1] + " is reserved and cannot be statused by torveld.";
+    // Unreachable in the first poll: LUN and OVRL.
+    EXPECT_EQ(statusLine("sub1"), "1 0 0 0 0 0 0 0 0 0 1 ");
+    EXPECT_EQ(events(reserved).size(), 2u) << ::testing::PrintToString(events(reserved));
+
+    forcePoll("sub1");
+    ASSERT_TRUE(eventually([&] { return statusLine("sub1") == "0 0 0 0 0 0 0 0 0 0 0 "; })) << statusLine("sub1");
+    EXPECT_EQ(events(reserved).size(), 2u) << ::testing::PrintToString(events(reserved));
+}
+
 TEST_F(TorvelMonitor, BothBatteriesLowGiveOneNoticeAndTwoTraps) {
     auto traps = trapReceiver();
     NEED_SNMPTRAPD(traps);

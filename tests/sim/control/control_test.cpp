@@ -42,6 +42,11 @@ TEST(RunTimeControl, CommandsChangeThePair) {
     EXPECT_EQ(pair.execute(1, "initialize DISK10000")->find("Command refused"), std::string::npos);
     EXPECT_EQ(runControlCommand(pair, "accept 0"), "ok controller 0 takes every command");
     EXPECT_EQ(pair.faults(0).refusedCommand, "");
+    EXPECT_EQ(runControlCommand(pair, "reserve 1"), "ok controller 1 reserved");
+    EXPECT_TRUE(pair.faults(1).reservationConflict);
+    EXPECT_FALSE(pair.faults(0).reservationConflict);
+    EXPECT_EQ(runControlCommand(pair, "unreserve 1"), "ok controller 1 not reserved");
+    EXPECT_FALSE(pair.faults(1).reservationConflict);
 
     EXPECT_EQ(runControlCommand(pair, "stop 1"), "ok controller 1 stopped");
     EXPECT_EQ(pair.state(1), RunState::ShutDown);
