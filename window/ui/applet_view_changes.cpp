@@ -196,6 +196,8 @@ void CAppletView::DeleteDevices(LockScope& lock) {
         return !lastNo;
     };
     // A delete whose reply is missing or empty: the connection's error, and the command ends.
+    // The program stays: ending it without a word on one lost reply would look like a crash
+    // and drop the connection the user still has.
     auto send = [&](const std::string& command) {
         if (repliedWithText(session.ExecuteCommand(command))) return true;
         std::string error;

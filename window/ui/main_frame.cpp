@@ -415,11 +415,12 @@ bool CMainFrame::ResolveViewFiles(std::string& viewFiles) {
     if (!readServerPathOrSay(Profile(), this, program, ui::MB_ICONERROR)) return false;
     const std::string folder = cutLastElement(program);
     const char* missing = "Error - Cannot find file %s.";
+    // Each file found is taken before the next is looked for, as an automation start does.
     const std::string physical = FindDefaultViewFile(folder, "Physical.def", missing);
     if (physical.empty()) return false;
+    a->SetPhysicalViewFile(physical);
     const std::string grid = FindDefaultViewFile(folder, "Grid.def", missing);
     if (grid.empty()) return false;
-    a->SetPhysicalViewFile(physical);
     a->SetGridViewFile(grid);
     viewFiles = a->IsPhysicalViewSelected() ? physical : grid;
     return true;

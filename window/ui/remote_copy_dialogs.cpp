@@ -313,6 +313,7 @@ void CMoveInitiatorDlg::OnOK() {
 
 void CAppletView::OnMoveInitiator() {
     CSubsystemHelper* helper = Helper();
+    // Offline the model is a configuration file: its targets are not the live set's.
     if (Offline() || !helper) return;
     ui::ListView& list = VirtualDiskList();
     int row = m_currentVirtualDisk;

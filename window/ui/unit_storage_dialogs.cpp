@@ -516,6 +516,8 @@ void runOnCurrentUnit(CAppletView& view) {
 
 }  // namespace
 
+// Offline the model is a configuration file, not the subsystem: a snapshot or expansion
+// worked out from it must not reach the live controller.
 void CAppletView::OnCreateSnapshot() {
     if (!Offline()) runOnCurrentUnit<CCreateSnapshotDlg>(*this);
 }

@@ -513,6 +513,8 @@ void CViewUpdater::ShowStatusWordIcons(const std::string& word) {
 }
 
 std::string CViewUpdater::FormatCapacity(const std::string& blocks) {
+    // Read wider than 32 bits: a unit of more than 2^31 blocks (1.10 TB) would otherwise show
+    // a wrapped or clamped size.
     const long long count = platform::parseLeadingNumber<long long>(blocks).value_or(0);
     double value = static_cast<double>(count) * 512.0;
     int steps = 0;

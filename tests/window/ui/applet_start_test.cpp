@@ -3,6 +3,8 @@
 // Cancel rules, a refused login, a failed scan, and "&New".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "window/ui/applet_process.h"
 #include "platform/ui/dialog.h"
 #include "platform/base/settings.h"
@@ -208,6 +210,32 @@ TEST_F(AppletTest, FailedFirstScanShowsTheErrorAndEndsTheProgram) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Tessaly");
     EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONERROR);
+}
+
+TEST_F(AppletTest, NamedStartTakesEachViewFileFoundBeforeTheNextIsMissedAndConnects) {
+    startAgent();
+    struct Case {
+        const char* missing;
+        const char* box;
+        bool physicalTaken;
+    };
+    const Case cases[] = {{"Physical.def", "Error - Cannot find file Physical.def.", false},
+                          {"Grid.def", "Error - Cannot find file Grid.def.", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        makeInstallFolder(true);
+        std::filesystem::remove(programFolder + "/" + c.missing);
+        ui::Transcript::clear();
+        user.box(ui::IDOK, c.box);
+        ASSERT_TRUE(start({"-n", "localhost", "lab"}));
+        EXPECT_EQ(app->m_physicalViewFile, c.physicalTaken ? programFolder + "/Physical.def" : "");
+        EXPECT_EQ(app->m_gridViewFile, "");
+        EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0].style, ui::MB_OK | ui::MB_ICONWARNING);
+        app->ExitInstance();
+        app.reset();
+    }
 }
 
 TEST_F(AppletTest, NewAfterANamedStartReconnectsWithoutDialogs) {
