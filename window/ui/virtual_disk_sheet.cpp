@@ -30,6 +30,12 @@ namespace {
 
 constexpr const char* kUnknownVirtualDisk = "Unknown Virtual Disk.";
 
+// Whether a unit's host access list (its words) names the host: a whole word, so that a
+// host whose name lies within a longer one ("!NEWCON0" in "!NEWCON01") is not taken for it.
+bool namesHost(const std::vector<std::string>& accessWords, const std::string& host) {
+    return std::find(accessWords.begin(), accessWords.end(), host) != accessWords.end();
+}
+
 CAppletView* appletView() {
     CMainFrame* frame = CMainFrame::Get();
     return frame ? dynamic_cast<CAppletView*>(frame->GetActiveView()) : nullptr;
@@ -261,7 +267,7 @@ void CVDGenralPage::RefreshFromModel() {
     for (const CHostConnectionRecord& h : model->hostConnections) {
         const std::string& host = h.Get("Host_Name");
         const int at = hosts.addString(host);
-        hosts.setSel(at, iequals(access, "ALL") || std::find(words.begin(), words.end(), host) != words.end());
+        hosts.setSel(at, iequals(access, "ALL") || namesHost(words, host));
     }
     if (model->hostConnections.empty() || iequals(access, "None")) {
         CheckHostRadio(kNone);
@@ -397,17 +403,20 @@ bool CVDGenralPage::OnApply() {
         const bool all = iequals(current, "ALL");
         const bool none = iequals(current, "None");
         ui::ListBox& hosts = listBox(kHostList);
+        // Judged as the fill selects: granting a host whose name lies within a listed one is
+        // a change, not one it already has.
+        const std::vector<std::string> words = text::wordsOf(current);
         std::string granted;
         bool changed = false;
         for (int i = 0; i < hosts.count(); ++i) {
             const std::string host = hosts.itemText(i);
             if (!hosts.isSelected(i)) {
-                if ((!none && contains(current, host)) || all) changed = true;
+                if ((!none && namesHost(words, host)) || all) changed = true;
                 continue;
             }
             if (!granted.empty()) granted += "     ";
             granted += host;
-            if (!all && !contains(current, host)) changed = true;
+            if (!all && !namesHost(words, host)) changed = true;
         }
         if (changed) {
             sheet->m_unitRecord->Set("Host_Access", granted.empty() ? "None" : granted);

@@ -333,6 +333,35 @@ TEST_F(VirtualDiskSheet, HostAccessGoesOutFromTheGeneralPageOrFromTheSettingsPag
     }
 }
 
+TEST_F(VirtualDiskSheet, GrantingAHostWhoseNameLiesWithinAListedOneIsSent) {
+    // "!NEWCON0" lies within "!NEWCON01", the one host D5 is open to.
+    ASSERT_NO_FATAL_FAILURE(startEmulator([](kxsim::Subsystem& s) {
+        kxsim::HostConnection h = s.connections.front();
+        h.name = "!NEWCON0";
+        h.address = "210814";
+        h.hostId = "2000-0000-C920-0A3F";
+        h.adapterId = "1000-0000-C920-0A3F";
+        s.connections.push_back(h);
+        for (kxsim::Unit& u : s.units)
+            if (u.name == "D5") u.access = "!NEWCON01";
+    }));
+    user.dialog("Properties for Virtual Disk D5")
+        .expect(vd_general_ids::IDC_ACCESS_SELECTIVE, "checked")
+        .then([](ui::Dialog& d) {
+            ui::ListBox& hosts = d.listBox(vd_general_ids::IDC_ACCESS_LIST);
+            ASSERT_EQ(hosts.count(), 4);
+            EXPECT_EQ(hosts.itemText(3), "!NEWCON0");
+            EXPECT_TRUE(hosts.isSelected(0));
+            EXPECT_FALSE(hosts.isSelected(3));
+        })
+        .toggle(vd_general_ids::IDC_ACCESS_LIST, 3)
+        .ok();
+    open("D5");
+    EXPECT_FALSE(sent().empty());
+    const std::vector<std::string> access = text::wordsOf(unit("D5").Get("Host_Access"));
+    EXPECT_EQ(access, (std::vector<std::string>{"!NEWCON01", "!NEWCON0"}));
+}
+
 TEST_F(VirtualDiskSheet, TheRemoteCopyPageSendsOneSetCommandAndSuspendsAndResumesATarget) {
     ASSERT_NO_FATAL_FAILURE(startEmulator([](kxsim::Subsystem& s) { s.associations[0].logUnit = "D2"; }));
     user.dialog("Properties for Virtual Disk D1")
