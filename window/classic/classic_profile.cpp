@@ -59,6 +59,7 @@ const kxwin::ProgramProfile& classicProfile() {
         .helpTopicsFile = "brkxb.hlp",
         .statusDialogCaption = "Subsystem Connection Status",
         .changeViewDefaultRadio = "",
+        .connectNetworkDefaultRadio = "",
         .aboutCaption = "About KXB Tessaly",
         .aboutLine = "Quillane KXB  Tessaly  V2.0",
         .aboutMenuText = "&About KXB-Series Controller Tessaly...",

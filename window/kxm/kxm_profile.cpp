@@ -19,6 +19,7 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.windowClassPrefix = "KXM";
         p.statusDialogCaption = "Subsystem Status";
         p.changeViewDefaultRadio = "View Default";
+        p.connectNetworkDefaultRadio = "View Default";
         p.aboutCaption = "About KXM-Series Controller Tessaly";
         p.aboutLine = "Quillane KXM Tessaly";
         p.aboutMenuText = "&About KXM-Series Controller Tessaly...";

@@ -55,6 +55,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
         .glossaryFile = "brgloss.hlp",
         .statusDialogCaption = "Subsystem Status",
         .changeViewDefaultRadio = "View Default",
+        .connectNetworkDefaultRadio = "View Default",
         .aboutCaption = "About KXM59-Series Controller Tessaly",
         .aboutLine = "Quillane KXM59 Tessaly",
         .aboutMenuText = "&About KXM59-Series Controller Tessaly...",

@@ -59,6 +59,7 @@ const ProgramProfile& kxr59Profile() {
         .glossaryFile = "brgloss.hlp",
         .statusDialogCaption = "Subsystem Status",
         .changeViewDefaultRadio = "",
+        .connectNetworkDefaultRadio = "View Default",
         .aboutCaption = "About KXR Tessaly",
         .aboutLine = "Quillane KXR59 Tessaly  V2.4.0.25",
         .aboutMenuText = "&About KXR Controller Tessaly...",

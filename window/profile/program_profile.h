@@ -113,6 +113,8 @@ struct ProgramProfile {
     std::string statusDialogCaption;
     // The text of the Change View Selection dialog's radio button 1147 (physical view default).
     std::string changeViewDefaultRadio;
+    // The text of the Connect Network (TCP/IP) dialog's radio button 1143 (physical view default).
+    std::string connectNetworkDefaultRadio;
 
     // About box and its menu item.
     std::string aboutCaption;

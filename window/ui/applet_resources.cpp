@@ -63,7 +63,7 @@ void connectionSelection() {
     Resources::addDialog(std::move(t));
 }
 
-void connectNetwork() {
+void connectNetwork(const ProgramProfile& p) {
     using namespace connect_network_ids;
     DialogTemplate t(IDD_CONNECT_NETWORK, "Connect Network (TCP/IP)", r(0, 0, 250, 170));
     t.label(IDC_STATIC, "Host &IP name or address:", r(7, 7, 120, 8));
@@ -76,7 +76,7 @@ void connectNetwork() {
     t.label(IDC_STATIC, "Subsystem &Grid view", r(7, 100, 120, 8));
     t.combo(IDC_GRID_VIEW, r(7, 111, 180, 60));
     t.label(IDC_STATIC, "Default", r(195, 70, 40, 8));
-    t.radio(IDC_DEFAULT_PHYSICAL, "", r(200, 82, 10, 10), ui::kGroup);
+    t.radio(IDC_DEFAULT_PHYSICAL, p.connectNetworkDefaultRadio, r(200, 82, 10, 10), ui::kGroup);
     t.radio(IDC_DEFAULT_GRID, "", r(200, 112, 10, 10));
     t.defaultButton(IDOK, "&Connect", r(65, 149, 55, 14), ui::kGroup | ui::kDisabled);
     t.button(IDCANCEL, "Cancel", r(130, 149, 55, 14));
@@ -207,8 +207,11 @@ void appletForm() {
 void deleteVirtualDisk() {
     using namespace delete_virtual_disk_ids;
     DialogTemplate t(IDD_DELETE_VIRTUAL_DISK, "Delete Virtual Disk", r(0, 0, 260, 90));
-    t.label(IDC_MESSAGE, "", r(7, 7, 246, 40));
-    t.button(IDC_DELETE_REMOTE_COPY_SET, "Delete Remote Copy Set", r(7, 60, 90, 14));
+    t.label(IDC_MESSAGE,
+            "The virtual disk you have selected is a member of a remote copy set.  Do you wish to delete both "
+            "the virtual disk and the remote copy set or do you want to delete only the remote copy set?",
+            r(7, 7, 246, 40));
+    t.defaultButton(IDC_DELETE_REMOTE_COPY_SET, "Delete Remote Copy Set", r(7, 60, 90, 14), ui::kGroup);
     t.button(IDC_DELETE_BOTH, "Delete both", r(102, 60, 50, 14));
     t.button(IDC_SKIP, "Skip", r(157, 60, 40, 14));
     t.button(IDCANCEL, "Cancel", r(202, 60, 50, 14));
@@ -326,7 +329,7 @@ void registerSharedResources(const ProgramProfile& profile) {
     platform::viewctl::registerControlClass();
     aboutBox(profile);
     connectionSelection();
-    connectNetwork();
+    connectNetwork(profile);
     securityCheck();
     scsiSetup();
     changeView(profile);

@@ -225,6 +225,7 @@ TEST_F(NetworkDialog, DetectionOffersOnlyTheSubsystemsOfThisProgram) {
     agent.start();
     user.dialog(IDD_CONNECT_NETWORK)
         .expect(1, "disabled")
+        .expect(connect_network_ids::IDC_DEFAULT_PHYSICAL, "View Default")
         .set(connect_network_ids::IDC_HOST, "localhost")
         .click(connect_network_ids::IDC_DETECT)
         .then([](ui::Dialog& d) {

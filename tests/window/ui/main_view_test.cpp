@@ -220,6 +220,12 @@ TEST_F(MainView, TheInitiatorOfARemoteCopySetIsAskedAboutInDialog339) {
         grantModify();
         disks().setItemState(4, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
         user.dialog(IDD_DELETE_VIRTUAL_DISK)
+            .then([](ui::Dialog& d) {
+                // Enter deletes only the remote copy set.
+                auto* only = dynamic_cast<ui::Button*>(d.item(delete_virtual_disk_ids::IDC_DELETE_REMOTE_COPY_SET));
+                ASSERT_NE(only, nullptr);
+                EXPECT_EQ(only->kind(), ui::Button::Kind::DefaultPush);
+            })
             .expect(delete_virtual_disk_ids::IDC_MESSAGE,
                     "D1 is an initiator of a remote copy Set. Do you wish to delete both the virtual disk and the "
                     "remote copy set Or do you want to delete only the remote copy set?")
