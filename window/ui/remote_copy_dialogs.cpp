@@ -315,15 +315,12 @@ void CAppletView::OnMoveInitiator() {
     CSubsystemHelper* helper = Helper();
     // Offline the model is a configuration file: its targets are not the live set's.
     if (Offline() || !helper) return;
+    // The row the context menu was opened on; the current row when the command comes otherwise.
     ui::ListView& list = VirtualDiskList();
-    int row = m_currentVirtualDisk;
-    if (row < 0 || row >= list.itemCount()) row = list.nextItem(-1, ui::LVNI_SELECTED);
-    if (row < 0 || list.itemText(row, 0).empty()) {
-        ui::messageBox(this, "No Virtual Disk or Device selected to locate.", "Locate", ui::MB_OK | ui::MB_ICONWARNING);
-        return;
-    }
+    const int row = m_contextKind == kContextVirtualDisk ? m_contextItem : m_currentVirtualDisk;
     CMoveInitiatorDlg dialog(nullptr);
-    dialog.m_unitIndex = helper->FindUnit(UnitNameOfRow(row));
+    // A row that names no unit has no remote copy set: the dialog's check refuses it quietly.
+    dialog.m_unitIndex = row >= 0 && row < list.itemCount() ? helper->FindUnit(UnitNameOfRow(row)) : -1;
     // The dialog sends the move itself and shows the controller's refusal.
     if (dialog.CanMoveInitiator() == 1 && ModifyAccess()) static_cast<void>(dialog.DoModal());
 }

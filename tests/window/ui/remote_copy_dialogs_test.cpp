@@ -127,6 +127,10 @@ TEST_F(RemoteCopyThroughTorvel, AddRemoteCopySetMakesASetForD2WithOneTarget) {
 
 TEST_F(RemoteCopyThroughTorvel, MoveInitiatorSendsTheTargetWithoutItsStateThenRescans) {
     ASSERT_NO_FATAL_FAILURE(startProgram());
+    // Without a row there is no unit and so no remote copy set: nothing is asked or shown.
+    ui::Transcript::clear();
+    ASSERT_TRUE(frame()->doCommand(ID_MOVE_INITIATOR));
+    EXPECT_TRUE(ui::Transcript::boxes().empty());
     ui::ListView& disks = view->VirtualDiskList();
     const int d1 = disks.findItem("RcD1");
     ASSERT_GE(d1, 0);
