@@ -243,6 +243,8 @@ bool CGenralPage::OnApply() {
     const CControllerRecord& c1 = First();
     CControllerRecord& record = sheet->ThisRecord();
 
+    // Text that is no whole number is refused here: read as 0 it would pass and go to the
+    // controller as typed, to be refused there with a less clear word.
     const std::optional<long long> allocation = typedNumber(m_allocationClass);
     if (!allocation || *allocation < 0 || *allocation > 4294967295LL) {
         Refuse(controller_general_ids::IDC_ALLOCATION_CLASS,

@@ -134,6 +134,8 @@ int controllerSheet::ApplyFromPage(const ApplyRow& row, const std::function<void
     return result;
 }
 
+// The page on which OK or Apply is pressed counts as shown: a pass clears the bits, and a
+// second change made on the same page would otherwise be sent by no page and lost.
 void controllerSheet::MarkActivePageShown() {
     if (auto* p = dynamic_cast<CControllerPage*>(activePage())) m_visitedPages |= p->VisitedBit();
 }
