@@ -300,7 +300,10 @@ private:
                 all = true;
             } else {
                 for (auto& r : subsystems)
-                    if (r->name == *f.subsystem) record = r.get();
+                    if (r->name == *f.subsystem) {
+                        record = r.get();
+                        break;
+                    }
                 if (!record)
                     return error("WARNING", "Unknown storage subsystem",
                                  format("%s: Requested subsystem: %s", peer(), f.subsystem->c_str()));

@@ -157,6 +157,25 @@ TEST_F(TorvelRequests, RequestsOfAViewLevelClient) {
     EXPECT_TRUE(c->closedByAgent());
 }
 
+// Two rows of one name (storage.ini edited by hand): requests reach the first.
+TEST_F(TorvelRequests, ANameThatTwoRowsGiveNamesTheFirst) {
+    prepare("localhost|0|2\n");
+    ASSERT_FALSE(HasFatalFailure());
+    std::string rows;
+    ASSERT_TRUE(platform::readFile(install_.etc("storage.ini"), rows));
+    const std::string& lun = emulator_->commandLuns[0];
+    rows += "sub1|-1|30|10|0|ZG80900183|ZG80900190|V86P|" + lun + "|" + lun + "|0|\n";
+    ASSERT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"), rows));
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+
+    auto c = connect(0);
+    auto devices = c->request("110|sub1");
+    ASSERT_TRUE(devices);
+    EXPECT_NE(devices->rfind("0<EoM>", 0), 0u) << *devices;
+    EXPECT_NE(devices->find(emulator_->commandLuns[1]), std::string::npos) << *devices;
+}
+
 TEST_F(TorvelRequests, ConfigurationLockMakesOtherConnectionsWait) {
     start("localhost|0|2\n");
     auto a = connect(2);

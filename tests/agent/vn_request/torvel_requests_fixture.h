@@ -46,6 +46,10 @@ protected:
                std::vector<std::string> emulatorArgs = {}) {
         prepare(clients, std::move(emulatorArgs));
         if (HasFatalFailure()) return;
+        launch(std::move(agentArgs));
+    }
+    // torvel on the installation as prepared (and perhaps changed since).
+    void launch(std::vector<std::string> agentArgs = {}) {
         agent_ = std::make_unique<Child>("agent/torvel/torvel", agentArgs);
         ASSERT_TRUE(eventually([&] { return listening(install_.port); }))
             << agent_->output();
