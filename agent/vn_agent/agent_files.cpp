@@ -159,20 +159,55 @@ bool isSerialForm(std::string_view s) {
     return s.size() == kSerialChars || (s.size() >= 2 && s[1] == '/');
 }
 
-bool parseStorageRow(std::string_view line, SubsystemRecord& r, std::string& reason) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    auto f = splitFields(line);
-    auto field = [&](std::size_t i) -> std::optional<std::string_view> {
+namespace {
+
+// The fields of a storage.ini row, each empty one taken as missing.
+struct RowFields {
+    explicit RowFields(std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        f = splitFields(line);
+    }
+    std::optional<std::string_view> field(std::size_t i) const {
         if (i >= f.size() || f[i].empty()) return std::nullopt;
         return f[i];
-    };
+    }
+    std::optional<int> number(std::size_t i) const {
+        auto v = field(i);
+        return v ? parseDecimal(*v) : std::nullopt;
+    }
+    std::vector<std::string_view> f;
+};
+
+}  // namespace
+
+bool parseStorageRowKey(std::string_view line, SubsystemRecord& r, std::string& reason) {
+    const RowFields row(line);
     auto fail = [&](const char* why) {
         reason = why;
         return false;
     };
-    auto number = [&](std::size_t i) -> std::optional<int> {
-        auto v = field(i);
-        return v ? parseDecimal(*v) : std::nullopt;
+    if (!row.field(0)) return fail("subsystem name missing");
+    auto interval = row.number(1), reserved = row.number(2);
+    if (!interval) return fail("monitor interval missing or not a number");
+    if (!reserved) return fail("reserved number missing or not a number");
+    auto thisSerial = row.field(5), otherSerial = row.field(6);
+    if (!thisSerial || !otherSerial) return fail("serial number missing");
+    if (!isSerialForm(*thisSerial) || !isSerialForm(*otherSerial)) return fail("serial number of the wrong form");
+    r.name = std::string(*row.field(0));
+    r.monitorInterval = *interval;
+    r.reservedNumber = *reserved;
+    r.thisSerial = std::string(*thisSerial);
+    r.otherSerial = std::string(*otherSerial);
+    return true;
+}
+
+bool parseStorageRow(std::string_view line, SubsystemRecord& r, std::string& reason) {
+    const RowFields row(line);
+    auto field = [&](std::size_t i) { return row.field(i); };
+    auto number = [&](std::size_t i) { return row.number(i); };
+    auto fail = [&](const char* why) {
+        reason = why;
+        return false;
     };
     if (!field(0)) return fail("subsystem name missing");
     auto interval = number(1), reserved = number(2), type = number(3), cabinet = number(4);

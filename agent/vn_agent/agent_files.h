@@ -48,6 +48,10 @@ std::string formatClientLine(const ClientRecord& c);  // "%s|%i|%i\n"
 // missing or malformed. Hand-added rows (type 99, serials "unknown") are accepted and
 // marked `handAdded`.
 [[nodiscard]] bool parseStorageRow(std::string_view line, SubsystemRecord& out, std::string& reason);
+// What a bus scan's merge takes from an active row: name, interval, reserved number and the
+// two serials (in their form); the rest of the row is rewritten from the scan, so a row that
+// is broken only there is still merged.
+[[nodiscard]] bool parseStorageRowKey(std::string_view line, SubsystemRecord& out, std::string& reason);
 // The row as the agent writes it, with its line end.
 std::string formatStorageRow(const SubsystemRecord& s);
 // A serial field: ten characters, or a text whose second character is '/'.

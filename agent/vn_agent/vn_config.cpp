@@ -240,7 +240,8 @@ int GetStgParms() {
             }
             auto row = std::make_unique<SubsystemRecord>();
             std::string why;
-            if (!parseStorageRow(body, *row, why)) return storageRowError(lineNo, why);
+            if (!parseStorageRow(body, *row, why) && !parseStorageRowKey(body, *row, why))
+                return storageRowError(lineNo, why);
             usedNames.insert(row->name);
             int i = -1;
             if (row->handAdded) {

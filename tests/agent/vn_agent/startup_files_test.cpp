@@ -107,6 +107,22 @@ TEST_F(StartupFiles, ForcedScanMergesByControllerSerial) {
               "#off|300|30|10|0|ZGDDDDDDDD|N/A|V85P|old|none|1|old|\n");
 }
 
+// A forced scan reads only name, interval, reserved number and serials of a row: one broken
+// elsewhere (a device count without its devices) is merged or kept disabled, not refused.
+TEST_F(StartupFiles, AForcedScanMergesARowBrokenOnlyInTheFieldsItRewrites) {
+    storage("lab|60|7|10|0|ZGAAAAAAAA|N/A|V85P|old|none|3|old|\n"
+            "gone|60|7|10|0|ZGCCCCCCCC|N/A||old|\n");
+    scanFinds({{"ZGAAAAAAAA", "BLN1:00:00:00"}});
+    agentState().scanMode = 's';
+    EXPECT_EQ(GetStgParms(), 1);
+    EXPECT_EQ(storageText(),
+              "lab|60|7|10|0|ZGAAAAAAAA|N/A|V85P|BLN1:00:00:00|BLN1:00:00:00|1|BLN1:00:00:00x|\n"
+              "#gone|60|7|10|0|ZGCCCCCCCC|N/A||old|\n");
+    // A serial of the wrong form still fails: the row cannot be matched.
+    storage("bad|60|7|10|0|short|N/A|V85P|old|none|1|old|\n");
+    EXPECT_EQ(GetStgParms(), -1);
+}
+
 TEST_F(StartupFiles, ANewlyFoundSubsystemNeverTakesANameTheFileAlreadyUses) {
     storage("subsys1|300|30|10|0|ZGAAAAAAAA|N/A|V85P|old|none|1|old|\n"
             "#subsys2|300|30|10|0|ZGCCCCCCCC|N/A|V85P|old|none|1|old|\n");
