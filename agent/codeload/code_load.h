@@ -59,7 +59,8 @@ int WaitUnitReady(SubsystemRecord& record);
 
 // The preference text restored after a pair's load: "pref=0,1" and for model type 9
 // "port_1_pref=... port_2_pref=..."; a port without preferred targets adds nothing, and an
-// empty text means there is nothing to restore.
+// empty text means there is nothing to restore. The prefix alone ("set this pref") would be
+// a switch without its value, which the controller refuses.
 std::string PreferenceText(int modelType, std::uint32_t port0Preferred, std::uint32_t port1Preferred);
 
 // A client's name for the image, fit to be echoed: control characters and '%' escaped.
