@@ -39,7 +39,9 @@ std::string formatConfig(const AgentConfig& cfg);
 // ---- client.ini: name|kind|level[|port] -------------------------------------------------
 enum class ClientLine { Record, Skipped, Malformed };
 ClientLine parseClientLine(std::string_view line, ClientRecord& out);
-std::string formatClientLine(const ClientRecord& c);  // "%s|%i|%i\n"
+// "%s|%i|%i\n"; an entry with its own notice port keeps it ("|%i" more), so that a rewrite
+// by the configuration wizard does not send its notices elsewhere.
+std::string formatClientLine(const ClientRecord& c);
 
 // ---- storage.ini: name|interval|reserved|type|cabinet|this|other|firmware|device|BLN|count|dev...|
 // Comment or disabled row ('#' or '!' first), or a blank line.

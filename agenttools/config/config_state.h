@@ -81,7 +81,9 @@ extern const char* const kBadNameMessage;
 
 // The list index to delete or modify for a typed name: an entry of exactly that name
 // (letter case ignored), else, as the list always searched, the first entry after the first
-// whose name begins with it, the first entry last; -1 when none.
+// whose name begins with it, the first entry last; -1 when none. The exact name comes first:
+// with "hostA" listed before "hostAB", the prefix search alone would take "hostAB" for
+// "hostA" and delete or change the wrong client.
 template <class Entry>
 int findForChange(const std::vector<Entry>& entries, const std::string& typed);
 
