@@ -105,7 +105,9 @@ std::optional<std::vector<std::uint8_t>> parseEnterpriseOid(std::string_view oid
         std::string_view n = oid.substr(0, dot);
         oid.remove_prefix(dot + 1);
         if (n.empty()) return std::nullopt;
-        const std::optional<int> v = platform::parseNumber<int>(n);
+        // Read as the C library reads a leading number ("36x" is 36, "x" is 0); one too large
+        // for an int has no byte a writer can have meant.
+        const std::optional<int> v = platform::parseLeadingNumber<int>(n);
         if (!v || static_cast<std::uint8_t>(*v) == 0) return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(*v));
     }

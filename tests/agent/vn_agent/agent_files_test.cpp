@@ -25,7 +25,8 @@ TEST(TorvelCfg, EnterpriseNumbersInFrontOfEachDotMustBeNonZero) {
         const char* oid;
         bool ok;
     } cases[] = {{"1.3.6.1.4.1.36", true}, {"1.3.6.1.4.1.0", true},  {"1.3.0.1.4.1.36", false},
-                 {"1..6", false},          {"256.1", false},        {"7", true}};
+                 {"1..6", false},          {"256.1", false},        {"7", true},
+                 {"1x.3.6", true},         {"x.3.6", false},        {"99999999999.1", false}};
     for (const auto& c : cases) EXPECT_EQ(parseEnterpriseOid(c.oid).has_value(), c.ok) << c.oid;
     EXPECT_EQ(parseEnterpriseOid("1.3.6").value(), (std::vector<std::uint8_t>{1, 3}));
 }
