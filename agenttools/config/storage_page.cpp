@@ -219,7 +219,9 @@ void CStoragePage::OnSelect() {
         devices.addString(d);
         all += d + " ";
     }
-    // The entry's own device is shown; choosing another and Modify changes it.
+    // The entry's own device is shown; choosing another and Modify changes it. Selecting
+    // changes nothing: were the device set back to the command LUN here, a device chosen with
+    // Modify would be lost by merely looking at the entry again.
     devices.setText(e.device);
     setItemText(IDC_CONTROLLER_TYPE, typeName(e.type));
     setItemText(IDC_VQMU_TYPE, cabinetName(e.cabinet));
