@@ -154,6 +154,7 @@ TEST_F(KxmProgram, NewCancelledKeepsTheLiveConnection) {
     startAgent();
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
     user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .expect(kxwin::connect_network_ids::IDC_DEFAULT_PHYSICAL, "View Default")
         .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
         .click(kxwin::connect_network_ids::IDC_DETECT)
         .ok();
