@@ -1,7 +1,7 @@
 // KxbWindow's connection dialogs: SCSI Setup lists the host's fixed drives (the connection is
 // the drive letter of the chosen line), and Connect Network offers an agent's subsystem only
-// when its model type occurs in the program's "KXB" value; an entry without a type is not
-// offered.
+// when its model type occurs in the program's "KXB" value; an entry without a comma is not
+// offered, and one with a single comma has an empty type (so it is).
 #pragma once
 
 #include <string>
@@ -26,6 +26,7 @@ public:
 
 protected:
     bool OffersUntypedEntry() const override { return false; }
+    bool TypeNeedsClosingComma() const override { return true; }
 };
 
 }  // namespace classic

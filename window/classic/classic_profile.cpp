@@ -46,7 +46,8 @@ const kxwin::ProgramProfile& classicProfile() {
         .interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A37E8510102}",
         .managerProgId = "Zelt.MGR.1",
         .appletModel = "KXB",
-        .appletModelText = "KXB",
+        // The subsystem types the program serves, which Detect Subsystems looks its entries' types up in.
+        .appletModelText = "KXB15,KXB26,KXB37",
         .appTitle = "Tessaly",
         .untitledBoxTitle = "Applet",
         .defaultWindowClass = "CXOKXBTessalyClass",

@@ -85,7 +85,9 @@ struct ProgramProfile {
     std::string interfaceId;
     std::string managerProgId;
     // The model's subkey and value under HKLM\SOFTWARE\Halvorin\Brindell\Applets, and the
-    // text an agent's model type must hold for the network dialog to offer the subsystem.
+    // data the set-up writes there: the text an agent's model type must hold for the network
+    // dialog to offer the subsystem, or, where the dialog looks the type up in the data, the
+    // list of types the program serves.
     std::string appletModel;
     std::string appletModelText;
 

@@ -83,8 +83,9 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
             continue;
         }
         const auto second = entry.find(',', first + 1);
-        const std::string model =
-            entry.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        const std::string model = second != std::string::npos ? entry.substr(first + 1, second - first - 1)
+                                  : TypeNeedsClosingComma()   ? std::string()
+                                                              : entry.substr(first + 1);
         if (OffersModelType(model, wanted)) {
             list.addString(entry);
             ++added;

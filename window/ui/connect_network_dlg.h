@@ -42,6 +42,9 @@ protected:
     virtual bool OffersModelType(const std::string& type, const std::string& wanted) const;
     // Whether an entry without a model type (no comma) is offered.
     virtual bool OffersUntypedEntry() const { return true; }
+    // Whether the model type of an entry with one comma only is empty (else it is the rest
+    // of the entry).
+    virtual bool TypeNeedsClosingComma() const { return false; }
     // The box text of a failed connect of the detection (result -1 to -4); empty: no box.
     virtual std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const;
     // What the detection offers of the agent's list (`entries` as ListSubsystems gives them):

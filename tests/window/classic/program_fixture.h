@@ -39,7 +39,6 @@ protected:
 
     void SetUp() override {
         Kxb59Program::SetUp();
-        writeAppletValue("KXB", "KXB15,KXB26,KXB37");
         agent.subsystems[0].model = "KXB37";
     }
 

@@ -199,14 +199,16 @@ TEST_F(KxbProgram, AutomationWithoutTheGridFileConnectsNothing) {
     EXPECT_TRUE(user.done()) << user.pending();
 }
 
-// "KXB15,KXB26,KXB37": an entry is offered when its type occurs in it; Detect pressed twice
-// lists each once.
+// The set-up's "KXB15,KXB26,KXB37": an entry is offered when its type occurs in it; an entry
+// with one comma has an empty type, which always does, and one without a comma is not
+// offered; Detect pressed twice lists each once.
 TEST_F(KxbProgram, DetectSubsystemsOffersTheTypesTheKxbValueNames) {
-    agent.subsystems = {{"SUB1"}, {"SUB2"}, {"SUB3"}};
+    agent.subsystems = {{"SUB1"}, {"SUB2"}, {"SUB3"}, {"SUB5"}};
     agent.subsystems[0].model = "KXB26";
     agent.subsystems[1].model = "KXR59";
-    // "SUB3,KXB37": the type and nothing after it.
+    // "SUB3,KXB37,": the type and nothing after it; "SUB5,KXR59": one comma.
     agent.subsystems[2] = {"SUB3", "KXB37", "", "", ""};
+    agent.subsystems[3] = {"SUB5", "", "", "", "KXR59"};
     startAgent();
     std::vector<std::string> names;
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
@@ -221,9 +223,10 @@ TEST_F(KxbProgram, DetectSubsystemsOffersTheTypesTheKxbValueNames) {
         .cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
     EXPECT_EQ(names[0].substr(0, 11), "SUB1,KXB26,");
     EXPECT_EQ(names[1].substr(0, 10), "SUB3,KXB37");
+    EXPECT_EQ(names[2].substr(0, 10), "SUB5,KXR59");
 }
 
 // The software load has no menu item; the in-place menu is the older generation's: "S&torage",

@@ -20,7 +20,9 @@
 #include "window/ui/ids/pd_general_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/security_check_ids.h"
+#include "window/ui/applet_resources.h"
 #include "window/classic/classic_wizard.h"
 
 namespace {
@@ -157,6 +159,38 @@ TEST_F(KxbThroughTorvel, AddVirtualDiskReachesThePairUnderTheLockAndCancelSendsN
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
     EXPECT_TRUE(changesSince(mark).empty());
     ASSERT_NO_FATAL_FAILURE(expectLockFree());
+}
+
+// A fresh installation: nothing is written in the registry by hand, the program's own set-up
+// writes the applet value, and Detect Subsystems offers torvel's KXB37 subsystem, which the
+// program then connects to and scans.
+class FreshKxbThroughTorvel : public kxtest::OnKxb<kxtest::ThroughTorvel> {
+protected:
+    void SetUp() override {
+        ThroughTorvel::SetUp();
+        agentModelType = 6;
+        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb37Subsystem()));
+        ASSERT_NO_FATAL_FAILURE(startAgent());
+    }
+};
+
+TEST_F(FreshKxbThroughTorvel, DetectSubsystemsOffersTheSubsystem) {
+    std::vector<std::string> offered;
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
+            for (int i = 0; i < list.count(); ++i) offered.push_back(list.itemText(i));
+        })
+        .ok();
+    ASSERT_TRUE(start({})) << exitCode << ui::Transcript::text();
+    ASSERT_EQ(offered.size(), 1u) << ui::Transcript::text();
+    EXPECT_EQ(offered[0].substr(0, 10), "lab,KXB37,");
+    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    EXPECT_EQ(frame()->m_session->GetModel().devices.size(), 12u);
 }
 
 }  // namespace
