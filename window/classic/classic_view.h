@@ -25,6 +25,9 @@ protected:
     // A member of a mirrorset, raid10 or raidset whose "Set_State" reads "NORMAL" (case
     // ignored): the look-up's state of the generation's sets is always good.
     bool AllowsMemberRemoval(const kxwin::CStorageSetRecord& set, int type, int state) const override;
+    // A clicked device in a mirrorset drop-highlights the mirrorset's users; one in another
+    // set is looked past that set to the set that uses it.
+    DeviceCellSets SetsShownByTheirUsers() const override { return DeviceCellSets::mirrorsets; }
 };
 
 }  // namespace classic

@@ -1,9 +1,12 @@
 #include "window/classic/classic_view_updater.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "platform/base/ascii_text.h"
 #include "window/profile/program_profile.h"
+#include "window/ui/applet_view.h"
+#include "window/ui/ids/applet_form_ids.h"
 
 namespace classic {
 
@@ -20,6 +23,15 @@ bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
     for (std::string_view other : {"TAPE", "CD", "LDR", "PASS"})
         if (container.rfind(other, 0) == 0) return false;
     return true;
+}
+
+void CViewUpdater::FillVirtualDiskList(kxwin::CSubsystemModel* model) {
+    kxm59::CViewUpdater::FillVirtualDiskList(model);
+    kxwin::CAppletView* view = AppletView();
+    if (!view || !model) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Devices (%i):", static_cast<int>(model->devices.size()));
+    view->setItemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION, text);
 }
 
 bool CViewUpdater::SwapsControllerCells(const kxwin::CControllerRecord* self) const {

@@ -2,7 +2,9 @@
 // the list goes on; every unit is judged on its own) with the generation's differences: units
 // on tapes, CD-ROMs, loaders and pass-through devices ("TAPE", "CD", "LDR", "PASS") get no
 // row, the family "48" places SCSI ID 7 in the first controller cell, and the cache battery's
-// picture comes from "Controller_Cache_Battery" ("LOW" warns, "FAILED" fails).
+// picture comes from "Controller_Cache_Battery" ("LOW" warns, "FAILED" fails); a set
+// "RECONSTRUCTING" is reconstructing wherever a unit's state is asked, and the list's fill
+// counts the devices in the physical view's caption.
 #pragma once
 
 #include "window/kxm59/kxm59_view_updater.h"
@@ -14,7 +16,10 @@ namespace classic {
 bool HasTemperatureSensor(const kxwin::CSubsystemModel& model);
 
 class CViewUpdater : public kxm59::CViewUpdater {
+    void FillVirtualDiskList(kxwin::CSubsystemModel* model) override;
+
 protected:
+    bool ReadsReconstructingAlone() const override { return true; }
     bool ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) override;
     bool SwapsControllerCells(const kxwin::CControllerRecord* self) const override;
     int BatteryVerdict(const kxwin::CControllerRecord& controller) const override;

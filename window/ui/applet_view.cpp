@@ -458,14 +458,15 @@ void CAppletView::SelectDeviceInPhysicalView(std::int32_t cell, std::int32_t sta
     }
     const CStorageSetRecord& s = model->storageSets[static_cast<std::size_t>(set)];
     const std::vector<std::string> setUsers = s.List("Set_UsedBy");
-    if (type != kSetMirrorset) {
+    const bool mirrorsetsShown = SetsShownByTheirUsers() == DeviceCellSets::mirrorsets;
+    if ((type == kSetMirrorset) == mirrorsetsShown) {
         bool matched = false;
         for (const std::string& u : setUsers) {
             for (int row = 0; row < list.itemCount(); ++row)
                 if (UnitNameOfRow(row) == u) matched = true;
             HighlightUnitRows(u);
         }
-        if (!matched) HighlightParentSetUnits(set, list.itemCount());
+        if (!matched && !mirrorsetsShown) HighlightParentSetUnits(set, list.itemCount());
         return;
     }
     if (setUsers.empty() || s.Get("Set_UsedBy_Num") == "0") {

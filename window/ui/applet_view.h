@@ -153,6 +153,12 @@ protected:
     void OnClickVirtualDiskList();
     void OnClickAssociationList();
     void SelectDeviceInPhysicalView(std::int32_t cell, std::int32_t state);
+    // Which storage sets a clicked device's rows come from at once (the rows of the set's
+    // users; with a look past the set to its parent's units when none matched, for sets
+    // other than mirrorsets). A set of the other kinds shows the box when nothing uses it,
+    // and is otherwise looked past to the set that uses it.
+    enum class DeviceCellSets { allButMirrorsets, mirrorsets };
+    [[nodiscard]] virtual DeviceCellSets SetsShownByTheirUsers() const { return DeviceCellSets::allButMirrorsets; }
     // What the user sees and does to the picture.
     void OnCellClicked(std::vector<platform::ole::Variant>& args);
     void OnCellDoubleClicked(std::vector<platform::ole::Variant>& args);

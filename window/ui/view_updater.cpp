@@ -342,7 +342,7 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
         ++problems;
         return kDiskReconstructing;
     }
-    if (setStateText == "RECONSTRUCTING" && listRules) {
+    if (setStateText == "RECONSTRUCTING" && (listRules || ReadsReconstructingAlone())) {
         if (setType == "mirrorset" && countMembersIn(set, "NORMALIZING") >= 1) {
             set.Set("Set_State", "INITIALIZING");
             return kDiskInitializing;

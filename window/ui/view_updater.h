@@ -84,6 +84,9 @@ protected:
     // words for "RECONSTRUCTING") or the General page's. `type` gets the set-type code;
     // -1 when the unit lies on a device the model lacks.
     virtual int UnitState(CSubsystemModel& model, int unitIndex, bool listRules, int& problems, int& type);
+    // Whether a set "RECONSTRUCTING" reads as the list reads it also when one unit's state is
+    // asked alone (else it reads as good there).
+    [[nodiscard]] virtual bool ReadsReconstructingAlone() const { return false; }
     // The kind a device's cell is numbered with, and the cell's state value.
     virtual std::int32_t DeviceCellKind(CSubsystemModel* model, int deviceIndex);
     virtual std::int32_t DeviceCellState(CSubsystemModel* model, int deviceIndex);

@@ -392,6 +392,38 @@ TEST_F(KxbSheets, TheGeneralPageAndAUnitOfUnknownStateWithoutPicture) {
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
 }
 
+// The General page's picture judges the set's state as the list's row does: a raidset
+// "RECONSTRUCTING" is reconstructing on both.
+TEST_F(KxbSheets, TheGeneralPagesPictureIsTheListRowsPicture) {
+    const struct Case {
+        const char* state;
+        const char* text;
+        int image;
+    } cases[] = {
+        {"NORMAL", "Good", 4},
+        {"REDUCED", "Reduced", 10},
+        {"RECONSTRUCTING", "Reconstructing", 16},
+        {"INOPERATIVE", "Failed", 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        startOver(Way::Serial, [&](kxsim::Subsystem& s) { s.findSet("R1")->state = c.state; });
+        ui::ListView& list = view()->VirtualDiskList();
+        int row = -1;
+        for (int r = 0; r < list.itemCount(); ++r)
+            if (list.itemText(r, 0) == "D1") row = r;
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.itemText(row, 1), c.text);
+        EXPECT_EQ(list.itemImage(row), c.image);
+        user.dialog("Properties for Virtual Disk D1")
+            .then([&](ui::Dialog& d) { EXPECT_EQ(d.label(vg::IDC_ICON).iconIndex(), c.image); })
+            .cancel();
+        openVirtualDisk("D1");
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        endProgram();
+    }
+}
+
 // The family 48 shows the host access ID; a new one is sent with the unit's other change.
 TEST_F(KxbSheets, Family48SendsTheHostAccessId) {
     startOver(Way::Serial, [](kxsim::Subsystem& s) {

@@ -92,6 +92,8 @@ TEST_F(KxbProgram, TheVirtualDiskListFollowsTheSetStates) {
     std::erase_if(model.devices, [](const kxwin::CDeviceRecord& d) { return d.Get("Device_Name_Start") == "DISK50000"; });
     auto updater = frame()->MakeViewUpdater();
     updater->FillVirtualDiskList(&model);
+    // The list's fill counts the devices too.
+    EXPECT_EQ(v->itemText(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION), "Devices (12):");
     auto row = [&](const std::string& name) {
         for (int r = 0; r < list.itemCount(); ++r)
             if (list.itemText(r, 0) == name) return r;
@@ -111,6 +113,57 @@ TEST_F(KxbProgram, TheVirtualDiskListFollowsTheSetStates) {
     EXPECT_EQ(list.itemText(row("D3"), 1), "Good");
     EXPECT_EQ(list.itemImage(row("D3")), 5);
     EXPECT_EQ(updater->m_attention, 1);
+}
+
+// A click on a device cell drop-highlights the rows of what uses it: a mirrorset's own users;
+// a set of another kind is looked past to its first user (a unit, so the set's users); a
+// raidset that no unit uses says so; a spare and a mirrorset in a stripeset highlight nothing.
+TEST_F(KxbProgram, AClickedDeviceHighlightsTheRowsThatUseIt) {
+    struct Case {
+        const char* what;
+        void (*change)(kxsim::Subsystem&);
+        int port, target;
+        std::vector<std::string> rows;
+        const char* box;
+    } cases[] = {
+        {"a raidset's member", [](kxsim::Subsystem&) {}, 1, 1, {"D10", "D1"}, nullptr},
+        {"a unit's own device", [](kxsim::Subsystem&) {}, 6, 0, {"D3"}, nullptr},
+        {"a spare", [](kxsim::Subsystem&) {}, 4, 1, {}, nullptr},
+        {"a mirrorset in a stripeset", [](kxsim::Subsystem&) {}, 1, 0, {}, nullptr},
+        {"a mirrorset a unit uses",
+         [](kxsim::Subsystem& s) {
+             std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.name == "S0"; });
+             s.units[0].uses = "MIRR_0";
+         },
+         2, 0, {"D0"}, nullptr},
+        {"a raidset no unit uses",
+         [](kxsim::Subsystem& s) {
+             std::erase_if(s.units, [](const kxsim::Unit& u) { return u.uses == "R1"; });
+             s.findSet("R1")->partitions.clear();
+         },
+         1, 1, {}, "No Virtual Disks associated with this device.\nHowever DISK10100 it is part of device group R1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxsim::Subsystem s = kxsim::defaultKxb37Subsystem();
+        c.change(s);
+        pair = std::make_shared<kxsim::ControllerPair>(s);
+        ui::Transcript::clear();
+        startSerial();
+        if (c.box) user.box(ui::IDOK, c.box);
+        ASSERT_TRUE(view()->PhysicalView()->userClick(platform::viewctl::deviceCell(c.port - 1, c.target)));
+        EXPECT_TRUE(view()->PhysicalView()->cellSelected(platform::viewctl::deviceCell(c.port - 1, c.target)));
+        ui::ListView& list = view()->VirtualDiskList();
+        std::vector<std::string> rows;
+        for (int r = 0; r < list.itemCount(); ++r)
+            if (list.itemState(r, ui::LVIS_DROPHILITED)) rows.push_back(list.itemText(r, 0));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_TRUE(user.done()) << user.pending();
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << ui::Transcript::text();
+        if (c.box) EXPECT_EQ(shown[0].title, "Tessaly");
+        endProgram();
+    }
 }
 
 TEST_F(KxbProgram, CapacitiesAreShownInDecimalSteps) {
