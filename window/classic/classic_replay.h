@@ -1,7 +1,8 @@
 // The older generation's composer as a configuration load replays a saved file: a saved
 // stripeset is added under its own type word, and a unit goes back with the maximum cached
 // transfer of its record ("max="), its partition number from the file and, for family "48",
-// its access ID. The storage sets' two passes, the "init ... NOSAVE_CONFIGURATION" commands
+// its access ID; the devices' partitions are made again only when the file is loaded without
+// initializing. The storage sets' two passes, the "init ... NOSAVE_CONFIGURATION" commands
 // and the partition numbers are the shared composer's.
 //
 // The generation's full composer (wizard steps, deletions, controller chain) derives from
@@ -25,6 +26,9 @@ protected:
                                                const std::string& family) const override;
     std::string RecreatedUnitArgument(const kxwin::CSubsystemModel& fileModel,
                                       const std::string& containerType) const override;
+    // The device partitions go back with "Load configuration &only" (the sets' partitions
+    // with the initialize choice).
+    bool ReplaysDevicePartitions(int initialize) const override { return initialize == 0; }
 };
 
 }  // namespace classic

@@ -156,6 +156,15 @@ void CAvdKXNConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(avd_kxn_confirm_ids::IDC_UNIT_NAME, m_unitName);
 }
 
+kxwin::Blocks CAvdKXNConfirm::FullCapacity(int level, int n, kxwin::Blocks m, bool) const {
+    switch (level) {
+    case kxwin::kRaid0: return n * m;
+    case kxwin::kRaid10: return n == 2 ? n * m : n * m / 2;
+    case kxwin::kRaid35: return (n - 1) * m;
+    default: return m;
+    }
+}
+
 std::string CAvdKXNConfirm::UnitName() const {
     const CAvdKXNOptions* o = Options();
     return o ? o->m_unitName : std::string();

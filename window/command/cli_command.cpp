@@ -522,9 +522,7 @@ int CCliCommand::RestoreDevices(const CSubsystemModel& fileModel, int initialize
     if (RunConfig() == -1) return -1;
     for (const CDeviceRecord& device : fileModel.devices) {
         ApplyDeviceSettings(device);
-        // Device partitions are made only with the initialize choice, like the set
-        // partitions: loading over a configured subsystem keeps its partitions.
-        if (initialize) CreateDevicePartitions(device);
+        if (ReplaysDevicePartitions(initialize)) CreateDevicePartitions(device);
     }
     return 0;
 }

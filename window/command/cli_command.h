@@ -107,9 +107,13 @@ public:
     virtual int MakeSpare(const std::string& device);
     virtual int RemoveSpare(const std::string& device);
     virtual int RunConfig();
-    // A loaded file's devices: "run config", then each device's settings and, when
-    // initializing, its partitions. -1 when "run config" failed (nothing more is loaded).
+    // A loaded file's devices: "run config", then each device's settings and, with the load
+    // choice that replays them, its partitions. -1 when "run config" failed (nothing more is
+    // loaded).
     virtual int RestoreDevices(const CSubsystemModel& fileModel, int initialize);
+    // Whether the load choice (`initialize` 1: load and initialize) replays the file's device
+    // partitions: here the initialize choice, as the set partitions.
+    [[nodiscard]] virtual bool ReplaysDevicePartitions(int initialize) const { return initialize != 0; }
     // 0 (or 1 when a partitioned unit's device is not found), 2 after deleting a
     // partitioned unit and rescanning, -1 on a failure.
     virtual int DeleteVirtualDisk(const std::string& unit);

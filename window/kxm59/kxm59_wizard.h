@@ -289,6 +289,11 @@ public:
     CAvdFamilyConfirm(int dialogId, const AvdConfirmControls& controls);
 
     void ShowOptionFields();
+    // The capacity in blocks that `n` selected entries of at least `m` blocks give a new set
+    // of the level at Finish: less asked for makes a partition.
+    [[nodiscard]] virtual kxwin::Blocks FullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen) const {
+        return AvdFullCapacity(level, n, m, partitionChosen);
+    }
 
     std::string m_save, m_writeProtect, m_writeback, m_maxTransfer, m_readCache, m_readahead, m_policy, m_stripSize,
         m_reconstruct, m_readSource, m_copySpeed;
@@ -356,7 +361,8 @@ void ShowAvdSetOptionFields(platform::ui::Window& page, const int (&fields)[5][2
 // `memberEntries`), a new set's name and the unit's switches and name in the look-up
 // object's records.
 void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevices& devices, int level,
-                    const std::string& chosenBlocks, const AvdSetChoices& choices, int memberEntries);
+                    const std::string& chosenBlocks, const AvdSetChoices& choices, int memberEntries,
+                    const CAvdFamilyConfirm& confirm);
 
 // The wizard "Add Virtual Disk" with the reference RAID level page, the given device page,
 // this family's capacity page and the given last two pages, run modally; true after Finish.

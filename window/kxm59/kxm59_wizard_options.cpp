@@ -609,7 +609,7 @@ bool CAvdFamilyConfirm::OnWizardFinish() {
     const CAvdFamilyOptions* options = OptionsPageAs<CAvdFamilyOptions>();
     if (!helper || !devices || !capacity || !options) return true;
     WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choicesOf(*options, UnitName()),
-                   MemberEntries());
+                   MemberEntries(), *this);
     kxwin::CUnitRecord& unit = helper->PendingUnit();
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     if (options->OffersAccessId()) unit.Set("Unit_Access_Id", options->m_accessId);

@@ -47,7 +47,8 @@ void ShowAvdSetOptionFields(ui::Window& page, const int (&fields)[5][2], int lev
 }
 
 void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevices& devices, int level,
-                    const std::string& chosenBlocks, const AvdSetChoices& choices, int memberEntries) {
+                    const std::string& chosenBlocks, const AvdSetChoices& choices, int memberEntries,
+                    const CAvdFamilyConfirm& confirm) {
     const int n = devices.SelectedCount();
     const AvdRow first = n > 0 ? devices.SelectedRow(0) : AvdRow{};
     Blocks m = 0;
@@ -59,7 +60,7 @@ void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevi
     const std::string p = set.Cell(usedBy, 0, 1);
 
     // The full capacity of the selection: a partition is needed when less is asked for.
-    const bool partition = AvdFullCapacity(level, n, m, !p.empty()) > blocks(chosenBlocks) || !p.empty();
+    const bool partition = confirm.FullCapacity(level, n, m, !p.empty()) > blocks(chosenBlocks) || !p.empty();
     const bool newSet = unit.Get("Unit_Name_Start").empty();
     set.SetCell(usedBy, 0, 2, chosenBlocks);
     if (partition && newSet) set.SetCell(usedBy, 0, 1, "1");

@@ -236,10 +236,17 @@ TEST_F(ClassicConfigFile, LoadRecreatesSetsPartitionsAndUnits) {
     ASSERT_NE(configurationOf(pair->snapshot()), configurationOf(source));
 
     auto frame = frameOver(session(0));
-    // The file's controller settings come first; they take effect at the next restart.
-    user.file(path).box(platform::ui::IDNO, "WARNING: Controller restart is needed for all your changes to");
+    // The file's controller settings come first; they take effect at the next restart. The
+    // devices' partitions are made again only by a load without initializing: D2 on
+    // DISK50000's partition 1 is refused, shown, and the replay goes on.
+    user.file(path)
+        .box(platform::ui::IDNO, "WARNING: Controller restart is needed for all your changes to")
+        .box(platform::ui::IDOK, "Error 2060: DISK50000 has no partition 1");
     EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(false), LoadEnd::Replayed);
-    EXPECT_EQ(configurationOf(pair->snapshot()), configurationOf(source));
+    kxsim::Subsystem expected = source;
+    expected.findDevice("DISK50000")->partitions.clear();
+    std::erase_if(expected.units, [](const kxsim::Unit& u) { return u.name == "D2"; });
+    EXPECT_EQ(configurationOf(pair->snapshot()), configurationOf(expected));
 
     const Lines log = sent();
     EXPECT_LT(at(log, "run config"), at(log, "add mirrorset MIRR_0 DISK10000 DISK20000 policy=BEST_PERFORMANCE copy=NORMAL read_source=LEAST_BUSY"));
@@ -249,7 +256,7 @@ TEST_F(ClassicConfigFile, LoadRecreatesSetsPartitionsAndUnits) {
     EXPECT_LT(at(log, "add stripeset S0 MIRR_0 MIRR_1 "), at(log, "init S0 nodestroy NOSAVE_CONFIGURATION"));
     EXPECT_LT(at(log, "init R1 NOSAVE_CONFIGURATION"), at(log, "create_partition R1 blocks=4000000"));
     EXPECT_LT(at(log, "create_partition R1 blocks=4000000"), at(log, "init R1 nodestroy NOSAVE_CONFIGURATION"));
-    EXPECT_LT(at(log, "create_partition DISK50000 blocks=2000000"), at(log, "add unit D2 DISK50000 partition=1 nowriteback_cache max=32"));
+    for (const std::string& c : log) EXPECT_NE(c.rfind("create_partition DISK", 0), 0u) << c;
     EXPECT_LT(at(log, "add unit D10 R1 partition=2 nowriteback_cache max=32"), static_cast<long>(log.size()));
     EXPECT_LT(at(log, "add spare DISK40100"), static_cast<long>(log.size()));
     // Then the subsystem is read again.
@@ -262,21 +269,25 @@ TEST_F(ClassicConfigFile, LoadOnlyAddsWithoutInitialising) {
     const std::string path = savedFile("only.cfg");
     pair->with([](kxsim::Subsystem& s) { withoutVirtualDisks(s); return 0; });
     auto frame = frameOver(session(0));
-    // The partitions are not made again: the units on them are refused, each shown, and the
-    // replay goes on.
+    // The sets' partitions are not made again: the units on them are refused, each shown, and
+    // the replay goes on; the devices' partitions are, and D2 comes back on DISK50000's first.
     user.file(path)
         .box(platform::ui::IDNO, "WARNING: Controller restart is needed for all your changes to")
         .box(platform::ui::IDOK, "Error 2060: R1 has no partition 1")
-        .box(platform::ui::IDOK, "Error 2060: R1 has no partition 2")
-        .box(platform::ui::IDOK, "Error 2060: DISK50000 has no partition 1");
+        .box(platform::ui::IDOK, "Error 2060: R1 has no partition 2");
     EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(true), LoadEnd::Replayed);
-    for (const std::string& c : sent()) {
+    const Lines log = sent();
+    for (const std::string& c : log) {
         EXPECT_NE(c.rfind("init", 0), 0u) << c;
-        EXPECT_NE(c.rfind("create_partition", 0), 0u) << c;
+        EXPECT_NE(c.rfind("create_partition R1", 0), 0u) << c;
     }
+    EXPECT_LT(at(log, "create_partition DISK50000 blocks=2000000"),
+              at(log, "add unit D2 DISK50000 partition=1 nowriteback_cache max=32"));
     const kxsim::Subsystem after = pair->snapshot();
     ASSERT_TRUE(after.findSet("S0") && after.findSet("R1"));
-    EXPECT_EQ(after.units.size(), 2u);
+    EXPECT_EQ(after.units.size(), 3u);
+    ASSERT_NE(after.findUnit("D2"), nullptr);
+    EXPECT_EQ(after.findUnit("D2")->partition, 1);
 }
 
 // A set whose add is refused, or whose type names none of the set kinds, is neither
