@@ -1,7 +1,8 @@
 // KxbWindow's virtual disk pages on Kxm59Window's sheet: the General page names the unit in
 // its "BRTP Unit Name:" field and shows no LUN; the Settings page has the one cached transfer
 // size, the host access ID (family "48" only), write-back as the unit's one cache switch, a
-// chunk size of 2 and up and every policy shown as the set has it. The Membership page is the
+// chunk size of 2 and up and every policy shown as the set has it; an apply refused modify
+// access refills the page. The Membership page is the
 // reference one.
 #pragma once
 
@@ -27,6 +28,7 @@ protected:
     bool HidesWriteback() const override { return false; }
     bool CheckCaches() override { return true; }
     int MinimumChunksize() const override { return 2; }
+    bool RefillsWhenAccessRefused() const override { return true; }
 
     // The host access ID box shows for the controller family "48" only.
     bool ShowsAccessId() const;

@@ -1,7 +1,10 @@
-// The dialog templates of the last two pages of the older generation's Add Virtual Disk wizard.
+// The dialog templates of the last two pages of the older generation's Add Virtual Disk wizard,
+// and of its mode page, which the wizard never shows.
 #include "platform/ui/resources.h"
 #include "window/classic/classic_wizard.h"
+#include "window/ui/add_virtual_disk_sheet.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/avd_wiz_mode_ids.h"
 
 namespace classic {
 
@@ -70,11 +73,25 @@ void confirmPage() {
     ui::Resources::addDialog(std::move(t));
 }
 
+void wizModePage() {
+    using namespace kxwin::avd_wiz_mode_ids;
+    DialogTemplate t(kxwin::IDD_AVD_WIZ_MODE, "Add Virtual Disk Wizard", r(0, 0, 317, 193));
+    t.label(IDC_STATIC, "This wizard assists you in adding a new virtual disk on this controller.", r(7, 7, 300, 8));
+    t.label(IDC_STATIC, "Subsystem:", r(17, 22, 45, 8));
+    t.label(IDC_SUBSYSTEM, "", r(65, 22, 150, 8));
+    t.label(IDC_SYSTEM, "", r(65, 32, 150, 8), ui::kHidden);
+    t.radio(IDC_ADVANCED, "Allows advanced users to select more details and devices for the new virtual disk.",
+            r(17, 48, 290, 10), ui::kGroup);
+    t.radio(IDC_BASIC, "Basic mode", r(17, 64, 200, 10), ui::kDisabled);
+    ui::Resources::addDialog(std::move(t));
+}
+
 }  // namespace
 
 void RegisterWizardResources(bool accessIdEnabled) {
     optionsPage(accessIdEnabled);
     confirmPage();
+    wizModePage();
 }
 
 }  // namespace classic

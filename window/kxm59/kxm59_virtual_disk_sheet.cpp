@@ -345,7 +345,11 @@ bool CVDSettingsPage::OnApply() {
 void CVDSettingsPage::OnOK() {
     kxwin::CVirtualDisksheet* sheet = Sheet();
     kxwin::CMainFrame* frame = Frame();
-    if (!sheet || !frame || !frame->m_session || !sheet->m_command || !ModifyAccess()) return;
+    if (!sheet || !frame || !frame->m_session || !sheet->m_command) return;
+    if (!ModifyAccess()) {
+        if (RefillsWhenAccessRefused()) RefreshFromModel();
+        return;
+    }
     auto updater = frame->MakeViewUpdater();
     if (sheet->m_command->ApplyVirtualDiskSettings(*sheet->m_setRecord, *sheet->m_unitRecord) > 0) {
         if (kxwin::CSubsystemModel* model = frame->m_session->Scan()) updater->UpdateViews(model);

@@ -1,6 +1,8 @@
 // KxbWindow as a user meets it: started stand-alone over a serial line, a drive letter or
 // through the agent, or by automation, against the emulated KXB37 pair.
 #include "tests/window/classic/program_fixture.h"
+#include "window/ui/add_virtual_disk_sheet.h"
+#include "window/ui/ids/avd_wiz_mode_ids.h"
 
 #include <filesystem>
 
@@ -227,6 +229,24 @@ TEST_F(KxbProgram, DetectSubsystemsOffersTheTypesTheKxbValueNames) {
     EXPECT_EQ(names[0].substr(0, 11), "SUB1,KXB26,");
     EXPECT_EQ(names[1].substr(0, 10), "SUB3,KXB37");
     EXPECT_EQ(names[2].substr(0, 10), "SUB5,KXR59");
+}
+
+// The Add Virtual Disk mode page, which the wizard never shows, carries the generation's texts.
+TEST_F(KxbProgram, TheWizardsModePageHasTheGenerationsTexts) {
+    app = makeApp();
+    const ui::DialogTemplate* t = ui::Resources::dialog(kxwin::IDD_AVD_WIZ_MODE);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->caption(), "Add Virtual Disk Wizard");
+    std::vector<std::string> texts;
+    for (const ui::ControlEntry& c : t->controls())
+        if (!c.text.empty()) texts.push_back(c.text);
+    for (const char* text : {"This wizard assists you in adding a new virtual disk on this controller.", "Subsystem:",
+                             "Allows advanced users to select more details and devices for the new virtual disk."})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    for (const ui::ControlEntry& c : t->controls()) {
+        if (c.id == kxwin::avd_wiz_mode_ids::IDC_BASIC) EXPECT_TRUE(c.style & ui::kDisabled);
+        if (c.id == kxwin::avd_wiz_mode_ids::IDC_SYSTEM) EXPECT_TRUE(c.style & ui::kHidden);
+    }
 }
 
 // The software load has no menu item; the in-place menu is the older generation's: "S&torage",

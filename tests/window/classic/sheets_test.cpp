@@ -285,6 +285,27 @@ TEST_F(KxbSheets, MaximumCachedTransferZeroAndOverTenTwentyFourAreRefused) {
     }
 }
 
+// Through the agent an hour after the password was given, the apply asks again; refused,
+// nothing is sent and the page shows the model's values again.
+TEST_F(KxbSheets, ARefusedApplyRefillsThePage) {
+    kxtest::ManualClockScope clock;
+    startOver(Way::Agent);
+    std::string shown;
+    user.dialog("Properties for Virtual Disk D0")
+        .page(1)
+        .set(vs::IDC_MAX_TRANSFER, "64")
+        .then([&](ui::Dialog&) { clock.clock().advance(61 * 60 * 1000); })
+        .apply()
+        .then([&](ui::Dialog& d) { shown = d.itemText(vs::IDC_MAX_TRANSFER); })
+        .cancel();
+    givePassword();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).cancel();
+    openVirtualDisk("D0");
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(shown, "32");
+    EXPECT_EQ(changesSent(), Texts{});
+}
+
 // D0 on the striped mirrorsets S0: a chunk size of 1 is refused; 64 answered No puts S0's
 // chunk size back in the edit and the write-back change still goes.
 TEST_F(KxbSheets, ChunkSizeAnsweredNoIsRestoredAndTheRestApplied) {
