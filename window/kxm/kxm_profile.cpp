@@ -14,7 +14,8 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.serverClassId = "{6F1A3C20-5B2E-4D7A-9C11-0A48E8510301}";
         p.interfaceId = "{6F1A3C20-5B2E-4D7A-9C11-0A48E8510302}";
         p.appletModel = "KXM";
-        p.appletModelText = "KXM";
+        // The subsystem types the program serves, which Detect Subsystems looks its entries' types up in.
+        p.appletModelText = "KXM37,KXM48";
         p.defaultWindowClass = "CXOKXMTessalyClass";
         p.windowClassPrefix = "KXM";
         p.statusDialogCaption = "Subsystem Status";

@@ -256,7 +256,8 @@ void CAppletView::SpareSelected(bool make) {
     for (const auto& [p, t] : TakenCells()) {
         ++counted;
         const int d = helper->FindDeviceByPortTarget(p + 1, t);
-        if (d < 0) return;
+        // The walk ends there; what went through before is still shown after the rescan.
+        if (d < 0) break;
         const std::string name = deviceName(helper->Profile().fields, helper->CurrentModel().devices[static_cast<std::size_t>(d)]);
         const int result = make ? command->MakeSpare(name) : command->RemoveSpare(name);
         // Each device that went through counts, not only the last one.

@@ -20,9 +20,7 @@
 #include "window/ui/ids/pd_general_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
-#include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/security_check_ids.h"
-#include "window/ui/applet_resources.h"
 #include "window/classic/classic_wizard.h"
 
 namespace {
@@ -175,17 +173,7 @@ protected:
 };
 
 TEST_F(FreshKxbThroughTorvel, DetectSubsystemsOffersTheSubsystem) {
-    std::vector<std::string> offered;
-    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
-    user.dialog(kxwin::IDD_CONNECT_NETWORK)
-        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
-        .click(kxwin::connect_network_ids::IDC_DETECT)
-        .then([&](ui::Dialog& d) {
-            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
-            for (int i = 0; i < list.count(); ++i) offered.push_back(list.itemText(i));
-        })
-        .ok();
-    ASSERT_TRUE(start({})) << exitCode << ui::Transcript::text();
+    const std::vector<std::string> offered = connectByDetection();
     ASSERT_EQ(offered.size(), 1u) << ui::Transcript::text();
     EXPECT_EQ(offered[0].substr(0, 10), "lab,KXB37,");
     ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();

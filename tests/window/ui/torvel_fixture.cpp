@@ -7,6 +7,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/ui/list_controls.h"
 #include "sim/controller/state_file.h"
 #include "tests/protocol/password/passkey_vectors.h"
 #include "window/kxr59/kxr59_profile.h"
@@ -14,6 +15,7 @@
 #include "window/ui/applet_doc.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/session/subsystem_session.h"
 
@@ -97,6 +99,21 @@ void ThroughTorvel::connectByAutomation() {
     pump();
     ASSERT_NE(frame(), nullptr);
     ASSERT_NE(frame()->m_session, nullptr) << platform::ui::Transcript::text();
+}
+
+std::vector<std::string> ThroughTorvel::connectByDetection() {
+    std::vector<std::string> offered;
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](platform::ui::Dialog& d) {
+            platform::ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
+            for (int i = 0; i < list.count(); ++i) offered.push_back(list.itemText(i));
+        })
+        .ok();
+    EXPECT_TRUE(start({})) << exitCode << platform::ui::Transcript::text();
+    return offered;
 }
 
 void ThroughTorvel::expectLockFree() {

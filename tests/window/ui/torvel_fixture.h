@@ -42,6 +42,9 @@ protected:
     void selectDevice(int port, int target);
     // The Security Check answered with torvel's password.
     void givePassword();
+    // The program started stand-alone and connected over Connect Network to localhost after
+    // one Detect Subsystems, whose offered entries are given back.
+    std::vector<std::string> connectByDetection();
     // The commands the pair received, without the controller slot and front.
     std::vector<std::string> received();
     // The received commands from `mark` on that are neither show commands nor the clearing
