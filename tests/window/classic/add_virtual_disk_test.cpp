@@ -231,6 +231,27 @@ TEST_F(KxbWizard, FinishMakesTheSetAndUnitInTheEmulatorAndTheRescannedModel) {
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
 }
 
+// A new set takes the level's prefix with the first number no set has, in any letter case.
+TEST_F(KxbWizard, ANewSetTakesTheFirstFreeNameOfItsPrefix) {
+    Texts disks;
+    startWith([&](kxsim::Subsystem& s) {
+        disks = addFreeDisks(s, 9, 10000);
+        for (const char* name : {"DvGrpR0", "dvgrpr1"}) {
+            kxsim::StorageSet set = kxsim::makeSet(name, "raidset", {disks[0], disks[1], disks[2]});
+            disks.erase(disks.begin(), disks.begin() + 3);
+            set.initialized = true;
+            s.sets.push_back(set);
+        }
+    });
+    Step& step = wizard().click(kRaid35).next().then(choose(disks)).next().next();
+    finishAs(step, "D20");
+    run();
+    const Texts sent = changesSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].rfind("add raidset DvGrpR2 ", 0), 0u) << ::testing::PrintToString(sent);
+    EXPECT_NE(pair->snapshot().findSet("DvGrpR2"), nullptr);
+}
+
 // Over the drive letter of a unit the pair presents, by automation.
 TEST_F(KxbWizard, FinishOverADriveLetterReachesThePair) {
     const std::string drive = attachDriveLetter();

@@ -244,8 +244,11 @@ TEST_F(KxbProgram, TheWizardsModePageHasTheGenerationsTexts) {
                              "Allows advanced users to select more details and devices for the new virtual disk."})
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     for (const ui::ControlEntry& c : t->controls()) {
-        if (c.id == kxwin::avd_wiz_mode_ids::IDC_BASIC) EXPECT_TRUE(c.style & ui::kDisabled);
-        if (c.id == kxwin::avd_wiz_mode_ids::IDC_SYSTEM) EXPECT_TRUE(c.style & ui::kHidden);
+        if (c.id == kxwin::avd_wiz_mode_ids::IDC_BASIC) {
+            EXPECT_TRUE(c.style & ui::kDisabled);
+        } else if (c.id == kxwin::avd_wiz_mode_ids::IDC_SYSTEM) {
+            EXPECT_TRUE(c.style & ui::kHidden);
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST_F(KxbProgram, AClickedDeviceHighlightsTheRowsThatUseIt) {
         EXPECT_TRUE(user.done()) << user.pending();
         const auto shown = boxes();
         ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << ui::Transcript::text();
-        if (c.box) EXPECT_EQ(shown[0].title, "Tessaly");
+        if (c.box) {
+            EXPECT_EQ(shown[0].title, "Tessaly");
+        }
         endProgram();
     }
 }
