@@ -176,6 +176,27 @@ TEST_F(TorvelRequests, ANameThatTwoRowsGiveNamesTheFirst) {
     EXPECT_NE(devices->find(emulator_->commandLuns[1]), std::string::npos) << *devices;
 }
 
+// A subsystem reached other than over SCSI (its device named with '!') has no code-load
+// identity, unless it is a KXB59.
+TEST_F(TorvelRequests, CodeLoadIdentityOfASubsystemWithoutAScsiDevice) {
+    prepare("localhost|0|2\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(platform::writeFileAtomic(install_.etc("storage.ini"),
+                                          "m59|-1|30|9|0|ZG80900183|N/A|V85P|!serial0|none|1|!serial0|\n"
+                                          "b59|-1|30|11|0|ZG80900184|N/A|V85P|!serial0|none|1|!serial0|\n"));
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    auto c = connect(2);
+    struct Case {
+        const char* request;
+        std::string reply;
+    } cases[] = {
+        {"210|m59", std::string("Error: Non-SCSI device: Device !serial0") + kEoM},
+        {"210|b59", std::string("KXB59,V85P,ZG80900184,N/A,") + kEoM},
+    };
+    for (const auto& k : cases) EXPECT_EQ(c->request(k.request), std::optional<std::string>(k.reply)) << k.request;
+}
+
 TEST_F(TorvelRequests, ConfigurationLockMakesOtherConnectionsWait) {
     start("localhost|0|2\n");
     auto a = connect(2);
