@@ -237,6 +237,23 @@ TEST_F(TorvelMonitor, AnAccessDeviceThatAnswersReservedIsMarkedAndNotSweptAgain)
     EXPECT_EQ(events(reserved).size(), 2u) << ::testing::PrintToString(events(reserved));
 }
 
+// Firmware below the level the monitor reads ('V' and a second character before '0'): the
+// subsystem is served, its monitoring is disabled with four lines, and no poll ever runs.
+TEST_F(TorvelMonitor, FirmwareBelowTheRequiredLevelGetsNoMonitor) {
+    auto& e = emulator();
+    std::string r = row(e, "old", 0, 0);
+    r.replace(r.find("|V86P|"), 6, "|V.5P|");
+    startAgent(r);
+    for (const std::string& line : {std::string("Main>> the firmware version of this controller"),
+                                    std::string("       (V.5P) is below the required level for"),
+                                    std::string("       this application. Hence, fault monitoring"),
+                                    std::string("       for subsystem \"old\" has been disabled!!")})
+        EXPECT_EQ(events(line).size(), 1u) << line;
+    forcePoll("old");
+    EXPECT_EQ(client_->request("103|old"), std::optional<std::string>("99999999999" + std::string(kEoM)));
+    EXPECT_FALSE(statusFile("old"));
+}
+
 TEST_F(TorvelMonitor, BothBatteriesLowGiveOneNoticeAndTwoTraps) {
     auto traps = trapReceiver();
     NEED_SNMPTRAPD(traps);
