@@ -163,7 +163,9 @@ CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
             .handOverLine = nullptr,
             .notesNewSoftware = true, .bracketsPreferred = true, .handsOverMisconfigured = true,
             .settlesEveryPass = false,
-            // Whole texts: "V85" inside "V851" is a new revision.
+            // Whole texts: "V85" inside "V851" is a new revision. Judged by holding, a first
+            // controller that took the new software would fail the load and leave the pair on
+            // two revisions.
             .ptldByOtherFamily = false, .judgesByContainment = false,
             .settle = kSettle, .afterLoad = kAfterLoad, .afterPatch = kAfterPatch,
             .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle};

@@ -142,7 +142,8 @@ int CCliCommand::SetPreferredIds(const CControllerRecord& self) {
         return !n.empty() && n != "0";
     };
     if (!present(kPorts[0]) && !present(kPorts[1])) return 0;
-    // Each port whose preferred IDs changed gets its command (not only the first port).
+    // Each port whose preferred IDs changed gets its command: the first port's alone would drop
+    // a change of the second unseen while the apply reports it done.
     for (const PortKeys& port : kPorts) {
         if (!present(port)) continue;
         const std::string number = port.number;
@@ -218,6 +219,8 @@ int CCliCommand::RestartOther() {
     std::optional<std::string> reply = Execute("restart other", kTitleControllerSettings);
     if (!reply || reply->empty()) return -1;
     Countdown(RestartSeconds(), "Restarting CONTROLLER");
+    // Through the connection on every transport: the agent's channel has no send that skips
+    // the answer, and the partner's restart would stay reported on this controller's CLI.
     SendUnjudged("clear_errors cli");
     return 1;
 }
