@@ -410,12 +410,14 @@ private:
 
     bool cliCommand(SubsystemRecord& record, std::string command) {
         StrLower(command);
-        // Clients may end the command with a line end; any other control character could
-        // carry a second command past the access check.
+        // Clients may end the command with a line end. Below level 2, where only some
+        // commands may run, any other control character could carry a second command past
+        // the access check; from level 2 on every command may run, so nothing is refused.
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
-        if (std::any_of(command.begin(), command.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) ||
-            !CliCommandAllowed(slot_.level, command))
+        const bool controlCharacter = std::any_of(command.begin(), command.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        });
+        if ((slot_.level < 2 && controlCharacter) || !CliCommandAllowed(slot_.level, command))
             return error("WARNING", "Unauthorized CLI command request", format("(%s)", peer()));
 
         const bool held = holds(&record);

@@ -197,6 +197,21 @@ TEST_F(TorvelRequests, CodeLoadIdentityOfASubsystemWithoutAScsiDevice) {
     for (const auto& k : cases) EXPECT_EQ(c->request(k.request), std::optional<std::string>(k.reply)) << k.request;
 }
 
+// A configuration client may run any command: one holding a control character goes to the
+// controller as it stands, where a view client's is refused (RequestsOfAViewLevelClient).
+TEST_F(TorvelRequests, AConfigurationClientsCommandWithAControlCharacterReachesTheController) {
+    const std::string commandLog = platform::joinPath(kxtest::scratchFolder("kxsim-log"), "commands.log");
+    start("localhost|0|2\n", {}, {"--log", commandLog});
+    auto c = connect(2);
+    auto r = c->request("200|sub1|SHO THIS\tFULL");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->find("Unauthorized CLI command request"), std::string::npos) << *r;
+    EXPECT_TRUE(r->ends_with(kEoM)) << *r;
+    std::string log;
+    ASSERT_TRUE(platform::readFile(commandLog, log));
+    EXPECT_NE(log.find("sho this\tfull"), std::string::npos) << log;
+}
+
 TEST_F(TorvelRequests, ConfigurationLockMakesOtherConnectionsWait) {
     start("localhost|0|2\n");
     auto a = connect(2);
