@@ -45,6 +45,7 @@ const char* kUsage =
     "                      (default: <platform root>/kxsim/kxsim.state)\n"
     "  --fresh             start from the built-in subsystem even when the file exists\n"
     "  --single            with the built-in subsystem: a single controller\n"
+    "  --multibus          with the built-in subsystem: a pair in multiple-bus failover\n"
     "  --model NAME        the built-in subsystem of that family: KXR59 (default), KXM59, KXB59,\n"
     "                      KXR38, KXB37, KXM48, KXM37 or KXN37\n"
     "  --firmware REV      every controller runs software release REV (V85P-0, say),\n"
@@ -81,7 +82,7 @@ bool number(const char* text, long& out) {
 
 struct Options {
     std::string statePath, logPath, cabinet, firmware, model = "KXR59";
-    bool stdinControl = false, fresh = false, single = false, save = true, serial = true, scsi = true,
+    bool stdinControl = false, fresh = false, single = false, multibus = false, save = true, serial = true, scsi = true,
          echo = true, hostPorts = false;
     long com = 0, burst = 64, gap = 20, restartDelay = -1;
 };
@@ -103,6 +104,7 @@ const OptionRow kOptions[] = {
     {"--stdin-control", OptionRow::kNothing, [](Options& o, const char*) { o.stdinControl = true; return true; }},
     {"--fresh", OptionRow::kNothing, [](Options& o, const char*) { o.fresh = true; return true; }},
     {"--single", OptionRow::kNothing, [](Options& o, const char*) { o.single = true; return true; }},
+    {"--multibus", OptionRow::kNothing, [](Options& o, const char*) { o.multibus = true; return true; }},
     {"--no-save", OptionRow::kNothing, [](Options& o, const char*) { o.save = false; return true; }},
     {"--no-serial", OptionRow::kNothing, [](Options& o, const char*) { o.serial = false; return true; }},
     {"--no-scsi", OptionRow::kNothing, [](Options& o, const char*) { o.scsi = false; return true; }},
@@ -237,6 +239,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (single) subsystem.redundancy = kxsim::Redundancy::Single;
+    else if (options.multibus) subsystem.redundancy = kxsim::Redundancy::Multibus;
     if (reads) {
         std::string error;
         if (!kxsim::loadStateFile(statePath, subsystem, &error)) {

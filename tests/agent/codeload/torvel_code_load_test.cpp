@@ -137,6 +137,19 @@ TEST_F(TorvelCodeLoad, PatchIsTypedIntoTheUtilityAndRaisesThePatchLevel) {
     EXPECT_TRUE(bothRun(*c, "V86P-1"));
 }
 
+// A pair in multiple-bus failover has no controller to carry the other's paths: nothing is
+// loaded.
+TEST_F(TorvelCodeLoad, APairInMultipleBusFailoverIsNotLoaded) {
+    start("localhost|0|2\n", {}, {"--multibus", "--log", log_});
+    auto c = connect(2);
+    ASSERT_NE(transfer(*c, image("V87A", 1'200'000), 65'536).find("Success."), std::string::npos);
+    auto result = c->request("212|sub1|", 60'000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, std::string("Performing code load") +
+                           "Error: Multibus Failover is not supported for codeload at this time." + kEoM);
+    EXPECT_TRUE(logged("Error: Multibus Failover is not supported for codeload at this time."));
+}
+
 TEST_F(TorvelCodeLoad, RefusedRequestsTakeNoLockAndTransferNothing) {
     setenv("KX_CODELOAD_IMAGE_MAX", "100", 1);
     start("localhost|0|2\n");
