@@ -29,12 +29,13 @@ using platform::iequals;
 
 bool isSwitch(const std::string& word) { return iequals(word, "-n") || iequals(word, "-s"); }
 
-// The second line of a refusal naming what is wrong with the words after the switch: one
-// of the switches where a name belongs, or a word more than the switch takes.
-std::string causeLine(const std::vector<std::string>& names, const std::string& after) {
+// The second line of a refusal when a switch stands where a name belongs ("-n -s lab"): the
+// program would otherwise look for a host or device named after the switch. Words after the
+// names are ignored, as they always were.
+std::string causeLine(const std::vector<std::string>& names) {
     for (const std::string& n : names)
         if (isSwitch(n)) return "\n" + n + " is a switch, not a name";
-    return after.empty() ? std::string() : "\n" + after + ": more than the switch takes";
+    return std::string();
 }
 
 }  // namespace
@@ -56,8 +57,7 @@ int CCmdLineParam::Parse(const std::string& commandLine) {
         SetOperation("d");
         const std::string device = trimLeft(firstWord(rest));
         if (device.empty()) return Refuse(kUsageS);
-        if (const std::string cause = causeLine({device}, trimLeft(rest.substr(device.size()))); !cause.empty())
-            return Refuse(kUsageS + cause);
+        if (const std::string cause = causeLine({device}); !cause.empty()) return Refuse(kUsageS + cause);
         SetDevice(device);
         return 0;
     }
@@ -71,9 +71,7 @@ int CCmdLineParam::Parse(const std::string& commandLine) {
     if (rest.empty()) return Refuse(kUsageN);
     SetSubsystem(trimLeft(firstWord(rest)));
     if (m_host.empty() || m_subsystem.empty()) return Refuse(kUsageN);
-    if (const std::string cause = causeLine({m_host, m_subsystem}, trimLeft(rest.substr(m_subsystem.size())));
-        !cause.empty())
-        return Refuse(kUsageN + cause);
+    if (const std::string cause = causeLine({m_host, m_subsystem}); !cause.empty()) return Refuse(kUsageN + cause);
     return 0;
 }
 

@@ -385,8 +385,8 @@ const Case kCases[] = {
     // An option where a value belongs, and an argument more than a program takes.
     {"LauncherOptionTakenForTheHost", "launcher/KXRApplet", {"-n", "-Embedding", "subsys1"}, "", 2,
      {"KXRApplet: missing value of -n (-Embedding is an option)\nUsage: KXRApplet"}, {}},
-    {"WindowProgramArgumentMoreThanItTakes", kKxr59, {"-s", "PhysicalDrive0", "extra"}, "ok\n", 2,
-     {"ERROR - Please enter parameters as follows: -s devicename\nextra: more than the switch takes"}, kWindowFiles},
+    {"WindowProgramSwitchTakenForAName", kKxr59, {"-n", "-s", "lab"}, "ok\n", 2,
+     {"ERROR - Please enter parameters as follows: -n hostname subsysname\n-s is a switch, not a name"}, kWindowFiles},
     {"KxkernelOptionWithoutKeyAndValue", "tools/kxkernel/kxkernel", {"--option", "nokeyvalue"}, "", 64,
      {"kxkernel: --option nokeyvalue: not KEY=VALUE\nUsage: kxkernel"}, {}},
     {"KxkernelOptionTakenForAValue", "tools/kxkernel/kxkernel", {"--adapters", "--once"}, "", 64,

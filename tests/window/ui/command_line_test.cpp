@@ -28,15 +28,11 @@ const Case kCases[] = {
     {"/Automation -Embedding", 0, "", "", "", "", nullptr},
     {"-n srv1 lab", 0, "n", "srv1", "lab", "", nullptr},
     {"-N Srv1 lab", 0, "n", "Srv1", "lab", "", nullptr},
-    // Words past what a switch takes, or a switch where a name belongs, are refused, the cause
-    // in a second line.
-    {"-n srv1   lab extra words", -1, "", "", "", "",
-     "ERROR - Please enter parameters as follows: -n hostname subsysname\nextra words: more than the switch takes"},
+    {"-n srv1   lab extra words", 0, "n", "srv1", "lab", "", nullptr},
+    // A switch where a name belongs is refused, the cause in a second line.
     {"-n -s lab", -1, "", "", "", "", "ERROR - Please enter parameters as follows: -n hostname subsysname\n-s is a switch, not a name"},
     {"-s PhysicalDrive3", 0, "d", "", "", "PhysicalDrive3", nullptr},
-    {"-S SCSI2:", 0, "d", "", "", "SCSI2:", nullptr},
-    {"-S SCSI2: PTL000", -1, "", "", "", "",
-     "ERROR - Please enter parameters as follows: -s devicename\nPTL000: more than the switch takes"},
+    {"-S SCSI2: PTL000", 0, "d", "", "", "SCSI2:", nullptr},
     {"-n srv1", -1, "n", "", "", "", "ERROR - Please enter parameters as follows: -n hostname subsysname"},
     {"-n", -1, "", "", "", "", "ERROR - Please enter parameters as follows: -n hostname subsysname or -s devicename"},
     {"-s", -1, "", "", "", "", "ERROR - Please enter parameters as follows: -n hostname subsysname or -s devicename"},
