@@ -77,7 +77,7 @@ protected:
     int OnWizardBack() override;
 };
 
-// Page 5.
+// Page 5: from its second showing the member rows stand in the reverse of the chosen order.
 class CAvdKXNConfirm : public kxm59::CAvdFamilyConfirm {
 public:
     CAvdKXNConfirm();
@@ -89,6 +89,7 @@ protected:
     // The name as it was typed.
     std::string UnitName() const override;
     int MemberEntries() const override { return 32; }
+    bool RefillsMembersAtTop() const override { return true; }
 
 public:
     // RAID 0 n x m, RAID 1 and JBOD m, RAID 3/5 (n - 1) x m, RAID 0+1 n x m over two entries

@@ -314,6 +314,9 @@ protected:
     virtual std::string UnitName() const = 0;
     // The fewest entries of the new set's member list.
     virtual int MemberEntries() const = 0;
+    // Whether every later showing of the page fills the member list inserting each row at
+    // the top (so the rows stand reversed), or in the chosen order as the first does.
+    virtual bool RefillsMembersAtTop() const { return false; }
     // The options page's settings of the pending unit beyond the shared switches, the cached
     // transfer size and the host access ID and error mode the page offers.
     virtual void SetOwnUnitOptions(kxwin::CUnitRecord&) const {}
@@ -325,7 +328,7 @@ protected:
     }
 
 private:
-    void FillMembers();
+    void FillMembers(bool atTop);
     AvdConfirmControls m_controls;
     bool m_initialized = false;
 };
@@ -351,7 +354,8 @@ protected:
 };
 
 // The confirmation page's member list from the selected rows.
-void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices);
+// `atTop`: each row goes in as the first.
+void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices, bool atTop = false);
 // Shows the value and label of strip size, reconstruction rate, replacement policy, copy
 // speed and read source (in this order in `fields`) as the level uses them; none for a
 // partition or an available group.

@@ -548,9 +548,9 @@ void CAvdOptions::HandOnOwn(CAvdFamilyConfirm& page) {
 CAvdFamilyConfirm::CAvdFamilyConfirm(int dialogId, const AvdConfirmControls& controls)
     : CAvdSummaryPage(dialogId), m_controls(controls) {}
 
-void CAvdFamilyConfirm::FillMembers() {
+void CAvdFamilyConfirm::FillMembers(bool atTop) {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    FillAvdMembers(listView(m_controls.memberList), s ? s->DevicesPage() : nullptr);
+    FillAvdMembers(listView(m_controls.memberList), s ? s->DevicesPage() : nullptr, atTop);
 }
 
 void CAvdFamilyConfirm::ShowOptionFields() {
@@ -565,7 +565,7 @@ bool CAvdFamilyConfirm::OnInitDialog() {
     const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
     for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
     members.setMode(ui::ListView::Mode::Report);
-    FillMembers();
+    FillMembers(false);
     m_initialized = true;
     return true;
 }
@@ -592,7 +592,7 @@ void CAvdFamilyConfirm::DoDataExchange(ui::DataExchange& dx) {
     for (const auto& [id, text] : texts)
         if (id) dx.text(id, *text);
     ExchangeOwnTexts(dx);
-    if (m_initialized) FillMembers();
+    if (m_initialized) FillMembers(RefillsMembersAtTop());
     ShowOptionFields();
 }
 

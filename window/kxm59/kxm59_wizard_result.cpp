@@ -19,12 +19,12 @@ namespace {
 Blocks blocks(const std::string& text) { return platform::parseLeadingNumber<Blocks>(text).value_or(0); }
 }  // namespace
 
-void FillAvdMembers(ui::ListView& members, const kxwin::CAvdSelectDevices* devices) {
+void FillAvdMembers(ui::ListView& members, const kxwin::CAvdSelectDevices* devices, bool atTop) {
     members.deleteAllItems();
     if (!devices) return;
     for (int r = 0; r < devices->SelectedCount(); ++r) {
         const AvdRow row = devices->SelectedRow(r);
-        const int at = members.insertItem(members.itemCount(), row.name);
+        const int at = members.insertItem(atTop ? 0 : members.itemCount(), row.name);
         members.setItemText(at, 1, row.channel);
         members.setItemText(at, 2, row.target);
         members.setItemText(at, 3, row.capacity);

@@ -749,6 +749,37 @@ TEST_F(KxbWizard, ARefillForgetsTheChosenRowsAndTheirCells) {
     run();
 }
 
+// Page 5 lists the members in the chosen order; back to page 4 and on again, reversed.
+TEST_F(KxbWizard, TheConfirmationListsTheMembersReversedFromItsSecondShowing) {
+    startWith();
+    auto members = [](ui::Dialog& d) {
+        Texts names;
+        ui::ListView& list = d.listView(classic::avd_kxn_confirm_ids::IDC_MEMBER_LIST);
+        for (int r = 0; r < list.itemCount(); ++r) names.push_back(list.itemText(r, 0));
+        return names;
+    };
+    Texts first, second;
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then(choose({"DISK50100", "DISK60100"}))
+        .next()
+        .next()
+        .set(O::kUnitName, "D20")
+        .next()
+        .then(onPage(4))
+        .then([&](ui::Dialog& d) { first = members(d); })
+        .back()
+        .next()
+        .then(onPage(4))
+        .then([&](ui::Dialog& d) { second = members(d); })
+        .cancel();
+    run();
+    EXPECT_EQ(first, (Texts{"DISK50100", "DISK60100"}));
+    EXPECT_EQ(second, (Texts{"DISK60100", "DISK50100"}));
+    EXPECT_TRUE(changesSent().empty());
+}
+
 // Cancelled on any page: nothing reaches the pair; through the agent the lock is taken before
 // the wizard opens and given back after it.
 TEST_F(KxbWizard, CancelSendsNothingAndTheAgentsLockComesBack) {
