@@ -67,6 +67,9 @@ std::string KxmRenderer::controllerBlock(const Subsystem& s, int side) const {
     out += line("        ALLOCATION_CLASS = " + std::to_string(c.allocationClass));
     out += line("        SCSI_VERSION     = " + c.scsiVersion);
     out += redundancyLines(s, side);
+    const Controller& o = s.controllers[1 - side];
+    if (s.dual() && s.mixedSoftwareMisconfigured && o.running() && o.firmware != c.firmware)
+        out += line("        Controllers misconfigured. Type SHOW THIS_CONTROLLER");
     out += line("        Device Port SCSI address " + std::to_string(c.scsiAddress));
     out += line("        Time: " + c.time);
     return out;

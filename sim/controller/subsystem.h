@@ -251,6 +251,9 @@ struct Subsystem {
     bool classicCabinet = false;
     // The one-port KXM units print their size behind their geometry; true turns that round.
     bool unitSizeBeforeGeometry = false;
+    // A KXM59 pair whose two controllers run different software says so in its controller
+    // block ("Controllers misconfigured") until both run the same again.
+    bool mixedSoftwareMisconfigured = false;
 
     [[nodiscard]] int controllerCount() const { return redundancy == Redundancy::Single ? 1 : 2; }
     [[nodiscard]] bool dual() const { return redundancy != Redundancy::Single; }

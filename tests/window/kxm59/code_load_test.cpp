@@ -77,6 +77,30 @@ TEST_F(Kxm59CodeLoad, ADualPairLoadsBothControllersHandingThePreferredIdsOverAnd
     EXPECT_EQ(frame()->m_session->GetCodeLoadTranscript(), log);
 }
 
+// A pair whose controllers say "Controllers misconfigured" while they run different software:
+// the first restart ends on that answer, the second on the pair's dual answer, and both still
+// hand the preferred IDs over and back.
+TEST_F(Kxm59CodeLoad, APairMisconfiguredBetweenItsTwoLoadsIsLoadedWhole) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.mixedSoftwareMisconfigured = true;
+    startScsiWith(s);
+    const std::string log = runLoad(user, frame(), writeFile("fw.img", image("V60Z-0", 10'000)));
+    const std::vector<std::string> wanted = {"Loading first controller: ZG80200290\r\n",
+                                             "Reboot successful. Controller: ZG80200290 New Software: V60Z-0",
+                                             "Loading second controller: ZG80200287\r\n",
+                                             "Reboot successful. Controller: ZG80200287",
+                                             "Update Controller Software was a SUCCESS"};
+    EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    EXPECT_EQ(log.find("did not update"), std::string::npos) << log;
+    EXPECT_EQ(firmware(0), "V60Z-0");
+    EXPECT_EQ(firmware(1), "V60Z-0");
+    std::string all;
+    for (const std::string& c : changesSent()) all += c + "\n";
+    const std::vector<std::string> handOver = {"set this nopref", "set other pref=(0,1,2,3,4,5,6,7)"};
+    EXPECT_EQ(kxtest::foundInOrder(all, handOver), handOver) << all;
+    EXPECT_EQ(preferred(0, 0), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(Kxm59CodeLoad, ASingleControllerLoadsInOnePassWithoutHandingItsIdsOver) {
     kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
     s.redundancy = kxsim::Redundancy::Single;
