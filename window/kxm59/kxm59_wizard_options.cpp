@@ -104,6 +104,9 @@ std::string AvdSetOptionsRefusal(int level, const std::string& copy, const std::
 Blocks AvdFullCapacity(int level, int n, Blocks m, bool partitionChosen) {
     switch (level) {
     case kxwin::kRaid0: return n * m;
+    // An odd count's last mirrorset holds one disk and still stripes a whole member: the set
+    // holds n rounded up to even times m / 2, as the device page counted. Taking n x m / 2,
+    // a request between the two would get the whole set instead of a partition of its size.
     case kxwin::kRaid10: return n == 2 || partitionChosen ? n * m : ((n + 1) / 2 * 2) * m / 2;
     case kxwin::kRaid35: return (n - 1) * m;
     default: return m;
@@ -453,7 +456,10 @@ void CAvdOptions::FillTargetButtons() {
             checkDlgButton(button0 + k, 0);
         }
     } else if (model && TargetsGiveWay()) {
-        // A target whose LUNs are nearly all taken gives way to the next one.
+        // A target whose LUNs are nearly all taken gives way to the next one. The container's
+        // own target never does: moving on would check a button just disabled and put the
+        // partition's unit on another target than its container's; a full one offers no LUN
+        // and Next says so.
         for (;;) {
             const int id = platform::leadingNumberOrZero(labels[static_cast<std::size_t>(m_target)]);
             int count = 0;

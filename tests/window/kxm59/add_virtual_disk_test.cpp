@@ -359,6 +359,50 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
     EXPECT_EQ(unit->partition, 2);
 }
 
+// Seven units on the container's target make a free target give way, never the container's
+// own: the partition's unit takes the one LUN left there.
+TEST_F(Kxm59Wizard, APartitionKeepsItsContainersTargetWithSevenUnitsOnIt) {
+    startWith([](kxsim::Subsystem& s) {
+        s.findSet("R1")->partitions.push_back({2, 20000000, 30000000});
+        const Texts disks = addFreeDisks(s, 4);
+        for (int lun = 3; lun <= 6; ++lun) {
+            kxsim::Unit u;
+            u.name = "D" + std::to_string(lun);
+            u.uses = disks[static_cast<std::size_t>(lun - 3)];
+            s.units.push_back(u);
+        }
+    });
+    using O = kxm59::CAvdOptions;
+    wizard()
+        .click(kRaid35)
+        .next()
+        .then(choose({"R1"}, "(Unassigned)"))
+        .next()
+        .next()
+        .then([](ui::Dialog& d) {
+            int checked = -1;
+            for (int k = 0; k < 16; ++k)
+                if (d.button(O::kFirstTarget + k).checked()) checked = k;
+            ASSERT_GE(checked, 0) << d.picture();
+            EXPECT_EQ(d.itemText(O::kFirstTarget + checked), "0");
+            EXPECT_TRUE(d.findControl(O::kFirstTarget + checked)->isEnabled());
+            EXPECT_TRUE(d.button(O::kFirstLun + 7).checked()) << d.picture();
+        })
+        .next()
+        .finish();
+    run();
+    const Texts sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(),
+              "add unit D7 R1 partition=2  writeback_cache readahead_cache read_cache nowrite_protect max=32 "
+              "DISABLE_ACCESS_PATH=ALL ENABLE_ACCESS_PATH=ALL");
+    const kxsim::Subsystem after = pair->snapshot();
+    const kxsim::Unit* unit = after.findUnit("D7");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->uses, "R1");
+    EXPECT_EQ(unit->partition, 2);
+}
+
 // Free space ahead of a device's only partition (partition 1 and its unit gone, partition 2
 // kept unassigned) is numbered 1 by the device page: it must be made into a partition, never
 // taken for a whole new device, which an "initialize" would wipe, partition 2 and all.
