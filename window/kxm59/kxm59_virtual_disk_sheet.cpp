@@ -153,6 +153,8 @@ void CVDSettingsPage::RefreshHostFields(const CUnitRecord& unit) {
 }
 
 bool CVDSettingsPage::CheckTransfers() {
+    // Text that is no whole number ("32k") is refused with the range: read by its leading
+    // digits it would pass and go to the controller as typed, to be refused there.
     if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024))
         return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);
     return true;
