@@ -339,6 +339,35 @@ TEST_F(KxmSheets, VirtualDiskGeneralShowsTargetAndLun) {
     }
 }
 
+// General's Controller field by the unit's preferred path: "Top" when that side is not on
+// top, "Bottom" when it is; a single controller's "other" side is still a record (empty
+// address, so not on top), and a unit without a preferred path leaves the field as it is.
+TEST_F(KxmSheets, VirtualDiskGeneralNamesThePreferredControllersPosition) {
+    const struct {
+        kxsim::Redundancy redundancy;
+        int preferredSlot;
+        int scsiId;
+        const char* shown;
+    } cases[] = {{kxsim::Redundancy::Single, 1, 7, "Top"},
+                 {kxsim::Redundancy::Dual, 0, 7, "Top"},
+                 {kxsim::Redundancy::Dual, 0, 6, "Bottom"},
+                 {kxsim::Redundancy::Dual, -1, 6, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.redundancy)) + " " + std::to_string(c.preferredSlot) + " " +
+                     std::to_string(c.scsiId));
+        startWith("KXM48", [&](kxsim::Subsystem& s) {
+            s.redundancy = c.redundancy;
+            s.controllers[0].scsiAddress = c.scsiId;
+            s.findUnit("D0")->preferredPath = c.preferredSlot;
+        });
+        user.dialog("Properties for Virtual Disk D0")
+            .then([&](ui::Dialog& d) { EXPECT_EQ(d.itemText(vg::IDC_CONTROLLER), c.shown); })
+            .cancel();
+        openVirtualDisk("D0");
+        endProgram();
+    }
+}
+
 // D0 sits on S0, a stripeset of the mirrorsets MIRR_0 and MIRR_1 (RAID 0+1): its Settings
 // page shows the copy policy, read source and replacement policy of MIRR_0, the read
 // sources without member devices, and no reconstruction rate.
