@@ -117,7 +117,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     model.units.clear();
     UnitReply units(*this, model, UnitFormOf(model.ThisController()), UnitStateLineForm());
 
-    ReplyReader reader(reply, tapeLine);
+    ReplyReader reader(reply, tapeLine, EmptyLinesEndingReply());
     std::string_view cur;
     std::string prev;  // the last non-empty line
     bool first = true;

@@ -14,6 +14,8 @@ public:
     using classic::CCliReplyParser::CCliReplyParser;
 
 protected:
+    // The eleventh empty line in a row ends a reply.
+    int EmptyLinesEndingReply() const override { return 11; }
     void ParseHostPortLine(ControllerParseState& s, std::string_view line) override;
     void ReadSavedConfiguration(kxwin::CDeviceRecord& device, std::string_view line, bool partitionLine) override;
     UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const override;

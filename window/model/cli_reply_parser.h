@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "window/model/field_tables.h"
+#include "window/model/line_tools.h"
 #include "window/model/records.h"
 #include "window/model/subsystem_model.h"
 #include "window/model/unit_lines.h"
@@ -177,6 +178,8 @@ protected:
     [[nodiscard]] virtual bool IsStorageSetLine(std::string_view line) const;
     virtual void ParseSetSwitchLine(CStorageSetRecord& set, std::string_view line);
     virtual void FinishStorageSets();
+    // The empty lines in a row at which a reply's parse ends.
+    [[nodiscard]] virtual int EmptyLinesEndingReply() const { return lines::kEmptyLinesEndingReply; }
     // Whether "sho unit full" is read for the controller the connection goes through.
     [[nodiscard]] virtual bool ParsesUnitsOf(const CControllerRecord* self) const;
     // How a unit's state lines read ("failsafe locked" a state, a geometry line alone).

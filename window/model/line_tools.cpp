@@ -183,7 +183,7 @@ bool ReplyReader::next(std::string_view& line) {
         line = nextLine(rest_);
     }
     if (line.empty()) {
-        if (++emptyRun_ >= kEmptyLinesEndingReply) return false;
+        if (++emptyRun_ >= endingRun_) return false;
     } else if (keepsRun_ == nullptr || !keepsRun_(line)) {
         emptyRun_ = 0;
     }

@@ -1,6 +1,6 @@
 // The line tools every reply parser of every controller family shares: cutting a reply into
 // lines, cleaning values, the tests "holds" / "past its start" / "equals", word and
-// scanf-style scanning, and the rule that twelve empty lines in a row end a reply.
+// scanf-style scanning, and the rule that a run of empty lines ends a reply.
 //
 // Replies come from a device and may hold anything: every tool works on a string_view and
 // never reads outside it, and no scanned word is longer than kWordRoom characters.
@@ -18,7 +18,8 @@ namespace kxwin::lines {
 
 // Room a parser gives one scanned word; a longer word is cut to this length.
 inline constexpr std::size_t kWordRoom = 127;
-// The parse of a reply ends at the twelfth empty line in a row (eleven are skipped).
+// The parse of a reply ends at the twelfth empty line in a row (eleven are skipped), unless
+// a family's parser counts otherwise.
 inline constexpr int kEmptyLinesEndingReply = 12;
 // The most words a single scan takes from a line (a host port lists up to 16 IDs).
 inline constexpr int kMaxWords = 16;
@@ -95,15 +96,16 @@ inline std::string_view inRoom(std::string_view w) { return w.substr(0, kWordRoo
 // line.
 [[nodiscard]] bool isPromptLine(std::string_view line);
 
-// Reads a reply with nextLine and tells when it ends: at the twelfth empty line in a row, or
+// Reads a reply with nextLine and tells when it ends: at the `endingRun`th empty line in a row, or
 // at the controller's prompt when nothing but white space follows it (a prompt with text
 // behind it is skipped). Every non-empty line starts the count anew, unless `keepsRun` says
 // that line leaves the run standing.
 class ReplyReader {
 public:
     using KeepsRun = bool (*)(std::string_view line);
-    explicit ReplyReader(std::string_view reply, KeepsRun keepsRun = nullptr)
-        : rest_(reply), keepsRun_(keepsRun) {}
+    explicit ReplyReader(std::string_view reply, KeepsRun keepsRun = nullptr,
+                         int endingRun = kEmptyLinesEndingReply)
+        : rest_(reply), keepsRun_(keepsRun), endingRun_(endingRun) {}
 
     // The next line (possibly empty) into `line`; false once the reply has ended.
     [[nodiscard]] bool next(std::string_view& line);
@@ -120,6 +122,7 @@ private:
     std::string_view prompt_;
     bool ended_ = false;
     KeepsRun keepsRun_;
+    int endingRun_;
     int emptyRun_ = 0;
     std::string_view last_;
     bool haveLast_ = false;

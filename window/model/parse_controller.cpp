@@ -437,7 +437,7 @@ CControllerRecord& CCliReplyParser::ParseShowController(std::string_view side,
     rec.Set("Controller_Object", slot == 0 ? "this" : "other");
 
     ControllerParseState state{rec, other, mine.appended, mine.markedBad};
-    ReplyReader reader(reply);
+    ReplyReader reader(reply, nullptr, EmptyLinesEndingReply());
     std::string_view line;
     bool started = false;
     int section = kSectionController;

@@ -61,7 +61,7 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
     devices.clear();
     enum class Stage { None, Lines, Switches, Size, Partitions } stage = Stage::None;
 
-    ReplyReader reader(reply);
+    ReplyReader reader(reply, nullptr, EmptyLinesEndingReply());
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty()) continue;
@@ -157,7 +157,7 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
     enum class Stage { Members, Switches, State, Size, Partitions } stage = Stage::Members;
     bool stateTaken = false;
 
-    ReplyReader reader(reply);
+    ReplyReader reader(reply, nullptr, EmptyLinesEndingReply());
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty()) continue;

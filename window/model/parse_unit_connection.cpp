@@ -148,7 +148,7 @@ const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view 
     const CControllerRecord* self = model_.ThisController();
     if (!ParsesUnitsOf(self)) return model_.units;
 
-    ReplyReader reader(reply, keepsEmptyRun);
+    ReplyReader reader(reply, keepsEmptyRun, EmptyLinesEndingReply());
     UnitParse parse(model_, reader, UnitStateLineForm());
     std::string_view cur;
     std::string_view prev;
@@ -163,7 +163,7 @@ const std::vector<CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(
     // The position word names the controller as the controller pages head its column.
     const bool thisIsTop = ThisControllerOnTop(model_);
 
-    ReplyReader reader(reply);
+    ReplyReader reader(reply, nullptr, EmptyLinesEndingReply());
     std::string_view cur;
     std::string_view prev;
     while (reader.nextWithPrevious(cur, prev)) {

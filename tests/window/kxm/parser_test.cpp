@@ -99,3 +99,23 @@ TEST_F(KxmParser, TheLunIdOfFamily59StartsAtTheColonOfSwitches) {
 }
 
 }  // namespace
+
+// The eleventh empty line in a row ends the reply (the older generation reads on to the
+// twelfth); a CR LF line end counts as two lines, so the gaps here are of bare line feeds.
+TEST_F(KxmParser, TheEleventhEmptyLineEndsTheReply) {
+    const struct {
+        int emptyLines;
+        const char* kxmDevice;
+        const char* olderDevice;
+    } cases[] = {{10, "DISK10000", "DISK10000"}, {11, "", "DISK10000"}, {12, "", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emptyLines);
+        const std::string text = "Name          Type                       Port Targ  Lun          Used by\n" +
+                                 std::string(static_cast<std::size_t>(c.emptyLines), '\n') +
+                                 "DISK10000     disk                        1    0    0\nKXM48> ";
+        const auto& kxmDevices = kxm.ParseShowDevice(text);
+        const auto& olderDevices = older.ParseShowDevice(text);
+        EXPECT_EQ(kxmDevices.empty() ? "" : kxmDevices[0].Get("Device_Name_Start"), std::string(c.kxmDevice));
+        EXPECT_EQ(olderDevices.empty() ? "" : olderDevices[0].Get("Device_Name_Start"), std::string(c.olderDevice));
+    }
+}
