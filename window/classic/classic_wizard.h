@@ -89,7 +89,7 @@ protected:
     // The name as it was typed.
     std::string UnitName() const override;
     int MemberEntries() const override { return 32; }
-    bool RefillsMembersAtTop() const override { return true; }
+    MemberOrder MembersOrder() const override { return MemberOrder::ReversedWhenShownAgain; }
 
 public:
     // RAID 0 n x m, RAID 1 and JBOD m, RAID 3/5 (n - 1) x m, RAID 0+1 n x m over two entries

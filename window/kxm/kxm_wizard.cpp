@@ -29,9 +29,18 @@ static_assert(ids::IDC_READ_SOURCE == kxm59::CAvdOptions::kReadSource);
 static_assert(ids::IDC_LUN_0 == kxm59::CAvdOptions::kFirstLun);
 
 
+// ---------------------------------------------------------------- page 2
+
+std::span<const int, 7> CAvdSelectDevices::ColumnWidths() const {
+    static constexpr int kWidths[7] = {90, 90, 90, 90, 90, 90, 90};
+    return kWidths;
+}
+
 // ---------------------------------------------------------------- page 4
 
-CAvdOptions::CAvdOptions() : kxm59::CAvdOptions(Controls{ids::IDC_TARGET_0, kTargets, false}) {}
+// A new set takes each of the level's values at every exchange.
+CAvdOptions::CAvdOptions()
+    : kxm59::CAvdOptions(Controls{ids::IDC_TARGET_0, kTargets, false, LevelDefaults::EveryExchangeEachValue}) {}
 
 bool CAvdOptions::Family48() const { return iequals(ThisControllerField("Controller_Family"), "48"); }
 
@@ -74,8 +83,13 @@ kxm59::AvdConfirmControls confirmControls() {
 
 CAvdConfirm::CAvdConfirm() : kxm59::CAvdConfirm(confirmControls()) {}
 
+kxwin::Blocks CAvdConfirm::FullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen) const {
+    if (level == kxwin::kRaid10 && n != 2 && !partitionChosen) return n * m / 2;
+    return kxm59::CAvdConfirm::FullCapacity(level, n, m, partitionChosen);
+}
+
 // ---------------------------------------------------------------- the run
 
-bool RunWizard() { return kxm59::RunAvdWizardOf<classic::CAvdSelectDevices, CAvdOptions, CAvdConfirm>(); }
+bool RunWizard() { return kxm59::RunAvdWizardOf<CAvdSelectDevices, CAvdOptions, CAvdConfirm>(); }
 
 }  // namespace kxm

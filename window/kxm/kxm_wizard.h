@@ -8,13 +8,21 @@
 // transportable JBOD device.
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "window/classic/classic_wizard.h"
 #include "window/kxm59/kxm59_wizard.h"
 
 namespace kxm {
+
+// Page 2: the generation's, its seven columns 90 wide each.
+class CAvdSelectDevices : public classic::CAvdSelectDevices {
+protected:
+    std::span<const int, 7> ColumnWidths() const override;
+};
 
 // Page 4 (dialog 152 of this program).
 class CAvdOptions : public kxm59::CAvdOptions {
@@ -48,6 +56,9 @@ public:
 
 protected:
     int MemberEntries() const override { return 32; }
+    MemberOrder MembersOrder() const override { return MemberOrder::Reversed; }
+    // An odd RAID 0+1 selection without a partition is measured at n x m / 2.
+    kxwin::Blocks FullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen) const override;
 };
 
 // The wizard with these pages, run modally; true after Finish.

@@ -103,6 +103,8 @@ public:
         OnNewLevel,
         // At every exchange but the one that leaves by Next; RAID 3/5 keeps the copy speed.
         EveryExchange,
+        // At every exchange but the one that leaves by Next, each of the level's values.
+        EveryExchangeEachValue,
     };
     // A family's page: its template, the caption of its refusals, its defaults rule and its
     // controls (0 where the template lacks one or the family does not offer it).
@@ -232,6 +234,7 @@ protected:
         int firstTarget;
         int targets;
         bool readCachesAndErrorMode;
+        CAvdFamilyOptions::LevelDefaults levelDefaults = CAvdFamilyOptions::LevelDefaults::OnNewLevel;
     };
     explicit CAvdOptions(const Controls& controls);
 
@@ -314,9 +317,10 @@ protected:
     virtual std::string UnitName() const = 0;
     // The fewest entries of the new set's member list.
     virtual int MemberEntries() const = 0;
-    // Whether every later showing of the page fills the member list inserting each row at
-    // the top (so the rows stand reversed), or in the chosen order as the first does.
-    virtual bool RefillsMembersAtTop() const { return false; }
+    // The member list's order: as chosen; reversed (each row inserted at the top) from the
+    // page's second showing on; or reversed at every showing.
+    enum class MemberOrder { AsChosen, ReversedWhenShownAgain, Reversed };
+    virtual MemberOrder MembersOrder() const { return MemberOrder::AsChosen; }
     // The options page's settings of the pending unit beyond the shared switches, the cached
     // transfer size and the host access ID and error mode the page offers.
     virtual void SetOwnUnitOptions(kxwin::CUnitRecord&) const {}

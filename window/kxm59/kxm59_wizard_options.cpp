@@ -218,7 +218,7 @@ void CAvdFamilyOptions::EnableOptionControls() {
     const int level = Level();
     const AvdLevelOptions* o = AvdOptionsOf(level);
     if (!o) return;
-    const bool renew = p.levelDefaults == LevelDefaults::EveryExchange || m_defaultsLevel != level;
+    const bool renew = p.levelDefaults != LevelDefaults::OnNewLevel || m_defaultsLevel != level;
     if (renew) {
         TakeLevelDefaults(p.levelDefaults == LevelDefaults::EveryExchange && level == kxwin::kRaid35);
         for (const auto& [id, value] : {std::pair{p.stripSize, &m_stripSize}, {p.policy, &m_policy},
@@ -335,10 +335,9 @@ AvdSetChoices choicesOf(const CAvdFamilyOptions& options, std::string unitName) 
 
 namespace {
 
-CAvdFamilyOptions::Profile optionsProfile(bool readCachesAndErrorMode) {
+CAvdFamilyOptions::Profile optionsProfile(bool readCachesAndErrorMode, CAvdFamilyOptions::LevelDefaults levelDefaults) {
     using O = CAvdOptions;
-    CAvdFamilyOptions::Profile p =
-        CAvdFamilyOptions::ProfileOf<O>(IDD_AVD_OPTIONS, CAvdFamilyOptions::LevelDefaults::OnNewLevel);
+    CAvdFamilyOptions::Profile p = CAvdFamilyOptions::ProfileOf<O>(IDD_AVD_OPTIONS, levelDefaults);
     p.accessId = O::kAccessId;
     if (readCachesAndErrorMode) {
         p.readahead = O::kReadahead;
@@ -354,7 +353,7 @@ CAvdFamilyOptions::Profile optionsProfile(bool readCachesAndErrorMode) {
 CAvdOptions::CAvdOptions() : CAvdOptions(Controls{kFirstTarget, kTargets, true}) {}
 
 CAvdOptions::CAvdOptions(const Controls& controls)
-    : CAvdFamilyOptions(optionsProfile(controls.readCachesAndErrorMode)), m_controls(controls) {
+    : CAvdFamilyOptions(optionsProfile(controls.readCachesAndErrorMode, controls.levelDefaults)), m_controls(controls) {
     m_maxTransfer = "32";
     m_accessId = "ALL";
     m_writeback = m_readahead = m_readCache = 1;
@@ -571,7 +570,7 @@ bool CAvdFamilyConfirm::OnInitDialog() {
     const std::pair<const char*, int> columns[] = {{"Name", 90}, {"Channel", 76}, {"Target ID", 76}, {"Capacity", 182}};
     for (int c = 0; c < 4; ++c) members.insertColumn(c, columns[c].first, columns[c].second);
     members.setMode(ui::ListView::Mode::Report);
-    FillMembers(false);
+    FillMembers(MembersOrder() == MemberOrder::Reversed);
     m_initialized = true;
     return true;
 }
@@ -598,7 +597,7 @@ void CAvdFamilyConfirm::DoDataExchange(ui::DataExchange& dx) {
     for (const auto& [id, text] : texts)
         if (id) dx.text(id, *text);
     ExchangeOwnTexts(dx);
-    if (m_initialized) FillMembers(RefillsMembersAtTop());
+    if (m_initialized) FillMembers(MembersOrder() != MemberOrder::AsChosen);
     ShowOptionFields();
 }
 

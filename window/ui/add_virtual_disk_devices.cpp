@@ -105,7 +105,7 @@ void CAvdSelectDevices::SetUpLists() {
     auto* view = frame ? dynamic_cast<CAppletView*>(frame->GetActiveView()) : nullptr;
     for (int id : {kSelectedList, kAvailableList}) {
         ui::ListView& list = listView(id);
-        for (int c = 0; c < 7; ++c) list.insertColumn(c, kColumns[c], kWidths[c]);
+        for (int c = 0; c < 7; ++c) list.insertColumn(c, kColumns[c], ColumnWidths()[static_cast<std::size_t>(c)]);
         list.setMode(ui::ListView::Mode::Report);
         if (view) {
             list.setImageList(&view->m_deviceSmall, ui::ListView::kSmallImages);
@@ -113,6 +113,8 @@ void CAvdSelectDevices::SetUpLists() {
         }
     }
 }
+
+std::span<const int, 7> CAvdSelectDevices::ColumnWidths() const { return kWidths; }
 
 bool CAvdSelectDevices::OnInitDialog() {
     if (CSubsystemHelper* helper = Helper(); helper && Model())

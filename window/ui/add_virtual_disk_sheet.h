@@ -8,6 +8,7 @@
 // Block counts are 64-bit throughout: a selection of several large disks passes 2^31 blocks.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/ui/property_sheet.h"
@@ -180,6 +181,8 @@ protected:
         const char* text;
     };
     virtual Maximum MaximumSelection(int level) const;
+    // The widths of the seven columns of both lists.
+    virtual std::span<const int, 7> ColumnWidths() const;
 
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;

@@ -382,6 +382,104 @@ TEST_F(KxmWizard, RaidZeroPlusOneOffersTwiceTheSmallerOfTwoAndAnOddCountMakesWha
     EXPECT_TRUE(modelHoldsSet("DvGrpSM0"));
 }
 
+// Three devices of 10,000 blocks as RAID 0+1: 20,000 blocks are offered, and Finish measures
+// the request against 3 x 10,000 / 2 blocks: below it a partition of the request is made,
+// from there on the set is taken whole.
+TEST_F(KxmWizard, AnOddRaidZeroPlusOneIsMeasuredAtHalfItsDevices) {
+    const struct {
+        const char* megabytes;
+        bool partition;
+    } cases[] = {{"7.00", true}, {"8.50", false}, {"10.24", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.megabytes);
+        startOver(Way::Scsi, [](kxsim::Subsystem& s) {
+            for (int port = 1; port <= 3; ++port) s.devices.push_back(disk(port, 3, 10000));
+            s.sortDevices();
+        });
+        wizard()
+            .click(kRaid10)
+            .next()
+            .then(choose({"DISK10300", "DISK20300", "DISK30300"}))
+            .next()
+            .set(kxwin::avd_capacity_ids::IDC_CAPACITY, c.megabytes)
+            .next()
+            .next()
+            .finish();
+        run();
+        const Texts sent = changes();
+        const bool partitioned = std::any_of(sent.begin(), sent.end(),
+                                             [](const std::string& t) { return startsWith(t, "create_partition"); });
+        EXPECT_EQ(partitioned, c.partition) << ::testing::PrintToString(sent);
+        EXPECT_FALSE(unitCommand(sent).empty()) << ::testing::PrintToString(sent);
+        endProgram();
+    }
+}
+
+// Step 2's two lists have the seven columns 90 wide each; step 5 lists the members last
+// chosen first.
+TEST_F(KxmWizard, TheListsColumnsAndTheMembersLastChosenFirst) {
+    startOver(Way::Scsi, [](kxsim::Subsystem& s) { addFreeDisks(s, 3); });
+    wizard()
+        .click(kRaid35)
+        .next()
+        .then([](ui::Dialog& d) {
+            for (int id : {kAvailable, kSelected}) {
+                ui::ListView& list = d.listView(id);
+                ASSERT_EQ(list.columnCount(), 7);
+                for (int c = 0; c < 7; ++c) EXPECT_EQ(list.column(c).width, 90) << id << " " << c;
+            }
+        })
+        .then(choose({"DISK10200", "DISK20200", "DISK30200"}))
+        .next()
+        .next()
+        .next()
+        .then([](ui::Dialog& d) {
+            ui::ListView& members = d.listView(confirm::IDC_MEMBER_LIST);
+            Texts names;
+            for (int r = 0; r < members.itemCount(); ++r) names.push_back(members.itemText(r, 0));
+            EXPECT_EQ(names, (Texts{"DISK30200", "DISK20200", "DISK10200"}));
+        })
+        .cancel();
+    run();
+}
+
+// The options of a new set are the level's again at every exchange: a strip size typed, then
+// Back and Next again, reads "DEFAULT"; a level's copy speed does not stay for RAID 3/5.
+TEST_F(KxmWizard, TheLevelsOptionsComeBackAtEveryExchange) {
+    startOver(Way::Scsi, [](kxsim::Subsystem& s) { addFreeDisks(s, 3); });
+    wizard()
+        .click(kRaid35)
+        .next()
+        .then(choose({"DISK10200", "DISK20200", "DISK30200"}))
+        .next()
+        .next()
+        .set(opt::IDC_STRIP_SIZE, "128")
+        .back()
+        .next()
+        .expect(opt::IDC_STRIP_SIZE, "DEFAULT")
+        .back()
+        .back()
+        .back()
+        .click(kRaid1)
+        .next()
+        .then(choose({"DISK10200", "DISK20200"}))
+        .next()
+        .next()
+        .expect(opt::IDC_COPY_SPEED, "NORMAL")
+        .back()
+        .back()
+        .back()
+        .click(kRaid35)
+        .next()
+        .then(choose({"DISK10200", "DISK20200", "DISK30200"}))
+        .next()
+        .next()
+        .expect(opt::IDC_COPY_SPEED, "")
+        .expect(opt::IDC_RECONSTRUCT, "NORMAL")
+        .cancel();
+    run();
+}
+
 // ---------------------------------------------------------------- names, targets and LUNs
 
 TEST_F(KxmWizard, TheTargetAndLunNameTheUnitAndANewSetTakesTheFirstFreeName) {
