@@ -243,7 +243,7 @@ bool C48HostportPage::OnApply() {
     const int mineCount = kxwin::text::toInt(model.Get(m_ids.prefNum));
     const int theirCount = kxwin::text::toInt(otherModel.Get(m_ids.prefNum));
     bool preferredChanged = false;
-    const bool single = Single();
+    const bool single = Single() && SingleJudgesUncheckedByOwnList();
     for (int i = 0; i < rows; ++i) {
         ui::Window* radio = item(m_ids.firstRadio1 + i);
         if (!radio || !radio->isEnabled()) continue;

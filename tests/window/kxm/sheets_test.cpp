@@ -23,6 +23,7 @@
 
 namespace ui = platform::ui;
 using Texts = std::vector<std::string>;
+using Step = ui::ScriptedUser::Step;
 
 namespace {
 
@@ -261,6 +262,44 @@ TEST_F(KxmSheets, ASingleControllerPrefersEveryCheckedId) {
         .ok();
     openController();
     EXPECT_EQ(changesSent(), Texts{"set this preferred_id=(0,1,2,4,6)"});
+}
+
+// OK on the Host Port page after a mode chosen again as it was: a row this controller does
+// not prefer is judged by the other controller's list, a single controller's too, so one
+// whose other record prefers none of them sends its preferred IDs again; a pair that prefers
+// them sends nothing.
+TEST_F(KxmSheets, UncheckedRowsAreJudgedByTheOtherControllersList) {
+    const struct {
+        kxsim::Redundancy redundancy;
+        bool otherPrefersNone;
+        Texts sent;
+    } cases[] = {{kxsim::Redundancy::Single, true, {"set this preferred_id=(0,2,4,6)"}},
+                 {kxsim::Redundancy::Dual, false, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.redundancy));
+        startWith("KXM48", [&](kxsim::Subsystem& s) {
+            s.redundancy = c.redundancy;
+            if (c.otherPrefersNone) s.controllers[1].ports[0].preferredTargets.clear();
+        });
+        user.dialog(kSheet).page(1).select(hp::IDC_MODE_FIRST + 2, "A").ok();
+        openController();
+        EXPECT_EQ(changesSent(), c.sent);
+        endProgram();
+    }
+}
+
+// Kept beyond the page's rule: a port left without any target ID would go out as
+// "set this id=)", which no controller takes; the page refuses it and nothing is sent.
+TEST_F(KxmSheets, AHostPortWithoutTargetIdsIsRefusedOnThePage) {
+    // No unit holds a target, so that every target ID can be taken away.
+    startWith("KXM48", [](kxsim::Subsystem& s) { s.units.clear(); });
+    Step& page = user.dialog(kSheet).page(1);
+    for (int row = 0; row < 8; ++row) page.select(hp::IDC_TARGET_FIRST + row, "");
+    page.ok();
+    user.box(ui::IDOK, "Host port 1 has no target ID. Choose at least one target ID for the port.");
+    page.cancel();
+    openController();
+    EXPECT_EQ(changesSent(), Texts{});
 }
 
 // A cache change the pair refuses fails the apply: the records keep it, nothing is rescanned
