@@ -49,8 +49,9 @@ public:
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     virtual int SetWritebackCache(const std::string& unit, const std::string& value);
+    // Any answer to the default's resend will do.
     int InitializeChunksize(const std::string& set, const std::string& chunksize) override {
-        return InitializeChunksizeOrDefault(set, chunksize);
+        return InitializeChunksizeOrDefault(set, chunksize, ResendJudged::Answered);
     }
 
     // ------------------------------------------------------------ controller and devices

@@ -189,9 +189,11 @@ public:
                               const std::string& readCache, const std::string& readahead);
     virtual int InitializeChunksize(const std::string& set, const std::string& chunksize);
     // The chunk-size change of the families whose controller names a chunk size the set
-    // cannot take ("Error 1020:"): that one is put back to the default after a warning; any
-    // other refusal is shown and ends the change. Under "Modify Virtual Disk".
-    int InitializeChunksizeOrDefault(const std::string& set, const std::string& chunksize);
+    // cannot take ("Error 1020:"): that one is put back to the default after a warning, the
+    // resend judged as the family says; any other refusal is shown and ends the change.
+    // Under "Modify Virtual Disk".
+    enum class ResendJudged { Strictly, Answered };
+    int InitializeChunksizeOrDefault(const std::string& set, const std::string& chunksize, ResendJudged resend);
     virtual int DeleteUnit(const std::string& unit);
     virtual int AddUnitFromRecord(const CUnitRecord& unit);
     virtual int CycleRunState(const std::string& name);
@@ -376,7 +378,8 @@ protected:
             return result;
         }
     };
-    virtual bool ChunksizeFailureEndsApply() const { return true; }
+    // The reference's rule: a failed chunk-size change goes on with the other settings.
+    virtual bool ChunksizeFailureEndsApply() const { return false; }
     virtual int ApplyUnitSettingsBeforePolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
                                                 SettingSteps& step);
     virtual int ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,

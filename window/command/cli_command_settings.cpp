@@ -128,7 +128,8 @@ int CCliCommand::InitializeChunksize(const std::string& set, const std::string& 
     return SendStrict("initialize " + set + " chunksize=default", kTitleVirtualDiskSettings, -1);
 }
 
-int CCliCommand::InitializeChunksizeOrDefault(const std::string& set, const std::string& chunksize) {
+int CCliCommand::InitializeChunksizeOrDefault(const std::string& set, const std::string& chunksize,
+                                              ResendJudged resend) {
     if (set.empty() || chunksize.empty()) return 0;
     if (!Sendable({set, chunksize}, kTitleModifyVirtualDisk)) return -1;
     const std::optional<std::string> reply =
@@ -141,7 +142,9 @@ int CCliCommand::InitializeChunksizeOrDefault(const std::string& set, const std:
         return -1;
     }
     ShowWarning(std::string(kChunksizeReset), kTitleModifyVirtualDisk);
-    return SendAnswered("initialize " + set + " chunksize=default", kTitleModifyVirtualDisk);
+    const std::string fallback = "initialize " + set + " chunksize=default";
+    return resend == ResendJudged::Strictly ? SendStrict(fallback, kTitleModifyVirtualDisk, -1)
+                                            : SendAnswered(fallback, kTitleModifyVirtualDisk);
 }
 
 int CCliCommand::DeleteUnit(const std::string& unit) {

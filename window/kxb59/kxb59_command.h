@@ -54,6 +54,11 @@ public:
     int AddUnitFromRecord(const kxwin::CUnitRecord& unit) override;
     int AddUnitFromFileRecord(const kxwin::CUnitRecord& unit, const std::string& family) override;
 
+    // Any answer to the default's resend will do.
+    int InitializeChunksize(const std::string& set, const std::string& chunksize) override {
+        return InitializeChunksizeOrDefault(set, chunksize, ResendJudged::Answered);
+    }
+
 protected:
     // Initialised and partitioned only with the initialize choice.
     int PrepareRestoredSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,

@@ -30,6 +30,10 @@ public:
     // A unit of the model added again on its whole container: 1, or 0 (not shown) when
     // the controller refused or did not answer.
     virtual int ReAddUnit(const kxwin::CUnitRecord& unit);
+    // Kxm59Window's chunk-size change: the default's resend must be accepted.
+    int InitializeChunksize(const std::string& set, const std::string& chunksize) override {
+        return InitializeChunksizeOrDefault(set, chunksize, ResendJudged::Strictly);
+    }
 
 protected:
     int SetPortAllocationClass(const kxwin::CControllerRecord& self) override;

@@ -86,8 +86,9 @@ public:
     // shows the reply in the program's box.
     int SetUnitCaches(const std::string& unit, const std::string& writeback, const std::string& readCache,
                       const std::string& readahead) override;
+    // The default's resend must be accepted.
     int InitializeChunksize(const std::string& set, const std::string& chunksize) override {
-        return InitializeChunksizeOrDefault(set, chunksize);
+        return InitializeChunksizeOrDefault(set, chunksize, ResendJudged::Strictly);
     }
     int AddUnitFromRecord(const kxwin::CUnitRecord& unit) override;
     int AddStorageSetFromRecord(const kxwin::CStorageSetRecord& set) override;

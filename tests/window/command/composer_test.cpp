@@ -581,6 +581,8 @@ TEST(VirtualDiskSettings, ChunkSizeChangeReaddsTheUnitsOnTheirPartitions) {
     EXPECT_EQ(s.findUnit("D4")->partition, 2);
 }
 
+// A refused initialization puts the units back and the apply goes on: with nothing else to
+// change it answers 0.
 TEST(VirtualDiskSettings, RefusedInitializationPutsTheUnitsBack) {
     struct Case {
         std::string chunk;
@@ -589,7 +591,7 @@ TEST(VirtualDiskSettings, RefusedInitializationPutsTheUnitsBack) {
         std::string chunkAfter;
         Commands boxes;
     };
-    for (const Case& c : {Case{"128", true, -1, "256",
+    for (const Case& c : {Case{"128", true, 0, "256",
                                {"CLI command: initialize R1 chunksize=128", "CLI command: initialize R1 chunksize=default"}},
                           Case{"15", false, 1, "256", {"CLI command: initialize R1 chunksize=15\n Error 1020:"}}}) {
         Transcript::clear();

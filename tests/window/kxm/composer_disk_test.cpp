@@ -162,3 +162,43 @@ TEST_F(KxmDisks, ARefusedChunkSizePutsTheUnitBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chunk size the set cannot take is put back to the default after the warning; the resend
+// must be accepted (a refusal is shown and the unit goes back as it was), and the apply goes
+// on with the transfer size either way.
+TEST_F(KxmDisks, TheDefaultChunkSizesResendMustBeAccepted) {
+    const struct {
+        bool resendRefused;
+        const char* chunkAfter;
+        Texts boxes;
+    } cases[] = {{false, "256", {"reset to default"}}, {true, "128", {"reset to default", "Command refused"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resendRefused);
+        auto frame = framed({"add stripeset S9 DISK10000 DISK20000", "initialize S9 chunksize=128",
+                             "add unit D9 S9 writeback_cache max=64 ACCESS_ID=ALL"});
+        if (c.resendRefused)
+            pair->with([](kxsim::Subsystem& s) {
+                s.controllers[0].faults.refusedCommand = "initialize S9 chunksize=default";
+                return 0;
+            });
+        CStorageSetRecord set(*classic::classicLayouts().storageSet);
+        CUnitRecord unit(*classic::classicLayouts().unit);
+        set.Set("Set_Name_Start", "S9");
+        set.Set("Set_Chunksize", "15");
+        unit.Set("Unit_Name_Start", "D9");
+        unit.Set("Unit_Cache_Transfer", "128");
+        for (const std::string& b : c.boxes) user.box(IDOK, b);
+        kxm::CCliCommand cli(*frame);
+        EXPECT_EQ(cli.ApplyVirtualDiskSettings(set, unit), 1);
+        const kxsim::Subsystem state = pair->snapshot();
+        ASSERT_NE(state.findSet("S9"), nullptr);
+        EXPECT_EQ(state.findSet("S9")->chunksize, c.chunkAfter);
+        ASSERT_NE(state.findUnit("D9"), nullptr);
+        EXPECT_EQ(state.findUnit("D9")->maxCached, "128");
+        EXPECT_TRUE(user.done()) << user.pending();
+    }
+}
+
+}  // namespace
