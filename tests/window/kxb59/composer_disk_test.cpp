@@ -478,3 +478,32 @@ TEST_F(Kxb59Disks, ASetWhoseAddIsRefusedIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chunk size the controller refuses is put back to the default; the resend is judged by its
+// answer, a controller error kept as a refusal: it is shown, the unit comes back as it was
+// and the set keeps its chunk size.
+TEST_F(Kxb59Disks, TheDefaultChunkSizesResendIsJudgedByItsAnswer) {
+    auto frame = framed(false, {});
+    const kxsim::Subsystem before = pair->snapshot();
+    kxsim::Faults f;
+    f.refusedCommand = "initialize S0 chunksize=default";
+    pair->setFaults(0, f);
+    user.box(IDOK, "Chunksize initialization error, reset to default.");
+    user.box(IDOK, "Error 2090: Command refused: initialize S0 chunksize=default");
+    CStorageSetRecord set(*layouts().storageSet);
+    set.Set("Set_Name_Start", "S0");
+    set.Set("Set_Chunksize", "7");
+    CUnitRecord unit(*layouts().unit);
+    unit.Set("Unit_Name_Start", "D0");
+    auto cli = frame->MakeComposer();
+    EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), 0);
+    const kxsim::Subsystem state = pair->snapshot();
+    EXPECT_EQ(state.findSet("S0")->chunksize, before.findSet("S0")->chunksize);
+    ASSERT_NE(state.findUnit("D0"), nullptr);
+    EXPECT_EQ(state.findUnit("D0")->uses, "S0");
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+}  // namespace

@@ -173,7 +173,7 @@ TEST_F(KxmDisks, TheDefaultChunkSizesResendMustBeAccepted) {
         bool resendRefused;
         const char* chunkAfter;
         Texts boxes;
-    } cases[] = {{false, "256", {"reset to default"}}, {true, "128", {"reset to default", "Command refused"}}};
+    } cases[] = {{false, "256", {"reset to default"}}, {true, "128", {"reset to default", "Command refused: initialize S9 chunksize=default"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resendRefused);
         auto frame = framed({"add stripeset S9 DISK10000 DISK20000", "initialize S9 chunksize=128",
