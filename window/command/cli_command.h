@@ -358,6 +358,10 @@ protected:
     virtual int ReAddPartitionUnit(const CUnitRecord& unit, const std::string& containerType);
     virtual int ReAddWholeUnit(const CUnitRecord& unit) { return AddUnitFromRecord(unit); }
     virtual void PutUnitBack(const CUnitRecord& unit, const std::string& containerType);
+    // How the change takes a partitioned set's units away: each user of the set deleted (a
+    // unit of the model or not) and only the last delete deciding, or a failed delete
+    // stopping it at once.
+    virtual bool LastPartitionDeleteDecides() const { return false; }
     // The set's policy, copy speed and read source (a raid10's go to its member mirrorsets,
     // each cycled through norun and run); `changed` is set when one was sent.
     virtual int ApplySetPolicies(const CStorageSetRecord& set, bool& changed);

@@ -268,19 +268,29 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
     auto putBack = [&] {
         for (const CUnitRecord& r : deleted) PutUnitBack(r, setType);
     };
+    const bool lastDeleteDecides = LastPartitionDeleteDecides();
     const std::size_t rows = usableCount(modelSet, "Set_UsedBy_Num");
+    int lastDelete = 0;
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string user = modelSet.Entry("Set_UsedBy", i);
         if (iequals(user, "free") || iequals(user, "unassigned")) continue;
         const int uu = helper.FindUnit(user);
-        if (uu < 0) continue;
-        CUnitRecord record = Model().units[static_cast<std::size_t>(uu)];
-        record.Set("Unit_Partition_Number", modelSet.Entry("Set_Partition_Num", i));
-        if (DeleteUnit(user) == -1) {
+        if (uu < 0 && !lastDeleteDecides) continue;
+        std::optional<CUnitRecord> record;
+        if (uu >= 0) {
+            record = Model().units[static_cast<std::size_t>(uu)];
+            record->Set("Unit_Partition_Number", modelSet.Entry("Set_Partition_Num", i));
+        }
+        lastDelete = DeleteUnit(user);
+        if (lastDelete == -1 && !lastDeleteDecides) {
             putBack();
             return -1;
         }
-        deleted.push_back(std::move(record));
+        if (lastDelete != -1 && record) deleted.push_back(std::move(*record));
+    }
+    if (lastDelete == -1) {
+        putBack();
+        return -1;
     }
 
     // The controller initialises only a container without partitions: they go now (last

@@ -75,6 +75,8 @@ protected:
     int ReAddPartitionUnit(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
     int ReAddWholeUnit(const kxwin::CUnitRecord& unit) override { return RecreateUnit(unit); }
     void PutUnitBack(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
+    // Every user of a partitioned set is deleted and the last delete decides.
+    bool LastPartitionDeleteDecides() const override { return true; }
 
     // The pair is dual-redundant: the record's redundancy, or the model's when the record
     // leaves it empty (a sheet's edit record holds only what changed).

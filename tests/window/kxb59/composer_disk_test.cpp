@@ -507,3 +507,40 @@ TEST_F(Kxb59Disks, TheDefaultChunkSizesResendIsJudgedByItsAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A partitioned set's units are each deleted, a refused delete too, and the last delete
+// decides: D1's refused delete does not keep D5 from going; the partitions cannot go while
+// D1 holds one, so D5 is put back and nothing else changes.
+TEST_F(Kxb59Disks, EveryUnitOfAPartitionedSetIsDeletedAndTheLastDecides) {
+    auto frame = framed(false, {"create_partition R1 blocks=1000000", "add unit D5 R1 partition=2"});
+    const kxsim::Subsystem before = pair->snapshot();
+    kxsim::Faults f;
+    f.refusedCommand = "delete D1";
+    pair->setFaults(0, f);
+    user.box(IDOK, "Command refused: delete D1");
+    user.box(IDOK, "destroy_partition R1 partition=1");
+    CStorageSetRecord set(*layouts().storageSet);
+    set.Set("Set_Name_Start", "R1");
+    set.Set("Set_Chunksize", "64");
+    CUnitRecord unit(*layouts().unit);
+    unit.Set("Unit_Name_Start", "D1");
+    auto cli = frame->MakeComposer();
+    EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), 0);
+    expectStarts(kxtest::changesSent(*pair),
+                 {"show D1", "delete D1", "show D5", "delete D5", "destroy_partition R1 partition=2",
+                  "destroy_partition R1 partition=1", "create_partition R1 blocks=1000000",
+                  "add unit D5 R1 partition=2 ", "show D5"});
+    const kxsim::Subsystem state = pair->snapshot();
+    EXPECT_EQ(state.findSet("R1")->chunksize, before.findSet("R1")->chunksize);
+    for (const char* name : {"D1", "D5"}) {
+        SCOPED_TRACE(name);
+        const kxsim::Unit* back = state.findUnit(name);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->partition, before.findUnit(name)->partition);
+    }
+    EXPECT_TRUE(user.done()) << user.pending();
+}
+
+}  // namespace
