@@ -97,11 +97,13 @@ TEST_F(ClassicRestore, TheChoiceDecidesWhetherSetsAreInitialised) {
         if (c.initialise) dialog.click(ids::IDC_LOAD_AND_INITIALIZE);
         dialog.ok();
         user.file(path).box(ui::IDNO, "WARNING: Controller restart is needed for all your changes to");
-        // Loaded only, the units on partitions that were not made again are refused.
+        // Loaded only, the units on the set's partitions, which were not made again, are
+        // refused; initialised, the device's partitions are not made again, so its unit is.
         if (!c.initialise)
-            for (const char* box : {"Error 2060: R1 has no partition 1", "Error 2060: R1 has no partition 2",
-                                    "Error 2060: DISK50000 has no partition 1"})
+            for (const char* box : {"Error 2060: R1 has no partition 1", "Error 2060: R1 has no partition 2"})
                 user.box(ui::IDOK, box);
+        else
+            user.box(ui::IDOK, "Error 2060: DISK50000 has no partition 1");
         EXPECT_EQ(classic::RestoreConfiguration(commands, nullptr), LoadEnd::Replayed);
         EXPECT_TRUE(user.done()) << user.pending();
         const Lines log = sent();
@@ -133,7 +135,10 @@ TEST_F(ClassicRestore, TheControllersSettingsGoThroughTheHostPortChainFirst) {
         });
         EXPECT_TRUE(frame->link.Scan());
         pair->clearCommands();
-        user.file(path).box(ui::IDNO, "WARNING: Controller restart is needed for all your changes to");
+        // Initialised, the device's partitions are not made again, so the unit on one is refused.
+        user.file(path)
+            .box(ui::IDNO, "WARNING: Controller restart is needed for all your changes to")
+            .box(ui::IDOK, "Error 2060: DISK50000 has no partition 1");
         EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(false), LoadEnd::Replayed);
         EXPECT_TRUE(user.done()) << user.pending();
         const Lines log = sent();
