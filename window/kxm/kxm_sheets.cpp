@@ -109,6 +109,14 @@ void CVDGenralPage::RefreshIdentity(const kxwin::CUnitRecord& unit) {
     setItemText(vd_general_ids::IDC_LUN, std::to_string(lun));
 }
 
+int CVDGenralPage::ConfigurationDevice(const kxwin::CStorageSetRecord& set) const {
+    if (!iequals(set.Get("Set_Type"), "raid10") || set.ListLength("Set_Member") == 0)
+        return classic::CVDGenralPage::ConfigurationDevice(set);
+    kxwin::CStorageSetRecord firstMember = set;
+    firstMember.Set("Set_Name_Start", set.Entry("Set_Member", 0));
+    return classic::CVDGenralPage::ConfigurationDevice(firstMember);
+}
+
 void CVDSettingsPage::RefreshDeviceUnit(const kxwin::CUnitRecord& unit) { HideWritebackOnTransportableDevice(unit); }
 
 // ---------------------------------------------------------------- openers

@@ -53,6 +53,8 @@ protected:
 class CVDGenralPage : public classic::CVDGenralPage {
 protected:
     void RefreshIdentity(const kxwin::CUnitRecord& unit) override;
+    // A RAID 0+1's configuration is saved on the devices of its first member mirrorset.
+    int ConfigurationDevice(const kxwin::CStorageSetRecord& set) const override;
 };
 
 class CVDSettingsPage : public classic::CVDSettingsPage {

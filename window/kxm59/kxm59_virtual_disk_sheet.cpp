@@ -94,7 +94,7 @@ void CVDGenralPage::RefreshFromModel() {
         const CStorageSetRecord& set = model->storageSets[static_cast<std::size_t>(s)];
         setItemText(kxm_vd_general_ids::IDC_STATE, display(set.Get("Set_State")));
         setItemText(kxm_vd_general_ids::IDC_DEVICE_GROUP, set.Get("Set_Name_Start"));
-        saved(helper->FindDeviceOfPartition(set.Get("Set_Name_Start")));
+        saved(ConfigurationDevice(set));
     }
     if (Session()) setItemText(kxm_vd_general_ids::IDC_SYSTEM, Session()->GetSubsystemName());
     RefreshIdentity(*unit);
@@ -102,6 +102,11 @@ void CVDGenralPage::RefreshFromModel() {
                 s < 0 ? display("jbod") : display(model->storageSets[static_cast<std::size_t>(s)].Get("Set_Type")));
     if (kxwin::CMainFrame* frame = Frame()) ShowIcon(type, frame->MakeViewUpdater()->GetVirtualDiskState(model, u));
     m_refreshing = 0;
+}
+
+int CVDGenralPage::ConfigurationDevice(const CStorageSetRecord& set) const {
+    const kxwin::CSubsystemHelper* helper = helperOf(Frame());
+    return helper ? helper->FindDeviceOfPartition(set.Get("Set_Name_Start")) : -1;
 }
 
 void CVDGenralPage::RefreshIdentity(const CUnitRecord& unit) {

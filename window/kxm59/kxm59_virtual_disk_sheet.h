@@ -32,6 +32,9 @@ protected:
     // ID), and the icon of the set's type code and the unit's state code.
     virtual void RefreshIdentity(const kxwin::CUnitRecord& unit);
     virtual void ShowIcon(int type, int diskState);
+    // The device whose saved configuration the Configuration field of a unit on the set
+    // reads: the one whose users hold the set; -1 for none.
+    virtual int ConfigurationDevice(const kxwin::CStorageSetRecord& set) const;
 };
 
 class CVDSettingsPage : public kxwin::CVirtualDiskPage {

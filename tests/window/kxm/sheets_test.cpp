@@ -407,6 +407,23 @@ TEST_F(KxmSheets, VirtualDiskGeneralNamesThePreferredControllersPosition) {
     }
 }
 
+// D0 sits on S0, a stripeset of the mirrorsets MIRR_0 and MIRR_1: General's Configuration
+// reads the saved configuration of the device that MIRR_0, the first member set, is on.
+TEST_F(KxmSheets, ARaid10sConfigurationIsThatOfItsFirstMirrorsetsDevice) {
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved);
+        startWith("KXM48", [&](kxsim::Subsystem& s) {
+            const std::string device = s.findSet("MIRR_0")->members.at(0);
+            s.findDevice(device)->saveConfig = saved;
+        });
+        user.dialog("Properties for Virtual Disk D0")
+            .then([&](ui::Dialog& d) { EXPECT_EQ(d.itemText(vg::IDC_CONFIGURATION), saved ? "Saved" : "Not saved"); })
+            .cancel();
+        openVirtualDisk("D0");
+        endProgram();
+    }
+}
+
 // D0 sits on S0, a stripeset of the mirrorsets MIRR_0 and MIRR_1 (RAID 0+1): its Settings
 // page shows the copy policy, read source and replacement policy of MIRR_0, the read
 // sources without member devices, and no reconstruction rate.
