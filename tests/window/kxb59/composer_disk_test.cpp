@@ -481,6 +481,16 @@ TEST_F(Kxb59Disks, ASetWhoseAddIsRefusedIsLeftAlone) {
 
 namespace {
 
+// The virtual disk sheet's apply of a new chunk size for the unit on the set.
+int applyChunksize(kxtest::Kxb59Frame& frame, const char* setName, const char* chunk, const char* unitName) {
+    CStorageSetRecord set(*layouts().storageSet);
+    set.Set("Set_Name_Start", setName);
+    set.Set("Set_Chunksize", chunk);
+    CUnitRecord unit(*layouts().unit);
+    unit.Set("Unit_Name_Start", unitName);
+    return frame.MakeComposer()->ApplyVirtualDiskSettings(set, unit);
+}
+
 // A chunk size the controller refuses is put back to the default; the resend is judged by its
 // answer, a controller error kept as a refusal: it is shown, the unit comes back as it was
 // and the set keeps its chunk size.
@@ -492,23 +502,13 @@ TEST_F(Kxb59Disks, TheDefaultChunkSizesResendIsJudgedByItsAnswer) {
     pair->setFaults(0, f);
     user.box(IDOK, "Chunksize initialization error, reset to default.");
     user.box(IDOK, "Error 2090: Command refused: initialize S0 chunksize=default");
-    CStorageSetRecord set(*layouts().storageSet);
-    set.Set("Set_Name_Start", "S0");
-    set.Set("Set_Chunksize", "7");
-    CUnitRecord unit(*layouts().unit);
-    unit.Set("Unit_Name_Start", "D0");
-    auto cli = frame->MakeComposer();
-    EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), 0);
+    EXPECT_EQ(applyChunksize(*frame, "S0", "7", "D0"), 0);
     const kxsim::Subsystem state = pair->snapshot();
     EXPECT_EQ(state.findSet("S0")->chunksize, before.findSet("S0")->chunksize);
     ASSERT_NE(state.findUnit("D0"), nullptr);
     EXPECT_EQ(state.findUnit("D0")->uses, "S0");
     EXPECT_TRUE(user.done()) << user.pending();
 }
-
-}  // namespace
-
-namespace {
 
 // A partitioned set's units are each deleted, a refused delete too, and the last delete
 // decides: D1's refused delete does not keep D5 from going; the partitions cannot go while
@@ -521,13 +521,7 @@ TEST_F(Kxb59Disks, EveryUnitOfAPartitionedSetIsDeletedAndTheLastDecides) {
     pair->setFaults(0, f);
     user.box(IDOK, "Command refused: delete D1");
     user.box(IDOK, "destroy_partition R1 partition=1");
-    CStorageSetRecord set(*layouts().storageSet);
-    set.Set("Set_Name_Start", "R1");
-    set.Set("Set_Chunksize", "64");
-    CUnitRecord unit(*layouts().unit);
-    unit.Set("Unit_Name_Start", "D1");
-    auto cli = frame->MakeComposer();
-    EXPECT_EQ(cli->ApplyVirtualDiskSettings(set, unit), 0);
+    EXPECT_EQ(applyChunksize(*frame, "R1", "64", "D1"), 0);
     expectStarts(kxtest::changesSent(*pair),
                  {"show D1", "delete D1", "show D5", "delete D5", "destroy_partition R1 partition=2",
                   "destroy_partition R1 partition=1", "create_partition R1 blocks=1000000",
