@@ -19,6 +19,7 @@ public:
 
 protected:
     bool AddsDevicesUnderLock() const override { return true; }
+    bool RepaintsAddedDevicesUnderLock() const override { return false; }
     int AddDevicesRescans() const override { return 0; }
     bool QuietAfterLastNo() const override { return true; }
     bool IsUnknownDevice(const kxwin::CDeviceRecord& device) const override;

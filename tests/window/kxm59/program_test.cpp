@@ -201,6 +201,32 @@ TEST_F(Kxm59ProgramOnTheAgent, MakeSpareOverTwoCellsSendsBothUnderTheLockAndResc
     EXPECT_EQ(scans(), 1);
 }
 
+// Add Devices over the agent asks for the devices under the configuration lock: Cancel gives
+// it back at once, OK repaints (the repaint's status request) before it goes back.
+TEST_F(Kxm59ProgramOnTheAgent, AddDevicesAsksUnderTheLockAndRepaintsBeforeGivingItBack) {
+    struct Case {
+        int answer;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {{ui::IDCANCEL, {"201", "202"}}, {ui::IDOK, {"201", "run config", "103", "202"}}};
+    startNetwork();
+    user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
+    for (const Case& c : cases) {
+        const std::size_t from = agent.requests().size();
+        user.box(c.answer, "Please insert the new devices");
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_DEVICE_ADD));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        const auto all = agent.requests();
+        std::vector<std::string> order;
+        for (auto i = from; i < all.size(); ++i) {
+            if (all[i] == "200|lab|run config") order.push_back("run config");
+            else if (all[i].rfind("201|", 0) == 0 || all[i].rfind("202|", 0) == 0 || all[i].rfind("103|", 0) == 0)
+                order.push_back(all[i].substr(0, 3));
+        }
+        EXPECT_EQ(order, c.order) << ::testing::PrintToString(all);
+    }
+}
+
 // A refused delete of a free device shows the connection's error; the lock goes back and the
 // program goes on.
 TEST_F(Kxm59ProgramOnTheAgent, ARefusedDeleteOfAFreeDeviceShowsTheErrorAndTheProgramGoesOn) {
