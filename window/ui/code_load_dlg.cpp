@@ -270,7 +270,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
                    "Please upgrade target system Agent to version 2.0 or greater." + kCrLf);
         if (!begun) return false;
         transferBegun = true;
-        // Every byte read goes, a patch's too: a piece cut at its first zero byte would hand the
+        // Every byte read goes, a patch's too: a block cut at its first zero byte would hand the
         // controller a patch it never got whole.
         std::vector<char> buffer(kAgentPiece);
         while (file) {
