@@ -15,8 +15,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr const char* kOpenFailedTitle = "Open Config File ";
-
 // The cause codes the "Unable to open file" box shows.
 enum FileCause {
     kCauseGeneric = 1,
@@ -47,8 +45,8 @@ void warn(ui::Window* owner, std::string_view text, std::string_view title) {
     ui::messageBox(owner, std::string(text), std::string(title), ui::MB_OK | ui::MB_ICONWARNING);
 }
 
-void showOpenFailed(ui::Window* owner, const std::string& path, int error) {
-    warn(owner, "Unable to open file " + path + ". Cause: " + std::to_string(causeOf(error)), kOpenFailedTitle);
+void showOpenFailed(ui::Window* owner, const std::string& path, int error, const ConfigOpenFailureBox& box) {
+    warn(owner, box.beforePath + path + box.beforeCause + std::to_string(causeOf(error)), box.title);
 }
 
 }  // namespace
@@ -69,10 +67,11 @@ std::optional<std::string> ChooseConfigFile(bool open, ui::Window* owner) {
     return ui::fileDialog(ConfigFileDialog(open, owner));
 }
 
-std::optional<std::string> ReadConfigFileText(ui::Window* owner, const std::string& path) {
+std::optional<std::string> ReadConfigFileText(ui::Window* owner, const std::string& path,
+                                              const ConfigOpenFailureBox& failure) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        showOpenFailed(owner, path, errno);
+        showOpenFailed(owner, path, errno, failure);
         return std::nullopt;
     }
     std::string text;
@@ -80,7 +79,7 @@ std::optional<std::string> ReadConfigFileText(ui::Window* owner, const std::stri
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
     if (std::ferror(file.get())) {
-        showOpenFailed(owner, path, EIO);
+        showOpenFailed(owner, path, EIO, failure);
         return std::nullopt;
     }
     return text;
@@ -106,7 +105,7 @@ std::optional<CSubsystemModel> ReadConfiguration(ui::Window* owner, const std::s
 bool WriteConfigFile(ui::Window* owner, const std::string& path, const CSubsystemModel& model) {
     errno = 0;
     if (platform::writeFileAtomic(path, CConfigFile::Write(model))) return true;
-    showOpenFailed(owner, path, errno);
+    showOpenFailed(owner, path, errno, ConfigOpenFailureBox{});
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/effects.h"
+#include "window/profile/program_profile.h"
 #include "window/command/subsystem_helper.h"
 #include "window/model/subsystem_model.h"
 
@@ -21,8 +22,9 @@ inline constexpr std::string_view kConfigWrongType = "Wrong file type.";
 platform::ui::FileDialogRequest ConfigFileDialog(bool open, platform::ui::Window* owner);
 // The user's choice of a file in that form; nothing when cancelled.
 std::optional<std::string> ChooseConfigFile(bool open, platform::ui::Window* owner);
-// The whole file, or nothing after the "Unable to open file" box.
-std::optional<std::string> ReadConfigFileText(platform::ui::Window* owner, const std::string& path);
+// The whole file, or nothing after the "Unable to open file" box (`failure` its texts).
+std::optional<std::string> ReadConfigFileText(platform::ui::Window* owner, const std::string& path,
+                                              const ConfigOpenFailureBox& failure = {});
 // The text read into a model of these layouts, or nothing after the "Wrong file type." box.
 std::optional<CSubsystemModel> ReadConfiguration(platform::ui::Window* owner, const std::string& text,
                                                  const ModelLayouts& layouts);

@@ -61,6 +61,7 @@ const kxwin::ProgramProfile& kxb59Profile() {
         p.scanSeries = kScan;
         p.fields.unitReadCacheTransfer = "Unit_Cache_Read_Transfer";
         p.fields.unitWriteCacheTransfer = "Unit_Cache_Write_Transfer";
+        p.configOpenFailure = {.beforePath = "Unable to open file ", .beforeCause = ". Casue:", .title = "Open Config File"};
         return p;
     }();
     return profile;

@@ -33,7 +33,8 @@ bool CViewUpdater::ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) {
     int type = 0, state = 0;
     if (helper.GetUnitSet(model, unitIndex, type, state) >= 0) return true;
     // On a device: only a disk holds a virtual disk. A device the model lacks is listed (as
-    // failed) and the list goes on.
+    // failed) and the list goes on: ending the fill there would hide every later unit and
+    // leave the label counting what an earlier scan had.
     const kxwin::CUnitRecord& unit = model.units[static_cast<std::size_t>(unitIndex)];
     const int d = helper.FindDevice(model, unit.Get(Profile().fields.unitUses));
     return d < 0 || model.devices[static_cast<std::size_t>(d)].Get("Device_Type") == "disk";

@@ -76,6 +76,14 @@ struct ProfileWaits {
     LinkWait scanRetryPause;
 };
 
+// "Unable to open file <path>. Cause: <n>" titled "Open Config File ": the texts before the
+// path and before the cause number, and the title.
+struct ConfigOpenFailureBox {
+    std::string beforePath = "Unable to open file ";
+    std::string beforeCause = ". Cause: ";
+    std::string title = "Open Config File ";
+};
+
 struct ProgramProfile {
     // OLE server: ProgID (also the key whose "protocol\StdFileEditing\server" value names the
     // program file), type name, class and interface ids, and the manager program reported to.
@@ -145,6 +153,8 @@ struct ProgramProfile {
     // The CLI exchange over a drive's diagnostic page; a program that names none has the
     // link's own rules.
     ScsiExchangeRules scsiExchange{};
+    // The box of a configuration file that cannot be opened for viewing.
+    ConfigOpenFailureBox configOpenFailure{};
 };
 
 // The application's title (string 57344): the title of untitled boxes and the sheets' caption.

@@ -18,16 +18,18 @@ namespace ui = platform::ui;
 namespace {
 
 // The open dialog, then the chosen file read whole: its path and model, or nothing when the
-// user cancelled or after the file's box.
+// user cancelled or after the file's box. `failure` is the box of a file that cannot be
+// opened; a file without a line is refused without a box when `emptyIsQuiet`.
 struct ChosenConfiguration {
     std::string path;
     CSubsystemModel model;
 };
-std::optional<ChosenConfiguration> chooseConfiguration(ui::Window* owner, const ModelLayouts& layouts) {
+std::optional<ChosenConfiguration> chooseConfiguration(ui::Window* owner, const ModelLayouts& layouts,
+                                                       const ConfigOpenFailureBox& failure, bool emptyIsQuiet) {
     auto path = ChooseConfigFile(true, owner);
     if (!path) return std::nullopt;
-    auto text = ReadConfigFileText(owner, *path);
-    if (!text) return std::nullopt;
+    auto text = ReadConfigFileText(owner, *path, failure);
+    if (!text || (emptyIsQuiet && text->empty())) return std::nullopt;
     auto model = ReadConfiguration(owner, *text, layouts);
     if (!model) return std::nullopt;
     return ChosenConfiguration{*path, std::move(*model)};
@@ -53,7 +55,7 @@ void CMainFrame::OnConfigurationSave() {
 
 void CMainFrame::OnConfigurationOpen() {
     if (!m_session) return;
-    auto chosen = chooseConfiguration(this, *Profile().layouts);
+    auto chosen = chooseConfiguration(this, *Profile().layouts, Profile().configOpenFailure, false);
     if (!chosen) return;
 
     m_offline = 1;
@@ -76,8 +78,9 @@ void CMainFrame::OnConfigurationLoad() {
     CLoadConfigDlg choice(this);
     if (choice.DoModal() != ui::IDOK) return;
     const int initialize = choice.m_loadOnly ? 0 : 1;
-    // The whole file is read and judged before the lock is taken and anything is sent.
-    auto chosen = chooseConfiguration(this, *Profile().layouts);
+    // The whole file is read and judged before the lock is taken and anything is sent. An
+    // empty file ends the load without a word.
+    auto chosen = chooseConfiguration(this, *Profile().layouts, ConfigOpenFailureBox{}, true);
     if (!chosen) return;
     CSubsystemModel& fileModel = chosen->model;
     if (auto bad = CCliCommand::FindUnsafeValue(fileModel)) {

@@ -208,17 +208,35 @@ TEST_F(Kxb59ConfigFile, AWrongFileOrAnUnsafeValueSendsNothingAndLeavesTheLockFre
     overCounted.replace(overCounted.find(unitCount), unitCount.size(), "Subsys_Unit_Num\r\n40\r\n");
     for (const Case& c : {Case{"devices.cfg", "Subsys_Device_Num\r\n0\r\n", "Wrong file type."},
                           Case{"unsafe.cfg", unsafe, "restart this"},
-                          Case{"overcounted.cfg", overCounted, "Wrong file type."}}) {
+                          Case{"overcounted.cfg", overCounted, "Wrong file type."},
+                          // A file without a line: no box.
+                          Case{"empty.cfg", "", ""}}) {
         const std::string path = folder + "/" + c.name;
         std::ofstream(path, std::ios::binary) << c.text;
         user.dialog(kxwin::CLoadConfigDlg::kTemplateId).ok();
         user.file(path);
-        user.box(ui::IDOK, c.box);
+        if (!c.box.empty()) user.box(ui::IDOK, c.box);
         ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD)) << c.name;
         EXPECT_TRUE(user.done()) << c.name << user.pending();
         EXPECT_EQ(commands(), Texts{}) << c.name;
         EXPECT_EQ(agent.lockHolder("lab"), 0) << c.name;
     }
+}
+
+// A file that cannot be opened for viewing is named in the program's own words; the view
+// stays on the subsystem.
+TEST_F(Kxb59ConfigFile, AFileThatCannotBeOpenedForViewingIsNamedWithItsCause) {
+    startWith({}, false);
+    const std::string title = frame()->text();
+    const std::string path = folder + "/missing.cfg";
+    user.file(path);
+    user.box(ui::IDOK, "Unable to open file " + path + ". Casue:2");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_OPEN));
+    EXPECT_TRUE(user.done()) << user.pending();
+    EXPECT_EQ(ui::Transcript::boxes().back().title, "Open Config File");
+    EXPECT_EQ(ui::Transcript::boxes().back().style & ui::kMessageBoxIconMask, ui::MB_ICONWARNING);
+    EXPECT_FALSE(frame()->IsOffline());
+    EXPECT_EQ(frame()->text(), title);
 }
 
 }  // namespace

@@ -263,8 +263,10 @@ TEST_F(ConfigCommands, RefusedFilesChangeNothingAndSendNothing) {
         if (&c == &cases[0]) user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
         user.dialog(CLoadConfigDlg::kTemplateId).check(CLoadConfigDlg::kLoadAndInitialize).ok();
         user.file(path);
-        user.box(ui::IDOK, c.box);
+        // A file without a line ends the load without a box.
+        if (!c.text.empty()) user.box(ui::IDOK, c.box);
         ASSERT_TRUE(frame()->userCommand(ID_CONFIG_LOAD));
+        EXPECT_TRUE(user.done()) << user.pending();
         EXPECT_TRUE(changesSince(from).empty());
         EXPECT_EQ(agent.lockHolder("lab"), 0);
         EXPECT_EQ(CConfigFile::Write(model()), before);
