@@ -150,7 +150,9 @@ void CBHostportPage::RefreshFromModel() {
     }
 
     // Maximum hosts is this controller's value; the range stops below the smaller maximum
-    // nodes of the controllers there are.
+    // nodes of the controllers there are. Showing the other controller's value would send it
+    // as this controller's change on the next apply without the user touching the field, and
+    // on a single controller would show the empty record's.
     long limit = number(First().Get(m_ids.maxNodesKey));
     if (const long other = number(Second().Get(m_ids.maxNodesKey)); HasSecond() && other > 0)
         limit = limit > 0 ? std::min(limit, other) : other;
@@ -167,6 +169,8 @@ void CBHostportPage::RefreshFromModel() {
     const bool qvtp2 = column2Classes && !Second().Get(m_ids.qvtpKey).empty();
     showItem(m_ids.qvtp[0], qvtp1);
     showItem(m_ids.qvtp[1], qvtp2);
+    // The label stays while either edit shows: hiding it whenever one controller reports no
+    // class would leave the other's edit unnamed (on every single controller, column 1's).
     showItem(m_ids.qvtpLabel, qvtp1 || qvtp2);
 }
 

@@ -34,7 +34,10 @@ public:
 
     CAvdKXBOptions();
 
-    // The unit's name as the controller takes it ("D12" for "d12x"), empty when refused.
+    // The unit's name as the controller takes it ("D12" for "d12x"), empty when refused. The
+    // page checks and sends that name, not the text typed: "D12x" or "d0012" sent as typed
+    // is not the unit D12 the check passed, and would slip past the check against a unit
+    // already named D12.
     static std::string UnitName(const std::string& text);
 
     std::string m_maxReadTransfer, m_maxWriteTransfer, m_unitName, m_port1Access, m_port2Access;

@@ -306,6 +306,9 @@ TEST_F(Kxb59ControllerSheet, OnASingleControllerColumn2IsHiddenAndNotRead) {
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
             EXPECT_EQ(d.spin(kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS_SPIN).upper(), 31);
             EXPECT_EQ(d.itemText(kxb59::kxb_host_port_ids::IDC_P1_MAX_HOSTS), "16");
+            // This controller's QVTP class keeps its label though the other record has none.
+            for (int id : {kxb59::kxb_host_port_ids::IDC_P1_QVTP_1, kxb59::kxb_host_port_ids::IDC_P1_QVTP_LABEL})
+                EXPECT_TRUE(d.findControl(id)->isVisible()) << id;
         })
         .uncheck(kxb59::kxb_host_port_ids::IDC_P1_PACKET_4K_1)
         .ok();
