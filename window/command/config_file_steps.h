@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/ui/effects.h"
-#include "window/profile/program_profile.h"
 #include "window/command/subsystem_helper.h"
 #include "window/model/subsystem_model.h"
+#include "window/profile/program_profile.h"
 
 namespace kxwin {
 
