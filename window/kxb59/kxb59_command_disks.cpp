@@ -52,9 +52,9 @@ int CCliCommand::RecreateUnit(const CUnitRecord& unit) {
                                 OnOff(unit.Get("Unit_Read_Cache"), "read_cache") +
                                 PortAccessSwitches(unit, IsDual());
     const std::optional<std::string> reply = Execute(command, kTitleVirtualDiskSettings);
-    // No answer says nothing more; a refusal is shown and counts as not added: the unit's
-    // set was just made again without it, so a silent refusal would lose the virtual disk
-    // from the host without a word.
+    // No answer says nothing more; a refusal is shown and counts as not added: the unit was
+    // just deleted for the chunk-size change, so a silent refusal would take the virtual
+    // disk from the host without a word.
     if (!reply || reply->empty() || JudgeReply(reply, kTitleVirtualDiskSettings) != 1) return 0;
     SendUnjudged("show " + name);
     return 1;
