@@ -46,8 +46,9 @@ protected:
     std::string BuildAddUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType,
                                     bool& hostListFollows) const override;
     int ReAddWholeUnit(const kxwin::CUnitRecord& unit) override { return ReAddUnit(unit); }
-    // A loaded file's device partitions are made with the initialize choice, as its sets'.
-    bool ReplaysDevicePartitions(int initialize) const override { return initialize != 0; }
+    // A loaded file's device partitions are made with "Load configuration only"; the sets
+    // get theirs with the initialize choice.
+    bool ReplaysDevicePartitions(int initialize) const override { return initialize == 0; }
     // The wizard's container takes the write-back switch.
     bool TakesWritebackSwitch(const std::string& container) const;
 };

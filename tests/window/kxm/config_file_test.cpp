@@ -136,46 +136,80 @@ TEST_F(KxmConfigFile, EveryUnitsSizeReachesTheModelAndTheFile) {
 }
 
 // The load replays the file's controller settings through the family's chain before "run
-// config", initializes the sets and makes the devices' partitions again.
+// config", then the devices, sets and units. "Load configuration only" makes the devices'
+// partitions again and adds the sets bare, so the units on a set's partitions are refused;
+// the initialize choice gives the sets their partitions and leaves the devices' unmade.
 TEST_F(KxmConfigFile, LoadRoundTrip) {
-    makePair([](kxsim::Subsystem& s) { s.controllers[0].time = "18-DEC-2026 10:00:00"; });
-    const kxsim::Subsystem source = pair->snapshot();
-    const std::string path = savedFile("full.cfg");
-    pair->with([](kxsim::Subsystem& s) {
-        s = kxtest::emptied(std::move(s));
-        s.controllers[0].allocationClass = 4;
-        s.controllers[0].ports[0].preferredTargets.clear();
-        return 0;
-    });
-    ASSERT_NE(kxtest::configurationOf(pair->snapshot()), kxtest::configurationOf(source));
+    struct Choice {
+        const char* name;
+        bool loadOnly;
+        const char* made;     // the partition command sent
+        const char* notMade;  // the partition command never sent
+        int refusedUnits;     // units refused for want of their partition
+        Lines lost;           // the source's configuration lines that do not come back
+        Lines gained;         // and those that stand in their place
+    };
+    const Choice choices[] = {
+        {"load only", true, "create_partition DISK50000 blocks=2000000", "create_partition R1 blocks=4000000", 2,
+         {"set R1 raidset: DISK10100 DISK20100 DISK30100 p4000000 p4000000", "unit D1 on R1 partition 1",
+          "unit D10 on R1 partition 2"},
+         {"set R1 raidset: DISK10100 DISK20100 DISK30100"}},
+        {"initialize", false, "create_partition R1 blocks=4000000", "create_partition DISK50000 blocks=2000000", 1,
+         {"partition DISK50000 2000000", "partition DISK50000 2000000", "unit D2 on DISK50000 partition 1"},
+         {}},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        makePair([](kxsim::Subsystem& s) { s.controllers[0].time = "18-DEC-2026 10:00:00"; });
+        const kxsim::Subsystem source = pair->snapshot();
+        const std::string path = savedFile("full.cfg");
+        pair->with([](kxsim::Subsystem& s) {
+            s = kxtest::emptied(std::move(s));
+            s.controllers[0].allocationClass = 4;
+            s.controllers[0].ports[0].preferredTargets.clear();
+            return 0;
+        });
+        ASSERT_NE(kxtest::configurationOf(pair->snapshot()), kxtest::configurationOf(source));
 
-    auto frame = frameOver(0);
-    user.file(path)
-        .box(IDNO, std::string(kxm::CCliCommand::kScsiIdQuestion))
-        .box(IDNO, std::string(kxm::CCliCommand::kMirroredQuestion))
-        .box(IDYES, std::string(kxm::CCliCommand::kAllChangesQuestion));
-    EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(false), LoadEnd::Replayed);
-    EXPECT_TRUE(user.done()) << user.pending();
-    const kxsim::Subsystem after = pair->snapshot();
-    EXPECT_EQ(kxtest::configurationOf(after), kxtest::configurationOf(source));
-    EXPECT_EQ(after.controllers[0].allocationClass, 1);
-    EXPECT_EQ(after.controllers[0].ports[0].preferredTargets, (std::vector<int>{0, 2, 4, 6}));
-    EXPECT_EQ(after.controllers[0].time, source.controllers[0].time);
+        auto frame = frameOver(0);
+        user.file(path)
+            .box(IDNO, std::string(kxm::CCliCommand::kScsiIdQuestion))
+            .box(IDNO, std::string(kxm::CCliCommand::kMirroredQuestion))
+            .box(IDYES, std::string(kxm::CCliCommand::kAllChangesQuestion));
+        for (int i = 0; i < choice.refusedUnits; ++i) user.box(platform::ui::IDOK, "has no partition");
+        EXPECT_EQ(CConfigurationCommands(*frame, *frame->session).Load(choice.loadOnly), LoadEnd::Replayed);
+        EXPECT_TRUE(user.done()) << user.pending();
+        const kxsim::Subsystem after = pair->snapshot();
+        Lines expected = kxtest::configurationOf(source);
+        for (const std::string& line : choice.lost) {
+            const auto found = std::find(expected.begin(), expected.end(), line);
+            ASSERT_NE(found, expected.end()) << line;
+            expected.erase(found);
+        }
+        expected.insert(expected.end(), choice.gained.begin(), choice.gained.end());
+        std::sort(expected.begin(), expected.end());
+        Lines configuration = kxtest::configurationOf(after);
+        std::sort(configuration.begin(), configuration.end());
+        EXPECT_EQ(configuration, expected);
+        EXPECT_EQ(after.controllers[0].allocationClass, 1);
+        EXPECT_EQ(after.controllers[0].ports[0].preferredTargets, (std::vector<int>{0, 2, 4, 6}));
+        EXPECT_EQ(after.controllers[0].time, source.controllers[0].time);
 
-    const Lines log = sent();
-    const long end = static_cast<long>(log.size());
-    for (const std::string& c : log) EXPECT_NE(c.rfind("set this time", 0), 0u) << c;
-    EXPECT_LT(at(log, "set this id=(0,1,2,3,4,5,6,7)"), at(log, "set this host_function=(1,B)"));
-    EXPECT_LT(at(log, "set this host_function=(7,B)"), at(log, "set this preferred_id=(0,2,4,6)"));
-    EXPECT_EQ(at(log, "set this preferred_id=(0,2,4,6)") + 1, at(log, "set this allocation_class=1"));
-    EXPECT_LT(at(log, "set this allocation_class=1"), at(log, "restart other"));
-    EXPECT_LT(at(log, "restart this"), at(log, "run config"));
-    EXPECT_LT(at(log, "run config"), at(log, "create_partition DISK50000 blocks=2000000"));
-    EXPECT_LT(at(log, "create_partition R1 blocks=4000000"), end);
-    EXPECT_LT(at(log, "add unit D2 DISK50000 partition=1 nowriteback_cache max=32 ACCESS_ID=ALL"), end);
-    EXPECT_EQ(log.back(), "sho unit full");
-    // Two restarts of 200 s on the test clock.
-    EXPECT_EQ(frame->status.statuses, (Lines{"Restarting Other CONTROLLER", "Restarting This CONTROLLER"}));
+        const Lines log = sent();
+        const long end = static_cast<long>(log.size());
+        for (const std::string& c : log) EXPECT_NE(c.rfind("set this time", 0), 0u) << c;
+        EXPECT_LT(at(log, "set this id=(0,1,2,3,4,5,6,7)"), at(log, "set this host_function=(1,B)"));
+        EXPECT_LT(at(log, "set this host_function=(7,B)"), at(log, "set this preferred_id=(0,2,4,6)"));
+        EXPECT_EQ(at(log, "set this preferred_id=(0,2,4,6)") + 1, at(log, "set this allocation_class=1"));
+        EXPECT_LT(at(log, "set this allocation_class=1"), at(log, "restart other"));
+        EXPECT_LT(at(log, "restart this"), at(log, "run config"));
+        EXPECT_LT(at(log, "run config"), at(log, choice.made));
+        EXPECT_LT(at(log, choice.made), end);
+        EXPECT_EQ(at(log, choice.notMade), end);
+        EXPECT_EQ(log.back(), "sho unit full");
+        // Two restarts of 200 s on the test clock.
+        EXPECT_EQ(frame->status.statuses, (Lines{"Restarting Other CONTROLLER", "Restarting This CONTROLLER"}));
+    }
 }
 
 }  // namespace

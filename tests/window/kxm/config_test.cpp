@@ -79,8 +79,9 @@ TEST_F(KxmProgram, LoadReplaysTheFileOntoThePair) {
         .box(ui::IDNO, std::string(kxm::CCliCommand::kScsiIdQuestion))
         .box(ui::IDNO, std::string(kxm::CCliCommand::kMirroredQuestion))
         .box(ui::IDYES, std::string(kxm::CCliCommand::kAllChangesQuestion));
-    // Loaded only, the units on partitions that were not made again are refused.
-    for (int i = 0; i < 3; ++i) user.box(ui::IDOK, "has no partition");
+    // Loaded only, the devices' partitions are made again but not the sets': the units on
+    // R1's partitions are refused.
+    for (int i = 0; i < 2; ++i) user.box(ui::IDOK, "has no partition");
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONFIG_LOAD));
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
     const auto log = kxtest::commandTexts(*pair);
