@@ -13,9 +13,28 @@
 #include "window/kxm/kxm_view.h"
 #include "window/kxm/kxm_wizard.h"
 #include "window/kxm/kxm_code_load.h"
+#include "window/kxm59/kxm59_dialogs.h"
 #include "window/ui/applet_resources.h"
 
 namespace kxm {
+
+namespace {
+
+// Kxm59Window's Connect Network, except that the type of an entry with one comma is the
+// text between two commas, so empty: such an entry is offered.
+class CConnectNetworkDlg : public kxm59::CConnectNetworkDlg {
+public:
+    using kxm59::CConnectNetworkDlg::CConnectNetworkDlg;
+
+protected:
+    bool TypeNeedsClosingComma() const override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<kxwin::CConnectNetworkDlg> CKxmFrame::MakeNetworkDialog() {
+    return std::make_unique<CConnectNetworkDlg>(nullptr);
+}
 
 CKxmFrame::CKxmFrame() {
     onCommand(kxwin::ID_CONFIG_SAVE, &CKxmFrame::OnConfigurationSaveFile);

@@ -324,9 +324,10 @@ TEST_F(KxmProgram, AShortStatusWordIsReportedAsItStands) {
 }
 
 // Detect Subsystems offers a subsystem when its type occurs in the "KXM" value (an entry
-// without a type too); a second press lists its own answer only.
+// without a type too, and one with a single comma, whose type is empty); a second press
+// lists its own answer only.
 TEST_F(KxmProgram, DetectSubsystemsOffersTheTypesTheKxmValueNames) {
-    agent.subsystems = {{"SUB1"}, {"SUB2"}, {"SUB3"}, {"SUB4", "", "", "", ""}};
+    agent.subsystems = {{"SUB1"}, {"SUB2"}, {"SUB3"}, {"SUB4", "", "", "", ""}, {"SUB5", "", "", "", "KXR59"}};
     agent.subsystems[0].model = "KXM48";
     agent.subsystems[1].model = "KXR59";
     agent.subsystems[2].model = "KXM37";
@@ -351,8 +352,8 @@ TEST_F(KxmProgram, DetectSubsystemsOffersTheTypesTheKxmValueNames) {
         .cancel();
     start({});
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(first, (std::vector<std::string>{"SUB1", "SUB3", "SUB4"}));
-    EXPECT_EQ(second, (std::vector<std::string>{"SUB3", "SUB4"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"SUB1", "SUB3", "SUB4", "SUB5"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"SUB3", "SUB4", "SUB5"}));
 }
 
 TEST_F(KxmProgram, DetectSubsystemsWithoutTheAppletsKeyIsARegistryError) {
