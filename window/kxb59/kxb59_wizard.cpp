@@ -32,6 +32,13 @@ bool separateTransfers(const std::string& firmware) {
 
 // ---------------------------------------------------------------- page 2
 
+CAvdSelectDevices::CAvdSelectDevices() {
+    onNotify(kAvailableList, ui::LVN_KEYDOWN, [this](ui::Notification& n) {
+        if (n.key == ui::VK_RETURN) OnClickAvailableList();
+        n.result = 0;
+    });
+}
+
 bool CAvdSelectDevices::OffersDevice(const kxwin::CDeviceRecord& device) const {
     return device.Get("Device_Name_Start").rfind('D', 0) == 0 && kxm59::CAvdSelectDevices::OffersDevice(device);
 }

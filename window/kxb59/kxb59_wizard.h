@@ -15,6 +15,10 @@ namespace kxb59 {
 enum : int { IDD_AVD_KXB_OPTIONS = 9009, IDD_AVD_KXB_CONFIRM = 9015 };
 
 class CAvdSelectDevices : public kxm59::CAvdSelectDevices {
+public:
+    // Enter in the available list moves its selected rows, as a click does.
+    CAvdSelectDevices();
+
 protected:
     PartitionRules Rules() const override { return {true, true}; }
     bool OffersDevice(const kxwin::CDeviceRecord& device) const override;

@@ -432,6 +432,8 @@ void CAvdSelectDevices::MoveChosenRows() {
         available.deleteItem(r);
         SelectCells(row.name, true);
     }
+    // Also after a row that stopped the move: the rows moved before it are in the other list,
+    // and the labels count what the lists hold.
     SetCounts();
 }
 

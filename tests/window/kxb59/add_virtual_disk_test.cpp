@@ -11,6 +11,7 @@
 #include "window/kxb59/ids/kxb_avd_confirm_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/avd_capacity_ids.h"
+#include "window/ui/ids/avd_select_devices_ids.h"
 
 namespace ui = platform::ui;
 using Step = ui::ScriptedUser::Step;
@@ -350,6 +351,45 @@ TEST_F(Kxb59Wizard, FreeSpaceAheadOfAPartitionBecomesAPartitionAndTheDeviceIsNev
     ASSERT_EQ(after.findDevice("DISK50100")->partitions.size(), 2u);
     EXPECT_EQ(after.findDevice("DISK50100")->partitions[1].start, 0);
     EXPECT_EQ(unit->partition, after.findDevice("DISK50100")->partitions[1].number);
+}
+
+// Enter in the available list moves every selected row as a click does. A row the user will
+// not prepare stops the move there: the rows before it stay moved, and the count labels say
+// what each list holds.
+TEST_F(Kxb59Wizard, EnterMovesTheSelectedRowsAndARefusedRowStopsTheMoveWithTrueCounts) {
+    startWith([](kxsim::Subsystem& s) { s.findDevice("DISK50000")->transportable = true; });
+    const std::string question = "Device is currently set TRANSPORTABLE. It cannot be used to create a Virtual Disk.";
+    std::string moved;
+    wizard()
+        .click(kRaid0)
+        .next()
+        .then([&](ui::Dialog& d) {
+            ui::ListView& available = d.listView(kAvailable);
+            const int all = available.itemCount();
+            const int refused = available.findItem("DISK50000");
+            // The rows are handled from the top: a device row above the refused one goes first.
+            int first = -1;
+            for (int r = 0; r < refused && first < 0; ++r)
+                if (available.itemText(r, 4) == "FALSE" && available.itemText(r, 2) != "(Available)") first = r;
+            ASSERT_GE(first, 0) << d.picture();
+            moved = available.itemText(first, 0);
+            for (int r : {first, refused}) available.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+            EXPECT_TRUE(available.userKey(ui::VK_RETURN));
+            ui::ListView& selected = d.listView(kSelected);
+            ASSERT_EQ(selected.itemCount(), 1) << d.picture();
+            EXPECT_EQ(selected.itemText(0, 0), moved);
+            EXPECT_EQ(available.itemCount(), all - 1);
+            EXPECT_GE(available.findItem("DISK50000"), 0);
+            EXPECT_EQ(d.itemText(kxwin::avd_select_devices_ids::IDC_SELECTED_COUNT), "1");
+            EXPECT_EQ(d.itemText(kxwin::avd_select_devices_ids::IDC_AVAILABLE_COUNT), std::to_string(all - 1));
+        })
+        .cancel();
+    user.box(ui::IDNO, question);
+    run();
+    ASSERT_TRUE(ui::Transcript::lastBox());
+    EXPECT_EQ(ui::Transcript::lastBox()->title, kDevicesCaption);
+    EXPECT_EQ(commands(), Texts{});
+    EXPECT_TRUE(pair->snapshot().findDevice("DISK50000")->transportable);
 }
 
 }  // namespace
