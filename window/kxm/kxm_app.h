@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
     // Connect Serial's Cancel follows the connect routine's rule: a live connection stays.
     std::unique_ptr<kxwin::CConnectSerialDlg> MakeSerialDialog() override;
-    // Connect Network: an entry with one comma has an empty type.
+    // Connect Network: an entry with one comma has an empty type; an empty list is reported.
     std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
     // The family's connection object over Kxm59Window's transports.
     std::unique_ptr<kxwin::CSubsystemSession> MakeSession(kxwin::ConnectionType type, const std::string& connectionName,

@@ -134,7 +134,7 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
         }
         std::optional<std::vector<std::string>> entries;
         if (!host.empty()) entries = transport->ListSubsystems(Profile().appTitle);
-        if (host.empty() || !entries) {
+        if (host.empty() || !entries || (entries->empty() && EmptyListIsFailure())) {
             CErrorMessage report(ListFailureText(host, transport->GetErrorText()), transport->GetErrorCode(), 2);
             return;
         }

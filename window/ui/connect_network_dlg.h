@@ -50,6 +50,9 @@ protected:
     // What the detection offers of the agent's list (`entries` as ListSubsystems gives them):
     // here the entries of the program's model type, and the view files.
     virtual void OfferDetected(const std::vector<std::string>& entries);
+    // Whether an agent that lists no subsystem is reported as a failed detection (the list
+    // stays as it was) rather than offering nothing.
+    virtual bool EmptyListIsFailure() const { return false; }
     // The report when no list came (empty host, or the request failed with `transportError`,
     // or the agent listed nothing).
     virtual std::string ListFailureText(const std::string& host, const std::string& transportError) const;

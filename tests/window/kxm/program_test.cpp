@@ -356,6 +356,32 @@ TEST_F(KxmProgram, DetectSubsystemsOffersTheTypesTheKxmValueNames) {
     EXPECT_EQ(second, (std::vector<std::string>{"SUB3", "SUB4", "SUB5"}));
 }
 
+// An agent that lists nothing is a failed detection: reported, and the list of the press
+// before stays.
+TEST_F(KxmProgram, DetectSubsystemsOnAnAgentListingNothingSaysSo) {
+    agent.subsystems = {{"SUB1"}};
+    agent.subsystems[0].model = "KXM48";
+    startAgent();
+    std::vector<std::string> listed;
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](ui::Dialog&) { agent.subsystems.clear(); })
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
+            for (int i = 0; i < list.count(); ++i) listed.push_back(list.itemText(i).substr(0, 4));
+        })
+        .cancel();
+    user.box(ui::IDOK, "Cannot establish communication with 'localhost'.: no subsystems found on host: localhost");
+    start({});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(boxes().back().title, "An Error Occurred");
+    EXPECT_EQ(listed, (std::vector<std::string>{"SUB1"}));
+}
+
 TEST_F(KxmProgram, DetectSubsystemsWithoutTheAppletsKeyIsARegistryError) {
     startAgent();
     user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
