@@ -1,5 +1,7 @@
 #include "platform/ui/frame.h"
 
+#include <algorithm>
+
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/effects.h"
@@ -176,7 +178,14 @@ UserResult FrameWindow::userCommand(int id) {
     if (!isCreated()) return UserResult::fail(title() + " is gone");
     if (!isVisible() || minimized_) return UserResult::fail(title() + " is not shown");
     if (!Desktop::modalStack().empty()) return UserResult::fail("a modal dialog is up: " + Desktop::modalStack().back()->title());
-    if (!queryCommand(id).enabled()) return UserResult::fail("command " + std::to_string(id) + " is disabled");
+    if (!queryCommand(id).enabled()) {
+        // An id that no menu item and no key stands for is a mistyped one, not a disabled one.
+        const bool keyed = std::any_of(keys_.begin(), keys_.end(), [id](const auto& k) { return k.second == id; });
+        if (!keyed && (!menu() || !menu()->find(id)))
+            return UserResult::fail("command " + std::to_string(id) + " does not exist: no menu item or key of " +
+                                    title() + " has it");
+        return UserResult::fail("command " + std::to_string(id) + " is disabled");
+    }
     // Choosing closes a menu the user was moving over.
     if (tracking_) {
         tracking_ = 0;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -27,7 +29,13 @@ TerminalUser& TerminalUser::standard() {
                 u = new TerminalUser(*file, std::cout, Mode::Script);
                 u->owned_ = std::move(file);
             } else {
-                std::cerr << "cannot read the user script " << path << "; reading standard input\n";
+                // Standard input is not what the person who named a script meant to answer with.
+                const int why = errno;
+                std::cout.flush();
+                std::cerr << "cannot read the user script " << path << " (KX_UI_SCRIPT): " << std::strerror(why)
+                          << "; the program ends, exit code " << kExitScriptEnded << "\n";
+                std::cerr.flush();
+                platform::exitProcess(kExitScriptEnded);
             }
         }
         if (!u) u = new TerminalUser(std::cin, std::cout, isatty(STDIN_FILENO) ? Mode::Person : Mode::Script);

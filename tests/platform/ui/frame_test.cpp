@@ -197,6 +197,8 @@ TEST_F(FrameTest, TheTemplateMakesDocumentFrameAndViewAndRoutesCommands) {
 
     EXPECT_EQ(frame->userCommand(kBoth).error, "command 32853 is disabled");
     EXPECT_EQ(frame->userCommand(kNoHandler).error, "command 32812 is disabled");
+    EXPECT_EQ(frame->userCommand(4711).error, "command 4711 does not exist: no menu item or key of " + frame->title() +
+                                                  " has it");
     // A choice that runs nothing is no success of the user's.
     EXPECT_EQ(frame->userCommand(kUpdateOnly).error, "command 32813 runs nothing");
     frame->dual = true;
