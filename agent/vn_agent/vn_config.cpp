@@ -119,6 +119,20 @@ int GetConfig() {
         ReportMessage("CRITICAL", "Aborting....", detail, tag);
         return -1;
     }
+    // Random bytes make five "lines" too: the first control byte names the line that is none.
+    std::size_t lineNo = 1;
+    for (std::size_t i = 0; i < text.size() && lineNo <= 5; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++lineNo;
+        } else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+            char detail[1200];
+            std::snprintf(detail, sizeof detail, "GC>> %s line %zu: byte 0x%02X: not a line of text", path.c_str(),
+                          lineNo, c);
+            ReportMessage("CRITICAL", "Aborting....", detail, tag);
+            return -1;
+        }
+    }
     auto cfg = parseConfigLines(text);
     if (!cfg) {
         ReportMessage("CRITICAL", "Aborting....", "GC>> " + path + " has fewer than five lines",

@@ -33,7 +33,7 @@ void ClientConnect() {
         // The listener's own report (a taken port, a failed bind, a failed look-up) says why.
         std::string cause = LastFailureReport();
         if (listening == kSockLookupFailed)
-            cause = (cause.empty() ? "no \"vnagent\" tcp entry" : cause) + "; services file " + net::servicesFilePath();
+            cause = (cause.empty() ? "" : cause + "; ") + net::serviceProblem("vnagent", "tcp");
         if (!cause.empty()) std::printf(">>  Cause: %s\n", cause.c_str());
         std::fflush(stdout);
         platform::exitProcess(kExitListener);

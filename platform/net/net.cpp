@@ -271,6 +271,27 @@ std::optional<ServiceEntry> findService(std::string_view name, std::string_view 
     return findServiceIn(text, name, protocol);
 }
 
+std::string serviceProblem(std::string_view name, std::string_view protocol) {
+    const std::string path = servicesFilePath();
+    std::string text;
+    errno = 0;
+    if (!readFile(path, text)) return "the services file " + path + " cannot be read: " + std::strerror(errno);
+    std::size_t lineNo = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        line = line.substr(0, line.find('#'));
+        const std::string_view first = trim(line).substr(0, trim(line).find_first_of(" \t\r\f\v"));
+        if (!iequals(first, name) || findServiceIn(line, name, protocol)) continue;
+        return "the services file " + path + " line " + std::to_string(lineNo) + ": \"" + std::string(trim(line)) +
+               "\" gives no " + std::string(protocol) + " port (name port/" + std::string(protocol) + ")";
+    }
+    return "the services file " + path + " has no \"" + std::string(name) + "\" " + std::string(protocol) + " entry";
+}
+
 // ---- hosts ---------------------------------------------------------------------------
 
 std::optional<std::string> localHostName() {

@@ -103,6 +103,9 @@ std::string servicesFilePath();
 // `protocol` is empty, whose protocol is `protocol` (letter case ignored). A missing entry
 // or unreadable file sets kErrNoData.
 std::optional<ServiceEntry> findService(std::string_view name, std::string_view protocol = {});
+// Why findService() finds no entry: the services file that cannot be read and its reason, or
+// the file with no such entry, or the line of an entry of that name that gives no usable port.
+std::string serviceProblem(std::string_view name, std::string_view protocol);
 // The same over a services file given as text (lines "name port/proto [aliases] [# ...]").
 std::optional<ServiceEntry> findServiceIn(std::string_view servicesText, std::string_view name,
                                           std::string_view protocol = {});

@@ -184,7 +184,8 @@ TEST(Torvel, EachBrokenStartUpEndsWithTheExitCodeOfItsStepAndNamesItsCause) {
          true, 4, "Error getting system information. Exiting...", {"\nCause: "}},
         {"no vnagent service", [](auto&) {}, false, 10,
          ">>  Agent exiting because vnagent service does not exist.",
-         {"\n>>  Cause: WARNING:  - Cannot find service: vnagent", "; services file {services}\n"}},
+         {"\n>>  Cause: WARNING:  - Cannot find service: vnagent", "; the services file {services} has no \"vnagent\" tcp "
+          "entry\n"}},
         {"port taken",
          [&taker](auto& i) {
              taker = ::socket(AF_INET, SOCK_STREAM, 0);
