@@ -37,6 +37,7 @@ struct FrameState {
     int checkPoint = 1;
     int exitCode = 0;
     bool debug = false;
+    bool debugFailed = false;  // at the console: an error event was written
 };
 
 FrameState& frame() {
@@ -226,6 +227,21 @@ void LogErrorEvent(int error, std::uint32_t eventId) {
     if (text.size() > kMostInsertionText) text.resize(kMostInsertionText);
     if (auto source = evt::EventSource::open(kServiceName))
         source->report(evt::EventType::error, 0, eventId, {text});
+    bool console;
+    {
+        std::lock_guard lk(frame().m);
+        console = frame().debug;
+        frame().debugFailed = frame().debugFailed || console;
+    }
+    // At the console the person running it sees why it stops, not only the event log.
+    if (!console) return;
+    const auto entry = messageTable().find(eventId);
+    std::string line = entry == messageTable().end() ? "Error %1" : entry->second;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (const auto at = line.find("%1"); at != std::string::npos) line.replace(at, 2, text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    say("%s: %s\n", kServiceName, line.c_str());
+    if (eventId == kEventOpenDevice) say("%s: the disk filter driver cannot be reached (is kxkernel Kxxdisk running?)\n", kServiceName);
 }
 
 void KxServiceMain(int argc, char** argv) {
@@ -264,7 +280,12 @@ void KxServiceMain(int argc, char** argv) {
             frame().debug = true;
         }
         RunAsConsole(args);
-        platform::exitProcess(0);
+        bool failed;
+        {
+            std::lock_guard lk(frame().m);
+            failed = frame().debugFailed;
+        }
+        platform::exitProcess(failed ? 1 : 0);
     }
     say("%s -install          to install the service\n", kServiceName);
     say("%s -remove           to remove the service\n", kServiceName);

@@ -44,6 +44,10 @@ bool CQnutilntApp::InitInstance() {
     ui::CommandLineInfo info;
     if (!ProcessShellCommand(info)) return false;
     if (ui::FrameWindow* f = mainFrame()) {
+        // An empty tree says nothing by itself: no adapter's driver answered.
+        auto* view = dynamic_cast<CQnutilntView*>(f->GetActiveView());
+        if (auto* frame = dynamic_cast<CMainFrame*>(f); frame && view && view->adapterCount() == 0)
+            frame->SetStatusText("No adapter: the adapter driver cannot be reached (is kxkernel --adapters N running?)");
         f->ShowWindow(ui::SW_SHOW);
         ui::currentUser().windowShown(*f);
     }

@@ -171,7 +171,12 @@ TEST(KxService, WhenItsNamedEventCannotBeHadItLogsEvent5AndEnds) {
     ASSERT_TRUE(platform::ensureFolder(platform::joinPath(platform::runtimeFolder(), "events")));
     std::ofstream(platform::NamedEvent::folderFor(diskservice::kDiskEventName)) << "not an event";
     kxtest::ChildProgram service(kProgram, {"-debug"});
-    EXPECT_EQ(service.end(0), 0);
+    // At the console it also says why it ended, and ends with a code that says so.
+    EXPECT_EQ(service.end(0), 1);
+    EXPECT_NE(service.output().find("KX_Service: Error when opening the event \\BaseNamedEvents\\KXMDiskEvent. Reason: "
+                                    "The handle is invalid.\n"),
+              std::string::npos)
+        << service.output();
     const auto entries = serviceEntries();
     ASSERT_EQ(entries.size(), 1u) << service.output();
     EXPECT_EQ(entries[0].eventId, 5u);
