@@ -161,4 +161,11 @@ std::optional<WindowProgram> WindowProgramOf(const std::string& type) {
     return std::nullopt;
 }
 
+std::string NotLocatedText(const std::string& host, const std::string& subsystem, const std::string& type) {
+    const std::string where = "\"" + subsystem + "\" on " + (host.empty() ? "this host" : host) + ": ";
+    return std::string(kNotLocated) + "\n" + where +
+           (type.empty() ? "the agent there gave no type for it (no agent answered, or it does not serve the subsystem)"
+                         : "its type \"" + type + "\" has no window program");
+}
+
 }  // namespace kxrapplet

@@ -43,5 +43,8 @@ struct WindowProgram {
 [[nodiscard]] std::optional<WindowProgram> WindowProgramOf(const std::string& type);
 
 inline constexpr const char* kNotLocated = "Could not locate subsystem ";
+// The box's text with a second line naming the subsystem and why (`type` as the agent gave
+// it: empty when the exchange failed or the agent does not list the subsystem).
+std::string NotLocatedText(const std::string& host, const std::string& subsystem, const std::string& type);
 
 }  // namespace kxrapplet

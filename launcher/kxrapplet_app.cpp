@@ -130,7 +130,7 @@ bool CKXRAppletApp::InitInstance() {
 bool CKXRAppletApp::StartWindowProgram(const std::string& type) {
     const std::optional<WindowProgram> program = WindowProgramOf(type);
     if (!program) {
-        LauncherBox(kNotLocated);
+        LauncherBox(NotLocatedText(m_hostName, m_subsystemName, type));
         return false;
     }
     // A missing key or value, or a path the buffer cannot hold, names no program to start.

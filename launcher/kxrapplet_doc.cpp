@@ -85,11 +85,12 @@ bool CKXRAppletDoc::SetupCommunications(long, const std::string& connectionName,
     CKXRAppletCntrItem* item = AddItem();
     m_currentItem = item;
 
-    const std::optional<WindowProgram> program = WindowProgramOf(GetSubsystemType(connectionName, subsystemName));
+    const std::string type = GetSubsystemType(connectionName, subsystemName);
+    const std::optional<WindowProgram> program = WindowProgramOf(type);
     if (!program) {
         // The item goes, and with it the current item: nothing is left to open.
         DiscardItem(item);
-        LauncherBox(kNotLocated);
+        LauncherBox(NotLocatedText(connectionName, subsystemName, type));
         return end(false);
     }
     std::string clsid;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -231,8 +233,16 @@ std::uint32_t updateDriverForPlugAndPlayDevices(const void* /*parent*/, const st
     if (result == 0) {
         // A refused package leaves the system as it was.
         std::string text;
-        if (!readFile(nativePath(package), text)) result = kErrorFileNotFound;
-        else result = checkPackage(package, text, hardwareId);
+        errno = 0;
+        if (!readFile(nativePath(package), text)) {
+            result = kErrorFileNotFound;
+            // A folder or an unreadable file in the package's place is not a missing one.
+            t_packageRefusal = nativePath(package) + ": " +
+                               (std::filesystem::is_directory(nativePath(package)) ? std::string("a folder, not a file")
+                                                                                 : std::strerror(errno));
+        } else {
+            result = checkPackage(package, text, hardwareId);
+        }
     }
     if (result == 0) {
         std::vector<std::string> kept;

@@ -90,13 +90,13 @@ TEST_F(LauncherAutomation, ASubsystemNotLocatedOrAClassNotMadeLeavesNoItemToOpen
     struct Case {
         const char* subsystem;
         const char* box;
-    } cases[] = {{"missing", "Could not locate subsystem "}, {"other", "Could not create"}};
+    } cases[] = {{"missing", "Could not locate subsystem \n\"missing\" on "}, {"other", "Could not create"}};
     for (const Case& c : cases) {
         ui::Transcript::clear();
         user.box(ui::IDOK);
         EXPECT_FALSE(setup(*doc, 2, c.subsystem)) << c.subsystem;
         ASSERT_EQ(boxes().size(), 1u) << c.subsystem;
-        EXPECT_EQ(boxes()[0].text, c.box);
+        EXPECT_EQ(boxes()[0].text.rfind(c.box, 0), 0u) << boxes()[0].text;
         EXPECT_EQ(doc->Items().size(), 1u) << c.subsystem;
         EXPECT_EQ(doc->CurrentItem(), nullptr) << c.subsystem;
     }

@@ -103,7 +103,10 @@ TEST_F(LauncherStart, ASubsystemThatIsNotFoundOrOfAnotherTypeIsNotLocated) {
         EXPECT_EQ(run({"-n", "localhost", c.asked}), kxrapplet::kExitError) << c.what;
         const auto shown = boxes();
         ASSERT_EQ(shown.size(), 1u) << c.what << ui::Transcript::text();
-        EXPECT_EQ(shown[0].text, "Could not locate subsystem ") << c.what;
+        // The box's text, then the subsystem it could not locate and why.
+        EXPECT_EQ(shown[0].text.rfind(std::string("Could not locate subsystem \n\"") + c.asked + "\" on localhost: ", 0),
+                  0u)
+            << c.what << ": " << shown[0].text;
         EXPECT_EQ(shown[0].title, "KXRApplet") << c.what;
         one.stop();
     }
