@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/base/paths.h"
@@ -45,7 +46,16 @@ void warn(ui::Window* owner, std::string_view text, std::string_view title) {
     ui::messageBox(owner, std::string(text), std::string(title), ui::MB_OK | ui::MB_ICONWARNING);
 }
 
+// The boxes say only that the file failed; the status line keeps why (the system's reason, or
+// which record or count gave the file away), for the person who wants to mend it.
+void keepReason(ui::Window* owner, const std::string& text) {
+    ui::FrameWindow* frame = owner ? dynamic_cast<ui::FrameWindow*>(owner->topLevel()) : nullptr;
+    if (!frame && ui::Application::current()) frame = ui::Application::current()->mainFrame();
+    if (frame) frame->SetMessageText(text);
+}
+
 void showOpenFailed(ui::Window* owner, const std::string& path, int error, const ConfigOpenFailureBox& box) {
+    keepReason(owner, "Unable to open file " + path + ": " + std::strerror(error) + ".");
     warn(owner, box.beforePath + path + box.beforeCause + std::to_string(causeOf(error)), box.title);
 }
 
@@ -91,11 +101,7 @@ std::optional<CSubsystemModel> ReadConfiguration(ui::Window* owner, const std::s
     // configuration: nothing of it may reach the controller.
     CConfigFile::ReadResult read = CConfigFile::Read(text, layouts);
     if (!read.model) {
-        // The box says only that the file was refused; the status line keeps which record or
-        // count gave it away, for the person who wants to mend the file.
-        ui::FrameWindow* frame = owner ? dynamic_cast<ui::FrameWindow*>(owner->topLevel()) : nullptr;
-        if (!frame && ui::Application::current()) frame = ui::Application::current()->mainFrame();
-        if (frame && !read.why.empty()) frame->SetMessageText(std::string(kConfigWrongType) + " Refused: " + read.why + ".");
+        if (!read.why.empty()) keepReason(owner, std::string(kConfigWrongType) + " Refused: " + read.why + ".");
         warn(owner, kConfigWrongType, kConfigWrongTypeTitle);
         return std::nullopt;
     }
