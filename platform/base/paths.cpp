@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/base/settings.h"
 
@@ -54,6 +55,19 @@ std::string platformRootPath() {
         root = joinPath(home && *home ? home : "/tmp", ".local/state/kxsuite");
     }
     return root;
+}
+
+std::string platformRootProblem() {
+    const std::string root = platformRoot();
+    struct stat st {};
+    if (stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    const int error = errno;
+    // The part of the path that is in the way: the longest one that exists.
+    std::string part = root;
+    while (!part.empty() && stat(part.c_str(), &st) != 0) part = part.substr(0, part.find_last_of('/'));
+    if (!part.empty() && !S_ISDIR(st.st_mode))
+        return "the platform root " + root + " is not a folder: " + part + " is a file";
+    return "the platform root " + root + " cannot be made: " + std::strerror(error);
 }
 
 std::string rootFolder(std::string_view name) {

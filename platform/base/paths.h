@@ -11,6 +11,9 @@ namespace platform {
 std::string platformRoot();
 // The same folder's path, made or not: for a reader that only looks.
 std::string platformRootPath();
+// Why the platform root cannot hold anything ("the platform root R is not a folder: P is a
+// file", or the system's reason it cannot be made); empty when it is a folder.
+std::string platformRootProblem();
 // A folder below the platform root, created when missing ("run", "eventlog", ...).
 std::string rootFolder(std::string_view name);
 // Sockets, lock files and other per-run objects.

@@ -213,6 +213,11 @@ int main(int argc, char** argv) {
                save = options.save, serial = options.serial, scsi = options.scsi, echo = options.echo,
                hostPorts = options.hostPorts;
     const long com = options.com, burst = options.burst, gap = options.gap, restartDelay = options.restartDelay;
+    // Its device maps and sockets live in the root, whatever the state file.
+    if (const std::string why = platform::platformRootProblem(); !why.empty()) {
+        std::fprintf(stderr, "kxsim: %s\n", why.c_str());
+        return 1;
+    }
     if (statePath.empty()) statePath = platform::joinPath(platform::rootFolder("kxsim"), "kxsim.state");
     // Read unless --fresh, written back unless --no-save: a file that cannot be either is
     // refused before any port is taken.

@@ -20,6 +20,7 @@
 #include "platform/base/ascii_text.h"
 #include "platform/base/command_line.h"
 #include "platform/base/number_text.h"
+#include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/kernel/device_server.h"
 #include "tools/kxkernel/kernel_host.h"
@@ -29,7 +30,7 @@ namespace {
 // How long a stop waits for the drivers to let go before the process ends anyway.
 constexpr platform::Millis kStopWaitMs = 10000;
 // Exit codes besides 0: 2 a driver that cannot be loaded, 3 the drivers did not let go in
-// time, 4 the devices cannot be served to other programs, 64 a command line it does not take.
+// time, 4 the devices cannot be served to other programs (or the platform root is unusable), 64 a command line it does not take.
 constexpr int kExitDriverNotLoaded = 2;
 constexpr int kExitNotServed = 4;
 
@@ -106,6 +107,12 @@ int main(int argc, char** argv) {
         } else {
             drivers.push_back(a);
         }
+    }
+
+    // The device maps it serves and the socket it serves them on live in the root.
+    if (const std::string why = platform::platformRootProblem(); !why.empty()) {
+        std::cerr << "kxkernel: " << why << "\n";
+        return kExitNotServed;
     }
 
     sigset_t stopSignals;

@@ -101,8 +101,14 @@ bool CAppletApp::ProbeAgent(const std::string& host, const std::string& subsyste
     auto probe =
         std::make_unique<CSubsystemSession>(m_profile, ConnectionType::Agent, host, subsystem, 10, 0, 8, 0);
     if (!probe->ValidatePassword("", 1)) {
+        // An agent that answered and refused this host says so: its refusal is the cause, not
+        // the box's guess.
+        std::string refusal;
+        probe->GetErrorText(refusal);
+        if (refusal.find("Unauthorized") == std::string::npos) refusal.clear();
         launchBox(m_profile, "ERROR - Can't launch " + m_profile.appTitle + ",  Either host " + host +
-                  " is not valid or there is not an agent running on this host");
+                  " is not valid or there is not an agent running on this host" +
+                  (refusal.empty() ? "" : "\n" + refusal));
         return false;
     }
     const std::optional<std::string> status = probe->GetSubsystemStatus(subsystem);
@@ -138,6 +144,12 @@ bool CAppletApp::InitInstance() {
     std::string missing;
     // Every way out before the message loop but a found running window is a failure.
     setExitCode(kExitError);
+    // Its registry, locks and windows' records live in the root: without it nothing below
+    // could say more than that a key is missing.
+    if (const std::string why = platform::platformRootProblem(); !why.empty()) {
+        ui::messageBox(nullptr, "The program cannot start: " + why + ".", appName(), ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
     if (!IsCompleteProfile(profile, &missing)) {
         ui::messageBox(nullptr, "The program's profile gives no " + missing + ".", appName(), ui::MB_OK | ui::MB_ICONERROR);
         return false;
@@ -158,6 +170,10 @@ bool CAppletApp::InitInstance() {
             ui::WindowClasses::claim(windowClassName());
             claimed.name = windowClassName();
             if (ActivateExistingWindow()) {
+                // Nothing of this start is shown: the person at the terminal is told where it went.
+                std::printf("%s: a window for %s on %s runs already: brought to the front\n",
+                            CommandLineOptions().program.c_str(), param.GetSubsystem().c_str(), param.GetHost().c_str());
+                std::fflush(stdout);
                 setExitCode(kExitClosed);
                 return false;
             }
