@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +122,8 @@ struct Case {
     std::function<void(CaseSetup&)> prepare = {};
     // Checks of what the run left, after it.
     std::function<void(const CaseSetup&)> after = {};
+    // Checks while the helpers still run, right after the run.
+    std::function<void(CaseSetup&)> during = {};
 };
 
 std::string filled(std::string text, const CaseSetup& s) {
@@ -175,6 +180,98 @@ std::string builtInState(const char* model) {
     kxsim::Subsystem s;
     EXPECT_TRUE(kxsim::builtInSubsystem(model, s));
     return kxsim::stateText(s);
+}
+
+// Whether something listens on the loopback port.
+bool listening(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool answered = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return answered;
+}
+
+bool eventually(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done())
+        if (std::chrono::steady_clock::now() > end) return false;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+}
+
+// torvel over the emulated pair, `clients` its client.ini; its bus scan names the pair subsys1.
+std::function<void(CaseSetup&)> agentOverThePair(std::string clients) {
+    return [clients](CaseSetup& s) {
+        emulatedPair(s);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string install = platform::joinPath(s.scratch, "agent");
+        ASSERT_TRUE(platform::ensureFolder(install + "/etc") && platform::ensureFolder(install + "/data"));
+        ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(s.root, "torvel.cfg"),
+                                              "Agent configuration\n" + install + "\nQUOXTAIL\nMaker\n1.3.6.1.4.1.36\n"));
+        ASSERT_TRUE(platform::writeFileAtomic(install + "/etc/client.ini", clients));
+        const int port = kxtest::freeTcpPort();
+        const std::string services = platform::joinPath(s.scratch, "agent-services");
+        ASSERT_TRUE(platform::writeFileAtomic(services, "vnagent\t" + std::to_string(port) + "/tcp\nvngui\t" +
+                                                            std::to_string(kxtest::freeTcpPort()) + "/tcp\n"));
+        // For the agent, started from this process, and for the run.
+        setenv("KX_SERVICES_FILE", services.c_str(), 1);
+        setenv("KX_SCSI_SG", "off", 1);
+        s.settings.push_back({"KX_SERVICES_FILE", services});
+        auto torvel = std::make_unique<kxtest::ChildProgram>("agent/torvel/torvel", std::vector<std::string>{});
+        ASSERT_TRUE(eventually([&] { return listening(port); })) << torvel->output();
+        s.helpers.push_back(std::move(torvel));
+    };
+}
+
+// What the window programs leave in the root beside the agent's records.
+const std::vector<std::string> kWindowAndAgentFiles = {"registry/", "run/", "eventlog/", "services/"};
+
+const char kFirstWindowRecord[] = "run/windows/KXRLOCALHOSTSUBSYS1TESSALY.sock";
+
+// A window program for subsys1 through the agent that reads its script from a pipe this test
+// holds open: it stays up until the pipe closes. Started while it starts: the run begins once
+// it holds its window class (or has its window up).
+void firstWindowStarting(CaseSetup& s) {
+    agentOverThePair("localhost|0|2\n")(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string fifo = platform::joinPath(s.scratch, "first.ui");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    s.keptOpen = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(s.keptOpen, 0);
+    setenv("KX_UI_SCRIPT", fifo.c_str(), 1);
+    auto first = std::make_unique<kxtest::ChildProgram>("window/kxr59/Kxr59Window",
+                                                        std::vector<std::string>{"-n", "localhost", "subsys1"});
+    unsetenv("KX_UI_SCRIPT");
+    const std::string claim = platform::joinPath(s.root, "run/mutex/window%20class%20KXRLOCALHOSTSUBSYS1TESSALY.lock");
+    ASSERT_TRUE(eventually([&] {
+        const int fd = open(claim.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) close(fd);
+        return held || std::filesystem::exists(platform::joinPath(s.root, kFirstWindowRecord));
+    })) << first->output();
+    s.helpers.push_back(std::move(first));
+}
+
+// torvel's files in the scratch folder (torvel.cfg, its install folder with client.ini and
+// storage.ini); `services` the services file's text, or none when null.
+std::function<void(CaseSetup&)> agentFiles(const char* services) {
+    return [services](CaseSetup& s) {
+        const std::string install = platform::joinPath(s.scratch, "agent");
+        ASSERT_TRUE(platform::ensureFolder(install + "/etc") && platform::ensureFolder(install + "/data"));
+        const std::string cfg = platform::joinPath(s.scratch, "torvel.cfg");
+        ASSERT_TRUE(platform::writeFileAtomic(cfg, "Agent configuration\n" + install + "\nQUOXTAIL\nMaker\n1.3.6.1.4.1.36\n"));
+        ASSERT_TRUE(platform::writeFileAtomic(install + "/etc/client.ini", "localhost|0|2\n"));
+        ASSERT_TRUE(platform::writeFileAtomic(
+            install + "/etc/storage.ini",
+            "sub1|300|30|10|0|ZG12345678|ZG87654321|V85P|BLN2:00:01:00|BLN2:00:00:00|1|BLN2:00:01:00|\n"));
+        const std::string file = platform::joinPath(s.scratch, "agent-services");
+        if (services) ASSERT_TRUE(platform::writeFileAtomic(file, services));
+        s.settings.push_back({"KX_TORVEL_CONFIG", cfg});
+        s.settings.push_back({"KX_SERVICES_FILE", file});
+    };
 }
 
 std::function<void(CaseSetup&)> withSetting(std::string name, std::string value) {
@@ -413,6 +510,82 @@ const Case kCases[] = {
     {"NegativeWait", kKxr59, {"-s", "PhysicalDrive0"}, "ok\n", 64,
      {"Kxr59Window: the setting KX_WAIT_SerialFirstText=-5 is not a whole number of milliseconds (0 or more)\n"}, {},
      withSetting("KX_WAIT_SerialFirstText", "-5")},
+    // The agent's refusal of this host is the cause the box names.
+    {"AgentRefusesTheHost", kKxr59, {"-n", "localhost", "subsys1"}, "ok\n", 1,
+     {"ERROR - Can't launch Tessaly,  Either host localhost is not valid or there is not an agent running on this "
+      "host\nPassword Validation Error to Agent: localhost : [Unauthorized client, connection refused]"},
+     kWindowAndAgentFiles, agentOverThePair("")},
+    // A second start for the subsystem while the first still starts: it waits for the first's
+    // window, brings it to the front and ends; the first runs on with its record.
+    {"SecondWindowForOneSubsystem", kKxr59, {"-n", "localhost", "subsys1"}, "", 0,
+     {"Kxr59Window: a window for subsys1 on localhost runs already: brought to the front\n"}, kWindowAndAgentFiles,
+     firstWindowStarting, {},
+     [](CaseSetup& s) {
+         EXPECT_TRUE(std::filesystem::exists(platform::joinPath(s.root, kFirstWindowRecord)));
+         // It shows its window, and ends as after "quit" once the pipe closes.
+         EXPECT_EQ(write(s.keptOpen, "picture\n", 8), 8);
+         close(s.keptOpen);
+         s.keptOpen = -1;
+         kxtest::ChildProgram& first = *s.helpers.back();
+         EXPECT_EQ(first.end(0), 0) << first.output();
+         EXPECT_NE(first.output().find("Tessaly for localhost, subsys1"), std::string::npos) << first.output();
+         s.helpers.pop_back();
+     }},
+    // A user script that cannot be read, a command that no menu has.
+    {"UserScriptThatCannotBeRead", kKxr59, {"-s", "PhysicalDrive9"}, "ok\n", 3,
+     {"cannot read the user script {scratch}/gone.ui (KX_UI_SCRIPT): No such file or directory; the program ends, "
+      "exit code 3\n"},
+     kWindowFiles, withSetting("KX_UI_SCRIPT", "{scratch}/gone.ui")},
+    {"CommandThatNoMenuHas", kKxr59, {"-s", "PhysicalDrive0"}, "command 4711\n", 4,
+     {"command 4711 does not exist: no menu item or key of frame \"Tessaly for PhysicalDrive0, Direct SCSI\" has it"}, kWindowFiles, emulatedPair},
+
+    // torvel: a torvel.cfg that is no text, a services file that is missing or has no usable entry.
+    {"TorvelCfgOfRandomBytes", "agent/torvel/torvel", {}, "", 1,
+     {"GC>> {scratch}/torvel.cfg line 1: byte 0x13: not a line of text (VN_CONFIG: GetConfig)\n"},
+     {"eventlog/", "services/", "run/"},
+     [](CaseSetup& s) {
+         const std::string cfg = platform::joinPath(s.scratch, "torvel.cfg");
+         ASSERT_TRUE(platform::writeFileAtomic(cfg, std::string("\x9c\xe2\x13\x01\n\xff\n\n\n\n[Version]\x07\n", 18)));
+         s.settings.push_back({"KX_TORVEL_CONFIG", cfg});
+     }},
+    {"TorvelWithoutItsServicesFile", "agent/torvel/torvel", {}, "", 10,
+     {">>  Agent exiting because vnagent service does not exist.\n",
+      "; the services file {scratch}/agent-services cannot be read: No such file or directory\n"},
+     {"eventlog/", "services/", "run/", "registry/"}, agentFiles(nullptr)},
+    {"TorvelVnagentEntryWithoutAPort", "agent/torvel/torvel", {}, "", 10,
+     {"; the services file {scratch}/agent-services line 2: \"vnagent  agent/tcp\" gives no tcp port (name port/tcp)\n"},
+     {"eventlog/", "services/", "run/", "registry/"}, agentFiles("# services\nvnagent  agent/tcp\n")},
+
+    // No driver answers: the service at the console and the adapter utility say so.
+    {"ServiceAtTheConsoleWithoutTheDriver", "diskservice/KX_Service", {"-debug"}, "", 1,
+     {"Debugging ", "KX_Service: Error when opening the \\DosDevice\\kxmDiskService. Reason: ",
+      "KX_Service: the disk filter driver cannot be reached (is kxkernel Kxxdisk running?)\n"},
+     {"eventlog/", "registry/", "run/", "services/"}},
+    {"AdapterUtilityWithoutTheDriver", "adapterutil/qnutilnt/QNUTILNT", {}, "picture\nquit\n", 0,
+     {"No adapter: the adapter driver cannot be reached (is kxkernel --adapters N running?)"}, kWindowFiles},
+
+    // The package's place holds a folder; the launcher names the subsystem it could not locate.
+    {"AmbrelPackageIsAFolder", "adapterutil/ambrel/Ambrel", {}, "", 1,
+     {"was not installed:\n", "oemsetup.inf: a folder, not a file\n"}, {"setup/calls.log", "run/"},
+     [](CaseSetup& s) {
+         adapterWithPackage("")(s);
+         const std::string package = platform::joinPath(platform::systemDirectory(), "oemsetup.inf");
+         std::filesystem::remove(package);
+         ASSERT_TRUE(platform::ensureFolder(package));
+     }},
+    {"LauncherNamesTheSubsystemItCannotLocate", "launcher/KXRApplet", {"-n", "localhost", "subsys9"}, "ok\n", 1,
+     {"Could not locate subsystem \n\"subsys9\" on localhost: the agent there gave no type for it"}, kWindowFiles},
+    // A platform root that is below a plain file: the programs name it and end.
+    {"KxsimOnARootBelowAFile", "sim/kxsim/kxsim", {"--no-serial"}, "", 1,
+     {"kxsim: the platform root {scratch}/plain-file/root is not a folder: {scratch}/plain-file is a file\n"}, {},
+     brokenRoot},
+    {"WindowProgramOnARootBelowAFile", kKxr59, {"-s", "PhysicalDrive0"}, "ok\n", 1,
+     {"The program cannot start: the platform root {scratch}/plain-file/root is not a folder: {scratch}/plain-file "
+      "is a file."},
+     {}, brokenRoot},
+    {"KxkernelOnARootBelowAFile", "tools/kxkernel/kxkernel", {"Kxxdisk"}, "", 4,
+     {"kxkernel: the platform root {scratch}/plain-file/root is not a folder: {scratch}/plain-file is a file\n"}, {},
+     brokenRoot},
 };
 
 // Test names and failures show the case by its name.
@@ -441,7 +614,9 @@ TEST_P(BadInput, NamesTheCauseEndsWithACodeThatTellsAndDoesNothingElse) {
     std::vector<std::string> says;
     for (const std::string& text : c.says) says.push_back(filled(text, setup));
     const std::vector<std::string> before = filesIn(root);
+    for (auto& setting : setup.settings) setting.second = filled(setting.second, setup);
     const ProgramRun r = runProgram(c.program, args, filled(c.input, setup), folder, setup.settings);
+    if (c.during) c.during(setup);
     for (auto& helper : setup.helpers) EXPECT_EQ(helper->end(SIGTERM), 0) << helper->output();
     if (setup.keptOpen >= 0) close(setup.keptOpen);
     EXPECT_EQ(r.code, c.code) << r.output;
