@@ -105,6 +105,24 @@ inline bool eventually(const std::function<bool()>& f,
     }
 }
 
+// A run-time control command to the kxsim whose control socket is at `path`; its reply line.
+inline std::string controlCommand(const std::string& path, const std::string& command) {
+    int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    std::string reply;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string line = command + "\n";
+        if (::write(s, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+            char c;
+            while (::read(s, &c, 1) == 1 && c != '\n') reply += c;
+        }
+    }
+    ::close(s);
+    return reply;
+}
+
 // A running kxsim and the names its SCSI port line gives: "SCSI port N on PATH: BLN...
 // (controller 0) BLN... (controller 1) PhysicalDriveK ...".
 struct Emulator {
@@ -125,22 +143,7 @@ struct Emulator {
         }
     }
     // A run-time control command ("fail DISK20100", "stop 1", ...); its reply line.
-    std::string control(const std::string& command) const {
-        int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", controlPath.c_str());
-        std::string reply;
-        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::string line = command + "\n";
-            if (::write(s, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-                char c;
-                while (::read(s, &c, 1) == 1 && c != '\n') reply += c;
-            }
-        }
-        ::close(s);
-        return reply;
-    }
+    std::string control(const std::string& command) const { return controlCommand(controlPath, command); }
 
     std::unique_ptr<Child> child;
     bool ready = false;

@@ -11,11 +11,8 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +31,7 @@
 #include "platform/base/paths.h"
 #include "platform/setup/device_setup.h"
 #include "sim/controller/state_file.h"
+#include "tests/agent/agent_process.h"
 #include "tests/support/child_program.h"
 #include "tests/support/test_support.h"
 
@@ -149,24 +147,12 @@ void emulatedPair(CaseSetup& s) {
     s.helpers.push_back(std::move(sim));
 }
 
-// A run-time control command to a running kxsim, through the control socket its output names;
-// its reply line.
+// A run-time control command to a running kxsim, through the control socket its output names.
 std::string controlCommand(const kxtest::ChildProgram& sim, const std::string& command) {
     const std::string& out = sim.output();
     const std::size_t at = out.find("kxsim: control socket ");
     if (at == std::string::npos) return {};
-    const std::string path = out.substr(at + 22, out.find('\n', at) - at - 22);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    std::string reply;
-    const std::string line = command + "\n";
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::write(s, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
-        for (char c; ::read(s, &c, 1) == 1 && c != '\n';) reply += c;
-    ::close(s);
-    return reply;
+    return kxtest::controlCommand(out.substr(at + 22, out.find('\n', at) - at - 22), command);
 }
 
 // A state file in the scratch folder holding `text`.
@@ -180,26 +166,6 @@ std::string builtInState(const char* model) {
     kxsim::Subsystem s;
     EXPECT_TRUE(kxsim::builtInSubsystem(model, s));
     return kxsim::stateText(s);
-}
-
-// Whether something listens on the loopback port.
-bool listening(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool answered = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return answered;
-}
-
-bool eventually(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done())
-        if (std::chrono::steady_clock::now() > end) return false;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return true;
 }
 
 // torvel over the emulated pair, `clients` its client.ini; its bus scan names the pair subsys1.
@@ -221,7 +187,7 @@ std::function<void(CaseSetup&)> agentOverThePair(std::string clients) {
         setenv("KX_SCSI_SG", "off", 1);
         s.settings.push_back({"KX_SERVICES_FILE", services});
         auto torvel = std::make_unique<kxtest::ChildProgram>("agent/torvel/torvel", std::vector<std::string>{});
-        ASSERT_TRUE(eventually([&] { return listening(port); })) << torvel->output();
+        ASSERT_TRUE(kxtest::eventually([&] { return kxtest::listening(port); })) << torvel->output();
         s.helpers.push_back(std::move(torvel));
     };
 }
@@ -246,7 +212,7 @@ void firstWindowStarting(CaseSetup& s) {
                                                         std::vector<std::string>{"-n", "localhost", "subsys1"});
     unsetenv("KX_UI_SCRIPT");
     const std::string claim = platform::joinPath(s.root, "run/mutex/window%20class%20KXRLOCALHOSTSUBSYS1TESSALY.lock");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(kxtest::eventually([&] {
         const int fd = open(claim.c_str(), O_RDONLY | O_CLOEXEC);
         const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
         if (fd >= 0) close(fd);
