@@ -37,6 +37,7 @@ public:
     static constexpr const char* kCaption = "Add Virtual Disk Options";
 
     CAvdKXBOptions();
+    int OwnHelpContext() const override { return IDD_AVD_KXB_OPTIONS; }
 
     // The unit's name as the controller takes it ("D12" for "d12x"), empty when refused. The
     // page checks and sends that name, not the text typed: "D12x" or "d0012" sent as typed
@@ -69,6 +70,7 @@ public:
     static constexpr int kMembers = 1329, kTransferLabel = 1356, kPort1Label = 1357, kPort2Label = 1358;
 
     CAvdKXBConfirm();
+    int OwnHelpContext() const override { return IDD_AVD_KXB_CONFIRM; }
 
     std::string m_unitName, m_port1Access, m_port2Access;
 

@@ -67,7 +67,10 @@ int CAddVirtualDiskSheet::HelpContext(int pageIndex) {
 }
 
 bool CAddVirtualDiskSheet::OnHelpInfo() {
-    openWindowHelp(HelpContext(activeIndex()));
+    int context = HelpContext(activeIndex());
+    if (const auto* own = dynamic_cast<const CAvdPage*>(page(activeIndex())); own && own->OwnHelpContext() > 0)
+        context = own->OwnHelpContext();
+    openWindowHelp(context);
     return true;
 }
 

@@ -80,6 +80,8 @@ protected:
 class CAvdPage : public platform::ui::PropertyPage {
 public:
     using PropertyPage::PropertyPage;
+    // The help context of a page that names its own; 0 leaves it to the page's position.
+    virtual int OwnHelpContext() const { return 0; }
 
 protected:
     CAddVirtualDiskSheet* Sheet() const;

@@ -392,4 +392,32 @@ TEST_F(Kxb59Wizard, EnterMovesTheSelectedRowsAndARefusedRowStopsTheMoveWithTrueC
     EXPECT_TRUE(pair->snapshot().findDevice("DISK50000")->transportable);
 }
 
+// F1 on each page opens the program's help at that page's dialog number, the family's own
+// pages 4 and 5 included.
+TEST_F(Kxb59Wizard, F1OnEachPageOpensTheHelpOfItsDialog) {
+    startWith();
+    wizard()
+        .help()
+        .click(kJbod)
+        .next()
+        .then(choose({"DISK50000"}))
+        .help()
+        .next()
+        .help()
+        .next()
+        .set(O::kUnitName, "D31")
+        .help()
+        .next()
+        .help()
+        .cancel();
+    ui::Transcript::clear();
+    run();
+    std::vector<int> contexts;
+    for (const ui::Effect& e : ui::Transcript::of(ui::EffectKind::Help)) {
+        EXPECT_EQ(e.a, static_cast<int>(ui::HELP_CONTEXT));
+        contexts.push_back(e.b);
+    }
+    EXPECT_EQ(contexts, (std::vector<int>{136, 157, 2039, kxb59::IDD_AVD_KXB_OPTIONS, kxb59::IDD_AVD_KXB_CONFIRM}));
+}
+
 }  // namespace
