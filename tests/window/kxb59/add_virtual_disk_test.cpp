@@ -412,12 +412,8 @@ TEST_F(Kxb59Wizard, F1OnEachPageOpensTheHelpOfItsDialog) {
         .cancel();
     ui::Transcript::clear();
     run();
-    std::vector<int> contexts;
-    for (const ui::Effect& e : ui::Transcript::of(ui::EffectKind::Help)) {
-        EXPECT_EQ(e.a, static_cast<int>(ui::HELP_CONTEXT));
-        contexts.push_back(e.b);
-    }
-    EXPECT_EQ(contexts, (std::vector<int>{136, 157, 2039, kxb59::IDD_AVD_KXB_OPTIONS, kxb59::IDD_AVD_KXB_CONFIRM}));
+    EXPECT_EQ(kxtest::helpContextsOpened(),
+              (std::vector<int>{136, 157, 2039, kxb59::IDD_AVD_KXB_OPTIONS, kxb59::IDD_AVD_KXB_CONFIRM}));
 }
 
 }  // namespace

@@ -219,12 +219,8 @@ TEST_F(AddVirtualDiskWizard, F1OnEachPageOpensItsHelpContext) {
         .cancel();
     ui::Transcript::clear();
     run();
-    std::vector<int> contexts;
-    for (const ui::Effect& e : ui::Transcript::of(ui::EffectKind::Help)) {
-        EXPECT_EQ(e.a, static_cast<int>(ui::HELP_CONTEXT));
-        contexts.push_back(e.b);
-    }
-    EXPECT_EQ(contexts, (std::vector<int>{IDD_AVD_RAID_LEVEL, IDD_AVD_SELECT_DEVICES, IDD_AVD_CAPACITY, 152, 131}));
+    EXPECT_EQ(kxtest::helpContextsOpened(),
+              (std::vector<int>{IDD_AVD_RAID_LEVEL, IDD_AVD_SELECT_DEVICES, IDD_AVD_CAPACITY, 152, 131}));
 }
 
 TEST_F(AddVirtualDiskWizard, CancelOnAnyPageSendsNothingAndTakesNoLock) {

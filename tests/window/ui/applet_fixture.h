@@ -26,6 +26,17 @@ namespace kxtest {
 // Writes a view-definition file whose display name is `name`.
 void writeViewFile(const std::string& path, const std::string& name);
 
+// The context numbers of the help opened since the transcript was cleared, each opened as a
+// context help.
+inline std::vector<int> helpContextsOpened() {
+    std::vector<int> contexts;
+    for (const platform::ui::Effect& e : platform::ui::Transcript::of(platform::ui::EffectKind::Help)) {
+        EXPECT_EQ(e.a, static_cast<int>(platform::ui::HELP_CONTEXT));
+        contexts.push_back(e.b);
+    }
+    return contexts;
+}
+
 // The reference program's tests as they stand; a variant program's tests override the four
 // virtual members below with its own profile, application, program file and subsystem.
 class AppletTest : public ::testing::Test {
