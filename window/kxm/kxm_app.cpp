@@ -32,6 +32,13 @@ protected:
     bool EmptyListIsFailure() const override { return true; }
 };
 
+// The older generation's repaint, except that the member mirrorsets of a striped mirror set
+// reconstruct as "RECONSTRUCTING" or "COPYING" only.
+class CViewUpdater : public classic::CViewUpdater {
+protected:
+    bool ReadsMemberReconstruct() const override { return false; }
+};
+
 }  // namespace
 
 std::unique_ptr<kxwin::CConnectNetworkDlg> CKxmFrame::MakeNetworkDialog() {
@@ -78,7 +85,7 @@ std::unique_ptr<kxwin::CConnectSerialDlg> CKxmFrame::MakeSerialDialog() {
 std::unique_ptr<kxwin::CCliCommand> CKxmFrame::MakeComposer() { return std::make_unique<CCliCommand>(*this); }
 
 std::unique_ptr<kxwin::CViewUpdater> CKxmFrame::MakeViewUpdater() {
-    return std::make_unique<classic::CViewUpdater>();
+    return std::make_unique<CViewUpdater>();
 }
 
 void CKxmFrame::RunSoftwareLoad() {

@@ -20,7 +20,8 @@ public:
     void OnConfigurationLoadFile();
     // The family's composer: 200-second restarts, the allocation class, the mirrored cache.
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
-    // The older generation's repaint (KxbWindow's).
+    // The older generation's repaint (KxbWindow's); a striped mirror set's members read by
+    // the family's words.
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
 protected:

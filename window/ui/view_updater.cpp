@@ -308,7 +308,8 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
                     state = kDiskReduced;
                     ++problems;
                 }
-            } else if (iequals(memberState, "RECONSTRUCTING") || iequals(memberState, "RECONSTRUCT") ||
+            } else if (iequals(memberState, "RECONSTRUCTING") ||
+                       (iequals(memberState, "RECONSTRUCT") && ReadsMemberReconstruct()) ||
                        iequals(memberState, "COPYING")) {
                 normalizing += countMembersIn(member, "NORMALIZING");
                 if (normalizing < 1) {

@@ -87,6 +87,9 @@ protected:
     // Whether a set "RECONSTRUCTING" reads as the list reads it also when one unit's state is
     // asked alone (else it reads as good there).
     [[nodiscard]] virtual bool ReadsReconstructingAlone() const { return false; }
+    // Whether a member set of a striped mirror set in state "RECONSTRUCT" reads as one
+    // reconstructing (else it changes nothing).
+    [[nodiscard]] virtual bool ReadsMemberReconstruct() const { return true; }
     // The kind a device's cell is numbered with, and the cell's state value.
     virtual std::int32_t DeviceCellKind(CSubsystemModel* model, int deviceIndex);
     virtual std::int32_t DeviceCellState(CSubsystemModel* model, int deviceIndex);

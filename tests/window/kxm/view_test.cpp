@@ -75,6 +75,45 @@ TEST_F(KxmProgram, TheVirtualDiskListLeavesOutPassThroughUnitsAndJudgesRaidsets)
     }
 }
 
+// A striped mirror set is judged by its member mirrorsets' states: a reduced member reduces
+// it, one reconstructing onto a normalizing member makes it initializing, and a word the
+// family does not give its members ("RECONSTRUCT") changes nothing.
+TEST_F(KxmProgram, AStripedMirrorSetIsJudgedByItsMembers) {
+    struct Case {
+        const char* memberState;
+        const char* memberOfMember;
+        const char* text;
+        int image;
+    } cases[] = {
+        // raid10 type 2: image 2 + 6 x state code.
+        {"NORMAL", "NORMAL", "Good", 2},
+        {"REDUCED", "NORMAL", "Reduced", 2 + 6 * 1},
+        {"RECONSTRUCTING", "NORMAL", "Reconstructing", 2 + 6 * 2},
+        {"RECONSTRUCTING", "NORMALIZING", "Initializing", 2 + 6 * 4},
+        {"COPYING", "NORMAL", "Reconstructing", 2 + 6 * 2},
+        {"INOPERATIVE", "NORMAL", "Failed", 2 + 6 * 3},
+        {"RECONSTRUCT", "NORMAL", "Good", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.memberState) + "/" + c.memberOfMember);
+        kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();
+        kxsim::StorageSet& m0 = *s.findSet("MIRR_0");
+        m0.state = c.memberState;
+        m0.memberStates = {"NORMAL", c.memberOfMember};
+        usePair(s);
+        startSerial();
+        ui::ListView& list = view()->VirtualDiskList();
+        const int d0 = rowOf(list, "D0");
+        ASSERT_GE(d0, 0);
+        EXPECT_EQ(list.itemText(d0, 1), c.text);
+        EXPECT_EQ(list.itemText(d0, 3), "Striped Mirror Set (RAID0+1)");
+        EXPECT_EQ(list.itemImage(d0), c.image);
+        app.reset();
+        serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
+}
+
 // A unit whose device the model lacks is listed failed and the list goes on: the units after
 // it are judged on their own, none takes the state or image of the one before.
 TEST_F(KxmProgram, TheListGoesOnPastAUnitWhoseDeviceIsMissing) {
