@@ -44,7 +44,8 @@ CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
             .ptldByOtherFamily = true, .judgesByContainment = true,
             // Every restart wait pauses and polls 5 s apart, the paths' holder 2 s apart.
             .settle = kPassSettle, .afterLoad = kRebootPoll, .afterPatch = kRebootPoll, .rebootPoll = kRebootPoll,
-            .handOverPause = kPreferencePoll, .handOverPoll = kPreferencePoll};
+            .handOverPause = kPreferencePoll, .handOverPoll = kPreferencePoll,
+            .silenceEndsWait = false};
 }
 
 void CCodeLoadDlg::UnitCheck() {

@@ -29,7 +29,7 @@ struct Faults {
     bool reservationConflict = false;  // SCSI commands end in RESERVATION CONFLICT
     bool notReady = false;             // the port refuses requests (not ready)
     bool accessDeviceGone = false;     // the command LUN has disappeared from the bus
-    bool goneWhileDown = false;        // ... while this controller is down (restarting)
+    bool goneWhileDown = false;        // ... with its unit LUNs, while this controller is down (restarting)
     bool serialFlips = false;          // inquiry serial differs between reply pieces
     bool neverReturns = false;         // a restart of this controller never comes back
     bool noLockPage = false;           // mode page 0x20 is not offered

@@ -75,6 +75,10 @@ bool PairScsiBackend::commandLunGone(int controller) {
     return f.accessDeviceGone || (f.goneWhileDown && !pair_->running(controller));
 }
 
+bool PairScsiBackend::unitLunsGone(int controller) {
+    return pair_->faults(controller).goneWhileDown && !pair_->running(controller);
+}
+
 std::optional<platform::ScsiResult> PairScsiBackend::scsiFault(int controller, std::uint8_t opcode) {
     const Faults f = pair_->faults(controller);
     syncFront(controller, f);

@@ -28,6 +28,7 @@ public:
                                                         std::uint8_t pageCode) override;
     [[nodiscard]] bool loadFirmware(int controller, const std::vector<std::uint8_t>& image) override;
     [[nodiscard]] bool commandLunGone(int controller) override;
+    [[nodiscard]] bool unitLunsGone(int controller) override;
     // A controller of a pair after "set this nopref": of the SCSI-host-port families while its
     // ports prefer no target, of the QL families until "pref=".
     [[nodiscard]] bool pathsHandedOver(int controller) override;

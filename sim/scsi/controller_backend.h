@@ -68,8 +68,9 @@ public:
                                                                 std::uint8_t pageCode) = 0;
 
     // True while the controller's command LUN has gone from the bus (it comes back when
-    // this turns false again).
+    // this turns false again); the second, while the unit LUNs it presents have gone too.
     [[nodiscard]] virtual bool commandLunGone(int controller) { return false; }
+    [[nodiscard]] virtual bool unitLunsGone(int controller) { return false; }
 
     // True while the controller, though running, has handed its host paths to its partner
     // (it prefers no target): requests presented by it reach the partner when that runs.

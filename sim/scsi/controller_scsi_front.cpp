@@ -139,6 +139,7 @@ std::vector<std::string> ControllerScsiFront::cliCommands() const {
 bool ControllerScsiFront::isPresent(const PresentedLun& lun) const {
     std::lock_guard lk(m_);
     if (lun.commandLun && backend_->commandLunGone(lun.controller)) return false;
+    if (!lun.commandLun && backend_->unitLunsGone(lun.controller)) return false;
     for (const auto& f : faults_)
         if (f.kind == FaultKind::DeviceGone && (!f.lun || *f.lun == lun.at)) return false;
     return true;

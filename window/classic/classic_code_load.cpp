@@ -1,6 +1,7 @@
 #include "window/classic/classic_code_load.h"
 
 #include "platform/ui/resources.h"
+#include "window/session/subsystem_session.h"
 #include "window/ui/applet_resources.h"
 
 namespace classic {
@@ -25,6 +26,26 @@ void CCodeLoadDlg::RegisterResources() {
     t.edit(IDC_STATUS, r(18, 114, 335, 144), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
     ui::Resources::addDialog(std::move(t));
+}
+
+void CCodeLoadDlg::FinishAgentLoad(bool success) {
+    addLog(success ? "Update Controller Software was a SUCCESS." : "Update Controller Software FAILED.");
+    Session().SetCodeLoadTranscript(GetLog());
+}
+
+CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
+    return {.fileWord = "software",
+            .loadLine = "Performing code load\r\n",
+            .patchLine = "Performing code patch\r\n",
+            .rebootNote = ".  This may take up to 3 minutes.",
+            .unchangedLine = "Controller Software did not update, old software: ",
+            .handOverLine = nullptr,
+            .notesNewSoftware = true, .bracketsPreferred = true, .handsOverMisconfigured = true,
+            .settlesEveryPass = false,
+            .ptldByOtherFamily = false, .judgesByContainment = true,
+            .settle = kSettle, .afterLoad = kAfterLoad, .afterPatch = kAfterPatch,
+            .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle,
+            .silenceEndsWait = true};
 }
 
 std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(kxwin::CSubsystemSession& session, ui::Window* parent) {

@@ -1,8 +1,9 @@
 // KxbWindow's "Controller Software Patch Load" (dialog 134): Kxm59Window's load (the agent's
 // 211 and 212, or over direct SCSI one controller after the other with WRITE BUFFER or the
 // PTLD utility, the restart waits and the preferred IDs handed over and back) with the
-// generation's template, and the agent's configuration lock given back once when the load
-// ends. The main frame's Controller Software command opens it (a serial connection is refused
+// generation's template and its own rules: the agent's configuration lock given back when the
+// load request fails and when the load ends, and restart waits that end when "sho this" gets
+// no reply and read serial numbers and revisions by what they hold. The main frame's Controller Software command opens it (a serial connection is refused
 // before, as Kxm59Window's frame does) and rescans when it closes with IDOK.
 #pragma once
 
@@ -28,6 +29,12 @@ public:
 
 protected:
     bool GivesAgentLockBack() const override { return true; }
+    // A file that cannot be loaded, and a serial line, are told in the error box alone.
+    bool LogsRefusals() const override { return false; }
+    // The closing line follows the agent's last answer on the next line.
+    void FinishAgentLoad(bool success) override;
+    ScsiLoadProfile ScsiProfile() const override;
+    bool RebootLimitCountsPause() const override { return true; }
 };
 
 // What the frame's look-up object hands the Controller Software command.

@@ -94,7 +94,6 @@ bool CCodeLoadDlg::SendPatchLines(std::istream& file) {
     file.seekg(0);
     std::string line;
     while (std::getline(file, line)) {
-        if (line.size() > PatchLineMax()) line.resize(PatchLineMax());
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         pause(kSettle);
         auto reply = Session().ExecuteCommand(line + "\r");
@@ -116,27 +115,35 @@ bool CCodeLoadDlg::WriteImage(std::istream& file, bool patch) {
 
 bool CCodeLoadDlg::RebootWait(const std::string& expected, const kxwin::LinkWait& before, bool dualChecks) {
     kxwin::CSubsystemSession& session = Session();
+    const bool silenceEnds = ScsiProfile().silenceEndsWait;
     // Only the awaited serial number ends the wait (a reply without one is no answer).
     std::string readBack = "none";
     while (readBack.empty() || !SameText(expected, readBack)) {
-        if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
-            return Fail("Timeout Error, controller: " + expected);
         RebootUnitCheck();
         pause(before);
         std::optional<std::string> reply = session.ExecuteCommand("sho this\r");
-        // A controller still restarting says nothing: the wait goes on to its limit.
-        if (!reply || reply->empty()) continue;
-        session.ParseController(*reply, "this");
-        if (dualChecks && m_dual) {
-            if (m_misconfigured && holds(thisField("Controller_Redundancy"), "dual")) break;
-            if (holds(*reply, "Controllers misconfigured")) {
-                m_misconfigured = true;
-                break;
+        if (!reply && silenceEnds) break;
+        // Otherwise a controller still restarting says nothing: the wait goes on to its limit.
+        if (reply && !reply->empty()) {
+            session.ParseController(*reply, "this");
+            if (dualChecks && m_dual) {
+                if (m_misconfigured && holds(thisField("Controller_Redundancy"), "dual")) break;
+                if (holds(*reply, "Controllers misconfigured")) {
+                    m_misconfigured = true;
+                    break;
+                }
             }
+            readBack = thisField("Controller_Serial_Number");
         }
-        readBack = thisField("Controller_Serial_Number");
+        if (platform::tickCount() - m_rebootStart > kRebootLimit.ms())
+            return Fail("Timeout Error, controller: " + expected);
     }
     return true;
+}
+
+bool CCodeLoadDlg::SendsPatchByLines() {
+    return holds(ScsiProfile().ptldByOtherFamily ? otherField("Controller_Family") : thisField("Controller_Family"),
+                 "26");
 }
 
 void CCodeLoadDlg::RebootUnitCheck() {
@@ -168,7 +175,8 @@ CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
             // two revisions.
             .ptldByOtherFamily = false, .judgesByContainment = false,
             .settle = kSettle, .afterLoad = kAfterLoad, .afterPatch = kAfterPatch,
-            .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle};
+            .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle,
+            .silenceEndsWait = false};
 }
 
 std::string CCodeLoadDlg::PreferredTargets() {
@@ -218,8 +226,7 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
         if (!openDevice()) return false;
         closeDevice();
         if (const char* line = patch ? profile.patchLine : profile.loadLine) addLog(line);
-        const bool ptld =
-            holds(profile.ptldByOtherFamily ? otherField("Controller_Family") : thisField("Controller_Family"), "26");
+        const bool ptld = SendsPatchByLines();
         for (int pass = 0; pass < (m_dual ? 2 : 1); ++pass) {
             if (pass == 0 || profile.settlesEveryPass) settle();
             const std::string expected = pass == 0 ? thisSerial : otherSerial;

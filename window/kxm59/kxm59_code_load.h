@@ -59,6 +59,9 @@ protected:
         // After the device is awaited; after a load's and a patch's write; between the looks
         // of a restart wait; before and between the looks of the wait for the paths' holder.
         kxwin::LinkWait settle, afterLoad, afterPatch, rebootPoll, handOverPause, handOverPoll;
+        // Whether a "sho this" of a restart wait that gets no reply at all ends the wait (else
+        // it is asked again until the limit).
+        bool silenceEndsWait;
     };
     virtual ScsiLoadProfile ScsiProfile() const;
 
@@ -77,10 +80,12 @@ protected:
     // The unit's check before each look of a wait: START UNIT, and when it is taken, the wait
     // for the device.
     virtual void RebootUnitCheck();
-    // The most characters of a patch line, and whether a reboot wait's limit counts from
-    // before the pause ahead of its first poll (else from after it).
-    virtual std::size_t PatchLineMax() const { return kPatchLineMax; }
+    // Whether a reboot wait's limit counts from before the pause ahead of its first poll
+    // (else from after it).
     virtual bool RebootLimitCountsPause() const { return false; }
+    // The PTLD utility runs, and a patch goes to it line by line, on family 26 (this
+    // controller's or, as the profile says, the other's).
+    bool SendsPatchByLines() override;
 
     // One command on the device, opened for it; the reply.
     std::optional<std::string> OnDevice(const std::string& command, bool wait);

@@ -165,6 +165,18 @@ std::optional<std::string> readImage(const std::string& path, std::string& image
     }
     return std::nullopt;
 }
+
+// The first line (counted from 1) longer than `max` characters with its line end; 0 if none.
+std::size_t overlongLine(const std::string& text, std::size_t max) {
+    std::size_t number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (next - at > max) return number;
+        at = next;
+    }
+    return 0;
+}
 }  // namespace
 
 void CCodeLoadDlg::Refuse(const std::string& text, int code) {
@@ -181,6 +193,12 @@ void CCodeLoadDlg::StartCodeLoad(const std::string& path) {
     if (const std::optional<std::string> refusal = readImage(path, image, code)) return Refuse(*refusal, code);
     std::istringstream file(image, std::ios::binary);
     const long size = static_cast<long>(image.size());
+    if (m_session.GetType() == ConnectionType::Scsi && size < kPatchBelow && SendsPatchByLines())
+        if (const std::size_t line = overlongLine(image, PatchLineMax()))
+            return Refuse(format("Error in patch file %s: line %zu is longer than %zu characters.", path.c_str(),
+                                 line, PatchLineMax()) +
+                              "\nNothing was sent to the controller.",
+                          0);
     m_path = path;
     m_file = &file;
     switch (m_session.GetType()) {
@@ -237,7 +255,9 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
         (void)m_session.ValidatePassword("", CSubsystemSession::kView);
         return false;
     };
-    bool transferBegun = false;
+    auto giveLockBack = [&] {
+        if (GivesAgentLockBack()) (void)t.AgentUnlock(subsystem);
+    };
     auto run = [&]() -> bool {
         if (t.ConnectAgent(m_session.GetConnectionName(), "client") <= 0) {
             failLine("Socket Open Error: ");
@@ -269,7 +289,6 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
             addLog(std::string("Agent on target system cannot execute code updates over the network.") + kCrLf +
                    "Please upgrade target system Agent to version 2.0 or greater." + kCrLf);
         if (!begun) return false;
-        transferBegun = true;
         // Every byte read goes, a patch's too: a block cut at its first zero byte would hand the
         // controller a patch it never got whole.
         std::vector<char> buffer(kAgentPiece);
@@ -285,20 +304,25 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
                 return success.newIn(received) ? 1 : -1;
             }))
             return false;
-        if (!t.SendRaw(format("%d|%s|\n", requests.load, subsystem.c_str()))) return failLine("Socket Send Error: ");
+        if (!t.SendRaw(format("%d|%s|\n", requests.load, subsystem.c_str()))) {
+            failLine("Socket Send Error: ");
+            giveLockBack();
+            return false;
+        }
         Marker loadError{"Error"}, warning{"WARNING"}, loaded{"Success"}, loadEnd{"<EoM>"};
         const bool warningsFail = JudgesAgentWarnings();
-        return receive([&](const std::string& received, std::string& piece) {
+        const bool done = receive([&](const std::string& received, std::string& piece) {
             OnLoadReplyPiece(received, piece);
             if (loadError.newIn(received) || (warningsFail && warning.newIn(received))) return 0;
             if (loaded.newIn(received)) return 1;
             return !warningsFail && loadEnd.newIn(received) ? 0 : -1;
         });
+        if (!done) giveLockBack();
+        return done;
     };
     const bool success = run();
     std::fill(password.begin(), password.end(), '\0');
-    // A refusal is no fault: the agent frees the lock itself once it has run a 212.
-    if (transferBegun && GivesAgentLockBack()) (void)t.AgentUnlock(subsystem);
+    giveLockBack();
     FinishAgentLoad(success);
 }
 
@@ -478,9 +502,6 @@ bool CCodeLoadDlg::sendPatchFile() {
     m_file->seekg(0);
     std::string line;
     while (std::getline(*m_file, line)) {
-        // Held to the length the utility's line takes; read in pieces, the rest of a longer
-        // line would reach the utility as an answer of its own.
-        if (line.size() > kPatchLineMax) line.resize(kPatchLineMax);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         auto reply = m_session.ExecuteCommand(line);
         if (!reply || reply->empty()) {

@@ -45,6 +45,7 @@ protected:
             })
             .cancel();
         user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
+        for (const std::string& text : refusals) user.box(ui::IDOK, text);
         if (!password.empty())
             user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, password).ok();
         const int result = classic::MakeCodeLoadDialog(session, nullptr)->DoModal();
@@ -60,6 +61,8 @@ protected:
         return all;
     }
     std::string log, caption;
+    // The boxes the load answers with, after its question.
+    std::vector<std::string> refusals;
 };
 
 // Over the drive letter: a dual pair is loaded one controller after the other and gets its
@@ -128,6 +131,98 @@ TEST_F(ClassicCodeLoad, OverTheDriveLetterTheImageOrPatchReachesEveryController)
     }
 }
 
+// The restart wait of a single controller after a load: the 600 s limit counts from before
+// the 180 s pause; a "sho this" that gets no reply at all ends the wait, and a revision that
+// the old one holds is no new revision.
+TEST_F(ClassicCodeLoad, TheRestartWaitEndsOnSilenceOnTheSerialOrAtItsLimit) {
+    kxtest::ManualClockScope clock;
+    struct Case {
+        const char* what;
+        platform::Millis restartDelay;
+        bool neverReturns, goneWhileDown;
+        const char* revision;
+        std::vector<std::string> wanted;
+        const char* absent;
+        platform::Millis atLeast, below;
+    };
+    const std::vector<Case> cases = {
+        {"back after 400 s", 400'000, false, false, "V38A-0",
+         {"Waiting for reboot of controller: ZG71200012.  This may take up to 3 minutes.\r\n",
+          "Reboot successful. Controller: ZG71200012 New Software: V38A-0\r\n",
+          "Update Controller Software was a SUCCESS"},
+         "Timeout", 400'000, 600'000},
+        // The drive cannot be opened while the controller is down: no reply, and the model
+        // still holds the old revision.
+        {"no reply while down", 400'000, false, true, "V38A-0",
+         {"Waiting for reboot of controller: ZG71200012.",
+          "Controller Software did not update, old software: V37B-2new firmware: V37B-2\r\n",
+          "Update Controller Software was a FAILURE"},
+         "Timeout", 180'000, 200'000},
+        {"empty replies for ever", 0, true, false, "V38A-0",
+         {"Waiting for reboot of controller: ZG71200012.", "Timeout Error, controller: ZG71200012\r\n",
+          "Update Controller Software was a FAILURE"},
+         "did not update", 600'000, 620'000},
+        {"a revision the old one holds", 0, false, false, "V37B",
+         {"Controller Software did not update, old software: V37B-2new firmware: V37B\r\n",
+          "Update Controller Software was a FAILURE"},
+         "Reboot successful", 180'000, 200'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makePair([&](kxsim::Subsystem& s) {
+            s.redundancy = kxsim::Redundancy::Single;
+            if (c.restartDelay) s.restartDelayMs = c.restartDelay;
+        });
+        kxsim::Faults f = pair->faults(0);
+        f.neverReturns = c.neverReturns;
+        f.goneWhileDown = c.goneWhileDown;
+        pair->setFaults(0, f);
+        auto session = driveLetterSession();
+        const platform::Millis started = platform::tickCount();
+        run(*session, writeFile("fw.img", image(c.revision, 10'000)));
+        const platform::Millis took = platform::tickCount() - started;
+        EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
+        EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.below);
+    }
+}
+
+// A patch line longer than 1,022 characters with its line end is refused in a box that
+// names the file and the line, before anything reaches the controller; the transcript stays
+// empty.
+TEST_F(ClassicCodeLoad, APatchWithAnOverlongLineIsRefusedBeforeAnythingIsSent) {
+    kxtest::ManualClockScope clock;
+    struct Case {
+        std::string line;
+        bool refused;
+    };
+    const std::vector<Case> cases = {{std::string(1021, 'A') + "\n", false}, {std::string(1022, 'A') + "\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Single; });
+        const std::string patch = "V37B\n3\n" + c.line + "0\n";
+        const std::string path = writeFile("long.pat", patch);
+        auto session = driveLetterSession();
+        refusals.clear();
+        if (c.refused) {
+            refusals.push_back("Error in patch file " + path +
+                               ": line 3 is longer than 1022 characters.\nNothing was sent to the controller.");
+        }
+        run(*session, path);
+        if (c.refused) {
+            EXPECT_EQ(log, "");
+            // Only the dialog's own look at the controllers.
+            EXPECT_EQ(sent(), "|sho this||sho other|");
+            EXPECT_EQ(firmware(0), "V37B-2");
+        } else {
+            EXPECT_EQ(log.find("Error in patch file"), std::string::npos) << log;
+            const std::vector<std::string> lines = {"|run ptld|", "|2|", "|1|", "|y|", "|V37B|", "|3|"};
+            EXPECT_EQ(kxtest::foundInOrder(sent(), lines), lines) << sent();
+        }
+    }
+}
+
 class ClassicCodeLoadOverAgent : public ClassicCodeLoad {
 protected:
     void SetUp() override {
@@ -145,67 +240,75 @@ protected:
     std::unique_ptr<kxwin::CSubsystemSession> session;
 };
 
-// The lock the agent took with 211 is asked back once, however the load ended, and the
-// answer of an agent that freed it itself after 212 shows no box.
-TEST_F(ClassicCodeLoadOverAgent, TheLockIsGivenBackOnce) {
+// The lock the agent took with 211 is asked back when the load ends, and at once before that
+// when the load (212) fails; the answer of an agent that freed it itself shows no box.
+TEST_F(ClassicCodeLoadOverAgent, TheLockIsGivenBackAtTheEndAndWhenTheLoadFails) {
     struct Case {
         const char* what;
         std::string transferAnswer;
         std::vector<std::string> texts;
         int result;
         const char* last;
+        int releases;
     };
     const std::vector<Case> cases = {
         {"loaded", "", {"Performing code load", "Success.  Write buffer of codeload file"}, ui::IDOK,
-         "Update Controller Software was a SUCCESS."},
+         "Update Controller Software was a SUCCESS.", 1},
         {"refused by the controller", "", {"Performing code load", "Error: Firmware did not update"}, ui::IDCANCEL,
-         "Update Controller Software FAILED."},
+         "Update Controller Software FAILED.", 2},
         // No 212 is sent: only the 202 frees the subsystem.
         {"file refused", "Error: while transfering codeload file", {}, ui::IDCANCEL,
-         "Update Controller Software FAILED."},
+         "Update Controller Software FAILED.", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         agent.transferAnswer = c.transferAnswer;
         agent.codeLoadTexts = c.texts;
-        const std::size_t before = static_cast<std::size_t>(releases());
+        const int before = releases();
         const std::string bytes = image("V38A-0", 4'097);
         EXPECT_EQ(run(*session, writeFile("C:fw.img", bytes), "test"), c.result);
         EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n");
         EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
         EXPECT_NE(log.find(c.last), std::string::npos) << log;
-        EXPECT_EQ(static_cast<std::size_t>(releases()), before + 1);
+        // The closing line follows the agent's last answer, with no blank line between.
+        EXPECT_EQ(log.find("\r\n\r\nUpdate Controller Software"), std::string::npos) << log;
+        EXPECT_EQ(releases(), before + c.releases);
         EXPECT_EQ(agent.lockHolder("SUB1"), 0);
         for (const auto& box : user.boxes()) EXPECT_EQ(box.text.find("Release"), std::string::npos) << box.text;
         EXPECT_EQ(session->GetCodeLoadTranscript(), log);
     }
 }
 
-// A load ended before the agent took the lock asks nothing back: a refused login (after which
-// the program's own connection is logged in at view level again), or an agent too old for
-// software loads, which answers "ERROR" and gets the upgrade text.
-TEST_F(ClassicCodeLoadOverAgent, ALoadRefusedBefore211AsksNoLockBack) {
+// A load ended before the agent took the lock asks it back all the same: after a refused
+// login (the program's own connection is then logged in at view level again), and after an
+// agent too old for software loads, which answers "ERROR" and gets the upgrade text.
+TEST_F(ClassicCodeLoadOverAgent, ALoadRefusedBefore211AsksTheLockBackAtItsEnd) {
     struct Case {
         const char* what;
         const char* password;
         const char* refusal;
         std::vector<std::string> wanted;
+        int releases;
     };
     const std::vector<Case> cases = {
-        {"wrong password", "nope", "", {"Password validation error\r\n", "Update Controller Software FAILED."}},
+        {"wrong password", "nope", "", {"Password validation error\r\n", "Update Controller Software FAILED."}, 1},
+        // This agent ends the connection after its refusal: the 202 reaches nobody.
         {"agent too old", "test", "ERROR: unknown request 211",
          {"ERROR: unknown request 211",
           "Agent on target system cannot execute code updates over the network.\r\n"
           "Please upgrade target system Agent to version 2.0 or greater.\r\n",
-          "Update Controller Software FAILED."}},
+          "Update Controller Software FAILED."},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         agent.transferRefusal = c.refusal;
+        const int before = releases();
         EXPECT_EQ(run(*session, writeFile("fw.img", image("V38A-0", 10'000)), c.password), ui::IDCANCEL);
         EXPECT_EQ(kxtest::foundInOrder(log, c.wanted), c.wanted) << log;
         EXPECT_EQ(agent.transferBytes(), "");
-        EXPECT_EQ(releases(), 0);
+        EXPECT_EQ(releases(), before + c.releases);
+        for (const auto& box : user.boxes()) EXPECT_EQ(box.text.find("Release"), std::string::npos) << box.text;
         if (c.refusal[0] == '\0') {
             // The program's own connection is logged in at view level again.
             EXPECT_EQ(session->GetAccessLevel(), kxwin::CSubsystemSession::kView);
