@@ -205,6 +205,20 @@ int WaitUnitReady(SubsystemRecord& record) {
     return -1;
 }
 
+std::size_t OverlongPatchLine(std::FILE* image) {
+    std::rewind(image);
+    std::size_t number = 1, length = 0;
+    for (int c; (c = std::fgetc(image)) != EOF;) {
+        if (++length > kPatchLineMax) break;
+        if (c == '\n') {
+            ++number;
+            length = 0;
+        }
+    }
+    std::rewind(image);
+    return length > kPatchLineMax ? number : 0;
+}
+
 int DoPtldPatch(SubsystemRecord& record, std::FILE* image) {
     WaitUnitReady(record);
     for (const char* step : {"run ptld", "2", "1", "y"})
@@ -247,6 +261,14 @@ int CodeLoad(TransferFile file, SubsystemRecord& record, int socket, const std::
     if (size < 0)
         return finalText(socket, "WARNING", format("Error: fwrite(): %s", std::strerror(errno)));
     const bool patch = size <= kPatchMaxBytes;
+    // A patch goes to the controller line by line: a line longer than a command can be would
+    // go cut, its rest as a command of its own. Such a patch is refused before anything is sent.
+    if (patch)
+        if (const std::size_t line = OverlongPatchLine(file.get()))
+            return finalText(socket, "WARNING",
+                             format("Error: Patch file %s: line %zu is longer than %zu characters. Nothing was sent "
+                                    "to Device: %s",
+                                    fileName.c_str(), line, kPatchLineMax, device.c_str()));
     if (!sendText(socket, patch ? "Performing code patch" : "Performing code load")) return -1;
 
     if (ScsiDevOpen(record) == nullptr)

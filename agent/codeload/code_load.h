@@ -54,6 +54,9 @@ int CodeLoad(TransferFile file, SubsystemRecord& record, int socket, const std::
 // Through the controller's code-load utility: 0 or a negative code.
 [[nodiscard]] int DoPtldLoad(SubsystemRecord& record, std::FILE* image);
 [[nodiscard]] int DoPtldPatch(SubsystemRecord& record, std::FILE* image);
+// The first line (counted from 1) of a patch longer than a patch line's limit with its line
+// end; 0 when none is. The file is read from its start and left there.
+[[nodiscard]] std::size_t OverlongPatchLine(std::FILE* image);
 // TEST UNIT READY until the unit answers GOOD, at most kUnitReadyAttempts times: 0 or -1.
 int WaitUnitReady(SubsystemRecord& record);
 

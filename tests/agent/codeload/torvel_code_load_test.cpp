@@ -150,6 +150,26 @@ TEST_F(TorvelCodeLoad, APairInMultipleBusFailoverIsNotLoaded) {
     EXPECT_TRUE(logged("Error: Multibus Failover is not supported for codeload at this time."));
 }
 
+// A patch with a line longer than the 131 characters a line may have, its line end included,
+// is refused before anything reaches the controller; one at the limit goes.
+TEST_F(TorvelCodeLoad, APatchWithAnOverlongLineIsRefusedBeforeAnythingIsSent) {
+    setenv("KX_CODELOAD_IMAGE_MAX", "10000", 1);
+    startPair();
+    auto c = connect(2);
+    const std::string patch = "V86P\n1\n" + std::string(130, 'A') + "\n" + std::string(131, 'B') + "\n";
+    EXPECT_EQ(transfer(*c, patch, 4096),
+              std::string("Success. Download of codeload file: fw.img to subsystem: sub1.") + kEoM);
+    auto result = c->request("212|sub1|", 60'000);
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->find("Error: Patch file fw.img: line 4 is longer than 131 characters. Nothing was sent"),
+              std::string::npos)
+        << *result;
+    EXPECT_EQ(result->find("Performing code patch"), std::string::npos) << *result;
+    std::string log;
+    platform::readFile(log_, log);
+    EXPECT_EQ(log.find("ptld"), std::string::npos) << log;
+}
+
 TEST_F(TorvelCodeLoad, RefusedRequestsTakeNoLockAndTransferNothing) {
     setenv("KX_CODELOAD_IMAGE_MAX", "100", 1);
     start("localhost|0|2\n");
