@@ -35,7 +35,8 @@ bool noListedDevice(const kxwin::ScsiDeviceEntry&) { return false; }
 kxwin::ScanSeries classicScanSeries() { return kScan; }
 
 kxwin::ScsiExchangeRules classicScsiExchange() {
-    return {.controllerLock = false, .sameControllerCheck = false, .padCommand = false, .writeBufferPiece = 8192};
+    return {.controllerLock = false, .sameControllerCheck = false, .padCommand = false, .writeBufferPiece = 8192,
+            .retriesEveryStatus = true, .inquiryDataLength = 266};
 }
 
 const kxwin::ProgramProfile& classicProfile() {

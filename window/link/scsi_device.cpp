@@ -148,6 +148,12 @@ int CScsiDevice::ExecutePassThrough(bool conflictEnds) {
         }
         m_scsiStatus = r.status;
         if (r.status == platform::kScsiGood) return kOk;
+        if (m_rules.retriesEveryStatus) {
+            platform::sleepMs(kRetryPause.ms());
+            if (send < kMaxSends) continue;
+            SetError("DeviceIOControl Error: Retries exhausted", 0);
+            return kFailed;
+        }
         if (r.status == platform::kScsiCheckCondition) {
             char text[96];
             std::snprintf(text, sizeof text, "Sense key: %02x,   ASC: %02x,   ASCQ: %02x\n",
@@ -185,7 +191,7 @@ int CScsiDevice::inquiryRaw(std::vector<std::uint8_t>& data) {
     platform::InquiryCdb cdb;
     cdb.allocation.set(kInquiryLength);
     putCdb(cdb);
-    SetupCommand(6, kDataIn, data.data(), kInquiryLength);
+    SetupCommand(6, kDataIn, data.data(), static_cast<std::uint16_t>(std::min<std::size_t>(m_rules.inquiryDataLength, kInquiryBuffer)));
     return ExecutePassThrough();
 }
 

@@ -46,22 +46,68 @@ TEST_F(ClassicScsi, ACommandGoesOutAsItIsAndNothingElseIsAsked) {
     EXPECT_EQ(count(platform::kOpInquiry), 0u);
 }
 
-TEST_F(ClassicScsi, ABusyDeviceExhaustsItsFortyNineTries) {
-    classic::CSubsystemSession s = session();
-    front->injectFault({FaultKind::Busy, -1, std::nullopt, platform::kOpSendDiagnostic});
-    spy->forget();
-    const platform::Millis t0 = platform::tickCount();
-    auto reply = s.ExecuteCommand("sho this");
-    ASSERT_TRUE(reply);
-    EXPECT_TRUE(reply->empty());
-    EXPECT_EQ(count(platform::kOpSendDiagnostic), 49u);
-    EXPECT_EQ(platform::tickCount() - t0, 48 * 1000);
-    EXPECT_EQ(s.GetErrorTextRaw(), "Command Execution Error: [DeviceIOControl Error: Retries exhausted]");
-    EXPECT_EQ(s.GetErrorCode(), 0);
+// Any status but GOOD is tried again a second later, a CHECK CONDITION of any sense key
+// too, until the 49th try and its pause have passed.
+TEST_F(ClassicScsi, EveryStatusButGoodExhaustsItsFortyNineTries) {
+    struct Case {
+        const char* what;
+        std::optional<platform::ScsiResult> answer;
+        FaultKind fault;
+    };
+    const std::vector<Case> cases = {
+        {"busy", std::nullopt, FaultKind::Busy},
+        {"reservation conflict", std::nullopt, FaultKind::ReservationConflict},
+        {"not ready", std::nullopt, FaultKind::NotReady},
+        {"hardware error", platform::ScsiResult::check(platform::kSenseHardwareError, 0x44, 0), FaultKind::Busy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        classic::CSubsystemSession s = session();
+        if (c.answer) {
+            spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
+                if (r.cdb[0] == platform::kOpSendDiagnostic) return c.answer;
+                return std::nullopt;
+            };
+        } else {
+            front->injectFault({c.fault, -1, std::nullopt, platform::kOpSendDiagnostic});
+        }
+        spy->forget();
+        const platform::Millis t0 = platform::tickCount();
+        auto reply = s.ExecuteCommand("sho this");
+        spy->before = nullptr;
+        front->clearFaults();
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->empty());
+        EXPECT_EQ(count(platform::kOpSendDiagnostic), 49u);
+        EXPECT_EQ(platform::tickCount() - t0, 49 * 1000);
+        EXPECT_EQ(s.GetErrorTextRaw(), "Command Execution Error: [DeviceIOControl Error: Retries exhausted]");
+        EXPECT_EQ(s.GetErrorCode(), 0);
+    }
 }
 
-// 16,384 bytes go as two pieces and a closing write, which loads the image; a failed second
-// piece sends nothing more and the controller keeps its software.
+// INQUIRY asks for 255 bytes and transfers into 266; the text is the data from byte 8.
+TEST_F(ClassicScsi, AnInquiryTransfers266Bytes) {
+    classic::CSubsystemSession s = session();
+    ASSERT_EQ(s.GetTransport()->OpenScsi(drive0), 1);
+    std::size_t length = 0;
+    spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
+        if (r.cdb[0] == platform::kOpInquiry) length = r.dataIn.size();
+        return std::nullopt;
+    };
+    spy->forget();
+    std::string text;
+    EXPECT_EQ(s.GetTransport()->GetScsiDevice()->Inquiry(text), 0);
+    spy->before = nullptr;
+    s.GetTransport()->Close();
+    EXPECT_EQ(length, 266u);
+    const auto inquiries = spy->seenOp(platform::kOpInquiry);
+    ASSERT_EQ(inquiries.size(), 1u);
+    EXPECT_EQ(inquiries[0].cdb[4], 255);
+    EXPECT_FALSE(text.empty());
+}
+
+// 16,384 bytes go as two pieces and a closing write, which loads the image; a second piece
+// that fails on every try sends nothing more and the controller keeps its software.
 TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
     const std::vector<std::uint8_t> image = sim::scsi::makeFirmwareImage("V37C", 16384);
     ASSERT_EQ(image.size(), 16384u);
@@ -74,7 +120,7 @@ TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
         spy->forget();
         int pieces = 0;
         spy->before = [&](const platform::ScsiRequest& r) -> std::optional<platform::ScsiResult> {
-            if (r.cdb[0] == platform::kOpWriteBuffer && ++pieces == 2 && failSecond)
+            if (r.cdb[0] == platform::kOpWriteBuffer && ++pieces >= 2 && failSecond)
                 return platform::ScsiResult::check(platform::kSenseHardwareError, 0x44, 0);
             return std::nullopt;
         };
@@ -84,7 +130,7 @@ TEST_F(ClassicScsi, SoftwareGoesInPiecesOf8192AndAFailedPieceIsNotClosed) {
         const auto writes = spy->seenOp(platform::kOpWriteBuffer);
         if (failSecond) {
             EXPECT_EQ(result, kxwin::CScsiDevice::kFailed);
-            EXPECT_EQ(writes.size(), 2u);
+            EXPECT_EQ(writes.size(), 1u + kxwin::CScsiDevice::kMaxSends);
             EXPECT_TRUE(canned().loaded.empty());
             continue;
         }
