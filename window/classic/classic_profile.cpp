@@ -79,6 +79,7 @@ const kxwin::ProgramProfile& classicProfile() {
                     .scsiDeviceNames = 1000},
         .listsScsiDevice = noListedDevice,
         .socketErrors = classicSocketErrors(),
+        .agentCloseResetsConnection = false,
         .layouts = &classicLayouts(),
         .scanSeries = kScan,
         .fields = {.deviceName = "Device_Name_Start",

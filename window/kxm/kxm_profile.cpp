@@ -35,6 +35,7 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.buffers.scsiDeviceNames = transports.buffers.scsiDeviceNames;
         p.listsScsiDevice = transports.listsScsiDevice;
         p.socketErrors = transports.socketErrors;
+        p.agentCloseResetsConnection = transports.agentCloseResetsConnection;
         // The SCSI exchange of Kxm59Window's link: the controller lock and its checks.
         p.scsiExchange = transports.scsiExchange;
         return p;

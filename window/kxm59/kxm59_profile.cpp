@@ -74,6 +74,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
                     .scsiDeviceNames = 65536},
         .listsScsiDevice = kxmDevice,
         .socketErrors = kxwin::kxr59SocketErrors(),
+        .agentCloseResetsConnection = true,
         .layouts = &kxm59Layouts(),
         .scanSeries = kScan,
         .fields = {.deviceName = "Device_Name_Start",

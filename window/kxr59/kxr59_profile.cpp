@@ -78,6 +78,7 @@ const ProgramProfile& kxr59Profile() {
                     .scsiDeviceNames = 1028},
         .listsScsiDevice = everyDevice,
         .socketErrors = kxr59SocketErrors(),
+        .agentCloseResetsConnection = true,
         .layouts = &kxr59Layouts(),
         .scanSeries = kScan,
         .fields = {.deviceName = "Device_Name_Start",

@@ -146,6 +146,9 @@ struct ProgramProfile {
     // Which devices the SCSI Setup dialog offers.
     bool (*listsScsiDevice)(const ScsiDeviceEntry& entry);
     SocketErrorTexts socketErrors;
+    // Whether an agent that closes the connection in order while a reply is awaited has
+    // dropped it (Windows Sockets 10054, a lost agent), or the receive fails with code 0.
+    bool agentCloseResetsConnection;
 
     const ModelLayouts* layouts;
     ScanSeries scanSeries;

@@ -70,7 +70,7 @@ std::unique_ptr<CTransport> CSubsystemSession::MakeTransport() {
     const kxwin::ProgramProfile& p = m_profile;
     transport->SetLimits({p.waits.serialFirstText, p.waits.serialNextText, p.buffers.agentCommandReply,
                           p.buffers.agentSmallReply, p.buffers.serialText, p.buffers.scsiReply,
-                          p.scsiExchange});
+                          p.scsiExchange, p.agentCloseResetsConnection});
     return transport;
 }
 

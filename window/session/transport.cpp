@@ -261,8 +261,9 @@ bool CTransport::send(const std::string& text) {
 
 bool CTransport::receiveFailed(long result) {
     int code = net::lastSocketError();
-    // A peer that closes in the middle of a reply has dropped the connection.
-    if (result == 0) code = net::kErrConnectionReset;
+    // A peer that closes in the middle of a reply has dropped the connection, where the
+    // program counts it so.
+    if (result == 0) code = m_limits.agentCloseResets ? net::kErrConnectionReset : 0;
     if (m_socket <= 0) code = net::kErrNotSocket;
     SetError("Socket receive error", code);
     m_lineFeedPending = false;

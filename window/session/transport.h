@@ -55,6 +55,7 @@ public:
         size_t serialText = CSerialPort::kTextBufferSize;
         size_t scsiReply = CScsiDevice::kReplyBufferSize;
         ScsiExchangeRules scsiRules;
+        bool agentCloseResets = true;
     };
     void SetLimits(const Limits& limits) { m_limits = limits; }
     const Limits& GetLimits() const { return m_limits; }

@@ -836,6 +836,7 @@ TEST_F(KxbWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
     startNetwork();
     givePassword();
     agent.dropOnCommand = "initialize disk50100 nosave_configuration";
+    agent.resetOnDrop = true;
     Step& step = wizard().click(kJbod).next().then(choose({"DISK50100"})).next().next();
     finishAs(step, "D20");
     user.box(ui::IDOK, "WILL NOW TERMINATE!!!");

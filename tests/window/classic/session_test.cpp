@@ -100,8 +100,21 @@ TEST_F(ClassicAgent, AHighTemperatureReportIsNoRefusalOfACommandOnly) {
     EXPECT_EQ(boxes[0].title, "Cannot Release Agent Configuraton Lock");
 }
 
+// An agent that closes the connection in order fails the command with code 0; the program
+// goes on.
+TEST_F(ClassicAgent, AnAgentClosingInOrderFailsTheCommandOnly) {
+    agent.dropOnCommand = "sho unit full";
+    start();
+    ASSERT_EQ(session.ValidatePassword("", 1), 1);
+    EXPECT_EQ(session.ExecuteCommand("sho unit full"), std::nullopt);
+    EXPECT_EQ(session.GetErrorCode(), 0);
+    EXPECT_EQ(session.GetErrorTextRaw(), "Socket receive error");
+    EXPECT_TRUE(frame.ends.empty());
+}
+
 TEST_F(ClassicAgent, LosingTheAgentEndsTheProgramWithTheGenerationsText) {
     agent.dropOnCommand = "sho unit full";
+    agent.resetOnDrop = true;
     start();
     ASSERT_EQ(session.ValidatePassword("", 1), 1);
     EXPECT_EQ(session.ExecuteCommand("sho unit full"), std::nullopt);

@@ -225,7 +225,10 @@ void FakeAgent::serve(int socket, int id) {
             ok = sendReply(socket, found->statusWord);
         } else if (code == 200) {
             std::string command = asciiLowered(argument);
-            if (!dropOnCommand.empty() && command == dropOnCommand) break;
+            if (!dropOnCommand.empty() && command == dropOnCommand) {
+                if (resetOnDrop) static_cast<void>(net::setLinger(socket, true, 0));
+                break;
+            }
             bool allowed = level >= 2 || (level == 1 && (command.rfind("sho", 0) == 0 ||
                                                          command.rfind("cl", 0) == 0 ||
                                                          command.rfind("loc", 0) == 0));

@@ -48,6 +48,7 @@ public:
     std::string unlockReply;    // sent (with its end marker) in place of the reply to a 202 when set
     int listedCount = -1;       // the count a 102 reply claims; -1: the number of subsystems
     std::string dropOnCommand;  // a 200 command (lower case) on which the agent closes the connection
+    bool resetOnDrop = false;   // ... abortively (the client's receive sees the connection reset)
     bool splitReplies = false;  // replies sent in two pieces, "<EoM>" cut in the middle
     bool withholdLineFeed = false;  // the line feed after "<EoM>" sent with the next reply
     std::vector<Subsystem> subsystems;

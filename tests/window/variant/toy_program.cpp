@@ -94,6 +94,7 @@ const ProgramProfile& toyProfile() {
                     .scsiDeviceNames = 4096},
         .listsScsiDevice = toyDevice,
         .socketErrors = {kSocketRows, {}},
+        .agentCloseResetsConnection = true,
         .layouts = &toyLayouts(),
         .scanSeries = kScan,
         .fields = {.deviceName = "Device_Name_Start",
