@@ -10,6 +10,16 @@ namespace classic {
 
 using namespace kxwin::lines;
 
+const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() const {
+    static const ControllerLineForm form{{{{"NODE_ID", "Controller_Node_ID", ""},
+                                           {"ALLOCATION_CLASS", "Controller_Allocation_Class", ""},
+                                           {"SCSI_VERSION", "Controller_Scsi_Version", ""}}},
+                                         6,
+                                         1,
+                                         true};
+    return form;
+}
+
 bool CCliReplyParser::ParseIdentityLine(ControllerParseState& s, std::string_view line) {
     const std::string family = s.rec.Get("Controller_Family");
     if (!kxwin::CCliReplyParser::ParseIdentityLine(s, line)) return false;
@@ -53,13 +63,24 @@ void CCliReplyParser::ParsePortLine(ControllerParseState& s, int port, std::stri
     if (holds(line, "PORT_" + n + "_PROFILE")) {
         s.rec.Set("Controller_Port_" + n + "_Profile", cleaned(afterLast(line, "=")));
     }
-    // Port 1 takes its topology only from a line with both "=" and "(".
-    if (port == 1 && holds(line, "PORT_1_TOPOLOGY") && (!holds(line, "=") || !holds(line, "("))) return;
+    // Port 1 takes its topology only from a line with both "=" and "("; port 2 from any line
+    // with "=", its topology empty without "(".
+    if (holds(line, "PORT_" + n + "_TOPOLOGY")) {
+        if (!holds(line, "=") || (port == 1 && !holds(line, "("))) return;
+        const std::string prefix = "Controller_Port_" + n + "_";
+        const std::size_t open = firstOf(line, "(");
+        s.rec.Set(prefix + "Topology",
+                  open == std::string_view::npos ? "" : cleaned(between(line, behindFirst(line, "="), open)));
+        s.rec.Set(prefix + "Top_State", cleaned(between(line, behindFirst(line, "("), firstOf(line, ")"))));
+        return;
+    }
     kxwin::CCliReplyParser::ParsePortLine(s, port, line);
 }
 
 void CCliReplyParser::ParseCacheLine(ControllerParseState& s, std::string_view line) {
     kxwin::CCliReplyParser::ParseCacheLine(s, line);
+    if (holds(line, "Cache is")) s.rec.Set("Controller_Cache_State", cleaned(wordAfter(line, "Cache is")));
+    if (holds(line, "Battery is")) s.rec.Set("Controller_Cache_Battery", cleaned(wordAfter(line, "Battery is")));
     if (equalsText(line, "CACHE_UPS")) s.rec.Set("Controller_Cache_Ups", "enable");
     if (equalsText(line, "NOCACHE_UPS")) s.rec.Set("Controller_Cache_Ups", "disable");
 }

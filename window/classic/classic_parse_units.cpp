@@ -78,7 +78,7 @@ private:
             }
         }
         static constexpr kxwin::UnitSwitchValue kValues[] = {{"ACCESS_ID", "Unit_Access_Id"}};
-        kxwin::ReadUnitSwitchValues(u, cur, kValues);
+        kxwin::ReadUnitSwitchValues(u, cur, kValues, kxwin::SwitchWithoutValue::Leaves);
     }
 
     void stateLine(CUnitRecord& u, std::string_view cur) {

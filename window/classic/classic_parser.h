@@ -59,6 +59,15 @@ protected:
         return sharedSection == kSectionBattery ? kNoSection
                                                 : kxwin::CCliReplyParser::HeaderSection(line, sharedSection);
     }
+    // NODE_ID, ALLOCATION_CLASS and SCSI_VERSION are the text after the last "=", and a line
+    // without one leaves them.
+    const ControllerLineForm& ControllerLine() const override;
+    // A list part without its brackets, and a rate line without "=" before its "M", leave
+    // their values.
+    HostPortReading HostPortRules() const override { return {.listNeedsBrackets = true, .rateNeedsBothMarks = true}; }
+    // The other side's record keeps what a parse of this side wrote into it, until it is
+    // parsed itself.
+    bool ReparseTakesBackRemarks() const override { return false; }
     bool ParseIdentityLine(ControllerParseState& s, std::string_view line) override;
     void ParseAddressLine(ControllerParseState& s, std::string_view line) override;
     void ParseHostPortLine(ControllerParseState& s, std::string_view line) override;

@@ -26,7 +26,8 @@ const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() con
                                            {"ALLOCATION_CLASS", "Controller_ALLOCATION_CLASS", "ALLOCATION_CLASS = %s"},
                                            {"SCSI_VERSION", "Controller_SCSI_VERSION", "SCSI_VERSION  =%s"}}},
                                          4,
-                                         0};
+                                         0,
+                                         false};
     return form;
 }
 

@@ -143,7 +143,7 @@ void CCliReplyParser::ReadUnitCacheSwitches(CUnitRecord& u, std::string_view cur
 void CCliReplyParser::ParseUnitSwitchLine(CUnitRecord& u, std::string_view cur, std::string_view prev) {
     ReadUnitCacheSwitches(u, cur, prev);
     static constexpr kxwin::UnitSwitchValue kValues[] = {{"Access path", "Unit_Access_Id"}};
-    kxwin::ReadUnitSwitchValues(u, cur, kValues);
+    kxwin::ReadUnitSwitchValues(u, cur, kValues, kxwin::SwitchWithoutValue::Empties);
     if (holds(cur, "ERROR_MODE")) u.Set("Error_Mode", holds(cur, "NORMAL") ? "normal" : "failsafe");
 }
 

@@ -112,11 +112,13 @@ protected:
     };
     // What the families' "Controller:" lines differ in: the fields of NODE_ID,
     // ALLOCATION_CLASS and SCSI_VERSION, the first line at which a 59 controller's redundancy
-    // line may stand (3 for the others), and the number the address phase counts on from.
+    // line may stand (3 for the others), the number the address phase counts on from, and
+    // whether a setting read after the last "=" is left as it was by a line without one.
     struct ControllerLineForm {
         std::array<ControllerSetting, 3> settings;
         int firstRedundancyLineOf59;
         int addressLineNumber;
+        bool settingNeedsEquals;
     };
     virtual const ControllerLineForm& ControllerLine() const;
     // A line of the controller block that holds "Configured" or "configured".
@@ -152,6 +154,18 @@ protected:
     void ParseHostPortFields(CFieldRecord& rec, const HostPortKeys& keys, std::string_view line) const;
     // The most IDs one pair of parentheses of a host port line gives.
     virtual int MaxHostPortIds() const { return 8; }
+    // How a host port line whose marks are missing reads: whether an ID list is left as it
+    // was by a part without "(" before its last ")" (else it is read from what there is),
+    // and the transfer rate by a line without "=" before its last "M" (else it is the text
+    // behind the last "=").
+    struct HostPortReading {
+        bool listNeedsBrackets;
+        bool rateNeedsBothMarks;
+    };
+    virtual HostPortReading HostPortRules() const { return {.listNeedsBrackets = false, .rateNeedsBothMarks = false}; }
+    // Whether parsing a side again takes back the remarks its last parse wrote into the other
+    // side's record (else the other record keeps them until it is parsed itself).
+    virtual bool ReparseTakesBackRemarks() const { return true; }
     // One "Host Function" line: a new entry with the text after the last "=".
     static void AddHostFunction(CFieldRecord& rec, std::string_view countKey, std::string_view line);
     // Remarks about the other side.

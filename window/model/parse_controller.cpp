@@ -13,8 +13,12 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 // Fills the list of a one-list group from the text between the last "(" and the last ")"
-// of `part`: at most `most` words, the count with them.
-void fillTargetList(CFieldRecord& rec, std::string_view countKey, std::string_view part, int most) {
+// of `part`: at most `most` words, the count with them. With `needsBrackets`, a part without
+// "(" before its last ")" leaves the list as it was.
+void fillTargetList(CFieldRecord& rec, std::string_view countKey, std::string_view part, int most,
+                    bool needsBrackets) {
+    const std::size_t close = lastOf(part, ")");
+    if (needsBrackets && (close == npos || part.substr(0, close).find('(') == npos)) return;
     int g = rec.GroupOf(countKey);
     rec.ClearRows(g);
     std::string inside = cleaned(between(part, behindLast(part, "("), lastOf(part, ")")));
@@ -91,7 +95,8 @@ const CCliReplyParser::ControllerLineForm& CCliReplyParser::ControllerLine() con
                                            {"ALLOCATION_CLASS", "Controller_Allocation_Class", ""},
                                            {"SCSI_VERSION", "Controller_Scsi_Version", ""}}},
                                          6,
-                                         1};
+                                         1,
+                                         false};
     return form;
 }
 
@@ -103,7 +108,7 @@ bool CCliReplyParser::ParseControllerLine(ControllerParseState& s, std::string_v
     const ControllerLineForm& form = ControllerLine();
     if (holds(line, "Hardware") && !ParseIdentityLine(s, line)) return false;
     for (const ControllerSetting& setting : form.settings)
-        if (holds(line, setting.marker))
+        if (holds(line, setting.marker) && (!form.settingNeedsEquals || !setting.pattern.empty() || holds(line, "=")))
             s.rec.Set(setting.key, setting.pattern.empty() ? cleaned(afterLast(line, "="))
                                                            : valueAfter(line, setting.pattern));
     if (holds(line, "Configured") || holds(line, "configured")) ParseConfiguredLine(s, line);
@@ -240,6 +245,7 @@ void CCliReplyParser::AddHostFunction(CFieldRecord& rec, std::string_view countK
 void CCliReplyParser::ParseHostPortFields(CFieldRecord& rec, const HostPortKeys& k,
                                           std::string_view line) const {
     const bool preferred = holds(line, "referred") && !holds(line, "No preferred");
+    const HostPortReading rules = HostPortRules();
     if (holds(line, "SCSI target")) {
         rec.Set(k.targetNum, "0");
         rec.Set(k.prefTargetNum, "0");
@@ -251,13 +257,16 @@ void CCliReplyParser::ParseHostPortFields(CFieldRecord& rec, const HostPortKeys&
         // The target part stops before the "P" or "p" of "preferred".
         std::string_view targets = line;
         if (r != npos) targets = r == 0 ? std::string_view{} : line.substr(0, r - 1);
-        fillTargetList(rec, k.targetNum, targets, MaxHostPortIds());
-        if (preferred) fillTargetList(rec, k.prefTargetNum, line.substr(r + 8), MaxHostPortIds());
+        fillTargetList(rec, k.targetNum, targets, MaxHostPortIds(), rules.listNeedsBrackets);
+        if (preferred)
+            fillTargetList(rec, k.prefTargetNum, line.substr(r + 8), MaxHostPortIds(), rules.listNeedsBrackets);
     } else if (preferred) {
-        fillTargetList(rec, k.prefTargetNum, line, MaxHostPortIds());
+        fillTargetList(rec, k.prefTargetNum, line, MaxHostPortIds(), rules.listNeedsBrackets);
     }
     if (holds(line, "TRANSFER_RATE")) {
-        rec.Set(k.transferRate, cleaned(between(line, behindLast(line, "="), lastOf(line, "M"))));
+        const std::size_t equals = lastOf(line, "="), m = lastOf(line, "M");
+        if (!rules.rateNeedsBothMarks || (equals != npos && m != npos && equals < m))
+            rec.Set(k.transferRate, cleaned(between(line, behindLast(line, "="), m)));
     }
     if (holds(line, "Host Function")) AddHostFunction(rec, k.hostFunctionNum, line);
     if (holds(line, "Brindell")) {
@@ -424,11 +433,13 @@ CControllerRecord& CCliReplyParser::ParseShowController(std::string_view side,
     // remarks of the other side about this record go with the record replaced below.
     SideRemarks& mine = remarks_[slot];
     std::string otherString = other.Get("Controller_String");
-    if (!mine.appended.empty() && otherString.ends_with(mine.appended)) {
-        otherString.resize(otherString.size() - mine.appended.size());
-        other.Set("Controller_String", otherString);
+    if (ReparseTakesBackRemarks()) {
+        if (!mine.appended.empty() && otherString.ends_with(mine.appended)) {
+            otherString.resize(otherString.size() - mine.appended.size());
+            other.Set("Controller_String", otherString);
+        }
+        if (mine.markedBad) other.Set("Controller_Status", "good");
     }
-    if (mine.markedBad) other.Set("Controller_Status", "good");
     mine = {};
     remarks_[1 - slot] = {};
 

@@ -109,7 +109,7 @@ private:
             {"MAX_WRITE_CACHED_TRANSFER_SIZE", "Unit_Write_Cache_Transfer"},
             {"ACCESS_ID", "Unit_Access_Id"},
         };
-        ReadUnitSwitchValues(u, cur, kValues);
+        ReadUnitSwitchValues(u, cur, kValues, SwitchWithoutValue::Empties);
         if (holds(prev, "Access:")) {
             // The access lines run on to the state section; they are still read one by one.
             std::string access(cur);

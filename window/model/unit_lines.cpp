@@ -57,7 +57,9 @@ void ReadUnitRunFlags(CUnitRecord& u, std::string_view line) {
     u.Set("Unit_Read_Cache", enableUnless(w(3), "NOREAD_CACHE"));
 }
 
-void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values) {
+void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values,
+                          SwitchWithoutValue withoutValue) {
+    const bool leaves = withoutValue == SwitchWithoutValue::Leaves && !holds(line, "=");
     static constexpr UnitSwitchValue kSharedValuedSwitches[] = {
         {"MAXIMUM_CACHED_TRANSFER_SIZE", "Unit_Cache_Transfer"},
         {"PARTITION", "Unit_Partition_Number"},
@@ -65,7 +67,7 @@ void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const
     };
     for (const std::span<const UnitSwitchValue> list : {std::span<const UnitSwitchValue>(kSharedValuedSwitches), values})
         for (const auto& [marker, key] : list)
-            if (holds(line, marker)) u.Set(key, cleaned(afterFirst(line, "=")));
+            if (holds(line, marker) && !leaves) u.Set(key, cleaned(afterFirst(line, "=")));
     if (holds(line, "PARTITION")) u.Set("Unit_Partition", "enable");
 }
 

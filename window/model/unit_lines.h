@@ -36,8 +36,11 @@ struct UnitSwitchValue {
 };
 // The valued switches one switch line gives: the maximum cached transfer size, the partition
 // number (a line naming "PARTITION" also makes the unit a partition), the tape format, and
-// the family's own `values`.
-void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values);
+// the family's own `values`. Whether a line without "=" leaves the value as it was (else it
+// empties it) is the family's.
+enum class SwitchWithoutValue { Empties, Leaves };
+void ReadUnitSwitchValues(CUnitRecord& u, std::string_view line, std::span<const UnitSwitchValue> values,
+                          SwitchWithoutValue withoutValue);
 // The line naming a unit in the older generation's and the KXM59 family's replies: its name,
 // what it is made of, and "(partition)".
 void ReadUnitNameLine(CUnitRecord& u, std::string_view line);

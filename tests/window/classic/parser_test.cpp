@@ -109,6 +109,88 @@ TEST_F(ClassicParser, HostPortHeadersNeedTheirCapitals) {
     }
 }
 
+// A line that lacks the "=" or the "(" its value is read after leaves what an earlier line
+// gave; the cache's and battery's words are cleaned.
+TEST_F(ClassicParser, ALineWithoutItsMarksLeavesTheValue) {
+    const std::vector<std::string> identity = {"Controller:", "        KXB37 ZG71200012 Software V37B-2, Hardware A03"};
+    const std::vector<std::string> address = {"        Not configured for dual-redundancy", "        SCSI address 7"};
+    const struct Case {
+        const char* name;
+        std::vector<std::string> before;  // lines of the identity zone
+        std::vector<std::string> after;   // lines after the address line
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"NODE_ID", {"        NODE_ID          = 5000-1FE1", "        NODE_ID 1234"}, {}, "Controller_Node_ID",
+         "5000-1FE1"},
+        {"ALLOCATION_CLASS", {"        ALLOCATION_CLASS = 1", "        ALLOCATION_CLASS 2"}, {},
+         "Controller_Allocation_Class", "1"},
+        {"SCSI_VERSION", {"        SCSI_VERSION = SCSI-3", "        SCSI_VERSION SCSI-2"}, {},
+         "Controller_Scsi_Version", "SCSI-3"},
+        {"transfer rate without M",
+         {},
+         {"Host port:", "        TRANSFER_RATE_REQUESTED = 20MHZ", "        TRANSFER_RATE_REQUESTED = ASYNCHRONOUS"},
+         "Controller_Transfer_Rate", "20"},
+        {"preferred line without brackets",
+         {},
+         {"Host port:", "        SCSI target(s) (0, 1, 2), Preferred target(s) (0, 1)",
+          "        Preferred 2"},
+         "Controller_Pref_Target_Num", "2"},
+        {"port 2 topology without bracket",
+         {},
+         {"Host PORT_2:", "        PORT_2_TOPOLOGY  = LOOP_HARD"},
+         "Controller_Port_2_Topology", ""},
+        {"port 2 topology without equals",
+         {},
+         {"Host PORT_2:", "        PORT_2_TOPOLOGY  = FABRIC (fabric up)", "        PORT_2_TOPOLOGY LOOP"},
+         "Controller_Port_2_Topology", "FABRIC"},
+        {"port 1 topology without bracket",
+         {},
+         {"Host PORT_1:", "        PORT_1_TOPOLOGY  = FABRIC (fabric up)", "        PORT_1_TOPOLOGY  = LOOP_HARD"},
+         "Controller_Port_1_Topology", "FABRIC"},
+        {"cache state", {}, {"Cache:", "        Cache is GOOD,"}, "Controller_Cache_State", "GOOD"},
+        {"cache battery", {}, {"Cache:", "        Battery is GOOD,"}, "Controller_Cache_Battery", "GOOD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = identity;
+        lines.insert(lines.end(), c.before.begin(), c.before.end());
+        lines.insert(lines.end(), address.begin(), address.end());
+        lines.insert(lines.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(parser.ParseShowController("this", reply(lines)).Get(c.key), c.value);
+    }
+    const auto& units = parser.ParseShowUnit(reply({"    LUN                                      Uses",
+                                                    "  D100                                     R1",
+                                                    "        Switches:",
+                                                    "          RUN                    NOWRITE_PROTECT        READ_CACHE",
+                                                    "          MAXIMUM_CACHED_TRANSFER_SIZE = 32",
+                                                    "          MAXIMUM_CACHED_TRANSFER_SIZE",
+                                                    "        State:",
+                                                    "          ONLINE to this controller"}));
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].Get("Unit_Cache_Transfer"), "32");
+}
+
+// The remarks a parse of this side wrote into the other side's record stay there when this
+// side is parsed again; only a parse of the other side replaces them.
+TEST_F(ClassicParser, TheOtherSidesRecordKeepsItsRemarks) {
+    const std::string failed = reply({"Controller:", "        KXB37 ZG71200012 Software V37B-2, Hardware A03",
+                                      "        Configured for dual-redundancy with ZG71200019",
+                                      "            In dual-redundant configuration -- other controller not responding",
+                                      "        SCSI address 7"});
+    const std::string healthy = reply({"Controller:", "        KXB37 ZG71200012 Software V37B-2, Hardware A03",
+                                       "        Configured for dual-redundancy with ZG71200019",
+                                       "            In dual-redundant configuration", "        SCSI address 7"});
+    parser.ParseShowController("other", "");
+    parser.ParseShowController("this", failed);
+    parser.ParseShowController("this", healthy);
+    const CControllerRecord& other = *parser.Model().OtherController();
+    EXPECT_EQ(other.Get("Controller_Status"), "bad");
+    EXPECT_EQ(other.Get("Controller_String"), "In dual-redundant configuration -- other controller not responding");
+    parser.ParseShowController("other", "");
+    EXPECT_EQ(parser.Model().OtherController()->Get("Controller_Status"), "good");
+}
+
 TEST_F(ClassicParser, UnitsInThePlainAndTheLunIdForm) {
     const struct Case {
         const char* identity;
