@@ -25,6 +25,14 @@ int CSubsystemHelper::TopControllerOf(const kxwin::CControllerRecord& controller
     return family48 != address7 ? 1 : 0;
 }
 
+int CSubsystemHelper::SetTypeCodeOf(std::string_view setType, int keep) const {
+    if (setType == "stripeset") return kxwin::kSetStripeset;
+    if (setType == "mirrorset") return kxwin::kSetMirrorset;
+    if (setType == "raid10") return kxwin::kSetRaid10;
+    if (setType == "raidset") return kxwin::kSetRaidset;
+    return keep;
+}
+
 int CSubsystemHelper::IsTargetUsedByUnit(std::string_view targetId) const {
     if (targetId.empty()) return 0;
     const int id = platform::wholeNumberOrZero(std::string(targetId));

@@ -25,6 +25,11 @@ public:
     bool OnlyCountedControllersPlaced() const override { return true; }
     int TopControllerOf(const kxwin::CControllerRecord& controller) const override;
     bool ShowsFailsafeLockedAsItStands() const override { return true; }
+    // The whole name finds a device; a set of a type the generation does not know keeps the
+    // caller's type and has its state read.
+    bool DeviceNameCutAtPartition() const override { return false; }
+    bool UntypedSetIsGood() const override { return false; }
+    int SetTypeCodeOf(std::string_view setType, int keep) const override;
 
     // 1 when a unit's name gives that target ID; 0 for an empty text.
     int IsTargetUsedByUnit(std::string_view targetId) const;

@@ -49,7 +49,7 @@ void CSubsystemHelper::Warn(const std::string& text, const std::string& title) c
 
 int CSubsystemHelper::FindDevice(const CSubsystemModel& model, std::string_view name) const {
     const std::size_t at = name.find("partition");
-    if (at != std::string_view::npos && at > 0) name = name.substr(0, at);
+    if (DeviceNameCutAtPartition() && at != std::string_view::npos && at > 0) name = name.substr(0, at);
     int found = -1;
     for (std::size_t i = 0; i < model.devices.size(); ++i)
         if (model.devices[i].Get(m_profile.fields.deviceName) == name) found = static_cast<int>(i);
@@ -93,7 +93,7 @@ int CSubsystemHelper::GetUnitSet(const CSubsystemModel& model, int unitIndex, in
             const CStorageSetRecord& set = model.storageSets[i];
             if (set.Get(m_profile.fields.setName) != uses) continue;
             type = SetTypeCodeOf(set.Get("Set_Type"), type);
-            if (type == kSetNone) {
+            if (type == kSetNone && UntypedSetIsGood()) {
                 state = kStateGood;
                 return static_cast<int>(i);
             }
@@ -117,7 +117,7 @@ int CSubsystemHelper::FindSet(std::string_view name, int& type, int& state) cons
         const CStorageSetRecord& set = model.storageSets[i];
         if (!iequals(set.Get(m_profile.fields.setName), name)) continue;
         type = SetTypeCodeOf(set.Get("Set_Type"), type);
-        if (type == kSetNone) {
+        if (type == kSetNone && UntypedSetIsGood()) {
             state = kStateGood;
             return static_cast<int>(i);
         }

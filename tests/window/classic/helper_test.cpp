@@ -39,6 +39,56 @@ TEST_F(ClassicLookup, TheTopControllerIsTheOneWhereExactlyOneTestHolds) {
     EXPECT_EQ(frame->helper.IsTopController("other"), -1);
 }
 
+// Over a scanned pair: a device is found by its whole name only; a set whose type the
+// generation does not know keeps the caller's type and has its state read.
+TEST_F(ClassicLookup, DevicesByTheirWholeNameAndSetsOfAnUnknownTypeByTheirState) {
+    kxtest::ManualClockScope clock;
+    makePair();
+    auto frame = scannedFrame();
+    kxwin::CSubsystemModel& model = frame->model();
+    ASSERT_FALSE(model.devices.empty());
+    const std::string device = model.devices[0].Get("Device_Name_Start");
+    EXPECT_EQ(frame->helper.FindDevice(device), 0);
+    EXPECT_EQ(frame->helper.FindDevice(device + "partition1"), -1);
+
+    // The first set a unit uses.
+    int unit = -1, found = -1;
+    for (std::size_t u = 0; u < model.units.size() && found < 0; ++u)
+        for (std::size_t i = 0; i < model.storageSets.size() && found < 0; ++i)
+            if (model.storageSets[i].Get("Set_Name_Start") == model.units[u].Get("Unit_UsedBy")) {
+                unit = static_cast<int>(u);
+                found = static_cast<int>(i);
+            }
+    ASSERT_GE(found, 0);
+    kxwin::CStorageSetRecord& set = model.storageSets[static_cast<std::size_t>(found)];
+    const std::string name = set.Get("Set_Name_Start");
+    const struct {
+        const char* type;
+        const char* state;
+        const char* status;
+        int typeCode, stateCode;
+    } cases[] = {
+        {"raidset", "REDUCED", "reduced", kxwin::kSetRaidset, kxwin::kStateReduced},
+        {"concatstripeset", "RECONSTRUCTING", "reconstructing", kxwin::kSetNone, kxwin::kStateReconstructing},
+        {"oddset", "failed", "failed", kxwin::kSetNone, kxwin::kStateFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        set.Set("Set_Type", c.type);
+        set.Set("Set_State", c.state);
+        set.Set("Set_Status", c.status);
+        int type = kxwin::kSetNone, state = kxwin::kStateGood;
+        EXPECT_EQ(frame->helper.FindSet(name, type, state), found);
+        EXPECT_EQ(type, c.typeCode);
+        EXPECT_EQ(state, c.stateCode);
+        type = kxwin::kSetNone;
+        state = kxwin::kStateGood;
+        EXPECT_EQ(frame->helper.GetUnitSet(model, unit, type, state), found);
+        EXPECT_EQ(type, c.typeCode);
+        EXPECT_EQ(state, c.stateCode);
+    }
+}
+
 TEST_F(ClassicLookup, DisplayWordsAndTheHelpFile) {
     makePair();
     kxtest::ClassicFrame frame(session(0));
