@@ -5,7 +5,7 @@
 namespace kxm {
 
 void CSubsystemHelper::AddVirtualDisk() {
-    kxm59::RunAddVirtualDisk(*this, [] { return kxm::RunWizard(); });
+    kxm59::RunAddVirtualDisk(*this, [] { return kxm::RunWizard(); }, kxm59::AvdRunStart::EmptyRecords);
 }
 
 }  // namespace kxm

@@ -385,10 +385,17 @@ bool RunAvdWizardOf() {
 }
 // "&Add Virtual Disk..." of the look-up object: nothing while a file is viewed or without
 // modify access; the configuration lock from before the wizard until after its result has
-// been sent (Finish or not); each run from empty wizard records; after Finish the set and
-// unit under the status window (unless the result names no container: said, nothing sent),
-// the program's end on a lost agent, the rescan and repaint.
-void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard);
+// been sent (Finish or not); the run's start records, as the family says; after Finish the
+// set and unit under the status window (unless the result names no container: said, nothing
+// sent), the program's end on a lost agent, the rescan and repaint.
+enum class AvdRunStart {
+    // Empty wizard records: what an earlier run chose (a device group, a partition) does not
+    // decide this one.
+    EmptyRecords,
+    // The records as the last run left them, where a page does not write them again.
+    LastResult,
+};
+void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard, AvdRunStart start);
 // Why a wizard's result cannot be sent: it names no container (all names of the new set's
 // prefix were taken); empty when it can.
 std::string AvdUnnamedSetRefusal(kxwin::CSubsystemHelper& helper);

@@ -31,7 +31,7 @@ bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, k
 bool CAppletHelper::RunWizard() { return RunAvdWizardOf<CAvdSelectDevices, CAvdOptions, CAvdConfirm>(); }
 
 void CAppletHelper::AddVirtualDisk() {
-    RunAddVirtualDisk(*this, [this] { return RunWizard(); });
+    RunAddVirtualDisk(*this, [this] { return RunWizard(); }, AvdRunStart::EmptyRecords);
 }
 
 std::string AvdUnnamedSetRefusal(kxwin::CSubsystemHelper& helper) {
@@ -49,7 +49,7 @@ std::string AvdUnnamedSetRefusal(kxwin::CSubsystemHelper& helper) {
     return "The new virtual disk has no device group or device to go on. Nothing was sent to the subsystem.";
 }
 
-void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard) {
+void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool()>& wizard, AvdRunStart start) {
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
     if (!frame || frame->IsOffline() || !frame->m_session) return;
     kxwin::CSubsystemSession& session = *frame->m_session;
@@ -57,11 +57,11 @@ void RunAddVirtualDisk(kxwin::CSubsystemHelper& helper, const std::function<bool
     kxwin::CSubsystemSession::ConfigLock lock(session);
     if (!lock) return;
 
-    // Each run starts from empty records: what an earlier run chose (a device group, a
-    // partition) must not decide this one.
-    const kxwin::ModelLayouts& layouts = *helper.Profile().layouts;
-    helper.ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
-    helper.ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
+    if (start == AvdRunStart::EmptyRecords) {
+        const kxwin::ModelLayouts& layouts = *helper.Profile().layouts;
+        helper.ReplacePendingStorageSet(kxwin::CStorageSetRecord(*layouts.storageSet));
+        helper.ReplacePendingUnit(kxwin::CUnitRecord(*layouts.unit));
+    }
     if (!wizard()) return;
     // Without a container the set command would go out nameless and name the set after its
     // first member, and the unit would go on nothing.

@@ -832,6 +832,24 @@ TEST_F(KxbWizard, ARefusedSetAddSendsNoUnitRescansAndGivesTheLockBack) {
     EXPECT_EQ(pair->snapshot().findUnit("D20"), nullptr);
 }
 
+// The next run starts from what the last one left: a run cancelled on its first page keeps
+// the last run's set and unit as they were.
+TEST_F(KxbWizard, TheNextRunStartsFromWhatTheLastLeft) {
+    Texts disks;
+    startWith([&](kxsim::Subsystem& s) { disks = addFreeDisks(s, 2, 100000); });
+    finishAs(wizard().click(kJbod).next().then(choose({disks[0]})).next().next(), "D20");
+    run();
+    ASSERT_TRUE(modelHasUnit("D20"));
+    kxwin::CSubsystemHelper& helper = frame()->GetHelper();
+    const std::string unit = helper.PendingUnit().Get("Unit_UsedBy");
+    const std::string set = helper.PendingStorageSet().Get("Set_Name_Start");
+    EXPECT_EQ(unit, "D20");
+    wizard().then(onPage(0)).cancel();
+    run();
+    EXPECT_EQ(helper.PendingUnit().Get("Unit_UsedBy"), unit);
+    EXPECT_EQ(helper.PendingStorageSet().Get("Set_Name_Start"), set);
+}
+
 TEST_F(KxbWizard, LosingTheAgentWhileCreatingEndsTheProgram) {
     startNetwork();
     givePassword();
