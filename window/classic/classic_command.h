@@ -42,6 +42,10 @@ public:
     // go: the writeback cache before the set's policies, the transfer size and access IDs
     // after them.
     bool ChunksizeFailureEndsApply() const override { return false; }
+    // On a partitioned set every user is deleted (the last refusal ends the change) and the
+    // set is initialised with its partitions standing.
+    bool LastPartitionDeleteDecides() const override { return true; }
+    bool DestroysPartitionsForChunkChange() const override { return false; }
     int ApplyUnitSettingsBeforePolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
                                         SettingSteps& step) override;
     int ApplyUnitSettingsAfterPolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,

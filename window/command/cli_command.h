@@ -355,6 +355,9 @@ protected:
     // added again on its re-made partition or on its whole set, and a unit put back as it
     // was after a refusal.
     virtual int ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord& unit);
+    // Whether a partitioned set's partitions are destroyed before the set is initialised
+    // (else they stand, and the controller may refuse the initialise).
+    virtual bool DestroysPartitionsForChunkChange() const { return true; }
     virtual int ReAddPartitionUnit(const CUnitRecord& unit, const std::string& containerType);
     virtual int ReAddWholeUnit(const CUnitRecord& unit) { return AddUnitFromRecord(unit); }
     virtual void PutUnitBack(const CUnitRecord& unit, const std::string& containerType);

@@ -292,12 +292,13 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
         putBack();
         return -1;
     }
-
-    // The controller initialises only a container without partitions: they go now (last
-    // first, so that a refusal leaves the first ones in place) and are made again below.
+    // The controller initialises only a container without partitions: where the family says
+    // so they go now (last first, so that a refusal leaves the first ones in place) and are
+    // made again below.
     std::vector<std::size_t> numbered;
-    for (std::size_t i = 0; i < rows; ++i)
-        if (!modelSet.Entry("Set_Partition_Num", i).empty()) numbered.push_back(i);
+    if (DestroysPartitionsForChunkChange())
+        for (std::size_t i = 0; i < rows; ++i)
+            if (!modelSet.Entry("Set_Partition_Num", i).empty()) numbered.push_back(i);
     std::size_t destroyed = 0;
     bool refused = false;
     for (auto it = numbered.rbegin(); it != numbered.rend(); ++it) {

@@ -131,6 +131,38 @@ TEST_P(ClassicComposerOver, AChunkSizeChangeWhoseInitializeFailsPutsTheUnitBack)
     EXPECT_EQ(state.findSet("S9")->chunksize, "64");
 }
 
+// A partitioned set's chunk size: every user is taken off and the set is initialised with
+// its partitions standing, none destroyed. The controller refuses to initialise a set that
+// holds partitions (shown); the units go back on their partitions.
+TEST_P(ClassicComposerOver, APartitionedSetsChunkSizeChangeDestroysNoPartition) {
+    auto frame = framed({"add stripeset S9 DISK10000 DISK20000", "initialize S9 chunksize=64",
+                         "create_partition S9 blocks=1000000", "create_partition S9 blocks=1000000",
+                         "add unit D1 S9 partition=1 writeback_cache max=32",
+                         "add unit D2 S9 partition=2 nowriteback_cache max=32"});
+    CStorageSetRecord set(*classic::classicLayouts().storageSet);
+    CUnitRecord unit(*classic::classicLayouts().unit);
+    set.Set("Set_Name_Start", "S9");
+    set.Set("Set_Chunksize", "128");
+    unit.Set("Unit_Name_Start", "D1");
+    user.box(IDOK, "still has partitions");
+    classic::CHostPortCommands cli(*frame);
+    (void)cli.ApplyVirtualDiskSettings(set, unit);
+    EXPECT_TRUE(user.done()) << user.pending();
+    std::string all;
+    for (const std::string& c : kxtest::changesSent(*pair)) all += c + "\n";
+    const Commands order = expected({"delete D1", "delete D2", "initialize S9 chunksize=128", "add unit D1 S9",
+                                     "add unit D2 S9"});
+    EXPECT_EQ(kxtest::foundInOrder(all, order), order) << all;
+    EXPECT_EQ(platform::asciiLowered(all).find("destroy_partition"), std::string::npos) << all;
+    EXPECT_EQ(platform::asciiLowered(all).find("create_partition"), std::string::npos) << all;
+    const kxsim::Subsystem state = pair->snapshot();
+    for (const auto& [name, partition] : {std::pair{"D1", 1}, std::pair{"D2", 2}}) {
+        ASSERT_NE(state.findUnit(name), nullptr) << name << "\n" << all;
+        EXPECT_EQ(state.findUnit(name)->partition, partition);
+    }
+    EXPECT_EQ(state.findSet("S9")->chunksize, "64");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ClassicComposerOver,
                          ::testing::Values(Transport::Serial, Transport::DriveLetter, Transport::Agent),
                          [](const ::testing::TestParamInfo<Transport>& i) { return nameOf(i.param); });
