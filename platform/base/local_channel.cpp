@@ -162,11 +162,20 @@ void LocalListener::serve(Handler handler) {
             std::lock_guard lk(m_);
             open_.push_back(c);
             workers_.emplace_back([this, c, handler] {
-                {
-                    LocalConnection conn(c);
-                    handler(conn);
-                    std::lock_guard lk2(m_);
-                    open_.erase(std::remove(open_.begin(), open_.end(), c), open_.end());
+                LocalConnection conn(c);
+                handler(conn);
+                std::lock_guard lk2(m_);
+                open_.erase(std::remove(open_.begin(), open_.end(), c), open_.end());
+                // A worker that is done lets itself go: kept until stop() it would hold its
+                // stack for as long as the listener lives, and a listener nobody stops (a
+                // spent factory's) would leave it unjoined at the end of the process. Nothing
+                // of the listener is touched once the lock goes (the connection closes after).
+                const auto self = std::find_if(workers_.begin(), workers_.end(), [](const std::thread& t) {
+                    return t.get_id() == std::this_thread::get_id();
+                });
+                if (self != workers_.end()) {
+                    self->detach();
+                    workers_.erase(self);
                 }
             });
         }
