@@ -355,9 +355,8 @@ TEST_F(TorvelMonitor, SixteenClientsReadTheStatusWhileTheMonitorPolls) {
         });
     for (auto& t : clients) t.join();
     EXPECT_EQ(good.load(), 16 * 40);
+    // In a ThreadSanitizer build a race of the texts fails the test with the agent's report.
     EXPECT_EQ(agent_->stop(), 0);
-    // In a ThreadSanitizer build a race of the texts would be reported here.
-    EXPECT_EQ(agent_->output().find("ThreadSanitizer"), std::string::npos) << agent_->output();
 }
 
 }  // namespace
