@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/base/paths.h"
+#include "tools/sanitizer/report_path.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
@@ -43,8 +44,10 @@ const std::map<std::string, std::optional<std::string>>& startingValues() {
 
 const ReportsSentTo* g_current = nullptr;
 // The report file prefix of the current folder, read by a fork's child: a fork of this
-// process runs with the options it started with, so it is told the place itself.
+// process runs with the options it started with, so it is told the place itself (by each
+// runtime: found before, since a fork's child must not load libraries).
 std::atomic<const char*> g_forkPrefix{nullptr};
+kxsan::SetReportPath g_setUndefinedBehaviorReportPath = nullptr;
 
 void sendReportsTo(const ReportFolder* folder) {
     for (const Variable& var : kVariables) {
@@ -65,7 +68,10 @@ void sendReportsTo(const ReportFolder* folder) {
 
 void inForkedChild() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    if (const char* p = g_forkPrefix.load()) __sanitizer_set_report_path(p);
+    if (const char* p = g_forkPrefix.load()) {
+        __sanitizer_set_report_path(p);
+        if (g_setUndefinedBehaviorReportPath) g_setUndefinedBehaviorReportPath(p);
+    }
 #endif
 }
 
@@ -92,7 +98,10 @@ std::vector<ChildReport> ReportFolder::newReports() {
 }
 
 ReportsSentTo::ReportsSentTo(const ReportFolder& folder) : folder_(folder), previous_(g_current) {
-    static const bool forksTold = pthread_atfork(nullptr, nullptr, inForkedChild) == 0;
+    static const bool forksTold = [] {
+        g_setUndefinedBehaviorReportPath = kxsan::undefinedBehaviorReportPathSetter();
+        return pthread_atfork(nullptr, nullptr, inForkedChild) == 0;
+    }();
     static_cast<void>(forksTold);
     sendReportsTo(&folder_);
     g_current = this;

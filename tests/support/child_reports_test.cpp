@@ -42,7 +42,6 @@ void expectReportedOnce(kxtest::ReportFolder& folder, const std::string& file, c
 }
 
 TEST(ChildReports, AReportOfAProgramTheTestStartedFailsTheTest) {
-    if (!kxtest::kSanitizerBuild) GTEST_SKIP() << "no sanitizer in this build";
     int n = 0;
     for (const Fault& fault : faultsOfThisBuild())
         for (const bool stopped : {false, true}) {
@@ -67,24 +66,25 @@ TEST(ChildReports, AReportOfAProgramTheTestStartedFailsTheTest) {
 }
 
 TEST(ChildReports, AReportOfAForkOfTheTestProcessFailsTheTest) {
-    if (!kxtest::kSanitizerBuild) GTEST_SKIP() << "no sanitizer in this build";
-    const Fault fault = faultsOfThisBuild().front();
-    kxtest::ReportFolder folder(kxtest::scratchFolder("reports"));
-    pid_t pid = -1;
-    {
-        kxtest::ReportsSentTo sent(folder);
-        pid = fork();
-        if (pid == 0) _exit(kxtest::deliberateFault(fault.kind, 2) ? 3 : 0);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int n = 0;
+    for (const Fault& fault : faultsOfThisBuild()) {
+        SCOPED_TRACE(fault.kind);
+        kxtest::ReportFolder folder(kxtest::scratchFolder("reports" + std::to_string(++n)));
+        pid_t pid = -1;
+        {
+            kxtest::ReportsSentTo sent(folder);
+            pid = fork();
+            if (pid == 0) _exit(kxtest::deliberateFault(fault.kind, 2) ? 3 : 0);
+            ASSERT_GT(pid, 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        // A fork runs with the options this process started with, without the program's name.
+        expectReportedOnce(folder, "/report." + std::to_string(pid), fault);
     }
-    // A fork runs with the options this process started with, without the program's name.
-    expectReportedOnce(folder, "/report." + std::to_string(pid), fault);
 }
 
 TEST(ChildReports, TheTestMainFailsATestWhoseProgramReportedAndKeepsTheReport) {
-    if (!kxtest::kSanitizerBuild) GTEST_SKIP() << "no sanitizer in this build";
     const Fault fault = faultsOfThisBuild().front();
     for (const char* kind : {fault.kind, "none"}) {
         SCOPED_TRACE(kind);
