@@ -68,6 +68,7 @@ const kxwin::ProgramProfile& classicProfile() {
         .frameWidth = 640,
         .frameHeight = 480,
         .exitShowsBox = false,
+        .pageWarningsOwnedByPage = true,
         .waits = {.serialFirstText = {"SerialFirstText", 10000},
                   .serialNextText = {"SerialNextText", 10000},
                   .serialReplySeconds = 10,

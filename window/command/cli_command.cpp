@@ -215,7 +215,7 @@ void CCliCommand::Countdown(int seconds, const std::string& status) {
 }
 
 void CCliCommand::ShowWarning(const std::string& text, std::string_view title) const {
-    platform::ui::messageBox(nullptr, text, std::string(title), MB_OK | MB_ICONWARNING);
+    platform::ui::messageBox(m_warningOwner, text, std::string(title), MB_OK | MB_ICONWARNING);
 }
 
 bool CCliCommand::AskYesNo(const std::string& text, std::string_view title) const {

@@ -37,6 +37,10 @@
 #include "window/model/records.h"
 #include "window/model/subsystem_model.h"
 
+namespace platform::ui {
+class Window;
+}
+
 namespace kxwin {
 
 // The texts of the commands that views and pages send and judge by their own rules, and that
@@ -100,9 +104,14 @@ public:
     // The second half: 1 done, 0 failed.
     virtual int AddUnit(CUnitRecord& unit, const std::string& setType);
     // One command of the wizard's device page, judged like the composer's own: 1 accepted;
-    // otherwise the connection's or the controller's error is shown under `title` and 0.
-    int SendDevicePreparation(const std::string& command, std::string_view title) {
-        return SendAnswered(command, title) == 1 ? 1 : 0;
+    // otherwise the connection's or the controller's error is shown under `title`, in a box
+    // owned by `owner` (none: no owner), and 0.
+    int SendDevicePreparation(const std::string& command, std::string_view title,
+                              platform::ui::Window* owner = nullptr) {
+        m_warningOwner = owner;
+        const int result = SendAnswered(command, title);
+        m_warningOwner = nullptr;
+        return result == 1 ? 1 : 0;
     }
     virtual int MakeSpare(const std::string& device);
     virtual int RemoveSpare(const std::string& device);
@@ -399,6 +408,7 @@ protected:
 
     int m_restartNeeded = 0;
     bool m_commandRefused = false;  // the last Execute refused its command
+    platform::ui::Window* m_warningOwner = nullptr;  // the owner of the warnings being shown
     int m_overallResult = 0;
 
 private:

@@ -128,9 +128,10 @@ bool CAvdSelectDevices::PrepareDevice(AvdRow& row) {
     int d = helper->FindDevice(row.name);
     if (d < 0) return true;
     // A refused command has shown its error; the model keeps the device as it was.
+    ui::Window* owner = frame->Profile().pageWarningsOwnedByPage ? this : nullptr;
     auto send = [&](const std::string& command) {
         std::unique_ptr<kxwin::CCliCommand> composer = frame->MakeComposer();
-        return composer && composer->SendDevicePreparation(command, kCaption) == 1;
+        return composer && composer->SendDevicePreparation(command, kCaption, owner) == 1;
     };
     auto ask = [this](const std::string& question) {
         return ui::messageBox(this, question, kCaption, ui::MB_YESNO) == ui::IDYES;

@@ -140,6 +140,9 @@ struct ProgramProfile {
     bool exitShowsBox;
     // Whether the controller sheet's apply holds the agent's configuration lock.
     bool controllerSheetTakesConfigLock = true;
+    // Whether the boxes that refuse a page's entry or report its command's failure (controller
+    // pages, the wizard's device page) are owned by the page; else they have no owner.
+    bool pageWarningsOwnedByPage = false;
 
     ProfileWaits waits;
     ProfileBuffers buffers;

@@ -232,7 +232,9 @@ void CControllerPage::Show(int id, std::string& member, const std::string& value
 }
 
 void CControllerPage::Refuse(int id, const std::string& text, const std::string& title, int selStart, int selEnd) {
-    ui::messageBox(nullptr, text, title, ui::MB_OK | ui::MB_ICONWARNING);
+    CMainFrame* frame = CMainFrame::Get();
+    const bool owned = frame && frame->Profile().pageWarningsOwnedByPage;
+    ui::messageBox(owned ? this : nullptr, text, title, ui::MB_OK | ui::MB_ICONWARNING);
     ui::Edit& field = edit(id);
     field.setSel(selStart, selEnd);
     field.setFocus();

@@ -727,6 +727,50 @@ TEST_F(KxbWizard, ATransportableOrUninitializedDeviceIsRepairedWhenTheUserAgrees
     EXPECT_TRUE(changesSent().empty());
 }
 
+// A repair the controller refuses is reported in a warning box of page 2 with the controller's
+// words; the device stays available and nothing more is sent for it.
+TEST_F(KxbWizard, ARefusedRepairIsReportedByThePageAndTheDeviceStays) {
+    const struct {
+        bool transportable;
+        const char* refused;
+    } cases[] = {{true, "set"}, {false, "initialize"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        startWith([&](kxsim::Subsystem& s) {
+            kxsim::Device d = disk(1, 2, 100000);
+            d.transportable = c.transportable;
+            d.initialized = c.transportable;
+            s.devices.push_back(d);
+            s.sortDevices();
+            s.controllers[0].faults.refusedCommand = c.refused;
+        });
+        const std::string name = diskName(1, 2);
+        const std::string command = c.transportable ? "set " + name + " NOTRANSPORTABLE" : "initialize " + name;
+        const std::string refusal = "Command refused: " + command;
+        ui::Transcript::clear();
+        wizard()
+            .click(kRaid0)
+            .next()
+            .then(choose({name}))
+            .then([&](ui::Dialog& d) {
+                EXPECT_EQ(d.listView(kSelected).itemCount(), 0);
+                EXPECT_GE(d.listView(kAvailable).findItem(name), 0);
+                const std::optional<ui::Effect> box = ui::Transcript::lastBox();
+                ASSERT_TRUE(box);
+                EXPECT_NE(box->text.find(refusal), std::string::npos) << box->text;
+                EXPECT_EQ(box->title, kDevicesCaption);
+                EXPECT_EQ(box->style, ui::MB_OK | ui::MB_ICONWARNING);
+                EXPECT_EQ(box->owner, "Add Virtual Disk Wizard - Step 2 of 5");
+            })
+            .cancel();
+        user.box(ui::IDYES, c.transportable ? "Device is currently set TRANSPORTABLE." : name + " currently has no metadata.");
+        user.box(ui::IDOK, refusal);
+        run();
+        EXPECT_EQ(changesSent(), Texts{command});
+        EXPECT_EQ(kxtest::commandTexts(*pair).back(), command);
+    }
+}
+
 // Back to another level refills page 2: the rows chosen before and their highlighting go.
 TEST_F(KxbWizard, ARefillForgetsTheChosenRowsAndTheirCells) {
     startWith();

@@ -284,6 +284,34 @@ TEST_F(KxbControllerSheet, TheCachePageJudgesItsTimersAndSendsEveryShownPage) {
     EXPECT_EQ(pair->snapshot().controllers[0].cacheFlushTimer, "65535");
 }
 
+// A refused entry's box belongs to the page that refuses it: the host port page's allocation
+// class and the cache page's flush timer.
+TEST_F(KxbControllerSheet, ARefusalBoxIsOwnedByItsPage) {
+    const struct {
+        int page, id;
+        const char* caption;
+        const char* text;
+    } cases[] = {{1, ql::IDC_BRTP, "Host Port", "The BRTP allocation class value must be between 0 and 255."},
+                 {2, ncache::IDC_FLUSH_TIMER_1, "Cache", "The cache flush timer value must be between 1 and 65535."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        startWith();
+        ui::Transcript::clear();
+        user.dialog(kSheet).page(c.page).set(c.id, "70000").ok().cancel();
+        user.box(ui::IDOK, c.text);
+        open();
+        const std::optional<ui::Effect> box = ui::Transcript::lastBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, c.text);
+        EXPECT_EQ(box->owner, c.caption);
+        EXPECT_NE(box->ownerId, 0);
+        EXPECT_TRUE(changesSent().empty());
+        app.reset();
+        serial->stop();
+        platform::detachVirtualSerialLine("COM1");
+    }
+}
+
 // Clearing a path warns before the page counts as changed; setting the battery switch does not
 // warn and stops the cache UPS of both controllers.
 TEST_F(KxbControllerSheet, PathAndBatteryWarnings) {
