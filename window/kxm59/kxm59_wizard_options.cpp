@@ -292,6 +292,7 @@ bool CAvdFamilyOptions::Refused(const Refusal& refusal) {
 int CAvdFamilyOptions::OnWizardNext() {
     const Profile& p = m_profile;
     if (Refused(AddressRefusal())) return ui::kWizardStay;
+    // Whole numbers only, here and for the strip size: the texts go into the commands as typed.
     if (!platform::numberWithin(itemText(p.maxTransfer), 1, 1024)) {
         Refused({"The Maximum Cached Transfer Size must be between 1 and 1024 inclusive."});
         return ui::kWizardStay;

@@ -613,6 +613,9 @@ TEST_F(KxbWizard, TheOptionsChecksRefuseWhatTheControllerCannotTake) {
         {kRaid0, set(O::kMaxTransfer, ""), transfer},
         {kRaid0, set(O::kMaxTransfer, "1024"), ""},
         {kRaid0, set(O::kMaxTransfer, "1"), ""},
+        // What follows the number would go into the command as typed.
+        {kRaid0, set(O::kMaxTransfer, "32 x"), transfer},
+        {kRaid0, set(O::kStripSize, "64k"), strip32768},
     };
     for (const Case& c : cases) {
         Texts rows = {"DISK50100", "DISK60100"};
