@@ -64,13 +64,4 @@ std::vector<std::string> wordsOf(std::string_view text) {
     return out;
 }
 
-std::string singleSpaced(std::string_view text) {
-    std::string out;
-    for (const std::string& w : wordsOf(text)) {
-        if (!out.empty()) out += ' ';
-        out += w;
-    }
-    return out;
-}
-
 }  // namespace kxwin::text

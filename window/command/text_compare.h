@@ -52,9 +52,6 @@ std::size_t usableCount(const CFieldRecord& record, std::string_view countKey);
 
 // The words of a text, split at blanks and tabs.
 std::vector<std::string> wordsOf(std::string_view text);
-// The words joined by one blank: a host list as the controller takes it, however the value
-// was spaced when read (line ends of a reply become blanks, indentation stays).
-std::string singleSpaced(std::string_view text);
 
 // The firmware revision sorts after "V85" in its first three characters, case ignored.
 bool firmwareAfterV85(std::string_view firmware);

@@ -325,7 +325,7 @@ TEST_F(VirtualDiskSheet, HostAccessGoesOutFromTheGeneralPageOrFromTheSettingsPag
         if (c.bad) expected.push_back("set D5 max_read_cached_transfer_size=64");
         expected.push_back("set D5 disable_access = !NEWCON02,BUILDNG2A");
         EXPECT_EQ(sent(), expected);
-        EXPECT_EQ(text::singleSpaced(unit("D5").Get("Host_Access")), "!NEWCON01");
+        EXPECT_EQ(text::wordsOf(unit("D5").Get("Host_Access")), std::vector<std::string>{"!NEWCON01"});
         // Back to every host for the next case.
         ASSERT_TRUE(frame()->m_session->ExecuteCommand("set D5 enable_access = ALL"));
         ASSERT_TRUE(frame()->m_session->Scan());
