@@ -121,18 +121,17 @@ int CCliCommand::ReAddPartitionUnit(const CUnitRecord& unit, const std::string&)
 
 // ---------------------------------------------------------------- the virtual disk sheet
 
-int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
-                                                 SettingSteps& step) {
-    const std::string unitName = unit.Get("Unit_Name_Start");
-    return step(SetWritebackCache(unitName, unit.Get("Unit_Writeback_Cache"))) == -1 ? -1 : 0;
+std::span<const CCliCommand::DiskSetting> CCliCommand::DiskSettings() const {
+    using enum DiskSetting;
+    static constexpr DiskSetting kSettings[] = {Chunksize,      Reconstruct, WritebackCache, SetPolicies,
+                                                CachedTransfer, AccessId};
+    return kSettings;
 }
 
-int CCliCommand::ApplyUnitSettingsAfterPolicies(const CStorageSetRecord&, const CUnitRecord& unit,
-                                                SettingSteps& step) {
-    const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetMaximumCachedTransfer(unitName, unit.Get("Unit_Cache_Transfer"))) == -1) return -1;
-    if (step(SetAccessId(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
-    return 0;
+int CCliCommand::SendDiskSetting(DiskSetting setting, const CStorageSetRecord& set, const CUnitRecord& unit) {
+    if (setting == DiskSetting::WritebackCache)
+        return SetWritebackCache(unit.Get("Unit_Name_Start"), unit.Get("Unit_Writeback_Cache"));
+    return CReplayCommand::SendDiskSetting(setting, set, unit);
 }
 
 int CCliCommand::SetCopySpeed(const std::string& set, const std::string& value) {

@@ -39,17 +39,17 @@ public:
                       int initialize) override;
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
     // A failed chunk-size change has put its units back and said so; the other settings still
-    // go: the writeback cache before the set's policies, the transfer size and access IDs
-    // after them.
+    // go.
     bool ChunksizeFailureEndsApply() const override { return false; }
     // On a partitioned set every user is deleted (the last refusal ends the change) and the
     // set is initialised with its partitions standing.
     bool LastPartitionDeleteDecides() const override { return true; }
     bool DestroysPartitionsForChunkChange() const override { return false; }
-    int ApplyUnitSettingsBeforePolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
-                                        SettingSteps& step) override;
-    int ApplyUnitSettingsAfterPolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
-                                       SettingSteps& step) override;
+    // The chunk size, the reconstruct rate, the writeback cache, the set's policies, the
+    // transfer size and the access IDs.
+    std::span<const DiskSetting> DiskSettings() const override;
+    int SendDiskSetting(DiskSetting setting, const kxwin::CStorageSetRecord& set,
+                        const kxwin::CUnitRecord& unit) override;
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     virtual int SetWritebackCache(const std::string& unit, const std::string& value);

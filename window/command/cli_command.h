@@ -27,6 +27,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -382,24 +383,39 @@ protected:
     // norun on every apply would take a live virtual disk's mirrorsets down for a change of
     // its write protection alone.
     virtual bool CyclesRaid10MembersOnEveryApply() const { return false; }
-    // ApplyVirtualDiskSettings is one sequence for every family: the chunk size, the set's
-    // reconstruct rate, the unit's settings that go before the set's policies, the policies,
-    // and the unit's settings after them. A family states its unit settings and whether a
-    // failed chunk-size change ends the apply. Each setter's result passes through `step`,
-    // which notes a change; a hook answers -1 as soon as one setter answered -1, else 0.
-    struct SettingSteps {
-        bool changed = false;
-        int operator()(int result) {
-            if (result == 1) changed = true;
-            return result;
-        }
+    // ApplyVirtualDiskSettings sends a family's settings of a virtual disk in the family's
+    // order, each named for what it sets; one that the edit records leave empty sends
+    // nothing. A failed setting (-1, shown) ends the apply; a failed chunk-size change only
+    // when the family says so.
+    enum class DiskSetting {
+        Chunksize,    // ChangeChunksize
+        Reconstruct,  // the set's reconstruct rate
+        SetPolicies,  // ApplySetPolicies: replacement policy, copy speed and read source
+        UnitCaches,   // writeback, read and read-ahead caches in one command
+        PreferredPath,
+        WriteProtect,
+        UnitIdentifier,
+        CachedTransfer,  // the maximum cached transfer size
+        ReadCachedTransfer,
+        WriteCachedTransfer,
+        AccessId,
+        HostAccess,
+        // Sent by the setters of the families that list them.
+        WritebackCache,
+        ReadaheadCache,
+        AccessPath,
+        PortAccess,
+        ErrorMode,
     };
+    // The reference's: the chunk size, the reconstruct rate, the caches, preferred path, write
+    // protection and identifier, the set's policies, the three transfer sizes, the access ID,
+    // the reconstruct rate again and the host access.
+    virtual std::span<const DiskSetting> DiskSettings() const;
+    // One setting sent: 1, 0 when there was nothing to send, -1 failed (shown). The engine
+    // sends those it has setters for; a family sends those it adds.
+    virtual int SendDiskSetting(DiskSetting setting, const CStorageSetRecord& set, const CUnitRecord& unit);
     // The reference's rule: a failed chunk-size change goes on with the other settings.
     virtual bool ChunksizeFailureEndsApply() const { return false; }
-    virtual int ApplyUnitSettingsBeforePolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
-                                                SettingSteps& step);
-    virtual int ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
-                                               SettingSteps& step);
     // What RestoreUnits hands AddUnitFromFileRecord besides the unit: the container's type.
     virtual std::string RecreatedUnitArgument(const CSubsystemModel& fileModel,
                                               const std::string& containerType) const {

@@ -374,40 +374,49 @@ int CCliCommand::ApplySetPolicies(const CStorageSetRecord& set, bool& changed) {
 int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CUnitRecord& unit) {
     if (!Sendable(set, kTitleVirtualDiskSettings) || !Sendable(unit, kTitleVirtualDiskSettings))
         return -1;
-    SettingSteps step;
-    if (step(ChangeChunksize(set, unit)) == -1 && ChunksizeFailureEndsApply()) return -1;
-    if (step(SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"))) == -1) return -1;
-    if (ApplyUnitSettingsBeforePolicies(set, unit, step) == -1) return -1;
-    if (ApplySetPolicies(set, step.changed) == -1) return -1;
-    if (ApplyUnitSettingsAfterPolicies(set, unit, step) == -1) return -1;
-    return step.changed ? 1 : 0;
+    bool changed = false;
+    for (const DiskSetting setting : DiskSettings()) {
+        const int result = SendDiskSetting(setting, set, unit);
+        if (result == 1) changed = true;
+        if (result == -1 && (setting != DiskSetting::Chunksize || ChunksizeFailureEndsApply())) return -1;
+    }
+    return changed ? 1 : 0;
 }
 
-int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
-                                                 SettingSteps& step) {
-    const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetUnitCaches(unitName, unit.Get("Unit_Writeback_Cache"), unit.Get("Unit_Read_Cache"),
-                           unit.Get("Unit_Readahead_Cache"))) == -1)
-        return -1;
-    if (step(SetPreferredPath(unitName, unit.Get("Unit_Preferred_Path"))) == -1) return -1;
-    if (step(SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"))) == -1) return -1;
-    if (step(SetUnitIdentifier(unitName, unit.Get("Identifier"))) == -1) return -1;
-    return 0;
+std::span<const CCliCommand::DiskSetting> CCliCommand::DiskSettings() const {
+    using enum DiskSetting;
+    static constexpr DiskSetting kSettings[] = {
+        Chunksize,      Reconstruct,        UnitCaches,          PreferredPath, WriteProtect, UnitIdentifier,
+        SetPolicies,    CachedTransfer,     ReadCachedTransfer, WriteCachedTransfer, AccessId, Reconstruct,
+        HostAccess};
+    return kSettings;
 }
 
-int CCliCommand::ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
-                                                SettingSteps& step) {
-    const std::string unitName = unit.Get("Unit_Name_Start");
+int CCliCommand::SendDiskSetting(DiskSetting setting, const CStorageSetRecord& set, const CUnitRecord& unit) {
+    const std::string& unitName = unit.Get("Unit_Name_Start");
     const ProfileFieldNames& f = Fields();
-    if (step(SetMaximumCachedTransfer(unitName, MappedValue(unit, f.unitCacheTransfer))) == -1) return -1;
-    if (step(SetMaxReadCachedTransferSize(unitName, MappedValue(unit, f.unitReadCacheTransfer))) == -1)
-        return -1;
-    if (step(SetMaxWriteCachedTransferSize(unitName, MappedValue(unit, f.unitWriteCacheTransfer))) == -1)
-        return -1;
-    if (step(SetAccessId(unitName, unit.Get("Unit_Access_Id"))) == -1) return -1;
-    if (step(SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"))) == -1) return -1;
-    if (step(SetHostAccess(unit.Get("Host_Access"), unitName)) == -1) return -1;
-    return 0;
+    switch (setting) {
+    case DiskSetting::Chunksize: return ChangeChunksize(set, unit);
+    case DiskSetting::Reconstruct: return SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"));
+    case DiskSetting::SetPolicies: {
+        bool changed = false;
+        return ApplySetPolicies(set, changed) == -1 ? -1 : changed ? 1 : 0;
+    }
+    case DiskSetting::UnitCaches:
+        return SetUnitCaches(unitName, unit.Get("Unit_Writeback_Cache"), unit.Get("Unit_Read_Cache"),
+                             unit.Get("Unit_Readahead_Cache"));
+    case DiskSetting::PreferredPath: return SetPreferredPath(unitName, unit.Get("Unit_Preferred_Path"));
+    case DiskSetting::WriteProtect: return SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"));
+    case DiskSetting::UnitIdentifier: return SetUnitIdentifier(unitName, unit.Get("Identifier"));
+    case DiskSetting::CachedTransfer: return SetMaximumCachedTransfer(unitName, MappedValue(unit, f.unitCacheTransfer));
+    case DiskSetting::ReadCachedTransfer:
+        return SetMaxReadCachedTransferSize(unitName, MappedValue(unit, f.unitReadCacheTransfer));
+    case DiskSetting::WriteCachedTransfer:
+        return SetMaxWriteCachedTransferSize(unitName, MappedValue(unit, f.unitWriteCacheTransfer));
+    case DiskSetting::AccessId: return SetAccessId(unitName, unit.Get("Unit_Access_Id"));
+    case DiskSetting::HostAccess: return SetHostAccess(unit.Get("Host_Access"), unitName);
+    default: return 0;
+    }
 }
 
 }  // namespace kxwin

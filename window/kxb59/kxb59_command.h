@@ -70,8 +70,11 @@ protected:
     bool CreatePartition(SetCreation& run) override;
     std::string BuildWizardUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType) const override;
     bool SendDeleteStep(const std::string& command) override;
-    int ApplyUnitAccess(const std::string& unitName, const kxwin::CUnitRecord& unit) override;
-    int ApplyUnitLastSettings(const std::string& unitName, const kxwin::CUnitRecord& unit) override;
+    // Kxm59Window's settings with the ports' access in place of the access path and the read
+    // and write transfer sizes in place of the error mode.
+    std::span<const DiskSetting> DiskSettings() const override;
+    int SendDiskSetting(DiskSetting setting, const kxwin::CStorageSetRecord& set,
+                        const kxwin::CUnitRecord& unit) override;
     int ReAddPartitionUnit(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
     int ReAddWholeUnit(const kxwin::CUnitRecord& unit) override { return RecreateUnit(unit); }
     void PutUnitBack(const kxwin::CUnitRecord& unit, const std::string& containerType) override;

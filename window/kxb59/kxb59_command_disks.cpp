@@ -27,16 +27,19 @@ int CCliCommand::SetUnitPortAccess(const std::string& unit, const std::string& p
     return 1;
 }
 
-int CCliCommand::ApplyUnitAccess(const std::string& unitName, const CUnitRecord& unit) {
-    return SetUnitPortAccess(unitName, unit.Get("Port1_Unit_Access"), unit.Get("Port2_Unit_Access"));
+std::span<const CCliCommand::DiskSetting> CCliCommand::DiskSettings() const {
+    using enum DiskSetting;
+    static constexpr DiskSetting kSettings[] = {Chunksize,      Reconstruct,         UnitCaches, ReadaheadCache,
+                                                WriteProtect,   SetPolicies,         CachedTransfer, PortAccess,
+                                                Reconstruct,    ReadCachedTransfer,  WriteCachedTransfer};
+    return kSettings;
 }
 
-int CCliCommand::ApplyUnitLastSettings(const std::string& unitName, const CUnitRecord& unit) {
-    const int read = SetMaxReadCachedTransferSize(unitName, unit.Get("Unit_Cache_Read_Transfer"));
-    if (read == -1) return -1;
-    const int write = SetMaxWriteCachedTransferSize(unitName, unit.Get("Unit_Cache_Write_Transfer"));
-    if (write == -1) return -1;
-    return read == 1 || write == 1 ? 1 : 0;
+int CCliCommand::SendDiskSetting(DiskSetting setting, const CStorageSetRecord& set, const CUnitRecord& unit) {
+    if (setting == DiskSetting::PortAccess)
+        return SetUnitPortAccess(unit.Get("Unit_Name_Start"), unit.Get("Port1_Unit_Access"),
+                                 unit.Get("Port2_Unit_Access"));
+    return kxm59::CCliCommand::SendDiskSetting(setting, set, unit);
 }
 
 // ---------------------------------------------------------------- units made again

@@ -68,14 +68,14 @@ public:
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
 
     // ------------------------------------------------------------ virtual disk settings
-    // A refused chunk-size change has been shown; the settings still go out. Before the set's
-    // policies: the read and write caches, read-ahead and write protection; after them: the
-    // transfer size, the unit's access, the reconstruct rate again and the last settings.
+    // A refused chunk-size change has been shown; the settings still go out.
     bool ChunksizeFailureEndsApply() const override { return false; }
-    int ApplyUnitSettingsBeforePolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
-                                        SettingSteps& step) override;
-    int ApplyUnitSettingsAfterPolicies(const kxwin::CStorageSetRecord& set, const kxwin::CUnitRecord& unit,
-                                       SettingSteps& step) override;
+    // The chunk size, the reconstruct rate, the write and read caches, read-ahead, write
+    // protection, the set's policies, the transfer size, the access path, the reconstruct
+    // rate again and the error mode.
+    std::span<const DiskSetting> DiskSettings() const override;
+    int SendDiskSetting(DiskSetting setting, const kxwin::CStorageSetRecord& set,
+                        const kxwin::CUnitRecord& unit) override;
     int SetCopySpeed(const std::string& set, const std::string& value) override;
     int SetPolicy(const std::string& set, const std::string& value) override;
     int SetWriteProtect(const std::string& unit, const std::string& value) override;
@@ -120,10 +120,6 @@ protected:
     std::string RecreatedUnitArgument(const kxwin::CSubsystemModel& fileModel,
                                       const std::string& containerType) const override;
 
-    // The sheet's unit steps after the maximum cached transfer size, and after the second
-    // reconstruct rate: the host access and the error mode here.
-    virtual int ApplyUnitAccess(const std::string& unitName, const kxwin::CUnitRecord& unit);
-    virtual int ApplyUnitLastSettings(const std::string& unitName, const kxwin::CUnitRecord& unit);
     // The "add unit" switches of the wizard's unit.
     virtual std::string BuildWizardUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType) const;
     // A re-created unit's command ends with its error mode when it has one.

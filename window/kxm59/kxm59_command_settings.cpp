@@ -76,32 +76,22 @@ int CCliCommand::SetUnitCaches(const std::string& unit, const std::string& write
 
 // ---------------------------------------------------------------- the sheet's apply
 
-int CCliCommand::ApplyUnitSettingsBeforePolicies(const CStorageSetRecord&, const CUnitRecord& unit,
-                                                 SettingSteps& step) {
-    const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetUnitCaches(unitName, unit.Get("Unit_Writeback_Cache"), unit.Get("Unit_Read_Cache"), {})) == -1)
-        return -1;
-    if (step(SetReadaheadCache(unitName, unit.Get("Unit_Readahead_Cache"))) == -1) return -1;
-    if (step(SetWriteProtect(unitName, unit.Get("Unit_Write_Protect"))) == -1) return -1;
-    return 0;
+std::span<const CCliCommand::DiskSetting> CCliCommand::DiskSettings() const {
+    using enum DiskSetting;
+    static constexpr DiskSetting kSettings[] = {Chunksize,   Reconstruct,    UnitCaches, ReadaheadCache,
+                                                WriteProtect, SetPolicies,   CachedTransfer, AccessPath,
+                                                Reconstruct, ErrorMode};
+    return kSettings;
 }
 
-int CCliCommand::ApplyUnitSettingsAfterPolicies(const CStorageSetRecord& set, const CUnitRecord& unit,
-                                                SettingSteps& step) {
-    const std::string unitName = unit.Get("Unit_Name_Start");
-    if (step(SetMaximumCachedTransfer(unitName, MappedValue(unit, Fields().unitCacheTransfer))) == -1) return -1;
-    if (step(ApplyUnitAccess(unitName, unit)) == -1) return -1;
-    if (step(SetReconstruct(set.Get("Set_Name_Start"), set.Get("Set_Reconstruct"))) == -1) return -1;
-    if (step(ApplyUnitLastSettings(unitName, unit)) == -1) return -1;
-    return 0;
-}
-
-int CCliCommand::ApplyUnitAccess(const std::string& unitName, const CUnitRecord& unit) {
-    return SetAccessPath(unitName, unit.Get("Unit_Access_Id"));
-}
-
-int CCliCommand::ApplyUnitLastSettings(const std::string& unitName, const CUnitRecord& unit) {
-    return SetErrorMode(unitName, unit.Get("Error_Mode"));
+int CCliCommand::SendDiskSetting(DiskSetting setting, const CStorageSetRecord& set, const CUnitRecord& unit) {
+    const std::string& unitName = unit.Get("Unit_Name_Start");
+    switch (setting) {
+    case DiskSetting::ReadaheadCache: return SetReadaheadCache(unitName, unit.Get("Unit_Readahead_Cache"));
+    case DiskSetting::AccessPath: return SetAccessPath(unitName, unit.Get("Unit_Access_Id"));
+    case DiskSetting::ErrorMode: return SetErrorMode(unitName, unit.Get("Error_Mode"));
+    default: return kxwin::CCliCommand::SendDiskSetting(setting, set, unit);
+    }
 }
 
 // ---------------------------------------------------------------- units made again
