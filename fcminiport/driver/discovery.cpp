@@ -176,7 +176,7 @@ void sendNsStep(AdapterRecord& r) {
         default:
             r.rt.discoveryState = r.rt.rediscovery ? 47 : 41;
             if (r.has(kOptSnsAll)) {
-                body[3] = 0x7F;
+                body[0] = 0x7F;  // the port type: every Nx_Port
                 sendCt(r, 0, kCtGidPt, body, 4);
             } else {
                 body[3] = 0x08;
@@ -184,6 +184,14 @@ void sendNsStep(AdapterRecord& r) {
             }
             break;
     }
+}
+
+// A name-server phase of its own (the registrations, or a rediscovery's query) gets the
+// whole retry count for answers that do not come.
+void startNameServer(AdapterRecord& r, std::uint32_t step) {
+    r.rt.nsStep = step;
+    r.rt.els[0].retries = r.elsRetryCount;
+    sendNsStep(r);
 }
 
 void sendFlogi(AdapterRecord& r) {
@@ -503,22 +511,17 @@ void discoveryDone(AdapterRecord& r) {
 
 void gidAnswer(AdapterRecord& r, const std::uint8_t* p, std::uint32_t length) {
     const std::uint16_t code = static_cast<std::uint16_t>(p[8] << 8 | p[9]);
-    if (code != kCtAccept) {
-        if (p[13] == 9 && p[14] == 7) {  // no ports of that type
-            if (!r.rt.rediscovery) resetWork(r);
-            r.rt.affectedCount = r.rt.areaCount = 0;
-            startWalk(r);
-            return;
-        }
+    const bool noPorts = code != kCtAccept && p[13] == 9 && p[14] == 7;  // none of that type
+    if (code != kCtAccept && !noPorts) {
         logCode(r, kLogNsAnswerFailed);
         r.rt.flags |= kFlagLinkReinit;
         return;
     }
-    std::uint32_t next = 0;
+    resetWork(r);
     if (r.rt.rediscovery) {
         // The ports the change did not name keep their logins: they stand in the work array
-        // as found, in their own places.
-        resetWork(r);
+        // as found, in their own places (with no ports listed as well, so that the affected
+        // ones are not mapped again from the last discovery's entries, on dropped logins).
         for (std::uint32_t i = 0; i < kTargetSlots; ++i) {
             const TargetSlot& s = r.rt.slots[i];
             if ((s.flags & kSlotLoggedIn) && !affected(r, s.portId)) {
@@ -526,11 +529,10 @@ void gidAnswer(AdapterRecord& r, const std::uint8_t* p, std::uint32_t length) {
                 r.rt.work[i].state = 1;
             }
         }
-    } else {
-        resetWork(r);
     }
     // The list stays inside what was received and inside the work array.
-    for (std::uint32_t at = 16; at + 4 <= length && next < kTargetSlots; at += 4) {
+    std::uint32_t next = 0;
+    for (std::uint32_t at = 16; !noPorts && at + 4 <= length && next < kTargetSlots; at += 4) {
         const std::uint32_t id = getBe32(p + at) & 0xFFFFFF;
         const bool last = p[at] & 0x80;
         if (id != r.rt.ownPortId && (!r.rt.rediscovery || affected(r, id))) {
@@ -710,8 +712,7 @@ void discoveryMailbox(AdapterRecord& r, std::uint8_t command, std::uint16_t stat
                 r.rt.nameServer.loginHandle = handle;
                 r.rt.nameServer.flags |= kSlotLoginRegistered;
                 if (state == 36) {
-                    r.rt.nsStep = kNsGid;
-                    sendNsStep(r);
+                    startNameServer(r, kNsGid);
                 } else {
                     r.rt.discoveryState = 39;
                     std::uint8_t* p = elsContext(r, 0)->payload;
@@ -801,9 +802,7 @@ void elsCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w) 
             return;
         case kElsScr:
             if (state != 39) break;
-            r.rt.nsStep = r.dump ? 3 : 0;  // the dump instance does not register
-            e.retries = r.elsRetryCount;
-            sendNsStep(r);
+            startNameServer(r, r.dump ? 3 : 0);  // the dump instance does not register
             return;
         case kElsLogo:
             if (e.destination == kNameServer && state == 42) {
@@ -977,9 +976,12 @@ void receivedEls(AdapterRecord& r, RequestContext* rc, const std::uint32_t* w) {
     };
     switch (code) {
         case kElsPlogi: {
+            // A login shorter than its service parameters has nothing to register: it is
+            // refused, so that the sender is never told of a login the adapter does not hold.
+            if (length < kElsPayloadLogin) break;
             bool known = false;
             for (auto& s : r.rt.slots) {
-                if (s.portId != sender || !(s.flags & kSlotLoginRegistered) || length < kElsPayloadLogin) continue;
+                if (s.portId != sender || !(s.flags & kSlotLoginRegistered)) continue;
                 known = true;
                 unregWaited(r, s.loginHandle);
                 s.loginHandle = regLoginWaited(r, sender, physOf(*rc, rc->receive) + 4);
@@ -987,17 +989,19 @@ void receivedEls(AdapterRecord& r, RequestContext* rc, const std::uint32_t* w) {
                 break;
             }
             // An initiator the driver has no login with reaches the internal target only.
-            if (!known && targetModeOn(r) && length >= kElsPayloadLogin)
-                regLoginWaited(r, sender, physOf(*rc, rc->receive) + 4);
+            if (!known && targetModeOn(r)) regLoginWaited(r, sender, physOf(*rc, rc->receive) + 4);
             accept(kElsPayloadLogin);
             std::memcpy(out + 4, ownSparm(r), 112);
             break;
         }
         case kElsLogo:
         case kElsPrlo: {
+            // A LOGO too short to name its port speaks for its sender.
             const std::uint32_t id = code == kElsLogo && length >= 8 ? (getBe32(p + 4) & 0xFFFFFF) : sender;
             if (!(r.rt.flags & kFlagFullRediscovery)) {
                 if (fabric(r)) {
+                    // Its slot also loses the logged-in bit: no command goes to a port that has
+                    // logged out while its rediscovery waits for the timer.
                     addAffected(r, id);
                 } else {
                     for (auto& s : r.rt.slots)
@@ -1091,9 +1095,7 @@ void startStateChangeRediscovery(AdapterRecord& r) {
         s.loginHandle = kNoLogin;
         s.flags &= static_cast<std::uint16_t>(~kSlotLoginBits);
     }
-    r.rt.nsStep = kNsGid;
-    r.rt.els[0].retries = r.elsRetryCount;
-    sendNsStep(r);
+    startNameServer(r, kNsGid);
 }
 
 void startFullRediscovery(AdapterRecord& r) {
@@ -1124,7 +1126,9 @@ void resendParked(AdapterRecord& r) {
 }
 
 void nameServerTick(AdapterRecord& r) {
-    if (r.rt.discoveryState != 41) {
+    // A state-change rediscovery's query is timed as well: a lost answer would otherwise hold
+    // the machine in state 47, every later state change unheard, until the next link event.
+    if (r.rt.discoveryState != 41 && r.rt.discoveryState != 47) {
         r.rt.nsQueryTime = 0;
         return;
     }

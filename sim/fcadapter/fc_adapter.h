@@ -137,6 +137,9 @@ public:
     void stallMailbox(std::uint8_t command);
     // The adapter takes no further commands from this ring until it is reset.
     void stallRing(int ring);
+    // The name server answers none of the next `count` requests of this command (their
+    // sequences go out).
+    void loseNameServerAnswers(std::uint16_t ctCommand, std::size_t count);
     void injectFcpFault(FcpFault fault);
     // A remote initiator at `address` (none of the world's ports) logs in to the adapter's
     // own port: PLOGI, then PRLI, as ELS requests the driver receives.
@@ -244,6 +247,7 @@ private:
     std::vector<MailboxRecord> log_;
     std::optional<std::uint8_t> stallOnce_;
     bool ringStalled_[2] = {false, false};
+    std::map<std::uint16_t, std::size_t> lostNsAnswers_;  // by name-server command
     std::uint32_t linkFailures_ = 0;
 
     FcWorld world_;

@@ -599,6 +599,10 @@ void FcAdapter::runCtLocked(int ring, const Iocb& iocb, IocbRecord& rec) {
     const std::uint16_t ct = static_cast<std::uint16_t>(payload[8] << 8 | payload[9]);
     frames_.push_back({kNameServer, 0, ct, payload, false});
     respondLocked(ring, responseTo(iocb, kIocbXmitSequenceCx, kIocbSuccess));
+    if (auto lost = lostNsAnswers_.find(ct); lost != lostNsAnswers_.end() && lost->second > 0) {
+        --lost->second;
+        return;
+    }
 
     std::vector<std::uint8_t> answer(payload.begin(), payload.begin() + 16);
     const auto reject = [&](std::uint8_t reason, std::uint8_t explanation) {
@@ -916,6 +920,11 @@ void FcAdapter::stallMailbox(std::uint8_t command) {
 void FcAdapter::stallRing(int ring) {
     std::lock_guard lk(m_);
     if (ring >= 0 && ring < 2) ringStalled_[ring] = true;
+}
+
+void FcAdapter::loseNameServerAnswers(std::uint16_t ctCommand, std::size_t count) {
+    std::lock_guard lk(m_);
+    lostNsAnswers_[ctCommand] = count;
 }
 
 void FcAdapter::sendRscnLocked(const std::vector<std::uint32_t>& entries) {

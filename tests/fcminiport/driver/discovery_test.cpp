@@ -333,3 +333,208 @@ TEST_F(FcDiscoveryTest, WithTheLinkDownRequestsAreBusyForLinkTimeOutThenSelectio
 }
 
 }  // namespace
+
+namespace {
+
+class FcReceivedTest : public FcDiscoveryTest {
+protected:
+    orvvlnqa::TargetSlot slotAt(std::uint32_t address) {
+        orvvlnqa::TargetSlot s{};
+        sp::runSerialised(ext(), [&] {
+            for (const auto& t : record().rt.slots)
+                if (t.portId == address && (t.flags & orvvlnqa::kSlotMapped)) s = t;
+        });
+        return s;
+    }
+    static std::size_t countOf(const fcsim::FcAdapter& a, std::uint8_t command, std::uint32_t word2 = 0xFFFFFFFF) {
+        const auto log = a.mailboxLog();
+        return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const auto& m) {
+            return m.command == command && (word2 == 0xFFFFFFFF || (m.word(2) & 0xFFFFFF) == word2);
+        }));
+    }
+    static std::size_t queries(const fcsim::FcAdapter& a, std::size_t from) {
+        const auto frames = a.frameLog();
+        return static_cast<std::size_t>(std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
+                                                      [](const auto& f) { return f.ctCommand == kCtGidFt; }));
+    }
+    static bool settled(const AdapterRecord& r) {
+        return r.rt.discoveryState == 48 && (r.rt.flags & orvvlnqa::kFlagLinkUpDiscovered) && r.rt.affectedCount == 0 &&
+               !(r.rt.flags & orvvlnqa::kFlagFullRediscovery);
+    }
+};
+
+// Every received ELS request is answered (an accept of its own length, or an 8-byte reject
+// with reason 0x0B) and acted on: a known port's PLOGI registers its login anew; a LOGO takes
+// the port it names out of the logged-in slots (its sender when too short to name one), a
+// PRLO its sender. All but PLOGI are logged with LogErrors.
+TEST_F(FcReceivedTest, AReceivedElsRequestIsAnsweredAndActedOn) {
+    std::vector<std::uint8_t> plogi(kElsPayloadLogin, 0);
+    plogi[0] = kElsPlogi;
+    std::vector<std::uint8_t> prli(20, 0);
+    prli[0] = kElsPrli, prli[1] = 0x10, prli[3] = 20, prli[4] = kFrameTypeFcp, prli[6] = 0x20, prli[19] = 0x22;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> payload;
+        std::uint32_t sender;
+        std::uint8_t answer;
+        std::size_t answerLength;
+        std::uint32_t loggedOut;  // the port that loses its logged-in bit (0: none)
+        bool newLogin;            // the sender's slot holds a new login
+    };
+    const Case cases[] = {
+        {"PLOGI", plogi, 0xE8, kElsLsAcc, 116, 0, true},
+        {"PLOGI short of its service parameters", {kElsPlogi, 0, 0, 0, 0, 0, 0, 0}, 0xE8, kElsLsRjt, 8, 0, false},
+        {"LOGO naming another port", {kElsLogo, 0, 0, 0, 0, 0, 0, 0xE4, 0x21, 0, 0, 0x20, 0x37, 0x0A, 0, 2}, 0xE8,
+         kElsLsAcc, 4, 0xE4, false},
+        {"LOGO too short to name one", {kElsLogo, 0, 0, 0}, 0xE4, kElsLsAcc, 4, 0xE4, false},
+        {"PRLO", {kElsPrlo, 0x10, 0, 20, kFrameTypeFcp, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0xE8, kElsLsAcc, 4,
+         0xE8, false},
+        {"PRLI", prli, 0xE8, kElsLsAcc, 20, 0, false},
+        {"ADISC, not one the driver takes", {0x52, 0, 0, 0, 0, 0, 0, 0}, 0xE8, kElsLsRjt, 8, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = bringUp(fcsim::defaultWorld(), "LogErrors=1;");
+        const auto before = slotAt(c.sender);
+        ASSERT_TRUE(slotAt(0xE4).flags & orvvlnqa::kSlotLoggedIn);
+        ASSERT_TRUE(before.flags & orvvlnqa::kSlotLoggedIn);
+        const auto from = a->frameLog().size();
+        a->sendElsRequest(c.payload, c.sender);
+        fcsim::FrameRecord answer;
+        ASSERT_TRUE(settle(ext(), [&](AdapterRecord&) {
+            const auto frames = a->frameLog();
+            for (std::size_t i = from; i < frames.size(); ++i)
+                if (frames[i].response && frames[i].destination == c.sender) answer = frames[i];
+            return answer.response;
+        }));
+        EXPECT_EQ(answer.els, c.answer);
+        EXPECT_EQ(answer.payload.size(), c.answerLength);
+        if (c.answer == kElsLsRjt && answer.payload.size() > 5) {
+            EXPECT_EQ(answer.payload[5], 0x0B) << "reason";
+        }
+        if (c.payload[0] == kElsPrli && answer.payload.size() > 4) {
+            EXPECT_EQ(answer.payload[4], kFrameTypeFcp);
+        }
+        EXPECT_EQ(logged(orvvlnqa::kLogReceivedEls | std::uint32_t{c.payload[0]} << 8), c.payload[0] != kElsPlogi);
+
+        const auto after = slotAt(c.sender);
+        EXPECT_EQ(after.loginHandle != before.loginHandle, c.newLogin);
+        EXPECT_TRUE(a->hasLogin(c.sender));
+        for (std::uint32_t port : {0xE8u, 0xE4u})
+            EXPECT_EQ(!(slotAt(port).flags & orvvlnqa::kSlotLoggedIn), port == c.loggedOut) << std::hex << port;
+        unplugAll();
+    }
+}
+
+// A name server that lists no ports any more after a state change: the port the change named
+// stays logged out (it is not mapped again from the last discovery's entries, on its dropped
+// login), and the link is not re-initialised.
+TEST_F(FcReceivedTest, ARediscoveryThatFindsNoPortsLeavesTheAffectedPortLoggedOut) {
+    auto w = fabricWorld();
+    w.ports.resize(1);
+    auto a = bringUp(w);
+    ASSERT_TRUE(slotAt(0x010200).flags & orvvlnqa::kSlotLoggedIn);
+    const auto links = countOf(*a, kMbInitLink);
+    const auto from = a->frameLog().size();
+    ASSERT_TRUE(a->removePort(0x010200));
+    EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) { return queries(*a, from) == 1 && settled(r); }));
+    const auto s = slotAt(0x010200);
+    EXPECT_EQ(s.flags & (orvvlnqa::kSlotMapped | orvvlnqa::kSlotLoggedIn), orvvlnqa::kSlotMapped);
+    EXPECT_EQ(s.loginHandle, orvvlnqa::kNoLogin);
+    EXPECT_EQ(countOf(*a, kMbInitLink), links);
+    auto q = read10(1, 0, 0, 1);
+    execute(ext(), *q);
+    EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusBusy) << "mapped and away";
+}
+
+// The name server is asked for the FCP ports (GID_FT, type 8 in the last byte) or, with
+// SnsAll, for every Nx_Port (GID_PT, port type 0x7F in the first byte).
+TEST_F(FcReceivedTest, TheQueryAsksForFcpPortsOrWithSnsAllForEveryPort) {
+    struct Case {
+        const char* params;
+        std::uint16_t command;
+        std::vector<std::uint8_t> body;
+    } cases[] = {{"", kCtGidFt, {0, 0, 0, 0x08}}, {"SnsAll=1;", kCtGidPt, {0x7F, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        auto a = bringUp(fabricWorld(), c.params);
+        std::vector<fcsim::FrameRecord> asked;
+        for (const auto& f : a->frameLog())
+            if (f.ctCommand == kCtGidFt || f.ctCommand == kCtGidPt) asked.push_back(f);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].ctCommand, c.command);
+        ASSERT_EQ(asked[0].payload.size(), 20u);
+        EXPECT_EQ(std::vector<std::uint8_t>(asked[0].payload.begin() + 16, asked[0].payload.end()), c.body);
+        EXPECT_TRUE(slotAt(0x010200).flags & orvvlnqa::kSlotLoggedIn);
+        EXPECT_TRUE(slotAt(0x010300).flags & orvvlnqa::kSlotLoggedIn);
+        unplugAll();
+    }
+}
+
+// A query whose answer does not come is sent again, on a renewed name-server login, once its
+// time reaches twice R_A_TOV (10 s from the fabric's login), while the retry count lasts
+// (ElsRetryCount 1); after that 0xD6 is logged and the link re-initialised. A state-change
+// rediscovery's query is timed too.
+TEST_F(FcReceivedTest, AQueryWithoutAnswerIsSentAgainAfterTwiceRaTov) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> rscn;
+        std::size_t lost;
+        std::size_t nameServerLogins;  // REG_LOGIN64 for 0xFFFFFC on the way
+        bool reinitialised;
+    };
+    const Case cases[] = {
+        {"full rediscovery (state 41), one answer lost", {3u << 24}, 1, 2, false},
+        {"full rediscovery, the answer lost twice", {3u << 24}, 2, 3, true},
+        {"state-change rediscovery (state 47), one answer lost", {0x010200}, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = bringUp(fabricWorld(), "LogErrors=1; ElsRetryCount=1;");
+        const auto links = countOf(*a, kMbInitLink);
+        const auto logins = countOf(*a, kMbRegLogin64, kNameServer);
+        const auto gaveUp = loggedValues().size();
+        const auto from = a->frameLog().size();
+        a->loseNameServerAnswers(kCtGidFt, c.lost);
+        a->sendRscn(c.rscn);
+        platform::Millis first = -1, second = -1;
+        EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) {
+            const auto n = queries(*a, from);
+            if (n >= 1 && first < 0) first = clock_.clock().now();
+            if (n >= 2 && second < 0) second = clock_.clock().now();
+            return n == c.lost + 1 && settled(r);
+        }));
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        EXPECT_GE(second - first, 18'000);
+        EXPECT_LE(second - first, 22'000);
+        EXPECT_EQ(countOf(*a, kMbRegLogin64, kNameServer) - logins, c.nameServerLogins);
+        EXPECT_EQ(countOf(*a, kMbInitLink) - links, c.reinitialised ? 1u : 0u);
+        const auto v = loggedValues();
+        EXPECT_EQ(std::count(v.begin() + static_cast<std::ptrdiff_t>(gaveUp), v.end(), orvvlnqa::kLogNsGaveUp),
+                  c.reinitialised ? 1 : 0);
+        EXPECT_TRUE(slotAt(0x010200).flags & orvvlnqa::kSlotLoggedIn);
+        EXPECT_TRUE(slotAt(0x010300).flags & orvvlnqa::kSlotLoggedIn);
+        unplugAll();
+    }
+}
+
+// Each rediscovery's query has the whole retry count: a query answered only on its retry
+// (with no port login after it to set the count again) leaves none for the next one, which
+// would then give up on its first lost answer.
+TEST_F(FcReceivedTest, EveryRediscoveryQueryHasTheWholeRetryCount) {
+    auto a = bringUp(fabricWorld(), "LogErrors=1; ElsRetryCount=1;");
+    const auto links = countOf(*a, kMbInitLink);
+    for (const std::uint32_t change : {0x010500u, 3u << 24}) {  // a port that is not there; then everything
+        SCOPED_TRACE(change);
+        const auto from = a->frameLog().size();
+        a->loseNameServerAnswers(kCtGidFt, 1);
+        a->sendRscn({change});
+        EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord& r) { return queries(*a, from) == 2 && settled(r); }));
+    }
+    EXPECT_EQ(countOf(*a, kMbInitLink), links);
+    EXPECT_FALSE(logged(orvvlnqa::kLogNsGaveUp));
+    EXPECT_TRUE(slotAt(0x010300).flags & orvvlnqa::kSlotLoggedIn);
+}
+
+}  // namespace
