@@ -140,10 +140,10 @@ void startFullRediscovery(AdapterRecord& r);
 void buildCandidates(AdapterRecord& r);
 void resendParked(AdapterRecord& r);
 void nameServerTick(AdapterRecord& r);
-void startTprlo(AdapterRecord& r);
+void startTprlo(AdapterRecord& r);  // a process logout to every logged-in target (state 46)
 // The answer of a REPORT LUNS that discovery sent on an ELS context.
 void reportLunsCompletion(AdapterRecord& r, RequestContext* c, const std::uint32_t* w);
-void addAffectedPort(AdapterRecord& r, std::uint32_t id);  // for a registered state change  // a process logout to every logged-in target (state 46)
+void addAffectedPort(AdapterRecord& r, std::uint32_t id);  // for a registered state change
 
 // Recovery.
 enum FlushParts : unsigned { kFlushMark = 1, kFlushDrain = 2, kFlushComplete = 4, kFlushAll = 7 };

@@ -13,8 +13,9 @@ namespace {
 constexpr std::uint32_t kTickMicros = 1'000'000;
 constexpr std::uint32_t kBusyReinit = 0, kBusyInitLink = 1, kBusyReadLa = 2;
 
-// Empties the rings' waiting queues of the requests that `match` names; the driver's own
-// contexts stay queued.
+// Empties the rings' waiting queues of the requests that `match` names. The driver's own
+// contexts stay queued: a dropped ELS response would never post its receive buffer again,
+// an ELS request would stay counted as outstanding and the echo stay busy for good.
 template <class Match>
 void drain(AdapterRecord& r, Match match) {
     for (std::uint32_t ring = 0; ring < r.rt.ringCount; ++ring) {
@@ -97,7 +98,6 @@ bool resetBus(void* extension, std::uint32_t) {
     r.rt.flags &= ~kFlagLinkUpDiscovered;
     r.rt.resetInProgress = true;
     flushAllWork(r, kFlushAll);
-    sp::resetDetected(extension);
     if (!r.has(kOptResetTprlo)) {
         r.rt.flags |= kFlagLinkReinit;
         askTimerSoon(r);
@@ -161,7 +161,6 @@ void nodeTimeOuts(AdapterRecord& r) {
             s.flags &= static_cast<std::uint16_t>(~kSlotNodeTimer);  // back in time
             continue;
         }
-        if (s.flags & kSlotRemovalPending) continue;
         if (!(s.flags & kSlotNodeTimer)) {
             s.flags |= kSlotNodeTimer;
             s.rejectCount = 0;
@@ -241,10 +240,12 @@ void timerTick(void* extension) {
             initialize(extension);  // restarts the timer
             return;
         }
-        // Left as it is: the counts start again, so that a hang that lasts is logged again,
-        // and the timer goes on counting the link and the targets.
+        // Left as it is, the adapter keeps its timer (the initialisation would have started
+        // it again), and the counts start again, so that a hang that lasts is logged again.
         r.rt.ringStall = r.rt.mailboxStuck = 0;
         busy[kBusyReinit] = busy[kBusyInitLink] = busy[kBusyReadLa] = 0;
+        sp::requestTimerCall(extension, timerTick, kTickMicros);
+        return;
     }
     if (r.rt.flags & (kFlagLinkReinit | kFlagReadLaPending | kFlagInitLinkPending)) {
         askTimerSoon(r);

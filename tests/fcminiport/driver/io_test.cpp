@@ -243,7 +243,7 @@ TEST_F(FcIoTest, ARequestHeldPastItsTimeOutResetsTheBusAndItsLateAnswerOnlyFrees
         return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }, 500));
     EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusTimeout);
-    EXPECT_EQ(sp::notificationsOf(ext()).resetDetected, resets + 1);
+    EXPECT_EQ(sp::notificationsOf(ext()).resetDetected, resets) << "the port asked for the reset: not reported back";
     q.reset();  // the request's memory is gone
     a->releaseHeld();
     EXPECT_TRUE(settle(ext(), [](AdapterRecord& r) { return r.rt.abortedTags == 0; }));

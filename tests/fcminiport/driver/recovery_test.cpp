@@ -139,7 +139,9 @@ TEST_F(FcRecoveryTest, AStuckMailboxIsLoggedAndReinitialisesUnlessNerithOptionBi
             while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.clock().advance(250);
             EXPECT_EQ(q->srb.SrbStatus, sp::kSrbStatusSuccess);
         } else {
-            clock_.clock().advance(3000);
+            // The timer lives on (no initialisation starts it again): a hang that lasts is
+            // logged again.
+            EXPECT_TRUE(runClockUntil(ext(), [&](AdapterRecord&) { return times(0x10F4) > hangsBefore + 1; }));
             EXPECT_EQ(count(*a, kMbConfigPort), configPorts);
         }
         unplugAll();
@@ -201,8 +203,10 @@ TEST_F(FcRecoveryTest, ABusResetSendsTprloToEachLoggedInTarget) {
     auto a = bringUp();
     const auto frames = a->frameLog().size();
     const auto links = count(*a, kMbInitLink);
+    const auto resets = sp::notificationsOf(ext()).resetDetected;
     EXPECT_EQ(resetBusThroughThePort(), 0);
     EXPECT_TRUE(ready());
+    EXPECT_EQ(sp::notificationsOf(ext()).resetDetected, resets + 1) << "reported once, by the request";
     auto tprlos = framesOf(*a, kElsTprlo, frames);
     std::sort(tprlos.begin(), tprlos.end());
     EXPECT_EQ(tprlos, (std::vector<std::uint32_t>{0xE4, 0xE8}));
