@@ -76,6 +76,16 @@ protected:
     void ParseCacheLine(ControllerParseState& s, std::string_view line) override;
     void EndControllerParse(ControllerParseState& s, int lastSection) override;
 
+    // A device's size and transfer rate and a set's chunk size and members present need
+    // both their marks, in order, and a set's policy, reconstruct, copy and read source
+    // their "=": a line without them leaves the value.
+    DeviceSetReading DeviceSetRules() const override {
+        return {.sizeNeedsBothMarks = true,
+                .transferNeedsBothMarks = true,
+                .chunksizeNeedsBothMarks = true,
+                .membersPresentNeedsBothMarks = true,
+                .setValueNeedsEquals = true};
+    }
     bool IsStorageSetLine(std::string_view line) const override;
     void FinishStorageSets() override {}
 };

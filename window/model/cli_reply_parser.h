@@ -192,6 +192,26 @@ protected:
     [[nodiscard]] virtual bool IsStorageSetLine(std::string_view line) const;
     virtual void ParseSetSwitchLine(CStorageSetRecord& set, std::string_view line);
     virtual void FinishStorageSets();
+    // How the device and storage-set switch lines read when their marks are missing: whether
+    // a value read between two marks (the device's size up to "blocks" and transfer rate up
+    // to "MHZ", the set's chunk size up to "block" and members present up to "member") is
+    // left as it was by a line without both marks in that order (else it runs to the line's
+    // end), and whether a set's value read behind the first "=" (policy, reconstruct, copy,
+    // read source) is left by a line without one (else it is emptied).
+    struct DeviceSetReading {
+        bool sizeNeedsBothMarks;
+        bool transferNeedsBothMarks;
+        bool chunksizeNeedsBothMarks;
+        bool membersPresentNeedsBothMarks;
+        bool setValueNeedsEquals;
+    };
+    virtual DeviceSetReading DeviceSetRules() const {
+        return {.sizeNeedsBothMarks = false,
+                .transferNeedsBothMarks = false,
+                .chunksizeNeedsBothMarks = false,
+                .membersPresentNeedsBothMarks = false,
+                .setValueNeedsEquals = false};
+    }
     // The empty lines in a row at which a reply's parse ends.
     [[nodiscard]] virtual int EmptyLinesEndingReply() const { return lines::kEmptyLinesEndingReply; }
     // Whether "sho unit full" is read for the controller the connection goes through.

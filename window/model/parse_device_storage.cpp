@@ -16,6 +16,23 @@ std::string sizeInBlocks(std::string_view line) {
     return cleaned(between(line, behindFirst(line, ":"), firstOf(line, "blocks")));
 }
 
+// `key` = the text between the first `open` and the first `close`, cleaned; with
+// `needsBoth`, a line without both marks in that order leaves the value.
+void setBetween(CFieldRecord& rec, std::string_view key, std::string_view line, std::string_view open,
+                std::string_view close, bool needsBoth) {
+    const std::size_t from = behindFirst(line, open);
+    const std::size_t to = firstOf(line, close);
+    if (needsBoth && (from == std::string_view::npos || to == std::string_view::npos || to < from)) return;
+    rec.Set(key, cleaned(between(line, from, to)));
+}
+
+// `key` = the text behind the first "=", cleaned; with `needsEquals`, a line without one
+// leaves the value.
+void setAfterEquals(CFieldRecord& rec, std::string_view key, std::string_view line, bool needsEquals) {
+    if (needsEquals && !holds(line, "=")) return;
+    rec.Set(key, cleaned(afterFirst(line, "=")));
+}
+
 void addUser(CFieldRecord& rec, std::string_view countKey, std::string_view user) {
     int g = rec.GroupOf(countKey);
     rec.AppendRow(g, {user, {}, {}});
@@ -85,6 +102,8 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
                 stage = Stage::None;
             } else {
                 std::string_view first = words(line, 1)(1);
+                // Names are cleaned in every family: a comma or control byte glued to one
+                // would make a name that no look-up finds.
                 if (NamesUnit(first)) {
                     addUser(d, "Device_UsedBy_Num", cleaned(first));
                 } else {
@@ -94,7 +113,7 @@ const std::vector<CDeviceRecord>& CCliReplyParser::ParseShowDevice(std::string_v
             break;
         case Stage::Switches:
             if (holds(line, "Size:")) {
-                d.Set("Device_Size", sizeInBlocks(line));
+                setBetween(d, "Device_Size", line, ":", "blocks", DeviceSetRules().sizeNeedsBothMarks);
                 stage = Stage::Size;
                 break;
             }
@@ -146,7 +165,7 @@ void CCliReplyParser::ParseDeviceSwitchLine(CDeviceRecord& d, std::string_view l
         d.Set("Device_Transportable", holds(line, "NOTRANSPORTABLE") ? "disable" : "enable");
     }
     if (holds(line, "TRANSFER_RATE_REQUEST")) {
-        d.Set("Device_Transfer", cleaned(between(line, behindFirst(line, "="), firstOf(line, "MHZ"))));
+        setBetween(d, "Device_Transfer", line, "=", "MHZ", DeviceSetRules().transferNeedsBothMarks);
         if (holdsPastStart(line, "ASYNCHRONOUS")) d.Set("Device_Transfer", "asynchronous");
     }
 }
@@ -185,6 +204,7 @@ const std::vector<CStorageSetRecord>& CCliReplyParser::ParseShowStorage(std::str
                 stage = Stage::State;
             } else if (s.Rows(members) > 0) {
                 Words w = words(line, 2);
+                // Cleaned as a device's further users are.
                 for (int i = 1; i <= w.count; ++i) {
                     if (NamesUnit(w(i))) {
                         addUser(s, "Set_UsedBy_Num", cleaned(w(i)));
@@ -255,18 +275,22 @@ bool CCliReplyParser::IsStorageSetLine(std::string_view line) const {
 }
 
 void CCliReplyParser::ParseSetSwitchLine(CStorageSetRecord& s, std::string_view line) {
+    const DeviceSetReading rules = DeviceSetRules();
+    const bool equals = rules.setValueNeedsEquals;
     if (holds(line, "POLICY")) {
-        s.Set("Set_Policy", holds(line, "NOPOLICY") ? std::string("NOPOLICY") : cleaned(afterFirst(line, "=")));
+        if (holds(line, "NOPOLICY")) {
+            s.Set("Set_Policy", "NOPOLICY");
+        } else {
+            setAfterEquals(s, "Set_Policy", line, equals);
+        }
     }
-    if (holds(line, "RECONSTRUCT")) s.Set("Set_Reconstruct", cleaned(afterFirst(line, "=")));
-    if (holds(line, "CHUNKSIZE")) {
-        s.Set("Set_Chunksize", cleaned(between(line, behindFirst(line, "="), firstOf(line, "block"))));
-    }
-    if (holds(line, "COPY")) s.Set("Set_Copy", cleaned(afterFirst(line, "=")));
-    if (holds(line, "READ_SOURCE")) s.Set("Set_ReadSource", cleaned(afterFirst(line, "=")));
+    if (holds(line, "RECONSTRUCT")) setAfterEquals(s, "Set_Reconstruct", line, equals);
+    if (holds(line, "CHUNKSIZE")) setBetween(s, "Set_Chunksize", line, "=", "block", rules.chunksizeNeedsBothMarks);
+    if (holds(line, "COPY")) setAfterEquals(s, "Set_Copy", line, equals);
+    if (holds(line, "READ_SOURCE")) setAfterEquals(s, "Set_ReadSource", line, equals);
     if (holds(line, "AUTOSPARE")) s.Set("Set_Autospare", holds(line, "NOAUTOSPARE") ? "disable" : "enable");
     if (holds(line, "MEMBERSHIP")) {
-        s.Set("Set_Members_Present", cleaned(between(line, behindFirst(line, ","), firstOf(line, "member"))));
+        setBetween(s, "Set_Members_Present", line, ",", "member", rules.membersPresentNeedsBothMarks);
     }
 }
 

@@ -3,6 +3,8 @@
 // once each and fills one and the same model.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +33,18 @@ protected:
     // bound of replies (the request fails, the connection stays).
     std::unique_ptr<kxwin::CSubsystemSession> agentFailing(const std::string& failed) {
         platform::overrideSetting(platform::kReplyBoundSetting, "100000");
+        return agentAnswering([failed](const std::string& command, std::string reply) {
+            return command == failed ? std::string(180000, 'x') : reply;
+        });
+    }
+    // An agent that passes commands to the pair and hands back what `answer` makes of the
+    // pair's reply.
+    using Answer = std::function<std::string(const std::string& command, std::string reply)>;
+    std::unique_ptr<kxwin::CSubsystemSession> agentAnswering(Answer answer) {
         passing = std::make_unique<kxtest::FakeAgent>();
         passing->subsystems = {{"SUB1"}};
-        passing->onCommand = [this, failed](const std::string&, const std::string& command) -> std::string {
-            if (command == failed) return std::string(180000, 'x');
-            return pair->execute(0, command).value_or("");
+        passing->onCommand = [this, answer](const std::string&, const std::string& command) -> std::string {
+            return answer(command, pair->execute(0, command).value_or(""));
         };
         passing->start();
         auto s = makeSession(kxwin::ConnectionType::Agent, "127.0.0.1", "SUB1");
@@ -196,6 +205,83 @@ TEST_F(ClassicScan, AMissingReplyOfTheOtherControllerIsNoFailure) {
         }
         EXPECT_TRUE(kxtest::SessionUser::boxes().empty());
     }
+}
+
+// A device's or storage set's switch line without its second mark, or a set's valued switch
+// without its "=", leaves the value as it was (empty in a fresh record): the pair's replies
+// through an agent that changes the first occurrence of one text of one reply.
+TEST_F(ClassicScan, ASwitchLineWithoutItsMarksLeavesTheValue) {
+    kxtest::ManualClockScope clock;
+    makePair();
+    const std::string device = "sho device full", sets = "sho stor full";
+    const struct Case {
+        const char* name;
+        const std::string& command;
+        const char* from;  // empty: the reply as the pair gives it
+        const char* to;
+        const char* record;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"size as given", device, "", "", "DISK10000", "Device_Size", "8377528"},
+        {"size without blocks", device, "Size: 8377528 blocks", "Size: 8377528", "DISK10000", "Device_Size", ""},
+        {"transfer as given", device, "", "", "DISK10000", "Device_Transfer", "20"},
+        {"transfer without MHZ", device, "= 20MHZ (synchronous 20.00 MHZ negotiated)", "= 20", "DISK10000",
+         "Device_Transfer", ""},
+        {"chunk size as given", sets, "", "", "S0", "Set_Chunksize", "256"},
+        {"chunk size without block", sets, "CHUNKSIZE = 256 blocks", "CHUNKSIZE = 256", "S0", "Set_Chunksize", ""},
+        {"members present as given", sets, "", "", "MIRR_0", "Set_Members_Present", "2"},
+        {"members present without member", sets, "MEMBERSHIP = 2, 2 members present", "MEMBERSHIP = 2, 2",
+         "MIRR_0", "Set_Members_Present", ""},
+        {"policy line without equals", sets, "          COPY (priority)",
+         "          POLICY (for replacement)\r\n          COPY (priority)", "MIRR_0", "Set_Policy",
+         "BEST_PERFORMANCE"},
+        {"copy line without equals", sets, "          READ_SOURCE", "          COPY (priority)\r\n          READ_SOURCE",
+         "MIRR_0", "Set_Copy", "NORMAL"},
+        {"read source line without equals", sets, "          MEMBERSHIP",
+         "          READ_SOURCE\r\n          MEMBERSHIP", "MIRR_0", "Set_ReadSource", "LEAST_BUSY"},
+        {"reconstruct line without equals", sets, "RECONSTRUCT (priority) = NORMAL",
+         "RECONSTRUCT (priority) = NORMAL\r\n          RECONSTRUCT (priority)", "R1", "Set_Reconstruct", "NORMAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (passing) passing->stop();
+        std::atomic<bool> changed{false};  // set on the agent's thread
+        auto s = agentAnswering([&](const std::string& command, std::string reply) {
+            const std::size_t at = *c.from ? reply.find(c.from) : std::string::npos;
+            if (command == c.command && at != std::string::npos) {
+                reply.replace(at, std::string_view(c.from).size(), c.to);
+                changed = true;
+            }
+            return reply;
+        });
+        CSubsystemModel* model = s->Scan();
+        ASSERT_NE(model, nullptr) << s->GetErrorTextRaw();
+        EXPECT_EQ(changed, *c.from != '\0') << "the pair's reply no longer holds the text";
+        const kxwin::CFieldRecord* record = nullptr;
+        for (const auto& d : model->devices)
+            if (d.Get("Device_Name_Start") == c.record) record = &d;
+        for (const auto& set : model->storageSets)
+            if (set.Get("Set_Name_Start") == c.record) record = &set;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Get(c.key), c.value);
+    }
+}
+
+// A name that a set's further line lists with a comma glued to it is the name itself, so
+// that the partition line naming the unit still finds it.
+TEST_F(ClassicScan, ANameListedWithACommaIsTheNameItself) {
+    kxtest::ManualClockScope clock;
+    makePair();
+    auto s = agentAnswering([](const std::string& command, std::string reply) {
+        const std::size_t at = reply.find("D10\r\n");
+        if (command == "sho stor full" && at != std::string::npos) reply.insert(at + 3, ",");
+        return reply;
+    });
+    CSubsystemModel* model = s->Scan();
+    ASSERT_NE(model, nullptr) << s->GetErrorTextRaw();
+    EXPECT_EQ(rows(setNamed(*model, "R1"), "Set_UsedBy_Num"),
+              (std::vector<std::string>{"D1/1/4000000", "D10/2/4000000", "free//8755056"}));
 }
 
 // SCSI Setup lists the fixed drives in letter order, answering or not; a drive the map names
