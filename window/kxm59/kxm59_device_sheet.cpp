@@ -79,6 +79,8 @@ void CPDgenralPage::RefreshFromModel() {
         const bool known = site == "LOCAL" || site == "REMOTE";
         for (int id : {kLocalRemote, kLocalRemoteLabel}) kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
         if (index >= 0) {
+            // An empty value would begin every line: "20 MHz" would be chosen, and the next
+            // apply would send a rate the user never picked. It selects nothing.
             for (const auto& [id, value] :
                  {std::pair{kxwin::pd_general_ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
                   {kLocalRemote, &site}}) {
@@ -153,6 +155,7 @@ bool CPDmemberPage::OnInitDialog() {
         // Units straight on the device.
         const std::string& count = device->Get("Device_UsedBy_Num");
         if (platform::parseLeadingNumber<int>(count).value_or(0) < 1) return finish();
+        // The rows the used-by list holds, whatever its count claims.
         for (const std::string& user : users) {
             const kxwin::CUnitRecord* unit = unitOf(user);
             const bool bln = unit && unit->Get("Unit_UsedBy").find("BLN") != std::string::npos;
@@ -168,6 +171,7 @@ bool CPDmemberPage::OnInitDialog() {
         return finish();
     }
     const std::vector<std::string> setUsers = set->List("Set_UsedBy");
+    // A count above the list's length reads no further than the list.
     const int rows = std::min(platform::parseLeadingNumber<int>(set->Get("Set_UsedBy_Num")).value_or(0), static_cast<int>(setUsers.size()));
     int counted = 0;
     for (int j = 0; j < rows; ++j) {

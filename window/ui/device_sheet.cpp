@@ -160,6 +160,7 @@ void CPDgenralPage::ShowState(const CDeviceRecord& device, int stateCode) {
 void CPDgenralPage::SelectTransferRate(const CDeviceRecord& device) {
     ui::ComboBox& rate = combo(pd_general_ids::IDC_TRANSFER_RATE);
     const std::string& transfer = device.Get("Device_Transfer");
+    // An empty rate would match the first line and be sent by the next apply.
     rate.setCurSel(transfer.empty() ? -1 : rate.findString(-1, transfer));
 }
 

@@ -1,7 +1,10 @@
 // Kxm59Window's physical device sheet over direct SCSI against the emulated KXM59 pair: what
 // the General page sends for the transfer rate and the local/remote attachment, what the
 // emulator holds afterwards, and the sheet that does not open.
+#include <functional>
+
 #include "platform/ui/list_controls.h"
+#include "platform/ui/list_view.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/kxm59/kxm59_device_sheet.h"
@@ -84,6 +87,38 @@ TEST_F(Kxm59DeviceSheet, AnUnknownLocalRemoteHidesItsListAndAnUnknownPlaceOpensN
     EXPECT_TRUE(changesSent().empty());
 }
 
+// Transportability is offered only on a device nothing uses. A device without a known rate
+// selects no rate, so that applying another change does not send one the user never chose.
+TEST_F(Kxm59DeviceSheet, TransportabilityOnAnUnusedDeviceAloneAndNoRateChosenForTheUser) {
+    startScsi();
+    ASSERT_EQ(device("DISK60100").Get("Device_Transportable"), "disable");
+    device("DISK60100").Set("Device_Transfer", "");
+    struct Case {
+        std::string device;
+        bool offered;
+    };
+    for (const Case& c : std::vector<Case>{{"DISK50000", false}, {"DISK60100", true}}) {
+        const kxwin::CDeviceRecord& d = device(c.device);
+        user.dialog("Properties for Physical Device " + c.device)
+            .then([&](ui::Dialog& dlg) {
+                EXPECT_EQ(dlg.findControl(kxm59::kxm_pd_general_ids::IDC_TRANSPORTABLE)->isEnabled(), c.offered)
+                    << c.device;
+            })
+            .cancel();
+        open(std::stoi(d.Get("Device_Port")), std::stoi(d.Get("Device_Target")));
+        EXPECT_TRUE(user.done()) << user.pending();
+    }
+    user.dialog("Properties for Physical Device DISK60100")
+        .then([](ui::Dialog& dlg) {
+            EXPECT_EQ(dlg.combo(kxm59::kxm_pd_general_ids::IDC_TRANSFER_RATE).curSel(), -1);
+        })
+        .click(kxm59::kxm_pd_general_ids::IDC_TRANSPORTABLE)
+        .ok();
+    open(6, 1);
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), Texts{"Set DISK60100 transportable"});
+}
+
 // A mirrorset member of a raid10 lists the raid10's unit.
 TEST_F(Kxm59DeviceSheet, AMemberOfARaid10sMirrorsetListsTheRaid10sUnit) {
     startScsi();
@@ -99,6 +134,70 @@ TEST_F(Kxm59DeviceSheet, AMemberOfARaid10sMirrorsetListsTheRaid10sUnit) {
         .cancel();
     open(1, 0);
     EXPECT_TRUE(user.done()) << user.pending();
+}
+
+// Who uses a device, on the pair's own configuration: the rows, the label and each row's
+// picture (the set's type + 5 x its state). A count above what the used-by lists hold shows
+// the rows the lists have.
+TEST_F(Kxm59DeviceSheet, TheMembershipPageListsWhoUsesTheDevice) {
+    startScsi();
+    struct Row {
+        std::string name, state, level;
+        int image;
+    };
+    struct Case {
+        std::string device;
+        std::string caption;
+        std::vector<Row> rows;
+        std::function<void()> change = [] {};
+    };
+    auto setOf = [this](const std::string& name) -> kxwin::CStorageSetRecord& {
+        const int s = frame()->GetHelper().FindSet(name);
+        EXPECT_GE(s, 0) << name;
+        return frame()->m_session->GetModel().storageSets[static_cast<std::size_t>(std::max(s, 0))];
+    };
+    const std::vector<Case> cases = {
+        {"DISK60100", "Not a member of any Virtual Disk:", {}},
+        {"DISK40100", "Not a member of any Virtual Disk:", {}},  // the spare set's
+        {"DISK50000", "Member of (1) Virtual Disks:", {{"D1", "Good", "RAID1", 1}}},
+        // A partitioned raidset: its free space is listed, not counted.
+        {"DISK10100", "Member of (1) Virtual Disks:", {{"D2", "Good", "RAID3/5", 4}, {"free", "", "RAID3/5", 4}}},
+        // Units straight on the device: a name that is no unit is UNKNOWN.
+        {"DISK50100",
+         "Member of (3) Virtual Disks:",
+         {{"D101", "", "jbod", 5}, {"unassigned", "UNKNOWN", "jbod", 5}, {"free", "UNKNOWN", "jbod", 5}}},
+        {"DISK50000", "Member of (1) Virtual Disks:", {{"D1", "Good", "RAID1", 1}},
+         [&] { setOf("M2").Set("Set_UsedBy_Num", "4"); }},
+        {"DISK50100",
+         "Member of (5) Virtual Disks:",
+         {{"D101", "", "jbod", 5}, {"unassigned", "UNKNOWN", "jbod", 5}, {"free", "UNKNOWN", "jbod", 5}},
+         [&] { device("DISK50100").Set("Device_UsedBy_Num", "5"); }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const kxwin::CDeviceRecord& d = device(c.device);
+        std::vector<Row> shown;
+        std::string caption;
+        user.dialog("Properties for Physical Device " + c.device)
+            .page(1)
+            .then([&](ui::Dialog& dlg) {
+                ui::ListView& list = dlg.listView(kxwin::pd_member_ids::IDC_LIST);
+                for (int i = 0; i < list.itemCount(); ++i)
+                    shown.push_back({list.itemText(i, 0), list.itemText(i, 1), list.itemText(i, 2), list.itemImage(i)});
+                caption = dlg.itemText(kxwin::pd_member_ids::IDC_CAPTION);
+            })
+            .cancel();
+        open(std::stoi(d.Get("Device_Port")), std::stoi(d.Get("Device_Target")));
+        EXPECT_TRUE(user.done()) << user.pending();
+        EXPECT_EQ(caption, c.caption) << c.device;
+        ASSERT_EQ(shown.size(), c.rows.size()) << c.device;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].name, c.rows[i].name) << c.device << " row " << i;
+            EXPECT_EQ(shown[i].state, c.rows[i].state) << c.device << " row " << i;
+            EXPECT_EQ(shown[i].level, c.rows[i].level) << c.device << " row " << i;
+            EXPECT_EQ(shown[i].image, c.rows[i].image) << c.device << " row " << i;
+        }
+    }
 }
 
 }  // namespace
