@@ -1,6 +1,6 @@
 // Kxm59Window's Connect Network dialog: a subsystem is offered when its model type occurs in
-// the program's registry text (an empty type always does), and a connect that fails with a
-// socket error shows no box.
+// the program's registry text (an empty type always does, and an entry with one comma only
+// has an empty type), and a connect that fails with a socket error shows no box.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ public:
 
 protected:
     bool OffersModelType(const std::string& type, const std::string& wanted) const override;
+    bool TypeNeedsClosingComma() const override { return true; }
     std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const override;
 };
 

@@ -56,6 +56,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
         .statusDialogCaption = "Subsystem Status",
         .changeViewDefaultRadio = "View Default",
         .connectNetworkDefaultRadio = "View Default",
+        .connectNetworkSubsystemTyped = true,
         .aboutCaption = "About KXM59-Series Controller Tessaly",
         .aboutLine = "Quillane KXM59 Tessaly",
         .aboutMenuText = "&About KXM59-Series Controller Tessaly...",

@@ -125,6 +125,9 @@ struct ProgramProfile {
     std::string changeViewDefaultRadio;
     // The text of the Connect Network (TCP/IP) dialog's radio button 1143 (physical view default).
     std::string connectNetworkDefaultRadio;
+    // Whether that dialog's subsystem box 1005 takes typing (a drop-down combo box) rather
+    // than being a drop-down list.
+    bool connectNetworkSubsystemTyped = false;
 
     // About box and its menu item.
     std::string aboutCaption;

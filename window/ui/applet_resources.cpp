@@ -70,7 +70,7 @@ void connectNetwork(const ProgramProfile& p) {
     t.edit(IDC_HOST, r(7, 18, 150, 12));
     t.button(IDC_DETECT, "&Detect Subsystems", r(165, 17, 78, 14));
     t.label(IDC_STATIC, "Subsystem &name:", r(7, 38, 120, 8));
-    t.combo(IDC_SUBSYSTEM, r(7, 49, 236, 60));
+    t.combo(IDC_SUBSYSTEM, r(7, 49, 236, 60), p.connectNetworkSubsystemTyped ? ui::kDropDown : 0u);
     t.label(IDC_STATIC, "Subsystem &Physical view:", r(7, 70, 120, 8));
     t.combo(IDC_PHYSICAL_VIEW, r(7, 81, 180, 60));
     t.label(IDC_STATIC, "Subsystem &Grid view", r(7, 100, 120, 8));

@@ -142,6 +142,35 @@ TEST_F(Kxm59Program, DetectSubsystemsLeavesOutATypeTheAppletTextDoesNotName) {
     EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
 }
 
+// An entry without a type (no comma, or one comma only) is offered whatever the applet text
+// says; the subsystem box also takes a name typed by the user.
+TEST_F(Kxm59Program, DetectSubsystemsOffersUntypedEntriesAndTheBoxTakesATypedName) {
+    setAppletText("KXM59");
+    startAgent();
+    // "bare": no comma; "once,KXR59": one comma; "other": a KXR59 subsystem in full.
+    agent.subsystems.push_back({"", "", "", "", "bare"});
+    agent.subsystems.push_back({"once", "", "", "", "KXR59"});
+    agent.subsystems.push_back({"other"});
+    agent.subsystems.back().model = "KXR59";
+    std::vector<std::string> entries;
+    user.dialog(kxwin::IDD_CONNECTION_SELECTION).ok();
+    user.dialog(kxwin::IDD_CONNECT_NETWORK)
+        .set(kxwin::connect_network_ids::IDC_HOST, "localhost")
+        .click(kxwin::connect_network_ids::IDC_DETECT)
+        .then([&](ui::Dialog& d) {
+            ui::ComboBox& list = d.combo(kxwin::connect_network_ids::IDC_SUBSYSTEM);
+            for (int i = 0; i < list.count(); ++i) entries.push_back(list.itemText(i));
+        })
+        .set(kxwin::connect_network_ids::IDC_SUBSYSTEM, "other")
+        .ok();
+    ASSERT_TRUE(start({})) << ui::Transcript::text();
+    ASSERT_EQ(entries.size(), 3u) << ::testing::PrintToString(entries);
+    EXPECT_EQ(entries[0].rfind("lab,KXM59,", 0), 0u) << entries[0];
+    EXPECT_EQ(entries[1], "bare");
+    EXPECT_EQ(entries[2], "once,KXR59");
+    EXPECT_EQ(frame()->text(), "Tessaly for localhost, other");
+}
+
 // A subsystem seen through its command LUN: the label counts the BLN device alone, the change
 // commands leave the menu and the grid view is shown.
 TEST_F(Kxm59Program, ABlnDeviceIsCountedAloneAndTrimsTheMenu) {
