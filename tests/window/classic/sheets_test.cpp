@@ -3,6 +3,7 @@
 // over the serial line, the drive letter and the small agent: what their pages show, what
 // they send (read back from the commands the pair received), what the pair holds afterwards
 // and what the rescanned model shows.
+#include <atomic>
 #include <cctype>
 #include <functional>
 
@@ -125,6 +126,52 @@ TEST_F(KxbSheets, FiveMegahertzOnADeviceAtTenIsSentOverEveryWay) {
         EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
         endProgram();
     }
+}
+
+// A device's switch line without its second mark leaves the value, and the page shows what
+// the model holds: through an agent that hands on the pair's device reply with one text of
+// it changed, the user refreshing the view before each look.
+TEST_F(KxbSheets, ASwitchLineWithoutItsSecondMarkLeavesItsValueUnshown) {
+    const struct Case {
+        const char* name;
+        const char* from;  // empty: the reply as the pair gives it
+        const char* to;
+        const char* rate;  // the selected rate, empty for none
+        const char* capacity;
+    } cases[] = {
+        {"as the pair gives it", "", "", "10 MHz", "632.10 MB"},
+        {"rate without MHZ", "= 10MHZ (synchronous 10.00 MHZ negotiated)", "= 10", "", "632.10 MB"},
+        {"size without blocks", "Size: 1234567 blocks", "Size: 1234567", "10 MHz", "0.00 Bytes"},
+    };
+    std::atomic<const Case*> now{&cases[0]};  // read on the agent's thread
+    agent.onCommand = [this, &now](const std::string&, const std::string& command) {
+        std::string reply = pair->execute(0, command).value_or("");
+        const Case& c = *now.load();
+        const std::size_t at = *c.from ? reply.find(c.from) : std::string::npos;
+        if (command == "sho device full" && at != std::string::npos)
+            reply.replace(at, std::string_view(c.from).size(), c.to);
+        return reply;
+    };
+    startOver(Way::Agent, [](kxsim::Subsystem& s) {
+        s.findDevice("DISK50100")->transferRate = "10";
+        s.findDevice("DISK50100")->blocks = 1234567;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = &c;
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
+        user.menu(kxwin::ID_CONTEXT_PROPERTIES);
+        user.dialog("Properties for Physical Device DISK50100")
+            .then([&](ui::Dialog& d) {
+                ui::ComboBox& rate = d.combo(pd::IDC_TRANSFER_RATE);
+                EXPECT_EQ(rate.curSel() < 0 ? "" : rate.itemText(rate.curSel()), c.rate);
+                EXPECT_EQ(d.itemText(pd::IDC_CAPACITY), c.capacity);
+            })
+            .cancel();
+        rightClickDevice(5, 1);
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    }
+    EXPECT_TRUE(changesSent().empty());
 }
 
 // The rate the device has and an unchanged box send nothing; the family 48 is offered
