@@ -71,6 +71,40 @@ TEST_F(KxmParser, TheBackupFlagBeforeThePartitions) {
     }
 }
 
+// Of the values read between two marks only the device's transfer rate needs both: a size
+// or chunk size line without its "blocks" runs to the line's end, where the older
+// generation's leaves the value; a set's line without "=" empties its value.
+TEST_F(KxmParser, OnlyTheTransferRateNeedsBothItsMarks) {
+    const std::vector<std::string> device = {"Name          Type      Port Targ  Lun   Used by",
+                                             "DISK10000     disk      1    0     0", "        Switches:",
+                                             "          TRANSFER_RATE_REQUESTED = 20", "        Size: 8377528"};
+    const std::vector<std::string> set = {"Name          Storageset       Uses       Used by",
+                                          "R1            raidset          DISK10100", "        Switches:",
+                                          "          POLICY (for replacement) = BEST_PERFORMANCE",
+                                          "          POLICY (for replacement)", "          CHUNKSIZE = 128",
+                                          "        State:", "          NORMAL"};
+    const struct {
+        const char* key;
+        const char* kxmValue;
+        const char* olderValue;
+    } cases[] = {
+        {"Device_Transfer", "", ""},
+        {"Device_Size", "8377528", ""},
+        {"Set_Chunksize", "128", ""},
+        {"Set_Policy", "", "BEST_PERFORMANCE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool isDevice = std::string_view(c.key).starts_with("Device");
+        const auto value = [&](classic::CCliReplyParser& p) {
+            return isDevice ? p.ParseShowDevice(reply(device)).at(0).Get(c.key)
+                            : p.ParseShowStorage(reply(set)).at(0).Get(c.key);
+        };
+        EXPECT_EQ(value(kxm), c.kxmValue);
+        EXPECT_EQ(value(older), c.olderValue);
+    }
+}
+
 TEST_F(KxmParser, UnitSwitchesOnTheirOwnLine) {
     controllerOfFamily("        Device Port SCSI address 7");
     // The run switches are the last switch line before "State:".
