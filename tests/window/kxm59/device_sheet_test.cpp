@@ -3,6 +3,7 @@
 // emulator holds afterwards, and the sheet that does not open.
 #include <functional>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/list_view.h"
 #include "tests/window/kxm59/program_fixture.h"
@@ -117,6 +118,53 @@ TEST_F(Kxm59DeviceSheet, TransportabilityOnAnUnusedDeviceAloneAndNoRateChosenFor
     open(6, 1);
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
     EXPECT_EQ(changesSent(), Texts{"Set DISK60100 transportable"});
+}
+
+// The state, picture and capacity by the device's state; the controller's command LUN shows
+// the other list's picture 10 and no capacity, its label emptied too.
+TEST_F(Kxm59DeviceSheet, TheGeneralPageShowsTheStateThePictureAndTheCapacity) {
+    startScsiWithCommandLun();
+    auto* view = dynamic_cast<kxwin::CAppletView*>(frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    // The controller lists its command LUN without a place; give it one.
+    for (kxwin::CDeviceRecord& d : frame()->m_session->GetModel().devices) {
+        if (d.Get("Device_Type") != "BLN") continue;
+        d.Set("Device_Name_Start", "BLN61500");
+        d.Set("Device_Port", "6");
+        d.Set("Device_Target", "15");
+        d.Set("Device_UsedBy_Num", "1");  // in use: its state code is 0
+    }
+    struct Case {
+        std::string device;
+        std::string state;
+        const ui::ImageList* images;
+        int image;
+        bool capacity;
+    };
+    const std::vector<Case> cases = {
+        {"DISK50000", "Good", &view->m_deviceLarge, 0, true},
+        {"DISK60100", "Good", &view->m_deviceLarge, 3, true},  // nothing uses it
+        {"DISK40100", "Good", &view->m_deviceLarge, 4, true},  // the spare
+        {"BLN61500", "Good", &view->m_miscLarge, 10, false},
+    };
+    for (const Case& c : cases) {
+        const kxwin::CDeviceRecord& d = device(c.device);
+        user.dialog("Properties for Physical Device " + c.device)
+            .then([&](ui::Dialog& dlg) {
+                using namespace kxm59::kxm_pd_general_ids;
+                EXPECT_EQ(dlg.itemText(IDC_STATE), c.state) << c.device;
+                auto* icon = dynamic_cast<ui::StaticText*>(dlg.findControl(IDC_ICON));
+                ASSERT_NE(icon, nullptr);
+                EXPECT_EQ(icon->iconList(), c.images) << c.device;
+                EXPECT_EQ(icon->iconIndex(), c.image) << c.device;
+                EXPECT_EQ(dlg.itemText(IDC_CAPACITY).empty(), !c.capacity) << c.device;
+                EXPECT_EQ(dlg.itemText(kxm59::CPDgenralPage::kCapacityLabel), c.capacity ? "Total capacity:" : "")
+                    << c.device;
+            })
+            .cancel();
+        open(std::stoi(d.Get("Device_Port")), std::stoi(d.Get("Device_Target")));
+        EXPECT_TRUE(user.done()) << user.pending();
+    }
 }
 
 // A mirrorset member of a raid10 lists the raid10's unit.
