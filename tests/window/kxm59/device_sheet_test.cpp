@@ -120,6 +120,25 @@ TEST_F(Kxm59DeviceSheet, TransportabilityOnAnUnusedDeviceAloneAndNoRateChosenFor
     EXPECT_EQ(changesSent(), Texts{"Set DISK60100 transportable"});
 }
 
+// A refused change is shown under the family's title; no rescan follows and the page shows
+// the model as it was. (The model here takes DISK50000 for unused; the pair knows better.)
+TEST_F(Kxm59DeviceSheet, ARefusedChangeIsShownAndThePageShowsTheModelAgain) {
+    startScsi();
+    device("DISK50000").Set("Device_UsedBy_Num", "0");
+    user.dialog("Properties for Physical Device DISK50000")
+        .check(kxm59::kxm_pd_general_ids::IDC_TRANSPORTABLE)
+        .apply()
+        .then([](ui::Dialog& d) {
+            EXPECT_EQ(d.button(kxm59::kxm_pd_general_ids::IDC_TRANSPORTABLE).checked(), 0) << d.picture();
+        })
+        .cancel();
+    user.box(ui::IDOK, "in use");
+    open(5, 0);
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(ui::Transcript::lastBox()->title, "Controller Settings");
+    EXPECT_EQ(kxtest::commandTexts(*pair), Texts{"Set DISK50000 transportable"});  // no rescan
+}
+
 // The state, picture and capacity by the device's state; the controller's command LUN shows
 // the other list's picture 10 and no capacity, its label emptied too.
 TEST_F(Kxm59DeviceSheet, TheGeneralPageShowsTheStateThePictureAndTheCapacity) {
