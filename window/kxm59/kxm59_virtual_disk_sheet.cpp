@@ -302,18 +302,8 @@ bool CVDSettingsPage::OnApply() {
     if (set && !chunk.empty()) {
         if (!platform::numberWithin(chunk, MinimumChunksize(), std::numeric_limits<int>::max()))
             return Refuse("The chunksize must be greater than 1.", kChunksize);
-        if (!iequals(chunk, set->Get("Set_Chunksize"))) {
-            if (ui::messageBox(this,
-                               "Warning:  If you change chunksize you will lose any data on your virtual disk!  If "
-                               "this disk is a partition you will lose data on similar disks!  Do you want to continue?",
-                               kTitle, ui::MB_YESNO) == ui::IDYES) {
-                S.Set("Set_Chunksize", chunk);
-            } else {
-                m_refreshing = 1;
-                setItemText(kChunksize, set->Get("Set_Chunksize"));
-                m_refreshing = 0;
-            }
-        }
+        if (!iequals(chunk, set->Get("Set_Chunksize")))
+            (void)AskChunksizeChange(chunk, set->Get("Set_Chunksize"), kChunksize, m_refreshing, kTitle, 0);
     }
     if (!CheckCaches()) return false;
     S.Set("Set_Name_Start", set ? set->Get("Set_Name_Start") : std::string());

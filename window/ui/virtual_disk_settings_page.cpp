@@ -294,21 +294,9 @@ bool CVDSettingsPage::OnApply() {
     if (!m_chunksize.empty()) {
         if (text::typedNumber(m_chunksize).value_or(0) <= 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
         const std::string current = set ? set->Get("Set_Chunksize") : std::string();
-        if (!iequals(m_chunksize, current)) {
-            const int answer = ui::messageBox(
-                this,
-                "Warning:  If you change chunksize you will lose any data on your virtual disk!  If this disk is a "
-                "partition you will lose data on similar disks!  Do you want to continue?",
-                kTitle, ui::MB_YESNO | ui::MB_ICONWARNING);
-            if (answer == ui::IDYES) {
-                S.Set("Set_Chunksize", m_chunksize);
-            } else {
-                m_chunksize = current;
-                m_refreshing = 1;
-                setItemText(kChunksize, current);
-                m_refreshing = 0;
-            }
-        }
+        if (!iequals(m_chunksize, current) &&
+            !AskChunksizeChange(m_chunksize, current, kChunksize, m_refreshing, kTitle, ui::MB_ICONWARNING))
+            m_chunksize = current;
     }
     // 3. Names.
     S.Set("Set_Name_Start", set && type != "concatJBOD" ? set->Get("Set_Name_Start") : std::string());

@@ -197,6 +197,21 @@ void CVirtualDiskPage::MarkModified(int refreshing) {
     if (!refreshing && ModifyAccess()) SetModified(true);
 }
 
+bool CVirtualDiskPage::AskChunksizeChange(const std::string& chunk, const std::string& current, int control,
+                                          int& refreshing, const char* title, unsigned icon) {
+    if (ui::messageBox(this,
+                       "Warning:  If you change chunksize you will lose any data on your virtual disk!  If this disk "
+                       "is a partition you will lose data on similar disks!  Do you want to continue?",
+                       title, ui::MB_YESNO | icon) == ui::IDYES) {
+        if (CVirtualDisksheet* sheet = Sheet()) sheet->m_setRecord->Set("Set_Chunksize", chunk);
+        return true;
+    }
+    refreshing = 1;
+    setItemText(control, current);
+    refreshing = 0;
+    return false;
+}
+
 void CVirtualDiskPage::HideSheetHelp() {
     if (CVirtualDisksheet* s = Sheet()) {
         s->showItem(ui::IDHELP, false);

@@ -102,6 +102,12 @@ protected:
     void MarkModified(int refreshing);
     // Hides and disables the sheet's Help button.
     void HideSheetHelp();
+    // A chunk size other than `current`, the set's own, loses the data on the disk and on the
+    // other partitions of its set: the user is asked in a box under `title` with `icon`. Yes
+    // puts `chunk` in the sheet's set record; no shows `current` again in `control` under
+    // `refreshing`, so that the page is not marked modified. False after no.
+    bool AskChunksizeChange(const std::string& chunk, const std::string& current, int control, int& refreshing,
+                            const char* title, unsigned icon);
 };
 
 class CVDGenralPage : public CVirtualDiskPage {
