@@ -79,8 +79,6 @@ std::string AvdUnitNameRefusal(bool valid, const std::string& name, const kxwin:
 // The capacity in blocks that `n` selected entries of at least `m` blocks offer; an odd RAID
 // 0+1 selection gets a mirrorset of one unless a partition is chosen.
 kxwin::Blocks AvdFullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen);
-// The name prefix of a new set of the level ("DvGrpS" ...; empty for JBOD).
-const char* AvdGroupPrefix(int level);
 
 // Page 3 with the family's exchange: the capacity is fixed for an unassigned partition and an
 // available group.
@@ -270,8 +268,8 @@ private:
 };
 
 // What the user chose for the new set and unit, as the confirmation page hands it on.
-struct AvdSetChoices {
-    std::string policy, reconstruct, strip, readSource, copy, unitName;
+struct AvdSetChoices : kxwin::AvdSetOptions {
+    std::string unitName;
     int saveConfiguration = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0;
 };
 

@@ -50,11 +50,6 @@ const AvdLevelOptions* AvdOptionsOf(int level) {
     return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? &kLevelOptions[level] : nullptr;
 }
 
-const char* AvdGroupPrefix(int level) {
-    static const char* const kPrefixes[] = {"DvGrpS", "DvGrpM", "DvGrpSM", "DvGrpR", ""};
-    return level >= kxwin::kRaid0 && level <= kxwin::kJbod ? kPrefixes[level] : "";
-}
-
 std::string AvdUnitNameRefusal(bool valid, const std::string& name, const kxwin::CSubsystemModel* model) {
     if (!valid) return "Invalid Name has been entered for virtual disk.  Please enter a valid Name(i.e..D0-D4094.";
     if (model)

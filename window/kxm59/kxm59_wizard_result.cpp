@@ -50,7 +50,6 @@ void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevi
                     const std::string& chosenBlocks, const AvdSetChoices& choices, int memberEntries,
                     const CAvdFamilyConfirm& confirm) {
     const int n = devices.SelectedCount();
-    const AvdRow first = n > 0 ? devices.SelectedRow(0) : AvdRow{};
     Blocks m = 0;
     for (int r = 0; r < n; ++r) m = r == 0 ? blocks(devices.SelectedRow(r).blocks) : std::min(m, blocks(devices.SelectedRow(r).blocks));
     kxwin::CStorageSetRecord& set = helper.PendingStorageSet();
@@ -71,34 +70,8 @@ void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevi
         set.SetCell(usedBy, 0, 1, "-" + p);
 
     helper.InitializeSwitches() = choices.saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
-    const bool validLevel = level >= kxwin::kRaid0 && level <= kxwin::kJbod;
-    set.Set("Set_Type", kxwin::AvdSetKeyword(level));
-    set.Set("Set_Policy", choices.policy);
-    set.Set("Set_Reconstruct", choices.reconstruct);
-    set.Set("Set_Chunksize", choices.strip);
-    set.Set("Set_ReadSource", choices.readSource);
-    set.Set("Set_Copy", choices.copy);
-    set.Set("Set_Member_Num", std::to_string(n));
-    // Every selected member is kept, also past the entries a list starts with.
-    const int members = set.GroupOf("Set_Member_Num");
-    set.ClearRows(members);
-    for (int i = 0; i < std::max(n, memberEntries); ++i)
-        set.AppendRow(members, {i < n ? devices.SelectedRow(i).name : std::string(), ""});
-
-    if (newSet && level == kxwin::kJbod) {
-        set.Set("Set_Name_Start", first.name);
-        unit.Set("Unit_Name_Start", first.name);
-    } else if (newSet && validLevel && !first.IsAvailableGroup()) {
-        char name[64];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(name, sizeof name, "%s%i", AvdGroupPrefix(level), i);
-            if (helper.FindSet(name) < 0) {
-                set.Set("Set_Name_Start", name);
-                unit.Set("Unit_Name_Start", name);
-                break;
-            }
-        }
-    }
+    kxwin::WriteAvdSet(helper, kxwin::AvdSetKeyword(level), choices, devices, memberEntries);
+    if (newSet) kxwin::NameNewAvdSet(helper, level, devices);
     unit.Set("Unit_Writeback_Cache", choices.writeback ? "WRITEBACK" : "NOWRITEBACK");
     unit.Set("Unit_Readahead_Cache", choices.readahead ? "READAHEAD" : "NOREADAHEAD");
     unit.Set("Unit_Read_Cache", choices.readCache ? "READCACHE" : "NOREADCACHE");

@@ -39,7 +39,7 @@ std::string AvdUnnamedSetRefusal(kxwin::CSubsystemHelper& helper) {
     const std::string& type = helper.PendingStorageSet().Get("Set_Type");
     for (int level = kxwin::kRaid0; level < kxwin::kJbod; ++level) {
         if (kxwin::AvdSetKeyword(level) != type) continue;
-        const std::string prefix = AvdGroupPrefix(level);
+        const std::string prefix = kxwin::AvdGroupPrefix(level);
         bool allTaken = true;
         for (int i = 0; i < 1000 && allTaken; ++i) allTaken = helper.FindSet(prefix + std::to_string(i)) >= 0;
         if (allTaken)

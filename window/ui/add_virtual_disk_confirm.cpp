@@ -1,5 +1,6 @@
 // Page 5 of the Add Virtual Disk wizard: what will be created, and at Finish the wizard's
 // result in the look-up object.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,20 +21,54 @@ using platform::iequals;
 
 namespace {
 
-// The sets a new virtual disk gets are named after their level.
-const char* groupPrefix(int level) {
-    switch (level) {
-    case kRaid0: return "DvGrpS";
-    case kRaid1: return "DvGrpM";
-    case kRaid10: return "DvGrpSM";
-    case kRaid35: return "DvGrpR";
-    default: return "";
-    }
-}
-
-constexpr std::size_t kMemberRows = 48;
+constexpr int kMemberRows = 48;
 
 }  // namespace
+
+const char* AvdGroupPrefix(int level) {
+    static const char* const kPrefixes[] = {"DvGrpS", "DvGrpM", "DvGrpSM", "DvGrpR", ""};
+    return level >= kRaid0 && level <= kJbod ? kPrefixes[level] : "";
+}
+
+void WriteAvdSet(CSubsystemHelper& helper, const std::string& type, const AvdSetOptions& options,
+                 const CAvdSelectDevices& devices, int memberRows) {
+    CStorageSetRecord& set = helper.PendingStorageSet();
+    const int n = devices.SelectedCount();
+    set.Set("Set_Type", type);
+    set.Set("Set_Policy", options.policy);
+    set.Set("Set_Reconstruct", options.reconstruct);
+    set.Set("Set_Chunksize", options.strip);
+    set.Set("Set_ReadSource", options.readSource);
+    set.Set("Set_Copy", options.copy);
+    set.Set("Set_Member_Num", std::to_string(n));
+    const int members = set.GroupOf("Set_Member_Num");
+    set.ClearRows(members);
+    for (int i = 0; i < std::max(n, memberRows); ++i)
+        set.AppendRow(members, {i < n ? devices.SelectedRow(i).name : std::string(), ""});
+}
+
+void NameNewAvdSet(CSubsystemHelper& helper, int level, const CAvdSelectDevices& devices) {
+    const AvdRow first = devices.SelectedRow(0);
+    CStorageSetRecord& set = helper.PendingStorageSet();
+    CUnitRecord& unit = helper.PendingUnit();
+    const std::string_view setName = helper.Profile().fields.setName;
+    if (level == kJbod) {
+        set.Set(setName, first.name);
+        unit.Set("Unit_Name_Start", first.name);
+        return;
+    }
+    const char* prefix = AvdGroupPrefix(level);
+    if (!*prefix || first.IsAvailableGroup()) return;
+    char name[64];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(name, sizeof name, "%s%i", prefix, i);
+        if (helper.FindSet(name) < 0) {
+            set.Set(setName, name);
+            unit.Set("Unit_Name_Start", name);
+            return;
+        }
+    }
+}
 
 CAvdKXNConfirm::CAvdKXNConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
 
@@ -163,7 +198,6 @@ bool CAvdKXNConfirm::OnWizardFinish() {
     CAvdCapacity& capacity = *s->CapacityPage();
     CAvdKXNOptions& options = *s->OptionsPage();
     const int level = Level();
-    const int n = devices.SelectedCount();
     const AvdRow first = devices.SelectedRow(0);
     CStorageSetRecord& set = helper->PendingStorageSet();
     CUnitRecord& unit = helper->PendingUnit();
@@ -171,7 +205,6 @@ bool CAvdKXNConfirm::OnWizardFinish() {
     if (set.Rows(usedBy) == 0) set.AppendRow(usedBy, {"", "", ""});
 
     const std::string keyword = AvdSetKeyword(level);
-    const std::string prefix = groupPrefix(level);
     const std::string chosenPartition = set.Cell(usedBy, 0, 1);
     const bool partitioned =
         platform::parseLeadingNumber<Blocks>(capacity.m_chosenBlocks).value_or(0) < platform::parseLeadingNumber<Blocks>(capacity.m_maximumBlocks).value_or(0) ||
@@ -188,36 +221,11 @@ bool CAvdKXNConfirm::OnWizardFinish() {
     }
     helper->InitializeSwitches() = options.m_saveConfiguration ? "SAVE_CONFIGURATION" : "NOSAVE_CONFIGURATION";
 
-    set.Set("Set_Type", first.IsConcatenated() ? "concat" + keyword : keyword);
-    set.Set("Set_Policy", options.m_policy);
-    set.Set("Set_Reconstruct", options.m_reconstruct);
-    set.Set("Set_Chunksize", options.m_stripSize);
-    set.Set("Set_ReadSource", options.m_readSource);
-    set.Set("Set_Copy", options.m_copySpeed);
-
-    set.Set("Set_Member_Num", std::to_string(n));
-    const int members = set.GroupOf("Set_Member_Num");
-    set.ClearRows(members);
-    for (std::size_t i = 0; i < kMemberRows; ++i)
-        set.AppendRow(members, {static_cast<int>(i) < n ? devices.SelectedRow(static_cast<int>(i)).name : std::string(), ""});
-
-    const ProfileFieldNames& f = helper->Profile().fields;
-    if (newStorage) {
-        if (level == kJbod) {
-            set.Set(f.setName, first.name);
-            unit.Set("Unit_Name_Start", first.name);
-        } else if (!first.IsAvailableGroup()) {
-            char name[64];
-            for (int i = 0; i < 1000; ++i) {
-                std::snprintf(name, sizeof name, "%s%i", prefix.c_str(), i);
-                if (helper->FindSet(name) < 0) {
-                    set.Set(f.setName, name);
-                    unit.Set("Unit_Name_Start", name);
-                    break;
-                }
-            }
-        }
-    }
+    WriteAvdSet(*helper, first.IsConcatenated() ? "concat" + keyword : keyword,
+                {options.m_policy, options.m_reconstruct, options.m_stripSize, options.m_readSource,
+                 options.m_copySpeed},
+                devices, kMemberRows);
+    if (newStorage) NameNewAvdSet(*helper, level, devices);
 
     unit.Set("Unit_Writeback_Cache", options.m_writeback ? "WRITEBACK" : "NOWRITEBACK");
     unit.Set("Unit_Readahead_Cache", options.m_readahead ? " READAHEAD" : " NOREADAHEAD");

@@ -54,6 +54,21 @@ enum : int { kPageRaidLevel = 0, kPageSelectDevices = 1, kPageCapacity = 2, kPag
 
 // The set type keyword of a level ("stripeset" ... "JBOD"); empty outside 0 to 4.
 std::string AvdSetKeyword(int level);
+// The name prefix of a new set of the level ("DvGrpS" ...); empty for JBOD and outside 0 to 4.
+const char* AvdGroupPrefix(int level);
+
+// The set options a confirmation page's Finish writes into the new set.
+struct AvdSetOptions {
+    std::string policy, reconstruct, strip, readSource, copy;
+};
+// Finish: the new set's type, options and members (every selected one, in a list of at
+// least `memberRows` entries) in the look-up object's pending set.
+void WriteAvdSet(CSubsystemHelper& helper, const std::string& type, const AvdSetOptions& options,
+                 const CAvdSelectDevices& devices, int memberRows);
+// Finish of a new container: a JBOD set and its unit take the device's name, a new set of
+// another level and its unit the first name of the level's prefix that no set has. An
+// available group keeps the names its row gave.
+void NameNewAvdSet(CSubsystemHelper& helper, int level, const CAvdSelectDevices& devices);
 
 class CAddVirtualDiskSheet : public platform::ui::PropertySheet {
 public:
