@@ -20,9 +20,9 @@ namespace kxm {
 
 namespace {
 
-// Kxm59Window's Connect Network, except that the type of an entry with one comma is the
-// text between two commas, so empty: such an entry is offered; and an agent that lists no
-// subsystem is reported ("no subsystems found on host").
+// Kxm59Window's Connect Network: the type of an entry with one comma is the text between two
+// commas, so empty, and such an entry is offered (its own rule too); except that an agent
+// that lists no subsystem is reported ("no subsystems found on host").
 class CConnectNetworkDlg : public kxm59::CConnectNetworkDlg {
 public:
     using kxm59::CConnectNetworkDlg::CConnectNetworkDlg;
