@@ -70,9 +70,9 @@ void NameNewAvdSet(CSubsystemHelper& helper, int level, const CAvdSelectDevices&
     }
 }
 
-CAvdKXNConfirm::CAvdKXNConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
+CAvdReferenceConfirm::CAvdReferenceConfirm() : CAvdSummaryPage(IDD_AVD_CONFIRM) {}
 
-void CAvdKXNConfirm::ShowOptionFields() {
+void CAvdReferenceConfirm::ShowOptionFields() {
     if (FirmwareAfterV85()) setItemText(avd_confirm_ids::IDC_MAX_CACHED_LABEL, "Max R/W cached transfer");
     // Strip size, replacement policy, copy speed, read source, reconstruction rate: value and
     // caption.
@@ -95,7 +95,7 @@ void CAvdKXNConfirm::ShowOptionFields() {
     showItem(avd_confirm_ids::IDC_PATH_LABEL, multibus);
 }
 
-void CAvdKXNConfirm::FillMembers(bool reversed) {
+void CAvdReferenceConfirm::FillMembers(bool reversed) {
     ui::ListView& members = listView(avd_confirm_ids::IDC_MEMBER_LIST);
     members.deleteAllItems();
     CAddVirtualDiskSheet* s = Sheet();
@@ -110,7 +110,7 @@ void CAvdKXNConfirm::FillMembers(bool reversed) {
     }
 }
 
-bool CAvdKXNConfirm::OnInitDialog() {
+bool CAvdReferenceConfirm::OnInitDialog() {
     CAvdPage::OnInitDialog();
     ShowOptionFields();
     ui::ListView& members = listView(avd_confirm_ids::IDC_MEMBER_LIST);
@@ -122,7 +122,7 @@ bool CAvdKXNConfirm::OnInitDialog() {
     return true;
 }
 
-void CAvdKXNConfirm::DoDataExchange(ui::DataExchange& dx) {
+void CAvdReferenceConfirm::DoDataExchange(ui::DataExchange& dx) {
     const std::pair<int, std::string*> texts[] = {
         {avd_confirm_ids::IDC_RAID_LEVEL, &m_level},
         {avd_confirm_ids::IDC_CAPACITY, &m_capacity},
@@ -147,11 +147,11 @@ void CAvdKXNConfirm::DoDataExchange(ui::DataExchange& dx) {
     FillMembers(true);
 }
 
-void CAvdKXNConfirm::ShowHostAccess() {
+void CAvdReferenceConfirm::ShowHostAccess() {
     ui::ListBox& access = listBox(avd_confirm_ids::IDC_ACCESS_LIST);
     access.resetContent();
     CAddVirtualDiskSheet* s = Sheet();
-    CAvdKXNOptions* options = s ? s->OptionsPage() : nullptr;
+    CAvdReferenceOptions* options = s ? s->OptionsPage() : nullptr;
     auto* hosts = options ? options->itemAs<ui::ListBox>(avd_options_ids::IDC_ACCESS_LIST) : nullptr;
     if (!hosts || hosts->selCount() == 0) {
         access.addString("None");
@@ -163,10 +163,10 @@ void CAvdKXNConfirm::ShowHostAccess() {
     }
 }
 
-void CAvdKXNConfirm::ShowPreferredPath() {
+void CAvdReferenceConfirm::ShowPreferredPath() {
     if (!Multibus()) return;
     CAddVirtualDiskSheet* s = Sheet();
-    CAvdKXNOptions* options = s ? s->OptionsPage() : nullptr;
+    CAvdReferenceOptions* options = s ? s->OptionsPage() : nullptr;
     if (!options) return;
     const char* path = options->isDlgButtonChecked(avd_options_ids::IDC_PATH_NONE) ? "none"
                        : options->isDlgButtonChecked(avd_options_ids::IDC_PATH_THIS) ? "Top Controller"
@@ -174,14 +174,14 @@ void CAvdKXNConfirm::ShowPreferredPath() {
     setItemText(avd_confirm_ids::IDC_PATH, path);
 }
 
-bool CAvdKXNConfirm::OnSetActive() {
+bool CAvdReferenceConfirm::OnSetActive() {
     PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_FINISH);
     ShowHostAccess();
     ShowPreferredPath();
     return CAvdPage::OnSetActive();
 }
 
-void CAvdKXNConfirm::WriteHostAccess() {
+void CAvdReferenceConfirm::WriteHostAccess() {
     CSubsystemHelper* helper = Helper();
     if (!helper) return;
     ui::ListBox& access = listBox(avd_confirm_ids::IDC_ACCESS_LIST);
@@ -190,13 +190,13 @@ void CAvdKXNConfirm::WriteHostAccess() {
     helper->PendingUnit().Set("Host_Access", access.count() == 0 ? std::string("None") : "(" + text + ")");
 }
 
-bool CAvdKXNConfirm::OnWizardFinish() {
+bool CAvdReferenceConfirm::OnWizardFinish() {
     CAddVirtualDiskSheet* s = Sheet();
     CSubsystemHelper* helper = Helper();
     if (!s || !helper) return true;
     CAvdSelectDevices& devices = *s->DevicesPage();
     CAvdCapacity& capacity = *s->CapacityPage();
-    CAvdKXNOptions& options = *s->OptionsPage();
+    CAvdReferenceOptions& options = *s->OptionsPage();
     const int level = Level();
     const AvdRow first = devices.SelectedRow(0);
     CStorageSetRecord& set = helper->PendingStorageSet();

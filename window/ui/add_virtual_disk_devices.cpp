@@ -442,7 +442,7 @@ void CAvdSelectDevices::OnClickAvailableList() {
     MoveChosenRows();
     if (listView(kSelectedList).itemCount() == 1)
         if (CAddVirtualDiskSheet* s = Sheet())
-            if (CAvdKXNOptions* options = s->OptionsPage()) options->SetDefaults(*s);
+            if (CAvdReferenceOptions* options = s->OptionsPage()) options->SetDefaults(*s);
 }
 
 void CAvdSelectDevices::OnClickSelectedList() {

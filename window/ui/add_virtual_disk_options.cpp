@@ -150,7 +150,7 @@ int CAvdCapacity::OnWizardNext() {
 
 // ---------------------------------------------------------------- page 4: options
 
-CAvdKXNOptions::CAvdKXNOptions() : CAvdPage(IDD_AVD_OPTIONS) {
+CAvdReferenceOptions::CAvdReferenceOptions() : CAvdPage(IDD_AVD_OPTIONS) {
     auto number = [this](int id, long& member) {
         onNotify(id, ui::EN_CHANGE, [this, id, &member](ui::Notification&) {
             member = platform::parseLeadingNumber<long>(edit(id).text()).value_or(0);
@@ -175,13 +175,13 @@ CAvdKXNOptions::CAvdKXNOptions() : CAvdPage(IDD_AVD_OPTIONS) {
         onNotify(id, ui::BN_CLICKED, [this, id](ui::Notification&) { OnPath(id); });
 }
 
-bool CAvdKXNOptions::NewStorage() const {
+bool CAvdReferenceOptions::NewStorage() const {
     CAddVirtualDiskSheet* s = Sheet();
     CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     return devices && devices->SelectedCount() > 0 && devices->SelectedRow(0).IsDevice();
 }
 
-void CAvdKXNOptions::SetDefaults(CAddVirtualDiskSheet& sheet) {
+void CAvdReferenceOptions::SetDefaults(CAddVirtualDiskSheet& sheet) {
     m_name.clear();
     m_writeback = m_readahead = m_readCache = 1;
     m_writeProtect = m_saveConfiguration = 0;
@@ -201,7 +201,7 @@ void CAvdKXNOptions::SetDefaults(CAddVirtualDiskSheet& sheet) {
     if (devices && devices->SelectedCount() > 0 && !devices->SelectedRow(0).IsDevice()) TakeSetPolicies(sheet);
 }
 
-void CAvdKXNOptions::TakeSetPolicies(CAddVirtualDiskSheet& sheet) {
+void CAvdReferenceOptions::TakeSetPolicies(CAddVirtualDiskSheet& sheet) {
     CSubsystemHelper* helper = Helper();
     CSubsystemModel* model = Model();
     CAvdSelectDevices* devices = sheet.DevicesPage();
@@ -222,7 +222,7 @@ void CAvdKXNOptions::TakeSetPolicies(CAddVirtualDiskSheet& sheet) {
     m_policy = set->Get("Set_Policy");
 }
 
-void CAvdKXNOptions::FillHostList(const CSubsystemModel& model) {
+void CAvdReferenceOptions::FillHostList(const CSubsystemModel& model) {
     ui::ListBox& hosts = listBox(avd_options_ids::IDC_ACCESS_LIST);
     hosts.resetContent();
     for (const CHostConnectionRecord& h : model.hostConnections) hosts.addString(h.Get("Host_Name"));
@@ -231,7 +231,7 @@ void CAvdKXNOptions::FillHostList(const CSubsystemModel& model) {
     OnAccess(id);
 }
 
-void CAvdKXNOptions::OnAccess(int id) {
+void CAvdReferenceOptions::OnAccess(int id) {
     for (int other : {kAccessAll, kAccessNone, kAccessSelective})
         if (other != id) checkDlgButton(other, 0);
     ui::ListBox& hosts = listBox(avd_options_ids::IDC_ACCESS_LIST);
@@ -243,12 +243,12 @@ void CAvdKXNOptions::OnAccess(int id) {
     hosts.enable(false);
 }
 
-void CAvdKXNOptions::OnPath(int id) {
+void CAvdReferenceOptions::OnPath(int id) {
     for (int other : {kPathNone, kPathThis, kPathOther})
         if (other != id) checkDlgButton(other, 0);
 }
 
-void CAvdKXNOptions::InitPreferredPath() {
+void CAvdReferenceOptions::InitPreferredPath() {
     if (Multibus()) {
         checkDlgButton(kPathNone, 1);
         checkDlgButton(kPathThis, 0);
@@ -258,7 +258,7 @@ void CAvdKXNOptions::InitPreferredPath() {
     for (int id : {kPathGroup, kPathNone, kPathThis, kPathOther}) showItem(id, false);
 }
 
-void CAvdKXNOptions::EnableOptionControls() {
+void CAvdReferenceOptions::EnableOptionControls() {
     const bool separate = FirmwareAfterV85();
     for (int id : {avd_options_ids::IDC_MAX_CACHED_LABEL, avd_options_ids::IDC_MAX_CACHED}) showItem(id, !separate);
     for (int id : {avd_options_ids::IDC_MAX_READ_CACHED_LABEL, avd_options_ids::IDC_MAX_WRITE_CACHED_LABEL,
@@ -276,7 +276,7 @@ void CAvdKXNOptions::EnableOptionControls() {
     enableItem(avd_options_ids::IDC_SAVE_CONFIGURATION, false);
 }
 
-bool CAvdKXNOptions::OnInitDialog() {
+bool CAvdReferenceOptions::OnInitDialog() {
     static const struct {
         int id;
         std::vector<const char*> items;
@@ -294,12 +294,12 @@ bool CAvdKXNOptions::OnInitDialog() {
     return true;
 }
 
-bool CAvdKXNOptions::OnSetActive() {
+bool CAvdReferenceOptions::OnSetActive() {
     PostButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
     return CAvdPage::OnSetActive();
 }
 
-void CAvdKXNOptions::DoDataExchange(ui::DataExchange& dx) {
+void CAvdReferenceOptions::DoDataExchange(ui::DataExchange& dx) {
     dx.text(avd_options_ids::IDC_NAME, m_name);
     dx.maxChars(m_name, 4);
     dx.check(avd_options_ids::IDC_WRITEBACK, m_writeback);
@@ -321,7 +321,7 @@ void CAvdKXNOptions::DoDataExchange(ui::DataExchange& dx) {
     if (dx.failed() || !dx.saving() || !m_copyToConfirm) return;
     EnableOptionControls();
     CAddVirtualDiskSheet* s = Sheet();
-    CAvdKXNConfirm* confirm = s ? s->ConfirmPage() : nullptr;
+    CAvdReferenceConfirm* confirm = s ? s->ConfirmPage() : nullptr;
     if (!confirm) return;
     char transfer[64];
     if (FirmwareAfterV85())
@@ -343,16 +343,16 @@ void CAvdKXNOptions::DoDataExchange(ui::DataExchange& dx) {
     confirm->m_writeProtect = onOff(m_writeProtect);
 }
 
-int CAvdKXNOptions::OnWizardBack() {
+int CAvdReferenceOptions::OnWizardBack() {
     m_copyToConfirm = false;
     return ui::kWizardDefault;
 }
 
-void CAvdKXNOptions::Refuse(const std::string& text) {
+void CAvdReferenceOptions::Refuse(const std::string& text) {
     ui::messageBox(this, text, kOptionsCaption, ui::MB_OK | ui::MB_ICONWARNING);
 }
 
-int CAvdKXNOptions::OnWizardNext() {
+int CAvdReferenceOptions::OnWizardNext() {
     static const std::string kValid = "  Please enter a valid Name (i.e.D0-D199).";
     const std::string name(platform::trim(m_name));
     const std::size_t length = name.size();

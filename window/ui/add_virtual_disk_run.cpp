@@ -27,8 +27,8 @@ void CAppletHelper::AddVirtualDisk() {
         CAvdRaidLevel raidLevel;
         CAvdSelectDevices selectDevices;
         CAvdCapacity capacity;
-        CAvdKXNOptions options;
-        CAvdKXNConfirm confirm;
+        CAvdReferenceOptions options;
+        CAvdReferenceConfirm confirm;
         CAvdWizMode mode;
         mode.m_subsystem = frame->m_subsystemName;
         for (ui::PropertyPage* page : std::initializer_list<ui::PropertyPage*>{&raidLevel, &selectDevices, &capacity,

@@ -50,8 +50,8 @@ CAvdSelectDevices* CAddVirtualDiskSheet::DevicesPage() const {
     return dynamic_cast<CAvdSelectDevices*>(page(kPageSelectDevices));
 }
 CAvdCapacity* CAddVirtualDiskSheet::CapacityPage() const { return dynamic_cast<CAvdCapacity*>(page(kPageCapacity)); }
-CAvdKXNOptions* CAddVirtualDiskSheet::OptionsPage() const { return dynamic_cast<CAvdKXNOptions*>(page(kPageOptions)); }
-CAvdKXNConfirm* CAddVirtualDiskSheet::ConfirmPage() const { return dynamic_cast<CAvdKXNConfirm*>(page(kPageConfirm)); }
+CAvdReferenceOptions* CAddVirtualDiskSheet::OptionsPage() const { return dynamic_cast<CAvdReferenceOptions*>(page(kPageOptions)); }
+CAvdReferenceConfirm* CAddVirtualDiskSheet::ConfirmPage() const { return dynamic_cast<CAvdReferenceConfirm*>(page(kPageConfirm)); }
 CAvdSummaryPage* CAddVirtualDiskSheet::SummaryPage() const {
     return dynamic_cast<CAvdSummaryPage*>(page(kPageConfirm));
 }

@@ -28,8 +28,8 @@ class CSubsystemModel;
 class CAvdRaidLevel;
 class CAvdSelectDevices;
 class CAvdCapacity;
-class CAvdKXNOptions;
-class CAvdKXNConfirm;
+class CAvdReferenceOptions;
+class CAvdReferenceConfirm;
 class CAvdSummaryPage;
 
 using Blocks = std::int64_t;
@@ -77,8 +77,8 @@ public:
     CAvdRaidLevel* RaidLevelPage() const;
     CAvdSelectDevices* DevicesPage() const;
     CAvdCapacity* CapacityPage() const;
-    CAvdKXNOptions* OptionsPage() const;
-    CAvdKXNConfirm* ConfirmPage() const;
+    CAvdReferenceOptions* OptionsPage() const;
+    CAvdReferenceConfirm* ConfirmPage() const;
     // The last page as the others hand it their texts, whichever program's page it is.
     CAvdSummaryPage* SummaryPage() const;
 
@@ -263,10 +263,11 @@ private:
     void OnChangeCapacity();
 };
 
-// Page 4: name, caches, transfer limits, host access, preferred path and set policies.
-class CAvdKXNOptions : public CAvdPage {
+// Page 4 of the reference program: name, caches, transfer limits, host access, preferred
+// path and set policies.
+class CAvdReferenceOptions : public CAvdPage {
 public:
-    CAvdKXNOptions();
+    CAvdReferenceOptions();
 
     void SetDefaults(CAddVirtualDiskSheet& sheet);
     void TakeSetPolicies(CAddVirtualDiskSheet& sheet);
@@ -294,10 +295,10 @@ private:
     void Refuse(const std::string& text);
 };
 
-// Page 5: what will be created; Finish writes the wizard's result.
-class CAvdKXNConfirm : public CAvdSummaryPage {
+// Page 5 of the reference program: what will be created; Finish writes the wizard's result.
+class CAvdReferenceConfirm : public CAvdSummaryPage {
 public:
-    CAvdKXNConfirm();
+    CAvdReferenceConfirm();
 
     void ShowOptionFields();
     void ShowHostAccess();
