@@ -78,6 +78,9 @@ kxm59::CAvdFamilyOptions::Profile optionsProfile() {
     auto p = kxm59::CAvdFamilyOptions::ProfileOf<CAvdKXNOptions>(
         IDD_AVD_KXN_OPTIONS, kxm59::CAvdFamilyOptions::LevelDefaults::EveryExchange);
     p.accessId = CAvdKXNOptions::kAccessId;
+    p.writebackNeedsReadCache = false;
+    p.unitTakesAccessId = true;
+    p.unitTakesErrorMode = false;
     return p;
 }
 
@@ -90,7 +93,7 @@ CAvdKXNOptions::CAvdKXNOptions() : CAvdFamilyOptions(optionsProfile()) {
 bool CAvdKXNOptions::OffersHostAccess() const { return family48(ThisControllerField("Controller_Family")); }
 
 void CAvdKXNOptions::TakeStartValues() {
-    m_exchangeToggle = 1;
+    m_refreshOwnControls = 1;
     m_maxTransfer = "32";
     m_unitName.clear();
     m_writeback = 1;
@@ -106,7 +109,7 @@ void CAvdKXNOptions::ExchangeOwn(ui::DataExchange& dx) {
 }
 
 int CAvdKXNOptions::OnWizardBack() {
-    m_exchangeToggle = 0;
+    m_refreshOwnControls = 0;
     return CAvdFamilyOptions::OnWizardBack();
 }
 
@@ -116,11 +119,9 @@ kxm59::CAvdFamilyOptions::Refusal CAvdKXNOptions::AddressRefusal() {
     return {kxm59::AvdUnitNameRefusal(valid, name, Model())};
 }
 
-void CAvdKXNOptions::HandOnOwn(kxm59::CAvdFamilyConfirm& page) {
-    auto* confirm = dynamic_cast<CAvdKXNConfirm*>(&page);
-    if (!confirm) return;
-    confirm->m_accessId = m_accessId;
-    confirm->m_unitName = m_unitName;
+void CAvdKXNOptions::HandOnOwn(kxm59::AvdFamilyTexts& texts) {
+    texts.accessId = m_accessId;
+    texts.unitName = m_unitName;
 }
 
 // ---------------------------------------------------------------- page 5
@@ -152,8 +153,8 @@ constexpr kxm59::AvdConfirmControls kConfirmControls = [] {
 CAvdKXNConfirm::CAvdKXNConfirm() : CAvdFamilyConfirm(IDD_AVD_KXN_CONFIRM, kConfirmControls) {}
 
 void CAvdKXNConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
-    dx.text(avd_kxn_confirm_ids::IDC_ACCESS_ID, m_accessId);
-    dx.text(avd_kxn_confirm_ids::IDC_UNIT_NAME, m_unitName);
+    dx.text(avd_kxn_confirm_ids::IDC_ACCESS_ID, m_familyTexts.accessId);
+    dx.text(avd_kxn_confirm_ids::IDC_UNIT_NAME, m_familyTexts.unitName);
 }
 
 kxwin::Blocks CAvdKXNConfirm::FullCapacity(int level, int n, kxwin::Blocks m, bool) const {

@@ -58,8 +58,6 @@ public:
     CAvdKXNOptions();
 
     std::string m_unitName;
-    // Flipped by every exchange; nothing here depends on it.
-    int m_exchangeToggle = 0;
 
 protected:
     // The host access ID is offered (family "48"); its default is then "ALL".
@@ -69,11 +67,10 @@ protected:
     void EnableOwnControls() override;
     // The unit name, of five characters at most.
     void ExchangeOwn(platform::ui::DataExchange& dx) override;
-    void AfterExchange() override { m_exchangeToggle = !m_exchangeToggle; }
     // The name is compared as it was typed.
     Refusal AddressRefusal() override;
-    void AfterNext() override { m_exchangeToggle = 1; }
-    void HandOnOwn(kxm59::CAvdFamilyConfirm& confirm) override;
+    // The access ID and the name as typed.
+    void HandOnOwn(kxm59::AvdFamilyTexts& texts) override;
     int OnWizardBack() override;
 };
 
@@ -81,8 +78,6 @@ protected:
 class CAvdKXNConfirm : public kxm59::CAvdFamilyConfirm {
 public:
     CAvdKXNConfirm();
-
-    std::string m_accessId, m_unitName;
 
 protected:
     void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;

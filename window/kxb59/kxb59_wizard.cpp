@@ -55,6 +55,8 @@ kxm59::CAvdFamilyOptions::Profile optionsProfile() {
     p.readahead = O::kReadahead;
     p.readCache = O::kReadCache;
     p.writeProtect = O::kWriteProtect;
+    p.writebackNeedsReadCache = true;
+    p.unitTakesAccessId = p.unitTakesErrorMode = false;
     return p;
 }
 
@@ -131,15 +133,15 @@ kxm59::CAvdFamilyOptions::Refusal CAvdKXBOptions::TransferRefusal() {
     return {};
 }
 
-void CAvdKXBOptions::HandOnOwn(kxm59::CAvdFamilyConfirm& page) {
-    auto* confirm = dynamic_cast<CAvdKXBConfirm*>(&page);
-    if (!confirm) return;
-    confirm->m_unitName = UnitName(m_unitName);
-    confirm->m_port1Access = m_port1Access;
-    confirm->m_port2Access = m_port2Access;
-    confirm->m_maxTransfer = separateTransfers(ThisControllerField("Controller_Firmware"))
-                                 ? m_maxReadTransfer + "/" + m_maxWriteTransfer
-                                 : m_maxTransfer;
+void CAvdKXBOptions::HandOnOwn(kxm59::AvdFamilyTexts& texts) {
+    texts.unitName = UnitName(m_unitName);
+    texts.port1Access = m_port1Access;
+    texts.port2Access = m_port2Access;
+}
+
+std::string CAvdKXBOptions::TransferText() {
+    return separateTransfers(ThisControllerField("Controller_Firmware")) ? m_maxReadTransfer + "/" + m_maxWriteTransfer
+                                                                         : m_maxTransfer;
 }
 
 // ---------------------------------------------------------------- page 5
@@ -178,9 +180,9 @@ void CAvdKXBConfirm::ShowOwnFields() {
 }
 
 void CAvdKXBConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
-    dx.text(kxb_avd_confirm_ids::IDC_NAME, m_unitName);
-    dx.text(kxb_avd_confirm_ids::IDC_PORT1_ACCESS, m_port1Access);
-    dx.text(kxb_avd_confirm_ids::IDC_PORT2_ACCESS, m_port2Access);
+    dx.text(kxb_avd_confirm_ids::IDC_NAME, m_familyTexts.unitName);
+    dx.text(kxb_avd_confirm_ids::IDC_PORT1_ACCESS, m_familyTexts.port1Access);
+    dx.text(kxb_avd_confirm_ids::IDC_PORT2_ACCESS, m_familyTexts.port2Access);
 }
 
 std::string CAvdKXBConfirm::UnitName() const {

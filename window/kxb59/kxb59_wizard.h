@@ -58,7 +58,10 @@ protected:
     Refusal AddressRefusal() override;
     // The read and write transfer sizes, 0 to 2048.
     Refusal TransferRefusal() override;
-    void HandOnOwn(kxm59::CAvdFamilyConfirm& confirm) override;
+    // The unit's name as the controller takes it and the ports' access.
+    void HandOnOwn(kxm59::AvdFamilyTexts& texts) override;
+    // "read/write" where the firmware takes both sizes.
+    std::string TransferText() override;
 
 private:
     bool Cluster() const;
@@ -71,8 +74,6 @@ public:
 
     CAvdKXBConfirm();
     int OwnHelpContext() const override { return IDD_AVD_KXB_CONFIRM; }
-
-    std::string m_unitName, m_port1Access, m_port2Access;
 
 protected:
     void ExchangeOwnTexts(platform::ui::DataExchange& dx) override;

@@ -89,6 +89,12 @@ protected:
 
 class CAvdFamilyConfirm;
 
+// What a family's options page hands on to its confirmation page beside the shared choices:
+// the texts the family shows there (empty where it shows none).
+struct AvdFamilyTexts {
+    std::string unitName, accessId, errorMode, target, lun, port1Access, port2Access;
+};
+
 // Page 4 as the KXM59 family and those built on it run it: the level's defaults and the set
 // options the level lets the user set (none for a partition or an available group as first
 // entry), the exchange, the refusals of Next and the hand-on to the confirmation page. A
@@ -104,12 +110,17 @@ public:
         // At every exchange but the one that leaves by Next, each of the level's values.
         EveryExchangeEachValue,
     };
-    // A family's page: its template, the caption of its refusals, its defaults rule and its
-    // controls (0 where the template lacks one or the family does not offer it).
+    // A family's page: its template, the caption of its refusals, its rules and its controls
+    // (0 where the template lacks one or the family does not offer it).
     struct Profile {
         int dialogId = 0;
         const char* caption = "";
         LevelDefaults levelDefaults = LevelDefaults::OnNewLevel;
+        // A checked writeback box needs a checked read cache box.
+        bool writebackNeedsReadCache = false;
+        // The new unit takes the page's host access ID, and its error mode.
+        bool unitTakesAccessId = false;
+        bool unitTakesErrorMode = false;
         int stripSize = 0, maxTransfer = 0, writeback = 0, readahead = 0, readCache = 0, writeProtect = 0,
             errorMode = 0, copySpeed = 0, readSource = 0, reconstruct = 0, policy = 0, saveConfiguration = 0,
             accessId = 0;
@@ -117,8 +128,8 @@ public:
 
     // The profile of a page class that names its caption and its controls as the families'
     // pages do (kCaption, kStripSize, kMaxTransfer, kWriteback, kCopySpeed, kReadSource,
-    // kReconstruct, kPolicy, kSaveConfiguration); the switches, the error mode and the access
-    // ID are the family's to add.
+    // kReconstruct, kPolicy, kSaveConfiguration); the switches, the error mode, the access ID
+    // and the rules that go with them are the family's to add.
     template <class OptionsPage>
     static Profile ProfileOf(int dialogId, LevelDefaults levelDefaults) {
         using O = OptionsPage;
@@ -142,14 +153,17 @@ public:
     virtual void EnableOptionControls();
     // The page offers the error mode.
     bool OffersErrorMode() const { return m_profile.errorMode != 0; }
-    // The page offers the host access ID.
-    bool OffersAccessId() const { return m_profile.accessId != 0; }
+    bool UnitTakesAccessId() const { return m_profile.unitTakesAccessId; }
+    bool UnitTakesErrorMode() const { return m_profile.unitTakesErrorMode; }
 
     std::string m_stripSize, m_maxTransfer, m_copySpeed, m_readSource, m_reconstruct, m_policy, m_accessId,
         m_errorMode;
     int m_writeback = 0, m_readahead = 0, m_readCache = 0, m_writeProtect = 0, m_saveConfiguration = 0;
     // Set by an accepted Next: the exchange that leaves the page hands the choices on.
     int m_handOn = 0;
+    // Set at every other exchange that passed and by an accepted Next: the next exchange
+    // that passes refreshes the family's own controls.
+    int m_refreshOwnControls = 1;
     // The level whose defaults the members hold (-1: none yet).
     int m_defaultsLevel = -1;
 
@@ -183,15 +197,16 @@ protected:
     virtual void EnableLevelControls(int /*level*/) {}
     // The family's own controls in the exchange, after the shared ones.
     virtual void ExchangeOwn(platform::ui::DataExchange&) {}
-    // After every exchange that passed.
-    virtual void AfterExchange() {}
-    // The family's checks of Next before the transfer size (the unit's address) and after it.
+    // The family's own controls refilled (see m_refreshOwnControls).
+    virtual void RefreshOwnControls() {}
+    // The family's checks of Next: the unit's address (checked first) and its own transfer
+    // sizes (after the maximum cached transfer size).
     virtual Refusal AddressRefusal() { return {}; }
     virtual Refusal TransferRefusal() { return {}; }
-    // After an accepted Next.
-    virtual void AfterNext() {}
-    // The family's own choices on its confirmation page (the transfer size is handed on).
-    virtual void HandOnOwn(CAvdFamilyConfirm&) {}
+    // The family's texts of its confirmation page.
+    virtual void HandOnOwn(AvdFamilyTexts&) {}
+    // The transfer size the confirmation page shows.
+    virtual std::string TransferText() { return m_maxTransfer; }
 
     const Profile m_profile;
 
@@ -223,7 +238,6 @@ public:
     void UpdateLunButtons(int targetButton);
 
     int m_lun = 0, m_target = 0;
-    int m_refreshButtons = 1;
 
 protected:
     // What a family's template of the page holds: its target buttons, and whether it offers
@@ -253,12 +267,12 @@ protected:
     // device at the remote site takes no replacement policy or writeback.
     void EnableLevelControls(int level) override;
     void ExchangeOwn(platform::ui::DataExchange& dx) override;
-    // The target and LUN buttons refilled at every other exchange.
-    void AfterExchange() override;
+    // The target and LUN buttons.
+    void RefreshOwnControls() override;
     // A LUN must be chosen.
     Refusal AddressRefusal() override;
-    void AfterNext() override { m_refreshButtons = 1; }
-    void HandOnOwn(CAvdFamilyConfirm& confirm) override;
+    // The access ID, error mode, target and LUN.
+    void HandOnOwn(AvdFamilyTexts& texts) override;
 
     const Controls m_controls;
 
@@ -298,6 +312,7 @@ public:
 
     std::string m_save, m_writeProtect, m_writeback, m_maxTransfer, m_readCache, m_readahead, m_policy, m_stripSize,
         m_reconstruct, m_readSource, m_copySpeed;
+    AvdFamilyTexts m_familyTexts;
 
 protected:
     int LevelControl() const override { return m_controls.level; }
@@ -320,7 +335,7 @@ protected:
     enum class MemberOrder { AsChosen, ReversedWhenShownAgain, Reversed };
     virtual MemberOrder MembersOrder() const { return MemberOrder::AsChosen; }
     // The options page's settings of the pending unit beyond the shared switches, the cached
-    // transfer size and the host access ID and error mode the page offers.
+    // transfer size and the host access ID and error mode the family's unit takes.
     virtual void SetOwnUnitOptions(kxwin::CUnitRecord&) const {}
     // The sheet's options page as the family's class; null when it is none.
     template <class OptionsPage>
@@ -342,8 +357,6 @@ const AvdConfirmControls& AvdConfirmControlsOf131();
 class CAvdConfirm : public CAvdFamilyConfirm {
 public:
     CAvdConfirm();
-
-    std::string m_accessId, m_target, m_lun, m_errorMode;
 
 protected:
     // A family's template of the page with the same texts of its own.

@@ -254,7 +254,8 @@ void CAvdFamilyOptions::DoDataExchange(ui::DataExchange& dx) {
     } else {
         EnableOptionControls();
     }
-    AfterExchange();
+    if (m_refreshOwnControls) RefreshOwnControls();
+    m_refreshOwnControls = !m_refreshOwnControls;
 }
 
 void CAvdFamilyOptions::HandOn() {
@@ -272,8 +273,8 @@ void CAvdFamilyOptions::HandOn() {
     confirm->m_readahead = onOff(m_readahead);
     confirm->m_readCache = onOff(m_readCache);
     confirm->m_writeProtect = onOff(m_writeProtect);
-    confirm->m_maxTransfer = m_maxTransfer;
-    HandOnOwn(*confirm);
+    confirm->m_maxTransfer = TransferText();
+    HandOnOwn(confirm->m_familyTexts);
 }
 
 bool CAvdFamilyOptions::Refused(const Refusal& refusal) {
@@ -293,7 +294,7 @@ int CAvdFamilyOptions::OnWizardNext() {
         return ui::kWizardStay;
     }
     if (Refused(TransferRefusal())) return ui::kWizardStay;
-    if (p.readCache && isDlgButtonChecked(p.writeback) && !isDlgButtonChecked(p.readCache)) {
+    if (p.writebackNeedsReadCache && isDlgButtonChecked(p.writeback) && !isDlgButtonChecked(p.readCache)) {
         Refused({kWritebackNeedsReadCache, p.writeback});
         return ui::kWizardStay;
     }
@@ -302,7 +303,7 @@ int CAvdFamilyOptions::OnWizardNext() {
                                       itemText(p.reconstruct), itemText(p.stripSize))}))
         return ui::kWizardStay;
     m_handOn = 1;
-    AfterNext();
+    m_refreshOwnControls = 1;
     return ui::kWizardDefault;
 }
 
@@ -335,6 +336,8 @@ CAvdFamilyOptions::Profile optionsProfile(bool readCachesAndErrorMode, CAvdFamil
     using O = CAvdOptions;
     CAvdFamilyOptions::Profile p = CAvdFamilyOptions::ProfileOf<O>(IDD_AVD_OPTIONS, levelDefaults);
     p.accessId = O::kAccessId;
+    p.unitTakesAccessId = true;
+    p.writebackNeedsReadCache = p.unitTakesErrorMode = readCachesAndErrorMode;
     if (readCachesAndErrorMode) {
         p.readahead = O::kReadahead;
         p.readCache = O::kReadCache;
@@ -519,14 +522,9 @@ void CAvdOptions::ExchangeOwn(ui::DataExchange& dx) {
     dx.radio(m_controls.firstTarget, m_target);
 }
 
-void CAvdOptions::AfterExchange() {
-    if (m_refreshButtons) {
-        FillTargetButtons();
-        UpdateLunButtons(m_target);
-        m_refreshButtons = 0;
-    } else {
-        m_refreshButtons = 1;
-    }
+void CAvdOptions::RefreshOwnControls() {
+    FillTargetButtons();
+    UpdateLunButtons(m_target);
 }
 
 CAvdFamilyOptions::Refusal CAvdOptions::AddressRefusal() {
@@ -535,13 +533,11 @@ CAvdFamilyOptions::Refusal CAvdOptions::AddressRefusal() {
     return {"No LUNs available for this TARGET.  Please choose another TARGET/LUN combination."};
 }
 
-void CAvdOptions::HandOnOwn(CAvdFamilyConfirm& page) {
-    auto* confirm = dynamic_cast<CAvdConfirm*>(&page);
-    if (!confirm) return;
-    confirm->m_accessId = m_accessId;
-    confirm->m_errorMode = m_errorMode;
-    confirm->m_target = m_target >= 0 ? itemText(m_controls.firstTarget + m_target) : std::string();
-    confirm->m_lun = m_lun >= 0 ? itemText(kFirstLun + m_lun) : std::string();
+void CAvdOptions::HandOnOwn(AvdFamilyTexts& texts) {
+    texts.accessId = m_accessId;
+    texts.errorMode = m_errorMode;
+    texts.target = m_target >= 0 ? itemText(m_controls.firstTarget + m_target) : std::string();
+    texts.lun = m_lun >= 0 ? itemText(kFirstLun + m_lun) : std::string();
 }
 
 // ---------------------------------------------------------------- page 5: confirmation
@@ -613,8 +609,8 @@ bool CAvdFamilyConfirm::OnWizardFinish() {
                    MemberEntries(), *this);
     kxwin::CUnitRecord& unit = helper->PendingUnit();
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
-    if (options->OffersAccessId()) unit.Set("Unit_Access_Id", options->m_accessId);
-    if (options->OffersErrorMode()) unit.Set("Error_Mode", options->m_errorMode);
+    if (options->UnitTakesAccessId()) unit.Set("Unit_Access_Id", options->m_accessId);
+    if (options->UnitTakesErrorMode()) unit.Set("Error_Mode", options->m_errorMode);
     SetOwnUnitOptions(unit);
     return true;
 }
@@ -649,13 +645,14 @@ CAvdConfirm::CAvdConfirm() : CAvdConfirm(kConfirmControls) {}
 CAvdConfirm::CAvdConfirm(const AvdConfirmControls& controls) : CAvdFamilyConfirm(IDD_AVD_CONFIRM, controls) {}
 
 void CAvdConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
-    dx.text(kxm_avd_confirm_ids::IDC_ACCESS_ID, m_accessId);
-    dx.text(kxm_avd_confirm_ids::IDC_TARGET_ID, m_target);
-    dx.text(kxm_avd_confirm_ids::IDC_LUN, m_lun);
+    dx.text(kxm_avd_confirm_ids::IDC_ACCESS_ID, m_familyTexts.accessId);
+    dx.text(kxm_avd_confirm_ids::IDC_TARGET_ID, m_familyTexts.target);
+    dx.text(kxm_avd_confirm_ids::IDC_LUN, m_familyTexts.lun);
 }
 
 std::string CAvdConfirm::UnitName() const {
-    return m_target == "0" ? "D" + m_lun : "D" + m_target + "0" + m_lun;
+    const AvdFamilyTexts& t = m_familyTexts;
+    return t.target == "0" ? "D" + t.lun : "D" + t.target + "0" + t.lun;
 }
 
 }  // namespace kxm59
