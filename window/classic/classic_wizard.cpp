@@ -166,10 +166,7 @@ kxwin::Blocks CAvdKXNConfirm::FullCapacity(int level, int n, kxwin::Blocks m, bo
     }
 }
 
-std::string CAvdKXNConfirm::UnitName() const {
-    const CAvdKXNOptions* o = Options();
-    return o ? o->m_unitName : std::string();
-}
+std::string CAvdKXNConfirm::UnitName() const { return m_familyTexts.unitName; }
 
 // ---------------------------------------------------------------- the run
 

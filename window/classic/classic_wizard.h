@@ -90,9 +90,6 @@ public:
     // RAID 0 n x m, RAID 1 and JBOD m, RAID 3/5 (n - 1) x m, RAID 0+1 n x m over two entries
     // and n x m / 2 over more, an odd count too, whether a partition is chosen or not.
     kxwin::Blocks FullCapacity(int level, int n, kxwin::Blocks m, bool partitionChosen) const override;
-
-private:
-    CAvdKXNOptions* Options() const { return OptionsPageAs<CAvdKXNOptions>(); }
 };
 
 // The five pages run modally; true when the wizard ended with Finish.

@@ -139,6 +139,13 @@ void CAvdKXBOptions::HandOnOwn(kxm59::AvdFamilyTexts& texts) {
     texts.port2Access = m_port2Access;
 }
 
+void CAvdKXBOptions::SetOwnUnitOptions(kxwin::CUnitRecord& unit) const {
+    unit.Set("Port1_Unit_Access", m_port1Access);
+    unit.Set("Port2_Unit_Access", m_port2Access);
+    unit.Set("Unit_Cache_Read_Transfer", m_maxReadTransfer);
+    unit.Set("Unit_Cache_Write_Transfer", m_maxWriteTransfer);
+}
+
 std::string CAvdKXBOptions::TransferText() {
     return separateTransfers(ThisControllerField("Controller_Firmware")) ? m_maxReadTransfer + "/" + m_maxWriteTransfer
                                                                          : m_maxTransfer;
@@ -185,19 +192,7 @@ void CAvdKXBConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {
     dx.text(kxb_avd_confirm_ids::IDC_PORT2_ACCESS, m_familyTexts.port2Access);
 }
 
-std::string CAvdKXBConfirm::UnitName() const {
-    const CAvdKXBOptions* options = Options();
-    return options ? CAvdKXBOptions::UnitName(options->m_unitName) : std::string();
-}
-
-void CAvdKXBConfirm::SetOwnUnitOptions(kxwin::CUnitRecord& unit) const {
-    const CAvdKXBOptions* options = Options();
-    if (!options) return;
-    unit.Set("Port1_Unit_Access", options->m_port1Access);
-    unit.Set("Port2_Unit_Access", options->m_port2Access);
-    unit.Set("Unit_Cache_Read_Transfer", options->m_maxReadTransfer);
-    unit.Set("Unit_Cache_Write_Transfer", options->m_maxWriteTransfer);
-}
+std::string CAvdKXBConfirm::UnitName() const { return m_familyTexts.unitName; }
 
 // ---------------------------------------------------------------- the run
 

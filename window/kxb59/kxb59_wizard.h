@@ -62,6 +62,8 @@ protected:
     void HandOnOwn(kxm59::AvdFamilyTexts& texts) override;
     // "read/write" where the firmware takes both sizes.
     std::string TransferText() override;
+    // The ports' access and the read and write transfer sizes.
+    void SetOwnUnitOptions(kxwin::CUnitRecord& unit) const override;
 
 private:
     bool Cluster() const;
@@ -82,11 +84,6 @@ protected:
     std::string UnitName() const override;
     // The member list of a new set holds at least this many entries.
     int MemberEntries() const override { return 32; }
-    // The ports' access and the read and write transfer sizes.
-    void SetOwnUnitOptions(kxwin::CUnitRecord& unit) const override;
-
-private:
-    CAvdKXBOptions* Options() const { return OptionsPageAs<CAvdKXBOptions>(); }
 };
 
 // The five pages run modally; true when the wizard ended with Finish.

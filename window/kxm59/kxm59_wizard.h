@@ -148,6 +148,12 @@ public:
 
     explicit CAvdFamilyOptions(const Profile& profile);
 
+    // The confirmation page the choices are handed on to.
+    void HandsOnTo(CAvdFamilyConfirm& confirm) { m_confirm = &confirm; }
+    // The family's settings of the pending unit beyond the shared switches, the cached
+    // transfer size and the host access ID and error mode its unit takes.
+    virtual void SetOwnUnitOptions(kxwin::CUnitRecord&) const {}
+
     // Enables the controls the selection and the level allow and gives a new set the level's
     // defaults as the family's rule says.
     virtual void EnableOptionControls();
@@ -211,6 +217,7 @@ protected:
     const Profile m_profile;
 
 private:
+    CAvdFamilyConfirm* m_confirm = nullptr;
     void TakeLevelDefaults(bool keepCopySpeed);
     void HandOn();
     // Shows the refusal's box; true when there is one.
@@ -303,6 +310,9 @@ class CAvdFamilyConfirm : public kxwin::CAvdSummaryPage {
 public:
     CAvdFamilyConfirm(int dialogId, const AvdConfirmControls& controls);
 
+    // The options page whose choices Finish writes.
+    void TakesFrom(const CAvdFamilyOptions& options) { m_options = &options; }
+
     void ShowOptionFields();
     // The capacity in blocks that `n` selected entries of at least `m` blocks give a new set
     // of the level at Finish: less asked for makes a partition.
@@ -334,18 +344,10 @@ protected:
     // page's second showing on; or reversed at every showing.
     enum class MemberOrder { AsChosen, ReversedWhenShownAgain, Reversed };
     virtual MemberOrder MembersOrder() const { return MemberOrder::AsChosen; }
-    // The options page's settings of the pending unit beyond the shared switches, the cached
-    // transfer size and the host access ID and error mode the family's unit takes.
-    virtual void SetOwnUnitOptions(kxwin::CUnitRecord&) const {}
-    // The sheet's options page as the family's class; null when it is none.
-    template <class OptionsPage>
-    OptionsPage* OptionsPageAs() const {
-        kxwin::CAddVirtualDiskSheet* s = Sheet();
-        return s ? dynamic_cast<OptionsPage*>(s->page(kxwin::kPageOptions)) : nullptr;
-    }
 
 private:
     void FillMembers(bool atTop);
+    const CAvdFamilyOptions* m_options = nullptr;
     AvdConfirmControls m_controls;
     bool m_initialized = false;
 };
@@ -385,7 +387,7 @@ void WriteAvdResult(kxwin::CSubsystemHelper& helper, const kxwin::CAvdSelectDevi
 
 // The wizard "Add Virtual Disk" with the reference RAID level page, the given device page,
 // this family's capacity page and the given last two pages, run modally; true after Finish.
-bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm);
+bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, CAvdFamilyOptions& options, CAvdFamilyConfirm& confirm);
 // The wizard with a family's pages, made for the run.
 template <class DevicesPage, class OptionsPage, class ConfirmPage>
 bool RunAvdWizardOf() {

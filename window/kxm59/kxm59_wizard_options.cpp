@@ -259,8 +259,7 @@ void CAvdFamilyOptions::DoDataExchange(ui::DataExchange& dx) {
 }
 
 void CAvdFamilyOptions::HandOn() {
-    kxwin::CAddVirtualDiskSheet* s = Sheet();
-    auto* confirm = s ? dynamic_cast<CAvdFamilyConfirm*>(s->SummaryPage()) : nullptr;
+    CAvdFamilyConfirm* confirm = m_confirm;
     if (!confirm) return;
     confirm->m_stripSize = m_stripSize;
     confirm->m_policy = m_policy;
@@ -603,7 +602,7 @@ bool CAvdFamilyConfirm::OnWizardFinish() {
     kxwin::CSubsystemHelper* helper = Helper();
     kxwin::CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     kxwin::CAvdCapacity* capacity = s ? s->CapacityPage() : nullptr;
-    const CAvdFamilyOptions* options = OptionsPageAs<CAvdFamilyOptions>();
+    const CAvdFamilyOptions* options = m_options;
     if (!helper || !devices || !capacity || !options) return true;
     WriteAvdResult(*helper, *devices, Level(), capacity->m_chosenBlocks, choicesOf(*options, UnitName()),
                    MemberEntries(), *this);
@@ -611,7 +610,7 @@ bool CAvdFamilyConfirm::OnWizardFinish() {
     unit.Set("Unit_Cache_Transfer", options->m_maxTransfer);
     if (options->UnitTakesAccessId()) unit.Set("Unit_Access_Id", options->m_accessId);
     if (options->UnitTakesErrorMode()) unit.Set("Error_Mode", options->m_errorMode);
-    SetOwnUnitOptions(unit);
+    options->SetOwnUnitOptions(unit);
     return true;
 }
 

@@ -17,7 +17,9 @@ namespace {
 constexpr int kSocketErrorBase = 10000;
 }  // namespace
 
-bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, kxwin::CAvdPage& options, kxwin::CAvdSummaryPage& confirm) {
+bool RunAvdWizard(kxwin::CAvdSelectDevices& devices, CAvdFamilyOptions& options, CAvdFamilyConfirm& confirm) {
+    options.HandsOnTo(confirm);
+    confirm.TakesFrom(options);
     kxwin::CAddVirtualDiskSheet sheet("Add Virtual Disk");
     kxwin::CAvdRaidLevel raidLevel;
     CAvdCapacity capacity;
