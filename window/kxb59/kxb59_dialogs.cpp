@@ -27,6 +27,10 @@ bool CCodeLoadDlg::ConfirmStart() {
                           "Start Update", ui::MB_ICONWARNING | ui::MB_OKCANCEL) == ui::IDOK;
 }
 
+void CCodeLoadDlg::LoadOverScsi(const std::string&, std::istream&, bool) {
+    Refuse("Serial Port version of 'Update Firmware' is not supported.", 0);
+}
+
 bool CAppletHelper::RunWizard() { return RunAddVirtualDiskWizard(); }
 
 std::unique_ptr<kxwin::CPDgenralPage> CAppletHelper::MakeDeviceGeneralPage() { return std::make_unique<CPDgenralPage>(); }

@@ -28,13 +28,18 @@ protected:
 };
 
 // "Controller Software Code Load": Kxm59Window's agent load (no controller is left for the
-// user to restart) after one warning.
+// user to restart) after one warning. Any other connection is refused as a serial line is;
+// a refused file or connection goes to the error box alone.
 class CCodeLoadDlg : public kxm59::CCodeLoadDlg {
 public:
     using kxm59::CCodeLoadDlg::CCodeLoadDlg;
+    void LoadOverScsi(const std::string& path, std::istream& file, bool patch) override;
 
 protected:
     bool ConfirmStart() override;
+    std::size_t FileLineMax() const override { return 1023; }
+    bool LogsRefusals() const override { return false; }
+    bool SendsPatchByLines() override { return false; }
 };
 
 // The family's look-up object as the frame makes it: the KXM59 family's openers with this

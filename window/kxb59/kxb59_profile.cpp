@@ -51,6 +51,7 @@ const kxwin::ProgramProfile& kxb59Profile() {
         p.aboutCaption = "About KXB59-Series Controller Tessaly";
         p.aboutLine = "Quillane KXB59 Tessaly";
         p.aboutMenuText = "&About KXB59-Series Controller Tessaly...";
+        p.codeLoadTitle = "Controller Software Code Load";
         p.codeLoadStatusLabel = "Code Load Status";
         p.changeViewDefaultRadio = "";
         // Request 200 starts with 175,000 bytes.

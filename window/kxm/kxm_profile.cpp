@@ -28,6 +28,7 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.helpTopicsFile.clear();
         // The property sheets change the pair without the agent's configuration lock.
         p.controllerSheetTakesConfigLock = false;
+        p.codeLoadTitle = transports.codeLoadTitle;
         p.codeLoadStatusLabel = transports.codeLoadStatusLabel;
         p.waits.serialFirstText = transports.waits.serialFirstText;
         p.waits.serialNextText = transports.waits.serialNextText;

@@ -267,7 +267,7 @@ void CCodeLoadDlg::LoadOverScsi(const std::string& path, std::istream& file, boo
 
 void CCodeLoadDlg::RegisterResources(const kxwin::ProgramProfile& profile) {
     auto r = [](int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); };
-    ui::DialogTemplate t(kTemplateId, "Controller Software Code Load/Patch", r(0, 0, 371, 290));
+    ui::DialogTemplate t(kTemplateId, profile.codeLoadTitle, r(0, 0, 371, 290));
     t.label(kxwin::IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
     t.edit(kThisSerial, r(125, 8, 110, 12), ui::kReadOnly);
     t.edit(kOtherSerial, r(245, 8, 110, 12), ui::kReadOnly);

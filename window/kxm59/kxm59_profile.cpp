@@ -60,6 +60,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
         .aboutCaption = "About KXM59-Series Controller Tessaly",
         .aboutLine = "Quillane KXM59 Tessaly",
         .aboutMenuText = "&About KXM59-Series Controller Tessaly...",
+        .codeLoadTitle = "Controller Software Code Load/Patch",
         .codeLoadStatusLabel = "Code Load/Patch Status",
         .frameWidth = 640,
         .frameHeight = 480,

@@ -63,6 +63,7 @@ const ProgramProfile& kxr59Profile() {
         .aboutCaption = "About KXR Tessaly",
         .aboutLine = "Quillane KXR59 Tessaly  V2.4.0.25",
         .aboutMenuText = "&About KXR Controller Tessaly...",
+        .codeLoadTitle = "Controller Software Code Load/Patch",
         .codeLoadStatusLabel = "Code Load/Patch Status",
         .frameWidth = 640,
         .frameHeight = 550,

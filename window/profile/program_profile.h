@@ -133,7 +133,8 @@ struct ProgramProfile {
     std::string aboutCaption;
     std::string aboutLine;
     std::string aboutMenuText;
-    // The label of the code load dialog's status log.
+    // The code load dialog's title and the label of its status log.
+    std::string codeLoadTitle;
     std::string codeLoadStatusLabel;
 
     // The main window's size when it is created.

@@ -1,5 +1,6 @@
 #include "window/ui/code_load_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <optional>
@@ -100,7 +101,11 @@ void CCodeLoadDlg::OnBrowse() {
 }
 
 void CCodeLoadDlg::OnStartUpdate() {
-    const std::string path = item(kFile)->text();
+    std::string path = item(kFile)->text();
+    if (const std::size_t max = FileLineMax(); max != std::string::npos) {
+        path.erase(std::min(path.find_first_of("\r\n"), path.size()));
+        if (path.size() > max) path.resize(max);
+    }
     if (path.empty()) {
         ui::messageBox(this, "Please select a firmware file.", "Start Update Error", ui::MB_ICONERROR);
         return;
@@ -646,7 +651,7 @@ void CCodeLoadDlg::Finish(bool success) {
 }
 
 void CCodeLoadDlg::RegisterResources(const ProgramProfile& profile) {
-    ui::DialogTemplate t(kTemplateId, "Controller Software Code Load/Patch", r(0, 0, 371, 290));
+    ui::DialogTemplate t(kTemplateId, profile.codeLoadTitle, r(0, 0, 371, 290));
     t.label(IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
     t.edit(kThisSerial, r(125, 8, 110, 12), ui::kReadOnly);
     t.edit(kOtherSerial, r(245, 8, 110, 12), ui::kReadOnly);

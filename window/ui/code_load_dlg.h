@@ -88,6 +88,9 @@ protected:
     // command of its own.
     virtual bool SendsPatchByLines() { return true; }
     virtual std::size_t PatchLineMax() const { return kPatchLineMax; }
+    // How much of the file edit names the file: its first line, at most this many characters;
+    // npos takes the whole text.
+    virtual std::size_t FileLineMax() const { return std::string::npos; }
     // Browse's open-file dialog: the image files' filter and extension.
     virtual platform::ui::FileDialogRequest BrowseRequest();
     // The questions before a load starts; false ends it with nothing sent.

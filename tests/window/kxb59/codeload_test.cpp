@@ -2,9 +2,12 @@
 // goes whole; an agent that refuses the transfer ends the load at once.
 #include "tests/window/kxb59/program_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/base/paths.h"
+#include "window/kxb59/kxb59_profile.h"
+#include "window/kxb59/kxb59_session.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/ui/ids/security_check_ids.h"
@@ -78,6 +81,65 @@ TEST_F(Kxb59CodeLoad, ARefusedTransferFailsAtOnce) {
     EXPECT_NE(log.find("Update Controller Software FAILED."), std::string::npos) << log;
     EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
     EXPECT_EQ(agent.transferBytes(), "");
+}
+
+// The path is the file edit's first line, at most 1,023 characters of it.
+TEST_F(Kxb59CodeLoad, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
+    startNetwork();
+    const std::string file = imageFile(15'000);
+    // The same file under a path of exactly 1,023 characters.
+    std::string folder = kxtest::scratchFolder("long");
+    const std::size_t folderSize = 1023 - std::string("/C:fw.img").size();
+    while (folder.size() < folderSize) {
+        const std::size_t left = folderSize - folder.size();
+        folder = platform::joinPath(folder, std::string(left <= 201 ? left - 1 : std::min<std::size_t>(200, left - 3), 'd'));
+        std::filesystem::create_directory(folder);
+    }
+    const std::string longPath = platform::joinPath(folder, "C:fw.img");
+    ASSERT_EQ(longPath.size(), 1023u);
+    std::filesystem::copy_file(file, longPath);
+    const struct {
+        std::string typed;
+    } cases[] = {{file + "\r\nC:other.img"}, {longPath + "x"}};
+    for (const auto& c : cases) {
+        const std::string log = load(c.typed);
+        EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n") << c.typed.size();
+        EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
+    }
+}
+
+// A file that cannot be opened, and a connection that is neither an agent nor a serial line,
+// are refused with the error box alone; the status log stays empty and no password is asked.
+TEST_F(Kxb59CodeLoad, RefusalsGoToTheErrorBoxAlone) {
+    startNetwork();
+    const std::string missing = platform::joinPath(kxtest::scratchFolder("codeload"), "missing.img");
+    const struct {
+        bool scsi;
+        std::string file, refusal;
+    } cases[] = {{false, missing, "Error opening image file: " + missing},
+                 {true, imageFile(15'000), "Serial Port version of 'Update Firmware' is not supported."}};
+    for (const auto& c : cases) {
+        if (c.scsi)
+            frame()->m_session = std::make_unique<kxb59::CSubsystemSession>(
+                kxb59::kxb59Profile(), kxwin::ConnectionType::Scsi, "scsi2", "lab");
+        std::string log = "unread";
+        user.dialog(CCodeLoadDlg::kTemplateId)
+            .then([](ui::Dialog& d) { EXPECT_EQ(d.text(), "Controller Software Code Load"); })
+            .set(CCodeLoadDlg::kFile, c.file)
+            .click(CCodeLoadDlg::kStartUpdate)
+            .then([&](ui::Dialog& d) {
+                log = static_cast<CCodeLoadDlg&>(d).GetLog();
+                EXPECT_EQ(d.itemText(CCodeLoadDlg::kStatus), "");
+            })
+            .cancel();
+        user.box(ui::IDOK, kHalted);
+        user.box(ui::IDOK, c.refusal);
+        ASSERT_TRUE(frame()->userCommand(kxwin::ID_CONTROLLER_SOFTWARE));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(log, "") << c.refusal;
+        EXPECT_EQ(boxes().back().title, "An Error Occurred") << c.refusal;
+        EXPECT_EQ(agent.transferArgument(), "") << c.refusal;
+    }
 }
 
 TEST_F(Kxb59CodeLoad, ASerialLineIsRefused) {

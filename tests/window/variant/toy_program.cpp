@@ -79,6 +79,7 @@ const ProgramProfile& toyProfile() {
         .aboutCaption = "About Toyvane",
         .aboutLine = "Toyvane 1.0",
         .aboutMenuText = "&About Toyvane...",
+        .codeLoadTitle = "Toyvane Load",
         .codeLoadStatusLabel = "Load Log",
         .frameWidth = 640,
         .frameHeight = 550,
