@@ -12,21 +12,24 @@ namespace kxb59 {
 
 namespace ui = platform::ui;
 
-bool controllerSheet::SendFromPage(int pageNumber) {
-    if (m_lastVisited != pageNumber) return true;
+void controllerSheet::SendFromPage(int pageNumber) {
+    if (m_lastVisited != pageNumber) return;
     kxwin::CMainFrame* frame = kxwin::CMainFrame::Get();
-    if (!frame) return true;
+    if (!frame) return;
     std::unique_ptr<kxwin::CViewUpdater> updater = frame->MakeViewUpdater();
     const int result = ApplyChanges(false);
-    ResetRecords();
-    // The composer has shown why; what did go through shows at the next successful apply.
-    if (result == -1) return false;
-    if (result == 0) return true;
-    m_pendingAutospare.clear();
-    kxwin::CSubsystemModel* model = frame->m_session ? frame->m_session->Scan() : nullptr;
-    if (model) updater->UpdateViews(model);
+    // A failed host port or cache change is rescanned too: the views show what went through.
+    if (pageNumber == kxm59::kPageGeneral ? result > 0 : result != 0) {
+        ResetRecords();
+        if (pageNumber == kxm59::kPageGeneral || pageNumber == kxm59::kPageCache) m_pendingAutospare.clear();
+        kxwin::CSubsystemModel* model = frame->m_session ? frame->m_session->Scan() : nullptr;
+        if (model) updater->UpdateViews(model);
+    } else if (pageNumber == kxm59::kPageGeneral && result == -1) {
+        // The General page keeps its change for another try. The records are written again
+        // at each OK or Apply from what the page shows, so it goes on showing the user's values.
+        return;
+    }
     RefreshPages();
-    return true;
 }
 
 void controllerSheet::OnOK() {

@@ -1,8 +1,8 @@
 // Kxb59Window's controller sheet: General, Host Port 1, Host Port 2 and Cache. The pages write
 // what the user changed into the sheet's two edit records; the page with the highest number
 // the user has opened hands them to CHostPortCommands::ApplyControllerSettings at OK or Apply,
-// once. A failed apply keeps the sheet open with the user's values on its pages; only a
-// successful one rescans, repaints and refills the pages.
+// once. An apply that counts as sent (the General page: a result above 0; the others: any but
+// 0) resets the records, rescans and repaints; then the pages refill themselves.
 #pragma once
 
 #include <string>
@@ -23,11 +23,11 @@ public:
     using kxm59::controllerSheet::controllerSheet;
 
     // The OK step of the page with this number: when it is the last visited page, the
-    // records of every shown page go to the composer once. False when that apply failed: the
-    // records are emptied (the pages write them again from what they show at the next try)
-    // and nothing is rescanned.
-    bool SendFromPage(int pageNumber);
-    // Every page made so far refills itself from the model.
+    // records of every shown page go to the composer once.
+    void SendFromPage(int pageNumber);
+    // Every page made so far refills itself from the model, after the apply. Each page
+    // reloading itself before the last one has sent and rescanned would show the controller's
+    // old values, and the next OK would send them back.
     void RefreshPages() override;
 
 protected:
@@ -37,8 +37,7 @@ protected:
     bool OnNotify(platform::ui::Notification& n) override;
 };
 
-// A page of this sheet: its OK step is the sheet's, and its apply answers false when the
-// apply it ran failed, so the sheet stays open on the user's values.
+// A page of this sheet: its OK step is the sheet's.
 template <class Page>
 class CSendsOnce : public Page {
 public:
@@ -47,17 +46,11 @@ public:
 
 protected:
     void OnOK() override {
-        auto* sheet = dynamic_cast<controllerSheet*>(this->Sheet());
-        m_failed = sheet && !sheet->SendFromPage(m_number);
-    }
-    bool OnApply() override {
-        m_failed = false;
-        return Page::OnApply() && !m_failed;
+        if (auto* sheet = dynamic_cast<controllerSheet*>(this->Sheet())) sheet->SendFromPage(m_number);
     }
 
 private:
     int m_number;
-    bool m_failed = false;
 };
 
 // The General page: the identity rows of both controllers, what the pair is configured for,

@@ -200,6 +200,7 @@ bool CGenralPage::OnApply() {
     record.Set("Controller_Redundancy", c1.Get("Controller_Redundancy"));
     kxwin::CSubsystemModel* model = Model();
     if (kxwin::CSubsystemHelper* helper = Helper(); model && helper) {
+        // Worked out afresh at each apply: a box set back after a failed apply sends nothing.
         sheet->m_pendingAutospare.clear();
         kxwin::CSubsystemHelper::GetCheckChange(helper->GetFailedsetAutospare(*model),
                                                 button(kxm_general_ids::IDC_AUTOSPARE), sheet->m_pendingAutospare);

@@ -62,7 +62,9 @@ public:
     // This controller's family and redundancy copied from the model for the composer.
     void SeedFromModel();
     // Fresh edit records and host-change table, no visited pages; the pending autospare
-    // change stays. A family whose page flags live for the whole run keeps them.
+    // change stays. The records are seeded from the model again: without this controller's
+    // family a later apply of the same run would drop a mirrored cache change. A family whose
+    // page flags live for the whole run keeps them.
     virtual void ResetRecords();
     // Each page whose bit is set refreshes itself (Battery never); a family's sheet may pick
     // the pages by its own rule.

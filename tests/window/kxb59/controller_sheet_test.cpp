@@ -112,6 +112,61 @@ TEST_F(Kxb59ControllerSheet, FromTheControllerCellAllFourPagesSendOnceFromTheCac
     EXPECT_EQ(model().OtherController()->Get("Controller_Path_A2"), "disable");
 }
 
+// The General page as the model's controllers have it: the column labels by this controller's
+// SCSI ID, the second column empty for a single controller, its label hidden for a single or
+// failed one, and what the pair is configured for.
+TEST_F(Kxb59ControllerSheet, TheGeneralPageShowsTheControllersOfTheModel) {
+    startWith({}, false);
+    struct Case {
+        const char *redundancy, *status, *scsiId;
+        int count;
+        const char *configured, *heading1, *heading2, *serial2;
+        bool heading2Shown;
+    };
+    const Case cases[] = {
+        {"dual", "good", "7", 2, "dual-redundancy", "Top controller:", "Bottom controller:", "ZG80300408", true},
+        {"single", "good", "7", 1, "single controller", "Top controller:", "Bottom controller:", "", false},
+        {"dual", "BAD", "7", 2, "dual-redundancy", "Top controller:", "Bottom controller:", "ZG80300408", false},
+        {"dual", "good", "6", 2, "dual-redundancy", "Bottom controller:", "Top controller:", "ZG80300408", true},
+        {"multibus", "good", "7", 2, "multibus failover", "Top controller:", "Bottom controller:", "ZG80300408", true},
+    };
+    for (const Case& c : cases) {
+        kxwin::CControllerRecord& first = *model().ThisController();
+        first.Set("Controller_Redundancy", c.redundancy);
+        first.Set("Controller_Status", c.status);
+        first.Set("Controller_Scsi_Id", c.scsiId);
+        model().controllerCount = c.count;
+        user.dialog(kSheet)
+            .then([c](ui::Dialog& d) {
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_CONFIGURED_FOR), c.configured) << c.redundancy;
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_HEADING_1), c.heading1) << c.scsiId;
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_HEADING_2), c.heading2) << c.scsiId;
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_SERIAL_NUMBER_1), "ZG80300411");
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_SERIAL_NUMBER_2), c.serial2) << c.count;
+                EXPECT_EQ(d.findControl(kxb59::kxb_general_ids::IDC_HEADING_2)->isVisible(), c.heading2Shown)
+                    << c.redundancy << " " << c.status;
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_TIME), "hh:mm:ss");
+                EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_DATE), "dd-mmm-yyyy");
+            })
+            .cancel();
+        open();
+    }
+}
+
+// A date that differs from the controller's only in letter case is no change.
+TEST_F(Kxb59ControllerSheet, ADateDifferingOnlyInCaseIsNoChange) {
+    startWith([](kxsim::Subsystem& s) { s.controllers[0].time = "17-DEC-2026 10:24:00"; }, false);
+    user.dialog(kSheet)
+        .expect(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "17-dec-2026")
+        .page(3)
+        .set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30")
+        .ok();
+    givePassword();
+    open();
+    EXPECT_EQ(commands(), Texts{"set this cache_flush_timer=30"});
+}
+
 // Hours and minutes alone are refused with the format message: the sheet stays, the record
 // holds no time and nothing is sent. With only the General page shown, the General page sends.
 TEST_F(Kxb59ControllerSheet, AFiveCharacterTimeIsRefusedAndNothingIsApplied) {
@@ -319,43 +374,80 @@ TEST_F(Kxb59ControllerSheet, OnASingleControllerColumn2IsHiddenAndNotRead) {
     EXPECT_FALSE(pair->snapshot().controllers[0].ports[0].packet4k);
 }
 
-// A change the controller refuses, from a host port page and from the Cache page: the error is
-// shown, the sheet stays open with the user's value, and nothing is rescanned; Cancel then
-// leaves the pair as it was.
-TEST_F(Kxb59ControllerSheet, AFailedApplyKeepsTheChangeOnThePageAndRescansNothing) {
+// A change the controller refuses. From a host port page and from the Cache page the apply
+// still counts as sent: the sheet closes and the subsystem is rescanned. From the General page
+// it does not: nothing is rescanned and the page keeps the user's values, which the next
+// OK sends again with what the user changed since.
+TEST_F(Kxb59ControllerSheet, AFailedApplyIsRescannedButOnTheGeneralPageTriedAgain) {
     startWith([](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = "set this"; }, false);
     bool asked = false;
     struct Case {
         int page, field;
         const char* value;
-        const char* command;
+        Texts commands;
+        int scans;
     };
-    const Case cases[] = {{1, kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9", "set this port_1_id=9"},
-                          {3, kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30", "set this cache_flush_timer=30"}};
+    const Case cases[] = {
+        {1, kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9", {"set this port_1_id=9"}, 1},
+        {3, kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30", {"set this cache_flush_timer=30"}, 1},
+        {0, kxb59::kxb_general_ids::IDC_TIME, "10:24:00",
+         {"set this time=17-DEC-2026:10:24:00", "set this time=17-DEC-2026:10:24:30"}, 0}};
     for (const Case& c : cases) {
         pair->clearCommands();
-        user.dialog(kSheet)
-            .page(c.page)
-            .set(c.field, c.value)
-            .ok()
-            .then([c](ui::Dialog& d) {
-                EXPECT_EQ(d.itemText(c.field), c.value) << c.command;
-                EXPECT_TRUE(dynamic_cast<ui::PropertySheet&>(d).activePage()->isModified()) << c.command;
-            })
-            .cancel();
+        auto& sheet = user.dialog(kSheet).page(c.page).set(c.field, c.value);
+        if (c.page == 0)
+            sheet.set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+                .apply()
+                .then([this, c](ui::Dialog& d) {
+                    EXPECT_EQ(d.itemText(c.field), c.value);
+                    EXPECT_EQ(scans(), 0);
+                })
+                .set(c.field, "10:24:30");
+        sheet.ok();
         if (!asked) givePassword();
         asked = true;
-        user.box(ui::IDOK, "Command refused");
-        // A refused controller setting still asks about the restart; the apply stays failed.
-        if (c.page == 3) user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes");
+        // A refused controller setting still asks about the restart.
+        for (std::size_t i = 0; i < c.commands.size(); ++i) {
+            user.box(ui::IDOK, "Command refused");
+            if (c.page != 1) user.box(ui::IDNO, kRestart);
+        }
         open();
-        EXPECT_EQ(commands(), Texts{c.command});
-        EXPECT_EQ(scans(), 0) << c.command;
-        EXPECT_EQ(ui::Transcript::lastBox()->title, "Controller Settings");
+        EXPECT_EQ(commands(), c.commands) << c.page;
+        EXPECT_EQ(scans(), c.scans) << c.page;
+        EXPECT_EQ(ui::Transcript::lastBox()->title, "Controller Settings") << c.page;
     }
     const kxsim::Subsystem after = pair->snapshot();
     EXPECT_EQ(after.controllers[0].ports[0].qlNode, 4);
     EXPECT_EQ(after.controllers[0].cacheFlushTimer, "DEFAULT");
+    EXPECT_EQ(after.controllers[0].time, "NOT SET");
+}
+
+// Apply Now with all four pages shown: the Cache page sends once, and every page then shows
+// the rescanned pair, so that the next OK sends only what was changed after it.
+TEST_F(Kxb59ControllerSheet, AfterApplyNowEveryPageShowsTheRescannedPair) {
+    startWith({}, false);
+    user.dialog(kSheet)
+        .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .page(1)
+        .set(kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9")
+        .page(2)
+        .page(3)
+        .apply()
+        .page(0)
+        .expect(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+        .expect(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .page(1)
+        .expect(kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9")
+        .page(3)
+        .set(kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30")
+        .ok();
+    givePassword();
+    user.box(ui::IDNO, kRestart);
+    open();
+    EXPECT_EQ(commands(), (Texts{"set this port_1_id=9", "set this time=17-DEC-2026:10:24:00",
+                                 "set this cache_flush_timer=30"}));
+    EXPECT_EQ(scans(), 2);
 }
 
 }  // namespace
