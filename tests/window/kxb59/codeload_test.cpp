@@ -45,6 +45,13 @@ protected:
         EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
         return log;
     }
+    // The "sho this" requests since the start: the dialog's own as it opens, and a rescan's.
+    int controllerReads() {
+        const auto all = agent.requests();
+        return static_cast<int>(std::count_if(all.begin() + static_cast<long>(mark), all.end(), [](const std::string& r) {
+            return r.rfind("200|lab|sho this", 0) == 0;
+        }));
+    }
     std::string bytes;
 };
 
@@ -56,6 +63,7 @@ TEST_F(Kxb59CodeLoad, APatchWithZeroBytesArrivesWholeUnderItsNameWithoutTheDrive
     EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
     // One warning only, and the rescan after the dialog.
     EXPECT_EQ(boxes().size(), 1u) << ui::Transcript::text();
+    EXPECT_EQ(controllerReads(), 2);
     const auto r = sent();
     EXPECT_NE(std::find(r.begin(), r.end(), "212|lab|\n"), r.end());
 }
@@ -81,6 +89,8 @@ TEST_F(Kxb59CodeLoad, ARefusedTransferFailsAtOnce) {
     EXPECT_NE(log.find("Update Controller Software FAILED."), std::string::npos) << log;
     EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
     EXPECT_EQ(agent.transferBytes(), "");
+    // Closed after a failure, the dialog rescans nothing: "sho this" went once, as it opened.
+    EXPECT_EQ(controllerReads(), 1);
 }
 
 // The path is the file edit's first line, at most 1,023 characters of it.
@@ -98,12 +108,15 @@ TEST_F(Kxb59CodeLoad, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
     const std::string longPath = platform::joinPath(folder, "C:fw.img");
     ASSERT_EQ(longPath.size(), 1023u);
     std::filesystem::copy_file(file, longPath);
+    // A path without a colon goes whole.
+    const std::string plain = platform::joinPath(kxtest::scratchFolder("plain"), "fw.img");
+    std::filesystem::copy_file(file, plain);
     const struct {
-        std::string typed;
-    } cases[] = {{file + "\r\nC:other.img"}, {longPath + "x"}};
+        std::string typed, sent;
+    } cases[] = {{file + "\r\nC:other.img", "fw.img"}, {longPath + "x", "fw.img"}, {plain, plain}};
     for (const auto& c : cases) {
         const std::string log = load(c.typed);
-        EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n") << c.typed.size();
+        EXPECT_EQ(agent.transferArgument(), c.sent + ":4096\n") << c.typed.size();
         EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
     }
 }

@@ -422,10 +422,30 @@ TEST_F(Kxb59ControllerSheet, AFailedApplyIsRescannedButOnTheGeneralPageTriedAgai
     EXPECT_EQ(after.controllers[0].time, "NOT SET");
 }
 
+// A time alone needs no restart: the composer answers 0, which the General page does not count
+// as sent. Nothing is rescanned, and the page shows the model again.
+TEST_F(Kxb59ControllerSheet, ATimeSentWithoutARestartIsNotRescanned) {
+    startWith({}, false);
+    pair->clearCommands();
+    user.dialog(kSheet)
+        .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .apply()
+        .expect(kxb59::kxb_general_ids::IDC_TIME, "hh:mm:ss")
+        .expect(kxb59::kxb_general_ids::IDC_DATE, "dd-mmm-yyyy")
+        .cancel();
+    givePassword();
+    open();
+    EXPECT_EQ(commands(), Texts{"set this time=17-DEC-2026:10:24:00"});
+    EXPECT_EQ(scans(), 0);
+    EXPECT_EQ(pair->snapshot().controllers[0].time, "17-DEC-2026 10:24:00");
+}
+
 // Apply Now with all four pages shown: the Cache page sends once, and every page then shows
 // the rescanned pair, so that the next OK sends only what was changed after it.
 TEST_F(Kxb59ControllerSheet, AfterApplyNowEveryPageShowsTheRescannedPair) {
     startWith({}, false);
+    pair->clearCommands();
     user.dialog(kSheet)
         .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
         .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
@@ -447,7 +467,8 @@ TEST_F(Kxb59ControllerSheet, AfterApplyNowEveryPageShowsTheRescannedPair) {
     open();
     EXPECT_EQ(commands(), (Texts{"set this port_1_id=9", "set this time=17-DEC-2026:10:24:00",
                                  "set this cache_flush_timer=30"}));
-    EXPECT_EQ(scans(), 2);
+    // The timer alone needs no restart: the composer's 0 is nothing sent, and nothing is rescanned.
+    EXPECT_EQ(scans(), 1);
 }
 
 }  // namespace
