@@ -28,10 +28,16 @@ void CKxm59View::RecalcLayout(int w, int h) {
     auto place = [this](int id, int x, int y, int cw, int ch) {
         if (ui::Window* control = findDescendant(id)) control->move(ui::Rect::xywh(x, y, cw, ch), true);
     };
-    place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST, 10, 12, w - 21, split - 20);
+    place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST, 10, 12, w - ListWidthCut(m_dragEnding), split - 20);
     place(kxwin::applet_form_ids::IDC_PHYSICAL_VIEW, 10, split + 17, w - 20, h - split - 25);
     place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION, 10, 0, w - 20, 13);
     place(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION, 10, split + 4, w - 20, 13);
+}
+
+void CKxm59View::OnLButtonUp(ui::Point p) {
+    m_dragEnding = m_draggingLower != 0;
+    kxwin::CAppletView::OnLButtonUp(p);
+    m_dragEnding = false;
 }
 
 void CKxm59View::TrimVirtualDiskMenu(ui::Menu& menu, int) {
@@ -43,7 +49,10 @@ void CKxm59View::DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vect
     int result = kNothingSent;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         const std::string name = UnitNameOfRow(*row);
-        if (helper.FindUnit(name) < 0) return;
+        if (helper.FindUnit(name) < 0) {
+            if (MissingRecordEndsOnlyTheWalk()) break;
+            return;
+        }
         const int answer = ui::messageBox(this, "Deleting Virtual Disk " + name + ", continue?", "Delete Virtual Disk",
                                           ui::MB_YESNOCANCEL | ui::MB_ICONINFORMATION);
         if (answer == ui::IDCANCEL) break;

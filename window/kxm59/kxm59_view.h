@@ -19,6 +19,7 @@ public:
     void RecalcLayout(int width, int height) override;
 
 protected:
+    void OnLButtonUp(platform::ui::Point p) override;
     // Locate and Properties only.
     void TrimVirtualDiskMenu(platform::ui::Menu& menu, int row) override;
     // Higher rows first, "Deleting Virtual Disk %s, continue?" for each: Yes deletes, No
@@ -35,6 +36,12 @@ protected:
     // Make and Remove Spare say nothing when no device is selected.
     void ReportNoSpareCandidates(bool) override {}
     bool SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) override;
+    // How much narrower than the view the list is laid out: when a splitter drag ends, and
+    // at every other layout.
+    [[nodiscard]] virtual int ListWidthCut(bool dragEnded) const { return 21; }
+
+private:
+    bool m_dragEnding = false;
 };
 
 }  // namespace kxm59

@@ -506,7 +506,7 @@ void CAppletView::OnVirtualDiskNotify(ui::Notification& n) {
         break;
     }
     case ui::NM_RCLICK:
-        VirtualDiskContextMenu(n.item);
+        VirtualDiskContextMenu(RowOfRowMenu(n.item));
         break;
     case ui::LVN_KEYDOWN:
         if (n.key == ui::VK_DELETE) DeleteSelection();
@@ -580,7 +580,8 @@ std::optional<ui::Menu> contextMenu() {
 void CAppletView::VirtualDiskContextMenu(int row) {
     OnClickVirtualDiskList();
     std::optional<ui::Menu> menu = contextMenu();
-    if (!menu || row < 0) return;
+    // A row the list does not hold (none remembered yet) has no place for a menu to open at.
+    if (!menu || row < 0 || row >= VirtualDiskList().itemCount()) return;
     m_contextKind = kContextVirtualDisk;
     m_contextPort = 0;
     m_contextItem = row;

@@ -168,6 +168,9 @@ protected:
     void OnAssociationNotify(platform::ui::Notification& n);
     // Context menus of the three displays.
     void VirtualDiskContextMenu(int row);
+    // The row a right click in the virtual-disk list opens the menu for: the clicked one, or
+    // the row the list remembered from its last selection change.
+    [[nodiscard]] virtual int RowOfRowMenu(int clicked) const { return clicked; }
     // What a virtual disk's menu leaves out besides the spare entries.
     virtual void TrimVirtualDiskMenu(platform::ui::Menu& menu, int row);
     void AssociationContextMenu(int row);
@@ -222,6 +225,10 @@ protected:
     // been shown).
     [[nodiscard]] virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
+    // Whether a selected row or cell whose record the model lacks ends only the delete's walk
+    // (what follows the walk still runs: the message, the rescan and the repaint) or the whole
+    // command.
+    [[nodiscard]] virtual bool MissingRecordEndsOnlyTheWalk() const { return false; }
     // Whether a device delete whose last question was answered No keeps "Nothing selected to
     // Delete!" back (the user has just declined; nothing was missing from the selection).
     virtual bool QuietAfterLastNo() const { return false; }

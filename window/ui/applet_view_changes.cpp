@@ -207,7 +207,10 @@ void CAppletView::DeleteDevices(LockScope& lock) {
     };
     for (const auto& [p, t] : TakenCells()) {
         const int d = helper.FindDeviceByPortTarget(p + 1, t);
-        if (d < 0) return;
+        if (d < 0) {
+            if (MissingRecordEndsOnlyTheWalk()) break;
+            return;
+        }
         const CDeviceRecord& device = helper.CurrentModel().devices[static_cast<std::size_t>(d)];
         const std::string name = deviceName(helper.Profile().fields, device);
         if (device.Get("Device_UsedBy_Num") == "0") {

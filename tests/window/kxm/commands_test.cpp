@@ -167,6 +167,57 @@ TEST_F(KxmProgram, DeleteOfVirtualDisksAsksFromTheLastRowUp) {
     EXPECT_EQ(frame()->m_session->GetModel().units.size(), 4u);
 }
 
+// A selected row or cell whose record the model no longer holds (the subsystem changed under
+// the shown lists) ends the delete's walk; what follows the walk still runs: "Nothing
+// selected to Delete!" when no delete went through, the rescan after one that did, the
+// repaint.
+TEST_F(KxmProgram, ARecordTheModelLacksEndsOnlyTheDeletesWalk) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> rows;
+        std::vector<std::pair<int, int>> cells;
+        const char* missing;
+        std::vector<std::pair<int, const char*>> answers;
+        std::vector<std::string> sent;
+        int scansAfter;
+    } cases[] = {
+        {"a row after a deleted one", {"D3", "D0"}, {}, "D3",
+         {{ui::IDYES, "Deleting Virtual Disk D0, continue?"}},
+         {"show D0", "delete D0", "delete S0", "delete MIRR_0", "delete MIRR_1"}, 1},
+        {"a cell after a deleted device", {}, {{5, 1}, {6, 1}}, "DISK60100",
+         {{ui::IDYES, "Deleting device DISK50100, continue?"}}, {"Delete DISK50100"}, 1},
+        {"the only cell", {}, {{6, 1}}, "DISK60100", {{ui::IDOK, "Nothing selected to Delete!"}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Transcript::clear();
+        startSerial();
+        ui::ListView& list = view()->VirtualDiskList();
+        for (const char* row : c.rows) select(list, list.findItem(row));
+        for (const auto& [port, target] : c.cells) selectDevice(port, target);
+        kxwin::CSubsystemModel& model = frame()->m_session->GetModel();
+        const std::string missing = c.missing;
+        std::erase_if(model.units, [&](const kxwin::CUnitRecord& u) { return u.Get("Unit_Name_Start") == missing; });
+        std::erase_if(model.devices,
+                      [&](const kxwin::CDeviceRecord& d) { return d.Get("Device_Name_Start") == missing; });
+        for (const auto& [answer, text] : c.answers) user.box(answer, text);
+        ASSERT_TRUE(frame()->userCommand(c.rows.empty() ? kxwin::ID_DEVICE_DELETE : kxwin::ID_VIRTUAL_DISK_DELETE));
+        EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+        EXPECT_EQ(boxes().size(), c.answers.size()) << ui::Transcript::text();
+        EXPECT_EQ(changesSent(), c.sent);
+        EXPECT_EQ(scans(), c.scansAfter);
+        // The rescan's model is painted: the missing record is back, a deleted row gone.
+        const kxwin::CSubsystemModel& shown = frame()->m_session->GetModel();
+        const bool back = std::any_of(shown.units.begin(), shown.units.end(),
+                                      [&](const auto& u) { return u.Get("Unit_Name_Start") == missing; }) ||
+                          std::any_of(shown.devices.begin(), shown.devices.end(),
+                                      [&](const auto& d) { return d.Get("Device_Name_Start") == missing; });
+        EXPECT_EQ(back, c.scansAfter == 1);
+        if (!c.rows.empty()) EXPECT_EQ(list.findItem("D0"), -1);
+        endProgram();
+    }
+}
+
 // A member of the failed set: out of the set, then deleted.
 TEST_F(KxmProgram, DeleteOfAFailedSetMemberAsksTwice) {
     kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();

@@ -1,7 +1,7 @@
 // KxmWindow's repaint against the emulated KXM48 pair: the virtual-disk list's rules (units on
 // pass-through and other devices, set states, a unit on a device the model lacks), the
 // capacities, the cache battery's picture and the status word, the cabinet and grid views
-// and Change View.
+// and Change View; what a click on a device highlights, the splitter and the list's menu.
 #include "tests/window/kxm/program_fixture.h"
 
 #include "window/ui/applet_globals.h"
@@ -213,6 +213,102 @@ TEST_F(KxmProgram, ChangeViewListsTheProgramsViewFilesAndRepaints) {
     EXPECT_EQ(app->IsPhysicalViewSelected(), 0);
     EXPECT_EQ(view()->PhysicalView()->viewFile(), programFolder + "/a.grd");
     EXPECT_EQ(view()->PhysicalView()->cellState(platform::viewctl::deviceCell(0, 0)), 0x10000);
+}
+
+// A click on a device cell drop-highlights the rows of what uses it, by Kxm59Window's rule: a
+// set other than a mirrorset, its users; a mirrorset in use, its user's users (a unit: the
+// mirrorset's users); a mirrorset nothing uses says so; a spare highlights nothing.
+TEST_F(KxmProgram, AClickedDeviceHighlightsTheRowsThatUseIt) {
+    struct Case {
+        const char* what;
+        void (*change)(kxsim::Subsystem&);
+        int port, target;
+        std::vector<std::string> rows;
+        const char* box;
+    } cases[] = {
+        {"a mirrorset in a stripeset", [](kxsim::Subsystem&) {}, 1, 0, {"D0"}, nullptr},
+        {"a raidset's member", [](kxsim::Subsystem&) {}, 1, 1, {"D10", "D1"}, nullptr},
+        {"a unit's own device", [](kxsim::Subsystem&) {}, 6, 0, {"D3"}, nullptr},
+        {"a spare", [](kxsim::Subsystem&) {}, 4, 1, {}, nullptr},
+        {"a mirrorset a unit uses",
+         [](kxsim::Subsystem& s) {
+             std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.name == "S0"; });
+             s.units[0].uses = "MIRR_0";
+         },
+         2, 0, {"D0"}, nullptr},
+        {"a mirrorset nothing uses",
+         [](kxsim::Subsystem& s) {
+             std::erase_if(s.sets, [](const kxsim::StorageSet& set) { return set.name == "S0"; });
+             std::erase_if(s.units, [](const kxsim::Unit& u) { return u.uses == "S0"; });
+         },
+         1, 0, {}, "No Virtual Disks associated with this device.\nHowever DISK10000 it is part of device group MIRR_0."},
+        {"a raidset nothing uses",
+         [](kxsim::Subsystem& s) {
+             std::erase_if(s.units, [](const kxsim::Unit& u) { return u.uses == "R1"; });
+             s.findSet("R1")->partitions.clear();
+         },
+         1, 1, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();
+        c.change(s);
+        usePair(s);
+        ui::Transcript::clear();
+        startSerial();
+        if (c.box) user.box(ui::IDOK, c.box);
+        ASSERT_TRUE(view()->PhysicalView()->userClick(platform::viewctl::deviceCell(c.port - 1, c.target)));
+        ui::ListView& list = view()->VirtualDiskList();
+        std::vector<std::string> rows;
+        for (int r = 0; r < list.itemCount(); ++r)
+            if (list.itemState(r, ui::LVIS_DROPHILITED)) rows.push_back(list.itemText(r, 0));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_TRUE(user.done()) << user.pending();
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << ui::Transcript::text();
+        if (c.box) {
+            EXPECT_EQ(shown[0].title, "Tessaly");
+        }
+        endProgram();
+    }
+}
+
+// The splitter: the list is one pixel narrower than the physical view, but as a drag ends;
+// the bar is drawn grey three pixels above and below the split and white two pixels.
+TEST_F(KxmProgram, TheSplitterIsDrawnAndDraggedAsTheProgramLaysItOut) {
+    startSerial();
+    kxwin::CAppletView& v = *view();
+    auto listRect = [&v] { return v.findDescendant(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST)->rect(); };
+    v.move(ui::Rect::xywh(0, 0, 600, 500));
+    EXPECT_EQ(listRect(), ui::Rect::xywh(10, 12, 579, 60));
+    EXPECT_EQ(v.drawing(), "line 0,77-2000,77 grey\nline 0,83-2000,83 grey\n"
+                           "line 0,78-2000,78 white\nline 0,82-2000,82 white\n");
+    ASSERT_TRUE(v.userMouseDown({100, 81}));
+    ASSERT_TRUE(v.userMouseMove({100, 200}));
+    ASSERT_TRUE(v.userMouseUp({100, 200}));
+    EXPECT_EQ(v.m_lowerSplitter, 200);
+    EXPECT_EQ(listRect(), ui::Rect::xywh(10, 12, 580, 180));
+    EXPECT_EQ(v.findDescendant(kxwin::applet_form_ids::IDC_PHYSICAL_VIEW)->rect(), ui::Rect::xywh(10, 217, 580, 275));
+    v.move(ui::Rect::xywh(0, 0, 640, 500));
+    EXPECT_EQ(listRect(), ui::Rect::xywh(10, 12, 619, 180));
+}
+
+// A right click in the list opens the menu of the row it remembers from its last selection,
+// also where the click meets no row; before any row was taken it opens none.
+TEST_F(KxmProgram, TheListsMenuIsTheRememberedRows) {
+    startSerial();
+    ui::ListView& list = view()->VirtualDiskList();
+    ASSERT_TRUE(list.userRightClick(-1));
+    EXPECT_TRUE(ui::Transcript::of(ui::EffectKind::ContextMenu).empty());
+    ASSERT_TRUE(list.userClick(1));
+    user.menu(0);
+    ASSERT_TRUE(list.userRightClick(-1));
+    EXPECT_TRUE(user.done()) << user.pending();
+    const auto menus = ui::Transcript::of(ui::EffectKind::ContextMenu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_NE(menus[0].text.find("&Properties"), std::string::npos) << menus[0].text;
+    EXPECT_EQ(view()->m_contextKind, kxwin::CAppletView::kContextVirtualDisk);
+    EXPECT_EQ(view()->m_contextItem, 1);
 }
 
 }  // namespace
