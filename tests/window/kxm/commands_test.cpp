@@ -272,6 +272,24 @@ TEST_F(KxmProgram, AFreeDeviceDeleteWithoutReplyShowsTheErrorAndTheProgramGoesOn
     expectRefusedFreeDeviceDeleteLeavesTheProgramRunning("Devices (12):");
 }
 
+// "&View Only" and "&Make Changes" are offered on an agent connection only.
+TEST_F(KxmProgram, TheSecurityModesAreOfferedOnAnAgentConnectionOnly) {
+    enum Way { kSerial, kScsi, kAgent };
+    const struct {
+        Way way;
+        bool offered;
+    } cases[] = {{kSerial, false}, {kScsi, false}, {kAgent, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        if (c.way == kSerial) startSerial();
+        else if (c.way == kScsi) startScsi();
+        else startNetwork();
+        for (int command : {kxwin::ID_SECURITY_VIEW_ONLY, kxwin::ID_SECURITY_MAKE_CHANGES})
+            EXPECT_EQ(frame()->queryCommand(command).enabled(), c.offered) << command;
+        endProgram();
+    }
+}
+
 // Refresh rescans and titles the window by its connection again.
 TEST_F(KxmProgram, RefreshTitlesTheWindowByItsConnection) {
     startSerial();
