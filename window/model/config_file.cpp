@@ -124,8 +124,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             at = FindFieldPosition(at, pairs_.size(), start);
             if (at == kNone) {
-                why = "the header promises " + std::to_string(count) + " " + std::string(layout.kind()) +
-                      " records, the file holds " + std::to_string(i);
+                why = PromiseBroken(count, i, layout);
                 return false;
             }
             Record record(layout);
@@ -133,10 +132,11 @@ public:
             out.push_back(std::move(record));
             // A record without the unnamed pairs its kind ends with comes from a family
             // without them: their search runs past the next record's start, so the records
-            // behind it stay unread (a controller slot stays blank).
+            // behind it stay unread (a controller slot stays blank). The file must still hold
+            // every record its header promises: one cut short is no other family's file.
             if (missingUnnamed_) {
                 missingUnnamed_ = false;
-                return true;
+                return HoldsRecords(count, i + 1, at, start, layout);
             }
             ++at;
         }
@@ -172,6 +172,25 @@ public:
 
 private:
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    static std::string PromiseBroken(std::size_t count, std::size_t held, const RecordLayout& layout) {
+        return "the header promises " + std::to_string(count) + " " + std::string(layout.kind()) +
+               " records, the file holds " + std::to_string(held);
+    }
+
+    // Whether the records from `held` up to `count` start after `at`; false (and `why`) when
+    // the file ends first.
+    bool HoldsRecords(std::size_t count, std::size_t held, std::size_t at, std::string_view start,
+                      const RecordLayout& layout) {
+        for (; held < count; ++held) {
+            at = FindFieldPosition(at + 1, pairs_.size(), start);
+            if (at == kNone) {
+                why = PromiseBroken(count, held, layout);
+                return false;
+            }
+        }
+        return true;
+    }
 
     // The first pair in [from, to) with this name (case ignored).
     std::size_t FindFieldPosition(std::size_t from, std::size_t to, std::string_view name) const {

@@ -407,6 +407,38 @@ const Case kCases[] = {
          ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(s.scratch, "cut.cfg"),
                                                "Subsys_Controller_Num\n1\nSubsys_Device_Num\n3 devices\n"));
      }},
+    // Kxb59Window's Load of a file whose controllers lack the family's empty-named pairs (as
+    // another family's do) and whose header promises two controllers where it holds one: the
+    // reader leaves the records behind such a controller unread, and still counts them.
+    // Nothing reaches the pair but the scan.
+    {"ConfigurationLoadPromisingMoreControllers", "window/kxb59/Kxb59Window", {},
+     "dialog 132\ncheck 1011\nok\ndialog 2133\nok\ncommand 32830\nok\nfile \"{scratch}/cut.cfg\"\nok\npicture\nquit\n",
+     0,
+     {"== box \"Configure File Open\" (warning, ok)\nWrong file type.\n",
+      "pane 0 \"Wrong file type. Refused: the header promises 2 controller records, the file holds 1.\""},
+     kWindowFiles,
+     [](CaseSetup& s) {
+         auto sim = std::make_unique<kxtest::ChildProgram>(
+             "sim/kxsim/kxsim", std::vector<std::string>{"--model", "KXB59", "--fresh", "--no-save", "--no-scsi", "--burst",
+                                                         "65536", "--gap", "0", "--log",
+                                                         platform::joinPath(s.scratch, "commands.log")});
+         ASSERT_TRUE(sim->waitFor("kxsim: ready")) << sim->output();
+         s.helpers.push_back(std::move(sim));
+         // Each reply comes in one burst: a short silence ends it, and the scan of the serial
+         // line stays well inside the run's limit.
+         s.settings.push_back({"KX_WAIT_SerialSilence", "100"});
+         s.settings.push_back({"KX_WAIT_SerialNextText", "300"});
+         ASSERT_TRUE(platform::writeFileAtomic(platform::joinPath(s.scratch, "cut.cfg"),
+                                               "Subsys_Controller_Num\r\n2\r\nSubsys_Device_Num\r\n0\r\nSubsys_Set_Num\r\n0\r\n"
+                                               "Subsys_Unit_Num\r\n0\r\nController_Name_Start\r\nthis\r\n"));
+     },
+     [](const CaseSetup& s) {
+         std::string log;
+         ASSERT_TRUE(platform::readFile(platform::joinPath(s.scratch, "commands.log"), log));
+         EXPECT_NE(log.find("sho this"), std::string::npos) << log;
+         for (const char* change : {"set ", "add ", "init", "run ", "delete", "destroy"})
+             EXPECT_EQ(log.find(change), std::string::npos) << change << " in\n" << log;
+     }},
     {"LauncherHostNotFound", "launcher/KXRApplet", {"-n", "nosuchhost.invalid", "x"}, "", 1,
      {"KXRApplet: the host \"nosuchhost.invalid\" cannot be found: "}, kWindowFiles},
     // A second emulator on the state file of one that runs: refused before it takes a port,

@@ -206,9 +206,25 @@ TEST_F(Kxb59ConfigFile, AWrongFileOrAnUnsafeValueSendsNothingAndLeavesTheLockFre
     const std::string unitCount = "Subsys_Unit_Num\r\n" + std::to_string(model().units.size()) + "\r\n";
     ASSERT_NE(overCounted.find(unitCount), std::string::npos);
     overCounted.replace(overCounted.find(unitCount), unitCount.size(), "Subsys_Unit_Num\r\n40\r\n");
+    // A file whose controllers lack the empty-named pairs (another family's), its second
+    // controller cut out while the header still promises two: refused like a cut file of
+    // this family, though the reader leaves the records behind such a controller unread.
+    std::string cutController;
+    {
+        const Texts lines = linesOf(good);
+        bool skipping = false;
+        int starts = 0;
+        for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+            if (lines[i] == "Controller_Name_Start") skipping = ++starts == 2;
+            if (lines[i] == "Device_Name_Start") skipping = false;
+            if (!skipping && !lines[i].empty()) cutController += lines[i] + "\r\n" + lines[i + 1] + "\r\n";
+        }
+        ASSERT_EQ(starts, 2);
+    }
     for (const Case& c : {Case{"devices.cfg", "Subsys_Device_Num\r\n0\r\n", "Wrong file type."},
                           Case{"unsafe.cfg", unsafe, "restart this"},
                           Case{"overcounted.cfg", overCounted, "Wrong file type."},
+                          Case{"cutcontroller.cfg", cutController, "Wrong file type."},
                           // A file without a line: no box.
                           Case{"empty.cfg", "", ""}}) {
         const std::string path = folder + "/" + c.name;
