@@ -26,7 +26,7 @@ std::optional<std::string> CConfigurationCommands::Open() {
     if (!path) return std::nullopt;
     auto text = kxwin::ReadConfigFileText(m_owner, *path);
     if (!text) return std::nullopt;
-    auto fileModel = kxwin::ReadConfiguration(m_owner, *text, *m_frame.Profile().layouts);
+    auto fileModel = kxwin::ReadConfiguration(m_owner, *path, *text, *m_frame.Profile().layouts);
     if (!fileModel) return std::nullopt;
     kxwin::CConfigFile::TakeFileRecords(m_session.GetModel(), std::move(*fileModel));
     return FileWindowTitle(m_frame.Profile(), *path);
@@ -71,7 +71,7 @@ CConfigurationCommands::LoadEnd CConfigurationCommands::Load(const std::function
         // sends nothing (the lock goes back on the way out).
         auto text = kxwin::ReadConfigFileText(m_owner, *path);
         if (!text) return LoadEnd::NotStarted;
-        auto fileModel = kxwin::ReadConfiguration(m_owner, *text, *m_frame.Profile().layouts);
+        auto fileModel = kxwin::ReadConfiguration(m_owner, *path, *text, *m_frame.Profile().layouts);
         if (!fileModel) return LoadEnd::NotStarted;
         if (auto bad = kxwin::CCliCommand::FindUnsafeValue(*fileModel)) {
             kxwin::CCliCommand::ShowUnsafeValue(*bad, kxwin::kConfigWrongTypeTitle);

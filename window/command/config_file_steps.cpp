@@ -95,13 +95,14 @@ std::optional<std::string> ReadConfigFileText(ui::Window* owner, const std::stri
     return text;
 }
 
-std::optional<CSubsystemModel> ReadConfiguration(ui::Window* owner, const std::string& text,
+std::optional<CSubsystemModel> ReadConfiguration(ui::Window* owner, const std::string& path, const std::string& text,
                                                  const ModelLayouts& layouts) {
     // A file cut short or promising more than it holds is refused whole, like one that is no
     // configuration: nothing of it may reach the controller.
     CConfigFile::ReadResult read = CConfigFile::Read(text, layouts);
     if (!read.model) {
-        if (!read.why.empty()) keepReason(owner, std::string(kConfigWrongType) + " Refused: " + read.why + ".");
+        if (!read.why.empty())
+            keepReason(owner, std::string(kConfigWrongType) + " Refused " + path + ": " + read.why + ".");
         warn(owner, kConfigWrongType, kConfigWrongTypeTitle);
         return std::nullopt;
     }

@@ -25,9 +25,10 @@ std::optional<std::string> ChooseConfigFile(bool open, platform::ui::Window* own
 // The whole file, or nothing after the "Unable to open file" box (`failure` its texts).
 std::optional<std::string> ReadConfigFileText(platform::ui::Window* owner, const std::string& path,
                                               const ConfigOpenFailureBox& failure = {});
-// The text read into a model of these layouts, or nothing after the "Wrong file type." box.
-std::optional<CSubsystemModel> ReadConfiguration(platform::ui::Window* owner, const std::string& text,
-                                                 const ModelLayouts& layouts);
+// The text of the file at `path` read into a model of these layouts, or nothing after the
+// "Wrong file type." box (the status line names the file and why).
+std::optional<CSubsystemModel> ReadConfiguration(platform::ui::Window* owner, const std::string& path,
+                                                 const std::string& text, const ModelLayouts& layouts);
 // Writes the model's file; false after the "Unable to open file" box.
 bool WriteConfigFile(platform::ui::Window* owner, const std::string& path, const CSubsystemModel& model);
 // Every unit on a partition takes the partition number its set or device lists for it in

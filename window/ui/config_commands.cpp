@@ -30,7 +30,7 @@ std::optional<ChosenConfiguration> chooseConfiguration(ui::Window* owner, const 
     if (!path) return std::nullopt;
     auto text = ReadConfigFileText(owner, *path, failure);
     if (!text || (emptyIsQuiet && text->empty())) return std::nullopt;
-    auto model = ReadConfiguration(owner, *text, layouts);
+    auto model = ReadConfiguration(owner, *path, *text, layouts);
     if (!model) return std::nullopt;
     return ChosenConfiguration{*path, std::move(*model)};
 }

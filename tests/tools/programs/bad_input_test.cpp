@@ -400,7 +400,7 @@ const Case kCases[] = {
     {"ConfigurationFileCutShort", kKxr59, {"-s", "PhysicalDrive0"},
      "command 32830\nok\nfile \"{scratch}/cut.cfg\"\nok\npicture\nquit\n", 0,
      {"== box \"Configure File Open\" (warning, ok)\nWrong file type.\n",
-      "pane 0 \"Wrong file type. Refused: line 4: Subsys_Device_Num is not a count: \\\"3 devices\\\".\""},
+      "pane 0 \"Wrong file type. Refused {scratch}/cut.cfg: line 4: Subsys_Device_Num is not a count: \\\"3 devices\\\".\""},
      kWindowFiles,
      [](CaseSetup& s) {
          emulatedPair(s);
@@ -415,7 +415,7 @@ const Case kCases[] = {
      "dialog 132\ncheck 1011\nok\ndialog 2133\nok\ncommand 32830\nok\nfile \"{scratch}/cut.cfg\"\nok\npicture\nquit\n",
      0,
      {"== box \"Configure File Open\" (warning, ok)\nWrong file type.\n",
-      "pane 0 \"Wrong file type. Refused: the header promises 2 controller records, the file holds 1.\""},
+      "pane 0 \"Wrong file type. Refused {scratch}/cut.cfg: the header promises 2 controller records, the file holds 1.\""},
      kWindowFiles,
      [](CaseSetup& s) {
          auto sim = std::make_unique<kxtest::ChildProgram>(
