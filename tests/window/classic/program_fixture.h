@@ -76,6 +76,29 @@ protected:
     }
     // ---- checks KxmWindow's tests share: the two programs run the same frame, main view and
     // repaint, each over its own pair (whose free DISK50100 sits at port 5, target 1, in both)
+    // Over the serial line to a pair of that subsystem, a click on the device cell of (port,
+    // target) drop-highlights these rows (in list order) and shows no box but `box` (when
+    // given), titled "Tessaly"; the program ends after.
+    void expectClickHighlights(const kxsim::Subsystem& subsystem, int port, int target,
+                               const std::vector<std::string>& rows, const char* box) {
+        namespace ui = platform::ui;
+        pair = std::make_shared<kxsim::ControllerPair>(subsystem);
+        ui::Transcript::clear();
+        startSerial();
+        if (box) user.box(ui::IDOK, box);
+        ASSERT_TRUE(view()->PhysicalView()->userClick(platform::viewctl::deviceCell(port - 1, target)));
+        EXPECT_TRUE(view()->PhysicalView()->cellSelected(platform::viewctl::deviceCell(port - 1, target)));
+        ui::ListView& list = view()->VirtualDiskList();
+        std::vector<std::string> highlighted;
+        for (int r = 0; r < list.itemCount(); ++r)
+            if (list.itemState(r, ui::LVIS_DROPHILITED)) highlighted.push_back(list.itemText(r, 0));
+        EXPECT_EQ(highlighted, rows);
+        EXPECT_TRUE(user.done()) << user.pending();
+        const auto shown = boxes();
+        EXPECT_EQ(shown.size(), box ? 1u : 0u) << ui::Transcript::text();
+        if (box && !shown.empty()) EXPECT_EQ(shown[0].title, "Tessaly");
+        endProgram();
+    }
     // A free device whose "Delete" brings back no reply shows the error; the lock goes back
     // and the program goes on with its connection (the pair's devices all counted again).
     void expectRefusedFreeDeviceDeleteLeavesTheProgramRunning(const std::string& devicesLabel) {

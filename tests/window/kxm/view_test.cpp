@@ -253,23 +253,7 @@ TEST_F(KxmProgram, AClickedDeviceHighlightsTheRowsThatUseIt) {
         SCOPED_TRACE(c.what);
         kxsim::Subsystem s = kxsim::defaultKxm48Subsystem();
         c.change(s);
-        usePair(s);
-        ui::Transcript::clear();
-        startSerial();
-        if (c.box) user.box(ui::IDOK, c.box);
-        ASSERT_TRUE(view()->PhysicalView()->userClick(platform::viewctl::deviceCell(c.port - 1, c.target)));
-        ui::ListView& list = view()->VirtualDiskList();
-        std::vector<std::string> rows;
-        for (int r = 0; r < list.itemCount(); ++r)
-            if (list.itemState(r, ui::LVIS_DROPHILITED)) rows.push_back(list.itemText(r, 0));
-        EXPECT_EQ(rows, c.rows);
-        EXPECT_TRUE(user.done()) << user.pending();
-        const auto shown = boxes();
-        ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << ui::Transcript::text();
-        if (c.box) {
-            EXPECT_EQ(shown[0].title, "Tessaly");
-        }
-        endProgram();
+        expectClickHighlights(s, c.port, c.target, c.rows, c.box);
     }
 }
 
