@@ -84,6 +84,20 @@ TEST_F(KxmProgram, MakeAndRemoveSpareWalkTheSelectedCells) {
     EXPECT_TRUE(boxes().empty()) << ui::Transcript::text();
 }
 
+// A spare made before the walk's last command fails is shown: the rescan follows any device
+// that went through, not only the last one (else the display would keep a spare from view).
+TEST_F(KxmProgram, MakeSpareRescansWhenAnEarlierDeviceWentThroughAndTheLastFailed) {
+    startSerial();
+    selectDevice(5, 1);  // DISK50100, free
+    selectDevice(6, 0);  // DISK60000, D3's
+    user.box(ui::IDOK, "DISK60000 is already used in a configuration.");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_MAKE_SPARE));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"add spare DISK50100"}));
+    EXPECT_EQ(scans(), 1);
+    EXPECT_EQ(view()->PhysicalView()->cellState(platform::viewctl::deviceCell(4, 1)), 0x10005);
+}
+
 // The context menus: a device cell's with the spare commands, a controller cell's with
 // "&Properties" alone, a virtual disk's with Locate and Properties, none for an empty slot.
 TEST_F(KxmProgram, TheContextMenusAreTrimmedPerDisplay) {
@@ -137,6 +151,22 @@ TEST_F(KxmProgram, RemoveMemberRefusesAReducedSetAndStopsAfterTheFirstRemoval) {
     EXPECT_EQ(changesSent(), (std::vector<std::string>{"set MIRR_1 remove=DISK30000"}));
     EXPECT_EQ(scans(), 1);
     EXPECT_TRUE(view()->PhysicalView()->cellSelected(platform::viewctl::deviceCell(3, 0)));
+}
+
+// A removal the controller refuses over the serial line (its reply holds "Error": it takes
+// members out of mirrorsets only) names the device and is not rescanned, though the reply is
+// not empty.
+TEST_F(KxmProgram, ARemovalTheControllerRefusesNamesTheDevice) {
+    startSerial();
+    selectDevice(1, 1);  // DISK10100 of the raidset R1
+    user.box(ui::IDYES, "Removing member DISK10100, continue?");
+    user.box(ui::IDOK, "DISK10100 cannot be removed.");
+    ASSERT_TRUE(frame()->userCommand(kxwin::ID_REMOVE_MEMBER));
+    EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
+    EXPECT_EQ(changesSent(), (std::vector<std::string>{"set R1 remove=DISK10100"}));
+    const std::string reply = pair->execute(0, "set R1 remove=DISK10100").value_or("");
+    EXPECT_NE(reply.find("Error"), std::string::npos) << reply;
+    EXPECT_EQ(scans(), 0);
 }
 
 TEST_F(KxmProgram, RemoveMemberOfAFreeDeviceEndsTheCommand) {
