@@ -370,9 +370,6 @@ protected:
     int MemberEntries() const override { return 48; }
 };
 
-// The confirmation page's member list from the selected rows.
-// `atTop`: each row goes in as the first.
-void FillAvdMembers(platform::ui::ListView& members, const kxwin::CAvdSelectDevices* devices, bool atTop = false);
 // Shows the value and label of strip size, reconstruction rate, replacement policy, copy
 // speed and read source (in this order in `fields`) as the level uses them; none for a
 // partition or an available group.

@@ -546,7 +546,7 @@ CAvdFamilyConfirm::CAvdFamilyConfirm(int dialogId, const AvdConfirmControls& con
 
 void CAvdFamilyConfirm::FillMembers(bool atTop) {
     kxwin::CAddVirtualDiskSheet* s = Sheet();
-    FillAvdMembers(listView(m_controls.memberList), s ? s->DevicesPage() : nullptr, atTop);
+    kxwin::FillAvdMembers(listView(m_controls.memberList), s ? s->DevicesPage() : nullptr, atTop);
 }
 
 void CAvdFamilyConfirm::ShowOptionFields() {

@@ -1,5 +1,5 @@
-// What the confirmation pages of the KXM59 and KXB59 families share: the member list, the
-// set options shown by level, and the result their Finish writes into the look-up object.
+// What the confirmation pages of the KXM59 and KXB59 families share: the set options shown by
+// level, and the result their Finish writes into the look-up object.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +18,6 @@ using kxwin::Blocks;
 namespace {
 Blocks blocks(const std::string& text) { return platform::parseLeadingNumber<Blocks>(text).value_or(0); }
 }  // namespace
-
-void FillAvdMembers(ui::ListView& members, const kxwin::CAvdSelectDevices* devices, bool atTop) {
-    members.deleteAllItems();
-    if (!devices) return;
-    for (int r = 0; r < devices->SelectedCount(); ++r) {
-        const AvdRow row = devices->SelectedRow(r);
-        const int at = members.insertItem(atTop ? 0 : members.itemCount(), row.name);
-        members.setItemText(at, 1, row.channel);
-        members.setItemText(at, 2, row.target);
-        members.setItemText(at, 3, row.capacity);
-    }
-}
 
 void ShowAvdSetOptionFields(ui::Window& page, const int (&fields)[5][2], int level,
                             const kxwin::CAvdSelectDevices* devices) {

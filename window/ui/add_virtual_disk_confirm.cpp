@@ -95,19 +95,21 @@ void CAvdReferenceConfirm::ShowOptionFields() {
     showItem(avd_confirm_ids::IDC_PATH_LABEL, multibus);
 }
 
-void CAvdReferenceConfirm::FillMembers(bool reversed) {
-    ui::ListView& members = listView(avd_confirm_ids::IDC_MEMBER_LIST);
+void FillAvdMembers(ui::ListView& members, const CAvdSelectDevices* devices, bool atTop) {
     members.deleteAllItems();
-    CAddVirtualDiskSheet* s = Sheet();
-    CAvdSelectDevices* devices = s ? s->DevicesPage() : nullptr;
     if (!devices) return;
     for (int r = 0; r < devices->SelectedCount(); ++r) {
         const AvdRow row = devices->SelectedRow(r);
-        const int at = members.insertItem(reversed ? 0 : members.itemCount(), row.name);
+        const int at = members.insertItem(atTop ? 0 : members.itemCount(), row.name);
         members.setItemText(at, 1, row.channel);
         members.setItemText(at, 2, row.target);
         members.setItemText(at, 3, row.capacity);
     }
+}
+
+void CAvdReferenceConfirm::FillMembers(bool reversed) {
+    CAddVirtualDiskSheet* s = Sheet();
+    FillAvdMembers(listView(avd_confirm_ids::IDC_MEMBER_LIST), s ? s->DevicesPage() : nullptr, reversed);
 }
 
 bool CAvdReferenceConfirm::OnInitDialog() {

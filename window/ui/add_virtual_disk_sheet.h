@@ -65,6 +65,9 @@ struct AvdSetOptions {
 // least `memberRows` entries) in the look-up object's pending set.
 void WriteAvdSet(CSubsystemHelper& helper, const std::string& type, const AvdSetOptions& options,
                  const CAvdSelectDevices& devices, int memberRows);
+// A confirmation page's member list from the selected rows; `atTop`: each row goes in as the
+// first.
+void FillAvdMembers(platform::ui::ListView& members, const CAvdSelectDevices* devices, bool atTop = false);
 // Finish of a new container: a JBOD set and its unit take the device's name, a new set of
 // another level and its unit the first name of the level's prefix that no set has. An
 // available group keeps the names its row gave.
