@@ -38,7 +38,7 @@ protected:
     bool SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) override;
     // How much narrower than the view the list is laid out: when a splitter drag ends, and
     // at every other layout.
-    [[nodiscard]] virtual int ListWidthCut(bool dragEnded) const { return 21; }
+    [[nodiscard]] virtual int ListWidthCut(bool dragEnded) const { return dragEnded ? 20 : 21; }
 
 private:
     bool m_dragEnding = false;

@@ -195,7 +195,8 @@ TEST_F(Kxm59MainView, MakeAndRemoveSpareWithoutASelectedDeviceSayNothing) {
 }
 
 // One splitter, 80 pixels down at first: the list above it, the physical view below; a bar
-// released too high stops at 35, one released too low 35 above the bottom.
+// released too high stops at 35, one released too low 35 above the bottom; right after a drag
+// the list is as wide as the other controls.
 TEST_F(Kxm59MainView, TheLayoutFollowsTheOneSplitter) {
     startWithStripeset();
     view->move(ui::Rect::xywh(0, 0, 600, 500));
@@ -220,7 +221,7 @@ TEST_F(Kxm59MainView, TheLayoutFollowsTheOneSplitter) {
     ASSERT_TRUE(view->userMouseUp({100, 490}));
     EXPECT_EQ(view->m_lowerSplitter, 465);
     EXPECT_EQ(view->findDescendant(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST)->rect(),
-              ui::Rect::xywh(10, 12, 579, 445));
+              ui::Rect::xywh(10, 12, 580, 445));
 }
 
 }  // namespace
