@@ -34,18 +34,12 @@ void CCodeLoadDlg::FinishAgentLoad(bool success) {
 }
 
 CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
-    return {.fileWord = "software",
-            .loadLine = "Performing code load\r\n",
-            .patchLine = "Performing code patch\r\n",
-            .rebootNote = ".  This may take up to 3 minutes.",
-            .unchangedLine = "Controller Software did not update, old software: ",
-            .handOverLine = nullptr,
-            .notesNewSoftware = true, .bracketsPreferred = true, .handsOverMisconfigured = true,
-            .settlesEveryPass = false,
-            .ptldByOtherFamily = false, .judgesByContainment = true,
-            .settle = kSettle, .afterLoad = kAfterLoad, .afterPatch = kAfterPatch,
-            .rebootPoll = kBeforeShow, .handOverPause = kBeforeShow, .handOverPoll = kSettle,
-            .silenceEndsWait = true};
+    // Kxm59Window's load, except that answers are judged by what they hold and a restart wait
+    // ends when "sho this" gets no reply.
+    ScsiLoadProfile profile = kxm59::CCodeLoadDlg::ScsiProfile();
+    profile.judgesByContainment = true;
+    profile.silenceEndsWait = true;
+    return profile;
 }
 
 std::unique_ptr<kxwin::CCodeLoadDlg> MakeCodeLoadDialog(kxwin::CSubsystemSession& session, ui::Window* parent) {
