@@ -428,6 +428,10 @@ protected:
     int m_overallResult = 0;
 
 private:
+    // The partitions a set or a device lists ("create_partition" each); `kind` begins its
+    // keys ("Set", "Device").
+    int CreatePartitionsOf(const CFieldRecord& record, std::string_view kind);
+
     CCommandContext& m_frame;
 };
 

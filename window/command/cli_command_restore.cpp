@@ -91,26 +91,18 @@ int CCliCommand::InitStorageSetNoDestroy(const std::string& set,
                       InitNoDestroyTitle(), -1);
 }
 
-int CCliCommand::CreateSetPartitions(const CStorageSetRecord& set) {
-    if (!Sendable(set, kTitleVirtualDiskSettings)) return -1;
-    const std::size_t n = usableCount(set, "Set_UsedBy_Num");
-    for (std::size_t i = 0; i < n; ++i) {
-        if (set.Entry("Set_Partition_Num", i).empty()) continue;
-        if (SendStrict("create_partition " + set.Get("Set_Name_Start") +
-                           " blocks=" + set.Entry("Set_Partition_Size", i),
-                       kTitleVirtualDiskSettings, -1) != 1)
-            return -1;
-    }
-    return 1;
-}
+int CCliCommand::CreateSetPartitions(const CStorageSetRecord& set) { return CreatePartitionsOf(set, "Set"); }
 
-int CCliCommand::CreateDevicePartitions(const CDeviceRecord& device) {
-    if (!Sendable(device, kTitleVirtualDiskSettings)) return -1;
-    const std::size_t n = usableCount(device, "Device_UsedBy_Num");
+int CCliCommand::CreateDevicePartitions(const CDeviceRecord& device) { return CreatePartitionsOf(device, "Device"); }
+
+int CCliCommand::CreatePartitionsOf(const CFieldRecord& record, std::string_view kind) {
+    if (!Sendable(record, kTitleVirtualDiskSettings)) return -1;
+    const std::string key(kind);
+    const std::size_t n = usableCount(record, key + "_UsedBy_Num");
     for (std::size_t i = 0; i < n; ++i) {
-        if (device.Entry("Device_Partition_Num", i).empty()) continue;
-        if (SendStrict("create_partition " + device.Get("Device_Name_Start") +
-                           " blocks=" + device.Entry("Device_Partition_Size", i),
+        if (record.Entry(key + "_Partition_Num", i).empty()) continue;
+        if (SendStrict("create_partition " + record.Get(key + "_Name_Start") +
+                           " blocks=" + record.Entry(key + "_Partition_Size", i),
                        kTitleVirtualDiskSettings, -1) != 1)
             return -1;
     }

@@ -20,6 +20,25 @@ namespace {
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Where a partition's name stands among the partitions the records (sets or devices) list:
+// the record and the place in its list, or -1s; `kind` begins the records' keys.
+struct PartitionPlace {
+    int record = -1;
+    int place = -1;
+};
+template <class Record>
+PartitionPlace findPartition(const std::vector<Record>& records, std::string_view kind, std::string_view name) {
+    const std::string count = std::string(kind) + "_UsedBy_Num";
+    const std::string list = std::string(kind) + "_UsedBy";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Get(count) == "0") continue;
+        const std::size_t n = usableCount(records[i], count);
+        for (std::size_t k = 0; k < n; ++k)
+            if (records[i].Entry(list, k) == name) return {static_cast<int>(i), static_cast<int>(k)};
+    }
+    return {};
+}
+
 }  // namespace
 
 CSubsystemHelper::CSubsystemHelper(CCommandContext& frame)
@@ -149,15 +168,7 @@ std::string CSubsystemHelper::GetFirstMemberOfSet(std::string_view setName) cons
 int CSubsystemHelper::FindDeviceOfPartition(std::string_view name) const {
     std::string wanted(name);
     if (contains(wanted, "DVGRPSM")) wanted = GetFirstMemberOfSet(wanted);
-    const CSubsystemModel& model = CurrentModel();
-    for (std::size_t i = 0; i < model.devices.size(); ++i) {
-        const CDeviceRecord& d = model.devices[i];
-        if (d.Get("Device_UsedBy_Num") == "0") continue;
-        const std::size_t n = usableCount(d, "Device_UsedBy_Num");
-        for (std::size_t k = 0; k < n; ++k)
-            if (d.Entry("Device_UsedBy", k) == wanted) return static_cast<int>(i);
-    }
-    return -1;
+    return findPartition(CurrentModel().devices, "Device", wanted).record;
 }
 
 int CSubsystemHelper::FindSetPartition(std::string_view name) const {
@@ -166,24 +177,12 @@ int CSubsystemHelper::FindSetPartition(std::string_view name) const {
 
 int CSubsystemHelper::FindSetPartitionInModel(const CSubsystemModel& model,
                                               std::string_view name) const {
-    for (const CStorageSetRecord& set : model.storageSets) {
-        if (set.Get("Set_UsedBy_Num") == "0") continue;
-        const std::size_t n = usableCount(set, "Set_UsedBy_Num");
-        for (std::size_t k = 0; k < n; ++k)
-            if (set.Entry("Set_UsedBy", k) == name) return static_cast<int>(k);
-    }
-    return -1;
+    return findPartition(model.storageSets, "Set", name).place;
 }
 
 int CSubsystemHelper::FindDevicePartitionInModel(const CSubsystemModel& model,
                                                  std::string_view name) const {
-    for (const CDeviceRecord& d : model.devices) {
-        if (d.Get("Device_UsedBy_Num") == "0") continue;
-        const std::size_t n = usableCount(d, "Device_UsedBy_Num");
-        for (std::size_t k = 0; k < n; ++k)
-            if (d.Entry("Device_UsedBy", k) == name) return static_cast<int>(k);
-    }
-    return -1;
+    return findPartition(model.devices, "Device", name).place;
 }
 
 std::string CSubsystemHelper::GetFailedsetAutospare(const CSubsystemModel& model) const {
