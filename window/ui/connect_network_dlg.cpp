@@ -156,31 +156,15 @@ std::string CConnectNetworkDlg::ListFailureText(const std::string& host, const s
 
 void CConnectNetworkDlg::OfferDetected(const std::vector<std::string>& entries) {
     if (!OfferEntries(entries)) return;
-    ui::ComboBox& physical = combo(connect_network_ids::IDC_PHYSICAL_VIEW);
-    ui::ComboBox& grid = combo(connect_network_ids::IDC_GRID_VIEW);
     // Each detection makes a new pair of lists: their combo boxes start afresh, so that
     // every line stays in step with its list's entry.
-    physical.resetContent();
-    grid.resetContent();
-    m_physicalList = std::make_unique<CViewFileList>(physical, CViewFileList::kPhysical);
-    m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(grid, CViewFileList::kGrid);
-    m_gridList->Fill();
-    CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(connect_network_ids::IDC_DEFAULT_PHYSICAL, connect_network_ids::IDC_DEFAULT_GRID,
-                     app && app->IsPhysicalViewSelected() ? connect_network_ids::IDC_DEFAULT_PHYSICAL
-                                                          : connect_network_ids::IDC_DEFAULT_GRID);
+    combo(connect_network_ids::IDC_PHYSICAL_VIEW).resetContent();
+    combo(connect_network_ids::IDC_GRID_VIEW).resetContent();
+    m_views.Fill(*this);
 }
 
 void CConnectNetworkDlg::OnOK() {
-    if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(connect_network_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
-        else app->SelectGridView();
-        if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
-        if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());
-    }
-    m_physicalList.reset();
-    m_gridList.reset();
+    m_views.Save(*this);
     Dialog::OnOK();
 }
 

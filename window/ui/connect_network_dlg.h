@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "window/ui/ids/connect_network_ids.h"
 #include "window/ui/view_file_list.h"
 
 namespace kxwin {
@@ -63,8 +64,8 @@ private:
     // registry error box.
     [[nodiscard]] bool OfferEntries(const std::vector<std::string>& entries);
 
-    std::unique_ptr<CViewFileList> m_physicalList;
-    std::unique_ptr<CViewFileList> m_gridList;
+    CDefaultViewChoice m_views{{connect_network_ids::IDC_PHYSICAL_VIEW, connect_network_ids::IDC_GRID_VIEW, connect_network_ids::IDC_DEFAULT_PHYSICAL,
+                                 connect_network_ids::IDC_DEFAULT_GRID}};
 };
 
 // The placeholder the detection's level-0 login passes as its password (never sent):

@@ -66,16 +66,7 @@ bool CScsiSetupDlg::OnInitDialog() {
     }
     devices.setCurSel(0);
 
-    m_physicalList =
-        std::make_unique<CViewFileList>(combo(scsi_setup_ids::IDC_PHYSICAL_VIEW), CViewFileList::kPhysical);
-    m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(combo(scsi_setup_ids::IDC_GRID_VIEW), CViewFileList::kGrid);
-    m_gridList->Fill();
-
-    CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(
-        scsi_setup_ids::IDC_DEFAULT_PHYSICAL, scsi_setup_ids::IDC_DEFAULT_GRID,
-        app && app->IsPhysicalViewSelected() ? scsi_setup_ids::IDC_DEFAULT_PHYSICAL : scsi_setup_ids::IDC_DEFAULT_GRID);
+    m_views.Fill(*this);
     return true;
 }
 
@@ -85,14 +76,7 @@ void CScsiSetupDlg::DoDataExchange(ui::DataExchange& dx) {
 }
 
 void CScsiSetupDlg::OnOK() {
-    if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(scsi_setup_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
-        else app->SelectGridView();
-        if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
-        if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());
-    }
-    m_physicalList.reset();
-    m_gridList.reset();
+    m_views.Save(*this);
     // The device that the chosen line stands for: its own name, not a cut of the line, so
     // that a long drive number or a port address is not cut short.
     ui::ComboBox& devices = combo(scsi_setup_ids::IDC_DEVICE);
@@ -136,16 +120,7 @@ bool CConnectSerialDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     SelectPortAndBaud();
 
-    m_physicalList =
-        std::make_unique<CViewFileList>(combo(connect_serial_ids::IDC_PHYSICAL_VIEW), CViewFileList::kPhysical);
-    m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(combo(connect_serial_ids::IDC_GRID_VIEW), CViewFileList::kGrid);
-    m_gridList->Fill();
-
-    CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(connect_serial_ids::IDC_DEFAULT_PHYSICAL, connect_serial_ids::IDC_DEFAULT_GRID,
-                     app && app->IsPhysicalViewSelected() ? connect_serial_ids::IDC_DEFAULT_PHYSICAL
-                                                          : connect_serial_ids::IDC_DEFAULT_GRID);
+    m_views.Fill(*this);
     return true;
 }
 
@@ -157,23 +132,17 @@ void CConnectSerialDlg::DoDataExchange(ui::DataExchange& dx) {
 }
 
 void CConnectSerialDlg::OnOK() {
+    m_views.Save(*this);
     if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(connect_serial_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
-        else app->SelectGridView();
-        if (m_physicalList) app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
-        if (m_gridList) app->SetGridViewFile(m_gridList->GetSelectedFile());
         app->m_serialPortIndex = combo(connect_serial_ids::IDC_PORT).curSel();
         const int baud = combo(connect_serial_ids::IDC_BAUD).curSel();
         if (baud >= 0 && baud < 4) app->m_serialSpeed = kBaudRates[baud];
     }
-    m_physicalList.reset();
-    m_gridList.reset();
     Dialog::OnOK();
 }
 
 void CConnectSerialDlg::OnCancel() {
-    m_physicalList.reset();
-    m_gridList.reset();
+    m_views.Clear();
     endProgram(0);
     Dialog::OnCancel();
 }

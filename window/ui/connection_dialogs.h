@@ -10,6 +10,8 @@
 
 #include "platform/ui/dialog.h"
 #include "window/link/scsi_device.h"
+#include "window/ui/ids/connect_serial_ids.h"
+#include "window/ui/ids/scsi_setup_ids.h"
 #include "window/ui/view_file_list.h"
 
 namespace kxwin {
@@ -48,8 +50,8 @@ protected:
 
 private:
     std::vector<ScsiDeviceEntry> m_devices;
-    std::unique_ptr<CViewFileList> m_physicalList;
-    std::unique_ptr<CViewFileList> m_gridList;
+    CDefaultViewChoice m_views{{scsi_setup_ids::IDC_PHYSICAL_VIEW, scsi_setup_ids::IDC_GRID_VIEW, scsi_setup_ids::IDC_DEFAULT_PHYSICAL,
+                                 scsi_setup_ids::IDC_DEFAULT_GRID}};
 };
 
 class CConnectSerialDlg : public platform::ui::Dialog {
@@ -80,8 +82,8 @@ protected:
 
 private:
     void SelectPortAndBaud();
-    std::unique_ptr<CViewFileList> m_physicalList;
-    std::unique_ptr<CViewFileList> m_gridList;
+    CDefaultViewChoice m_views{{connect_serial_ids::IDC_PHYSICAL_VIEW, connect_serial_ids::IDC_GRID_VIEW, connect_serial_ids::IDC_DEFAULT_PHYSICAL,
+                                 connect_serial_ids::IDC_DEFAULT_GRID}};
 };
 
 }  // namespace kxwin

@@ -78,26 +78,14 @@ CChangeViewDlg::~CChangeViewDlg() = default;
 
 bool CChangeViewDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    m_physicalList =
-        std::make_unique<CViewFileList>(combo(change_view_ids::IDC_PHYSICAL_VIEW), CViewFileList::kPhysical);
-    m_physicalList->Fill();
-    m_gridList = std::make_unique<CViewFileList>(combo(change_view_ids::IDC_GRID_VIEW), CViewFileList::kGrid);
-    m_gridList->Fill();
-    CAppletApp* app = CAppletApp::Get();
-    checkRadioButton(change_view_ids::IDC_DEFAULT_GRID, change_view_ids::IDC_DEFAULT_PHYSICAL,
-                     app && app->IsPhysicalViewSelected() ? change_view_ids::IDC_DEFAULT_PHYSICAL
-                                                          : change_view_ids::IDC_DEFAULT_GRID);
+    m_views.Fill(*this);
     return true;
 }
 
 void CChangeViewDlg::OnOK() {
     ui::beginWaitCursor();
+    m_views.Save(*this);
     if (CAppletApp* app = CAppletApp::Get()) {
-        if (isDlgButtonChecked(change_view_ids::IDC_DEFAULT_PHYSICAL)) app->SelectPhysicalView();
-        else app->SelectGridView();
-        app->SetPhysicalViewFile(m_physicalList->GetSelectedFile());
-        app->SetGridViewFile(m_gridList->GetSelectedFile());
-
         CMainFrame* frame = CMainFrame::Get();
         auto updater = frame ? frame->MakeViewUpdater() : std::make_unique<CViewUpdater>();
         updater->SetViewFile(app->IsPhysicalViewSelected() ? app->m_physicalViewFile : app->m_gridViewFile);
@@ -108,8 +96,6 @@ void CChangeViewDlg::OnOK() {
     }
     combo(change_view_ids::IDC_PHYSICAL_VIEW).resetContent();
     combo(change_view_ids::IDC_GRID_VIEW).resetContent();
-    m_physicalList.reset();
-    m_gridList.reset();
     ui::endWaitCursor();
     EndDialog(ui::IDOK);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ui/dialog.h"
+#include "window/ui/ids/change_view_ids.h"
 #include "window/ui/view_file_list.h"
 
 namespace kxwin {
@@ -28,8 +29,8 @@ protected:
     bool OnHelpInfo() override;
 
 private:
-    std::unique_ptr<CViewFileList> m_physicalList;
-    std::unique_ptr<CViewFileList> m_gridList;
+    CDefaultViewChoice m_views{{change_view_ids::IDC_PHYSICAL_VIEW, change_view_ids::IDC_GRID_VIEW, change_view_ids::IDC_DEFAULT_PHYSICAL,
+                                 change_view_ids::IDC_DEFAULT_GRID}};
 };
 
 class CAboutDlg : public platform::ui::Dialog {

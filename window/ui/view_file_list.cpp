@@ -127,4 +127,30 @@ int CViewFileList::FindFile(const std::string& text) const {
     return -1;
 }
 
+void CDefaultViewChoice::Fill(ui::Window& dialog) {
+    m_physical = std::make_unique<CViewFileList>(dialog.combo(m_controls.physicalList), CViewFileList::kPhysical);
+    m_physical->Fill();
+    m_grid = std::make_unique<CViewFileList>(dialog.combo(m_controls.gridList), CViewFileList::kGrid);
+    m_grid->Fill();
+    CAppletApp* app = CAppletApp::Get();
+    dialog.checkRadioButton(std::min(m_controls.physicalRadio, m_controls.gridRadio),
+                            std::max(m_controls.physicalRadio, m_controls.gridRadio),
+                            app && app->IsPhysicalViewSelected() ? m_controls.physicalRadio : m_controls.gridRadio);
+}
+
+void CDefaultViewChoice::Save(ui::Window& dialog) {
+    if (CAppletApp* app = CAppletApp::Get()) {
+        if (dialog.isDlgButtonChecked(m_controls.physicalRadio)) app->SelectPhysicalView();
+        else app->SelectGridView();
+        if (m_physical) app->SetPhysicalViewFile(m_physical->GetSelectedFile());
+        if (m_grid) app->SetGridViewFile(m_grid->GetSelectedFile());
+    }
+    Clear();
+}
+
+void CDefaultViewChoice::Clear() {
+    m_physical.reset();
+    m_grid.reset();
+}
+
 }  // namespace kxwin

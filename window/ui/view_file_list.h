@@ -2,10 +2,12 @@
 // is the full path of the file shown in line i, and the last entry, the empty text, stands
 // for the line "<None>".
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/list_controls.h"
+#include "platform/ui/window.h"
 
 namespace kxwin {
 
@@ -44,6 +46,32 @@ private:
     platform::ui::ComboBox& m_combo;
     int m_kind;
     std::vector<std::string> m_entries;
+};
+
+// A dialog's choice of the default views: a list of each kind and the radio buttons of the
+// view shown first, filled from the application and handed back to it on OK.
+class CDefaultViewChoice {
+public:
+    struct Controls {
+        int physicalList;
+        int gridList;
+        int physicalRadio;
+        int gridRadio;
+    };
+    explicit CDefaultViewChoice(const Controls& controls) : m_controls(controls) {}
+
+    // Makes and fills both lists in the dialog's combo boxes and checks the radio button of
+    // the application's default view.
+    void Fill(platform::ui::Window& dialog);
+    // The checked view and the files selected in the lists become the application's; the
+    // lists go.
+    void Save(platform::ui::Window& dialog);
+    void Clear();
+
+private:
+    Controls m_controls;
+    std::unique_ptr<CViewFileList> m_physical;
+    std::unique_ptr<CViewFileList> m_grid;
 };
 
 }  // namespace kxwin
