@@ -29,12 +29,8 @@ namespace {
 constexpr int kPictureWidth = 17;
 }  // namespace
 
-CKxbFrame::CKxbFrame() {
-    onCommand(kxwin::ID_CONFIG_SAVE, &CKxbFrame::OnConfigurationSaveFile);
-    onCommand(kxwin::ID_CONFIG_OPEN, &CKxbFrame::OnConfigurationOpenFile);
-    onCommand(kxwin::ID_CONFIG_LOAD_INPLACE, &CKxbFrame::OnConfigurationOpenFile);
-    onCommand(kxwin::ID_CONFIG_LOAD, &CKxbFrame::OnConfigurationLoadFile);
-}
+// Storage > Controller Configuration through the generation's file commands.
+CKxbFrame::CKxbFrame() { MapConfigurationCommands<CConfigurationCommands>(*this); }
 
 std::unique_ptr<kxwin::CViewUpdater> CKxbFrame::MakeViewUpdater() { return std::make_unique<CViewUpdater>(); }
 
@@ -99,25 +95,6 @@ void CKxbFrame::RunSoftwareLoad() {
 
 bool CKxbFrame::RestartsSelectedController(const std::string& redundancy) const {
     return platform::iequals(redundancy, "dual");
-}
-
-// ---------------------------------------------------------------- configuration files
-
-void CKxbFrame::OnConfigurationSaveFile() {
-    if (!m_session) return;
-    CConfigurationCommands(*this, *m_session, this).Save();
-}
-
-void CKxbFrame::OnConfigurationOpenFile() {
-    if (!m_session) return;
-    CConfigurationCommands commands(*this, *m_session, this);
-    ShowConfigurationFile(*this, commands);
-}
-
-void CKxbFrame::OnConfigurationLoadFile() {
-    if (!m_session) return;
-    CConfigurationCommands commands(*this, *m_session, this);
-    LoadConfigurationFile(*this, commands);
 }
 
 // ---------------------------------------------------------------- application

@@ -20,11 +20,6 @@ public:
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
 
-    // Storage > Controller Configuration through the generation's file commands.
-    void OnConfigurationSaveFile();
-    void OnConfigurationOpenFile();
-    void OnConfigurationLoadFile();
-
 protected:
     std::unique_ptr<kxwin::CSubsystemSession> MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                           const std::string& text) override;

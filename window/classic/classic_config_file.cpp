@@ -11,25 +11,15 @@ namespace classic {
 namespace ui = platform::ui;
 
 bool CConfigurationCommands::Save() {
-    kxwin::UpdateUnitPartitionNumbers(m_frame.GetHelper(), m_frame.Profile().fields.unitName);
-    auto path = kxwin::ChooseConfigFile(false, m_owner);
-    if (!path) return false;
-    return kxwin::WriteConfigFile(m_owner, *path, m_session.GetModel());
-}
-
-std::string CConfigurationCommands::FileWindowTitle(const kxwin::ProgramProfile& profile, const std::string& path) {
-    return profile.appTitle + " for FILE " + path;
+    return kxwin::SaveConfiguration(m_owner, m_frame.GetHelper(), m_frame.Profile().fields.unitName,
+                                    m_session.GetModel());
 }
 
 std::optional<std::string> CConfigurationCommands::Open() {
-    auto path = kxwin::ChooseConfigFile(true, m_owner);
-    if (!path) return std::nullopt;
-    auto text = kxwin::ReadConfigFileText(m_owner, *path);
-    if (!text) return std::nullopt;
-    auto fileModel = kxwin::ReadConfiguration(m_owner, *path, *text, *m_frame.Profile().layouts);
-    if (!fileModel) return std::nullopt;
-    kxwin::CConfigFile::TakeFileRecords(m_session.GetModel(), std::move(*fileModel));
-    return FileWindowTitle(m_frame.Profile(), *path);
+    auto chosen = kxwin::ChooseConfiguration(m_owner, *m_frame.Profile().layouts, {}, false);
+    if (!chosen) return std::nullopt;
+    kxwin::CConfigFile::TakeFileRecords(m_session.GetModel(), std::move(chosen->model));
+    return kxwin::ConfigFileWindowTitle(m_frame.Profile(), chosen->path);
 }
 
 int CConfigurationCommands::ApplyControllerSettings(kxwin::CCliCommand& composer, kxwin::CSubsystemModel& fileModel) {

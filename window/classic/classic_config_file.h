@@ -34,7 +34,6 @@ public:
     // The chosen file's records replace the model's; the window title the frame takes
     // ("Tessaly for FILE <path>"), or nothing when cancelled or refused (shown).
     std::optional<std::string> Open();
-    static std::string FileWindowTitle(const kxwin::ProgramProfile& profile, const std::string& path);
 
     // What a load came to.
     enum class LoadEnd {

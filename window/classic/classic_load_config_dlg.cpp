@@ -14,16 +14,7 @@ CConfigurationCommands::LoadEnd RestoreConfiguration(CConfigurationCommands& com
 }
 
 void ShowConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands) {
-    const std::optional<std::string> title = commands.Open();
-    if (!title || !frame.m_session) return;
-    frame.m_offline = 1;
-    frame.setText(*title);
-    kxwin::CSubsystemModel& model = frame.m_session->GetModel();
-    auto updater = frame.MakeViewUpdater();
-    if (kxwin::CAppletApp* a = kxwin::CAppletApp::Get())
-        updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
-    updater->FillPhysicalView(&model);
-    updater->FillVirtualDiskList(&model);
+    if (const std::optional<std::string> title = commands.Open()) frame.ShowFileConfiguration(*title);
 }
 
 void LoadConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands) {

@@ -5,6 +5,7 @@
 
 #include "window/classic/classic_config_file.h"
 #include "window/classic/ids/load_config_ids.h"
+#include "window/ui/applet_resources.h"
 #include "window/ui/load_config_dlg.h"
 #include "window/ui/main_frame.h"
 
@@ -31,5 +32,24 @@ void ShowConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& com
 // The frame's Load: the restore, then the frame titled for its connection again and
 // repainted, unless nothing was started.
 void LoadConfigurationFile(kxwin::CMainFrame& frame, CConfigurationCommands& commands);
+
+// Storage > Controller Configuration's Save, Open (also its in-place item) and Load on the
+// frame, each over file commands of kind `Commands` (the generation's, or a family's) for
+// the frame's connection; without a connection they do nothing.
+template <class Commands>
+void MapConfigurationCommands(kxwin::CMainFrame& frame) {
+    const auto over = [&frame](void (*step)(kxwin::CMainFrame&, CConfigurationCommands&)) {
+        return [&frame, step] {
+            if (!frame.m_session) return;
+            Commands commands(frame, *frame.m_session, &frame);
+            step(frame, commands);
+        };
+    };
+    frame.onCommand(kxwin::ID_CONFIG_SAVE,
+                    over([](kxwin::CMainFrame&, CConfigurationCommands& commands) { (void)commands.Save(); }));
+    frame.onCommand(kxwin::ID_CONFIG_OPEN, over(&ShowConfigurationFile));
+    frame.onCommand(kxwin::ID_CONFIG_LOAD_INPLACE, over(&ShowConfigurationFile));
+    frame.onCommand(kxwin::ID_CONFIG_LOAD, over(&LoadConfigurationFile));
+}
 
 }  // namespace classic

@@ -116,6 +116,29 @@ bool WriteConfigFile(ui::Window* owner, const std::string& path, const CSubsyste
     return false;
 }
 
+std::optional<ChosenConfiguration> ChooseConfiguration(ui::Window* owner, const ModelLayouts& layouts,
+                                                       const ConfigOpenFailureBox& failure, bool emptyIsQuiet) {
+    auto path = ChooseConfigFile(true, owner);
+    if (!path) return std::nullopt;
+    auto text = ReadConfigFileText(owner, *path, failure);
+    if (!text || (emptyIsQuiet && text->empty())) return std::nullopt;
+    auto model = ReadConfiguration(owner, *path, *text, layouts);
+    if (!model) return std::nullopt;
+    return ChosenConfiguration{*path, std::move(*model)};
+}
+
+bool SaveConfiguration(ui::Window* owner, CSubsystemHelper& helper, std::string_view unitNameKey,
+                       const CSubsystemModel& model) {
+    UpdateUnitPartitionNumbers(helper, unitNameKey);
+    auto path = ChooseConfigFile(false, owner);
+    if (!path) return false;
+    return WriteConfigFile(owner, *path, model);
+}
+
+std::string ConfigFileWindowTitle(const ProgramProfile& profile, const std::string& path) {
+    return profile.appTitle + " for FILE " + path;
+}
+
 void UpdateUnitPartitionNumbers(CSubsystemHelper& helper, std::string_view unitNameKey) {
     CSubsystemModel& model = helper.CurrentModel();
     for (std::size_t u = 0; u < model.units.size(); ++u) {

@@ -31,6 +31,21 @@ std::optional<CSubsystemModel> ReadConfiguration(platform::ui::Window* owner, co
                                                  const std::string& text, const ModelLayouts& layouts);
 // Writes the model's file; false after the "Unable to open file" box.
 bool WriteConfigFile(platform::ui::Window* owner, const std::string& path, const CSubsystemModel& model);
+// The open dialog, then the chosen file read whole: its path and model, or nothing when the
+// user cancelled or after the file's box. `failure` is the box of a file that cannot be
+// opened; a file without a line is refused without a box when `emptyIsQuiet`.
+struct ChosenConfiguration {
+    std::string path;
+    CSubsystemModel model;
+};
+std::optional<ChosenConfiguration> ChooseConfiguration(platform::ui::Window* owner, const ModelLayouts& layouts,
+                                                       const ConfigOpenFailureBox& failure, bool emptyIsQuiet);
+// The units' partition numbers brought up to date in the helper's model, then the model
+// written to the file the user chooses; false when cancelled or not written (shown).
+bool SaveConfiguration(platform::ui::Window* owner, CSubsystemHelper& helper, std::string_view unitNameKey,
+                       const CSubsystemModel& model);
+// The main window's title while a file's configuration is shown ("<appTitle> for FILE <path>").
+std::string ConfigFileWindowTitle(const ProgramProfile& profile, const std::string& path);
 // Every unit on a partition takes the partition number its set or device lists for it in
 // the helper's current model; a unit found in no list keeps its value.
 void UpdateUnitPartitionNumbers(CSubsystemHelper& helper, std::string_view unitNameKey);

@@ -45,28 +45,9 @@ std::unique_ptr<kxwin::CConnectNetworkDlg> CKxmFrame::MakeNetworkDialog() {
     return std::make_unique<CConnectNetworkDlg>(nullptr);
 }
 
-CKxmFrame::CKxmFrame() {
-    onCommand(kxwin::ID_CONFIG_SAVE, &CKxmFrame::OnConfigurationSaveFile);
-    onCommand(kxwin::ID_CONFIG_OPEN, &CKxmFrame::OnConfigurationOpenFile);
-    onCommand(kxwin::ID_CONFIG_LOAD_INPLACE, &CKxmFrame::OnConfigurationOpenFile);
-    onCommand(kxwin::ID_CONFIG_LOAD, &CKxmFrame::OnConfigurationLoadFile);
-}
-
-void CKxmFrame::OnConfigurationSaveFile() {
-    if (m_session) static_cast<void>(CConfigurationCommands(*this, *m_session, this).Save());
-}
-
-void CKxmFrame::OnConfigurationOpenFile() {
-    if (!m_session) return;
-    CConfigurationCommands commands(*this, *m_session, this);
-    classic::ShowConfigurationFile(*this, commands);
-}
-
-void CKxmFrame::OnConfigurationLoadFile() {
-    if (!m_session) return;
-    CConfigurationCommands commands(*this, *m_session, this);
-    classic::LoadConfigurationFile(*this, commands);
-}
+// Storage > Controller Configuration through the family's file commands (the older
+// generation's file; a load replays the family's controller chain).
+CKxmFrame::CKxmFrame() { classic::MapConfigurationCommands<CConfigurationCommands>(*this); }
 
 std::unique_ptr<kxwin::CSubsystemSession> CKxmFrame::MakeSession(kxwin::ConnectionType type,
                                                                  const std::string& connectionName,

@@ -13,11 +13,6 @@ namespace kxm {
 class CKxmFrame : public kxm59::CKxm59Frame {
 public:
     CKxmFrame();
-    // Storage > Controller Configuration through the family's file commands (the older
-    // generation's file; a load replays the family's controller chain).
-    void OnConfigurationSaveFile();
-    void OnConfigurationOpenFile();
-    void OnConfigurationLoadFile();
     // The family's composer: 200-second restarts, the allocation class, the mirrored cache.
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
     // The older generation's repaint (KxbWindow's); a striped mirror set's members read by

@@ -17,51 +17,30 @@ namespace ui = platform::ui;
 
 namespace {
 
-// The open dialog, then the chosen file read whole: its path and model, or nothing when the
-// user cancelled or after the file's box. `failure` is the box of a file that cannot be
-// opened; a file without a line is refused without a box when `emptyIsQuiet`.
-struct ChosenConfiguration {
-    std::string path;
-    CSubsystemModel model;
-};
-std::optional<ChosenConfiguration> chooseConfiguration(ui::Window* owner, const ModelLayouts& layouts,
-                                                       const ConfigOpenFailureBox& failure, bool emptyIsQuiet) {
-    auto path = ChooseConfigFile(true, owner);
-    if (!path) return std::nullopt;
-    auto text = ReadConfigFileText(owner, *path, failure);
-    if (!text || (emptyIsQuiet && text->empty())) return std::nullopt;
-    auto model = ReadConfiguration(owner, *path, *text, layouts);
-    if (!model) return std::nullopt;
-    return ChosenConfiguration{*path, std::move(*model)};
-}
-
 void warn(ui::Window* owner, const std::string& text, const std::string& title) {
     ui::messageBox(owner, text, title, ui::MB_OK | ui::MB_ICONWARNING);
 }
 
 }  // namespace
 
-void CMainFrame::UpdateUnitPartitionNumbers() {
-    kxwin::UpdateUnitPartitionNumbers(GetHelper(), Profile().fields.unitName);
-}
-
 void CMainFrame::OnConfigurationSave() {
     if (!m_session) return;
-    UpdateUnitPartitionNumbers();
-    auto path = ChooseConfigFile(false, this);
-    if (!path) return;
-    WriteConfigFile(this, *path, m_session->GetModel());
+    (void)SaveConfiguration(this, GetHelper(), Profile().fields.unitName, m_session->GetModel());
 }
 
 void CMainFrame::OnConfigurationOpen() {
     if (!m_session) return;
-    auto chosen = chooseConfiguration(this, *Profile().layouts, Profile().configOpenFailure, false);
+    auto chosen = ChooseConfiguration(this, *Profile().layouts, Profile().configOpenFailure, false);
     if (!chosen) return;
+    CConfigFile::TakeFileRecords(m_session->GetModel(), std::move(chosen->model));
+    ShowFileConfiguration(ConfigFileWindowTitle(Profile(), chosen->path));
+}
 
+void CMainFrame::ShowFileConfiguration(const std::string& title) {
+    if (!m_session) return;
     m_offline = 1;
     CSubsystemModel& model = m_session->GetModel();
-    CConfigFile::TakeFileRecords(model, std::move(chosen->model));
-    setText(Profile().appTitle + " for FILE " + chosen->path);
+    setText(title);
     auto updater = MakeViewUpdater();
     if (CAppletApp* a = CAppletApp::Get())
         updater->SetViewFile(a->IsPhysicalViewSelected() ? a->m_physicalViewFile : a->m_gridViewFile);
@@ -80,7 +59,7 @@ void CMainFrame::OnConfigurationLoad() {
     const int initialize = choice.m_loadOnly ? 0 : 1;
     // The whole file is read and judged before the lock is taken and anything is sent. An
     // empty file ends the load without a word.
-    auto chosen = chooseConfiguration(this, *Profile().layouts, ConfigOpenFailureBox{}, true);
+    auto chosen = ChooseConfiguration(this, *Profile().layouts, ConfigOpenFailureBox{}, true);
     if (!chosen) return;
     CSubsystemModel& fileModel = chosen->model;
     if (auto bad = CCliCommand::FindUnsafeValue(fileModel)) {

@@ -72,6 +72,9 @@ public:
     void OnConfigurationSave();
     void OnConfigurationOpen();
     void OnConfigurationLoad();
+    // The model, which holds a file's records, shown in place of the subsystem until the next
+    // scan: the changing commands idle, the window takes the title, the views are filled.
+    void ShowFileConfiguration(const std::string& title);
     // The title of the live connection, as after a scan.
     std::string LiveWindowTitle() const;
     // "&Close" and the end of the window: the exit routine.
@@ -225,9 +228,6 @@ private:
     // The controller index the physical view has selected: 0 for the first controller cell,
     // 1 for the second, -1 for neither.
     int SelectedControllerIndex();
-    // Save's first step: each partitioned unit's "Unit_Partition_Number" from the partition
-    // list of the set or device it lies on.
-    void UpdateUnitPartitionNumbers();
     // Cancel in a connection dialog: the frame shown again when a connection exists, else
     // the program ends.
     // Cancel in a connection dialog: false, with the window back for the connection held;
