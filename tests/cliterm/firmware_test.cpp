@@ -10,6 +10,7 @@
 #include "sim/scsi/controller_backend.h"
 #include "tests/cliterm/quenwick_program.h"
 #include "tests/window/link/scsi_fixture.h"
+#include "tests/window/session/code_load_files.h"
 
 namespace {
 
@@ -187,6 +188,22 @@ TEST_F(QuenwickFirmware, AMultibusPairIsRefusedBeforeAnythingIsWritten) {
     const std::string status = update(writeFile("fw.img", image("V87A-0", 20'000)));
     EXPECT_NE(status.find("Multibus failover mode is not supported for firmware update\r\n"), std::string::npos);
     EXPECT_NE(status.find("Update firmware was a FAILURE"), std::string::npos) << status;
+    EXPECT_TRUE(pieces().empty());
+}
+
+// The path is the file edit's first line, at most 1,023 characters of it: the update opens
+// that file and names it in the status text (a multibus pair then ends it before anything is
+// written).
+TEST_F(QuenwickFirmware, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
+    kxsim::Subsystem s = kxsim::defaultKxr59Subsystem();
+    s.redundancy = kxsim::Redundancy::Multibus;
+    startOnDrive(s);
+    for (const kxtest::TypedPath& c : kxtest::firstLinePaths(writeFile("fw.img", image("V87A-0", 20'000)), "fw.img")) {
+        SCOPED_TRACE(c.typed.size());
+        const std::string status = update(c.typed);
+        EXPECT_NE(status.find("Firmware file: " + c.opened + "\r\nMultibus failover mode"), std::string::npos)
+            << status;
+    }
     EXPECT_TRUE(pieces().empty());
 }
 

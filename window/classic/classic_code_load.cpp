@@ -28,11 +28,6 @@ void CCodeLoadDlg::RegisterResources() {
     ui::Resources::addDialog(std::move(t));
 }
 
-void CCodeLoadDlg::FinishAgentLoad(bool success) {
-    addLog(success ? "Update Controller Software was a SUCCESS." : "Update Controller Software FAILED.");
-    Session().SetCodeLoadTranscript(GetLog());
-}
-
 CCodeLoadDlg::ScsiLoadProfile CCodeLoadDlg::ScsiProfile() const {
     // Kxm59Window's load, except that answers are judged by what they hold and a restart wait
     // ends when "sho this" gets no reply.

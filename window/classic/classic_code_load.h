@@ -31,8 +31,6 @@ protected:
     bool GivesAgentLockBack() const override { return true; }
     // A file that cannot be loaded, and a serial line, are told in the error box alone.
     bool LogsRefusals() const override { return false; }
-    // The closing line follows the agent's last answer on the next line.
-    void FinishAgentLoad(bool success) override;
     ScsiLoadProfile ScsiProfile() const override;
     bool RebootLimitCountsPause() const override { return true; }
 };

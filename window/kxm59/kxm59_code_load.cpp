@@ -45,8 +45,7 @@ bool CCodeLoadDlg::ConfirmStart() {
 }
 
 void CCodeLoadDlg::FinishAgentLoad(bool success) {
-    addLog(std::string(kCrLf) +
-           (success ? "Update Controller Software was a SUCCESS." : "Update Controller Software FAILED."));
+    addLog(success ? "Update Controller Software was a SUCCESS." : "Update Controller Software FAILED.");
     Session().SetCodeLoadTranscript(GetLog());
 }
 

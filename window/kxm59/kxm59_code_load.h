@@ -33,8 +33,14 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The path is the file edit's first line, at most 1,023 characters of it.
+    std::size_t FileLineMax() const override { return 1023; }
+    // A file that cannot be loaded, and a serial line, are told in the error box alone.
+    bool LogsRefusals() const override { return false; }
     bool ConfirmStart() override;
     void OnLoadReplyPiece(const std::string&, std::string&) override {}
+    // The closing line follows the agent's last answer on the next line, and the transcript
+    // stays with the connection.
     void FinishAgentLoad(bool success) override;
 
     // What a program's direct-SCSI load says and how long it pauses.

@@ -223,6 +223,19 @@ TEST_F(ClassicCodeLoad, APatchWithAnOverlongLineIsRefusedBeforeAnythingIsSent) {
     }
 }
 
+// The path is the file edit's first line, at most 1,023 characters of it: the load opens that
+// file and names it in the transcript (a multibus pair then ends it before anything is sent).
+TEST_F(ClassicCodeLoad, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
+    makePair([](kxsim::Subsystem& s) { s.redundancy = kxsim::Redundancy::Multibus; });
+    auto session = driveLetterSession();
+    for (const kxtest::TypedPath& c : kxtest::firstLinePaths(writeFile("fw.img", image("V38A-0", 10'000)), "fw.img")) {
+        SCOPED_TRACE(c.typed.size());
+        run(*session, c.typed);
+        EXPECT_NE(log.find("software file: " + c.opened + "\r\nMultibus failover mode"), std::string::npos) << log;
+    }
+    EXPECT_EQ(sent(), "|sho this||sho other||sho this||sho other||sho this||sho other|");
+}
+
 class ClassicCodeLoadOverAgent : public ClassicCodeLoad {
 protected:
     void SetUp() override {

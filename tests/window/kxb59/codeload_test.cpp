@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/base/paths.h"
+#include "tests/window/session/code_load_files.h"
 #include "window/kxb59/kxb59_profile.h"
 #include "window/kxb59/kxb59_session.h"
 #include "window/ui/applet_resources.h"
@@ -61,6 +62,8 @@ TEST_F(Kxb59CodeLoad, APatchWithZeroBytesArrivesWholeUnderItsNameWithoutTheDrive
     EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n");
     EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
     EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
+    // The closing line follows the agent's last answer on the next line.
+    EXPECT_EQ(log.find("\r\n\r\nUpdate Controller Software"), std::string::npos) << log;
     // One warning only, and the rescan after the dialog.
     EXPECT_EQ(boxes().size(), 1u) << ui::Transcript::text();
     EXPECT_EQ(controllerReads(), 2);
@@ -87,6 +90,7 @@ TEST_F(Kxb59CodeLoad, ARefusedTransferFailsAtOnce) {
     const std::string log = load(imageFile(15'000));
     EXPECT_NE(log.find("Subsystem lab is busy"), std::string::npos) << log;
     EXPECT_NE(log.find("Update Controller Software FAILED."), std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n\r\nUpdate Controller Software"), std::string::npos) << log;
     EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
     EXPECT_EQ(agent.transferBytes(), "");
     // Closed after a failure, the dialog rescans nothing: "sho this" went once, as it opened.
@@ -97,17 +101,8 @@ TEST_F(Kxb59CodeLoad, ARefusedTransferFailsAtOnce) {
 TEST_F(Kxb59CodeLoad, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
     startNetwork();
     const std::string file = imageFile(15'000);
-    // The same file under a path of exactly 1,023 characters.
-    std::string folder = kxtest::scratchFolder("long");
-    const std::size_t folderSize = 1023 - std::string("/C:fw.img").size();
-    while (folder.size() < folderSize) {
-        const std::size_t left = folderSize - folder.size();
-        folder = platform::joinPath(folder, std::string(left <= 201 ? left - 1 : std::min<std::size_t>(200, left - 3), 'd'));
-        std::filesystem::create_directory(folder);
-    }
-    const std::string longPath = platform::joinPath(folder, "C:fw.img");
+    const std::string longPath = kxtest::copyUnder1023CharacterPath(file, "C:fw.img");
     ASSERT_EQ(longPath.size(), 1023u);
-    std::filesystem::copy_file(file, longPath);
     // A path without a colon goes whole.
     const std::string plain = platform::joinPath(kxtest::scratchFolder("plain"), "fw.img");
     std::filesystem::copy_file(file, plain);

@@ -227,14 +227,26 @@ TEST_F(KxmCodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(firmware(0), "V48Z-1");
 }
 
-// An empty image is no patch: it is refused in a box that names the file and why, before
-// anything is written or a controller restarts.
+// The path is the file edit's first line, at most 1,023 characters of it: the load opens that
+// file and names it in the transcript (a multibus pair then ends it before anything is sent).
+TEST_F(KxmCodeLoad, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
+    startScsiWith(kxsim::Redundancy::Multibus);
+    for (const kxtest::TypedPath& c : kxtest::firstLinePaths(imageFile("V49A-0", 10'000), "fw.img")) {
+        SCOPED_TRACE(c.typed.size());
+        const std::string log = kxtest::runCodeLoad(user, frame(), c.typed);
+        EXPECT_NE(log.find("software file: " + c.opened + "\r\nMultibus failover mode"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(changesSent().empty()) << sentText();
+}
+
+// An empty image is no patch: it is refused in the error box alone, which names the file and
+// why, before anything is written or a controller restarts; the transcript stays empty.
 TEST_F(KxmCodeLoad, AnEmptyImageIsRefusedBeforeAnythingIsSent) {
     startScsiWith(kxsim::Redundancy::Dual);
     const std::string path = kxtest::codeLoadFile("empty.img", "");
     const std::string log = kxtest::runRefusedCodeLoad(
         user, frame(), path, "Error reading image file: " + path + "\nThe file is empty: it holds no image.");
-    EXPECT_EQ(log.find("Attempt to codeload"), std::string::npos) << log;
+    EXPECT_EQ(log, "");
     EXPECT_TRUE(changesSent().empty()) << sentText();
     EXPECT_EQ(firmware(0), "V48Z-1");
     EXPECT_TRUE(pair->running(0));
@@ -271,6 +283,8 @@ TEST_F(KxmCodeLoad, ThroughTheAgentTheFileGoesWithRequests211And212) {
         const std::string before = agent.transferBytes();
         const std::string log = kxtest::runCodeLoad(user, frame(), kxtest::codeLoadFile("C:fw.img", bytes), "test");
         EXPECT_NE(log.find(c.last), std::string::npos) << log;
+        // The closing line follows the agent's last answer on the next line.
+        EXPECT_EQ(log.find("\r\n\r\nUpdate Controller Software"), std::string::npos) << log;
         EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
         // The file's bytes are compared whole, not printed.
         EXPECT_TRUE(agent.transferBytes() == (c.transferred ? before + bytes + "<EoM>\n" : before));

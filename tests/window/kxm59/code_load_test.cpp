@@ -184,23 +184,42 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr}),
     [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
 
-// An empty image and one that cannot be read are refused in a box that names the file and
-// why: nothing is written and no controller restarts.
+// An empty image, one that cannot be read and a missing one are refused in the error box
+// alone, which names the file and why: the transcript stays empty, nothing is written and no
+// controller restarts.
 TEST_F(Kxm59CodeLoad, AnImageThatIsNoImageIsRefusedBeforeAnythingIsSent) {
     startScsiWith(kxsim::defaultKxm59Subsystem());
     const std::string empty = writeFile("empty.img", "");
     const std::string folder = kxtest::scratchFolder("codeload");
+    const std::string missing = platform::joinPath(folder, "missing.img");
     for (const auto& [path, refusal] :
          {std::pair{empty, "Error reading image file: " + empty + "\nThe file is empty: it holds no image."},
-          std::pair{folder, "Error reading image file: " + folder + "\nAccess is denied."}}) {
+          std::pair{folder, "Error reading image file: " + folder + "\nAccess is denied."},
+          std::pair{missing, "Error opening image file: " + missing + "\nThe system cannot find the file specified."}}) {
         SCOPED_TRACE(path);
         const std::string log = kxtest::runRefusedCodeLoad(user, frame(), path, refusal);
-        EXPECT_EQ(log.find("Attempt to codeload"), std::string::npos) << log;
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(ui::Transcript::lastBox()->title, "An Error Occurred");
     }
     EXPECT_TRUE(changesSent().empty());
     EXPECT_EQ(firmware(0), "V59Z-0");
     EXPECT_TRUE(pair->running(0));
     EXPECT_TRUE(pair->running(1));
+}
+
+// The path is the file edit's first line, at most 1,023 characters of it: the load opens that
+// file and names it in the transcript (a multibus pair then ends it before anything is sent).
+TEST_F(Kxm59CodeLoad, ThePathIsTheFirstLineOfTheFileEditUpTo1023Characters) {
+    kxsim::Subsystem s = kxsim::defaultKxm59Subsystem();
+    s.redundancy = kxsim::Redundancy::Multibus;
+    startScsiWith(s);
+    for (const kxtest::TypedPath& c :
+         kxtest::firstLinePaths(writeFile("fw.img", image("V60Z-0", 10'000)), "fw.img")) {
+        SCOPED_TRACE(c.typed.size());
+        const std::string log = runLoad(user, frame(), c.typed);
+        EXPECT_NE(log.find("software file: " + c.opened + "\r\nMultibus failover mode"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(changesSent().empty());
 }
 
 TEST_F(Kxm59CodeLoad, AMultibusPairIsRefusedBeforeAnythingIsSent) {
@@ -259,6 +278,8 @@ TEST_F(Kxm59CodeLoadOverAgent, ARefusalEndedByTheMarkerEndsTheLoadAtOnce) {
     const std::vector<std::string> wanted = {"Code load refused: another client holds the configuration lock<EoM>",
                                              "Update Controller Software FAILED."};
     EXPECT_EQ(kxtest::foundInOrder(log, wanted), wanted) << log;
+    // The closing line follows the agent's answer on the next line.
+    EXPECT_EQ(log.find("\r\n\r\nUpdate Controller Software"), std::string::npos) << log;
     // Stopped on the reply itself, not on the connection the agent closed after it.
     EXPECT_EQ(log.find("Socket Recv Error"), std::string::npos) << log;
     EXPECT_EQ(agent.transferBytes(), "");
@@ -270,6 +291,7 @@ TEST_F(Kxm59CodeLoadOverAgent, ThePathGoesWithoutItsDriveAndTheFileWholeThenTheM
     EXPECT_EQ(agent.transferArgument(), "fw.img:4096\n");
     EXPECT_EQ(agent.transferBytes(), bytes + "<EoM>\n");
     EXPECT_NE(log.find("Update Controller Software was a SUCCESS."), std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n\r\nUpdate Controller Software"), std::string::npos) << log;
     EXPECT_EQ(log.find("vqmu"), std::string::npos) << log;
 }
 
