@@ -101,8 +101,9 @@ public:
     using CCliCommand::CCliCommand;
 
     // The ten host-port setters in order, then the controller chain on a second composer,
-    // then the restart question. -1 when a command or the restart failed, 1 when a
-    // controller was restarted or a host-port setting was sent, else 0.
+    // then the restart question. -1 when a host-port command or a restart failed, 1 when a
+    // controller was restarted or a host-port setting was sent, else 0; a failed controller
+    // chain has shown its own box and changes none of these.
     int ApplyControllerSettings(const ControllerRecords& records, const std::string& autospare,
                                 ConnectionChanges* changes) override;
     virtual int SetMaximumHosts(const kxwin::CControllerRecord& self);

@@ -154,15 +154,13 @@ int CHostPortCommands::ApplyControllerSettings(const ControllerRecords& records,
     // The controller chain keeps its own restart flag.
     CCliCommand controller(Frame());
     const int c = controller.ApplyControllerSettings(records, autospare, nullptr);
-    // A failed chain has been shown and still asks about the restart (the settings sent before
-    // the failure may need one), but whatever the answer it never passes for success.
-    const bool chainFailed = c == -1;
-    const int kept = chainFailed ? -1 : (changed ? 1 : 0);
-    if (!((changed && m_restartNeeded) || c != 0)) return m_overallResult = kept;
-    if (!AskYesNo(std::string(kRestartQuestion), kTitleControllerSettings)) return m_overallResult = kept;
+    // A failed chain has shown its own box and still asks about the restart (the settings
+    // sent before the failure may need one); the result says what was sent and restarted.
+    const int sent = changed ? 1 : 0;
+    if (!((changed && m_restartNeeded) || c != 0)) return m_overallResult = sent;
+    if (!AskYesNo(std::string(kRestartQuestion), kTitleControllerSettings)) return m_overallResult = sent;
     if (IsDual(self) && RestartOther() == -1) return m_overallResult = -1;
-    if (RestartThis() != 1) return m_overallResult = -1;
-    return m_overallResult = chainFailed ? -1 : 1;
+    return m_overallResult = RestartThis() == 1 ? 1 : -1;
 }
 
 }  // namespace kxb59

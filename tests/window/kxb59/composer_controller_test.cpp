@@ -326,22 +326,24 @@ TEST_F(Kxb59ControllerApply, RefusedRestart) {
     EXPECT_TRUE(user.done());
 }
 
-// A time the controller refuses fails the controller chain: nothing after it is sent, the
-// restart question is still asked (with or without a host-port change before it), and the
-// apply fails whatever the answer; Yes restarts both controllers first.
-TEST_F(Kxb59ControllerApply, AFailedControllerChainAsksTheRestartQuestionAndStaysFailed) {
+// A time the controller refuses fails the controller chain: nothing after it is sent and the
+// restart question is still asked (with or without a host-port change before it). The failure
+// has its own box; the result still says what was sent and restarted. Yes restarts both
+// controllers first.
+TEST_F(Kxb59ControllerApply, AFailedControllerChainAsksTheRestartQuestionAndLeavesTheResult) {
     makePair();
     auto frame = scannedFrame();
     struct Case {
         const char* name;
         bool pathA;
         int answer;
+        int result;
         Commands sent;
     } cases[] = {
-        {"no host-port change, No", false, IDNO, {"set this time=NOT-A-TIME"}},
-        {"no host-port change, Yes", false, IDYES,
+        {"no host-port change, No", false, IDNO, 0, {"set this time=NOT-A-TIME"}},
+        {"no host-port change, Yes", false, IDYES, 1,
          {"set this time=NOT-A-TIME", "restart other", "clear_errors cli", "restart this", "clear_errors cli"}},
-        {"path A before it, No", true, IDNO, {"set this port_1_path_A", "set this time=NOT-A-TIME"}},
+        {"path A before it, No", true, IDNO, 1, {"set this port_1_path_A", "set this time=NOT-A-TIME"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +354,7 @@ TEST_F(Kxb59ControllerApply, AFailedControllerChainAsksTheRestartQuestionAndStay
         self.Set("Controller_Cluster", "enable");
         user.box(IDOK, "TIME must be dd-mmm-yyyy:hh:mm:ss");
         user.box(c.answer, kRestartQuestion);
-        EXPECT_EQ(apply(*frame), -1);
+        EXPECT_EQ(apply(*frame), c.result);
         EXPECT_EQ(kxtest::changesSent(*pair), c.sent);
         EXPECT_TRUE(user.done());
         EXPECT_TRUE(pair->running(0) && pair->running(1));

@@ -374,11 +374,11 @@ TEST_F(Kxb59ControllerSheet, OnASingleControllerColumn2IsHiddenAndNotRead) {
     EXPECT_FALSE(pair->snapshot().controllers[0].ports[0].packet4k);
 }
 
-// A change the controller refuses. From a host port page and from the Cache page the apply
-// still counts as sent: the sheet closes and the subsystem is rescanned. From the General page
-// it does not: nothing is rescanned and the page keeps the user's values, which the next
-// OK sends again with what the user changed since.
-TEST_F(Kxb59ControllerSheet, AFailedApplyIsRescannedButOnTheGeneralPageTriedAgain) {
+// A change the controller refuses. A refused host port command fails the apply, which from a
+// host port page still counts as sent: the subsystem is rescanned. A refused Cache or General
+// setting fails the controller chain, which has shown its own box and still asks about the
+// restart; declined, the apply sent nothing, and nothing is rescanned.
+TEST_F(Kxb59ControllerSheet, ARefusedHostPortCommandIsRescannedARefusedControllerSettingIsNot) {
     startWith([](kxsim::Subsystem& s) { s.controllers[0].faults.refusedCommand = "set this"; }, false);
     bool asked = false;
     struct Case {
@@ -389,37 +389,53 @@ TEST_F(Kxb59ControllerSheet, AFailedApplyIsRescannedButOnTheGeneralPageTriedAgai
     };
     const Case cases[] = {
         {1, kxb59::kxb_host_port_ids::IDC_P1_QL_NODE_1, "9", {"set this port_1_id=9"}, 1},
-        {3, kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30", {"set this cache_flush_timer=30"}, 1},
-        {0, kxb59::kxb_general_ids::IDC_TIME, "10:24:00",
-         {"set this time=17-DEC-2026:10:24:00", "set this time=17-DEC-2026:10:24:30"}, 0}};
+        {3, kxm59::kxm_cache_ids::IDC_FLUSH_TIMER_1, "30", {"set this cache_flush_timer=30"}, 0},
+        {0, kxb59::kxb_general_ids::IDC_TIME, "10:24:00", {"set this time=17-DEC-2026:10:24:00"}, 0}};
     for (const Case& c : cases) {
         pair->clearCommands();
         auto& sheet = user.dialog(kSheet).page(c.page).set(c.field, c.value);
-        if (c.page == 0)
-            sheet.set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
-                .apply()
-                .then([this, c](ui::Dialog& d) {
-                    EXPECT_EQ(d.itemText(c.field), c.value);
-                    EXPECT_EQ(scans(), 0);
-                })
-                .set(c.field, "10:24:30");
+        if (c.page == 0) sheet.set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026");
         sheet.ok();
         if (!asked) givePassword();
         asked = true;
-        // A refused controller setting still asks about the restart.
-        for (std::size_t i = 0; i < c.commands.size(); ++i) {
-            user.box(ui::IDOK, "Command refused");
-            if (c.page != 1) user.box(ui::IDNO, kRestart);
-        }
+        user.box(ui::IDOK, "Command refused");
+        if (c.page != 1) user.box(ui::IDNO, kRestart);
         open();
         EXPECT_EQ(commands(), c.commands) << c.page;
         EXPECT_EQ(scans(), c.scans) << c.page;
-        EXPECT_EQ(ui::Transcript::lastBox()->title, "Controller Settings") << c.page;
     }
     const kxsim::Subsystem after = pair->snapshot();
     EXPECT_EQ(after.controllers[0].ports[0].qlNode, 4);
     EXPECT_EQ(after.controllers[0].cacheFlushTimer, "DEFAULT");
     EXPECT_EQ(after.controllers[0].time, "NOT SET");
+}
+
+// A General page apply that fails (the restart after a refused time cannot run a unit a host
+// holds down) keeps the user's values on the page for another try; nothing is rescanned.
+TEST_F(Kxb59ControllerSheet, AFailedGeneralPageApplyKeepsTheUsersValues) {
+    startWith(
+        [](kxsim::Subsystem& s) {
+            s.redundancy = kxsim::Redundancy::Single;
+            s.findUnit("D0")->hostBusy = true;
+            s.controllers[0].faults.refusedCommand = "set this time";
+        },
+        false);
+    pair->clearCommands();
+    user.dialog(kSheet)
+        .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+        .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .apply()
+        .expect(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
+        .expect(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .cancel();
+    givePassword();
+    user.box(ui::IDOK, "Command refused");
+    user.box(ui::IDYES, kRestart);
+    user.box(ui::IDOK, "Shutdown Error: Unable to rundown online units");
+    open();
+    EXPECT_EQ(commands(), (Texts{"set this time=17-DEC-2026:10:24:00", "restart this"}));
+    EXPECT_EQ(scans(), 0);
+    EXPECT_TRUE(pair->running(0));
 }
 
 // A time alone needs no restart: the composer answers 0, which the General page does not count
