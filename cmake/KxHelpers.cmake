@@ -31,7 +31,7 @@ endfunction()
 
 # kx_fuzz_target(NAME name SOURCES a.cpp ... LIBS lib ... SEEDS folder
 #                [DEFINITIONS d ...] [MAX_LEN bytes] [NO_SEED_TEST]):
-# a fuzz target whose sources define kxfuzz::kTarget (tools/fuzzing/fuzz_target.h).
+# a fuzz target whose sources define kxfuzz::kTarget (platform/fuzzing/fuzz_target.h).
 # With KX_FUZZ it is the libFuzzer program fuzz_<name>, part of kx_fuzz_targets, and
 # scripts/fuzz finds it with its seeds and its MAX_LEN (the longest input worth trying,
 # default libFuzzer's: 4096 or the longest seed) through build/<preset>/fuzz-targets/<name>.
@@ -44,7 +44,7 @@ function(kx_fuzz_target)
   get_filename_component(seeds ${F_SEEDS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   if(KX_FUZZ)
     set(exe fuzz_${F_NAME})
-    add_executable(${exe} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tools/fuzzing/fuzz_main.cpp)
+    add_executable(${exe} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/platform/fuzzing/fuzz_main.cpp)
     target_compile_definitions(${exe} PRIVATE ${F_DEFINITIONS})
     target_link_libraries(${exe} PRIVATE ${F_LIBS} kx_fuzz_support)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
@@ -54,7 +54,7 @@ function(kx_fuzz_target)
   endif()
   if(KX_TESTS AND NOT F_NO_SEED_TEST)
     set(exe fuzz_seeds_${F_NAME})
-    add_executable(${exe} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tools/fuzzing/seed_test.cpp)
+    add_executable(${exe} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/platform/fuzzing/seed_test.cpp)
     target_compile_definitions(${exe} PRIVATE ${F_DEFINITIONS} KX_FUZZ_SEEDS="${seeds}")
     target_link_libraries(${exe} PRIVATE ${F_LIBS} kx_fuzz_support kx_testsupport
                           GTest::gtest)

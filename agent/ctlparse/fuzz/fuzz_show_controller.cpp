@@ -4,7 +4,7 @@
 #include <string>
 
 #include "agent/ctlparse/ctl_parser.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

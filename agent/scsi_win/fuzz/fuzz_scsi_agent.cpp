@@ -9,7 +9,7 @@
 #include "agent/scan/pelmore.h"
 #include "agent/scsi_win/scsi_cli.h"
 #include "agent/scsi_win/scsi_layer.h"
-#include "tools/fuzzing/scripted_scsi_unit.h"
+#include "platform/fuzzing/scripted_scsi_unit.h"
 
 namespace {
 

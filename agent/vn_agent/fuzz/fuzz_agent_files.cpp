@@ -4,7 +4,7 @@
 #include <string>
 
 #include "agent/vn_agent/agent_files.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

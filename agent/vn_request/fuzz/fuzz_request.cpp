@@ -3,7 +3,7 @@
 #include <string>
 
 #include "agent/vn_request/vn_request.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

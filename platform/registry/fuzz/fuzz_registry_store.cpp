@@ -5,7 +5,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/registry/registry.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

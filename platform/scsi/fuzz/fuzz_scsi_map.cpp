@@ -6,7 +6,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/scsi/scsi_registry.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

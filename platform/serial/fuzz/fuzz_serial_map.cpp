@@ -4,7 +4,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/serial/serial_map.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "sim/controller/controller_pair.h"
 #include "sim/controller/state_file.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

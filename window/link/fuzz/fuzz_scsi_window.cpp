@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/fuzzing/scripted_scsi_unit.h"
+#include "platform/fuzzing/scripted_scsi_unit.h"
 #include "window/link/scsi_device.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the same model is read back.
 #include <string>
 
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 #include "window/kxr59/kxr59_tables.h"
 #include "window/model/config_file.h"
 #include "window/model/fuzz/fuzz_entries.h"

@@ -1,7 +1,7 @@
 // One fuzz target per parse operation of a window program's reply parser: KX_FUZZ_OPERATION
 // names the operation, KX_FUZZ_PREFIX the program's family, whose fuzzFamily() the target
 // links.
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 #include "window/model/fuzz/fuzz_entries.h"
 
 const kxfuzz::Target kxfuzz::kTarget{

@@ -1,4 +1,4 @@
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

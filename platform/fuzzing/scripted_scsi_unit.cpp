@@ -1,4 +1,4 @@
-#include "tools/fuzzing/scripted_scsi_unit.h"
+#include "platform/fuzzing/scripted_scsi_unit.h"
 
 #include <unistd.h>
 

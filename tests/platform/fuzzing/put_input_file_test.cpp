@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/base/paths.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

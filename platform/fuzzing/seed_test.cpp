@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace {
 

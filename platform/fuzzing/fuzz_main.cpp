@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kxfuzz::usePrivatePlatformRoot();

@@ -14,7 +14,7 @@
 
 #include "platform/scsi/scsi_registry.h"
 #include "platform/scsi/scsi_virtual_port.h"
-#include "tools/fuzzing/fuzz_target.h"
+#include "platform/fuzzing/fuzz_target.h"
 
 namespace kxfuzz {
 
