@@ -452,8 +452,7 @@ TEST_F(KxbWizard, FreeSpaceOfASecondSetCountsInItsOwnSetAndNeverRemakesTheSet) {
 TEST_F(KxbWizard, FreeSpaceOnlyInTheFamilysPartitionSlots) {
     for (bool family48 : {false, true}) {
         startWith([family48](kxsim::Subsystem& s) {
-            if (family48)
-                for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
+            if (family48) makeFamily48(s);
             Texts members;
             for (int port = 1; port <= 3; ++port) {
                 s.devices.push_back(disk(port, 2, 1000000));
@@ -647,9 +646,7 @@ TEST_F(KxbWizard, TheOptionsChecksRefuseWhatTheControllerCannotTake) {
 
 // From the family "48" on the host access ID is offered, "ALL" at first, and the unit takes it.
 TEST_F(KxbWizard, AFamily48UnitTakesItsHostAccessId) {
-    startWith([](kxsim::Subsystem& s) {
-        for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
-    });
+    startWith(makeFamily48);
     Step& step = wizard()
                      .click(kJbod)
                      .next()

@@ -346,10 +346,8 @@ class KxbPagesOfOtherPrograms : public KxbControllerSheet {
 protected:
     void startFamily48(const std::function<void(kxsim::Subsystem&)>& change = {}) {
         startWith([&](kxsim::Subsystem& s) {
-            for (kxsim::Controller& k : s.controllers) {
-                k.model = "KXB48";
-                k.mirroredCache = false;
-            }
+            makeFamily48(s);
+            for (kxsim::Controller& k : s.controllers) k.mirroredCache = false;
             if (change) change(s);
         });
     }
@@ -461,10 +459,8 @@ TEST_F(KxbControllerSheet, CommunicationsLunPageAndHelp) {
     for (bool enabled : {true, false}) {
         SCOPED_TRACE(enabled);
         startWith([&](kxsim::Subsystem& s) {
-            for (kxsim::Controller& k : s.controllers) {
-                k.model = "KXB48";
-                k.commandLun = enabled;
-            }
+            makeFamily48(s);
+            for (kxsim::Controller& k : s.controllers) k.commandLun = enabled;
         });
         ui::Transcript::clear();
         auto& sheet = user.dialog(kSheet);

@@ -42,6 +42,12 @@ protected:
         agent.subsystems[0].model = "KXB37";
     }
 
+    // The pair's controllers made the family "48" model, whose address line names the device
+    // port.
+    static void makeFamily48(kxsim::Subsystem& s) {
+        for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
+    }
+
     void givePassword() {
         user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
     }

@@ -177,9 +177,7 @@ TEST_F(KxbSheets, ASwitchLineWithoutItsSecondMarkLeavesItsValueUnshown) {
 // The rate the device has and an unchanged box send nothing; the family 48 is offered
 // "20 MHz"; transportability of a used device cannot be changed.
 TEST_F(KxbSheets, AnUnchangedPageSendsNothingAndFamily48OffersTwentyMegahertz) {
-    startOver(Way::Serial, [](kxsim::Subsystem& s) {
-        for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
-    });
+    startOver(Way::Serial, makeFamily48);
     ASSERT_EQ(model().ThisController()->Get("Controller_Family"), "48");
     user.menu(kxwin::ID_CONTEXT_PROPERTIES);
     user.dialog("Properties for Physical Device DISK10100")
@@ -495,7 +493,7 @@ TEST_F(KxbSheets, TheGeneralPagesPictureIsTheListRowsPicture) {
 // The family 48 shows the host access ID; a new one is sent with the unit's other change.
 TEST_F(KxbSheets, Family48SendsTheHostAccessId) {
     startOver(Way::Serial, [](kxsim::Subsystem& s) {
-        for (kxsim::Controller& c : s.controllers) c.model = "KXB48";
+        makeFamily48(s);
         s.findUnit("D0")->accessId = "ALL";
     });
     user.dialog("Properties for Virtual Disk D0")
