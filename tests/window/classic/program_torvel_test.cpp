@@ -159,25 +159,12 @@ TEST_F(KxbThroughTorvel, AddVirtualDiskReachesThePairUnderTheLockAndCancelSendsN
     ASSERT_NO_FATAL_FAILURE(expectLockFree());
 }
 
-// A fresh installation: nothing is written in the registry by hand, the program's own set-up
-// writes the applet value, and Detect Subsystems offers torvel's KXB37 subsystem, which the
-// program then connects to and scans.
-class FreshKxbThroughTorvel : public kxtest::OnKxb<kxtest::ThroughTorvel> {
-protected:
-    void SetUp() override {
-        ThroughTorvel::SetUp();
-        agentModelType = 6;
-        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxb37Subsystem()));
-        ASSERT_NO_FATAL_FAILURE(startAgent());
-    }
-};
+// A fresh installation: Detect Subsystems offers torvel's KXB37 subsystem (the agent's model
+// type 6), which the program then connects to and scans.
+using FreshKxbThroughTorvel = kxtest::FreshThroughTorvel<kxtest::OnKxb<kxtest::ThroughTorvel>, 6>;
 
 TEST_F(FreshKxbThroughTorvel, DetectSubsystemsOffersTheSubsystem) {
-    const std::vector<std::string> offered = connectByDetection();
-    ASSERT_EQ(offered.size(), 1u) << ui::Transcript::text();
-    EXPECT_EQ(offered[0].substr(0, 10), "lab,KXB37,");
-    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    ASSERT_NO_FATAL_FAILURE(expectDetectedAndConnected("lab,KXB37,"));
     EXPECT_EQ(frame()->m_session->GetModel().devices.size(), 12u);
 }
 

@@ -73,24 +73,12 @@ TEST_F(KxmThroughTorvel, ChangesReachThePairAndTheLockGoesBack) {
     expectLockFree();
 }
 
-// A fresh installation: the program's own set-up writes the applet value, and Detect
-// Subsystems offers torvel's KXM48 subsystem, which the program then connects to.
-class FreshKxmThroughTorvel : public kxtest::OnKxm<kxtest::ThroughTorvel> {
-protected:
-    void SetUp() override {
-        ThroughTorvel::SetUp();
-        agentModelType = 8;
-        ASSERT_NO_FATAL_FAILURE(startEmulatorWith(kxsim::defaultKxm48Subsystem()));
-        ASSERT_NO_FATAL_FAILURE(startAgent());
-    }
-};
+// A fresh installation: Detect Subsystems offers torvel's KXM48 subsystem (the agent's model
+// type 8), which the program then connects to.
+using FreshKxmThroughTorvel = kxtest::FreshThroughTorvel<kxtest::OnKxm<kxtest::ThroughTorvel>, 8>;
 
 TEST_F(FreshKxmThroughTorvel, DetectSubsystemsOffersTheSubsystem) {
-    const std::vector<std::string> offered = connectByDetection();
-    ASSERT_EQ(offered.size(), 1u) << ui::Transcript::text();
-    EXPECT_EQ(offered[0].substr(0, 10), "lab,KXM48,");
-    ASSERT_NE(frame()->m_session, nullptr) << ui::Transcript::text();
-    EXPECT_EQ(frame()->text(), "Tessaly for localhost, lab");
+    ASSERT_NO_FATAL_FAILURE(expectDetectedAndConnected("lab,KXM48,"));
 }
 
 }  // namespace

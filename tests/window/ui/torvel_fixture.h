@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/agent/agent_fixture.h"
 #include "tests/agent/agent_process.h"
 #include "sim/controller/subsystem.h"
@@ -60,6 +62,30 @@ protected:
     std::string statePath;
     std::unique_ptr<Emulator> emulator;
     std::unique_ptr<Child> torvel;
+};
+
+// A fresh installation of a program (`OnProgram`, e.g. OnKxb<ThroughTorvel>): nothing is
+// written in the registry by hand, so the program's own set-up writes its applet value; kxsim
+// holds the program's own pair and torvel serves it with the agent's model type `ModelType`.
+// The test connects itself.
+template <class OnProgram, int ModelType>
+class FreshThroughTorvel : public OnProgram {
+protected:
+    void SetUp() override {
+        OnProgram::SetUp();
+        this->agentModelType = ModelType;
+        ASSERT_NO_FATAL_FAILURE(this->startEmulatorWith(this->baseSubsystem()));
+        ASSERT_NO_FATAL_FAILURE(this->startAgent());
+    }
+    // Detect Subsystems offers the one subsystem, its entry beginning with `entryStart`, and
+    // the program connects to it and scans it.
+    void expectDetectedAndConnected(const std::string& entryStart) {
+        const std::vector<std::string> offered = this->connectByDetection();
+        ASSERT_EQ(offered.size(), 1u) << platform::ui::Transcript::text();
+        EXPECT_EQ(offered[0].substr(0, entryStart.size()), entryStart);
+        ASSERT_NE(this->frame()->m_session, nullptr) << platform::ui::Transcript::text();
+        EXPECT_EQ(this->frame()->text(), "Tessaly for localhost, lab");
+    }
 };
 
 }  // namespace kxtest
