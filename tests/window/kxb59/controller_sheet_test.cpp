@@ -1,6 +1,10 @@
 // Kxb59Window's controller sheet in the program over the agent against the emulated KXB59
 // pair: which page sends, what its pages refuse, what the maximum-hosts field shows and sends,
 // a failed apply, and what the pair holds afterwards.
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/effects.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/viewctl/physical_view_control.h"
@@ -410,52 +414,62 @@ TEST_F(Kxb59ControllerSheet, ARefusedHostPortCommandIsRescannedARefusedControlle
     EXPECT_EQ(after.controllers[0].time, "NOT SET");
 }
 
-// A General page apply that fails (the restart after a refused time cannot run a unit a host
-// holds down) keeps the user's values on the page for another try; nothing is rescanned.
-TEST_F(Kxb59ControllerSheet, AFailedGeneralPageApplyKeepsTheUsersValues) {
-    startWith(
-        [](kxsim::Subsystem& s) {
-            s.redundancy = kxsim::Redundancy::Single;
-            s.findUnit("D0")->hostBusy = true;
-            s.controllers[0].faults.refusedCommand = "set this time";
-        },
-        false);
+// A General page apply that sends a time alone needs no restart: the composer answers 0, which
+// the page does not count as sent, so nothing is rescanned and the page shows the model again.
+// One that fails (the restart after a refused time cannot run a unit a host holds down) keeps
+// the user's values on the page for another try, and nothing is rescanned either.
+struct GeneralApply {
+    const char* name;
+    std::function<void(kxsim::Subsystem&)> change;
+    // The boxes after the password, each answered with its button.
+    std::vector<std::pair<int, std::string>> boxes;
+    const char *timeShown, *dateShown;
+    Texts commands;
+    // The time the controller holds afterwards.
+    const char* timeHeld;
+};
+
+class Kxb59GeneralApply : public Kxb59ControllerSheet, public ::testing::WithParamInterface<GeneralApply> {};
+
+TEST_P(Kxb59GeneralApply, IsNotRescannedAndShowsTheModelUnlessItFailed) {
+    const GeneralApply& c = GetParam();
+    startWith(c.change, false);
     pair->clearCommands();
     user.dialog(kSheet)
         .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
         .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
         .apply()
-        .expect(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
-        .expect(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
+        .expect(kxb59::kxb_general_ids::IDC_TIME, c.timeShown)
+        .expect(kxb59::kxb_general_ids::IDC_DATE, c.dateShown)
         .cancel();
     givePassword();
-    user.box(ui::IDOK, "Command refused");
-    user.box(ui::IDYES, kRestart);
-    user.box(ui::IDOK, "Shutdown Error: Unable to rundown online units");
+    for (const auto& [button, text] : c.boxes) user.box(button, text);
     open();
-    EXPECT_EQ(commands(), (Texts{"set this time=17-DEC-2026:10:24:00", "restart this"}));
+    EXPECT_EQ(commands(), c.commands);
     EXPECT_EQ(scans(), 0);
+    EXPECT_EQ(pair->snapshot().controllers[0].time, c.timeHeld);
     EXPECT_TRUE(pair->running(0));
 }
 
-// A time alone needs no restart: the composer answers 0, which the General page does not count
-// as sent. Nothing is rescanned, and the page shows the model again.
-TEST_F(Kxb59ControllerSheet, ATimeSentWithoutARestartIsNotRescanned) {
-    startWith({}, false);
-    pair->clearCommands();
-    user.dialog(kSheet)
-        .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
-        .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")
-        .apply()
-        .expect(kxb59::kxb_general_ids::IDC_TIME, "hh:mm:ss")
-        .expect(kxb59::kxb_general_ids::IDC_DATE, "dd-mmm-yyyy")
-        .cancel();
-    givePassword();
-    open();
-    EXPECT_EQ(commands(), Texts{"set this time=17-DEC-2026:10:24:00"});
-    EXPECT_EQ(scans(), 0);
-    EXPECT_EQ(pair->snapshot().controllers[0].time, "17-DEC-2026 10:24:00");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Applies, Kxb59GeneralApply,
+    ::testing::Values(
+        GeneralApply{"TimeWithoutARestart", {}, {}, "hh:mm:ss", "dd-mmm-yyyy", {"set this time=17-DEC-2026:10:24:00"},
+                     "17-DEC-2026 10:24:00"},
+        GeneralApply{"FailedRestart",
+                     [](kxsim::Subsystem& s) {
+                         s.redundancy = kxsim::Redundancy::Single;
+                         s.findUnit("D0")->hostBusy = true;
+                         s.controllers[0].faults.refusedCommand = "set this time";
+                     },
+                     {{ui::IDOK, "Command refused"},
+                      {ui::IDYES, kRestart},
+                      {ui::IDOK, "Shutdown Error: Unable to rundown online units"}},
+                     "10:24:00",
+                     "17-DEC-2026",
+                     {"set this time=17-DEC-2026:10:24:00", "restart this"},
+                     "NOT SET"}),
+    [](const ::testing::TestParamInfo<GeneralApply>& i) { return std::string(i.param.name); });
 
 // Apply Now with all four pages shown: the Cache page sends once, and every page then shows
 // the rescanned pair, so that the next OK sends only what was changed after it.
