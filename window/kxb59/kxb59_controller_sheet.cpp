@@ -50,7 +50,7 @@ void controllerSheet::RefreshPages() {
 // ---------------------------------------------------------------- General
 
 CGenralPage::CGenralPage() : CSendsOnce(kxm59::kPageGeneral) {
-    onNotify(kCluster, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });
+    onNotify(kxb_general_ids::IDC_CLUSTER, ui::BN_CLICKED, [this](ui::Notification&) { MarkModified(); });
 }
 
 void CGenralPage::DoDataExchange(ui::DataExchange& dx) {
@@ -65,13 +65,13 @@ void CGenralPage::RefreshFamilyFields(const kxwin::CControllerRecord& first) {
                       : redundancy.rfind("multi", 0) == 0 ? "multibus failover"
                                                            : "single controller");
     const std::string& cluster = first.Get("Controller_Cluster");
-    if (platform::iequals(cluster, "disable")) button(kCluster).setCheck(0);
-    else if (platform::iequals(cluster, "enable")) button(kCluster).setCheck(1);
+    if (platform::iequals(cluster, "disable")) button(kxb_general_ids::IDC_CLUSTER).setCheck(0);
+    else if (platform::iequals(cluster, "enable")) button(kxb_general_ids::IDC_CLUSTER).setCheck(1);
 }
 
 void CGenralPage::TakeFamilyFields(const kxwin::CControllerRecord& first, kxwin::CControllerRecord& record) {
     std::string cluster;
-    kxwin::CSubsystemHelper::GetCheckChange(first.Get("Controller_Cluster"), button(kCluster), cluster);
+    kxwin::CSubsystemHelper::GetCheckChange(first.Get("Controller_Cluster"), button(kxb_general_ids::IDC_CLUSTER), cluster);
     if (!cluster.empty()) record.Set("Controller_Cluster", cluster);
 }
 

@@ -57,7 +57,6 @@ private:
 // time, date and autospare; the multi-cluster box is never shown.
 class CGenralPage : public CSendsOnce<kxm59::CGenralPage> {
 public:
-    static constexpr int kCluster = 1352;
     CGenralPage();
 
 protected:

@@ -41,7 +41,7 @@ void general() {
     t.groupBox(IDC_STATIC, "Common Parameters", r(5, 86, 290, 100));
     t.label(IDC_STATIC, "Configured for:", r(12, 97, 70, 8));
     t.label(IDC_CONFIGURED_FOR, "", r(90, 97, 100, 8));
-    t.checkBox(CGenralPage::kCluster, "Enable multi cluster", r(12, 110, 100, 10), ui::kHidden | ui::kDisabled);
+    t.checkBox(kxb_general_ids::IDC_CLUSTER, "Enable multi cluster", r(12, 110, 100, 10), ui::kHidden | ui::kDisabled);
     t.label(IDC_STATIC, "Example:", r(96, 124, 40, 8));
     t.label(IDC_STATIC, "Time:", r(12, 136, 25, 8));
     t.edit(IDC_TIME, r(42, 134, 50, 12));

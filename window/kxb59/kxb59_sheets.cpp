@@ -12,6 +12,7 @@
 #include "window/kxb59/ids/kxb_vd_general_ids.h"
 #include "window/kxb59/ids/kxb_vd_settings_ids.h"
 #include "window/kxb59/kxb59_command.h"
+#include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/pd_general_ids.h"
 #include "window/ui/main_frame.h"
@@ -32,7 +33,7 @@ void CPDgenralPage::RefreshFromModel() {
         default: break;
         }
     }
-    for (int id : {kLocalRemote, kLocalRemoteLabel}) {
+    for (int id : {kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE, kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE_LABEL}) {
         showItem(id, false);
         enableItem(id, false);
     }
@@ -49,13 +50,13 @@ void CVDGenralPage::RefreshFromModel() {
     const kxwin::CUnitRecord* unit = sheet ? sheet->Unit() : nullptr;
     if (!unit || !frame) return;
     m_refreshing = 1;
-    setItemText(kUnitName, unit->Get("Unit_Name_Start"));
+    setItemText(kxb_vd_general_ids::IDC_UNIT_NAME, unit->Get("Unit_Name_Start"));
     for (int id : {kxb_vd_general_ids::IDC_LUN_LABEL, kxb_vd_general_ids::IDC_LUN, kxb_vd_general_ids::IDC_WWID_LABEL,
                    kxb_vd_general_ids::IDC_WWID}) {
         showItem(id, false);
         enableItem(id, false);
     }
-    if (frame->GetHelper().IsTopController(unit->Get("Unit_Preferred_Path")) < 0) setItemText(kController, "No Preferred");
+    if (frame->GetHelper().IsTopController(unit->Get("Unit_Preferred_Path")) < 0) setItemText(kxb_vd_general_ids::IDC_CONTROLLER, "No Preferred");
     m_refreshing = 0;
 }
 
@@ -152,7 +153,7 @@ void RegisterSheetResources() {
             {kxwin::IDC_STATIC, "Device group:", IDC_DEVICE_GROUP},
             {kxwin::IDC_STATIC, "System:", IDC_SYSTEM},
             {kxwin::IDC_STATIC, "Controller:", IDC_CONTROLLER},
-            {CVDGenralPage::kUnitNameLabel, "BRTP Unit Name:", CVDGenralPage::kUnitName},
+            {IDC_UNIT_NAME_LABEL, "BRTP Unit Name:", IDC_UNIT_NAME},
             {IDC_LUN_LABEL, "LUN:", IDC_LUN},
             {kxwin::IDC_STATIC, "Configuration:", IDC_CONFIGURATION}};
         int y = 7;

@@ -21,7 +21,6 @@ protected:
 // or world wide LUN ID, and "No Preferred" for a unit no controller prefers.
 class CVDGenralPage : public kxm59::CVDGenralPage {
 public:
-    static constexpr int kUnitNameLabel = 9497, kUnitName = 9499, kController = 8609;
     void RefreshFromModel() override;
 };
 

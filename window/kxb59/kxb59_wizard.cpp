@@ -160,7 +160,7 @@ constexpr kxm59::AvdConfirmControls kConfirmControls = [] {
     return kxm59::AvdConfirmControls{IDC_RAID_LEVEL,
                                      IDC_CAPACITY,
                                      IDC_MEMBER_COUNT,
-                                     CAvdKXBConfirm::kMembers,
+                                     IDC_MEMBERS,
                                      IDC_SAVE_CONFIGURATION,
                                      IDC_WRITE_PROTECT,
                                      IDC_WRITEBACK,
@@ -180,10 +180,10 @@ CAvdKXBConfirm::CAvdKXBConfirm() : CAvdFamilyConfirm(IDD_AVD_KXB_CONFIRM, kConfi
 
 void CAvdKXBConfirm::ShowOwnFields() {
     const bool separate = separateTransfers(ThisControllerField("Controller_Firmware"));
-    setItemText(kTransferLabel, separate ? "Max R/W cached transfer" : "Max cached transfer");
+    setItemText(kxb_avd_confirm_ids::IDC_MAX_CACHED_LABEL, separate ? "Max R/W cached transfer" : "Max cached transfer");
     const bool cluster = iequals(ThisControllerField("Controller_Cluster"), "enable");
-    showItem(kPort1Label, cluster);
-    showItem(kPort2Label, cluster);
+    showItem(kxb_avd_confirm_ids::IDC_PORT1_ACCESS_LABEL, cluster);
+    showItem(kxb_avd_confirm_ids::IDC_PORT2_ACCESS_LABEL, cluster);
 }
 
 void CAvdKXBConfirm::ExchangeOwnTexts(ui::DataExchange& dx) {

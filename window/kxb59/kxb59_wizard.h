@@ -72,8 +72,6 @@ private:
 // Page 5.
 class CAvdKXBConfirm : public kxm59::CAvdFamilyConfirm {
 public:
-    static constexpr int kMembers = 1329, kTransferLabel = 1356, kPort1Label = 1357, kPort2Label = 1358;
-
     CAvdKXBConfirm();
     int OwnHelpContext() const override { return IDD_AVD_KXB_CONFIRM; }
 

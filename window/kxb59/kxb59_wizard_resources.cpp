@@ -51,7 +51,6 @@ void optionsPage() {
 
 void confirmPage() {
     using namespace kxb_avd_confirm_ids;
-    using C = CAvdKXBConfirm;
     DialogTemplate t(IDD_AVD_KXB_CONFIRM, "Add Virtual Disk Wizard - Step 5 of 5", r(0, 0, 317, 240));
     t.label(IDC_STATIC, "A virtual disk with the following characteristics will be created on the subsystem:",
             r(7, 7, 300, 8));
@@ -63,11 +62,11 @@ void confirmPage() {
         {IDC_STATIC, "Save configuration:", IDC_SAVE_CONFIGURATION},
         {IDC_STATIC, "Write protect:", IDC_WRITE_PROTECT},
         {IDC_STATIC, "Write-back cache:", IDC_WRITEBACK},
-        {C::kTransferLabel, "Max cached transfer", IDC_MAX_CACHED},
+        {IDC_MAX_CACHED_LABEL, "Max cached transfer", IDC_MAX_CACHED},
         {IDC_STATIC, "Read cache:", IDC_READ_CACHE},
         {IDC_STATIC, "Readahead cache:", IDC_READAHEAD},
-        {C::kPort1Label, "Host Port 1 access", IDC_PORT1_ACCESS},
-        {C::kPort2Label, "Host Port 2 access", IDC_PORT2_ACCESS},
+        {IDC_PORT1_ACCESS_LABEL, "Host Port 1 access", IDC_PORT1_ACCESS},
+        {IDC_PORT2_ACCESS_LABEL, "Host Port 2 access", IDC_PORT2_ACCESS},
         {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", IDC_REPLACEMENT_POLICY},
         {IDC_STRIP_SIZE_LABEL, "Strip size:", IDC_STRIP_SIZE},
         {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
@@ -75,7 +74,7 @@ void confirmPage() {
         {IDC_COPY_SPEED_LABEL, "Copy speed:", IDC_COPY_SPEED},
     };
     kxwin::AddValueRows(t, values, 20);
-    t.listView(C::kMembers, r(190, 20, 120, 160), ui::kReport);
+    t.listView(IDC_MEMBERS, r(190, 20, 120, 160), ui::kReport);
     t.label(IDC_STATIC, "If you are satisfied with these characteristics, select Finish to create the virtual disk.",
             r(7, 225, 300, 8));
     ui::Resources::addDialog(std::move(t));

@@ -8,7 +8,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/resources.h"
 #include "window/command/subsystem_helper.h"
-#include "window/ui/ids/pd_general_ids.h"
+#include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/kxm59/kxm59_openers.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
@@ -19,6 +19,7 @@
 namespace kxm59 {
 
 namespace ui = platform::ui;
+namespace ids = kxm_pd_general_ids;
 using platform::iequals;
 
 namespace {
@@ -36,11 +37,11 @@ bool commandLun(const kxwin::CDeviceRecord& d) { return d.Get("Device_Type").fin
 // ---------------------------------------------------------------- General
 
 CPDgenralPage::CPDgenralPage() {
-    onNotify(kLocalRemote, ui::CBN_SELCHANGE, [this](ui::Notification&) { OnChange(); });
+    onNotify(ids::IDC_LOCAL_REMOTE, ui::CBN_SELCHANGE, [this](ui::Notification&) { OnChange(); });
 }
 
 bool CPDgenralPage::OnInitDialog() {
-    for (const char* line : {"LOCAL", "REMOTE"}) combo(kLocalRemote).addString(line);
+    for (const char* line : {"LOCAL", "REMOTE"}) combo(ids::IDC_LOCAL_REMOTE).addString(line);
     return kxwin::CPDgenralPage::OnInitDialog();
 }
 
@@ -56,8 +57,8 @@ void CPDgenralPage::RefreshFromModel() {
         const std::string status = helper.DisplayState(device->Get("Device_Status"));
         kxwin::CAppletView* view = appletView();
         auto show = [&](const std::string& text, ui::ImageList* images, int image) {
-            setItemText(kxwin::pd_general_ids::IDC_STATE, text);
-            if (view) label(kxwin::pd_general_ids::IDC_ICON).setIcon(images, image);
+            setItemText(ids::IDC_STATE, text);
+            if (view) label(ids::IDC_ICON).setIcon(images, image);
         };
         ui::ImageList* devices = view ? &view->m_deviceLarge : nullptr;
         switch (state) {
@@ -71,28 +72,29 @@ void CPDgenralPage::RefreshFromModel() {
         case kxwin::kDeviceSpare: show(status, devices, 4); break;
         default: break;
         }
-        button(kxwin::pd_general_ids::IDC_TRANSPORTABLE)
+        button(ids::IDC_TRANSPORTABLE)
             .setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
-        kxwin::CSubsystemHelper::EnableDlgItem(*this, kxwin::pd_general_ids::IDC_TRANSPORTABLE,
+        kxwin::CSubsystemHelper::EnableDlgItem(*this, ids::IDC_TRANSPORTABLE,
                                                device->Get("Device_UsedBy_Num") == "0");
         const std::string& site = device->Get("Device_Local_Remote");
         const bool known = site == "LOCAL" || site == "REMOTE";
-        for (int id : {kLocalRemote, kLocalRemoteLabel}) kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
+        for (int id : {ids::IDC_LOCAL_REMOTE, ids::IDC_LOCAL_REMOTE_LABEL})
+            kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
         if (index >= 0) {
             // An empty value would begin every line: "20 MHz" would be chosen, and the next
             // apply would send a rate the user never picked. It selects nothing.
             for (const auto& [id, value] :
-                 {std::pair{kxwin::pd_general_ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
-                  {kLocalRemote, &site}}) {
+                 {std::pair{ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
+                  {ids::IDC_LOCAL_REMOTE, &site}}) {
                 ui::ComboBox& list = combo(id);
                 list.setCurSel(value->empty() ? -1 : list.findString(-1, *value));
             }
         }
         if (commandLun(*device)) {
-            setItemText(kxwin::pd_general_ids::IDC_CAPACITY, "");
-            setItemText(kCapacityLabel, "");
+            setItemText(ids::IDC_CAPACITY, "");
+            setItemText(ids::IDC_CAPACITY_LABEL, "");
         } else {
-            setItemText(kxwin::pd_general_ids::IDC_CAPACITY,
+            setItemText(ids::IDC_CAPACITY,
                         kxwin::CViewUpdater::FormatCapacity(device->Get("Device_Size")));
         }
     }
@@ -103,7 +105,7 @@ bool CPDgenralPage::OnApply() {
     kxwin::CDeviceSheet* sheet = Sheet();
     const kxwin::CDeviceRecord* device = Device();
     if (sheet && device) {
-        ui::ComboBox& site = combo(kLocalRemote);
+        ui::ComboBox& site = combo(ids::IDC_LOCAL_REMOTE);
         if (site.curSel() >= 0) {
             const std::string text = site.itemText(site.curSel());
             if (!iequals(text, device->Get("Device_Local_Remote")))
@@ -210,7 +212,7 @@ void CAppletHelper::ShowDeviceProperties(int port, int target) {
 }
 
 void RegisterDeviceSheetResources() {
-    using namespace kxwin::pd_general_ids;
+    using namespace kxm_pd_general_ids;
     using ui::Rect;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
     ui::DialogTemplate t(kxwin::IDD_PD_GENERAL, "General", r(0, 0, 250, 180));
@@ -225,12 +227,12 @@ void RegisterDeviceSheetResources() {
     t.edit(IDC_TARGET, r(195, 35, 40, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "State:", r(35, 52, 50, 8));
     t.label(IDC_STATE, "", r(90, 52, 150, 8));
-    t.label(CPDgenralPage::kCapacityLabel, "Total capacity:", r(35, 67, 50, 8));
+    t.label(IDC_CAPACITY_LABEL, "Total capacity:", r(35, 67, 50, 8));
     t.label(IDC_CAPACITY, "", r(90, 67, 150, 8));
     t.label(kxwin::IDC_STATIC, "Transfer Rate:", r(35, 85, 50, 8));
     t.combo(IDC_TRANSFER_RATE, r(90, 83, 100, 60));
-    t.label(CPDgenralPage::kLocalRemoteLabel, "Local/Remote:", r(35, 103, 50, 8));
-    t.combo(CPDgenralPage::kLocalRemote, r(90, 101, 100, 60));
+    t.label(IDC_LOCAL_REMOTE_LABEL, "Local/Remote:", r(35, 103, 50, 8));
+    t.combo(IDC_LOCAL_REMOTE, r(90, 101, 100, 60));
     t.checkBox(IDC_TRANSPORTABLE, "Transportability enabled", r(35, 121, 150, 10));
     ui::Resources::addDialog(std::move(t));
 }

@@ -10,8 +10,6 @@ namespace kxm59 {
 
 class CPDgenralPage : public kxwin::CPDgenralPage {
 public:
-    static constexpr int kLocalRemote = 9493, kLocalRemoteLabel = 1248, kCapacityLabel = 8600;
-
     CPDgenralPage();
     void RefreshFromModel() override;
 

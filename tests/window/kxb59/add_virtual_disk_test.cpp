@@ -153,7 +153,7 @@ TEST_P(Kxb59WizardGate, TheFirmwareDecidesBetweenOneAndTwoCachedTransferSizes) {
         })
         .set(O::kUnitName, "D30")
         .next()
-        .expect(kxb59::CAvdKXBConfirm::kTransferLabel, c.label)
+        .expect(kxb59::kxb_avd_confirm_ids::IDC_MAX_CACHED_LABEL, c.label)
         .expect(kConfirmTransfer, c.shown)
         .finish();
     run();

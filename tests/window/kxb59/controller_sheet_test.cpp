@@ -61,7 +61,7 @@ TEST_F(Kxb59ControllerSheet, FromTheControllerCellAllFourPagesSendOnceFromTheCac
             EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_CONFIGURED_FOR), "dual-redundancy");
             EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_SERIAL_NUMBER_1), "ZG80300411");
             EXPECT_EQ(d.itemText(kxb59::kxb_general_ids::IDC_SERIAL_NUMBER_2), "ZG80300408");
-            EXPECT_FALSE(d.findControl(kxb59::CGenralPage::kCluster)->isVisible());
+            EXPECT_FALSE(d.findControl(kxb59::kxb_general_ids::IDC_CLUSTER)->isVisible());
         })
         .set(kxb59::kxb_general_ids::IDC_TIME, "10:24:00")
         .set(kxb59::kxb_general_ids::IDC_DATE, "17-DEC-2026")

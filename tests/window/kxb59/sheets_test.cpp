@@ -6,10 +6,12 @@
 #include "platform/ui/list_controls.h"
 #include "tests/window/kxb59/kxb59_program.h"
 #include "window/kxb59/ids/kxb_vd_general_ids.h"
+#include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/ui/ids/pd_general_ids.h"
 
 namespace ui = platform::ui;
 using Texts = std::vector<std::string>;
+namespace pd_ids = kxm59::kxm_pd_general_ids;
 
 namespace {
 
@@ -24,11 +26,11 @@ TEST_F(Kxb59DeviceSheet, AsynchronousSendsTheTransferRateAndNoLocalRemoteEver) {
     ASSERT_NE(before, "asynchronous");
     user.dialog("Properties for Physical Device DISK50000")
         .then([](ui::Dialog& d) {
-            for (int id : {kxm59::CPDgenralPage::kLocalRemote, kxm59::CPDgenralPage::kLocalRemoteLabel})
+            for (int id : {pd_ids::IDC_LOCAL_REMOTE, pd_ids::IDC_LOCAL_REMOTE_LABEL})
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
             EXPECT_EQ(d.itemText(kxwin::pd_general_ids::IDC_STATE), "Available") << d.picture();
         })
-        .then([](ui::Dialog& d) { EXPECT_FALSE(d.combo(kxm59::CPDgenralPage::kLocalRemote).userSelectText("LOCAL")); })
+        .then([](ui::Dialog& d) { EXPECT_FALSE(d.combo(pd_ids::IDC_LOCAL_REMOTE).userSelectText("LOCAL")); })
         .select(kxwin::pd_general_ids::IDC_TRANSFER_RATE, "asynchronous")
         .ok();
     givePassword();
@@ -167,12 +169,12 @@ TEST_F(Kxb59VirtualDiskSheet, TheGeneralPageShowsTheBrtpUnitNameAndNoLun) {
     startWith({}, false);
     user.dialog("Properties for Virtual Disk D4094")
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kUnitNameLabel), "BRTP Unit Name:");
-            EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kUnitName), "D4094");
+            EXPECT_EQ(d.itemText(kxb59::kxb_vd_general_ids::IDC_UNIT_NAME_LABEL), "BRTP Unit Name:");
+            EXPECT_EQ(d.itemText(kxb59::kxb_vd_general_ids::IDC_UNIT_NAME), "D4094");
             for (int id : {kxb59::kxb_vd_general_ids::IDC_LUN_LABEL, kxb59::kxb_vd_general_ids::IDC_LUN,
                            kxb59::kxb_vd_general_ids::IDC_WWID_LABEL, kxb59::kxb_vd_general_ids::IDC_WWID})
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            EXPECT_EQ(d.itemText(kxb59::CVDGenralPage::kController), "No Preferred") << d.picture();
+            EXPECT_EQ(d.itemText(kxb59::kxb_vd_general_ids::IDC_CONTROLLER), "No Preferred") << d.picture();
         })
         .cancel();
     open("D4094");

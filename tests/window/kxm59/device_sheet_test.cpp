@@ -43,13 +43,13 @@ TEST_F(Kxm59DeviceSheet, TheGeneralPageSendsOnlyWhatTheUserChangedAndTheEmulator
          kxm59::kxm_pd_general_ids::IDC_TRANSFER_RATE,
          "10 MHz",
          {"Set DISK60100 transfer_rate_requested=10MHZ"}},
-        {"local", kxm59::CPDgenralPage::kLocalRemote, "LOCAL", {"Set DISK60100 LOCAL"}},
+        {"local", kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE, "LOCAL", {"Set DISK60100 LOCAL"}},
     };
     for (const Case& c : cases) {
         user.dialog("Properties for Physical Device DISK60100")
             .then([](ui::Dialog& d) {
-                EXPECT_TRUE(d.findControl(kxm59::CPDgenralPage::kLocalRemote)->isVisible());
-                EXPECT_TRUE(d.findControl(kxm59::CPDgenralPage::kLocalRemoteLabel)->isVisible());
+                EXPECT_TRUE(d.findControl(kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE)->isVisible());
+                EXPECT_TRUE(d.findControl(kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE_LABEL)->isVisible());
             })
             .select(c.combo, c.choice)
             .ok();
@@ -73,8 +73,8 @@ TEST_F(Kxm59DeviceSheet, AnUnknownLocalRemoteHidesItsListAndAnUnknownPlaceOpensN
     device("DISK60100").Set("Device_Local_Remote", "");
     user.dialog("Properties for Physical Device DISK60100")
         .then([](ui::Dialog& d) {
-            EXPECT_FALSE(d.findControl(kxm59::CPDgenralPage::kLocalRemote)->isVisible());
-            EXPECT_FALSE(d.findControl(kxm59::CPDgenralPage::kLocalRemoteLabel)->isVisible());
+            EXPECT_FALSE(d.findControl(kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE)->isVisible());
+            EXPECT_FALSE(d.findControl(kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE_LABEL)->isVisible());
             EXPECT_EQ(d.itemText(kxm59::kxm_pd_general_ids::IDC_STATE), "Good") << d.picture();
         })
         .cancel();
@@ -177,7 +177,7 @@ TEST_F(Kxm59DeviceSheet, TheGeneralPageShowsTheStateThePictureAndTheCapacity) {
                 EXPECT_EQ(icon->iconList(), c.images) << c.device;
                 EXPECT_EQ(icon->iconIndex(), c.image) << c.device;
                 EXPECT_EQ(dlg.itemText(IDC_CAPACITY).empty(), !c.capacity) << c.device;
-                EXPECT_EQ(dlg.itemText(kxm59::CPDgenralPage::kCapacityLabel), c.capacity ? "Total capacity:" : "")
+                EXPECT_EQ(dlg.itemText(kxm59::kxm_pd_general_ids::IDC_CAPACITY_LABEL), c.capacity ? "Total capacity:" : "")
                     << c.device;
             })
             .cancel();

@@ -21,5 +21,6 @@ inline constexpr int IDC_CONFIGURED_FOR = 1007;
 inline constexpr int IDC_TIME = 1254;
 inline constexpr int IDC_DATE = 1255;
 inline constexpr int IDC_AUTOSPARE = 1020;
+inline constexpr int IDC_CLUSTER = 1352;
 
 }  // namespace kxb59::kxb_general_ids
