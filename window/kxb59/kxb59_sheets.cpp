@@ -20,19 +20,19 @@
 
 namespace kxb59 {
 
+void CPDgenralPage::ShowState(const kxwin::CDeviceRecord& device, int stateCode) {
+    kxm59::CPDgenralPage::ShowState(device, stateCode);
+    switch (stateCode) {
+    case kxwin::kDeviceUnused: setItemText(kxwin::pd_general_ids::IDC_STATE, "Available"); break;
+    case kxwin::kDeviceCopying: setItemText(kxwin::pd_general_ids::IDC_STATE, "Reconstructing"); break;
+    case kxwin::kDeviceSpare: setItemText(kxwin::pd_general_ids::IDC_STATE, "Spare"); break;
+    default: break;
+    }
+}
+
+// Hidden at every fill, whether or not the model has the device: the family has no attachment.
 void CPDgenralPage::RefreshFromModel() {
     kxm59::CPDgenralPage::RefreshFromModel();
-    kxwin::CMainFrame* frame = Frame();
-    kxwin::CDeviceSheet* sheet = Sheet();
-    if (Device() && frame && sheet) {
-        // A free, reconstructing or spare disk is named by what it is, not by its status.
-        switch (frame->MakeViewUpdater()->GetDeviceState(Model(), sheet->GetDeviceIndex())) {
-        case kxwin::kDeviceUnused: setItemText(kxwin::pd_general_ids::IDC_STATE, "Available"); break;
-        case kxwin::kDeviceCopying: setItemText(kxwin::pd_general_ids::IDC_STATE, "Reconstructing"); break;
-        case kxwin::kDeviceSpare: setItemText(kxwin::pd_general_ids::IDC_STATE, "Spare"); break;
-        default: break;
-        }
-    }
     for (int id : {kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE, kxm59::kxm_pd_general_ids::IDC_LOCAL_REMOTE_LABEL}) {
         showItem(id, false);
         enableItem(id, false);

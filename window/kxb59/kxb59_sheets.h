@@ -15,6 +15,8 @@ public:
 
 protected:
     bool OnApply() override;
+    // A free, reconstructing or spare disk is named by what it is, not by its status.
+    void ShowState(const kxwin::CDeviceRecord& device, int stateCode) override;
 };
 
 // The KXM59 General page with the unit's name in the "BRTP Unit Name:" field, no target, LUN

@@ -45,60 +45,42 @@ bool CPDgenralPage::OnInitDialog() {
     return kxwin::CPDgenralPage::OnInitDialog();
 }
 
-void CPDgenralPage::RefreshFromModel() {
-    m_refreshing = 1;
-    const kxwin::CDeviceRecord* device = Device();
+void CPDgenralPage::ShowState(const kxwin::CDeviceRecord& device, int stateCode) {
     kxwin::CMainFrame* frame = Frame();
-    kxwin::CDeviceSheet* sheet = Sheet();
-    if (device && frame && sheet) {
-        const kxwin::CSubsystemHelper& helper = frame->GetHelper();
-        const int index = sheet->GetDeviceIndex();
-        const int state = frame->MakeViewUpdater()->GetDeviceState(Model(), index);
-        const std::string status = helper.DisplayState(device->Get("Device_Status"));
-        kxwin::CAppletView* view = appletView();
-        auto show = [&](const std::string& text, ui::ImageList* images, int image) {
-            setItemText(ids::IDC_STATE, text);
-            if (view) label(ids::IDC_ICON).setIcon(images, image);
-        };
-        ui::ImageList* devices = view ? &view->m_deviceLarge : nullptr;
-        switch (state) {
-        case kxwin::kDeviceNormal:
-            if (commandLun(*device)) show(status, view ? &view->m_miscLarge : nullptr, 10);
-            else show(status, devices, 0);
-            break;
-        case kxwin::kDeviceFailed: show(helper.DisplayState("bad"), devices, 1); break;
-        case kxwin::kDeviceUnused: show(status, devices, 3); break;
-        case kxwin::kDeviceCopying: show(status, devices, 2); break;
-        case kxwin::kDeviceSpare: show(status, devices, 4); break;
-        default: break;
-        }
-        button(ids::IDC_TRANSPORTABLE)
-            .setCheck(iequals(device->Get("Device_Transportable"), "enable") ? 1 : 0);
-        kxwin::CSubsystemHelper::EnableDlgItem(*this, ids::IDC_TRANSPORTABLE,
-                                               device->Get("Device_UsedBy_Num") == "0");
-        const std::string& site = device->Get("Device_Local_Remote");
-        const bool known = site == "LOCAL" || site == "REMOTE";
-        for (int id : {ids::IDC_LOCAL_REMOTE, ids::IDC_LOCAL_REMOTE_LABEL})
-            kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
-        if (index >= 0) {
-            // An empty value would begin every line: "20 MHz" would be chosen, and the next
-            // apply would send a rate the user never picked. It selects nothing.
-            for (const auto& [id, value] :
-                 {std::pair{ids::IDC_TRANSFER_RATE, &device->Get("Device_Transfer")},
-                  {ids::IDC_LOCAL_REMOTE, &site}}) {
-                ui::ComboBox& list = combo(id);
-                list.setCurSel(value->empty() ? -1 : list.findString(-1, *value));
-            }
-        }
-        if (commandLun(*device)) {
-            setItemText(ids::IDC_CAPACITY, "");
-            setItemText(ids::IDC_CAPACITY_LABEL, "");
-        } else {
-            setItemText(ids::IDC_CAPACITY,
-                        kxwin::CViewUpdater::FormatCapacity(device->Get("Device_Size")));
-        }
+    if (!frame) return;
+    const kxwin::CSubsystemHelper& helper = frame->GetHelper();
+    const std::string status = helper.DisplayState(device.Get("Device_Status"));
+    kxwin::CAppletView* view = appletView();
+    auto show = [&](const std::string& text, ui::ImageList* images, int image) {
+        setItemText(ids::IDC_STATE, text);
+        if (view) label(ids::IDC_ICON).setIcon(images, image);
+    };
+    ui::ImageList* devices = view ? &view->m_deviceLarge : nullptr;
+    switch (stateCode) {
+    case kxwin::kDeviceNormal:
+        if (commandLun(device)) show(status, view ? &view->m_miscLarge : nullptr, 10);
+        else show(status, devices, 0);
+        break;
+    case kxwin::kDeviceFailed: show(helper.DisplayState("bad"), devices, 1); break;
+    case kxwin::kDeviceUnused: show(status, devices, 3); break;
+    case kxwin::kDeviceCopying: show(status, devices, 2); break;
+    case kxwin::kDeviceSpare: show(status, devices, 4); break;
+    default: break;
     }
-    m_refreshing = 0;
+}
+
+void CPDgenralPage::ShowOwnFields(const kxwin::CDeviceRecord& device) {
+    const std::string& site = device.Get("Device_Local_Remote");
+    const bool known = site == "LOCAL" || site == "REMOTE";
+    for (int id : {ids::IDC_LOCAL_REMOTE, ids::IDC_LOCAL_REMOTE_LABEL})
+        kxwin::CSubsystemHelper::ShowDlgItem(*this, id, known);
+    // An empty value would match the first line and be sent by the next apply.
+    ui::ComboBox& list = combo(ids::IDC_LOCAL_REMOTE);
+    list.setCurSel(site.empty() ? -1 : list.findString(-1, site));
+    if (commandLun(device)) {
+        setItemText(ids::IDC_CAPACITY, "");
+        setItemText(ids::IDC_CAPACITY_LABEL, "");
+    }
 }
 
 bool CPDgenralPage::OnApply() {

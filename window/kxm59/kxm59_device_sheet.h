@@ -11,11 +11,15 @@ namespace kxm59 {
 class CPDgenralPage : public kxwin::CPDgenralPage {
 public:
     CPDgenralPage();
-    void RefreshFromModel() override;
 
 protected:
     bool OnInitDialog() override;
     bool OnApply() override;
+    // The helper's state words, a free, copying or spare disk by its own status, the command
+    // LUN by the controller's picture; a state code the family lacks shows nothing.
+    void ShowState(const kxwin::CDeviceRecord& device, int stateCode) override;
+    // The local/remote list where the disk names its attachment; no capacity for the command LUN.
+    void ShowOwnFields(const kxwin::CDeviceRecord& device) override;
 };
 
 class CPDmemberPage : public kxwin::CPDmemberPage {

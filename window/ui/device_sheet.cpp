@@ -125,6 +125,7 @@ void CPDgenralPage::RefreshFromModel() {
                                         device->Get("Device_UsedBy_Num") == "0");
         SelectTransferRate(*device);
         setItemText(pd_general_ids::IDC_CAPACITY, CViewUpdater::FormatCapacity(device->Get("Device_Size")));
+        ShowOwnFields(*device);
     }
     m_refreshing = 0;
 }

@@ -75,10 +75,11 @@ protected:
     void OnOK() override;
     // A user's change marks the page modified unless it fills itself or access is refused.
     void OnChange();
-    // The fill's steps: the state text and icon for the device's state code, and the
-    // transfer rate list's choice of the device's rate.
+    // The fill's steps: the state text and icon for the device's state code, the transfer
+    // rate list's choice of the device's rate, and last the family's own controls.
     virtual void ShowState(const CDeviceRecord& device, int stateCode);
     virtual void SelectTransferRate(const CDeviceRecord& device);
+    virtual void ShowOwnFields(const CDeviceRecord&) {}
 };
 
 class CPDmemberPage : public CDevicePage {
