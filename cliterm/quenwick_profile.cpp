@@ -73,6 +73,8 @@ const kxwin::ProgramProfile& quenwickProfile() {
         p.buffers.agentCommandReply = 75000;
         p.layouts = &quenwickLayouts();
         p.scanSeries = lenientScan();
+        // The rule values of KxbWindow's engine, which the terminal runs on.
+        p.traits = classic::classicProfile().traits;
         return p;
     }();
     return profile;

@@ -30,6 +30,20 @@ constexpr kxwin::ScanStep kScan[] = {
 // device list of the later generation offers nothing here.
 bool noListedDevice(const kxwin::ScsiDeviceEntry&) { return false; }
 
+// The family's rule values.
+constexpr kxwin::FamilyTraits kTraits{
+    // A device delete whose last question was answered No ends without "Nothing selected to
+    // Delete!"; Add Devices asks for the devices under the configuration lock, tries no
+    // failed rescan again and gives the lock back before the repaint; a clicked device in a
+    // mirrorset drop-highlights the mirrorset's users, one in another set is looked past that
+    // set to the set that uses it.
+    .view = {.quietAfterLastNo = true,
+             .addsDevicesUnderLock = true,
+             .repaintsAddedDevicesUnderLock = false,
+             .addDevicesRescans = 0,
+             .setsShownByTheirUsers = kxwin::DeviceCellSets::mirrorsets},
+};
+
 }  // namespace
 
 kxwin::ScanSeries classicScanSeries() { return kScan; }
@@ -94,6 +108,7 @@ const kxwin::ProgramProfile& classicProfile() {
                    .unitReadCacheTransfer = {},
                    .unitWriteCacheTransfer = {}},
         .scsiExchange = classicScsiExchange(),
+        .traits = kTraits,
     };
     return profile;
 }

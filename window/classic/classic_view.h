@@ -18,19 +18,12 @@ public:
     bool LegendShowsTemperature() const override;
 
 protected:
-    bool AddsDevicesUnderLock() const override { return true; }
-    bool RepaintsAddedDevicesUnderLock() const override { return false; }
-    int AddDevicesRescans() const override { return 0; }
-    bool QuietAfterLastNo() const override { return true; }
     // The drag lays the controls out as any size change does.
     int ListWidthCut(bool) const override { return 21; }
     bool IsUnknownDevice(const kxwin::CDeviceRecord& device) const override;
     // A member of a mirrorset, raid10 or raidset whose "Set_State" reads "NORMAL" (case
     // ignored): the look-up's state of the generation's sets is always good.
     bool AllowsMemberRemoval(const kxwin::CStorageSetRecord& set, int type, int state) const override;
-    // A clicked device in a mirrorset drop-highlights the mirrorset's users; one in another
-    // set is looked past that set to the set that uses it.
-    DeviceCellSets SetsShownByTheirUsers() const override { return DeviceCellSets::mirrorsets; }
 };
 
 }  // namespace classic

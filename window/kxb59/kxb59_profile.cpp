@@ -30,6 +30,17 @@ constexpr kxwin::ScanStep kScan[] = {
 // The program has no direct-SCSI connection: its SCSI Setup list offers nothing.
 bool noScsiDevice(const kxwin::ScsiDeviceEntry&) { return false; }
 
+// The family's rule values.
+constexpr kxwin::FamilyTraits kTraits{
+    // A device delete whose last question was answered No ends without "Nothing selected to
+    // Delete!"; Add Devices as Kxm59Window's.
+    .view = {.quietAfterLastNo = true,
+             .addsDevicesUnderLock = true,
+             .repaintsAddedDevicesUnderLock = true,
+             .addDevicesRescans = 0,
+             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets},
+};
+
 }  // namespace
 
 kxwin::ScanSeries kxb59ScanSeries() { return kScan; }
@@ -60,6 +71,7 @@ const kxwin::ProgramProfile& kxb59Profile() {
         p.socketErrors = kxb59SocketErrors();
         p.layouts = &kxb59Layouts();
         p.scanSeries = kScan;
+        p.traits = kTraits;
         p.fields.unitReadCacheTransfer = "Unit_Cache_Read_Transfer";
         p.fields.unitWriteCacheTransfer = "Unit_Cache_Write_Transfer";
         p.configOpenFailure = {.beforePath = "Unable to open file ", .beforeCause = ". Casue:", .title = "Open Config File"};

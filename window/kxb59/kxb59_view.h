@@ -10,7 +10,6 @@ namespace kxb59 {
 
 class CKxb59View : public kxm59::CKxm59View {
 protected:
-    bool QuietAfterLastNo() const override { return true; }
     bool IsUnknownDevice(const kxwin::CDeviceRecord& device) const override;
 };
 

@@ -39,6 +39,19 @@ const kxwin::ProgramProfile& kxmProfile() {
         p.agentCloseResetsConnection = transports.agentCloseResetsConnection;
         // The SCSI exchange of Kxm59Window's link: the controller lock and its checks.
         p.scsiExchange = transports.scsiExchange;
+        // The family's rule values: each the older generation's (KxbWindow's) or Kxm59Window's,
+        // named, or the family's own.
+        const kxwin::FamilyTraits& kxb = classic::classicProfile().traits;
+        const kxwin::FamilyTraits& kxm59 = transports.traits;
+        p.traits = {
+            // "Nothing selected to Delete!" whenever no device delete went through; the added
+            // devices repainted before the lock goes back.
+            .view = {.quietAfterLastNo = kxm59.view.quietAfterLastNo,
+                     .addsDevicesUnderLock = kxb.view.addsDevicesUnderLock,
+                     .repaintsAddedDevicesUnderLock = kxm59.view.repaintsAddedDevicesUnderLock,
+                     .addDevicesRescans = kxb.view.addDevicesRescans,
+                     .setsShownByTheirUsers = kxb.view.setsShownByTheirUsers},
+        };
         return p;
     }();
     return profile;

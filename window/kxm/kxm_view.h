@@ -19,8 +19,6 @@ public:
     void OnDraw(platform::ui::Canvas& canvas) override;
 
 protected:
-    bool QuietAfterLastNo() const override { return false; }
-    bool RepaintsAddedDevicesUnderLock() const override { return true; }
     bool IsUnknownDevice(const kxwin::CDeviceRecord& device) const override;
     DeviceCellSets SetsShownByTheirUsers() const override { return DeviceCellSets::allButMirrorsets; }
     bool MissingRecordEndsOnlyTheWalk() const override { return true; }

@@ -32,6 +32,17 @@ bool kxmDevice(const kxwin::ScsiDeviceEntry& entry) {
     return (entry.vendor + entry.product + entry.revision).find("KXM") != std::string::npos;
 }
 
+// The family's rule values.
+constexpr kxwin::FamilyTraits kTraits{
+    // Add Devices asks for the devices under the configuration lock, tries no failed rescan
+    // again and repaints before the lock goes back.
+    .view = {.quietAfterLastNo = false,
+             .addsDevicesUnderLock = true,
+             .repaintsAddedDevicesUnderLock = true,
+             .addDevicesRescans = 0,
+             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets},
+};
+
 }  // namespace
 
 kxwin::ScanSeries kxm59ScanSeries() { return kScan; }
@@ -89,6 +100,7 @@ const kxwin::ProgramProfile& kxm59Profile() {
                    .unitCacheTransfer = "Unit_Cache_Transfer",
                    .unitReadCacheTransfer = {},
                    .unitWriteCacheTransfer = {}},
+        .traits = kTraits,
     };
     return profile;
 }

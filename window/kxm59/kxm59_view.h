@@ -28,11 +28,6 @@ protected:
     // Each device is asked about first, since initializing destroys its data; the subsystem
     // is scanned again when one was initialized.
     bool InitializeNewDevices(kxwin::CSubsystemSession& session, const std::vector<std::string>& names) override;
-    // Add Devices asks for the devices under the configuration lock, rescans once after
-    // "run config" and repaints before the lock goes back.
-    bool AddsDevicesUnderLock() const override { return true; }
-    bool RepaintsAddedDevicesUnderLock() const override { return true; }
-    int AddDevicesRescans() const override { return 0; }
     // Make and Remove Spare say nothing when no device is selected.
     void ReportNoSpareCandidates(bool) override {}
     bool SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) override;

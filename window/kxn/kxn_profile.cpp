@@ -20,6 +20,8 @@ const kxwin::ProgramProfile& kxnProfile() {
         p.aboutCaption = "About KXN Tessaly";
         p.aboutLine = "Quillane KXN  Tessaly  V2.0";
         p.aboutMenuText = "&About KXN-Series Controller Tessaly...";
+        // KxbWindow's rule values, every one.
+        p.traits = classic::classicProfile().traits;
         return p;
     }();
     return profile;

@@ -25,6 +25,8 @@ const kxwin::ProgramProfile& kxr38Profile() {
         p.waits.serialFirstText.defaultMs = 120000;
         p.buffers.scsiDeviceNames = 65536;
         p.listsScsiDevice = listsKxr38Device;
+        // The reference program's rule values, every one.
+        p.traits = kxwin::kxr59Profile().traits;
         return p;
     }();
     return profile;

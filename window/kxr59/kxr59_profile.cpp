@@ -38,6 +38,17 @@ bool everyDevice(const ScsiDeviceEntry&) { return true; }
 
 }  // namespace
 
+// The reference program's rule values.
+constexpr FamilyTraits kTraits{
+    // Add Devices takes the configuration lock after the user's OK, gives it back before the
+    // repaint and tries a failed rescan five times more.
+    .view = {.quietAfterLastNo = false,
+             .addsDevicesUnderLock = false,
+             .repaintsAddedDevicesUnderLock = false,
+             .addDevicesRescans = 5,
+             .setsShownByTheirUsers = DeviceCellSets::allButMirrorsets},
+};
+
 ScanSeries kxr59ScanSeries() { return kScan; }
 
 const ProgramProfile& kxr59Profile() {
@@ -92,6 +103,7 @@ const ProgramProfile& kxr59Profile() {
                    .unitCacheTransfer = "Unit_Cache_Transfer",
                    .unitReadCacheTransfer = "Unit_Read_Cache_Transfer",
                    .unitWriteCacheTransfer = "Unit_Write_Cache_Transfer"},
+        .traits = kTraits,
     };
     return profile;
 }

@@ -1,8 +1,9 @@
 // What differs between the window programs that share the engine, held as data: identity,
 // texts, help files, waits, starting buffer sizes, the device list's filter, the socket error
-// texts, the record layouts, the scan's command series and the names of the fields that
-// shared code reads. The type has no values of its own: each program fills one instance
-// (window/kxr59/ for the reference program) and hands it to the application at start.
+// texts, the record layouts, the scan's command series, the names of the fields that
+// shared code reads and the family's rule values (its traits). The type has no values of
+// its own: each program fills one instance (window/kxr59/ for the reference program) and
+// hands it to the application at start.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "window/link/named_wait.h"
+#include "window/profile/family_traits.h"
 #include "window/link/scsi_exchange_rules.h"
 #include "window/model/field_tables.h"
 #include "window/model/scan_series.h"
@@ -165,6 +167,8 @@ struct ProgramProfile {
     ScsiExchangeRules scsiExchange{};
     // The box of a configuration file that cannot be opened for viewing.
     ConfigOpenFailureBox configOpenFailure{};
+    // The family's rule values; every one stated (window/profile/family_traits.h).
+    FamilyTraits traits;
 };
 
 // The application's title (string 57344): the title of untitled boxes and the sheets' caption.

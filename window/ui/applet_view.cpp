@@ -458,7 +458,7 @@ void CAppletView::SelectDeviceInPhysicalView(std::int32_t cell, std::int32_t sta
     }
     const CStorageSetRecord& s = model->storageSets[static_cast<std::size_t>(set)];
     const std::vector<std::string> setUsers = s.List("Set_UsedBy");
-    const bool mirrorsetsShown = SetsShownByTheirUsers() == DeviceCellSets::mirrorsets;
+    const bool mirrorsetsShown = Traits().setsShownByTheirUsers == DeviceCellSets::mirrorsets;
     if ((type == kSetMirrorset) == mirrorsetsShown) {
         bool matched = false;
         for (const std::string& u : setUsers) {

@@ -14,6 +14,7 @@
 #include "platform/ui/document.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/list_view.h"
+#include "window/profile/family_traits.h"
 #include "window/session/subsystem_session.h"
 #include "window/ui/small_dialogs.h"
 
@@ -153,12 +154,6 @@ protected:
     void OnClickVirtualDiskList();
     void OnClickAssociationList();
     void SelectDeviceInPhysicalView(std::int32_t cell, std::int32_t state);
-    // Which storage sets a clicked device's rows come from at once (the rows of the set's
-    // users; with a look past the set to its parent's units when none matched, for sets
-    // other than mirrorsets). A set of the other kinds shows the box when nothing uses it,
-    // and is otherwise looked past to the set that uses it.
-    enum class DeviceCellSets { allButMirrorsets, mirrorsets };
-    [[nodiscard]] virtual DeviceCellSets SetsShownByTheirUsers() const { return DeviceCellSets::allButMirrorsets; }
     // What the user sees and does to the picture.
     void OnCellClicked(std::vector<platform::ole::Variant>& args);
     void OnCellDoubleClicked(std::vector<platform::ole::Variant>& args);
@@ -229,16 +224,9 @@ protected:
     // (what follows the walk still runs: the message, the rescan and the repaint) or the whole
     // command.
     [[nodiscard]] virtual bool MissingRecordEndsOnlyTheWalk() const { return false; }
-    // Whether a device delete whose last question was answered No keeps "Nothing selected to
-    // Delete!" back (the user has just declined; nothing was missing from the selection).
-    virtual bool QuietAfterLastNo() const { return false; }
-    // Add Devices: whether the configuration lock is taken before the user is asked to insert
-    // the devices (else after) and kept until the views are repainted (else given back
-    // before), how often a failed rescan after "run config" is tried again, and which devices
-    // of the rescan are new ones to initialize (no size).
-    virtual bool AddsDevicesUnderLock() const { return false; }
-    virtual bool RepaintsAddedDevicesUnderLock() const { return false; }
-    virtual int AddDevicesRescans() const;
+    // The family's rules of the view's commands.
+    [[nodiscard]] static const ViewTraits& Traits();
+    // Which devices of Add Devices' rescan are new ones to initialize (no size).
     [[nodiscard]] virtual bool IsUnknownDevice(const CDeviceRecord& device) const;
     // Add Devices' last step on the new devices; false when a failure ended the command (it
     // has been shown).

@@ -9,6 +9,7 @@
 #include "platform/ui/effects.h"
 #include "window/command/cli_command.h"
 #include "window/command/subsystem_helper.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/delete_virtual_disk_dlg.h"
 #include "window/ui/main_frame.h"
@@ -22,7 +23,6 @@ namespace {
 
 // The pause between the rescans after "run config".
 constexpr platform::Millis kAddDevicesRescanPause = 1000;
-constexpr int kAddDevicesRescans = 5;
 
 std::string format(const char* pattern, const std::string& name) {
     char text[512];
@@ -50,7 +50,7 @@ void CAppletView::OnAddDevices() {
     CSubsystemSession* session = Session();
     if (Offline() || !session || !ModifyAccess()) return;
     LockScope lock;
-    if (AddsDevicesUnderLock()) {
+    if (Traits().addsDevicesUnderLock) {
         lock.emplace(*session);
         if (!*lock) return;
     }
@@ -70,7 +70,7 @@ void CAppletView::OnAddDevices() {
         return;
     }
     CSubsystemModel* model = Rescan();
-    for (int i = 0; i < AddDevicesRescans() && !model; ++i) {
+    for (int i = 0; i < Traits().addDevicesRescans && !model; ++i) {
         platform::sleepMs(kAddDevicesRescanPause);
         model = Rescan();
     }
@@ -78,11 +78,11 @@ void CAppletView::OnAddDevices() {
     for (const CDeviceRecord& d : session->GetModel().devices)
         if (IsUnknownDevice(d)) blank.push_back(deviceName(session->GetProfile().fields, d));
     if (!InitializeNewDevices(*session, blank)) return;
-    if (!RepaintsAddedDevicesUnderLock()) lock.reset();
+    if (!Traits().repaintsAddedDevicesUnderLock) lock.reset();
     if (model) Repaint(model);
 }
 
-int CAppletView::AddDevicesRescans() const { return kAddDevicesRescans; }
+const ViewTraits& CAppletView::Traits() { return CAppletApp::RunningProfile().traits.view; }
 
 bool CAppletView::IsUnknownDevice(const CDeviceRecord& device) const { return device.Get("Device_Size").empty(); }
 
@@ -236,7 +236,7 @@ void CAppletView::DeleteDevices(LockScope& lock) {
             last = 2;
         }
     }
-    if (nothingSent && !(lastNo && QuietAfterLastNo()))
+    if (nothingSent && !(lastNo && Traits().quietAfterLastNo))
         ui::messageBox(this, "Nothing selected to Delete!", "Delete", ui::MB_OK | ui::MB_ICONWARNING);
     lock.reset();
     CSubsystemModel* model = handled >= 1 && last != 2 ? Rescan() : nullptr;

@@ -108,6 +108,8 @@ const ProgramProfile& toyProfile() {
                    .unitCacheTransfer = "Unit_Cache_Transfer",
                    .unitReadCacheTransfer = "Unit_Read_Cache_Transfer",
                    .unitWriteCacheTransfer = "Unit_Write_Cache_Transfer"},
+        // The reference program's rule values.
+        .traits = kxwin::kxr59Profile().traits,
     };
     return profile;
 }
