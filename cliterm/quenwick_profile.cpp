@@ -73,8 +73,17 @@ const kxwin::ProgramProfile& quenwickProfile() {
         p.buffers.agentCommandReply = 75000;
         p.layouts = &quenwickLayouts();
         p.scanSeries = lenientScan();
-        // The rule values of KxbWindow's engine, which the terminal runs on.
-        p.traits = classic::classicProfile().traits;
+        // The family's rule values: those of the parts the terminal does not run (the main
+        // view, the look-ups, the repaint) are KxbWindow's, named.
+        const kxwin::FamilyTraits& kxb = classic::classicProfile().traits;
+        p.traits = {
+            .view = kxb.view,
+            .lookup = kxb.lookup,
+            .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = false, .emptyListIsFailure = false},
+            .repaint = kxb.repaint,
+            // The connection mutex is held only around the agent exchanges.
+            .connection = {.scanTakesMutex = false},
+        };
         return p;
     }();
     return profile;

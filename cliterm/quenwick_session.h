@@ -32,7 +32,6 @@ public:
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;
     bool IsCommandRefusal(const std::string& reply) const override;
-    bool ScanTakesMutex() const override { return false; }
 
 private:
     // Refuses the command with its reason when it cannot travel as one command.

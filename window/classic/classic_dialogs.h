@@ -25,8 +25,6 @@ public:
     using kxm59::CConnectNetworkDlg::CConnectNetworkDlg;
 
 protected:
-    bool OffersUntypedEntry() const override { return false; }
-    bool TypeNeedsClosingComma() const override { return true; }
 };
 
 }  // namespace classic

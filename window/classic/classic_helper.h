@@ -19,16 +19,9 @@ public:
 
     using kxwin::CSubsystemHelper::CSubsystemHelper;
 
-    // IsTopController: among the controllers the configuration counts, 1 when exactly one of
-    // "family 48" and "SCSI ID 7" holds, else 0. DisplayState: the reference table without
-    // "failsafe locked", which shows as it is.
-    bool OnlyCountedControllersPlaced() const override { return true; }
+    // IsTopController: 1 when exactly one of "family 48" and "SCSI ID 7" holds, else 0.
     int TopControllerOf(const kxwin::CControllerRecord& controller) const override;
-    bool ShowsFailsafeLockedAsItStands() const override { return true; }
-    // The whole name finds a device; a set of a type the generation does not know keeps the
-    // caller's type and has its state read.
-    bool DeviceNameCutAtPartition() const override { return false; }
-    bool UntypedSetIsGood() const override { return false; }
+    // A set of a type the generation does not know keeps the caller's type.
     int SetTypeCodeOf(std::string_view setType, int keep) const override;
 
     // 1 when a unit's name gives that target ID; 0 for an empty text.

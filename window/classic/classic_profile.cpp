@@ -42,6 +42,18 @@ constexpr kxwin::FamilyTraits kTraits{
              .repaintsAddedDevicesUnderLock = false,
              .addDevicesRescans = 0,
              .setsShownByTheirUsers = kxwin::DeviceCellSets::mirrorsets},
+    // The whole name finds a device; a set of a type the generation does not know has its
+    // state read; IsTopController looks only at the controllers the configuration counts;
+    // "failsafe locked" shows as it stands.
+    .lookup = {.untypedSetIsGood = false,
+               .deviceNameCutAtPartition = false,
+               .onlyCountedControllersPlaced = true,
+               .showsFailsafeLockedAsItStands = true},
+    // An entry without a type is not offered; one with one comma has an empty type.
+    .detection = {.offersUntypedEntry = false, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
+    // A set "RECONSTRUCTING" reads so also when one unit is asked alone.
+    .repaint = {.readsReconstructingAlone = true, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
+    .connection = {.scanTakesMutex = true},
 };
 
 }  // namespace

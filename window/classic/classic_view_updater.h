@@ -19,7 +19,6 @@ class CViewUpdater : public kxm59::CViewUpdater {
     void FillVirtualDiskList(kxwin::CSubsystemModel* model) override;
 
 protected:
-    bool ReadsReconstructingAlone() const override { return true; }
     bool ListsUnit(kxwin::CSubsystemModel& model, int unitIndex) override;
     bool SwapsControllerCells(const kxwin::CControllerRecord* self) const override;
     int BatteryVerdict(const kxwin::CControllerRecord& controller) const override;

@@ -68,7 +68,7 @@ void CSubsystemHelper::Warn(const std::string& text, const std::string& title) c
 
 int CSubsystemHelper::FindDevice(const CSubsystemModel& model, std::string_view name) const {
     const std::size_t at = name.find("partition");
-    if (DeviceNameCutAtPartition() && at != std::string_view::npos && at > 0) name = name.substr(0, at);
+    if (m_profile.traits.lookup.deviceNameCutAtPartition && at != std::string_view::npos && at > 0) name = name.substr(0, at);
     int found = -1;
     for (std::size_t i = 0; i < model.devices.size(); ++i)
         if (model.devices[i].Get(m_profile.fields.deviceName) == name) found = static_cast<int>(i);
@@ -112,7 +112,7 @@ int CSubsystemHelper::GetUnitSet(const CSubsystemModel& model, int unitIndex, in
             const CStorageSetRecord& set = model.storageSets[i];
             if (set.Get(m_profile.fields.setName) != uses) continue;
             type = SetTypeCodeOf(set.Get("Set_Type"), type);
-            if (type == kSetNone && UntypedSetIsGood()) {
+            if (type == kSetNone && m_profile.traits.lookup.untypedSetIsGood) {
                 state = kStateGood;
                 return static_cast<int>(i);
             }
@@ -136,7 +136,7 @@ int CSubsystemHelper::FindSet(std::string_view name, int& type, int& state) cons
         const CStorageSetRecord& set = model.storageSets[i];
         if (!iequals(set.Get(m_profile.fields.setName), name)) continue;
         type = SetTypeCodeOf(set.Get("Set_Type"), type);
-        if (type == kSetNone && UntypedSetIsGood()) {
+        if (type == kSetNone && m_profile.traits.lookup.untypedSetIsGood) {
             state = kStateGood;
             return static_cast<int>(i);
         }
@@ -195,7 +195,7 @@ int CSubsystemHelper::IsTopController(std::string_view object) const {
     // A single controller's scan still parses "sho other" into the second record; a family
     // that counts only the configured controllers passes over that record.
     const CSubsystemModel& model = CurrentModel();
-    const bool onlyCounted = OnlyCountedControllersPlaced();
+    const bool onlyCounted = m_profile.traits.lookup.onlyCountedControllersPlaced;
     int result = -1;
     for (int i = 0; i < static_cast<int>(model.controllers.size()) && (!onlyCounted || i < model.controllerCount); ++i) {
         const auto& slot = model.controllers[static_cast<std::size_t>(i)];
@@ -210,7 +210,7 @@ int CSubsystemHelper::TopControllerOf(const CControllerRecord& controller) const
 }
 
 std::string CSubsystemHelper::DisplayState(std::string_view keyword) const {
-    if (ShowsFailsafeLockedAsItStands() && iequals(keyword, "failsafe locked")) return std::string(keyword);
+    if (m_profile.traits.lookup.showsFailsafeLockedAsItStands && iequals(keyword, "failsafe locked")) return std::string(keyword);
     return GetDisplayState(keyword);
 }
 

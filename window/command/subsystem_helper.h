@@ -206,20 +206,11 @@ protected:
     void Warn(const std::string& text, const std::string& title) const;
     // The set-type code of a "Set_Type" value; `keep` when the type has none.
     virtual int SetTypeCodeOf(std::string_view setType, int keep) const;
-    // Whether a set whose type leaves the code at "none" is taken as good without its state
-    // being read (else its state is read as any set's).
-    virtual bool UntypedSetIsGood() const { return true; }
-    // Whether FindDevice looks a name up without a "partition" suffix (else whole).
-    virtual bool DeviceNameCutAtPartition() const { return true; }
     // `name` is the file name with its extension.
     int FindHelpFile(std::string_view name, std::string& path) const;
-    // The steps where the families differ in IsTopController: whether only the controllers
-    // the configuration counts are looked at (all records by default), and one controller's
-    // answer (TopControllerAnswer by default).
-    virtual bool OnlyCountedControllersPlaced() const { return false; }
+    // The step where the families differ in IsTopController: one controller's answer
+    // (TopControllerAnswer by default).
     virtual int TopControllerOf(const CControllerRecord& controller) const;
-    // A family that shows "failsafe locked" as it stands, not by the display table.
-    virtual bool ShowsFailsafeLockedAsItStands() const { return false; }
 
 private:
     CCommandContext& m_frame;

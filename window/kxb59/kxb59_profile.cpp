@@ -39,6 +39,14 @@ constexpr kxwin::FamilyTraits kTraits{
              .repaintsAddedDevicesUnderLock = true,
              .addDevicesRescans = 0,
              .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets},
+    // The look-ups, the detection and the repaint as Kxm59Window's.
+    .lookup = {.untypedSetIsGood = true,
+               .deviceNameCutAtPartition = true,
+               .onlyCountedControllersPlaced = true,
+               .showsFailsafeLockedAsItStands = true},
+    .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
+    .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
+    .connection = {.scanTakesMutex = true},
 };
 
 }  // namespace

@@ -18,33 +18,6 @@
 
 namespace kxm {
 
-namespace {
-
-// Kxm59Window's Connect Network: the type of an entry with one comma is the text between two
-// commas, so empty, and such an entry is offered (its own rule too); except that an agent
-// that lists no subsystem is reported ("no subsystems found on host").
-class CConnectNetworkDlg : public kxm59::CConnectNetworkDlg {
-public:
-    using kxm59::CConnectNetworkDlg::CConnectNetworkDlg;
-
-protected:
-    bool TypeNeedsClosingComma() const override { return true; }
-    bool EmptyListIsFailure() const override { return true; }
-};
-
-// The older generation's repaint, except that the member mirrorsets of a striped mirror set
-// reconstruct as "RECONSTRUCTING" or "COPYING" only.
-class CViewUpdater : public classic::CViewUpdater {
-protected:
-    bool ReadsMemberReconstruct() const override { return false; }
-};
-
-}  // namespace
-
-std::unique_ptr<kxwin::CConnectNetworkDlg> CKxmFrame::MakeNetworkDialog() {
-    return std::make_unique<CConnectNetworkDlg>(nullptr);
-}
-
 // Storage > Controller Configuration through the family's file commands (the older
 // generation's file; a load replays the family's controller chain).
 CKxmFrame::CKxmFrame() { classic::MapConfigurationCommands<CConfigurationCommands>(*this); }
@@ -66,7 +39,7 @@ std::unique_ptr<kxwin::CConnectSerialDlg> CKxmFrame::MakeSerialDialog() {
 std::unique_ptr<kxwin::CCliCommand> CKxmFrame::MakeComposer() { return std::make_unique<CCliCommand>(*this); }
 
 std::unique_ptr<kxwin::CViewUpdater> CKxmFrame::MakeViewUpdater() {
-    return std::make_unique<CViewUpdater>();
+    return std::make_unique<classic::CViewUpdater>();
 }
 
 void CKxmFrame::RunSoftwareLoad() {

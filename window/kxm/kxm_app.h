@@ -15,8 +15,7 @@ public:
     CKxmFrame();
     // The family's composer: 200-second restarts, the allocation class, the mirrored cache.
     std::unique_ptr<kxwin::CCliCommand> MakeComposer() override;
-    // The older generation's repaint (KxbWindow's); a striped mirror set's members read by
-    // the family's words.
+    // The older generation's repaint (KxbWindow's).
     std::unique_ptr<kxwin::CViewUpdater> MakeViewUpdater() override;
 
 protected:
@@ -24,8 +23,6 @@ protected:
     std::unique_ptr<kxwin::CSubsystemHelper> MakeHelper() override;
     // Connect Serial's Cancel follows the connect routine's rule: a live connection stays.
     std::unique_ptr<kxwin::CConnectSerialDlg> MakeSerialDialog() override;
-    // Connect Network: an entry with one comma has an empty type; an empty list is reported.
-    std::unique_ptr<kxwin::CConnectNetworkDlg> MakeNetworkDialog() override;
     // The family's connection object over Kxm59Window's transports.
     std::unique_ptr<kxwin::CSubsystemSession> MakeSession(kxwin::ConnectionType type, const std::string& connectionName,
                                                           const std::string& text) override;

@@ -14,11 +14,6 @@ public:
     // the wizard, given back after Cancel too; the set and unit; the rescan) with this
     // program's wizard.
     void AddVirtualDisk() override;
-
-protected:
-    // Which controller sits on top is read from every record of that side, also the one a
-    // single controller's "sho other" leaves (the generation's rule looks at counted ones).
-    bool OnlyCountedControllersPlaced() const override { return false; }
 };
 
 }  // namespace kxm

@@ -51,6 +51,22 @@ const kxwin::ProgramProfile& kxmProfile() {
                      .repaintsAddedDevicesUnderLock = kxm59.view.repaintsAddedDevicesUnderLock,
                      .addDevicesRescans = kxb.view.addDevicesRescans,
                      .setsShownByTheirUsers = kxb.view.setsShownByTheirUsers},
+            // Which controller sits on top is read from every record of that side, also the
+            // one a single controller's "sho other" leaves.
+            .lookup = {.untypedSetIsGood = kxb.lookup.untypedSetIsGood,
+                       .deviceNameCutAtPartition = kxb.lookup.deviceNameCutAtPartition,
+                       .onlyCountedControllersPlaced = false,
+                       .showsFailsafeLockedAsItStands = kxb.lookup.showsFailsafeLockedAsItStands},
+            // An agent that lists no subsystem is reported ("no subsystems found on host").
+            .detection = {.offersUntypedEntry = kxm59.detection.offersUntypedEntry,
+                          .typeNeedsClosingComma = kxm59.detection.typeNeedsClosingComma,
+                          .emptyListIsFailure = true},
+            // The member mirrorsets of a striped mirror set reconstruct as "RECONSTRUCTING" or
+            // "COPYING" only.
+            .repaint = {.readsReconstructingAlone = kxb.repaint.readsReconstructingAlone,
+                        .readsMemberReconstruct = false,
+                        .emptyChargeIcon = kxb.repaint.emptyChargeIcon},
+            .connection = kxm59.connection,
         };
         return p;
     }();

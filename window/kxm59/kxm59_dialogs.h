@@ -15,7 +15,6 @@ public:
 
 protected:
     bool OffersModelType(const std::string& type, const std::string& wanted) const override;
-    bool TypeNeedsClosingComma() const override { return true; }
     std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const override;
 };
 

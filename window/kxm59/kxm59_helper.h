@@ -32,12 +32,8 @@ public:
     using kxwin::CSubsystemHelper::FindDevice;
     // The first device whose used-by list holds the name (devices using nothing skipped).
     int FindDeviceOfPartition(std::string_view name) const override;
-    // IsTopController: among the controllers the configuration counts, 1 when that
-    // controller's SCSI ID is not 7, whatever its family. DisplayState: the reference table
-    // without "failsafe locked", which it shows as it is.
-    bool OnlyCountedControllersPlaced() const override { return true; }
+    // IsTopController: 1 when that controller's SCSI ID is not 7, whatever its family.
     int TopControllerOf(const kxwin::CControllerRecord& controller) const override;
-    bool ShowsFailsafeLockedAsItStands() const override { return true; }
 
     // 1 when a unit's target or a controller's virtual target is that ID, else 0.
     int IsTargetIdReserved(std::string_view targetId) const;

@@ -41,6 +41,17 @@ constexpr kxwin::FamilyTraits kTraits{
              .repaintsAddedDevicesUnderLock = true,
              .addDevicesRescans = 0,
              .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets},
+    // IsTopController looks only at the controllers the configuration counts; "failsafe
+    // locked" shows as it stands.
+    .lookup = {.untypedSetIsGood = true,
+               .deviceNameCutAtPartition = true,
+               .onlyCountedControllersPlaced = true,
+               .showsFailsafeLockedAsItStands = true},
+    // An entry with one comma only has no type.
+    .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
+    // A controller without a charge text shows battery image 8.
+    .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
+    .connection = {.scanTakesMutex = true},
 };
 
 }  // namespace

@@ -24,7 +24,6 @@ protected:
     // The command LUN shows in the disk numbering with the controller's picture.
     std::int32_t DeviceCellKind(kxwin::CSubsystemModel* model, int deviceIndex) override;
     std::int32_t DeviceCellState(kxwin::CSubsystemModel* model, int deviceIndex) override;
-    int EmptyChargeIcon() const override { return 8; }
     // Whether the virtual-disk list shows the unit: not one on a tape, CD, BLN or loader (by
     // the name its "Unit_UsedBy" begins with).
     virtual bool ListsUnit(kxwin::CSubsystemModel& model, int unitIndex);

@@ -47,6 +47,13 @@ constexpr FamilyTraits kTraits{
              .repaintsAddedDevicesUnderLock = false,
              .addDevicesRescans = 5,
              .setsShownByTheirUsers = DeviceCellSets::allButMirrorsets},
+    .lookup = {.untypedSetIsGood = true,
+               .deviceNameCutAtPartition = true,
+               .onlyCountedControllersPlaced = false,
+               .showsFailsafeLockedAsItStands = false},
+    .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = false, .emptyListIsFailure = false},
+    .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = -1},
+    .connection = {.scanTakesMutex = true},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

@@ -35,8 +35,58 @@ struct ViewTraits {
     Stated<DeviceCellSets> setsShownByTheirUsers;
 };
 
+// The look-ups (window/command/subsystem_helper.cpp).
+struct LookupTraits {
+    // Whether a set whose type leaves the code at "none" is taken as good without its state
+    // being read (else its state is read as any set's).
+    Stated<bool> untypedSetIsGood;
+    // Whether FindDevice looks a name up without a "partition" suffix (else whole).
+    Stated<bool> deviceNameCutAtPartition;
+    // Whether IsTopController looks only at the controllers the configuration counts (else at
+    // every record of the side).
+    Stated<bool> onlyCountedControllersPlaced;
+    // Whether "failsafe locked" shows as it stands, not by the display table.
+    Stated<bool> showsFailsafeLockedAsItStands;
+};
+
+// The Connect Network dialog's detection (window/ui/connect_network_dlg.cpp).
+struct DetectionTraits {
+    // Whether an entry without a model type (no comma) is offered.
+    Stated<bool> offersUntypedEntry;
+    // Whether the model type of an entry with one comma only is empty (else it is the rest
+    // of the entry).
+    Stated<bool> typeNeedsClosingComma;
+    // Whether an agent that lists no subsystem is reported as a failed detection (the list
+    // stays as it was) rather than offering nothing.
+    Stated<bool> emptyListIsFailure;
+};
+
+// The repaint (window/ui/view_updater.cpp).
+struct RepaintTraits {
+    // Whether a set "RECONSTRUCTING" reads as the list reads it also when one unit's state is
+    // asked alone (else it reads as good there).
+    Stated<bool> readsReconstructingAlone;
+    // Whether a member set of a striped mirror set in state "RECONSTRUCT" reads as one
+    // reconstructing (else it changes nothing).
+    Stated<bool> readsMemberReconstruct;
+    // The battery pane's image for a controller without a charge text while no warning was
+    // met; -1: the pane keeps its image.
+    Stated<int> emptyChargeIcon;
+};
+
+// The connection object (window/session/subsystem_session.cpp).
+struct ConnectionTraits {
+    // Whether a scan, and each parse of a reply, hold the connection mutex (else it is held
+    // only around the agent exchanges).
+    Stated<bool> scanTakesMutex;
+};
+
 struct FamilyTraits {
     ViewTraits view;
+    LookupTraits lookup;
+    DetectionTraits detection;
+    RepaintTraits repaint;
+    ConnectionTraits connection;
 };
 
 }  // namespace kxwin

@@ -349,7 +349,7 @@ int CSubsystemSession::Locate(const std::string& device) {
 template <class F>
 kxwin::CSubsystemModel& CSubsystemSession::parseLocked(F&& parse) {
     std::optional<MutexHold> hold;
-    if (ScanTakesMutex()) hold.emplace(*m_mutex);
+    if (m_profile.traits.connection.scanTakesMutex) hold.emplace(*m_mutex);
     parse(GetParser());
     return GetParser().Model();
 }
@@ -423,7 +423,7 @@ kxwin::CSubsystemModel* CSubsystemSession::Scan() {
     bool fatal = false;
     {
         std::optional<MutexHold> hold;
-        if (ScanTakesMutex()) hold.emplace(*m_mutex);
+        if (m_profile.traits.connection.scanTakesMutex) hold.emplace(*m_mutex);
         CStatusDlg status;
         status.SetTitle("Scanning...");
         ScanTarget target(*this, status);

@@ -164,9 +164,6 @@ protected:
     virtual kxwin::ScanSeries GetScanSeries() const { return m_profile.scanSeries; }
     // Parses one scan reply into its section (under the connection mutex when scans take it).
     virtual void ParseScanReply(kxwin::ScanSection section, const std::string& reply);
-    // Whether a scan, and each parse of a reply, hold the connection mutex; a program that
-    // holds it only around its agent exchanges answers false.
-    virtual bool ScanTakesMutex() const { return true; }
     // Whether an agent reply to a lock or status request is a refusal.
     virtual bool IsRefusal(const std::string& reply) const;
     // Shows a warning of the parser (warning icon, the program's title).

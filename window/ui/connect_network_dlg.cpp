@@ -76,7 +76,7 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
         if (entry.empty()) break;
         const auto first = entry.find(',');
         if (first == std::string::npos) {
-            if (OffersUntypedEntry()) {
+            if (Profile().traits.detection.offersUntypedEntry) {
                 list.addString(entry);
                 ++added;
             }
@@ -84,8 +84,8 @@ bool CConnectNetworkDlg::OfferEntries(const std::vector<std::string>& entries) {
         }
         const auto second = entry.find(',', first + 1);
         const std::string model = second != std::string::npos ? entry.substr(first + 1, second - first - 1)
-                                  : TypeNeedsClosingComma()   ? std::string()
-                                                              : entry.substr(first + 1);
+                                  : Profile().traits.detection.typeNeedsClosingComma ? std::string()
+                                                                                 : entry.substr(first + 1);
         if (OffersModelType(model, wanted)) {
             list.addString(entry);
             ++added;
@@ -134,7 +134,7 @@ void CConnectNetworkDlg::OnDetectSubsystems() {
         }
         std::optional<std::vector<std::string>> entries;
         if (!host.empty()) entries = transport->ListSubsystems(Profile().appTitle);
-        if (host.empty() || !entries || (entries->empty() && EmptyListIsFailure())) {
+        if (host.empty() || !entries || (entries->empty() && Profile().traits.detection.emptyListIsFailure)) {
             CErrorMessage report(ListFailureText(host, transport->GetErrorText()), transport->GetErrorCode(), 2);
             return;
         }

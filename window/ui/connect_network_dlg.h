@@ -41,19 +41,11 @@ protected:
     // Whether an entry whose model type (its second field) is `type` is offered, with the
     // program's registry text `wanted`: here when the type holds that text.
     virtual bool OffersModelType(const std::string& type, const std::string& wanted) const;
-    // Whether an entry without a model type (no comma) is offered.
-    virtual bool OffersUntypedEntry() const { return true; }
-    // Whether the model type of an entry with one comma only is empty (else it is the rest
-    // of the entry).
-    virtual bool TypeNeedsClosingComma() const { return false; }
     // The box text of a failed connect of the detection (result -1 to -4); empty: no box.
     virtual std::string DetectConnectFailureText(int result, int socketError, const std::string& host) const;
     // What the detection offers of the agent's list (`entries` as ListSubsystems gives them):
     // here the entries of the program's model type, and the view files.
     virtual void OfferDetected(const std::vector<std::string>& entries);
-    // Whether an agent that lists no subsystem is reported as a failed detection (the list
-    // stays as it was) rather than offering nothing.
-    virtual bool EmptyListIsFailure() const { return false; }
     // The report when no list came (empty host, or the request failed with `transportError`,
     // or the agent listed nothing).
     virtual std::string ListFailureText(const std::string& host, const std::string& transportError) const;

@@ -309,7 +309,7 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
                     ++problems;
                 }
             } else if (iequals(memberState, "RECONSTRUCTING") ||
-                       (iequals(memberState, "RECONSTRUCT") && ReadsMemberReconstruct()) ||
+                       (iequals(memberState, "RECONSTRUCT") && Profile().traits.repaint.readsMemberReconstruct) ||
                        iequals(memberState, "COPYING")) {
                 normalizing += countMembersIn(member, "NORMALIZING");
                 if (normalizing < 1) {
@@ -343,7 +343,7 @@ int CViewUpdater::UnitState(CSubsystemModel& model, int unitIndex, bool listRule
         ++problems;
         return kDiskReconstructing;
     }
-    if (setStateText == "RECONSTRUCTING" && (listRules || ReadsReconstructingAlone())) {
+    if (setStateText == "RECONSTRUCTING" && (listRules || Profile().traits.repaint.readsReconstructingAlone)) {
         if (setType == "mirrorset" && countMembersIn(set, "NORMALIZING") >= 1) {
             set.Set("Set_State", "INITIALIZING");
             return kDiskInitializing;
@@ -471,7 +471,7 @@ void CViewUpdater::ReportSubsystemStatus() {
             severity = 2;
             break;
         case kBatteryUnknown:
-            if (severity == 0 && EmptyChargeIcon() >= 0) g_statusIcons[3] = EmptyChargeIcon();
+            if (const int icon = Profile().traits.repaint.emptyChargeIcon; severity == 0 && icon >= 0) g_statusIcons[3] = icon;
             break;
         default:
             break;

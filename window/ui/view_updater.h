@@ -84,12 +84,6 @@ protected:
     // words for "RECONSTRUCTING") or the General page's. `type` gets the set-type code;
     // -1 when the unit lies on a device the model lacks.
     virtual int UnitState(CSubsystemModel& model, int unitIndex, bool listRules, int& problems, int& type);
-    // Whether a set "RECONSTRUCTING" reads as the list reads it also when one unit's state is
-    // asked alone (else it reads as good there).
-    [[nodiscard]] virtual bool ReadsReconstructingAlone() const { return false; }
-    // Whether a member set of a striped mirror set in state "RECONSTRUCT" reads as one
-    // reconstructing (else it changes nothing).
-    [[nodiscard]] virtual bool ReadsMemberReconstruct() const { return true; }
     // The kind a device's cell is numbered with, and the cell's state value.
     virtual std::int32_t DeviceCellKind(CSubsystemModel* model, int deviceIndex);
     virtual std::int32_t DeviceCellState(CSubsystemModel* model, int deviceIndex);
@@ -98,9 +92,6 @@ protected:
     // The SCSI ID by which the deciding record places the controllers; `single` when its
     // failover mode is "single".
     virtual std::string PlacementId(const std::string& id, bool single) const { return id; }
-    // The battery pane's image for a controller without a charge text while no warning was
-    // met; -1: the pane keeps its image.
-    virtual int EmptyChargeIcon() const { return -1; }
     // What a controller record says of its cache battery.
     enum BatteryVerdictCode : int { kBatteryGood, kBatteryLow, kBatteryFailed, kBatteryUnknown, kBatteryOther };
     virtual int BatteryVerdict(const CControllerRecord& controller) const;
