@@ -74,7 +74,7 @@ const kxwin::ProgramProfile& quenwickProfile() {
         p.layouts = &quenwickLayouts();
         p.scanSeries = lenientScan();
         // The family's rule values: those of the parts the terminal does not run (the main
-        // view, the look-ups, the repaint) are KxbWindow's, named.
+        // view, the look-ups, the repaint, the composer) are KxbWindow's, named.
         const kxwin::FamilyTraits& kxb = classic::classicProfile().traits;
         p.traits = {
             .view = kxb.view,
@@ -83,6 +83,7 @@ const kxwin::ProgramProfile& quenwickProfile() {
             .repaint = kxb.repaint,
             // The connection mutex is held only around the agent exchanges.
             .connection = {.scanTakesMutex = false},
+            .composer = kxb.composer,
         };
         return p;
     }();

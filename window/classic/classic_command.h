@@ -22,7 +22,6 @@ namespace classic {
 
 class CCliCommand : public CReplayCommand {
 public:
-    static constexpr int kRestartSeconds = 100;
     static constexpr std::string_view kTitleDeleteSet = "delete set";
     static constexpr std::string_view kRestartQuestionEnd =
         " take effect.  Are you sure you wish to restart your controller?";
@@ -38,13 +37,6 @@ public:
     int AddStorageSet(kxwin::CStorageSetRecord& set, const std::string& initializeSwitches,
                       int initialize) override;
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
-    // A failed chunk-size change has put its units back and said so; the other settings still
-    // go.
-    bool ChunksizeFailureEndsApply() const override { return false; }
-    // On a partitioned set every user is deleted (the last refusal ends the change) and the
-    // set is initialised with its partitions standing.
-    bool LastPartitionDeleteDecides() const override { return true; }
-    bool DestroysPartitionsForChunkChange() const override { return false; }
     // The chunk size, the reconstruct rate, the writeback cache, the set's policies, the
     // transfer size and the access IDs.
     std::span<const DiskSetting> DiskSettings() const override;
@@ -88,8 +80,6 @@ protected:
     std::string_view RestoreSetTitle() const override { return kTitleVirtualDiskSettings; }
     std::string_view ControllerCommandTitle() const override { return kTitleControllerSettings; }
     std::string_view InitNoDestroyTitle() const override;
-    bool CyclesRaid10MembersOnEveryApply() const override { return true; }
-    int RestartSeconds() const override { return kRestartSeconds; }
     std::string_view DeviceSettingsTitle() const override { return kTitleControllerSettings; }
     std::string WizardPolicyPart(const std::string& policy) const override;
     std::string MirrorsetMembers(const kxwin::CStorageSetRecord& set, std::size_t k, std::size_t n) const override;

@@ -54,6 +54,18 @@ constexpr kxwin::FamilyTraits kTraits{
     // A set "RECONSTRUCTING" reads so also when one unit is asked alone.
     .repaint = {.readsReconstructingAlone = true, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
     .connection = {.scanTakesMutex = true},
+    // A failed chunk-size change has put its units back and said so, and the other settings
+    // still go; on a partitioned set every user is deleted (the last refusal ends the change)
+    // and the set is initialised with its partitions standing. A RAID 0+1 apply cycles its
+    // member mirrorsets every time. A loaded file's device partitions go back with "Load
+    // configuration &only".
+    .composer = {.chunksizeFailureEndsApply = false,
+                 .destroysPartitionsForChunkChange = false,
+                 .lastPartitionDeleteDecides = true,
+                 .cyclesRaid10MembersOnEveryApply = true,
+                 .devicePartitionReplay = kxwin::DevicePartitionReplay::withLoadOnly,
+                 .restartSeconds = 100,
+                 .mirroredCacheRestartSeconds = 200},
 };
 
 }  // namespace

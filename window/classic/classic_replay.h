@@ -26,9 +26,6 @@ protected:
                                                const std::string& family) const override;
     std::string RecreatedUnitArgument(const kxwin::CSubsystemModel& fileModel,
                                       const std::string& containerType) const override;
-    // The device partitions go back with "Load configuration &only" (the sets' partitions
-    // with the initialize choice).
-    bool ReplaysDevicePartitions(int initialize) const override { return initialize == 0; }
 };
 
 }  // namespace classic

@@ -522,7 +522,8 @@ int CCliCommand::RestoreDevices(const CSubsystemModel& fileModel, int initialize
     if (RunConfig() == -1) return -1;
     for (const CDeviceRecord& device : fileModel.devices) {
         ApplyDeviceSettings(device);
-        if (ReplaysDevicePartitions(initialize)) CreateDevicePartitions(device);
+        if ((Traits().devicePartitionReplay == DevicePartitionReplay::withInitialize) == (initialize != 0))
+            CreateDevicePartitions(device);
     }
     return 0;
 }

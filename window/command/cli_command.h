@@ -79,9 +79,8 @@ public:
     static constexpr std::string_view kTitleModifyVirtualDisk = "Modify Virtual Disk";
     static constexpr std::string_view kChunksizeReset = "Chunksize initialization error, reset to default.";
 
-    // Countdowns after a restart, in seconds (a family gives its own through RestartSeconds
-    // and MirroredCacheRestartSeconds), and the length of one step.
-    static constexpr int kRestartSeconds = 200;
+    // Countdowns after a restart, in seconds (a family states its own in its traits), and the
+    // length of one step.
     static constexpr int kRemoteCopyRestartSeconds = 130;
     static platform::Millis CountdownStepMs();
 
@@ -121,9 +120,6 @@ public:
     // choice that replays them, its partitions. -1 when "run config" failed (nothing more is
     // loaded).
     virtual int RestoreDevices(const CSubsystemModel& fileModel, int initialize);
-    // Whether the load choice (`initialize` 1: load and initialize) replays the file's device
-    // partitions: here the initialize choice, as the set partitions.
-    [[nodiscard]] virtual bool ReplaysDevicePartitions(int initialize) const { return initialize != 0; }
     // 0 (or 1 when a partitioned unit's device is not found), 2 after deleting a
     // partitioned unit and rescanning, -1 on a failure.
     virtual int DeleteVirtualDisk(const std::string& unit);
@@ -290,10 +286,11 @@ protected:
     virtual void PreferredIdPause();
 
     // The countdowns after a controller restart and after a mirrored-cache change.
-    virtual int RestartSeconds() const { return kRestartSeconds; }
-    virtual int MirroredCacheRestartSeconds() const { return kRestartSeconds; }
+    int RestartSeconds() const { return Traits().restartSeconds; }
+    int MirroredCacheRestartSeconds() const { return Traits().mirroredCacheRestartSeconds; }
     // The names of the fields the family names otherwise (the profile's map).
     const ProfileFieldNames& Fields() const { return m_frame.Profile().fields; }
+    const ComposerTraits& Traits() const { return m_frame.Profile().traits.composer; }
     // A field by a mapped name; empty when the family has no such field.
     static const std::string& MappedValue(const CFieldRecord& record, std::string_view key);
 
@@ -365,24 +362,12 @@ protected:
     // added again on its re-made partition or on its whole set, and a unit put back as it
     // was after a refusal.
     virtual int ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord& unit);
-    // Whether a partitioned set's partitions are destroyed before the set is initialised
-    // (else they stand, and the controller may refuse the initialise).
-    virtual bool DestroysPartitionsForChunkChange() const { return true; }
     virtual int ReAddPartitionUnit(const CUnitRecord& unit, const std::string& containerType);
     virtual int ReAddWholeUnit(const CUnitRecord& unit) { return AddUnitFromRecord(unit); }
     virtual void PutUnitBack(const CUnitRecord& unit, const std::string& containerType);
-    // How the change takes a partitioned set's units away: each user of the set deleted (a
-    // unit of the model or not) and only the last delete deciding, or a failed delete
-    // stopping it at once.
-    virtual bool LastPartitionDeleteDecides() const { return false; }
     // The set's policy, copy speed and read source (a raid10's go to its member mirrorsets,
     // each cycled through norun and run); `changed` is set when one was sent.
     virtual int ApplySetPolicies(const CStorageSetRecord& set, bool& changed);
-    // Whether a RAID 0+1 apply cycles its member mirrorsets also when none of their values
-    // changed (else only with a changed policy, copy or read source). Not by default: a
-    // norun on every apply would take a live virtual disk's mirrorsets down for a change of
-    // its write protection alone.
-    virtual bool CyclesRaid10MembersOnEveryApply() const { return false; }
     // ApplyVirtualDiskSettings sends a family's settings of a virtual disk in the family's
     // order, each named for what it sets; one that the edit records leave empty sends
     // nothing. A failed setting (-1, shown) ends the apply; a failed chunk-size change only
@@ -414,8 +399,6 @@ protected:
     // One setting sent: 1, 0 when there was nothing to send, -1 failed (shown). The engine
     // sends those it has setters for; a family sends those it adds.
     virtual int SendDiskSetting(DiskSetting setting, const CStorageSetRecord& set, const CUnitRecord& unit);
-    // The reference's rule: a failed chunk-size change goes on with the other settings.
-    virtual bool ChunksizeFailureEndsApply() const { return false; }
     // What RestoreUnits hands AddUnitFromFileRecord besides the unit: the container's type.
     virtual std::string RecreatedUnitArgument(const CSubsystemModel& fileModel,
                                               const std::string& containerType) const {

@@ -268,7 +268,7 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
     auto putBack = [&] {
         for (const CUnitRecord& r : deleted) PutUnitBack(r, setType);
     };
-    const bool lastDeleteDecides = LastPartitionDeleteDecides();
+    const bool lastDeleteDecides = Traits().lastPartitionDeleteDecides;
     const std::size_t rows = usableCount(modelSet, "Set_UsedBy_Num");
     int lastDelete = 0;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -296,7 +296,7 @@ int CCliCommand::ChangeChunksize(const CStorageSetRecord& set, const CUnitRecord
     // so they go now (last first, so that a refusal leaves the first ones in place) and are
     // made again below.
     std::vector<std::size_t> numbered;
-    if (DestroysPartitionsForChunkChange())
+    if (Traits().destroysPartitionsForChunkChange)
         for (std::size_t i = 0; i < rows; ++i)
             if (!modelSet.Entry("Set_Partition_Num", i).empty()) numbered.push_back(i);
     std::size_t destroyed = 0;
@@ -349,7 +349,7 @@ int CCliCommand::ApplySetPolicies(const CStorageSetRecord& set, bool& changed) {
         if (note(SetPolicy(setName, policy)) == -1) return -1;
         if (note(SetCopySpeed(setName, copy)) == -1) return -1;
         if (note(SetReadSource(setName, readSource)) == -1) return -1;
-    } else if (CyclesRaid10MembersOnEveryApply() || !policy.empty() || !copy.empty() || !readSource.empty()) {
+    } else if (Traits().cyclesRaid10MembersOnEveryApply || !policy.empty() || !copy.empty() || !readSource.empty()) {
         // The settings belong to the member mirrorsets, each cycled through norun and run.
         std::vector<std::string> members;
         const CStorageSetRecord& source = usableCount(set, "Set_Member_Num") || !modelSet ? set : *modelSet;
@@ -378,7 +378,7 @@ int CCliCommand::ApplyVirtualDiskSettings(const CStorageSetRecord& set, const CU
     for (const DiskSetting setting : DiskSettings()) {
         const int result = SendDiskSetting(setting, set, unit);
         if (result == 1) changed = true;
-        if (result == -1 && (setting != DiskSetting::Chunksize || ChunksizeFailureEndsApply())) return -1;
+        if (result == -1 && (setting != DiskSetting::Chunksize || Traits().chunksizeFailureEndsApply)) return -1;
     }
     return changed ? 1 : 0;
 }

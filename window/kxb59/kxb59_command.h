@@ -63,8 +63,6 @@ protected:
     // Initialised and partitioned only with the initialize choice.
     int PrepareRestoredSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
                            int initialize) override;
-    int RestartSeconds() const override { return kxwin::CCliCommand::kRestartSeconds; }
-    int MirroredCacheRestartSeconds() const override { return kxwin::CCliCommand::kRestartSeconds; }
     bool MirroredCacheSetElsewhere() const override { return false; }
     bool FirmwareAfterV85() const override;
     bool CreatePartition(SetCreation& run) override;
@@ -78,8 +76,6 @@ protected:
     int ReAddPartitionUnit(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
     int ReAddWholeUnit(const kxwin::CUnitRecord& unit) override { return RecreateUnit(unit); }
     void PutUnitBack(const kxwin::CUnitRecord& unit, const std::string& containerType) override;
-    // Every user of a partitioned set is deleted and the last delete decides.
-    bool LastPartitionDeleteDecides() const override { return true; }
 
     // The pair is dual-redundant: the record's redundancy, or the model's when the record
     // leaves it empty (a sheet's edit record holds only what changed).

@@ -47,6 +47,15 @@ constexpr kxwin::FamilyTraits kTraits{
     .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
     .connection = {.scanTakesMutex = true},
+    // Every user of a partitioned set is deleted and the last delete decides; the restarts
+    // count down 200 seconds.
+    .composer = {.chunksizeFailureEndsApply = false,
+                 .destroysPartitionsForChunkChange = true,
+                 .lastPartitionDeleteDecides = true,
+                 .cyclesRaid10MembersOnEveryApply = false,
+                 .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
+                 .restartSeconds = 200,
+                 .mirroredCacheRestartSeconds = 200},
 };
 
 }  // namespace

@@ -33,7 +33,7 @@ int CCliCommand::SendMirroredCacheChange(const std::string& command) {
     // The pair restarts itself on this command: a missing answer is no refusal.
     const std::optional<std::string> reply = SendRestartCommand(command);
     if (reply && HasErrorText(*reply)) return JudgeReply(reply, kTitleControllerSettings);
-    Countdown(kMirroredCacheSeconds, "Restarting CONTROLLER: changing Mirrored Cache setting");
+    Countdown(MirroredCacheRestartSeconds(), "Restarting CONTROLLER: changing Mirrored Cache setting");
     (void)SendRestartCommand("clear_errors cli");
     return 1;
 }

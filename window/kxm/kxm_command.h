@@ -16,9 +16,6 @@ namespace kxm {
 
 class CCliCommand : public classic::CCliCommand {
 public:
-    static constexpr int kRestartSeconds = 200;
-    static constexpr int kMirroredCacheSeconds = 90;
-
     using classic::CCliCommand::CCliCommand;
 
     // "set this allocation_class=<value>": this controller only, no restart; 0 for an empty value.
@@ -37,7 +34,6 @@ public:
 
 protected:
     int SetPortAllocationClass(const kxwin::CControllerRecord& self) override;
-    int RestartSeconds() const override { return kRestartSeconds; }
     // Through the agent a refused command comes back emptied, its text kept as the
     // connection's error: an empty answer is a refusal there (the controller answers with
     // its prompt at least).
@@ -46,9 +42,6 @@ protected:
     std::string BuildAddUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType,
                                     bool& hostListFollows) const override;
     int ReAddWholeUnit(const kxwin::CUnitRecord& unit) override { return ReAddUnit(unit); }
-    // A loaded file's device partitions are made with "Load configuration only"; the sets
-    // get theirs with the initialize choice.
-    bool ReplaysDevicePartitions(int initialize) const override { return initialize == 0; }
     // The wizard's container takes the write-back switch.
     bool TakesWritebackSwitch(const std::string& container) const;
 };

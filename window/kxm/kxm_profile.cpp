@@ -67,6 +67,14 @@ const kxwin::ProgramProfile& kxmProfile() {
                         .readsMemberReconstruct = false,
                         .emptyChargeIcon = kxb.repaint.emptyChargeIcon},
             .connection = kxm59.connection,
+            // A restart counts down 200 seconds, a mirrored-cache change Kxm59Window's.
+            .composer = {.chunksizeFailureEndsApply = kxb.composer.chunksizeFailureEndsApply,
+                         .destroysPartitionsForChunkChange = kxb.composer.destroysPartitionsForChunkChange,
+                         .lastPartitionDeleteDecides = kxb.composer.lastPartitionDeleteDecides,
+                         .cyclesRaid10MembersOnEveryApply = kxb.composer.cyclesRaid10MembersOnEveryApply,
+                         .devicePartitionReplay = kxb.composer.devicePartitionReplay,
+                         .restartSeconds = 200,
+                         .mirroredCacheRestartSeconds = kxm59.composer.mirroredCacheRestartSeconds},
         };
         return p;
     }();

@@ -19,8 +19,6 @@ namespace kxm59 {
 
 class CCliCommand : public kxwin::CCliCommand {
 public:
-    static constexpr int kRestartSeconds = 130;
-    static constexpr int kMirroredCacheSeconds = 90;
     static constexpr std::string_view kTitleCreateVirtualDisk = "Create Virtual Disk";
     static constexpr std::string_view kRestartQuestion =
         "WARNING: Controller restart is needed for all your changes to take effect.  "
@@ -68,8 +66,6 @@ public:
     int AddUnit(kxwin::CUnitRecord& unit, const std::string& setType) override;
 
     // ------------------------------------------------------------ virtual disk settings
-    // A refused chunk-size change has been shown; the settings still go out.
-    bool ChunksizeFailureEndsApply() const override { return false; }
     // The chunk size, the reconstruct rate, the write and read caches, read-ahead, write
     // protection, the set's policies, the transfer size, the access path, the reconstruct
     // rate again and the error mode.
@@ -98,13 +94,11 @@ public:
     int AddUnitFromFileRecord(const kxwin::CUnitRecord& unit, const std::string& family) override;
 
 protected:
-    int RestartSeconds() const override { return kRestartSeconds; }
     std::string_view RestoreSetTitle() const override { return kTitleVirtualDiskSettings; }
     // Initialised and partitioned; a set kept as it is gets "init ... nodestroy" when it is a
     // raid10 or partitioned.
     int PrepareRestoredSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
                            int initialize) override;
-    int MirroredCacheRestartSeconds() const override { return kMirroredCacheSeconds; }
     // Accepted: a reply without a controller error; a refusal shows the error text.
     int SendStrict(const std::string& command, std::string_view title, int failure = 0) override;
     std::string_view DeviceSettingsTitle() const override { return kTitleControllerSettings; }

@@ -52,6 +52,14 @@ constexpr kxwin::FamilyTraits kTraits{
     // A controller without a charge text shows battery image 8.
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
     .connection = {.scanTakesMutex = true},
+    // A refused chunk-size change has been shown; the settings still go out.
+    .composer = {.chunksizeFailureEndsApply = false,
+                 .destroysPartitionsForChunkChange = true,
+                 .lastPartitionDeleteDecides = false,
+                 .cyclesRaid10MembersOnEveryApply = false,
+                 .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
+                 .restartSeconds = 130,
+                 .mirroredCacheRestartSeconds = 90},
 };
 
 }  // namespace

@@ -54,6 +54,13 @@ constexpr FamilyTraits kTraits{
     .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = false, .emptyListIsFailure = false},
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = -1},
     .connection = {.scanTakesMutex = true},
+    .composer = {.chunksizeFailureEndsApply = false,
+                 .destroysPartitionsForChunkChange = true,
+                 .lastPartitionDeleteDecides = false,
+                 .cyclesRaid10MembersOnEveryApply = false,
+                 .devicePartitionReplay = DevicePartitionReplay::withInitialize,
+                 .restartSeconds = 200,
+                 .mirroredCacheRestartSeconds = 200},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

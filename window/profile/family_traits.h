@@ -81,12 +81,37 @@ struct ConnectionTraits {
     Stated<bool> scanTakesMutex;
 };
 
+// Which load choice of a configuration file replays the file's device partitions (the sets'
+// partitions come with the initialize choice).
+enum class DevicePartitionReplay { withInitialize, withLoadOnly };
+
+// The composer (window/command/cli_command*.cpp).
+struct ComposerTraits {
+    // A chunk-size change (ApplyVirtualDiskSettings): whether its failure ends the apply
+    // (else the other settings still go), whether a partitioned set's partitions are
+    // destroyed before the set is initialised (else they stand, and the controller may refuse
+    // the initialise), and whether each user of a partitioned set is deleted with only the
+    // last delete deciding (else a failed delete stops the change at once).
+    Stated<bool> chunksizeFailureEndsApply;
+    Stated<bool> destroysPartitionsForChunkChange;
+    Stated<bool> lastPartitionDeleteDecides;
+    // Whether a RAID 0+1 apply cycles its member mirrorsets also when none of their values
+    // changed (else only with a changed policy, copy or read source): a norun on every apply
+    // takes a live virtual disk's mirrorsets down for a change of its write protection alone.
+    Stated<bool> cyclesRaid10MembersOnEveryApply;
+    Stated<DevicePartitionReplay> devicePartitionReplay;
+    // The countdowns after a controller restart and after a mirrored-cache change.
+    Stated<int> restartSeconds;
+    Stated<int> mirroredCacheRestartSeconds;
+};
+
 struct FamilyTraits {
     ViewTraits view;
     LookupTraits lookup;
     DetectionTraits detection;
     RepaintTraits repaint;
     ConnectionTraits connection;
+    ComposerTraits composer;
 };
 
 }  // namespace kxwin
