@@ -36,12 +36,15 @@ constexpr kxwin::FamilyTraits kTraits{
     // Delete!"; Add Devices asks for the devices under the configuration lock, tries no
     // failed rescan again and gives the lock back before the repaint; a clicked device in a
     // mirrorset drop-highlights the mirrorset's users, one in another set is looked past that
-    // set to the set that uses it.
+    // set to the set that uses it; the list is laid out after a splitter drag as at any
+    // size change.
     .view = {.quietAfterLastNo = true,
              .addsDevicesUnderLock = true,
              .repaintsAddedDevicesUnderLock = false,
              .addDevicesRescans = 0,
-             .setsShownByTheirUsers = kxwin::DeviceCellSets::mirrorsets},
+             .setsShownByTheirUsers = kxwin::DeviceCellSets::mirrorsets,
+             .missingRecordEndsOnlyTheWalk = false,
+             .listWidthCutAfterDrag = 21},
     // The whole name finds a device; a set of a type the generation does not know has its
     // state read; IsTopController looks only at the controllers the configuration counts;
     // "failsafe locked" shows as it stands.

@@ -18,8 +18,6 @@ public:
     bool LegendShowsTemperature() const override;
 
 protected:
-    // The drag lays the controls out as any size change does.
-    int ListWidthCut(bool) const override { return 21; }
     bool IsUnknownDevice(const kxwin::CDeviceRecord& device) const override;
     // A member of a mirrorset, raid10 or raidset whose "Set_State" reads "NORMAL" (case
     // ignored): the look-up's state of the generation's sets is always good.

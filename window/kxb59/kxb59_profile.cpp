@@ -38,7 +38,9 @@ constexpr kxwin::FamilyTraits kTraits{
              .addsDevicesUnderLock = true,
              .repaintsAddedDevicesUnderLock = true,
              .addDevicesRescans = 0,
-             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets},
+             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets,
+             .missingRecordEndsOnlyTheWalk = false,
+             .listWidthCutAfterDrag = 20},
     // The look-ups, the detection and the repaint as Kxm59Window's.
     .lookup = {.untypedSetIsGood = true,
                .deviceNameCutAtPartition = true,

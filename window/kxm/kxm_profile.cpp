@@ -45,12 +45,15 @@ const kxwin::ProgramProfile& kxmProfile() {
         const kxwin::FamilyTraits& kxm59 = transports.traits;
         p.traits = {
             // "Nothing selected to Delete!" whenever no device delete went through; the added
-            // devices repainted before the lock goes back.
+            // devices repainted before the lock goes back; a row or cell the model lacks ends
+            // only a delete's walk.
             .view = {.quietAfterLastNo = kxm59.view.quietAfterLastNo,
                      .addsDevicesUnderLock = kxb.view.addsDevicesUnderLock,
                      .repaintsAddedDevicesUnderLock = kxm59.view.repaintsAddedDevicesUnderLock,
                      .addDevicesRescans = kxb.view.addDevicesRescans,
-                     .setsShownByTheirUsers = kxb.view.setsShownByTheirUsers},
+                     .setsShownByTheirUsers = kxm59.view.setsShownByTheirUsers,
+                     .missingRecordEndsOnlyTheWalk = true,
+                     .listWidthCutAfterDrag = kxm59.view.listWidthCutAfterDrag},
             // Which controller sits on top is read from every record of that side, also the
             // one a single controller's "sho other" leaves.
             .lookup = {.untypedSetIsGood = kxb.lookup.untypedSetIsGood,

@@ -20,10 +20,7 @@ public:
 
 protected:
     bool IsUnknownDevice(const kxwin::CDeviceRecord& device) const override;
-    DeviceCellSets SetsShownByTheirUsers() const override { return DeviceCellSets::allButMirrorsets; }
-    bool MissingRecordEndsOnlyTheWalk() const override { return true; }
     int RowOfRowMenu(int) const override { return m_currentVirtualDisk; }
-    int ListWidthCut(bool dragEnded) const override { return dragEnded ? 20 : 21; }
 };
 
 }  // namespace kxm

@@ -40,7 +40,9 @@ constexpr kxwin::FamilyTraits kTraits{
              .addsDevicesUnderLock = true,
              .repaintsAddedDevicesUnderLock = true,
              .addDevicesRescans = 0,
-             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets},
+             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets,
+             .missingRecordEndsOnlyTheWalk = false,
+             .listWidthCutAfterDrag = 20},
     // IsTopController looks only at the controllers the configuration counts; "failsafe
     // locked" shows as it stands.
     .lookup = {.untypedSetIsGood = true,

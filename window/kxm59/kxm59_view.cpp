@@ -28,7 +28,8 @@ void CKxm59View::RecalcLayout(int w, int h) {
     auto place = [this](int id, int x, int y, int cw, int ch) {
         if (ui::Window* control = findDescendant(id)) control->move(ui::Rect::xywh(x, y, cw, ch), true);
     };
-    place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST, 10, 12, w - ListWidthCut(m_dragEnding), split - 20);
+    const int cut = m_dragEnding ? Traits().listWidthCutAfterDrag.value : kListWidthCut;
+    place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_LIST, 10, 12, w - cut, split - 20);
     place(kxwin::applet_form_ids::IDC_PHYSICAL_VIEW, 10, split + 17, w - 20, h - split - 25);
     place(kxwin::applet_form_ids::IDC_VIRTUAL_DISK_CAPTION, 10, 0, w - 20, 13);
     place(kxwin::applet_form_ids::IDC_PHYSICAL_CAPTION, 10, split + 4, w - 20, 13);
@@ -50,7 +51,7 @@ void CKxm59View::DeleteVirtualDisks(kxwin::CCliCommand& command, const std::vect
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         const std::string name = UnitNameOfRow(*row);
         if (helper.FindUnit(name) < 0) {
-            if (MissingRecordEndsOnlyTheWalk()) break;
+            if (Traits().missingRecordEndsOnlyTheWalk) break;
             return;
         }
         const int answer = ui::messageBox(this, "Deleting Virtual Disk " + name + ", continue?", "Delete Virtual Disk",

@@ -31,11 +31,11 @@ protected:
     // Make and Remove Spare say nothing when no device is selected.
     void ReportNoSpareCandidates(bool) override {}
     bool SendMemberRemoval(kxwin::CSubsystemSession& session, const std::string& command, const std::string& device) override;
-    // How much narrower than the view the list is laid out: when a splitter drag ends, and
-    // at every other layout.
-    [[nodiscard]] virtual int ListWidthCut(bool dragEnded) const { return dragEnded ? 20 : 21; }
 
 private:
+    // How much narrower than the view the list is laid out but when a splitter drag ends.
+    static constexpr int kListWidthCut = 21;
+
     bool m_dragEnding = false;
 };
 

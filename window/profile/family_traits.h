@@ -33,6 +33,13 @@ struct ViewTraits {
     Stated<bool> repaintsAddedDevicesUnderLock;
     Stated<int> addDevicesRescans;
     Stated<DeviceCellSets> setsShownByTheirUsers;
+    // Whether a selected row or cell whose record the model lacks ends only the delete's walk
+    // (what follows the walk still runs: the message, the rescan and the repaint) or the whole
+    // command.
+    Stated<bool> missingRecordEndsOnlyTheWalk;
+    // How much narrower than the view the list is laid out when a splitter drag ends (at every
+    // other layout 21), by the one-splitter layout of the KXM59 family's view.
+    Stated<int> listWidthCutAfterDrag;
 };
 
 // The look-ups (window/command/subsystem_helper.cpp).

@@ -220,10 +220,6 @@ protected:
     // been shown).
     [[nodiscard]] virtual bool SendMemberRemoval(CSubsystemSession& session, const std::string& command, const std::string& device);
     void DeleteDevices(LockScope& lock);
-    // Whether a selected row or cell whose record the model lacks ends only the delete's walk
-    // (what follows the walk still runs: the message, the rescan and the repaint) or the whole
-    // command.
-    [[nodiscard]] virtual bool MissingRecordEndsOnlyTheWalk() const { return false; }
     // The family's rules of the view's commands.
     [[nodiscard]] static const ViewTraits& Traits();
     // Which devices of Add Devices' rescan are new ones to initialize (no size).

@@ -208,7 +208,7 @@ void CAppletView::DeleteDevices(LockScope& lock) {
     for (const auto& [p, t] : TakenCells()) {
         const int d = helper.FindDeviceByPortTarget(p + 1, t);
         if (d < 0) {
-            if (MissingRecordEndsOnlyTheWalk()) break;
+            if (Traits().missingRecordEndsOnlyTheWalk) break;
             return;
         }
         const CDeviceRecord& device = helper.CurrentModel().devices[static_cast<std::size_t>(d)];
