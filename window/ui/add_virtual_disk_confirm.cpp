@@ -152,9 +152,7 @@ void CAvdReferenceConfirm::DoDataExchange(ui::DataExchange& dx) {
 void CAvdReferenceConfirm::ShowHostAccess() {
     ui::ListBox& access = listBox(avd_confirm_ids::IDC_ACCESS_LIST);
     access.resetContent();
-    CAddVirtualDiskSheet* s = Sheet();
-    CAvdReferenceOptions* options = s ? s->OptionsPage() : nullptr;
-    auto* hosts = options ? options->itemAs<ui::ListBox>(avd_options_ids::IDC_ACCESS_LIST) : nullptr;
+    auto* hosts = m_options ? m_options->itemAs<ui::ListBox>(avd_options_ids::IDC_ACCESS_LIST) : nullptr;
     if (!hosts || hosts->selCount() == 0) {
         access.addString("None");
     } else if (hosts->selCount() == hosts->count()) {
@@ -167,12 +165,10 @@ void CAvdReferenceConfirm::ShowHostAccess() {
 
 void CAvdReferenceConfirm::ShowPreferredPath() {
     if (!Multibus()) return;
-    CAddVirtualDiskSheet* s = Sheet();
-    CAvdReferenceOptions* options = s ? s->OptionsPage() : nullptr;
-    if (!options) return;
-    const char* path = options->isDlgButtonChecked(avd_options_ids::IDC_PATH_NONE) ? "none"
-                       : options->isDlgButtonChecked(avd_options_ids::IDC_PATH_THIS) ? "Top Controller"
-                                                           : "Bottom Controller";
+    if (!m_options) return;
+    const char* path = m_options->isDlgButtonChecked(avd_options_ids::IDC_PATH_NONE)   ? "none"
+                       : m_options->isDlgButtonChecked(avd_options_ids::IDC_PATH_THIS) ? "Top Controller"
+                                                                                       : "Bottom Controller";
     setItemText(avd_confirm_ids::IDC_PATH, path);
 }
 
@@ -195,10 +191,10 @@ void CAvdReferenceConfirm::WriteHostAccess() {
 bool CAvdReferenceConfirm::OnWizardFinish() {
     CAddVirtualDiskSheet* s = Sheet();
     CSubsystemHelper* helper = Helper();
-    if (!s || !helper) return true;
+    if (!s || !helper || !m_options) return true;
     CAvdSelectDevices& devices = *s->DevicesPage();
     CAvdCapacity& capacity = *s->CapacityPage();
-    CAvdReferenceOptions& options = *s->OptionsPage();
+    const CAvdReferenceOptions& options = *m_options;
     const int level = Level();
     const AvdRow first = devices.SelectedRow(0);
     CStorageSetRecord& set = helper->PendingStorageSet();

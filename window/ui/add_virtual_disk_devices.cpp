@@ -440,9 +440,8 @@ void CAvdSelectDevices::MoveChosenRows() {
 void CAvdSelectDevices::OnClickAvailableList() {
     if (!CanAddSelection()) return;
     MoveChosenRows();
-    if (listView(kSelectedList).itemCount() == 1)
-        if (CAddVirtualDiskSheet* s = Sheet())
-            if (CAvdReferenceOptions* options = s->OptionsPage()) options->SetDefaults(*s);
+    if (listView(kSelectedList).itemCount() == 1 && m_options)
+        if (CAddVirtualDiskSheet* s = Sheet()) m_options->SetDefaults(*s);
 }
 
 void CAvdSelectDevices::OnClickSelectedList() {

@@ -320,8 +320,7 @@ void CAvdReferenceOptions::DoDataExchange(ui::DataExchange& dx) {
     dx.comboText(avd_options_ids::IDC_COPY_SPEED, m_copySpeed);
     if (dx.failed() || !dx.saving() || !m_copyToConfirm) return;
     EnableOptionControls();
-    CAddVirtualDiskSheet* s = Sheet();
-    CAvdReferenceConfirm* confirm = s ? s->ConfirmPage() : nullptr;
+    CAvdReferenceConfirm* confirm = m_confirm;
     if (!confirm) return;
     char transfer[64];
     if (FirmwareAfterV85())

@@ -29,6 +29,9 @@ void CAppletHelper::AddVirtualDisk() {
         CAvdCapacity capacity;
         CAvdReferenceOptions options;
         CAvdReferenceConfirm confirm;
+        selectDevices.GivesDefaultsTo(options);
+        options.HandsOnTo(confirm);
+        confirm.TakesFrom(options);
         CAvdWizMode mode;
         mode.m_subsystem = frame->m_subsystemName;
         for (ui::PropertyPage* page : std::initializer_list<ui::PropertyPage*>{&raidLevel, &selectDevices, &capacity,

@@ -50,8 +50,6 @@ CAvdSelectDevices* CAddVirtualDiskSheet::DevicesPage() const {
     return dynamic_cast<CAvdSelectDevices*>(page(kPageSelectDevices));
 }
 CAvdCapacity* CAddVirtualDiskSheet::CapacityPage() const { return dynamic_cast<CAvdCapacity*>(page(kPageCapacity)); }
-CAvdReferenceOptions* CAddVirtualDiskSheet::OptionsPage() const { return dynamic_cast<CAvdReferenceOptions*>(page(kPageOptions)); }
-CAvdReferenceConfirm* CAddVirtualDiskSheet::ConfirmPage() const { return dynamic_cast<CAvdReferenceConfirm*>(page(kPageConfirm)); }
 CAvdSummaryPage* CAddVirtualDiskSheet::SummaryPage() const {
     return dynamic_cast<CAvdSummaryPage*>(page(kPageConfirm));
 }

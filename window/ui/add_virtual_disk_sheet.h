@@ -1,9 +1,10 @@
 // The Add Virtual Disk wizard: a sheet in wizard mode with five pages (RAID level, device
-// selection, capacity, options, confirmation). The pages read and write each other's members
-// through the page indexes below. The wizard sends nothing but the two device preparations
-// of the device selection page; at Finish the confirmation page writes the pending storage
-// set, the pending unit and the initialize switches into the main frame's look-up object,
-// from which CAppletHelper::AddVirtualDisk composes the commands.
+// selection, capacity, options, confirmation). The pages reach each other's members through
+// the page indexes below, but for the options page, whose class is each family's own: the run
+// pairs it with the pages it hands on to or is read by. The wizard sends nothing but the two
+// device preparations of the device selection page; at Finish the confirmation page writes
+// the pending storage set, the pending unit and the initialize switches into the main frame's
+// look-up object, from which CAppletHelper::AddVirtualDisk composes the commands.
 //
 // Block counts are 64-bit throughout: a selection of several large disks passes 2^31 blocks.
 #pragma once
@@ -80,8 +81,6 @@ public:
     CAvdRaidLevel* RaidLevelPage() const;
     CAvdSelectDevices* DevicesPage() const;
     CAvdCapacity* CapacityPage() const;
-    CAvdReferenceOptions* OptionsPage() const;
-    CAvdReferenceConfirm* ConfirmPage() const;
     // The last page as the others hand it their texts, whichever program's page it is.
     CAvdSummaryPage* SummaryPage() const;
 
@@ -176,6 +175,9 @@ public:
     static constexpr int kSelectedList = avd_select_devices_ids::IDC_SELECTED_LIST;
     static constexpr int kAvailableList = avd_select_devices_ids::IDC_AVAILABLE_LIST;
 
+    // The reference options page, which takes the level's defaults when a first device is chosen.
+    void GivesDefaultsTo(CAvdReferenceOptions& options) { m_options = &options; }
+
     // The set type keyword of the level, shown with its rule.
     std::string ShowRaidLevelRule();
     virtual void FillAvailableList(const std::string& keyword);
@@ -239,6 +241,7 @@ private:
     AvdRow GetSelectedAvailableText() const;
     void AddPartitionRows(const CFieldRecord& container, const std::string& prefix, const std::string& name,
                           bool isSet, int limit);
+    CAvdReferenceOptions* m_options = nullptr;
 };
 
 // Page 3: the capacity.
@@ -272,6 +275,8 @@ class CAvdReferenceOptions : public CAvdPage {
 public:
     CAvdReferenceOptions();
 
+    // The confirmation page the choices are handed on to.
+    void HandsOnTo(CAvdReferenceConfirm& confirm) { m_confirm = &confirm; }
     void SetDefaults(CAddVirtualDiskSheet& sheet);
     void TakeSetPolicies(CAddVirtualDiskSheet& sheet);
     void FillHostList(const CSubsystemModel& model);
@@ -296,6 +301,7 @@ private:
     // The first selected row of page 2 is a device row (new storage).
     bool NewStorage() const;
     void Refuse(const std::string& text);
+    CAvdReferenceConfirm* m_confirm = nullptr;
 };
 
 // Page 5 of the reference program: what will be created; Finish writes the wizard's result.
@@ -303,6 +309,8 @@ class CAvdReferenceConfirm : public CAvdSummaryPage {
 public:
     CAvdReferenceConfirm();
 
+    // The options page whose choices the page shows and Finish writes.
+    void TakesFrom(CAvdReferenceOptions& options) { m_options = &options; }
     void ShowOptionFields();
     void ShowHostAccess();
     void ShowPreferredPath();
@@ -322,6 +330,7 @@ protected:
 
 private:
     void FillMembers(bool reversed);
+    CAvdReferenceOptions* m_options = nullptr;
     bool m_initialized = false;
 };
 
