@@ -84,6 +84,9 @@ const kxwin::ProgramProfile& quenwickProfile() {
             // The connection mutex is held only around the agent exchanges.
             .connection = {.scanTakesMutex = false},
             .composer = kxb.composer,
+            // The terminal's frame is the engine's own: the reference program's restarts.
+            .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
+                      .restartRepaintTakesSelectedView = false},
         };
         return p;
     }();

@@ -1,6 +1,5 @@
 #include "window/classic/classic_app.h"
 
-#include "platform/base/ascii_text.h"
 #include "platform/ui/effects.h"
 #include "window/classic/classic_code_load.h"
 #include "window/classic/classic_command.h"
@@ -73,7 +72,7 @@ void CKxbFrame::ReadTitleNames(const std::string& title) {
     m_subsystemName = title.substr(blank == std::string::npos || blank < comma ? comma + 1 : blank + 1);
 }
 
-void CKxbFrame::RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool) {
+void CKxbFrame::RestartControllers(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool) {
     constexpr const char* kRestarting = "Restarting Controller";
     const int other = composer.RestartOther();
     status.SetStatus(kRestarting);
@@ -90,11 +89,7 @@ void CKxbFrame::OnUpdateViewToolbar(ui::CommandUpdate& u) {
 }
 
 void CKxbFrame::RunSoftwareLoad() {
-    if (MakeCodeLoadDialog(*m_session, this)->DoModal() != ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
-}
-
-bool CKxbFrame::RestartsSelectedController(const std::string& redundancy) const {
-    return platform::iequals(redundancy, "dual");
+    if (MakeCodeLoadDialog(*m_session, this)->DoModal() != ui::IDCANCEL) RescanAndRepaint();
 }
 
 // ---------------------------------------------------------------- application

@@ -37,11 +37,9 @@ protected:
     void ReadTitleNames(const std::string& title) override;
     // "Controller Software Patch Load" (134); a load that closes with OK rescans.
     void RunSoftwareLoad() override;
-    // A "dual" pair restarts the selected controller; otherwise "restart this" under the lock.
-    bool RestartsSelectedController(const std::string& redundancy) const override;
     // The other controller, then this one unless that failed; no second try, and the status
     // line stays "Restarting Controller".
-    void RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool pair) override;
+    void RestartControllers(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool pair) override;
     // "&Toolbar" keeps the check mark its menu resource gives it.
     void OnUpdateViewToolbar(platform::ui::CommandUpdate& u) override;
 

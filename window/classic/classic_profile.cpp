@@ -69,6 +69,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .devicePartitionReplay = kxwin::DevicePartitionReplay::withLoadOnly,
                  .restartSeconds = 100,
                  .mirroredCacheRestartSeconds = 200},
+    // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
+    .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "window/kxb59/kxb59_app.h"
 
-#include "platform/base/ascii_text.h"
 #include "window/kxb59/kxb59_command.h"
 #include "window/kxb59/kxb59_controller_sheet.h"
 #include "window/kxb59/kxb59_dialogs.h"
@@ -56,10 +55,6 @@ bool CKxb59Frame::UseDefaultViewFiles(const std::string& folder) {
     app->SetGridViewFile(grid);
     app->m_viewFlags &= ~2L;
     return true;
-}
-
-bool CKxb59Frame::RestartsSelectedController(const std::string& redundancy) const {
-    return platform::iequals(redundancy, "dual");
 }
 
 CKxb59App::CKxb59App() : CKxm59App(kxb59Profile()) {

@@ -29,8 +29,6 @@ protected:
     // The program offers no cabinet view: only "Grid.def" is looked for; the physical view
     // file stays empty and the grid view is shown.
     bool UseDefaultViewFiles(const std::string& folder) override;
-    // Only a "dual" pair restarts the selected controller; "multibus" restarts this one.
-    bool RestartsSelectedController(const std::string& redundancy) const override;
 };
 
 class CKxb59App : public kxm59::CKxm59App {

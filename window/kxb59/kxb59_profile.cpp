@@ -58,6 +58,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
                  .restartSeconds = 200,
                  .mirroredCacheRestartSeconds = 200},
+    // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
+    .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
 };
 
 }  // namespace

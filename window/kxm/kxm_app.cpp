@@ -44,7 +44,7 @@ std::unique_ptr<kxwin::CViewUpdater> CKxmFrame::MakeViewUpdater() {
 
 void CKxmFrame::RunSoftwareLoad() {
     CCodeLoadDlg load(*m_session, this);
-    if (load.DoModal() != platform::ui::IDCANCEL) kxwin::CMainFrame::RescanAndRepaint();
+    if (load.DoModal() != platform::ui::IDCANCEL) RescanAndRepaint();
 }
 
 CKxmApp::CKxmApp() : CKxm59App(kxmProfile()) {

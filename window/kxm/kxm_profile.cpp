@@ -78,6 +78,7 @@ const kxwin::ProgramProfile& kxmProfile() {
                          .devicePartitionReplay = kxb.composer.devicePartitionReplay,
                          .restartSeconds = 200,
                          .mirroredCacheRestartSeconds = kxm59.composer.mirroredCacheRestartSeconds},
+            .frame = kxm59.frame,
         };
         return p;
     }();

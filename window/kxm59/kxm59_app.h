@@ -26,10 +26,7 @@ void RegisterMenus(const kxwin::ProgramProfile& profile, const MenuStyle& style)
 class CKxm59Frame : public kxwin::CMainFrame {
 public:
     CKxm59Frame();
-    // Storage > Controller Configuration: "&Restart " the selected controller, "Restart &Both"
-    // (other first, then this, under one configuration lock), enabled unless single.
-    void OnRestart();
-    void OnRestartBoth();
+    // "Restart &Both" is enabled unless this controller is single.
     void OnUpdateRestartBoth(platform::ui::CommandUpdate& update);
     // "&Update Controller Software...": nothing while a configuration file is shown, refused
     // on a serial connection, else the look-up object's code load; always enabled.
@@ -46,22 +43,8 @@ protected:
     // The software load itself, once the command has passed its gates: the look-up
     // object's code load.
     virtual void RunSoftwareLoad();
-    // Whether "&Restart " on a pair in this failover mode restarts the selected controller
-    // without the configuration lock (else "restart this" under the lock).
-    virtual bool RestartsSelectedController(const std::string& redundancy) const;
-    // "Restart &Both" under the lock, once the status window shows "Restarting Controller":
-    // the shared restarts (the other controller of a pair first, tried twice, then this one).
-    virtual void RestartBoth(kxwin::CCliCommand& composer, kxwin::CStatusDisplay& status, bool pair);
     // The manager is told of a failed scan without naming host or subsystem.
     std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
-
-private:
-    // "Controller_Redundancy" of this controller; empty without a model.
-    std::string Redundancy();
-    // The restart question about "controller" or "controllers"; after Yes the status window.
-    std::unique_ptr<kxwin::CStatusDisplay> AskAndOpenStatus(const std::string& what);
-    // Rescans and repaints when the rescan gives a model.
-    void RescanAndRepaint();
 };
 
 class CKxm59App : public kxwin::CAppletApp {

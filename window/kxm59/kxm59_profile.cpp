@@ -62,6 +62,9 @@ constexpr kxwin::FamilyTraits kTraits{
                  .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
                  .restartSeconds = 130,
                  .mirroredCacheRestartSeconds = 90},
+    // The views repainted after a restart take the selected view's file again.
+    .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
+              .restartRepaintTakesSelectedView = true},
 };
 
 }  // namespace

@@ -63,6 +63,8 @@ constexpr FamilyTraits kTraits{
                  .devicePartitionReplay = DevicePartitionReplay::withInitialize,
                  .restartSeconds = 200,
                  .mirroredCacheRestartSeconds = 200},
+    // A restart repaints with the view file the views hold.
+    .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus, .restartRepaintTakesSelectedView = false},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

@@ -112,6 +112,19 @@ struct ComposerTraits {
     Stated<int> mirroredCacheRestartSeconds;
 };
 
+// Which failover modes of a pair "&Restart " restarts the selected controller in, without the
+// configuration lock (in the others "restart this" goes under the lock).
+enum class SelectedRestartModes { dualOrMultibus, dualOnly };
+
+// The main frame's commands (window/ui/frame_commands.cpp).
+struct FrameTraits {
+    Stated<SelectedRestartModes> restartsSelectedIn;
+    // Whether the rescan after a restart repaints the views with the selected view's
+    // definition file given to them again (the picture reads it anew and takes a fresh
+    // palette); else they are repainted with the file they hold.
+    Stated<bool> restartRepaintTakesSelectedView;
+};
+
 struct FamilyTraits {
     ViewTraits view;
     LookupTraits lookup;
@@ -119,6 +132,7 @@ struct FamilyTraits {
     RepaintTraits repaint;
     ConnectionTraits connection;
     ComposerTraits composer;
+    FrameTraits frame;
 };
 
 }  // namespace kxwin

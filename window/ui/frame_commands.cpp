@@ -27,11 +27,6 @@ constexpr const char* kPleaseWait = "Please wait...";
 // A model holds at most this many remote copy sets.
 constexpr std::size_t kMostRemoteCopySets = 12;
 
-// The first controller record's redundancy: "dual" and "multibus" pairs restart apart.
-std::string redundancyOf(const CSubsystemModel& model) {
-    const CControllerRecord* first = model.ThisController();
-    return first ? first->Get("Controller_Redundancy") : std::string();
-}
 bool isPair(const std::string& redundancy) { return iequals(redundancy, "dual") || iequals(redundancy, "multibus"); }
 
 }  // namespace
@@ -71,10 +66,31 @@ int CMainFrame::SelectedControllerIndex() {
 
 // ---------------------------------------------------------------- restarts
 
+std::string CMainFrame::Redundancy() const {
+    const CControllerRecord* self = m_session ? m_session->GetModel().ThisController() : nullptr;
+    return self ? self->Get("Controller_Redundancy") : std::string();
+}
+
+std::unique_ptr<CStatusDisplay> CMainFrame::AskRestartAndOpenStatus(const std::string& what) {
+    if (ui::messageBox(this,
+                       "WARNING: Controller restart will temporarily take your " + what + " off line.  " +
+                           "Are you sure you wish to restart your " + what + "?",
+                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
+        return nullptr;
+    std::unique_ptr<CStatusDisplay> status = OpenStatusWindow();
+    status->SetTitle(kPleaseWait);
+    return status;
+}
+
+void CMainFrame::RepaintAfterRestart() {
+    CSubsystemModel* model = m_session->Scan();
+    if (!model) return;
+    if (Profile().traits.frame.restartRepaintTakesSelectedView) RepaintViews(*model);
+    else MakeViewUpdater()->UpdateViews(model);
+}
+
 void CMainFrame::OnRestartController() {
     if (m_offline || !m_session) return;
-    auto updater = MakeViewUpdater();
-    std::unique_ptr<CCliCommand> composer = MakeComposer();
     if (m_session->EnsureModifyAccess() != 0) return;
     const int top = GetHelper().IsTopController("this");
     const int selected = SelectedControllerIndex();
@@ -83,51 +99,41 @@ void CMainFrame::OnRestartController() {
                        kRestartTitle, ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
-    if (ui::messageBox(this,
-                       "WARNING: Controller restart will temporarily take your controller off line.  "
-                       "Are you sure you wish to restart your controller?",
-                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-        return;
-    std::unique_ptr<CStatusDisplay> status = OpenStatusWindow();
-    status->SetTitle(kPleaseWait);
-    if (!isPair(redundancyOf(m_session->GetModel()))) {
-        int result = 0;
-        {
-            CSubsystemSession::ConfigLock lock(*m_session);
-            if (!lock) return;
-            result = composer->RestartThis();
-        }
-        if (result < 0) return;
-    } else {
+    std::unique_ptr<CStatusDisplay> status = AskRestartAndOpenStatus("controller");
+    if (!status) return;
+    std::unique_ptr<CCliCommand> composer = MakeComposer();
+    int result = 0;
+    if (RestartsSelectedController()) {
         status->SetStatus("Restarting Controller");
-        const int result = selected == top ? composer->RestartThis() : composer->RestartOther();
-        if (result < 0) return;
+        result = selected == top ? composer->RestartThis() : composer->RestartOther();
+    } else {
+        CSubsystemSession::ConfigLock lock(*m_session);
+        if (!lock) return;
+        result = composer->RestartThis();
     }
-    CSubsystemModel* model = m_session->Scan();
-    if (model) updater->UpdateViews(model);
+    if (result < 0) return;
+    RepaintAfterRestart();
+}
+
+bool CMainFrame::RestartsSelectedController() {
+    const std::string redundancy = Redundancy();
+    if (Profile().traits.frame.restartsSelectedIn == SelectedRestartModes::dualOnly) return iequals(redundancy, "dual");
+    return isPair(redundancy);
 }
 
 void CMainFrame::OnRestartBoth() {
     if (m_offline || !m_session) return;
-    auto updater = MakeViewUpdater();
-    std::unique_ptr<CCliCommand> composer = MakeComposer();
     if (m_session->EnsureModifyAccess() != 0) return;
-    const bool dual = isPair(redundancyOf(m_session->GetModel()));
-    if (ui::messageBox(this,
-                       "WARNING: Controller restart will temporarily take your controllers off line.  "
-                       "Are you sure you wish to restart your controllers?",
-                       kRestartTitle, ui::MB_YESNO | ui::MB_ICONWARNING) != ui::IDYES)
-        return;
-    std::unique_ptr<CStatusDisplay> status = OpenStatusWindow();
-    status->SetTitle(kPleaseWait);
+    const bool pair = isPair(Redundancy());
+    std::unique_ptr<CStatusDisplay> status = AskRestartAndOpenStatus("controllers");
+    if (!status) return;
     status->SetStatus("Restarting Controller");
     {
         CSubsystemSession::ConfigLock lock(*m_session);
         if (!lock) return;
-        RestartControllers(*composer, *status, dual);
+        RestartControllers(*MakeComposer(), *status, pair);
     }
-    CSubsystemModel* model = m_session->Scan();
-    if (model) updater->UpdateViews(model);
+    RepaintAfterRestart();
 }
 
 void CMainFrame::RestartControllers(CCliCommand& composer, CStatusDisplay& status, bool both) {
@@ -187,9 +193,7 @@ void CMainFrame::OnUpdateControllerSoftware(ui::CommandUpdate& u) {
     u.enable(m_session && m_session->GetType() != ConnectionType::Serial);
 }
 
-void CMainFrame::OnUpdateRestartBoth(ui::CommandUpdate& u) {
-    u.enable(m_session && !iequals(redundancyOf(m_session->GetModel()), "single"));
-}
+void CMainFrame::OnUpdateRestartBoth(ui::CommandUpdate& u) { u.enable(m_session && !iequals(Redundancy(), "single")); }
 
 void CMainFrame::OnUpdateAddRemoteCopySet(ui::CommandUpdate& u) {
     if (!m_session) return u.enable(false);

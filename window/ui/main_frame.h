@@ -166,10 +166,12 @@ protected:
     // Only validates the client area: the view paints everything.
     platform::ui::LParam OnPaint(platform::ui::WParam, platform::ui::LParam);
 
-    // Restarts the other controller (when `both`, tried twice) and then this one, unless the
-    // other could not be restarted; the steps go to the status window. The caller holds the
-    // configuration lock.
-    void RestartControllers(CCliCommand& composer, CStatusDisplay& status, bool both);
+    // "Controller_Redundancy" of this controller; empty without a model.
+    std::string Redundancy() const;
+    // "Restart &Both" under the configuration lock, once the status window shows "Restarting
+    // Controller": the other controller (when `both`, tried twice) and then this one, unless
+    // the other could not be restarted; the steps go to the status window.
+    virtual void RestartControllers(CCliCommand& composer, CStatusDisplay& status, bool both);
 
     // The steps of ConnectAndScan, in order; a program whose generation connects, logs in or
     // scans otherwise overrides its step.
@@ -228,6 +230,13 @@ private:
     // The controller index the physical view has selected: 0 for the first controller cell,
     // 1 for the second, -1 for neither.
     int SelectedControllerIndex();
+    // Whether "&Restart " restarts the selected controller of this pair's failover mode
+    // without the configuration lock (else "restart this" under the lock).
+    bool RestartsSelectedController();
+    // The restart question about "controller" or "controllers"; after Yes the status window.
+    std::unique_ptr<CStatusDisplay> AskRestartAndOpenStatus(const std::string& what);
+    // The rescan after a restart and, when it gives a model, the views repainted.
+    void RepaintAfterRestart();
     // Cancel in a connection dialog: the frame shown again when a connection exists, else
     // the program ends.
     // Cancel in a connection dialog: false, with the window back for the connection held;
