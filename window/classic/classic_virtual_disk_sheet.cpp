@@ -36,28 +36,30 @@ bool CVDSettingsPage::ShowsAccessId() const {
 }
 
 void CVDSettingsPage::FillHostCombos() {
-    ui::ComboBox& access = combo(kAccessId);
+    ui::ComboBox& access = combo(vd_settings_ids::IDC_ACCESS_ID);
     access.addString("All");
     for (int id = 0; id <= 15; ++id) access.addString(std::to_string(id));
-    edit(kMaxTransfer).limitText(4);
+    edit(vd_settings_ids::IDC_MAX_TRANSFER).limitText(4);
 }
 
 void CVDSettingsPage::RefreshHostFields(const kxwin::CUnitRecord& unit) {
-    setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
-    if (const std::string& id = unit.Get("Unit_Access_Id"); !id.empty()) combo(kAccessId).selectString(-1, id);
-    for (int id : {kAccessId, vd_settings_ids::IDC_ACCESS_ID_LABEL}) showItem(id, ShowsAccessId());
+    setItemText(vd_settings_ids::IDC_MAX_TRANSFER, unit.Get("Unit_Cache_Transfer"));
+    if (const std::string& id = unit.Get("Unit_Access_Id"); !id.empty())
+        combo(vd_settings_ids::IDC_ACCESS_ID).selectString(-1, id);
+    for (int id : {vd_settings_ids::IDC_ACCESS_ID, vd_settings_ids::IDC_ACCESS_ID_LABEL})
+        showItem(id, ShowsAccessId());
 }
 
 void CVDSettingsPage::TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUnitRecord& copy) {
-    if (!iequals(unit.Get("Unit_Cache_Transfer"), itemText(kMaxTransfer)))
-        copy.Set("Unit_Cache_Transfer", itemText(kMaxTransfer));
+    if (!iequals(unit.Get("Unit_Cache_Transfer"), itemText(vd_settings_ids::IDC_MAX_TRANSFER)))
+        copy.Set("Unit_Cache_Transfer", itemText(vd_settings_ids::IDC_MAX_TRANSFER));
     std::string access;
-    kxwin::CSubsystemHelper::GetComboChange(unit.Get("Unit_Access_Id"), combo(kAccessId), access);
+    kxwin::CSubsystemHelper::GetComboChange(unit.Get("Unit_Access_Id"), combo(vd_settings_ids::IDC_ACCESS_ID), access);
     if (!access.empty()) copy.Set("Unit_Access_Id", access);
 }
 
 std::span<const CVDSettingsPage::CacheBox> CVDSettingsPage::CacheBoxes() const {
-    static constexpr CacheBox boxes[] = {{kWriteback, "Unit_Writeback_Cache"}};
+    static constexpr CacheBox boxes[] = {{vd_settings_ids::IDC_WRITEBACK, "Unit_Writeback_Cache"}};
     return boxes;
 }
 

@@ -62,14 +62,16 @@ void CVDGenralPage::RefreshFromModel() {
 
 // ---------------------------------------------------------------- virtual disk Settings
 
+namespace vs = kxb_vd_settings_ids;
+
 namespace {
 constexpr const char* kAccessModes[] = {"None", "Read", "Full"};
 }  // namespace
 
 CVDSettingsPage::CVDSettingsPage() {
     auto mark = [this](platform::ui::Notification&) { MarkModified(m_refreshing); };
-    onNotify(kPort2Access, platform::ui::CBN_SELCHANGE, mark);
-    for (int id : {kReadTransfer, kWriteTransfer}) onNotify(id, platform::ui::EN_CHANGE, mark);
+    onNotify(vs::IDC_PORT2_ACCESS, platform::ui::CBN_SELCHANGE, mark);
+    for (int id : {vs::IDC_MAX_READ_TRANSFER, vs::IDC_MAX_WRITE_TRANSFER}) onNotify(id, platform::ui::EN_CHANGE, mark);
 }
 
 bool CVDSettingsPage::SeparateTransfers() const {
@@ -80,34 +82,39 @@ bool CVDSettingsPage::SeparateTransfers() const {
 }
 
 void CVDSettingsPage::FillHostCombos() {
-    for (int id : {kPort1Access, kPort2Access})
+    for (int id : {vs::IDC_PORT1_ACCESS, vs::IDC_PORT2_ACCESS})
         for (const char* mode : kAccessModes) combo(id).addString(mode);
-    for (int id : {kMaxTransfer, kReadTransfer, kWriteTransfer}) edit(id).limitText(4);
+    for (int id : {vs::IDC_MAX_TRANSFER, vs::IDC_MAX_READ_TRANSFER, vs::IDC_MAX_WRITE_TRANSFER}) edit(id).limitText(4);
 }
 
 void CVDSettingsPage::RefreshHostFields(const kxwin::CUnitRecord& unit) {
     const bool separate = SeparateTransfers();
-    for (int id : {kMaxTransferLabel, kMaxTransfer}) showItem(id, !separate);
-    for (int id : {kReadLabel, kReadTransfer, kWriteLabel, kWriteTransfer}) showItem(id, separate);
+    for (int id : {vs::IDC_MAX_TRANSFER_LABEL, vs::IDC_MAX_TRANSFER}) showItem(id, !separate);
+    for (int id : {vs::IDC_MAX_READ_TRANSFER_LABEL, vs::IDC_MAX_READ_TRANSFER, vs::IDC_MAX_WRITE_TRANSFER_LABEL,
+                   vs::IDC_MAX_WRITE_TRANSFER})
+        showItem(id, separate);
     if (separate) {
-        setItemText(kReadTransfer, unit.Get("Unit_Cache_Read_Transfer"));
-        setItemText(kWriteTransfer, unit.Get("Unit_Cache_Write_Transfer"));
+        setItemText(vs::IDC_MAX_READ_TRANSFER, unit.Get("Unit_Cache_Read_Transfer"));
+        setItemText(vs::IDC_MAX_WRITE_TRANSFER, unit.Get("Unit_Cache_Write_Transfer"));
     } else {
-        setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
+        setItemText(vs::IDC_MAX_TRANSFER, unit.Get("Unit_Cache_Transfer"));
     }
-    for (const auto& [id, field] : {std::pair{kPort1Access, "Port1_Unit_Access"}, {kPort2Access, "Port2_Unit_Access"}}) {
+    for (const auto& [id, field] :
+         {std::pair{vs::IDC_PORT1_ACCESS, "Port1_Unit_Access"}, {vs::IDC_PORT2_ACCESS, "Port2_Unit_Access"}}) {
         platform::ui::ComboBox& list = combo(id);
         if (unit.Get(field).empty() || list.selectString(-1, unit.Get(field)) < 0) list.setCurSel(-1);
     }
     const kxwin::CSubsystemModel* model = Model();
     const kxwin::CControllerRecord* first = model ? model->ThisController() : nullptr;
     const bool cluster = first && platform::iequals(first->Get("Controller_Cluster"), "enable");
-    for (int id : {kPort1Access, kPort1Label, kPort2Access, kPort2Label}) showItem(id, cluster);
+    for (int id : {vs::IDC_PORT1_ACCESS, vs::IDC_PORT1_ACCESS_LABEL, vs::IDC_PORT2_ACCESS, vs::IDC_PORT2_ACCESS_LABEL})
+        showItem(id, cluster);
 }
 
 bool CVDSettingsPage::CheckTransfers() {
     if (!SeparateTransfers()) return kxm59::CVDSettingsPage::CheckTransfers();
-    for (const auto& [id, what] : {std::pair{kReadTransfer, "read"}, {kWriteTransfer, "write"}}) {
+    for (const auto& [id, what] :
+         {std::pair{vs::IDC_MAX_READ_TRANSFER, "read"}, {vs::IDC_MAX_WRITE_TRANSFER, "write"}}) {
         if (!platform::numberWithin(itemText(id), 0, 2048))
             return Refuse(std::string("The maximum ") + what + " cached transfer value must be between 0 and 2048.", id);
     }
@@ -119,12 +126,13 @@ void CVDSettingsPage::TakeHostFields(const kxwin::CUnitRecord& unit, kxwin::CUni
         if (!platform::iequals(unit.Get(field), itemText(id))) copy.Set(field, itemText(id));
     };
     if (SeparateTransfers()) {
-        change("Unit_Cache_Read_Transfer", kReadTransfer);
-        change("Unit_Cache_Write_Transfer", kWriteTransfer);
+        change("Unit_Cache_Read_Transfer", vs::IDC_MAX_READ_TRANSFER);
+        change("Unit_Cache_Write_Transfer", vs::IDC_MAX_WRITE_TRANSFER);
     } else {
-        change("Unit_Cache_Transfer", kMaxTransfer);
+        change("Unit_Cache_Transfer", vs::IDC_MAX_TRANSFER);
     }
-    for (const auto& [id, field] : {std::pair{kPort1Access, "Port1_Unit_Access"}, {kPort2Access, "Port2_Unit_Access"}}) {
+    for (const auto& [id, field] :
+         {std::pair{vs::IDC_PORT1_ACCESS, "Port1_Unit_Access"}, {vs::IDC_PORT2_ACCESS, "Port2_Unit_Access"}}) {
         std::string value;
         kxwin::CSubsystemHelper::GetComboChange(unit.Get(field), combo(id), value);
         if (!value.empty()) copy.Set(field, value);
@@ -138,7 +146,6 @@ void RegisterSheetResources() {
     using namespace kxb_vd_general_ids;
     namespace ui = platform::ui;
     using ui::Rect;
-    using P = CVDSettingsPage;
     auto r = [](int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); };
     {
         // The unit's name is its BRTP unit name; no LUN or world wide LUN ID is shown.
@@ -165,25 +172,25 @@ void RegisterSheetResources() {
         ui::Resources::addDialog(std::move(t));
     }
     ui::DialogTemplate t(kxwin::IDD_VD_SETTINGS, "Settings", r(0, 0, 250, 240));
-    t.checkBox(P::kWriteback, "Enable writeback cache", r(7, 7, 110, 10));
-    t.checkBox(P::kReadahead, "Enable readahead cache", r(7, 19, 110, 10));
-    t.checkBox(P::kReadCache, "Enable read cache", r(7, 31, 110, 10));
-    t.checkBox(P::kWriteProtect, "Enable write protect", r(7, 43, 110, 10));
-    t.label(P::kMaxTransferLabel, "&Maximum cached transfer blocks:", r(7, 59, 110, 8));
-    t.edit(P::kMaxTransfer, r(120, 57, 35, 12));
-    t.label(P::kReadLabel, "Max &Read cached transfer blocks:", r(7, 59, 110, 8));
-    t.edit(P::kReadTransfer, r(120, 57, 35, 12));
-    t.label(P::kWriteLabel, "&Max &Write cached transfer blocks:", r(7, 73, 110, 8));
-    t.edit(P::kWriteTransfer, r(120, 71, 35, 12));
+    t.checkBox(IDC_WRITEBACK, "Enable writeback cache", r(7, 7, 110, 10));
+    t.checkBox(IDC_READAHEAD, "Enable readahead cache", r(7, 19, 110, 10));
+    t.checkBox(IDC_READ_CACHE, "Enable read cache", r(7, 31, 110, 10));
+    t.checkBox(IDC_WRITE_PROTECT, "Enable write protect", r(7, 43, 110, 10));
+    t.label(IDC_MAX_TRANSFER_LABEL, "&Maximum cached transfer blocks:", r(7, 59, 110, 8));
+    t.edit(IDC_MAX_TRANSFER, r(120, 57, 35, 12));
+    t.label(IDC_MAX_READ_TRANSFER_LABEL, "Max &Read cached transfer blocks:", r(7, 59, 110, 8));
+    t.edit(IDC_MAX_READ_TRANSFER, r(120, 57, 35, 12));
+    t.label(IDC_MAX_WRITE_TRANSFER_LABEL, "&Max &Write cached transfer blocks:", r(7, 73, 110, 8));
+    t.edit(IDC_MAX_WRITE_TRANSFER, r(120, 71, 35, 12));
     t.label(IDC_CHUNK_SIZE_LABEL, "Chunk size (blocks):", r(7, 89, 110, 8));
-    t.edit(P::kChunksize, r(120, 87, 50, 12));
+    t.edit(IDC_CHUNK_SIZE, r(120, 87, 50, 12));
     const std::tuple<int, const char*, int> combos[] = {
-        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", P::kReconstruct},
-        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", P::kPolicy},
-        {IDC_COPY_POLICY_LABEL, "Copy policy:", P::kCopy},
-        {IDC_READ_SOURCE_LABEL, "Read source:", P::kReadSource},
-        {P::kPort1Label, "Host Port 1 access", P::kPort1Access},
-        {P::kPort2Label, "Host Port 2 access", P::kPort2Access}};
+        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
+        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", IDC_REPLACEMENT_POLICY},
+        {IDC_COPY_POLICY_LABEL, "Copy policy:", IDC_COPY_POLICY},
+        {IDC_READ_SOURCE_LABEL, "Read source:", IDC_READ_SOURCE},
+        {IDC_PORT1_ACCESS_LABEL, "Host Port 1 access", IDC_PORT1_ACCESS},
+        {IDC_PORT2_ACCESS_LABEL, "Host Port 2 access", IDC_PORT2_ACCESS}};
     int y = 105;
     for (const auto& [labelId, text, id] : combos) {
         t.label(labelId, text, r(7, y, 110, 8));

@@ -31,10 +31,6 @@ public:
 // "V85B-0" and separate read and write sizes from it on; no access ID, no error mode.
 class CVDSettingsPage : public kxm59::CVDSettingsPage {
 public:
-    static constexpr int kPort1Access = 9511, kPort2Access = 1286, kPort1Label = 8664, kPort2Label = 1346,
-                         kReadTransfer = 1257, kWriteTransfer = 1256, kMaxTransferLabel = 1026, kReadLabel = 1027,
-                         kWriteLabel = 1028;
-
     CVDSettingsPage();
 
 protected:

@@ -29,6 +29,7 @@ using kxwin::CStorageSetRecord;
 using kxwin::CUnitRecord;
 using platform::icontains;
 using platform::iequals;
+namespace vs = kxm_vd_settings_ids;
 
 namespace {
 
@@ -127,15 +128,19 @@ void CVDGenralPage::ShowIcon(int type, int diskState) {
 
 CVDSettingsPage::CVDSettingsPage() : CVirtualDiskPage(kxwin::IDD_VD_SETTINGS) {
     auto mark = [this](ui::Notification&) { MarkModified(m_refreshing); };
-    for (int id : {kReconstruct, kPolicy, kCopy, kReadSource, kAccessId, kErrorMode}) onNotify(id, ui::CBN_SELCHANGE, mark);
-    for (int id : {kMaxTransfer, kChunksize}) onNotify(id, ui::EN_CHANGE, mark);
-    for (int id : {kWriteback, kReadahead, kReadCache, kWriteProtect}) onNotify(id, ui::BN_CLICKED, mark);
+    for (int id : {vs::IDC_RECONSTRUCTION_RATE, vs::IDC_REPLACEMENT_POLICY, vs::IDC_COPY_POLICY, vs::IDC_READ_SOURCE,
+                   vs::IDC_ACCESS_ID, vs::IDC_ERROR_MODE})
+        onNotify(id, ui::CBN_SELCHANGE, mark);
+    for (int id : {vs::IDC_MAX_TRANSFER, vs::IDC_CHUNK_SIZE}) onNotify(id, ui::EN_CHANGE, mark);
+    for (int id : {vs::IDC_WRITEBACK, vs::IDC_READAHEAD, vs::IDC_READ_CACHE, vs::IDC_WRITE_PROTECT})
+        onNotify(id, ui::BN_CLICKED, mark);
 }
 
 bool CVDSettingsPage::OnInitDialog() {
-    for (const char* rate : {"Normal", "Fast"}) combo(kReconstruct).addString(rate);
-    for (const char* policy : {"Best Fit", "Best Performance", "None"}) combo(kPolicy).addString(policy);
-    for (const char* copy : {"Normal", "Fast"}) combo(kCopy).addString(copy);
+    for (const char* rate : {"Normal", "Fast"}) combo(vs::IDC_RECONSTRUCTION_RATE).addString(rate);
+    for (const char* policy : {"Best Fit", "Best Performance", "None"})
+        combo(vs::IDC_REPLACEMENT_POLICY).addString(policy);
+    for (const char* copy : {"Normal", "Fast"}) combo(vs::IDC_COPY_POLICY).addString(copy);
     FillHostCombos();
     CVirtualDiskPage::OnInitDialog();
     RefreshFromModel();
@@ -143,32 +148,33 @@ bool CVDSettingsPage::OnInitDialog() {
 }
 
 void CVDSettingsPage::FillHostCombos() {
-    combo(kAccessId).addString("All");
-    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
-    for (const char* mode : {"Normal", "FailSafe"}) combo(kErrorMode).addString(mode);
-    edit(kMaxTransfer).limitText(4);
+    combo(vs::IDC_ACCESS_ID).addString("All");
+    for (int id = 0; id <= 15; ++id) combo(vs::IDC_ACCESS_ID).addString(std::to_string(id));
+    for (const char* mode : {"Normal", "FailSafe"}) combo(vs::IDC_ERROR_MODE).addString(mode);
+    edit(vs::IDC_MAX_TRANSFER).limitText(4);
 }
 
 void CVDSettingsPage::RefreshHostFields(const CUnitRecord& unit) {
-    setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
-    selectPrefix(combo(kAccessId), unit.Get("Unit_Access_Id"));
-    selectPrefix(combo(kErrorMode), unit.Get("Error_Mode"));
-    for (int id : {kAccessId, kxm_vd_settings_ids::IDC_ACCESS_ID_LABEL}) showItem(id, true);
-    for (int id : {kErrorMode, kErrorModeLabel}) showItem(id, !unit.Get("Error_Mode").empty());
+    setItemText(vs::IDC_MAX_TRANSFER, unit.Get("Unit_Cache_Transfer"));
+    selectPrefix(combo(vs::IDC_ACCESS_ID), unit.Get("Unit_Access_Id"));
+    selectPrefix(combo(vs::IDC_ERROR_MODE), unit.Get("Error_Mode"));
+    for (int id : {vs::IDC_ACCESS_ID, vs::IDC_ACCESS_ID_LABEL}) showItem(id, true);
+    for (int id : {vs::IDC_ERROR_MODE, vs::IDC_ERROR_MODE_LABEL}) showItem(id, !unit.Get("Error_Mode").empty());
 }
 
 bool CVDSettingsPage::CheckTransfers() {
     // Text that is no whole number ("32k") is refused with the range: read by its leading
     // digits it would pass and go to the controller as typed, to be refused there.
-    if (!platform::numberWithin(itemText(kMaxTransfer), 1, 1024))
-        return Refuse("The maximum cached transfer value must be between 1 and 1024.", kMaxTransfer);
+    if (!platform::numberWithin(itemText(vs::IDC_MAX_TRANSFER), 1, 1024))
+        return Refuse("The maximum cached transfer value must be between 1 and 1024.", vs::IDC_MAX_TRANSFER);
     return true;
 }
 
 void CVDSettingsPage::TakeHostFields(const CUnitRecord& unit, CUnitRecord& copy) {
-    if (!iequals(unit.Get("Unit_Cache_Transfer"), itemText(kMaxTransfer)))
-        copy.Set("Unit_Cache_Transfer", itemText(kMaxTransfer));
-    for (const auto& [id, field] : {std::pair{kAccessId, "Unit_Access_Id"}, {kErrorMode, "Error_Mode"}}) {
+    if (!iequals(unit.Get("Unit_Cache_Transfer"), itemText(vs::IDC_MAX_TRANSFER)))
+        copy.Set("Unit_Cache_Transfer", itemText(vs::IDC_MAX_TRANSFER));
+    for (const auto& [id, field] :
+         {std::pair{vs::IDC_ACCESS_ID, "Unit_Access_Id"}, {vs::IDC_ERROR_MODE, "Error_Mode"}}) {
         std::string value;
         kxwin::CSubsystemHelper::GetComboChange(unit.Get(field), combo(id), value);
         if (!value.empty()) copy.Set(field, value);
@@ -195,23 +201,23 @@ void CVDSettingsPage::RefreshFromModel() {
     m_refreshing = 1;
     const CStorageSetRecord* set = sheet->Set();
     RefreshHostFields(*unit);
-    if (set) setItemText(kChunksize, set->Get("Set_Chunksize"));
+    if (set) setItemText(vs::IDC_CHUNK_SIZE, set->Get("Set_Chunksize"));
     for (const CacheBox& box : CacheBoxes()) button(box.id).setCheck(iequals(unit->Get(box.field), "enable") ? 1 : 0);
     RefreshGeometry(*unit);
-    enableItem(kChunksize, !iequals(unit->Get("Unit_Partition"), "enable"));
+    enableItem(vs::IDC_CHUNK_SIZE, !iequals(unit->Get("Unit_Partition"), "enable"));
     auto rows = [this](bool copy, bool reconstruct, bool readSource, bool policy) {
-        for (int id : {kCopy, kxm_vd_settings_ids::IDC_COPY_POLICY_LABEL}) showItem(id, copy);
-        for (int id : {kReconstruct, kxm_vd_settings_ids::IDC_RECONSTRUCTION_RATE_LABEL}) showItem(id, reconstruct);
-        for (int id : {kReadSource, kxm_vd_settings_ids::IDC_READ_SOURCE_LABEL}) showItem(id, readSource);
-        for (int id : {kPolicy, kxm_vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, policy);
+        for (int id : {vs::IDC_COPY_POLICY, vs::IDC_COPY_POLICY_LABEL}) showItem(id, copy);
+        for (int id : {vs::IDC_RECONSTRUCTION_RATE, vs::IDC_RECONSTRUCTION_RATE_LABEL}) showItem(id, reconstruct);
+        for (int id : {vs::IDC_READ_SOURCE, vs::IDC_READ_SOURCE_LABEL}) showItem(id, readSource);
+        for (int id : {vs::IDC_REPLACEMENT_POLICY, vs::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, policy);
     };
     if (!set) {
-        for (int id : {kChunksize, kxm_vd_settings_ids::IDC_CHUNK_SIZE_LABEL}) showItem(id, false);
+        for (int id : {vs::IDC_CHUNK_SIZE, vs::IDC_CHUNK_SIZE_LABEL}) showItem(id, false);
         rows(false, false, false, false);
         RefreshDeviceUnit(*unit);
     } else {
         const std::string& type = set->Get("Set_Type");
-        for (int id : {kChunksize, kxm_vd_settings_ids::IDC_CHUNK_SIZE_LABEL})
+        for (int id : {vs::IDC_CHUNK_SIZE, vs::IDC_CHUNK_SIZE_LABEL})
             showItem(id, !iequals(type, "mirrorset"));
         auto policyText = [](const CStorageSetRecord& s) {
             const std::string& policy = s.Get("Set_Policy");
@@ -219,26 +225,27 @@ void CVDSettingsPage::RefreshFromModel() {
         };
         if (iequals(type, "raidset")) {
             rows(false, true, false, true);
-            selectPrefix(combo(kReconstruct), set->Get("Set_Reconstruct"));
-            selectPrefix(combo(kPolicy), policyText(*set));
+            selectPrefix(combo(vs::IDC_RECONSTRUCTION_RATE), set->Get("Set_Reconstruct"));
+            selectPrefix(combo(vs::IDC_REPLACEMENT_POLICY), policyText(*set));
         } else if (iequals(type, "mirrorset") || iequals(type, "raid10")) {
             rows(true, false, true, true);
-            selectPrefix(combo(kReconstruct), set->Get("Set_Reconstruct"));
+            selectPrefix(combo(vs::IDC_RECONSTRUCTION_RATE), set->Get("Set_Reconstruct"));
             const CStorageSetRecord* source = SourceSet();
-            kxwin::CVDSettingsPage::FillReadSourceCombo(*this, kReadSource, source, iequals(type, "raid10") ? 1 : 0);
+            kxwin::CVDSettingsPage::FillReadSourceCombo(*this, vs::IDC_READ_SOURCE, source,
+                                                        iequals(type, "raid10") ? 1 : 0);
             if (source) {
-                selectPrefix(combo(kCopy), source->Get("Set_Copy"));
-                selectPrefix(combo(kReadSource), blankFirstUnderscore(source->Get("Set_ReadSource")));
-                selectPrefix(combo(kPolicy), policyText(*source));
+                selectPrefix(combo(vs::IDC_COPY_POLICY), source->Get("Set_Copy"));
+                selectPrefix(combo(vs::IDC_READ_SOURCE), blankFirstUnderscore(source->Get("Set_ReadSource")));
+                selectPrefix(combo(vs::IDC_REPLACEMENT_POLICY), policyText(*source));
             }
         } else if (iequals(type, "stripeset")) {
             rows(false, false, false, false);
         }
         const CStorageSetRecord* source = SourceSet();
         if (source && HidesPolicyOf(*source))
-            for (int id : {kPolicy, kxm_vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, false);
+            for (int id : {vs::IDC_REPLACEMENT_POLICY, vs::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, false);
     }
-    if (HidesWriteback()) showItem(kWriteback, false);
+    if (HidesWriteback()) showItem(vs::IDC_WRITEBACK, false);
     m_refreshing = 0;
 }
 
@@ -248,21 +255,21 @@ void CVDSettingsPage::HideWritebackOnTransportableDevice(const CUnitRecord& unit
     if (!frame || !model) return;
     const int d = frame->GetHelper().FindDevice(*model, unit.Get("Unit_UsedBy"));
     if (d >= 0 && iequals(model->devices[static_cast<std::size_t>(d)].Get("Device_Transportable"), "enable"))
-        showItem(kWriteback, false);
+        showItem(vs::IDC_WRITEBACK, false);
 }
 
 std::span<const CVDSettingsPage::CacheBox> CVDSettingsPage::CacheBoxes() const {
-    static constexpr CacheBox boxes[] = {{kWriteback, "Unit_Writeback_Cache"},
-                                         {kReadCache, "Unit_Read_Cache"},
-                                         {kReadahead, "Unit_Readahead_Cache"},
-                                         {kWriteProtect, "Unit_Write_Protect"}};
+    static constexpr CacheBox boxes[] = {{vs::IDC_WRITEBACK, "Unit_Writeback_Cache"},
+                                         {vs::IDC_READ_CACHE, "Unit_Read_Cache"},
+                                         {vs::IDC_READAHEAD, "Unit_Readahead_Cache"},
+                                         {vs::IDC_WRITE_PROTECT, "Unit_Write_Protect"}};
     return boxes;
 }
 
 void CVDSettingsPage::RefreshGeometry(const CUnitRecord& unit) {
-    setItemText(kxm_vd_settings_ids::IDC_CYLINDERS, unit.Get("Unit_Num_Cyl"));
-    setItemText(kxm_vd_settings_ids::IDC_HEADS, unit.Get("Unit_Num_Heads"));
-    setItemText(kxm_vd_settings_ids::IDC_SECTORS, unit.Get("Unit_Num_Sectors_Track"));
+    setItemText(vs::IDC_CYLINDERS, unit.Get("Unit_Num_Cyl"));
+    setItemText(vs::IDC_HEADS, unit.Get("Unit_Num_Heads"));
+    setItemText(vs::IDC_SECTORS, unit.Get("Unit_Num_Sectors_Track"));
 }
 
 bool CVDSettingsPage::HidesWriteback() const {
@@ -271,8 +278,8 @@ bool CVDSettingsPage::HidesWriteback() const {
 }
 
 bool CVDSettingsPage::CheckCaches() {
-    if (button(kWriteback).checked() && !button(kReadCache).checked())
-        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", kWriteback);
+    if (button(vs::IDC_WRITEBACK).checked() && !button(vs::IDC_READ_CACHE).checked())
+        return Refuse("Writeback cache cannot be enabled when read cache is disabled.", vs::IDC_WRITEBACK);
     return true;
 }
 
@@ -298,12 +305,12 @@ bool CVDSettingsPage::OnApply() {
     CUnitRecord& U = *sheet->m_unitRecord;
     if (set) sheet->TakeSetType(*set);
     if (!CheckTransfers()) return false;
-    const std::string chunk = itemText(kChunksize);
+    const std::string chunk = itemText(vs::IDC_CHUNK_SIZE);
     if (set && !chunk.empty()) {
         if (!platform::numberWithin(chunk, MinimumChunksize(), std::numeric_limits<int>::max()))
-            return Refuse("The chunksize must be greater than 1.", kChunksize);
+            return Refuse("The chunksize must be greater than 1.", vs::IDC_CHUNK_SIZE);
         if (!iequals(chunk, set->Get("Set_Chunksize")))
-            (void)AskChunksizeChange(chunk, set->Get("Set_Chunksize"), kChunksize, m_refreshing, kTitle, 0);
+            (void)AskChunksizeChange(chunk, set->Get("Set_Chunksize"), vs::IDC_CHUNK_SIZE, m_refreshing, kTitle, 0);
     }
     if (!CheckCaches()) return false;
     S.Set("Set_Name_Start", set ? set->Get("Set_Name_Start") : std::string());
@@ -318,16 +325,17 @@ bool CVDSettingsPage::OnApply() {
         return list.curSel() >= 0 && list.isVisible() ? list.itemText(list.curSel()) : std::string();
     };
     if (set) {
-        if (const std::string rate = chosen(kReconstruct); !rate.empty())
+        if (const std::string rate = chosen(vs::IDC_RECONSTRUCTION_RATE); !rate.empty())
             change(set->Get("Set_Reconstruct"), rate, "Set_Reconstruct", S);
         // A raid10's policies are its member mirrorsets'; a first member naming no set has none.
         if (source) {
-            if (std::string policy = chosen(kPolicy); !policy.empty()) {
+            if (std::string policy = chosen(vs::IDC_REPLACEMENT_POLICY); !policy.empty()) {
                 policy = iequals(policy, "None") ? "nopolicy" : underscoreFirstBlank(policy);
                 change(source->Get("Set_Policy"), policy, "Set_Policy", S);
             }
-            if (const std::string copy = chosen(kCopy); !copy.empty()) change(source->Get("Set_Copy"), copy, "Set_Copy", S);
-            if (const std::string read = chosen(kReadSource); !read.empty())
+            if (const std::string copy = chosen(vs::IDC_COPY_POLICY); !copy.empty())
+                change(source->Get("Set_Copy"), copy, "Set_Copy", S);
+            if (const std::string read = chosen(vs::IDC_READ_SOURCE); !read.empty())
                 change(source->Get("Set_ReadSource"), underscoreFirstBlank(read), "Set_ReadSource", S);
         }
     }
@@ -423,22 +431,21 @@ void RegisterVirtualDiskSheetResources() {
         ui::Resources::addDialog(std::move(t));
     }
     ui::DialogTemplate t(kxwin::IDD_VD_SETTINGS, "Settings", r(0, 0, 250, 220));
-    using P = CVDSettingsPage;
-    t.checkBox(P::kWriteback, "Enable writeback cache", r(7, 7, 110, 10));
-    t.checkBox(P::kReadahead, "Enable readahead cache", r(7, 19, 110, 10));
-    t.checkBox(P::kReadCache, "Enable read cache", r(7, 31, 110, 10));
-    t.checkBox(P::kWriteProtect, "Enable write protect", r(7, 43, 110, 10));
+    t.checkBox(IDC_WRITEBACK, "Enable writeback cache", r(7, 7, 110, 10));
+    t.checkBox(IDC_READAHEAD, "Enable readahead cache", r(7, 19, 110, 10));
+    t.checkBox(IDC_READ_CACHE, "Enable read cache", r(7, 31, 110, 10));
+    t.checkBox(IDC_WRITE_PROTECT, "Enable write protect", r(7, 43, 110, 10));
     t.label(IDC_STATIC, "Maximum cached transfer blocks:", r(7, 59, 110, 8));
-    t.edit(P::kMaxTransfer, r(120, 57, 35, 12));
+    t.edit(IDC_MAX_TRANSFER, r(120, 57, 35, 12));
     t.label(IDC_CHUNK_SIZE_LABEL, "Chunk size (blocks):", r(7, 75, 110, 8));
-    t.edit(P::kChunksize, r(120, 73, 50, 12));
+    t.edit(IDC_CHUNK_SIZE, r(120, 73, 50, 12));
     const std::tuple<int, const char*, int> combos[] = {
-        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", P::kReconstruct},
-        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", P::kPolicy},
-        {IDC_COPY_POLICY_LABEL, "Copy policy:", P::kCopy},
-        {IDC_READ_SOURCE_LABEL, "Read source:", P::kReadSource},
-        {IDC_ACCESS_ID_LABEL, "Host initiator access ID:", P::kAccessId},
-        {P::kErrorModeLabel, "Error mode:", P::kErrorMode}};
+        {IDC_RECONSTRUCTION_RATE_LABEL, "Reconstruction rate:", IDC_RECONSTRUCTION_RATE},
+        {IDC_REPLACEMENT_POLICY_LABEL, "Replacement policy:", IDC_REPLACEMENT_POLICY},
+        {IDC_COPY_POLICY_LABEL, "Copy policy:", IDC_COPY_POLICY},
+        {IDC_READ_SOURCE_LABEL, "Read source:", IDC_READ_SOURCE},
+        {IDC_ACCESS_ID_LABEL, "Host initiator access ID:", IDC_ACCESS_ID},
+        {IDC_ERROR_MODE_LABEL, "Error mode:", IDC_ERROR_MODE}};
     int y = 91;
     for (const auto& [labelId, text, id] : combos) {
         t.label(labelId, text, r(7, y, 110, 8));

@@ -39,11 +39,6 @@ protected:
 
 class CVDSettingsPage : public kxwin::CVirtualDiskPage {
 public:
-    // Controls of dialog 8326.
-    static constexpr int kMaxTransfer = 1254, kChunksize = 1255, kWriteback = 9510, kReadahead = 9512,
-                         kReadCache = 9513, kWriteProtect = 9514, kReconstruct = 9502, kPolicy = 9503, kCopy = 9504,
-                         kReadSource = 9508, kAccessId = 9511, kErrorMode = 1285, kErrorModeLabel = 1245;
-
     CVDSettingsPage();
     void RefreshFromModel();
     int m_refreshing = 0;

@@ -6,6 +6,7 @@
 #include "platform/ui/list_controls.h"
 #include "tests/window/kxb59/kxb59_program.h"
 #include "window/kxb59/ids/kxb_vd_general_ids.h"
+#include "window/kxb59/ids/kxb_vd_settings_ids.h"
 #include "window/kxm59/ids/kxm_pd_general_ids.h"
 #include "window/ui/ids/pd_general_ids.h"
 
@@ -46,7 +47,7 @@ TEST_F(Kxb59DeviceSheet, AsynchronousSendsTheTransferRateAndNoLocalRemoteEver) {
 
 namespace {
 
-using P = kxb59::CVDSettingsPage;
+namespace vs = kxb59::kxb_vd_settings_ids;
 
 class Kxb59VirtualDiskSheet : public kxtest::Kxb59Pages {
 protected:
@@ -96,18 +97,19 @@ TEST_F(Kxb59VirtualDiskSheet, TheReadAndWriteSizesFromV85B0On) {
     runCases({
         {"shown", [](auto& s) {
              s.then([](ui::Dialog& d) {
-                 EXPECT_FALSE(d.findControl(P::kMaxTransfer)->isVisible());
-                 EXPECT_TRUE(d.findControl(P::kReadTransfer)->isVisible());
-                 EXPECT_TRUE(d.findControl(P::kWriteTransfer)->isVisible());
+                 EXPECT_FALSE(d.findControl(vs::IDC_MAX_TRANSFER)->isVisible());
+                 EXPECT_TRUE(d.findControl(vs::IDC_MAX_READ_TRANSFER)->isVisible());
+                 EXPECT_TRUE(d.findControl(vs::IDC_MAX_WRITE_TRANSFER)->isVisible());
              });
          }, "", {}},
-        {"empty read", [](auto& s) { s.set(P::kReadTransfer, ""); }, read, {}},
-        {"read 2049", [](auto& s) { s.set(P::kReadTransfer, "2049"); }, read, {}},
-        {"read 64k", [](auto& s) { s.set(P::kReadTransfer, "64k"); }, read, {}},
-        {"write 2049", [](auto& s) { s.set(P::kWriteTransfer, "2049"); },
+        {"empty read", [](auto& s) { s.set(vs::IDC_MAX_READ_TRANSFER, ""); }, read, {}},
+        {"read 2049", [](auto& s) { s.set(vs::IDC_MAX_READ_TRANSFER, "2049"); }, read, {}},
+        {"read 64k", [](auto& s) { s.set(vs::IDC_MAX_READ_TRANSFER, "64k"); }, read, {}},
+        {"write 2049", [](auto& s) { s.set(vs::IDC_MAX_WRITE_TRANSFER, "2049"); },
          "The maximum write cached transfer value must be between 0 and 2048.", {}},
-        {"read 0", [](auto& s) { s.set(P::kReadTransfer, "0"); }, "", {"set D1 max_read_cached_transfer_size=0"}},
-        {"read 2048", [](auto& s) { s.set(P::kReadTransfer, "2048"); }, "",
+        {"read 0", [](auto& s) { s.set(vs::IDC_MAX_READ_TRANSFER, "0"); }, "",
+         {"set D1 max_read_cached_transfer_size=0"}},
+        {"read 2048", [](auto& s) { s.set(vs::IDC_MAX_READ_TRANSFER, "2048"); }, "",
          {"set D1 max_read_cached_transfer_size=2048"}},
     });
     EXPECT_EQ(pair->snapshot().findUnit("D1")->maxReadCached, "2048");
@@ -120,13 +122,13 @@ TEST_F(Kxb59VirtualDiskSheet, TheOneSizeBelowV85B0) {
     runCases({
         {"shown", [](auto& s) {
              s.then([](ui::Dialog& d) {
-                 EXPECT_TRUE(d.findControl(P::kMaxTransfer)->isVisible());
-                 EXPECT_FALSE(d.findControl(P::kReadTransfer)->isVisible());
-                 EXPECT_FALSE(d.findControl(P::kWriteTransfer)->isVisible());
+                 EXPECT_TRUE(d.findControl(vs::IDC_MAX_TRANSFER)->isVisible());
+                 EXPECT_FALSE(d.findControl(vs::IDC_MAX_READ_TRANSFER)->isVisible());
+                 EXPECT_FALSE(d.findControl(vs::IDC_MAX_WRITE_TRANSFER)->isVisible());
              });
          }, "", {}},
-        {"0", [](auto& s) { s.set(P::kMaxTransfer, "0"); }, range, {}},
-        {"1025", [](auto& s) { s.set(P::kMaxTransfer, "1025"); }, range, {}},
+        {"0", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "0"); }, range, {}},
+        {"1025", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "1025"); }, range, {}},
     });
 }
 
@@ -135,8 +137,8 @@ TEST_F(Kxb59VirtualDiskSheet, TheOneSizeBelowV85B0) {
 TEST_F(Kxb59VirtualDiskSheet, WritebackWithTheReadCacheOffIsRefused) {
     startWith({}, false);
     runCases({
-        {"writeback", [](auto& s) { s.check(P::kWriteback); }, "", {"set D1 writeback_cache "}},
-        {"read cache off", [](auto& s) { s.uncheck(P::kReadCache); },
+        {"writeback", [](auto& s) { s.check(vs::IDC_WRITEBACK); }, "", {"set D1 writeback_cache "}},
+        {"read cache off", [](auto& s) { s.uncheck(vs::IDC_READ_CACHE); },
          "Writeback cache cannot be enabled when read cache is disabled.", {}},
     });
     const kxsim::Subsystem now = pair->snapshot();
@@ -152,8 +154,8 @@ TEST_F(Kxb59VirtualDiskSheet, ReadThroughPort1IsSentForBothControllersAndTheResc
     startWith({}, false);
     runCases({
         {"read on port 1", [](auto& s) {
-             s.then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(P::kPort1Access)->isVisible()); })
-                 .select(P::kPort1Access, "Read");
+             s.then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(vs::IDC_PORT1_ACCESS)->isVisible()); })
+                 .select(vs::IDC_PORT1_ACCESS, "Read");
          }, "", {"set D1 THIS_PORT_1_ACCESS = Read", "set D1 OTHER_PORT_1_ACCESS = Read"}},
     });
     const kxsim::Subsystem now = pair->snapshot();
@@ -190,9 +192,10 @@ TEST_F(Kxb59VirtualDiskSheet, NoClusterHidesTheAccessListsAndATransportableDiskT
     user.dialog("Properties for Virtual Disk D4094")
         .page(1)
         .then([](ui::Dialog& d) {
-            for (int id : {P::kPort1Access, P::kPort1Label, P::kPort2Access, P::kPort2Label})
+            for (int id :
+                 {vs::IDC_PORT1_ACCESS, vs::IDC_PORT1_ACCESS_LABEL, vs::IDC_PORT2_ACCESS, vs::IDC_PORT2_ACCESS_LABEL})
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            EXPECT_FALSE(d.findControl(P::kWriteback)->isVisible());
+            EXPECT_FALSE(d.findControl(vs::IDC_WRITEBACK)->isVisible());
         })
         .cancel();
     open("D4094");

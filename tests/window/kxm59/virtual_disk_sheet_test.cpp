@@ -4,12 +4,12 @@
 #include "platform/ui/list_view.h"
 #include "tests/window/kxm59/program_fixture.h"
 #include "window/kxm59/ids/kxm_vd_general_ids.h"
-#include "window/kxm59/kxm59_virtual_disk_sheet.h"
+#include "window/kxm59/ids/kxm_vd_settings_ids.h"
 #include "window/ui/ids/vd_member_ids.h"
 
 namespace ui = platform::ui;
 using Texts = std::vector<std::string>;
-using P = kxm59::CVDSettingsPage;
+namespace vs = kxm59::kxm_vd_settings_ids;
 
 namespace {
 
@@ -35,14 +35,14 @@ TEST_F(Kxm59VirtualDiskSheet, TheSettingsPageRefusesWhatTheControllerWouldNotTak
         Texts sent;
     };
     const std::vector<Case> cases = {
-        {"0", [](auto& s) { s.set(P::kMaxTransfer, "0"); }, range, {}},
-        {"1025", [](auto& s) { s.set(P::kMaxTransfer, "1025"); }, range, {}},
-        {"empty", [](auto& s) { s.set(P::kMaxTransfer, ""); }, range, {}},
-        {"32k", [](auto& s) { s.set(P::kMaxTransfer, "32k"); }, range, {}},
-        {"writeback without read cache", [](auto& s) { s.check(P::kWriteback).uncheck(P::kReadCache); },
+        {"0", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "0"); }, range, {}},
+        {"1025", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "1025"); }, range, {}},
+        {"empty", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, ""); }, range, {}},
+        {"32k", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "32k"); }, range, {}},
+        {"writeback without read cache", [](auto& s) { s.check(vs::IDC_WRITEBACK).uncheck(vs::IDC_READ_CACHE); },
          "Writeback cache cannot be enabled when read cache is disabled.", {}},
-        {"1", [](auto& s) { s.set(P::kMaxTransfer, "1"); }, "", {"set D2 maximum_cached_transfer=1"}},
-        {"1024", [](auto& s) { s.set(P::kMaxTransfer, "1024"); }, "", {"set D2 maximum_cached_transfer=1024"}},
+        {"1", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "1"); }, "", {"set D2 maximum_cached_transfer=1"}},
+        {"1024", [](auto& s) { s.set(vs::IDC_MAX_TRANSFER, "1024"); }, "", {"set D2 maximum_cached_transfer=1024"}},
     };
     for (const Case& c : cases) {
         auto& step = settingsOf("D2");
@@ -71,22 +71,22 @@ TEST_F(Kxm59VirtualDiskSheet, AChunkSizeAnsweredNoStaysAndTheRaid10sSettingsGoTo
     frame()->m_session->GetModel().units[static_cast<std::size_t>(d0)].Set("Error_Mode", "");
     settingsOf("D0")
         .then([](ui::Dialog& d) {
-            EXPECT_FALSE(d.findControl(P::kErrorMode)->isVisible());
-            EXPECT_FALSE(d.findControl(P::kErrorModeLabel)->isVisible());
-            ui::ComboBox& source = d.combo(P::kReadSource);
+            EXPECT_FALSE(d.findControl(vs::IDC_ERROR_MODE)->isVisible());
+            EXPECT_FALSE(d.findControl(vs::IDC_ERROR_MODE_LABEL)->isVisible());
+            ui::ComboBox& source = d.combo(vs::IDC_READ_SOURCE);
             ASSERT_EQ(source.count(), 2);
             EXPECT_EQ(source.itemText(0), "Least Busy");
         })
-        .set(P::kChunksize, "1")
-        .set(P::kMaxTransfer, "64")
+        .set(vs::IDC_CHUNK_SIZE, "1")
+        .set(vs::IDC_MAX_TRANSFER, "64")
         .then([](ui::Dialog& d) {
             // Shown from the first member mirrorset.
-            EXPECT_EQ(d.itemText(P::kPolicy), "Best Performance");
-            EXPECT_EQ(d.itemText(P::kCopy), "Normal");
+            EXPECT_EQ(d.itemText(vs::IDC_REPLACEMENT_POLICY), "Best Performance");
+            EXPECT_EQ(d.itemText(vs::IDC_COPY_POLICY), "Normal");
         })
-        .select(P::kPolicy, "Best Fit")
-        .select(P::kCopy, "Fast")
-        .select(P::kReadSource, "Round Robin")
+        .select(vs::IDC_REPLACEMENT_POLICY, "Best Fit")
+        .select(vs::IDC_COPY_POLICY, "Fast")
+        .select(vs::IDC_READ_SOURCE, "Round Robin")
         .ok();
     user.box(ui::IDNO, "Warning:  If you change chunksize you will lose any data on your virtual disk!");
     open("D0");
@@ -101,7 +101,7 @@ TEST_F(Kxm59VirtualDiskSheet, AChunkSizeAnsweredNoStaysAndTheRaid10sSettingsGoTo
 
     // D1 has an error mode: its list is shown.
     settingsOf("D1")
-        .then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(P::kErrorMode)->isVisible()); })
+        .then([](ui::Dialog& d) { EXPECT_TRUE(d.findControl(vs::IDC_ERROR_MODE)->isVisible()); })
         .cancel();
     open("D1");
 }
@@ -125,11 +125,11 @@ TEST_F(Kxm59VirtualDiskSheet, ARaid10MemberNamingNoSetIsListedByNameAndLeftOutOf
         })
         .page(1)
         .then([](ui::Dialog& d) {
-            EXPECT_EQ(d.combo(P::kPolicy).curSel(), -1);
-            EXPECT_EQ(d.combo(P::kCopy).curSel(), -1);
+            EXPECT_EQ(d.combo(vs::IDC_REPLACEMENT_POLICY).curSel(), -1);
+            EXPECT_EQ(d.combo(vs::IDC_COPY_POLICY).curSel(), -1);
         })
-        .select(P::kCopy, "Fast")
-        .set(P::kMaxTransfer, "64")
+        .select(vs::IDC_COPY_POLICY, "Fast")
+        .set(vs::IDC_MAX_TRANSFER, "64")
         .ok();
     frame()->GetHelper().ShowVirtualDiskProperties("D0");
     EXPECT_TRUE(user.done()) << user.pending() << ui::Transcript::text();
@@ -147,9 +147,10 @@ TEST_F(Kxm59VirtualDiskSheet, AUnitOnADeviceShowsNoGroupJbodNoSetControlsAndOneM
         .expect(kxm59::kxm_vd_general_ids::IDC_LUN, "1")
         .page(1)
         .then([](ui::Dialog& d) {
-            for (int id : {P::kChunksize, P::kReconstruct, P::kPolicy, P::kCopy, P::kReadSource})
+            for (int id : {vs::IDC_CHUNK_SIZE, vs::IDC_RECONSTRUCTION_RATE, vs::IDC_REPLACEMENT_POLICY,
+                           vs::IDC_COPY_POLICY, vs::IDC_READ_SOURCE})
                 EXPECT_FALSE(d.findControl(id)->isVisible()) << id;
-            EXPECT_TRUE(d.findControl(P::kAccessId)->isVisible());
+            EXPECT_TRUE(d.findControl(vs::IDC_ACCESS_ID)->isVisible());
         })
         .page(2)
         .expect(kxwin::vd_member_ids::IDC_CAPTION, "Member Devices (1):")

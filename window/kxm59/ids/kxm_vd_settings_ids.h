@@ -3,12 +3,25 @@
 
 namespace kxm59::kxm_vd_settings_ids {
 
+inline constexpr int IDC_WRITEBACK = 9510;
+inline constexpr int IDC_READAHEAD = 9512;
+inline constexpr int IDC_READ_CACHE = 9513;
+inline constexpr int IDC_WRITE_PROTECT = 9514;
+inline constexpr int IDC_MAX_TRANSFER = 1254;
 inline constexpr int IDC_CHUNK_SIZE_LABEL = 8663;
+inline constexpr int IDC_CHUNK_SIZE = 1255;
 inline constexpr int IDC_RECONSTRUCTION_RATE_LABEL = 9505;
+inline constexpr int IDC_RECONSTRUCTION_RATE = 9502;
 inline constexpr int IDC_REPLACEMENT_POLICY_LABEL = 9506;
+inline constexpr int IDC_REPLACEMENT_POLICY = 9503;
 inline constexpr int IDC_COPY_POLICY_LABEL = 9507;
+inline constexpr int IDC_COPY_POLICY = 9504;
 inline constexpr int IDC_READ_SOURCE_LABEL = 9509;
+inline constexpr int IDC_READ_SOURCE = 9508;
 inline constexpr int IDC_ACCESS_ID_LABEL = 8664;
+inline constexpr int IDC_ACCESS_ID = 9511;
+inline constexpr int IDC_ERROR_MODE_LABEL = 1245;
+inline constexpr int IDC_ERROR_MODE = 1285;
 inline constexpr int IDC_HEADS = 1218;
 inline constexpr int IDC_CYLINDERS = 1219;
 inline constexpr int IDC_SECTORS = 1220;
