@@ -24,7 +24,12 @@ class UnitReply {
 public:
     using Form = CCliReplyParser::UnitReplyForm;
     UnitReply(CCliReplyParser& parser, kxwin::CSubsystemModel& model, Form form, kxwin::UnitStateForm stateForm)
-        : parser_(parser), model_(model), lunIdForm_(form.lunIdForm), form_(form), stateForm_(stateForm) {}
+        : parser_(parser),
+          model_(model),
+          lunIdForm_(form.lunId != CCliReplyParser::LunIdLine::none),
+          geometryEndsState_(stateForm.geometry != kxwin::GeometryLine::aloneInState),
+          form_(form),
+          stateForm_(stateForm) {}
 
     void line(std::string_view cur, std::string_view prev) {
         auto& units = model_.units;
@@ -48,7 +53,7 @@ public:
             }
         } else if (zone_ == kState) {
             stateLine(u, cur);
-        } else if (!form_.geometryEndsState && holds(cur, "Geometry") && holds(prev, "Size:")) {
+        } else if (!geometryEndsState_ && holds(cur, "Geometry") && holds(prev, "Size:")) {
             kxwin::ReadUnitGeometry(u, cur);
         }
     }
@@ -61,7 +66,7 @@ private:
     static constexpr Zone kState = Zone::State;
 
     std::string_view lunIdOf(std::string_view switches, std::string_view prev) const {
-        if (!form_.lunIdAtSwitchesColon) return afterLast(prev, ":");
+        if (form_.lunId != CCliReplyParser::LunIdLine::atSwitchesColon) return afterLast(prev, ":");
         const std::size_t colon = switches.rfind(':');
         return colon < prev.size() ? prev.substr(colon) : std::string_view();
     }
@@ -84,7 +89,7 @@ private:
     void stateLine(CUnitRecord& u, std::string_view cur) {
         switch (kxwin::ReadUnitStateLine(u, cur, stateForm_)) {
         case kxwin::UnitStateLine::Geometry:
-            if (form_.geometryEndsState) zone_ = kNone;
+            if (geometryEndsState_) zone_ = kNone;
             break;
         case kxwin::UnitStateLine::Size:
             if (!lunIdForm_) zone_ = kNone;
@@ -98,6 +103,7 @@ private:
     CCliReplyParser& parser_;
     kxwin::CSubsystemModel& model_;
     const bool lunIdForm_;
+    const bool geometryEndsState_;
     const Form form_;
     const kxwin::UnitStateForm stateForm_;
     Zone zone_ = kNone;
@@ -105,11 +111,16 @@ private:
 
 }  // namespace
 
-kxwin::UnitStateForm CCliReplyParser::UnitStateLineForm() const { return {.failsafeLocked = false}; }
+kxwin::UnitStateForm CCliReplyParser::UnitStateLineForm() const {
+    return {.failsafeLocked = false, .geometry = kxwin::GeometryLine::aloneEndingState};
+}
 
 CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControllerRecord* self) const {
-    // The form follows the family of the controller the connection goes through.
-    return {.lunIdForm = self != nullptr && self->Get("Controller_Family") == "59"};
+    return {.lunId = ListsLunIds(self) ? LunIdLine::afterLastColon : LunIdLine::none, .switchesOnOwnLine = false};
+}
+
+bool CCliReplyParser::ListsLunIds(const kxwin::CControllerRecord* self) {
+    return self != nullptr && self->Get("Controller_Family") == "59";
 }
 
 const std::vector<CUnitRecord>& CCliReplyParser::ParseShowUnit(std::string_view reply) {

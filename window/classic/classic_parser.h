@@ -37,21 +37,22 @@ public:
         return Model().associations;
     }
 
-    // How "sho unit full" is read: the LUN-ID form (family "59") or the plain one; whether
-    // the run, write-protect and read-cache switches are read from their own line (else from
-    // the line after it); whether a unit's LUN ID is taken from its line at the column of the
-    // colon of the "Switches:" line that follows (else after its last colon); whether the
-    // "Geometry" line ends a unit's state section (else only "Size:" does, and a geometry
-    // line right behind the size still belongs to the unit).
+    // How "sho unit full" is read: the plain form, or the LUN-ID form (family "59") with a
+    // unit's LUN ID taken from its line after its last colon or at the column of the colon of
+    // the "Switches:" line that follows; and whether the run, write-protect and read-cache
+    // switches are read from their own line (else from the line after it). How the state
+    // lines read is the parser's UnitStateLineForm.
+    enum class LunIdLine { none, afterLastColon, atSwitchesColon };
     struct UnitReplyForm {
-        bool lunIdForm = false;
-        bool switchesOnOwnLine = false;
-        bool lunIdAtSwitchesColon = false;
-        bool geometryEndsState = true;
+        LunIdLine lunId;
+        bool switchesOnOwnLine;
     };
 
 protected:
     virtual UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const;
+    // Whether the units are listed in the LUN-ID form: the form follows the family of the
+    // controller the connection goes through.
+    static bool ListsLunIds(const kxwin::CControllerRecord* self);
     kxwin::UnitStateForm UnitStateLineForm() const override;
 
     // The generation has no battery section: its lines stay with the section before.

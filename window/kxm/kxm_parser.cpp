@@ -21,12 +21,13 @@ void CCliReplyParser::ReadSavedConfiguration(kxwin::CDeviceRecord& device, std::
 }
 
 CCliReplyParser::UnitReplyForm CCliReplyParser::UnitFormOf(const kxwin::CControllerRecord* self) const {
-    UnitReplyForm form = classic::CCliReplyParser::UnitFormOf(self);
-    form.switchesOnOwnLine = true;
-    form.lunIdAtSwitchesColon = true;
+    return {.lunId = ListsLunIds(self) ? LunIdLine::atSwitchesColon : LunIdLine::none, .switchesOnOwnLine = true};
+}
+
+kxwin::UnitStateForm CCliReplyParser::UnitStateLineForm() const {
     // The one-port controllers print the geometry and the size in either order.
-    form.geometryEndsState = false;
-    return form;
+    return {.failsafeLocked = classic::CCliReplyParser::UnitStateLineForm().failsafeLocked,
+            .geometry = kxwin::GeometryLine::aloneInState};
 }
 
 }  // namespace kxm

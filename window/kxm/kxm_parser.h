@@ -19,6 +19,7 @@ protected:
     void ParseHostPortLine(ControllerParseState& s, std::string_view line) override;
     void ReadSavedConfiguration(kxwin::CDeviceRecord& device, std::string_view line, bool partitionLine) override;
     UnitReplyForm UnitFormOf(const kxwin::CControllerRecord* self) const override;
+    kxwin::UnitStateForm UnitStateLineForm() const override;
     // Only the device's transfer rate needs both its marks; the other values run to the
     // line's end, and a set's value without "=" is emptied.
     DeviceSetReading DeviceSetRules() const override {

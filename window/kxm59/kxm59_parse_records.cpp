@@ -156,7 +156,7 @@ CUnitRecord& CCliReplyParser::AppendUnitFrom(std::string_view unitLine) {
 
 kxwin::UnitStateForm CCliReplyParser::UnitStateLineForm() const {
     // A geometry line may also give the size or a state.
-    return {.failsafeLocked = false, .geometryLineAlone = false};
+    return {.failsafeLocked = false, .geometry = kxwin::GeometryLine::withSizeOrStateEndingState};
 }
 
 const std::vector<kxwin::CHostConnectionRecord>& CCliReplyParser::ParseShowConnection(std::string_view) {

@@ -216,8 +216,11 @@ protected:
     [[nodiscard]] virtual int EmptyLinesEndingReply() const { return lines::kEmptyLinesEndingReply; }
     // Whether "sho unit full" is read for the controller the connection goes through.
     [[nodiscard]] virtual bool ParsesUnitsOf(const CControllerRecord* self) const;
-    // How a unit's state lines read ("failsafe locked" a state, a geometry line alone).
-    [[nodiscard]] virtual UnitStateForm UnitStateLineForm() const { return {}; }
+    // How a unit's state lines read: here "failsafe locked" is a state, and a geometry line
+    // gives the geometry alone and ends the state section.
+    [[nodiscard]] virtual UnitStateForm UnitStateLineForm() const {
+        return {.failsafeLocked = true, .geometry = GeometryLine::aloneEndingState};
+    }
     // A word naming a unit: a "D" directly followed by a digit.
     [[nodiscard]] static bool NamesUnit(std::string_view word);
 

@@ -18,7 +18,7 @@ UnitStateLine ReadUnitStateLine(CUnitRecord& u, std::string_view line, const Uni
     const bool geometry = holds(line, "Geometry");
     if (geometry) {
         ReadUnitGeometry(u, line);
-        if (form.geometryLineAlone) return UnitStateLine::Geometry;
+        if (form.geometry != GeometryLine::withSizeOrStateEndingState) return UnitStateLine::Geometry;
     }
     if (holds(line, "Size:")) {
         u.Set("Unit_Size", cleaned(between(line, behindFirst(line, ":"), firstOf(line, "blocks"))));

@@ -11,12 +11,23 @@
 
 namespace kxwin {
 
-// How a family's state lines read beyond what every family's do.
+// What a unit's geometry line is in its state section.
+enum class GeometryLine {
+    // It gives the geometry alone and ends the section.
+    aloneEndingState,
+    // It gives the geometry and also the size or the states it names, and ends the section.
+    withSizeOrStateEndingState,
+    // It gives the geometry alone and the section goes on ("Size:" ends it, and a geometry
+    // line right behind the size still belongs to the unit).
+    aloneInState,
+};
+
+// How a family's state lines read beyond what every family's do; each family's parser states
+// both values.
 struct UnitStateForm {
-    // "failsafe locked" is a state of its own.
-    bool failsafeLocked = true;
-    // A geometry line gives the geometry only; else also the size or the states it names.
-    bool geometryLineAlone = true;
+    // Whether "failsafe locked" is a state of its own.
+    bool failsafeLocked;
+    GeometryLine geometry;
 };
 
 // What a state line was: a family's section ends at one of them.
