@@ -74,7 +74,7 @@ const kxwin::ProgramProfile& quenwickProfile() {
         p.layouts = &quenwickLayouts();
         p.scanSeries = lenientScan();
         // The family's rule values: those of the parts the terminal does not run (the main
-        // view, the look-ups, the repaint, the composer) are KxbWindow's, named.
+        // view, the look-ups, the repaint, the composer, the sheets) are KxbWindow's, named.
         const kxwin::FamilyTraits& kxb = classic::classicProfile().traits;
         p.traits = {
             .view = kxb.view,
@@ -82,11 +82,12 @@ const kxwin::ProgramProfile& quenwickProfile() {
             .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = false, .emptyListIsFailure = false},
             .repaint = kxb.repaint,
             // The connection mutex is held only around the agent exchanges.
-            .connection = {.scanTakesMutex = false},
+            .connection = {.scanTakesMutex = false, .successKeepsErrorCode = false},
             .composer = kxb.composer,
             // The terminal's frame is the engine's own: the reference program's restarts.
             .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
                       .restartRepaintTakesSelectedView = false},
+            .virtualDiskPage = kxb.virtualDiskPage,
         };
         return p;
     }();

@@ -56,7 +56,7 @@ constexpr kxwin::FamilyTraits kTraits{
     .detection = {.offersUntypedEntry = false, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
     // A set "RECONSTRUCTING" reads so also when one unit is asked alone.
     .repaint = {.readsReconstructingAlone = true, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
-    .connection = {.scanTakesMutex = true},
+    .connection = {.scanTakesMutex = true, .successKeepsErrorCode = false},
     // A failed chunk-size change has put its units back and said so, and the other settings
     // still go; on a partitioned set every user is deleted (the last refusal ends the change)
     // and the set is initialised with its partitions standing. A RAID 0+1 apply cycles its
@@ -71,6 +71,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .mirroredCacheRestartSeconds = 200},
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
+    // The settings page takes a chunk size above 1; a refused modify access refills it.
+    .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = true},
 };
 
 }  // namespace

@@ -27,8 +27,6 @@ protected:
     void RefreshGeometry(const kxwin::CUnitRecord&) override {}
     bool HidesWriteback() const override { return false; }
     bool CheckCaches() override { return true; }
-    int MinimumChunksize() const override { return 2; }
-    bool RefillsWhenAccessRefused() const override { return true; }
 
     // The host access ID box shows for the controller family "48" only.
     bool ShowsAccessId() const;

@@ -48,7 +48,7 @@ constexpr kxwin::FamilyTraits kTraits{
                .showsFailsafeLockedAsItStands = true},
     .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
-    .connection = {.scanTakesMutex = true},
+    .connection = {.scanTakesMutex = true, .successKeepsErrorCode = true},
     // Every user of a partitioned set is deleted and the last delete decides; the restarts
     // count down 200 seconds.
     .composer = {.chunksizeFailureEndsApply = false,
@@ -60,6 +60,7 @@ constexpr kxwin::FamilyTraits kTraits{
                  .mirroredCacheRestartSeconds = 200},
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
+    .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
 };
 
 }  // namespace

@@ -69,7 +69,8 @@ const kxwin::ProgramProfile& kxmProfile() {
             .repaint = {.readsReconstructingAlone = kxb.repaint.readsReconstructingAlone,
                         .readsMemberReconstruct = false,
                         .emptyChargeIcon = kxb.repaint.emptyChargeIcon},
-            .connection = kxm59.connection,
+            // Every command starts afresh with error code 0.
+            .connection = {.scanTakesMutex = kxm59.connection.scanTakesMutex, .successKeepsErrorCode = false},
             // A restart counts down 200 seconds, a mirrored-cache change Kxm59Window's.
             .composer = {.chunksizeFailureEndsApply = kxb.composer.chunksizeFailureEndsApply,
                          .destroysPartitionsForChunkChange = kxb.composer.destroysPartitionsForChunkChange,
@@ -79,6 +80,9 @@ const kxwin::ProgramProfile& kxmProfile() {
                          .restartSeconds = 200,
                          .mirroredCacheRestartSeconds = kxm59.composer.mirroredCacheRestartSeconds},
             .frame = kxm59.frame,
+            // The settings page takes Kxm59Window's least chunk size.
+            .virtualDiskPage = {.minimumChunksize = kxm59.virtualDiskPage.minimumChunksize,
+                                .refillsWhenAccessRefused = kxb.virtualDiskPage.refillsWhenAccessRefused},
         };
         return p;
     }();

@@ -5,10 +5,6 @@
 
 namespace kxm {
 
-std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
-    return kxwin::CSubsystemSession::ExecuteCommand(command);
-}
-
 std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
     return std::make_unique<CCliReplyParser>(*GetProfile().layouts);
 }

@@ -17,9 +17,6 @@ class CSubsystemSession : public kxm59::CSubsystemSession {
 public:
     using kxm59::CSubsystemSession::CSubsystemSession;
 
-    // The shared command: a success leaves error code 0 (Kxm59Window keeps the last one).
-    [[nodiscard]] std::optional<std::string> ExecuteCommand(const std::string& command) override;
-
 protected:
     std::unique_ptr<kxwin::CCliReplyParser> MakeParser() override;
     bool IsCommandRefusal(const std::string& reply) const override;

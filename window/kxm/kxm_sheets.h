@@ -59,7 +59,6 @@ protected:
 
 class CVDSettingsPage : public classic::CVDSettingsPage {
 protected:
-    int MinimumChunksize() const override { return 1; }
     void RefreshDeviceUnit(const kxwin::CUnitRecord& unit) override;
 };
 

@@ -53,7 +53,8 @@ constexpr kxwin::FamilyTraits kTraits{
     .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
     // A controller without a charge text shows battery image 8.
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
-    .connection = {.scanTakesMutex = true},
+    // A command that succeeds leaves the last failure's error code standing.
+    .connection = {.scanTakesMutex = true, .successKeepsErrorCode = true},
     // A refused chunk-size change has been shown; the settings still go out.
     .composer = {.chunksizeFailureEndsApply = false,
                  .destroysPartitionsForChunkChange = true,
@@ -65,6 +66,7 @@ constexpr kxwin::FamilyTraits kTraits{
     // The views repainted after a restart take the selected view's file again.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
               .restartRepaintTakesSelectedView = true},
+    .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
 };
 
 }  // namespace

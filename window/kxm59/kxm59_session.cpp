@@ -15,8 +15,9 @@ std::unique_ptr<kxwin::CCliReplyParser> CSubsystemSession::MakeParser() {
 std::optional<std::string> CSubsystemSession::ExecuteCommand(const std::string& command) {
     const int before = GetErrorCode();
     std::optional<std::string> reply = kxwin::CSubsystemSession::ExecuteCommand(command);
-    // Only a failure sets the code; a success leaves the last failure's code standing.
-    if (reply && !reply->empty()) SetLastError(GetErrorTextRaw(), before);
+    // Only a failure sets the code where a success leaves the last failure's code standing.
+    if (GetProfile().traits.connection.successKeepsErrorCode && reply && !reply->empty())
+        SetLastError(GetErrorTextRaw(), before);
     return reply;
 }
 

@@ -33,6 +33,9 @@ namespace vs = kxm_vd_settings_ids;
 
 namespace {
 
+// The family's rules of the settings page.
+const kxwin::VirtualDiskPageTraits& Traits() { return kxwin::CAppletApp::RunningProfile().traits.virtualDiskPage; }
+
 constexpr const char* kTitle = "Virtual Disk Settings";
 
 
@@ -307,7 +310,7 @@ bool CVDSettingsPage::OnApply() {
     if (!CheckTransfers()) return false;
     const std::string chunk = itemText(vs::IDC_CHUNK_SIZE);
     if (set && !chunk.empty()) {
-        if (!platform::numberWithin(chunk, MinimumChunksize(), std::numeric_limits<int>::max()))
+        if (!platform::numberWithin(chunk, Traits().minimumChunksize.value, std::numeric_limits<int>::max()))
             return Refuse("The chunksize must be greater than 1.", vs::IDC_CHUNK_SIZE);
         if (!iequals(chunk, set->Get("Set_Chunksize")))
             (void)AskChunksizeChange(chunk, set->Get("Set_Chunksize"), vs::IDC_CHUNK_SIZE, m_refreshing, kTitle, 0);
@@ -352,7 +355,7 @@ void CVDSettingsPage::OnOK() {
     kxwin::CMainFrame* frame = Frame();
     if (!sheet || !frame || !frame->m_session || !sheet->m_command) return;
     if (!ModifyAccess()) {
-        if (RefillsWhenAccessRefused()) RefreshFromModel();
+        if (Traits().refillsWhenAccessRefused) RefreshFromModel();
         return;
     }
     auto updater = frame->MakeViewUpdater();

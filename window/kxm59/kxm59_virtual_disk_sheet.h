@@ -72,11 +72,6 @@ protected:
     virtual bool HidesWriteback() const;
     // The cache switches' check before anything is written (false after a refusal).
     virtual bool CheckCaches();
-    // The least chunk size taken.
-    virtual int MinimumChunksize() const { return 1; }
-    // Whether an apply whose modify access is refused refills the page from the model (the
-    // user's entries are dropped) rather than leaving them as they stand.
-    virtual bool RefillsWhenAccessRefused() const { return false; }
     bool Refuse(const std::string& text, int focusId);
 
 private:

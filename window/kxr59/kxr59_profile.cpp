@@ -55,7 +55,7 @@ constexpr FamilyTraits kTraits{
                .showsFailsafeLockedAsItStands = false},
     .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = false, .emptyListIsFailure = false},
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = -1},
-    .connection = {.scanTakesMutex = true},
+    .connection = {.scanTakesMutex = true, .successKeepsErrorCode = false},
     .composer = {.chunksizeFailureEndsApply = false,
                  .destroysPartitionsForChunkChange = true,
                  .lastPartitionDeleteDecides = false,
@@ -65,6 +65,7 @@ constexpr FamilyTraits kTraits{
                  .mirroredCacheRestartSeconds = 200},
     // A restart repaints with the view file the views hold.
     .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus, .restartRepaintTakesSelectedView = false},
+    .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = false},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

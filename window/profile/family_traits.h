@@ -86,6 +86,18 @@ struct ConnectionTraits {
     // Whether a scan, and each parse of a reply, hold the connection mutex (else it is held
     // only around the agent exchanges).
     Stated<bool> scanTakesMutex;
+    // Whether a command that succeeds leaves the last failure's error code standing (else
+    // every command starts afresh with code 0), read by the KXM59 family's connection object.
+    Stated<bool> successKeepsErrorCode;
+};
+
+// The Virtual Disk settings page of the KXM59 family's sheet (window/kxm59/kxm59_virtual_disk_sheet.cpp).
+struct VirtualDiskPageTraits {
+    // The least chunk size taken (the reference page takes more than 1).
+    Stated<int> minimumChunksize;
+    // Whether an apply whose modify access is refused refills the page from the model (the
+    // user's entries are dropped) rather than leaving them as they stand.
+    Stated<bool> refillsWhenAccessRefused;
 };
 
 // Which load choice of a configuration file replays the file's device partitions (the sets'
@@ -133,6 +145,7 @@ struct FamilyTraits {
     ConnectionTraits connection;
     ComposerTraits composer;
     FrameTraits frame;
+    VirtualDiskPageTraits virtualDiskPage;
 };
 
 }  // namespace kxwin
