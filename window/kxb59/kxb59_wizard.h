@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "window/kxb59/ids/kxb_avd_confirm_ids.h"
+#include "window/kxb59/ids/kxb_avd_options_ids.h"
 #include "window/kxm59/kxm59_wizard.h"
 
 namespace kxb59 {
@@ -28,12 +28,28 @@ protected:
 // and write transfer sizes by firmware and per-port access on a cluster.
 class CAvdKXBOptions : public kxm59::CAvdFamilyOptions {
 public:
-    static constexpr int kStripSize = 1315, kMaxTransfer = 1313, kMaxReadTransfer = kxb_avd_confirm_ids::IDC_NAME,
-                         kMaxWriteTransfer = kxb_avd_confirm_ids::IDC_PORT1_ACCESS, kWriteback = 1309,
-                         kCopySpeed = 1344, kReadSource = 1319, kReconstruct = 1316, kPolicy = 1314,
-                         kSaveConfiguration = 1320, kUnitName = 1308, kPort1Access = 1317, kPort2Access = 1318,
-                         kReadCache = 1310, kReadahead = 1311, kWriteProtect = 1312, kMaxTransferLabel = 1353,
-                         kReadLabel = 1354, kWriteLabel = 1355, kPort1Label = 1348, kPort2Label = 1349;
+    // Controls of dialog IDD_AVD_KXB_OPTIONS, as its id header names them.
+    static constexpr int kStripSize = kxb_avd_options_ids::IDC_STRIP_SIZE,
+                         kMaxTransfer = kxb_avd_options_ids::IDC_MAX_TRANSFER,
+                         kMaxReadTransfer = kxb_avd_options_ids::IDC_MAX_READ_TRANSFER,
+                         kMaxWriteTransfer = kxb_avd_options_ids::IDC_MAX_WRITE_TRANSFER,
+                         kWriteback = kxb_avd_options_ids::IDC_WRITEBACK,
+                         kCopySpeed = kxb_avd_options_ids::IDC_COPY_SPEED,
+                         kReadSource = kxb_avd_options_ids::IDC_READ_SOURCE,
+                         kReconstruct = kxb_avd_options_ids::IDC_RECONSTRUCT,
+                         kPolicy = kxb_avd_options_ids::IDC_POLICY,
+                         kSaveConfiguration = kxb_avd_options_ids::IDC_SAVE_CONFIGURATION,
+                         kUnitName = kxb_avd_options_ids::IDC_UNIT_NAME,
+                         kPort1Access = kxb_avd_options_ids::IDC_PORT1_ACCESS,
+                         kPort2Access = kxb_avd_options_ids::IDC_PORT2_ACCESS,
+                         kReadCache = kxb_avd_options_ids::IDC_READ_CACHE,
+                         kReadahead = kxb_avd_options_ids::IDC_READAHEAD,
+                         kWriteProtect = kxb_avd_options_ids::IDC_WRITE_PROTECT,
+                         kMaxTransferLabel = kxb_avd_options_ids::IDC_MAX_TRANSFER_LABEL,
+                         kReadLabel = kxb_avd_options_ids::IDC_MAX_READ_TRANSFER_LABEL,
+                         kWriteLabel = kxb_avd_options_ids::IDC_MAX_WRITE_TRANSFER_LABEL,
+                         kPort1Label = kxb_avd_options_ids::IDC_PORT1_ACCESS_LABEL,
+                         kPort2Label = kxb_avd_options_ids::IDC_PORT2_ACCESS_LABEL;
     static constexpr const char* kCaption = "Add Virtual Disk Options";
 
     CAvdKXBOptions();

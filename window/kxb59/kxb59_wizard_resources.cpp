@@ -1,6 +1,7 @@
 // The dialog templates of the last two pages of Kxb59Window's Add Virtual Disk wizard.
 #include "platform/ui/resources.h"
 #include "window/kxb59/ids/kxb_avd_confirm_ids.h"
+#include "window/kxb59/ids/kxb_avd_options_ids.h"
 #include "window/kxb59/kxb59_wizard.h"
 #include "window/ui/applet_resources.h"
 
@@ -16,36 +17,36 @@ namespace {
 Rect r(int x, int y, int w, int h) { return Rect::xywh(x, y, w, h); }
 
 void optionsPage() {
-    using O = CAvdKXBOptions;
+    using namespace kxb_avd_options_ids;
     DialogTemplate t(IDD_AVD_KXB_OPTIONS, "Add Virtual Disk Wizard - Step 4 of 5", r(0, 0, 317, 200));
     t.label(IDC_STATIC, "Set the options to be used when creating this new virtual disk.", r(7, 7, 300, 8));
     t.label(IDC_STATIC, "Virtual disk name:", r(7, 22, 70, 8));
-    t.edit(O::kUnitName, r(80, 20, 40, 12));
-    t.checkBox(O::kWriteback, "Enable writeback cache", r(7, 38, 140, 10));
-    t.checkBox(O::kReadahead, "Enable readahead cache", r(7, 50, 140, 10));
-    t.checkBox(O::kReadCache, "Enable read cache", r(7, 62, 140, 10));
-    t.checkBox(O::kWriteProtect, "Enable write protect", r(7, 74, 140, 10));
-    t.label(O::kMaxTransferLabel, "Maximum cached transfer blocks", r(7, 90, 110, 8));
-    t.edit(O::kMaxTransfer, r(120, 88, 35, 12));
-    t.label(O::kReadLabel, "Maximum read cached transfer blocks", r(7, 90, 130, 8));
-    t.edit(O::kMaxReadTransfer, r(140, 88, 35, 12));
-    t.label(O::kWriteLabel, "Maximum write cached transfer blocks", r(7, 104, 130, 8));
-    t.edit(O::kMaxWriteTransfer, r(140, 102, 35, 12));
-    t.checkBox(O::kSaveConfiguration, "Save controller configuration to virtual disk", r(7, 118, 180, 10));
+    t.edit(IDC_UNIT_NAME, r(80, 20, 40, 12));
+    t.checkBox(IDC_WRITEBACK, "Enable writeback cache", r(7, 38, 140, 10));
+    t.checkBox(IDC_READAHEAD, "Enable readahead cache", r(7, 50, 140, 10));
+    t.checkBox(IDC_READ_CACHE, "Enable read cache", r(7, 62, 140, 10));
+    t.checkBox(IDC_WRITE_PROTECT, "Enable write protect", r(7, 74, 140, 10));
+    t.label(IDC_MAX_TRANSFER_LABEL, "Maximum cached transfer blocks", r(7, 90, 110, 8));
+    t.edit(IDC_MAX_TRANSFER, r(120, 88, 35, 12));
+    t.label(IDC_MAX_READ_TRANSFER_LABEL, "Maximum read cached transfer blocks", r(7, 90, 130, 8));
+    t.edit(IDC_MAX_READ_TRANSFER, r(140, 88, 35, 12));
+    t.label(IDC_MAX_WRITE_TRANSFER_LABEL, "Maximum write cached transfer blocks", r(7, 104, 130, 8));
+    t.edit(IDC_MAX_WRITE_TRANSFER, r(140, 102, 35, 12));
+    t.checkBox(IDC_SAVE_CONFIGURATION, "Save controller configuration to virtual disk", r(7, 118, 180, 10));
     t.label(IDC_STATIC, "Strip size (in blocks):", r(7, 134, 80, 8));
-    t.edit(O::kStripSize, r(90, 132, 60, 12));
+    t.edit(IDC_STRIP_SIZE, r(90, 132, 60, 12));
     t.label(IDC_STATIC, "Replacement policy:", r(7, 150, 80, 8));
-    t.combo(O::kPolicy, r(90, 148, 80, 60), ui::kDropDown);
+    t.combo(IDC_POLICY, r(90, 148, 80, 60), ui::kDropDown);
     t.label(IDC_STATIC, "Reconstruction rate:", r(7, 166, 80, 8));
-    t.combo(O::kReconstruct, r(90, 164, 80, 60), ui::kDropDown);
+    t.combo(IDC_RECONSTRUCT, r(90, 164, 80, 60), ui::kDropDown);
     t.label(IDC_STATIC, "Copy speed:", r(175, 134, 55, 8));
-    t.combo(O::kCopySpeed, r(232, 132, 78, 60), ui::kDropDown);
+    t.combo(IDC_COPY_SPEED, r(232, 132, 78, 60), ui::kDropDown);
     t.label(IDC_STATIC, "Read source:", r(175, 150, 55, 8));
-    t.combo(O::kReadSource, r(232, 148, 78, 60), ui::kDropDown);
-    t.label(O::kPort1Label, "Host Port 1 access:", r(175, 22, 70, 8));
-    t.combo(O::kPort1Access, r(248, 20, 62, 60));
-    t.label(O::kPort2Label, "Host Port 2 access:", r(175, 38, 70, 8));
-    t.combo(O::kPort2Access, r(248, 36, 62, 60));
+    t.combo(IDC_READ_SOURCE, r(232, 148, 78, 60), ui::kDropDown);
+    t.label(IDC_PORT1_ACCESS_LABEL, "Host Port 1 access:", r(175, 22, 70, 8));
+    t.combo(IDC_PORT1_ACCESS, r(248, 20, 62, 60));
+    t.label(IDC_PORT2_ACCESS_LABEL, "Host Port 2 access:", r(175, 38, 70, 8));
+    t.combo(IDC_PORT2_ACCESS, r(248, 36, 62, 60));
     ui::Resources::addDialog(std::move(t));
 }
 

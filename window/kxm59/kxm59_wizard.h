@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "window/kxm59/ids/kxm_avd_confirm_ids.h"
+#include "window/kxm59/ids/kxm_avd_options_ids.h"
 #include "window/ui/add_virtual_disk_sheet.h"
 
 namespace kxm59 {
@@ -227,15 +227,22 @@ private:
 // Page 4.
 class CAvdOptions : public CAvdFamilyOptions {
 public:
-    // Controls of dialog 152.
-    static constexpr int kStripSize = kxm_avd_confirm_ids::IDC_READ_CACHE, kMaxTransfer = 1055,
-                         kWriteback = kxm_avd_confirm_ids::IDC_WRITEBACK,
-                         kReadahead = kxm_avd_confirm_ids::IDC_STRIP_SIZE,
-                         kReadCache = kxm_avd_confirm_ids::IDC_REPLACEMENT_POLICY,
-                         kWriteProtect = kxm_avd_confirm_ids::IDC_COPY_SPEED, kCopySpeed = 1050, kReadSource = 1051,
-                         kReconstruct = 1049, kPolicy = 1048, kSaveConfiguration = kxm_avd_confirm_ids::IDC_MAX_CACHED,
-                         kAccessId = 1054, kErrorMode = kxm_avd_confirm_ids::IDC_TARGET_ID, kFirstLun = 1105,
-                         kFirstTarget = 1321;
+    // Controls of dialog 152, as its id header names them.
+    static constexpr int kStripSize = kxm_avd_options_ids::IDC_STRIP_SIZE,
+                         kMaxTransfer = kxm_avd_options_ids::IDC_MAX_TRANSFER,
+                         kWriteback = kxm_avd_options_ids::IDC_WRITEBACK,
+                         kReadahead = kxm_avd_options_ids::IDC_READAHEAD,
+                         kReadCache = kxm_avd_options_ids::IDC_READ_CACHE,
+                         kWriteProtect = kxm_avd_options_ids::IDC_WRITE_PROTECT,
+                         kCopySpeed = kxm_avd_options_ids::IDC_COPY_SPEED,
+                         kReadSource = kxm_avd_options_ids::IDC_READ_SOURCE,
+                         kReconstruct = kxm_avd_options_ids::IDC_RECONSTRUCT,
+                         kPolicy = kxm_avd_options_ids::IDC_POLICY,
+                         kSaveConfiguration = kxm_avd_options_ids::IDC_SAVE_CONFIGURATION,
+                         kAccessId = kxm_avd_options_ids::IDC_ACCESS_ID,
+                         kErrorMode = kxm_avd_options_ids::IDC_ERROR_MODE,
+                         kFirstLun = kxm_avd_options_ids::IDC_LUN_0,
+                         kFirstTarget = kxm_avd_options_ids::IDC_TARGET_0;
     static constexpr int kLuns = 8, kTargets = 16;
     static constexpr const char* kCaption = "Add Virtual Disk Options";
 
