@@ -4,7 +4,6 @@
 #pragma once
 
 #include "window/classic/classic_config_file.h"
-#include "window/classic/ids/load_config_ids.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/load_config_dlg.h"
 #include "window/ui/main_frame.h"
@@ -13,9 +12,6 @@ namespace classic {
 
 class CLoadConfigDlg : public kxwin::CLoadConfigDlg {
 public:
-    static_assert(load_config_ids::IDC_LOAD_ONLY == kLoadOnly &&
-                  load_config_ids::IDC_LOAD_AND_INITIALIZE == kLoadAndInitialize);
-
     using kxwin::CLoadConfigDlg::CLoadConfigDlg;
 
     // 1: load the configuration only (preset); 0: load it and initialize the virtual disks,

@@ -15,19 +15,20 @@ ui::Rect r(int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); }
 
 CLoadConfigDlg::CLoadConfigDlg(ui::Window* parent) : Dialog(kTemplateId, parent) {
     // The two choices are read when OK is pressed; a click alone changes nothing.
-    onCommand(kLoadOnly, [] {});
-    onCommand(kLoadAndInitialize, [] {});
+    onCommand(load_config_ids::IDC_LOAD_ONLY, [] {});
+    onCommand(load_config_ids::IDC_LOAD_AND_INITIALIZE, [] {});
 }
 
 bool CLoadConfigDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    checkRadioButton(kLoadOnly, kLoadAndInitialize, kLoadOnly);
+    using namespace load_config_ids;
+    checkRadioButton(IDC_LOAD_ONLY, IDC_LOAD_AND_INITIALIZE, IDC_LOAD_ONLY);
     m_loadOnly = 0;
     return true;
 }
 
 void CLoadConfigDlg::OnOK() {
-    m_loadOnly = isDlgButtonChecked(kLoadOnly) ? 1 : 0;
+    m_loadOnly = isDlgButtonChecked(load_config_ids::IDC_LOAD_ONLY) ? 1 : 0;
     EndDialog(ui::IDOK);
 }
 
@@ -52,8 +53,8 @@ void CLoadConfigDlg::RegisterResources() {
             "If loading a configuration to a new subsystem, select the option to initialize the "
             "virtual disks. Initializing the virtual disks will result in a loss of data.",
             r(40, 54, 285, 26));
-    t.radio(kLoadOnly, "Load configuration &only", r(40, 86, 200, 10), ui::kGroup);
-    t.radio(kLoadAndInitialize, "Load configuration and &initialize virtual disks", r(40, 100, 200, 10));
+    t.radio(IDC_LOAD_ONLY, "Load configuration &only", r(40, 86, 200, 10), ui::kGroup);
+    t.radio(IDC_LOAD_AND_INITIALIZE, "Load configuration and &initialize virtual disks", r(40, 100, 200, 10));
     t.defaultButton(ui::IDOK, "OK", r(220, 113, 50, 14), ui::kGroup);
     t.button(ui::IDCANCEL, "Cancel", r(280, 113, 50, 14));
     ui::Resources::addDialog(std::move(t));

@@ -9,8 +9,6 @@ namespace kxwin {
 class CLoadConfigDlg : public platform::ui::Dialog {
 public:
     static constexpr int kTemplateId = 303;
-    static constexpr int kLoadOnly = 1151;
-    static constexpr int kLoadAndInitialize = 1152;
 
     explicit CLoadConfigDlg(platform::ui::Window* parent = nullptr);
 

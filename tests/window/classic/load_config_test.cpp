@@ -14,6 +14,7 @@
 #include "tests/window/session/emptied_subsystem.h"
 #include "window/classic/classic_command.h"
 #include "window/classic/classic_load_config_dlg.h"
+#include "window/classic/ids/load_config_ids.h"
 #include "window/ui/applet_resources.h"
 
 namespace {

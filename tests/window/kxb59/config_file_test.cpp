@@ -14,6 +14,7 @@
 #include "window/kxm59/kxm59_tables.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/load_config_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST_F(Kxb59ConfigFile, LoadAddsEveryDiskAndMakesTheSetsAndUnitsAgainWithoutRunC
     ASSERT_EQ(model().units.size(), 0u);
     sent();
     givePassword();
-    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE).ok();
     user.file(path);
     user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
     user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes");
@@ -173,7 +174,7 @@ TEST_F(Kxb59ConfigFile, ALargeSubsystemsListsFollowTheirCountsOpenAsTheModelAndL
     ASSERT_TRUE(model().units.empty());
     sent();
     givePassword();
-    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE).ok();
     user.file(path);
     user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
     user.box(ui::IDNO, "WARNING: Controller restart is needed for all your changes");

@@ -13,6 +13,7 @@
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"
+#include "window/ui/ids/load_config_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(Kxm59ConfigFile, LoadRecreatesTheSavedSetsAndUnitsOnAnEmptiedPair) {
     ASSERT_EQ(model().units.size(), 0u);
     pair->clearCommands();
     // The partitions come back only with the virtual disks initialized.
-    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE).ok();
     user.file(path);
     user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
     user.box(ui::IDYES, "WARNING: Controller restart is needed for all your changes");
@@ -201,7 +202,7 @@ TEST_F(Kxm59LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
     ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
     ASSERT_TRUE(model().units.empty());
     pair->clearCommands();
-    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadAndInitialize).ok();
+    user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE).ok();
     user.file(path);
     user.box(ui::IDNO, "WARNING: Controller restart is needed for mirrored changes");
     // The host-port IDs sent ask for a restart, after which the load goes on.

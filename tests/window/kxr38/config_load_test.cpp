@@ -8,6 +8,7 @@
 #include "tests/window/kxr38/program_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/ids/security_check_ids.h"
+#include "window/ui/ids/load_config_ids.h"
 #include "window/ui/load_config_dlg.h"
 
 namespace ui = platform::ui;
@@ -42,7 +43,7 @@ protected:
         ASSERT_TRUE(frame()->userCommand(kxwin::ID_VIEW_REFRESH));
         pair->clearCommands();
         user.dialog(kxwin::IDD_SECURITY_CHECK).set(kxwin::security_check_ids::IDC_PASSWORD, "test").ok();
-        user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::CLoadConfigDlg::kLoadOnly).ok();
+        user.dialog(kxwin::CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_ONLY).ok();
         user.file(path);
         for (int i = 0; i < 2; ++i) user.box(ui::IDNO, "Automatic controller restart will take place");
         user.box(ui::IDNO, "Controller restart is needed");

@@ -14,6 +14,7 @@
 #include "tests/window/ui/config_text.h"
 #include "window/model/config_file.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/load_config_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/load_config_dlg.h"
 
@@ -147,7 +148,7 @@ TEST_F(ConfigCommands, LoadWithInitializationRecreatesSetsAndUnits) {
     ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
     const std::size_t from = agent.requests().size();
 
-    loadWith(path, CLoadConfigDlg::kLoadAndInitialize);
+    loadWith(path, kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE);
     const kxsim::Subsystem after = pair->snapshot();
     for (const auto& set : before.sets) EXPECT_NE(after.findSet(set.name), nullptr) << set.name;
     ASSERT_EQ(after.units.size(), before.units.size());
@@ -183,7 +184,7 @@ TEST_F(ConfigCommands, LoadOnlyOntoTheIntactSubsystemCreatesNoSet) {
     const std::size_t from = agent.requests().size();
     const std::size_t sets = pair->snapshot().sets.size();
     // Each set and unit is there already: the composer shows each refusal and goes on.
-    loadWith(path, CLoadConfigDlg::kLoadOnly,
+    loadWith(path, kxwin::load_config_ids::IDC_LOAD_ONLY,
              {"add st S1", "add mirrorset M1", "add raidset R1", "DISK40100 is already used", "add unit D1",
               "add unit D2", "add unit D3", "add unit D4", "add unit D5"});
     const auto changes = changesSince(from);
@@ -261,7 +262,7 @@ TEST_F(ConfigCommands, RefusedFilesChangeNothingAndSendNothing) {
         }
         // The password is asked once and holds for the hour.
         if (&c == &cases[0]) user.dialog(IDD_SECURITY_CHECK).set(security_check_ids::IDC_PASSWORD, "test").ok();
-        user.dialog(CLoadConfigDlg::kTemplateId).check(CLoadConfigDlg::kLoadAndInitialize).ok();
+        user.dialog(CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE).ok();
         user.file(path);
         // A file without a line ends the load without a box.
         if (!c.text.empty()) user.box(ui::IDOK, c.box);
@@ -317,7 +318,10 @@ namespace {
 // The configuration commands have their status-bar prompts.
 TEST_F(ConfigCommands, TheLoadDialogsChoiceHelpAndThePrompts) {
     {
-        user.dialog(CLoadConfigDlg::kTemplateId).expect(CLoadConfigDlg::kLoadOnly, "checked").help().ok();
+        user.dialog(CLoadConfigDlg::kTemplateId)
+            .expect(kxwin::load_config_ids::IDC_LOAD_ONLY, "checked")
+            .help()
+            .ok();
         CLoadConfigDlg d(frame());
         EXPECT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(d.m_loadOnly, 1);
@@ -328,7 +332,7 @@ TEST_F(ConfigCommands, TheLoadDialogsChoiceHelpAndThePrompts) {
         EXPECT_NE(helps[0].file.find("brkxa.hlp"), std::string::npos) << helps[0].file;
     }
     {
-        user.dialog(CLoadConfigDlg::kTemplateId).check(CLoadConfigDlg::kLoadAndInitialize).ok();
+        user.dialog(CLoadConfigDlg::kTemplateId).check(kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE).ok();
         CLoadConfigDlg d(frame());
         EXPECT_EQ(d.DoModal(), ui::IDOK);
         EXPECT_EQ(d.m_loadOnly, 0);
@@ -398,7 +402,7 @@ TEST_F(LargeConfigFile, ListsFollowTheirCountsOpenAsTheModelAndLoad) {
     ASSERT_TRUE(frame()->userCommand(ID_VIEW_REFRESH));
     ASSERT_TRUE(model().units.empty());
     pair->clearCommands();
-    loadWith(path, CLoadConfigDlg::kLoadAndInitialize);
+    loadWith(path, kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE);
     std::size_t unitsAdded = 0;
     for (const kxsim::ReceivedCommand& c : pair->commands())
         if (platform::istartsWith(c.text, "add unit ")) ++unitsAdded;

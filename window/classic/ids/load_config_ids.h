@@ -6,7 +6,7 @@
 namespace classic::load_config_ids {
 
 inline constexpr int IDC_WARNING = kxwin::load_config_ids::IDC_WARNING;
-inline constexpr int IDC_LOAD_ONLY = 1151;
-inline constexpr int IDC_LOAD_AND_INITIALIZE = 1152;
+inline constexpr int IDC_LOAD_ONLY = kxwin::load_config_ids::IDC_LOAD_ONLY;
+inline constexpr int IDC_LOAD_AND_INITIALIZE = kxwin::load_config_ids::IDC_LOAD_AND_INITIALIZE;
 
 }  // namespace classic::load_config_ids
