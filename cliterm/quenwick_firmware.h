@@ -35,14 +35,8 @@ protected:
     void AcquireControllerData() override;
     void ShowKeptTranscript() override;
     void FinishAgentLoad(bool success) override { Finish(success); }
-    AgentLoadRequests AgentRequests() const override { return {304, 305, "Firmware"}; }
-    // The file's errors and the serial refusal are told in their boxes alone.
-    bool LogsRefusals() const override { return false; }
     // Any file, as the user names it.
     platform::ui::FileDialogRequest BrowseRequest() override { return {}; }
-    // The agent's answers are read for the words of success and error alone.
-    bool JudgesAgentWarnings() const override { return false; }
-
     ScsiLoadProfile ScsiProfile() const override;
     // The waits check the unit with TEST UNIT READY alone, and so does the check before each
     // pass and hand-over.
@@ -53,8 +47,6 @@ protected:
     // The restart and the paths' commands go as the terminal's commands, their replies read.
     void TellController(const std::string& command) override;
     void FinishScsiLoad(bool success) override { Finish(success); }
-    // Each wait's limit counts from before its first pause.
-    bool RebootLimitCountsPause() const override { return true; }
 
 private:
     // When the last TEST UNIT READY failed, TEST UNIT READY again until one succeeds, at most

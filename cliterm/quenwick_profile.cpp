@@ -88,6 +88,16 @@ const kxwin::ProgramProfile& quenwickProfile() {
             .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
                       .restartRepaintTakesSelectedView = false},
             .virtualDiskPage = kxb.virtualDiskPage,
+            // Its own load requests and word; the file's errors and the serial refusal told in
+            // their boxes alone; the agent's answers read for the words of success and error
+            // alone; each wait's limit counts from before its first pause.
+            .codeLoad = {.fileLineMax = 1023,
+                         .agentRequests = kxwin::AgentLoadRequests{304, 305, "Firmware"},
+                         .givesAgentLockBack = false,
+                         .logsRefusals = false,
+                         .judgesAgentWarnings = false,
+                         .patchLineMax = 1022,
+                         .rebootLimitCountsPause = true},
         };
         return p;
     }();

@@ -28,11 +28,7 @@ public:
     static void RegisterResources();
 
 protected:
-    bool GivesAgentLockBack() const override { return true; }
-    // A file that cannot be loaded, and a serial line, are told in the error box alone.
-    bool LogsRefusals() const override { return false; }
     ScsiLoadProfile ScsiProfile() const override;
-    bool RebootLimitCountsPause() const override { return true; }
 };
 
 // What the frame's look-up object hands the Controller Software command.

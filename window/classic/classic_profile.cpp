@@ -73,6 +73,16 @@ constexpr kxwin::FamilyTraits kTraits{
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
     // The settings page takes a chunk size above 1; a refused modify access refills it.
     .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = true},
+    // The agent's configuration lock goes back when the load request fails and when the load
+    // ends; a file that cannot be loaded, and a serial line, are told in the error box alone;
+    // a reboot wait's limit counts from before its pause.
+    .codeLoad = {.fileLineMax = 1023,
+                 .agentRequests = kxwin::AgentLoadRequests{211, 212, "Software"},
+                 .givesAgentLockBack = true,
+                 .logsRefusals = false,
+                 .judgesAgentWarnings = true,
+                 .patchLineMax = 1022,
+                 .rebootLimitCountsPause = true},
 };
 
 }  // namespace

@@ -37,8 +37,6 @@ public:
 
 protected:
     bool ConfirmStart() override;
-    std::size_t FileLineMax() const override { return 1023; }
-    bool LogsRefusals() const override { return false; }
     bool SendsPatchByLines() override { return false; }
 };
 

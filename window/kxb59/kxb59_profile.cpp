@@ -61,6 +61,13 @@ constexpr kxwin::FamilyTraits kTraits{
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
     .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
+    .codeLoad = {.fileLineMax = 1023,
+                 .agentRequests = kxwin::AgentLoadRequests{211, 212, "Software"},
+                 .givesAgentLockBack = false,
+                 .logsRefusals = false,
+                 .judgesAgentWarnings = true,
+                 .patchLineMax = 1022,
+                 .rebootLimitCountsPause = false},
 };
 
 }  // namespace

@@ -9,13 +9,7 @@ namespace kxm {
 
 class CCodeLoadDlg : public kxm59::CCodeLoadDlg {
 public:
-    static constexpr std::size_t kKxmPatchLineMax = 1023;
-
     using kxm59::CCodeLoadDlg::CCodeLoadDlg;
-
-protected:
-    std::size_t PatchLineMax() const override { return kKxmPatchLineMax; }
-    bool RebootLimitCountsPause() const override { return true; }
 };
 
 }  // namespace kxm

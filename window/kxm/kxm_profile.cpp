@@ -83,6 +83,15 @@ const kxwin::ProgramProfile& kxmProfile() {
             // The settings page takes Kxm59Window's least chunk size.
             .virtualDiskPage = {.minimumChunksize = kxm59.virtualDiskPage.minimumChunksize,
                                 .refillsWhenAccessRefused = kxb.virtualDiskPage.refillsWhenAccessRefused},
+            // Kxm59Window's load, with a patch line of up to 1,023 characters and KxbWindow's
+            // reboot wait.
+            .codeLoad = {.fileLineMax = kxm59.codeLoad.fileLineMax,
+                         .agentRequests = kxm59.codeLoad.agentRequests,
+                         .givesAgentLockBack = kxm59.codeLoad.givesAgentLockBack,
+                         .logsRefusals = kxm59.codeLoad.logsRefusals,
+                         .judgesAgentWarnings = kxm59.codeLoad.judgesAgentWarnings,
+                         .patchLineMax = 1023,
+                         .rebootLimitCountsPause = kxb.codeLoad.rebootLimitCountsPause},
         };
         return p;
     }();

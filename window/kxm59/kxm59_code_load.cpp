@@ -193,7 +193,7 @@ bool CCodeLoadDlg::RestartWait(const std::string& expected, const kxwin::LinkWai
                                const kxwin::LinkWait& poll, bool dualChecks) {
     const platform::Millis noted = platform::tickCount();
     pause(before);
-    m_rebootStart = RebootLimitCountsPause() ? noted : platform::tickCount();
+    m_rebootStart = Traits().rebootLimitCountsPause ? noted : platform::tickCount();
     return RebootWait(expected, poll, dualChecks);
 }
 

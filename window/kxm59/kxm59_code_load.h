@@ -33,10 +33,6 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    // The path is the file edit's first line, at most 1,023 characters of it.
-    std::size_t FileLineMax() const override { return 1023; }
-    // A file that cannot be loaded, and a serial line, are told in the error box alone.
-    bool LogsRefusals() const override { return false; }
     bool ConfirmStart() override;
     void OnLoadReplyPiece(const std::string&, std::string&) override {}
     // The closing line follows the agent's last answer on the next line, and the transcript
@@ -86,9 +82,6 @@ protected:
     // The unit's check before each look of a wait: START UNIT, and when it is taken, the wait
     // for the device.
     virtual void RebootUnitCheck();
-    // Whether a reboot wait's limit counts from before the pause ahead of its first poll
-    // (else from after it).
-    virtual bool RebootLimitCountsPause() const { return false; }
     // The PTLD utility runs, and a patch goes to it line by line, on family 26 (this
     // controller's or, as the profile says, the other's).
     bool SendsPatchByLines() override;

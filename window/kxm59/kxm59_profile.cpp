@@ -67,6 +67,15 @@ constexpr kxwin::FamilyTraits kTraits{
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
               .restartRepaintTakesSelectedView = true},
     .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
+    // The path is the file edit's first line, at most 1,023 characters of it; a file that
+    // cannot be loaded, and a serial line, are told in the error box alone.
+    .codeLoad = {.fileLineMax = 1023,
+                 .agentRequests = kxwin::AgentLoadRequests{211, 212, "Software"},
+                 .givesAgentLockBack = false,
+                 .logsRefusals = false,
+                 .judgesAgentWarnings = true,
+                 .patchLineMax = 1022,
+                 .rebootLimitCountsPause = false},
 };
 
 }  // namespace

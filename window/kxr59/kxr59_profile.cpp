@@ -66,6 +66,13 @@ constexpr FamilyTraits kTraits{
     // A restart repaints with the view file the views hold.
     .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus, .restartRepaintTakesSelectedView = false},
     .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = false},
+    .codeLoad = {.fileLineMax = std::string::npos,
+                 .agentRequests = AgentLoadRequests{211, 212, "Software"},
+                 .givesAgentLockBack = false,
+                 .logsRefusals = true,
+                 .judgesAgentWarnings = true,
+                 .patchLineMax = 1022,
+                 .rebootLimitCountsPause = false},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

@@ -5,6 +5,8 @@
 // as a default of its own.
 #pragma once
 
+#include <cstddef>
+
 namespace kxwin {
 
 // A value a profile must state: it cannot be left out of the record's initializer.
@@ -137,6 +139,41 @@ struct FrameTraits {
     Stated<bool> restartRepaintTakesSelectedView;
 };
 
+// The requests of the agent's software load (the file's announcement and transfer, then the
+// load) and the word that names the file in the transcript's first line.
+struct AgentLoadRequests {
+    int transfer;
+    int load;
+    const char* fileWord;
+};
+
+// The software load (window/ui/code_load_dlg.cpp, window/kxm59/kxm59_code_load.cpp).
+struct CodeLoadTraits {
+    // How much of the file edit names the file: its first line, at most this many characters;
+    // std::string::npos takes the whole text.
+    Stated<std::size_t> fileLineMax;
+    Stated<AgentLoadRequests> agentRequests;
+    // Whether the configuration lock the agent takes with the announcement is given back: at
+    // once when the load request fails, and again when the load ends, however it ended once
+    // the password was given. The agent frees the lock itself after the load request, so its
+    // refusal of the give-back is no fault and shows no box.
+    Stated<bool> givesAgentLockBack;
+    // Whether a load refused before it began (the image file, a serial line) is also told in
+    // the status log (else in the error box alone).
+    Stated<bool> logsRefusals;
+    // Whether the agent's replies are also judged by its warnings: "ERROR" in the reply to
+    // the announcement names an agent too old to load, and "WARNING" in the load's reply
+    // fails it. A family that goes by the words of success and error alone ends the load on a
+    // whole reply holding neither, since nothing more comes.
+    Stated<bool> judgesAgentWarnings;
+    // The most characters of a patch file's line, its line end included, that go out as one
+    // command over direct SCSI; a patch with a longer line is refused before anything is sent.
+    Stated<std::size_t> patchLineMax;
+    // Whether a reboot wait's limit counts from before the pause ahead of its first poll
+    // (else from after it), read by the KXM59 family's load.
+    Stated<bool> rebootLimitCountsPause;
+};
+
 struct FamilyTraits {
     ViewTraits view;
     LookupTraits lookup;
@@ -146,6 +183,7 @@ struct FamilyTraits {
     ComposerTraits composer;
     FrameTraits frame;
     VirtualDiskPageTraits virtualDiskPage;
+    CodeLoadTraits codeLoad;
 };
 
 }  // namespace kxwin

@@ -100,9 +100,11 @@ void CCodeLoadDlg::OnBrowse() {
     if (auto path = ui::fileDialog(request)) item(kFile)->setText(*path);
 }
 
+const CodeLoadTraits& CCodeLoadDlg::Traits() const { return m_session.GetProfile().traits.codeLoad; }
+
 void CCodeLoadDlg::OnStartUpdate() {
     std::string path = item(kFile)->text();
-    if (const std::size_t max = FileLineMax(); max != std::string::npos) {
+    if (const std::size_t max = Traits().fileLineMax; max != std::string::npos) {
         path.erase(std::min(path.find_first_of("\r\n"), path.size()));
         if (path.size() > max) path.resize(max);
     }
@@ -186,7 +188,7 @@ std::size_t overlongLine(const std::string& text, std::size_t max) {
 
 void CCodeLoadDlg::Refuse(const std::string& text, int code) {
     CErrorMessage(text, code, 2);
-    if (!LogsRefusals()) return;
+    if (!Traits().logsRefusals) return;
     std::string line = text;
     for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 2) line.replace(at, 1, kCrLf);
     addLog(line + kCrLf);
@@ -199,9 +201,9 @@ void CCodeLoadDlg::StartCodeLoad(const std::string& path) {
     std::istringstream file(image, std::ios::binary);
     const long size = static_cast<long>(image.size());
     if (m_session.GetType() == ConnectionType::Scsi && size < kPatchBelow && SendsPatchByLines())
-        if (const std::size_t line = overlongLine(image, PatchLineMax()))
+        if (const std::size_t line = overlongLine(image, Traits().patchLineMax))
             return Refuse(format("Error in patch file %s: line %zu is longer than %zu characters.", path.c_str(),
-                                 line, PatchLineMax()) +
+                                 line, Traits().patchLineMax) +
                               "\nNothing was sent to the controller.",
                           0);
     m_path = path;
@@ -231,7 +233,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
     std::string password = security.GetPassword();
     ui::WaitCursor wait;
     m_shutDown = false;
-    const AgentLoadRequests requests = AgentRequests();
+    const AgentLoadRequests requests = Traits().agentRequests;
     m_log = format("Attempt to codeload, Host: %s   Subsystem: %s   %s file: %s", m_session.GetConnectionName().c_str(),
                    m_session.GetSubsystemName().c_str(), requests.fileWord, path.c_str()) +
             kCrLf;
@@ -261,7 +263,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
         return false;
     };
     auto giveLockBack = [&] {
-        if (GivesAgentLockBack()) (void)t.AgentUnlock(subsystem);
+        if (Traits().givesAgentLockBack) (void)t.AgentUnlock(subsystem);
     };
     auto run = [&]() -> bool {
         if (t.ConnectAgent(m_session.GetConnectionName(), "client") <= 0) {
@@ -281,7 +283,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
         bool agentTooOld = false;
         const bool begun = receive([&](const std::string& received, std::string&) {
             if (error.newIn(received)) return 0;
-            if (JudgesAgentWarnings() && upper.newIn(received)) {
+            if (Traits().judgesAgentWarnings && upper.newIn(received)) {
                 agentTooOld = true;
                 return 0;
             }
@@ -315,7 +317,7 @@ void CCodeLoadDlg::LoadOverAgent(const std::string& path, std::istream& file) {
             return false;
         }
         Marker loadError{"Error"}, warning{"WARNING"}, loaded{"Success"}, loadEnd{"<EoM>"};
-        const bool warningsFail = JudgesAgentWarnings();
+        const bool warningsFail = Traits().judgesAgentWarnings;
         const bool done = receive([&](const std::string& received, std::string& piece) {
             OnLoadReplyPiece(received, piece);
             if (loadError.newIn(received) || (warningsFail && warning.newIn(received))) return 0;

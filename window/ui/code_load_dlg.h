@@ -26,9 +26,6 @@ public:
     static constexpr long kPatchBelow = 10'000;
     static constexpr std::size_t kAgentPiece = 4096;
     static constexpr int kAgentReceive = 1024;
-    // The most characters of a patch file's line, its line end included, that go out as one
-    // command.
-    static constexpr std::size_t kPatchLineMax = 1022;
 
     static constexpr LinkWait kSecond{"CodeLoadSecond", 1000};
     static constexpr LinkWait kUnitReadyPoll{"CodeLoadUnitReadyPoll", 1000};
@@ -81,16 +78,11 @@ protected:
     // A load refused before it began (the image file, a serial line): the error box, and the
     // text in the status log where the program keeps it there.
     void Refuse(const std::string& text, int code);
-    virtual bool LogsRefusals() const { return true; }
     // Whether a patch goes to the controller as commands, one line of the file each, over
     // direct SCSI; and the most characters of such a line, its line end included. A patch
     // with a longer line is refused before anything is sent: cut, its rest would go as a
     // command of its own.
     virtual bool SendsPatchByLines() { return true; }
-    virtual std::size_t PatchLineMax() const { return kPatchLineMax; }
-    // How much of the file edit names the file: its first line, at most this many characters;
-    // npos takes the whole text.
-    virtual std::size_t FileLineMax() const { return std::string::npos; }
     // Browse's open-file dialog: the image files' filter and extension.
     virtual platform::ui::FileDialogRequest BrowseRequest();
     // The questions before a load starts; false ends it with nothing sent.
@@ -99,24 +91,8 @@ protected:
     virtual void OnLoadReplyPiece(const std::string& received, std::string& piece);
     // The agent's load ended: the closing line of the transcript.
     virtual void FinishAgentLoad(bool success);
-    // Whether the configuration lock the agent takes with request 211 is given back (202):
-    // at once when the load request (212) fails, and again when the load ends, however it
-    // ended once the password was given. The agent frees the lock itself after a 212, so its
-    // refusal of the 202 is no fault and shows no box.
-    virtual bool GivesAgentLockBack() const { return false; }
-    // The requests of the agent's load (the file's announcement and transfer, then the load)
-    // and the word that names the file in the transcript's first line.
-    struct AgentLoadRequests {
-        int transfer;
-        int load;
-        const char* fileWord;
-    };
-    virtual AgentLoadRequests AgentRequests() const { return {211, 212, "Software"}; }
-    // Whether the agent's replies are also judged by its warnings: "ERROR" in the reply to the
-    // announcement names an agent too old to load, and "WARNING" in the load's reply fails
-    // it. A family that goes by the words of success and error alone ends the load on a whole
-    // reply holding neither, since nothing more comes.
-    virtual bool JudgesAgentWarnings() const { return true; }
+    // The family's rules of the load.
+    const CodeLoadTraits& Traits() const;
 
     CSubsystemSession& Session() { return m_session; }
     const std::string& Path() const { return m_path; }
