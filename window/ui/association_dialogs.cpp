@@ -8,12 +8,16 @@
 #include "window/command/subsystem_helper.h"
 #include "window/ui/applet_helper.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/add_association_ids.h"
+#include "window/ui/ids/association_properties_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/remote_copy_dialogs.h"
 
 namespace kxwin {
 
 namespace ui = platform::ui;
+namespace add_ids = add_association_ids;
+namespace props_ids = association_properties_ids;
 using platform::iequals;
 
 namespace {
@@ -100,14 +104,14 @@ void rescanInto(CSubsystemModel*& model) {
 ui::Rect r(int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); }
 
 // The controls the two dialogs share, at the same places.
-void sharedControls(ui::DialogTemplate& t, int add, int remove, int logging, int logUnit, int orderAll, int failAll,
-                    int independent) {
+void sharedControls(ui::DialogTemplate& t, int available, int chosen, int add, int remove, int logging, int logUnit,
+                    int orderAll, int failAll, int independent) {
     t.label(IDC_STATIC, "Available RC Sets", r(7, 24, 90, 8));
-    t.listBox(CAddAssociationDlg::kAvailable, r(7, 34, 90, 70));
+    t.listBox(available, r(7, 34, 90, 70));
     t.button(add, ">>", r(103, 44, 30, 14));
     t.button(remove, "<<", r(103, 64, 30, 14));
     t.label(IDC_STATIC, "Selected RC Sets", r(139, 24, 90, 8));
-    t.listBox(CAddAssociationDlg::kChosen, r(139, 34, 90, 70));
+    t.listBox(chosen, r(139, 34, 90, 70));
     t.groupBox(IDC_STATIC, "Association Logging", r(7, 110, 222, 58));
     t.checkBox(logging, "Enable write history logging", r(12, 122, 150, 10));
     t.combo(logUnit, r(12, 136, 80, 60));
@@ -122,36 +126,39 @@ void sharedControls(ui::DialogTemplate& t, int add, int remove, int logging, int
 // ---------------------------------------------------------------- Add Association
 
 CAddAssociationDlg::CAddAssociationDlg(ui::Window* parent) : Dialog(IDD_ADD_ASSOCIATION, parent), m_model(frameModel()) {
-    onNotify(kName, ui::EN_CHANGE, [this](ui::Notification&) {
-        if (modifyAccess()) m_name = itemText(kName);
+    onNotify(add_ids::IDC_NAME, ui::EN_CHANGE, [this](ui::Notification&) {
+        if (modifyAccess()) m_name = itemText(add_ids::IDC_NAME);
         UpdateControls();
     });
-    onClicked(kAdd, [this] { OnMove(kAvailable, kChosen); });
-    onClicked(kRemove, [this] { OnMove(kChosen, kAvailable); });
-    onClicked(kLogging, [this] { OnLogging(); });
-    onClicked(kFailAll, [this] { OnFailover(kFailAll); });
-    onClicked(kIndependent, [this] { OnFailover(kIndependent); });
+    onClicked(add_ids::IDC_ADD, [this] { OnMove(add_ids::IDC_AVAILABLE, add_ids::IDC_CHOSEN); });
+    onClicked(add_ids::IDC_REMOVE, [this] { OnMove(add_ids::IDC_CHOSEN, add_ids::IDC_AVAILABLE); });
+    onClicked(add_ids::IDC_LOGGING, [this] { OnLogging(); });
+    onClicked(add_ids::IDC_FAIL_ALL, [this] { OnFailover(add_ids::IDC_FAIL_ALL); });
+    onClicked(add_ids::IDC_INDEPENDENT, [this] { OnFailover(add_ids::IDC_INDEPENDENT); });
 }
 
 void CAddAssociationDlg::RegisterResources() {
     {
         ui::DialogTemplate t(IDD_ADD_ASSOCIATION, kAddTitle, r(0, 0, 236, 236));
         t.label(IDC_STATIC, "Association name:", r(7, 8, 70, 8));
-        t.edit(kName, r(80, 6, 60, 12));
-        sharedControls(t, kAdd, kRemove, kLogging, kLogUnit, kOrderAll, kFailAll, kIndependent);
+        t.edit(add_ids::IDC_NAME, r(80, 6, 60, 12));
+        sharedControls(t, add_ids::IDC_AVAILABLE, add_ids::IDC_CHOSEN, add_ids::IDC_ADD, add_ids::IDC_REMOVE,
+                       add_ids::IDC_LOGGING, add_ids::IDC_LOG_UNIT, add_ids::IDC_ORDER_ALL, add_ids::IDC_FAIL_ALL,
+                       add_ids::IDC_INDEPENDENT);
         t.defaultButton(ui::IDOK, "OK", r(60, 216, 50, 14), ui::kGroup);
         t.button(ui::IDCANCEL, "Cancel", r(120, 216, 50, 14));
         ui::Resources::addDialog(std::move(t));
     }
     {
-        using P = CAssociationPropsDlg;
         ui::DialogTemplate t(IDD_ASSOCIATION_PROPERTIES, kPropsTitle, r(0, 0, 236, 236));
         t.label(IDC_STATIC, "Association name:", r(7, 8, 70, 8));
-        t.label(P::kName, "", r(80, 8, 60, 8));
-        sharedControls(t, P::kAdd, P::kRemove, P::kLogging, P::kLogUnit, P::kOrderAll, P::kFailAll, P::kIndependent);
+        t.label(props_ids::IDC_NAME, "", r(80, 8, 60, 8));
+        sharedControls(t, props_ids::IDC_AVAILABLE, props_ids::IDC_CHOSEN, props_ids::IDC_ADD, props_ids::IDC_REMOVE,
+                       props_ids::IDC_LOGGING, props_ids::IDC_LOG_UNIT, props_ids::IDC_ORDER_ALL,
+                       props_ids::IDC_FAIL_ALL, props_ids::IDC_INDEPENDENT);
         t.defaultButton(ui::IDOK, "OK", r(30, 216, 50, 14), ui::kGroup);
         t.button(ui::IDCANCEL, "Cancel", r(90, 216, 50, 14));
-        t.button(P::kReset, "Reset", r(150, 216, 50, 14));
+        t.button(props_ids::IDC_RESET, "Reset", r(150, 216, 50, 14));
         ui::Resources::addDialog(std::move(t));
     }
 }
@@ -175,7 +182,7 @@ int CAddAssociationDlg::HasAvailableRemoteCopySets() const {
 }
 
 void CAddAssociationDlg::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(kName, m_name);
+    dx.text(add_ids::IDC_NAME, m_name);
     dx.maxChars(m_name, 9);
 }
 
@@ -186,28 +193,29 @@ bool CAddAssociationDlg::OnInitDialog() {
 }
 
 void CAddAssociationDlg::Initialize() {
-    fillAvailableSets(listBox(kAvailable));
-    fillLogUnits(combo(kLogUnit));
-    enableItem(kAdd, true);
-    enableItem(kRemove, false);
-    listBox(kChosen).resetContent();
-    enableItem(kLogging, true);
-    for (int id : {kLogUnit, kOrderAll, kFailAll, kIndependent}) enableItem(id, false);
-    button(kIndependent).setCheck(1);
-    button(kFailAll).setCheck(0);
+    fillAvailableSets(listBox(add_ids::IDC_AVAILABLE));
+    fillLogUnits(combo(add_ids::IDC_LOG_UNIT));
+    enableItem(add_ids::IDC_ADD, true);
+    enableItem(add_ids::IDC_REMOVE, false);
+    listBox(add_ids::IDC_CHOSEN).resetContent();
+    enableItem(add_ids::IDC_LOGGING, true);
+    for (int id : {add_ids::IDC_LOG_UNIT, add_ids::IDC_ORDER_ALL, add_ids::IDC_FAIL_ALL, add_ids::IDC_INDEPENDENT})
+        enableItem(id, false);
+    button(add_ids::IDC_INDEPENDENT).setCheck(1);
+    button(add_ids::IDC_FAIL_ALL).setCheck(0);
     enableItem(ui::IDOK, false);
     enableItem(ui::IDCANCEL, true);
-    CSubsystemHelper::SelectAllAndFocus(edit(kName));
+    CSubsystemHelper::SelectAllAndFocus(edit(add_ids::IDC_NAME));
 }
 
 void CAddAssociationDlg::UpdateControls() {
-    const int chosen = listBox(kChosen).count();
+    const int chosen = listBox(add_ids::IDC_CHOSEN).count();
     enableItem(ui::IDOK, chosen >= 1 && !m_name.empty());
-    enableItem(kAdd, chosen < kMostMembers && listBox(kAvailable).count() >= 1);
-    enableItem(kRemove, chosen >= 1);
-    updateFailover(*this, kChosen, kFailAll, kIndependent);
-    if (chosen < 2) button(kOrderAll).setCheck(0);
-    enableItem(kOrderAll, chosen >= 2);
+    enableItem(add_ids::IDC_ADD, chosen < kMostMembers && listBox(add_ids::IDC_AVAILABLE).count() >= 1);
+    enableItem(add_ids::IDC_REMOVE, chosen >= 1);
+    updateFailover(*this, add_ids::IDC_CHOSEN, add_ids::IDC_FAIL_ALL, add_ids::IDC_INDEPENDENT);
+    if (chosen < 2) button(add_ids::IDC_ORDER_ALL).setCheck(0);
+    enableItem(add_ids::IDC_ORDER_ALL, chosen >= 2);
 }
 
 void CAddAssociationDlg::OnMove(int from, int to) {
@@ -216,12 +224,12 @@ void CAddAssociationDlg::OnMove(int from, int to) {
 }
 
 void CAddAssociationDlg::OnLogging() {
-    if (modifyAccess()) loggingClicked(*this, kLogging, kLogUnit);
+    if (modifyAccess()) loggingClicked(*this, add_ids::IDC_LOGGING, add_ids::IDC_LOG_UNIT);
 }
 
 void CAddAssociationDlg::OnFailover(int id) {
     if (!modifyAccess()) return;
-    button(id == kFailAll ? kIndependent : kFailAll).setCheck(0);
+    button(id == add_ids::IDC_FAIL_ALL ? add_ids::IDC_INDEPENDENT : add_ids::IDC_FAIL_ALL).setCheck(0);
 }
 
 void CAddAssociationDlg::OnOK() {
@@ -234,25 +242,25 @@ void CAddAssociationDlg::OnOK() {
         return;
     }
     if (!frame->GetHelper().ValidateAssociationName(m_name)) {
-        CSubsystemHelper::SelectAllAndFocus(edit(kName));
+        CSubsystemHelper::SelectAllAndFocus(edit(add_ids::IDC_NAME));
         return;
     }
     if (ApplyAssociation() == 1) EndDialog(ui::IDOK);
 }
 
 bool CAddAssociationDlg::ComposeCommands(std::vector<std::string>& commands) {
-    ui::ListBox& chosen = listBox(kChosen);
+    ui::ListBox& chosen = listBox(add_ids::IDC_CHOSEN);
     if (chosen.count() < 1) return false;
     const std::string set = "Set " + m_name + " ";
     commands.push_back("Add Association " + m_name + " " + chosen.itemText(0));
     for (int i = 1; i < chosen.count(); ++i) commands.push_back(set + "ADD = " + chosen.itemText(i));
-    if (button(kLogging).checked()) {
-        ui::ComboBox& units = combo(kLogUnit);
+    if (button(add_ids::IDC_LOGGING).checked()) {
+        ui::ComboBox& units = combo(add_ids::IDC_LOG_UNIT);
         if (units.curSel() < 0) return false;
         commands.push_back(set + "LOG = " + units.itemText(units.curSel()));
     }
-    if (chosen.count() > 1 && button(kFailAll).checked()) commands.push_back(set + "FAIL_ALL");
-    if (chosen.count() > 1 && button(kOrderAll).checked()) commands.push_back(set + "ORDER_ALL");
+    if (chosen.count() > 1 && button(add_ids::IDC_FAIL_ALL).checked()) commands.push_back(set + "FAIL_ALL");
+    if (chosen.count() > 1 && button(add_ids::IDC_ORDER_ALL).checked()) commands.push_back(set + "ORDER_ALL");
     return true;
 }
 
@@ -315,16 +323,16 @@ void CAddAssociationDlg::Rescan() { rescanInto(m_model); }
 
 CAssociationPropsDlg::CAssociationPropsDlg(ui::Window* parent)
     : Dialog(IDD_ASSOCIATION_PROPERTIES, parent), m_model(frameModel()) {
-    onClicked(kAdd, [this] { OnMove(kAvailable, kChosen); });
-    onClicked(kRemove, [this] { OnMove(kChosen, kAvailable); });
-    onClicked(kLogging, [this] { OnLogging(); });
-    onClicked(kFailAll, [this] { OnFailover(kFailAll); });
-    onClicked(kIndependent, [this] { OnFailover(kIndependent); });
-    onClicked(kReset, [this] {
+    onClicked(props_ids::IDC_ADD, [this] { OnMove(props_ids::IDC_AVAILABLE, props_ids::IDC_CHOSEN); });
+    onClicked(props_ids::IDC_REMOVE, [this] { OnMove(props_ids::IDC_CHOSEN, props_ids::IDC_AVAILABLE); });
+    onClicked(props_ids::IDC_LOGGING, [this] { OnLogging(); });
+    onClicked(props_ids::IDC_FAIL_ALL, [this] { OnFailover(props_ids::IDC_FAIL_ALL); });
+    onClicked(props_ids::IDC_INDEPENDENT, [this] { OnFailover(props_ids::IDC_INDEPENDENT); });
+    onClicked(props_ids::IDC_RESET, [this] {
         if (modifyAccess()) LoadFromRecord();
     });
-    onNotify(kLogUnit, ui::CBN_SELCHANGE, [this](ui::Notification&) { UpdateControls(); });
-    onClicked(kOrderAll, [this] { UpdateControls(); });
+    onNotify(props_ids::IDC_LOG_UNIT, ui::CBN_SELCHANGE, [this](ui::Notification&) { UpdateControls(); });
+    onClicked(props_ids::IDC_ORDER_ALL, [this] { UpdateControls(); });
 }
 
 bool CAssociationPropsDlg::OnInitDialog() {
@@ -353,40 +361,40 @@ bool CAssociationPropsDlg::OnInitDialog() {
 }
 
 void CAssociationPropsDlg::LoadFromRecord() {
-    setItemText(kName, m_associationName);
+    setItemText(props_ids::IDC_NAME, m_associationName);
     const bool failAll = m_failAll == "enable";
-    button(kFailAll).setCheck(failAll ? 1 : 0);
-    button(kIndependent).setCheck(failAll ? 0 : 1);
-    fillAvailableSets(listBox(kAvailable));
-    ui::ListBox& chosen = listBox(kChosen);
+    button(props_ids::IDC_FAIL_ALL).setCheck(failAll ? 1 : 0);
+    button(props_ids::IDC_INDEPENDENT).setCheck(failAll ? 0 : 1);
+    fillAvailableSets(listBox(props_ids::IDC_AVAILABLE));
+    ui::ListBox& chosen = listBox(props_ids::IDC_CHOSEN);
     chosen.resetContent();
     for (const std::string& m : m_members) chosen.addString(m);
     if (chosen.count() > 0) chosen.setCurSel(0);
-    ui::ComboBox& units = combo(kLogUnit);
+    ui::ComboBox& units = combo(props_ids::IDC_LOG_UNIT);
     fillLogUnits(units);
     if (m_log != "disable") {
         bool listed = false;
         for (int i = 0; i < units.count(); ++i) listed = listed || iequals(units.itemText(i), m_log);
         if (!listed) units.addString(m_log);
         units.selectString(-1, m_log);
-        button(kLogging).setCheck(1);
-        enableItem(kLogUnit, true);
+        button(props_ids::IDC_LOGGING).setCheck(1);
+        enableItem(props_ids::IDC_LOG_UNIT, true);
     } else {
         units.setCurSel(-1);
-        button(kLogging).setCheck(0);
-        enableItem(kLogUnit, false);
+        button(props_ids::IDC_LOGGING).setCheck(0);
+        enableItem(props_ids::IDC_LOG_UNIT, false);
     }
-    button(kOrderAll).setCheck(m_orderAll == "enable" ? 1 : 0);
+    button(props_ids::IDC_ORDER_ALL).setCheck(m_orderAll == "enable" ? 1 : 0);
     UpdateControls();
 }
 
 void CAssociationPropsDlg::UpdateControls() {
-    const int chosen = listBox(kChosen).count();
+    const int chosen = listBox(props_ids::IDC_CHOSEN).count();
     enableItem(ui::IDOK, HasChanges() == 1 && chosen >= 1);
-    enableItem(kAdd, chosen <= kMostMembers - 1 && listBox(kAvailable).count() >= 1);
-    enableItem(kRemove, chosen >= 1);
-    updateFailover(*this, kChosen, kFailAll, kIndependent);
-    enableItem(kOrderAll, chosen > 1);
+    enableItem(props_ids::IDC_ADD, chosen <= kMostMembers - 1 && listBox(props_ids::IDC_AVAILABLE).count() >= 1);
+    enableItem(props_ids::IDC_REMOVE, chosen >= 1);
+    updateFailover(*this, props_ids::IDC_CHOSEN, props_ids::IDC_FAIL_ALL, props_ids::IDC_INDEPENDENT);
+    enableItem(props_ids::IDC_ORDER_ALL, chosen > 1);
 }
 
 void CAssociationPropsDlg::OnMove(int from, int to) {
@@ -395,23 +403,24 @@ void CAssociationPropsDlg::OnMove(int from, int to) {
 }
 
 void CAssociationPropsDlg::OnLogging() {
-    if (modifyAccess()) loggingClicked(*this, kLogging, kLogUnit);
+    if (modifyAccess()) loggingClicked(*this, props_ids::IDC_LOGGING, props_ids::IDC_LOG_UNIT);
     UpdateControls();
 }
 
 void CAssociationPropsDlg::OnFailover(int id) {
-    if (modifyAccess()) button(id == kFailAll ? kIndependent : kFailAll).setCheck(0);
+    if (modifyAccess())
+        button(id == props_ids::IDC_FAIL_ALL ? props_ids::IDC_INDEPENDENT : props_ids::IDC_FAIL_ALL).setCheck(0);
     UpdateControls();
 }
 
 int CAssociationPropsDlg::FailoverChanged() {
-    if (m_failAll == "enable" && button(kFailAll).checked()) return 0;
-    if (m_failAll == "disable" && button(kIndependent).checked()) return 0;
+    if (m_failAll == "enable" && button(props_ids::IDC_FAIL_ALL).checked()) return 0;
+    if (m_failAll == "disable" && button(props_ids::IDC_INDEPENDENT).checked()) return 0;
     return 1;
 }
 
 int CAssociationPropsDlg::MembersChanged() {
-    ui::ListBox& chosen = listBox(kChosen);
+    ui::ListBox& chosen = listBox(props_ids::IDC_CHOSEN);
     if (chosen.count() != static_cast<int>(m_members.size())) return 1;
     for (const std::string& m : m_members) {
         bool found = false;
@@ -422,14 +431,14 @@ int CAssociationPropsDlg::MembersChanged() {
 }
 
 std::string CAssociationPropsDlg::CurrentLogChoice() {
-    ui::ComboBox& units = combo(kLogUnit);
+    ui::ComboBox& units = combo(props_ids::IDC_LOG_UNIT);
     return units.curSel() >= 0 ? units.itemText(units.curSel()) : std::string("disable");
 }
 
 int CAssociationPropsDlg::LogChanged() { return CurrentLogChoice() != m_log ? 1 : 0; }
 
 int CAssociationPropsDlg::OrderChanged() {
-    const bool checked = button(kOrderAll).checked() != 0;
+    const bool checked = button(props_ids::IDC_ORDER_ALL).checked() != 0;
     if (m_orderAll == "enable" && checked) return 0;
     if (m_orderAll != "disable") return 1;
     return checked ? 1 : 0;
@@ -449,9 +458,9 @@ void CAssociationPropsDlg::OnOK() {
 }
 
 void CAssociationPropsDlg::ApplyChanges() {
-    ui::ListBox& chosen = listBox(kChosen);
+    ui::ListBox& chosen = listBox(props_ids::IDC_CHOSEN);
     if (chosen.count() == 0) return;
-    const std::string set = "Set " + itemText(kName) + " ";
+    const std::string set = "Set " + itemText(props_ids::IDC_NAME) + " ";
     std::vector<std::string> commands;
     for (const std::string& m : m_members) {
         bool kept = false;
@@ -465,11 +474,13 @@ void CAssociationPropsDlg::ApplyChanges() {
         if (!member) commands.push_back(set + "Add = " + entry);
     }
     if (LogChanged()) {
-        ui::ComboBox& units = combo(kLogUnit);
+        ui::ComboBox& units = combo(props_ids::IDC_LOG_UNIT);
         commands.push_back(set + (units.curSel() >= 0 ? " LOG = " + units.itemText(units.curSel()) : " NOLOG "));
     }
-    if (FailoverChanged()) commands.push_back(set + (button(kFailAll).checked() ? "FAIL_ALL" : "NOFAIL_ALL"));
-    if (OrderChanged()) commands.push_back(set + (button(kOrderAll).checked() ? "ORDER_ALL" : "NOORDER_ALL"));
+    if (FailoverChanged())
+        commands.push_back(set + (button(props_ids::IDC_FAIL_ALL).checked() ? "FAIL_ALL" : "NOFAIL_ALL"));
+    if (OrderChanged())
+        commands.push_back(set + (button(props_ids::IDC_ORDER_ALL).checked() ? "ORDER_ALL" : "NOORDER_ALL"));
     for (const std::string& command : commands)
         if (SendCommand(command) != 1) return;
 }

@@ -20,10 +20,6 @@ enum : int {
 
 class CAddAssociationDlg : public platform::ui::Dialog {
 public:
-    static constexpr int kName = 1346, kAvailable = 1348, kChosen = 1352, kAdd = 1349, kRemove = 1350,
-                         kLogging = 1092, kLogUnit = 1285, kOrderAll = 1094, kFailAll = 1353,
-                         kIndependent = 1354;
-
     explicit CAddAssociationDlg(platform::ui::Window* parent = nullptr);
 
     // 1 when some remote copy set of the model may join a new association.
@@ -68,10 +64,6 @@ private:
 
 class CAssociationPropsDlg : public platform::ui::Dialog {
 public:
-    static constexpr int kName = 1356, kAvailable = 1348, kChosen = 1352, kAdd = 1358, kRemove = 1359,
-                         kLogging = 1360, kLogUnit = 1361, kOrderAll = 1362, kFailAll = 1363,
-                         kIndependent = 1364, kReset = 1365;
-
     explicit CAssociationPropsDlg(platform::ui::Window* parent = nullptr);
 
     // Set by the opener before the dialog runs.

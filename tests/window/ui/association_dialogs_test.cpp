@@ -11,12 +11,14 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/association_dialogs.h"
+#include "window/ui/ids/add_association_ids.h"
+#include "window/ui/ids/association_properties_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
-using Dlg = CAddAssociationDlg;
-using Props = CAssociationPropsDlg;
+namespace add_ids = add_association_ids;
+namespace props_ids = association_properties_ids;
 
 namespace {
 
@@ -82,27 +84,27 @@ TEST_F(AssociationsThroughTorvel, ThreeSetsWithLogFailAllAndOrderAllSendSixComma
     ASSERT_TRUE(frame()->queryCommand(ID_ADD_ASSOCIATION).enabled());
     user.dialog(IDD_ADD_ASSOCIATION)
         .expect(ui::IDOK, "disabled")
-        .expect(Dlg::kRemove, "disabled")
-        .expect(Dlg::kLogUnit, "disabled")
-        .expect(Dlg::kIndependent, "checked")
+        .expect(add_ids::IDC_REMOVE, "disabled")
+        .expect(add_ids::IDC_LOG_UNIT, "disabled")
+        .expect(add_ids::IDC_INDEPENDENT, "checked")
         .then([](ui::Dialog& d) {
-            ASSERT_EQ(d.listBox(Dlg::kAvailable).count(), 3);
-            ASSERT_EQ(d.combo(Dlg::kLogUnit).count(), 1);
-            EXPECT_EQ(d.combo(Dlg::kLogUnit).itemText(0), "D2");
+            ASSERT_EQ(d.listBox(add_ids::IDC_AVAILABLE).count(), 3);
+            ASSERT_EQ(d.combo(add_ids::IDC_LOG_UNIT).count(), 1);
+            EXPECT_EQ(d.combo(add_ids::IDC_LOG_UNIT).itemText(0), "D2");
         })
-        .set(Dlg::kName, "AS2")
-        .click(Dlg::kAdd)
+        .set(add_ids::IDC_NAME, "AS2")
+        .click(add_ids::IDC_ADD)
         .expect(ui::IDOK, "enabled")
-        .expect(Dlg::kFailAll, "disabled")
-        .expect(Dlg::kOrderAll, "disabled")
-        .click(Dlg::kAdd)
-        .click(Dlg::kAdd)
-        .expect(Dlg::kFailAll, "enabled")
-        .click(Dlg::kLogging)
-        .expect(Dlg::kLogUnit, "D2")
-        .click(Dlg::kOrderAll)
-        .click(Dlg::kFailAll)
-        .expect(Dlg::kIndependent, "unchecked")
+        .expect(add_ids::IDC_FAIL_ALL, "disabled")
+        .expect(add_ids::IDC_ORDER_ALL, "disabled")
+        .click(add_ids::IDC_ADD)
+        .click(add_ids::IDC_ADD)
+        .expect(add_ids::IDC_FAIL_ALL, "enabled")
+        .click(add_ids::IDC_LOGGING)
+        .expect(add_ids::IDC_LOG_UNIT, "D2")
+        .click(add_ids::IDC_ORDER_ALL)
+        .click(add_ids::IDC_FAIL_ALL)
+        .expect(add_ids::IDC_INDEPENDENT, "unchecked")
         .ok();
     const auto from = received().size();
     ASSERT_TRUE(frame()->userCommand(ID_ADD_ASSOCIATION));
@@ -132,27 +134,27 @@ TEST_F(AssociationsThroughTorvel, PropertiesSendOneSetPerDifferenceThenRescan) {
     grantModify();
     ASSERT_EQ(frame()->m_session->EnsureModifyAccess(), 0);
     user.dialog(IDD_ASSOCIATION_PROPERTIES)
-        .expect(Props::kName, "AS1")
+        .expect(props_ids::IDC_NAME, "AS1")
         .expect(ui::IDOK, "disabled")
-        .expect(Props::kLogging, "checked")
-        .expect(Props::kLogUnit, "D2")
-        .expect(Props::kIndependent, "checked")
+        .expect(props_ids::IDC_LOGGING, "checked")
+        .expect(props_ids::IDC_LOG_UNIT, "D2")
+        .expect(props_ids::IDC_INDEPENDENT, "checked")
         .then([](ui::Dialog& d) {
-            ASSERT_EQ(d.listBox(Props::kChosen).count(), 2);
-            ASSERT_EQ(d.listBox(Props::kAvailable).count(), 1);  // RC3
+            ASSERT_EQ(d.listBox(props_ids::IDC_CHOSEN).count(), 2);
+            ASSERT_EQ(d.listBox(props_ids::IDC_AVAILABLE).count(), 1);  // RC3
         })
         // Out and back again is no change.
-        .select(Props::kChosen, "RC2")
-        .click(Props::kRemove)
+        .select(props_ids::IDC_CHOSEN, "RC2")
+        .click(props_ids::IDC_REMOVE)
         .expect(ui::IDOK, "enabled")
-        .expect(Props::kFailAll, "disabled")
-        .select(Props::kAvailable, "RC2")
-        .click(Props::kAdd)
+        .expect(props_ids::IDC_FAIL_ALL, "disabled")
+        .select(props_ids::IDC_AVAILABLE, "RC2")
+        .click(props_ids::IDC_ADD)
         .expect(ui::IDOK, "disabled")
-        .select(Props::kChosen, "RC2")
-        .click(Props::kRemove)
-        .click(Props::kLogging)
-        .expect(Props::kLogging, "unchecked")
+        .select(props_ids::IDC_CHOSEN, "RC2")
+        .click(props_ids::IDC_REMOVE)
+        .click(props_ids::IDC_LOGGING)
+        .expect(props_ids::IDC_LOGGING, "unchecked")
         .expect(ui::IDOK, "enabled")
         .ok();
     const auto from = received().size();
@@ -209,12 +211,13 @@ TEST_F(AddAssociationRefused, ARefusedSecondCommandIsFinishedOrUndoneNeverLeftHa
         commands.clear();
         // After the undo the dialog stays, as before any command.
         ui::ScriptedUser::Step& step = user.dialog(IDD_ADD_ASSOCIATION)
-                                           .set(Dlg::kName, "AS2")
-                                           .click(Dlg::kAdd)
-                                           .click(Dlg::kAdd)
-                                           .click(Dlg::kFailAll)
+                                           .set(add_ids::IDC_NAME, "AS2")
+                                           .click(add_ids::IDC_ADD)
+                                           .click(add_ids::IDC_ADD)
+                                           .click(add_ids::IDC_FAIL_ALL)
                                            .ok();
-        if (c.answer == ui::IDNO) step.then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(Dlg::kChosen).count(), 2); }).cancel();
+        if (c.answer == ui::IDNO)
+            step.then([](ui::Dialog& d) { EXPECT_EQ(d.listBox(add_ids::IDC_CHOSEN).count(), 2); }).cancel();
         user.box(ui::IDOK, "Error: 9040");
         user.box(c.answer, "Association AS2 was made without all of its settings.");
         ASSERT_TRUE(frame()->userCommand(ID_ADD_ASSOCIATION));
