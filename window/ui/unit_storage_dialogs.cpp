@@ -11,6 +11,8 @@
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/applet_app.h"
+#include "window/ui/ids/create_snapshot_ids.h"
+#include "window/ui/ids/expand_unit_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/remote_copy_dialogs.h"
 #include "window/ui/view_updater.h"
@@ -18,6 +20,8 @@
 namespace kxwin {
 
 namespace ui = platform::ui;
+namespace expand_ids = expand_unit_ids;
+namespace snap_ids = create_snapshot_ids;
 
 namespace {
 
@@ -134,12 +138,12 @@ int CUnitStorageDlg::CreateSet(const std::string& type, const std::string& name)
 // ---------------------------------------------------------------- Expand unit
 
 CExpandUnitDlg::CExpandUnitDlg(ui::Window* parent)
-    : CUnitStorageDlg(IDD_EXPAND_UNIT, parent, "Expand Unit", kAvailable, kSelected,
+    : CUnitStorageDlg(IDD_EXPAND_UNIT, parent, "Expand Unit", expand_ids::IDC_AVAILABLE, expand_ids::IDC_SELECTED,
                       "You must select either devices or a set, but not both.") {
-    onClicked(kAdd, [this] {
+    onClicked(expand_ids::IDC_ADD, [this] {
         if (MoveSelection(true)) UpdateControls();
     });
-    onClicked(kRemove, [this] {
+    onClicked(expand_ids::IDC_REMOVE, [this] {
         if (MoveSelection(false)) UpdateControls();
     });
 }
@@ -147,34 +151,33 @@ CExpandUnitDlg::CExpandUnitDlg(ui::Window* parent)
 void CExpandUnitDlg::RegisterResources() {
     {
         ui::DialogTemplate t(IDD_EXPAND_UNIT, "Expand unit", r(0, 0, 330, 200));
-        t.label(kInfo, "Expand Info", r(7, 7, 316, 24));
+        t.label(expand_ids::IDC_INFO, "Expand Info", r(7, 7, 316, 24));
         t.label(IDC_STATIC, "Available devices", r(7, 36, 130, 8));
-        t.listBox(kAvailable, r(7, 46, 130, 80), ui::kSorted);
-        t.button(kAdd, ">>", r(145, 60, 40, 14));
-        t.button(kRemove, "<<", r(145, 80, 40, 14));
+        t.listBox(expand_ids::IDC_AVAILABLE, r(7, 46, 130, 80), ui::kSorted);
+        t.button(expand_ids::IDC_ADD, ">>", r(145, 60, 40, 14));
+        t.button(expand_ids::IDC_REMOVE, "<<", r(145, 80, 40, 14));
         t.label(IDC_STATIC, "Selected devices", r(193, 36, 130, 8));
-        t.listBox(kSelected, r(193, 46, 130, 80), ui::kSorted);
+        t.listBox(expand_ids::IDC_SELECTED, r(193, 46, 130, 80), ui::kSorted);
         t.label(IDC_STATIC, "Current devices", r(7, 130, 130, 8));
-        t.listBox(kCurrent, r(7, 140, 130, 40), ui::kSorted | ui::kDisabled);
+        t.listBox(expand_ids::IDC_CURRENT, r(7, 140, 130, 40), ui::kSorted | ui::kDisabled);
         t.defaultButton(ui::IDOK, "OK", r(213, 180, 50, 14), ui::kGroup);
         t.button(ui::IDCANCEL, "Cancel", r(273, 180, 50, 14));
         ui::Resources::addDialog(std::move(t));
     }
     {
-        using S = CCreateSnapshotDlg;
         ui::DialogTemplate t(IDD_CREATE_SNAPSHOT, "Create Snapshot", r(0, 0, 330, 210));
-        t.label(S::kInfo, "Information Line", r(7, 7, 316, 24));
-        t.radio(S::kJbod, "JBOD", r(7, 34, 60, 10), ui::kGroup);
-        t.radio(S::kStripeset, "Stripeset", r(70, 34, 60, 10));
+        t.label(snap_ids::IDC_INFO, "Information Line", r(7, 7, 316, 24));
+        t.radio(snap_ids::IDC_JBOD, "JBOD", r(7, 34, 60, 10), ui::kGroup);
+        t.radio(snap_ids::IDC_STRIPESET, "Stripeset", r(70, 34, 60, 10));
         t.label(IDC_STATIC, "Available devices", r(7, 48, 130, 8));
-        t.listBox(S::kAvailable, r(7, 58, 130, 80), ui::kSorted);
-        t.button(kAdd, ">>", r(145, 72, 40, 14));
-        t.button(kRemove, "<<", r(145, 92, 40, 14));
+        t.listBox(snap_ids::IDC_AVAILABLE, r(7, 58, 130, 80), ui::kSorted);
+        t.button(snap_ids::IDC_ADD, ">>", r(145, 72, 40, 14));
+        t.button(snap_ids::IDC_REMOVE, "<<", r(145, 92, 40, 14));
         t.label(IDC_STATIC, "Selected devices", r(193, 48, 130, 8));
-        t.listBox(S::kSelected, r(193, 58, 130, 80), ui::kSorted);
+        t.listBox(snap_ids::IDC_SELECTED, r(193, 58, 130, 80), ui::kSorted);
         t.groupBox(IDC_STATIC, "Temporary LUN Information", r(7, 144, 160, 30));
         t.label(IDC_STATIC, "LUN id:", r(12, 157, 30, 8));
-        t.edit(S::kLun, r(45, 155, 40, 12));
+        t.edit(snap_ids::IDC_LUN, r(45, 155, 40, 12));
         t.defaultButton(ui::IDOK, "OK", r(213, 190, 50, 14), ui::kGroup);
         t.button(ui::IDCANCEL, "Cancel", r(273, 190, 50, 14));
         ui::Resources::addDialog(std::move(t));
@@ -183,13 +186,13 @@ void CExpandUnitDlg::RegisterResources() {
 
 bool CExpandUnitDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    for (int id : {kSelected, kAvailable, kAdd}) enableItem(id, true);
-    for (int id : {static_cast<int>(kRemove), static_cast<int>(ui::IDOK)}) enableItem(id, false);
+    for (int id : {expand_ids::IDC_SELECTED, expand_ids::IDC_AVAILABLE, expand_ids::IDC_ADD}) enableItem(id, true);
+    for (int id : {expand_ids::IDC_REMOVE, static_cast<int>(ui::IDOK)}) enableItem(id, false);
     Selected().resetContent();
     FillAvailableList();
     FillCurrentList();
     setText("Expand unit " + m_source.GetName());
-    setItemText(kInfo, InfoText());
+    setItemText(expand_ids::IDC_INFO, InfoText());
     return true;
 }
 
@@ -219,7 +222,7 @@ void CExpandUnitDlg::FillAvailableList() {
 }
 
 void CExpandUnitDlg::FillCurrentList() {
-    ui::ListBox& list = listBox(kCurrent);
+    ui::ListBox& list = listBox(expand_ids::IDC_CURRENT);
     list.resetContent();
     for (const SourceMemberEntry& m : m_source.m_members)
         AddEntry(list, m.name + "\t" + gigabytes(m.capacity) + "\t" + m.status, m);
@@ -237,7 +240,7 @@ bool CExpandUnitDlg::IsComplete() {
 
 bool CExpandUnitDlg::IsFull() {
     const int n = Selected().count();
-    const int c = listBox(kCurrent).count();
+    const int c = listBox(expand_ids::IDC_CURRENT).count();
     const int type = m_source.m_setType;
     if (type == kSetNone) return n >= 1;
     if (type == kSetStripeset && m_selectionKind == SourceMemberEntry::kDevice) return n + c >= kMostMembers || n >= kMostMembers;
@@ -278,9 +281,9 @@ std::string CExpandUnitDlg::InfoText() {
 
 void CExpandUnitDlg::UpdateControls() {
     enableItem(ui::IDOK, IsComplete());
-    enableItem(kAdd, !IsFull());
-    enableItem(kRemove, Selected().count() > 0);
-    setItemText(kInfo, InfoText());
+    enableItem(expand_ids::IDC_ADD, !IsFull());
+    enableItem(expand_ids::IDC_REMOVE, Selected().count() > 0);
+    setItemText(expand_ids::IDC_INFO, InfoText());
     if (Selected().count() == 0) m_selectionKind = -1;
 }
 
@@ -319,29 +322,29 @@ void CExpandUnitDlg::OnOK() {
 // ---------------------------------------------------------------- Create Snapshot
 
 CCreateSnapshotDlg::CCreateSnapshotDlg(ui::Window* parent)
-    : CUnitStorageDlg(IDD_CREATE_SNAPSHOT, parent, "Add Snapshot", kAvailable, kSelected,
+    : CUnitStorageDlg(IDD_CREATE_SNAPSHOT, parent, "Add Snapshot", snap_ids::IDC_AVAILABLE, snap_ids::IDC_SELECTED,
                       "You must select either devices or sets, but not both.") {
-    onClicked(kAdd, [this] {
+    onClicked(snap_ids::IDC_ADD, [this] {
         if (!MoveSelection(true)) return;
         m_selectedCapacity = ComputeSelectedCapacity();
         UpdateControls();
     });
-    onClicked(kRemove, [this] {
+    onClicked(snap_ids::IDC_REMOVE, [this] {
         if (!MoveSelection(false)) return;
         m_selectedCapacity = ComputeSelectedCapacity();
         UpdateControls();
     });
-    onNotify(kLun, ui::EN_CHANGE, [this](ui::Notification&) {
+    onNotify(snap_ids::IDC_LUN, ui::EN_CHANGE, [this](ui::Notification&) {
         if (!modifyAccess()) return;
-        m_lun = itemText(kLun);
+        m_lun = itemText(snap_ids::IDC_LUN);
         UpdateControls();
     });
-    onClicked(kJbod, [this] { OnLevel(5); });
-    onClicked(kStripeset, [this] { OnLevel(0); });
+    onClicked(snap_ids::IDC_JBOD, [this] { OnLevel(5); });
+    onClicked(snap_ids::IDC_STRIPESET, [this] { OnLevel(0); });
 }
 
 void CCreateSnapshotDlg::DoDataExchange(ui::DataExchange& dx) {
-    dx.text(kLun, m_lun);
+    dx.text(snap_ids::IDC_LUN, m_lun);
     dx.maxChars(m_lun, 4);
 }
 
@@ -361,7 +364,7 @@ bool CCreateSnapshotDlg::OnInitDialog() {
 
 void CCreateSnapshotDlg::OnLevel(int level) {
     if (!modifyAccess()) return;
-    button(level == 5 ? kStripeset : kJbod).setCheck(0);
+    button(level == 5 ? snap_ids::IDC_STRIPESET : snap_ids::IDC_JBOD).setCheck(0);
     m_raidLevel = level;
     Refresh();
 }
@@ -373,14 +376,16 @@ void CCreateSnapshotDlg::Refresh() {
     const double c = m_source.m_capacity;
     m_selectedCapacity = 0;
     Selected().resetContent();
-    enableItem(kJbod, helper.HasFreeDeviceOfSize(c) != 0);
-    enableItem(kStripeset, helper.HasFreeDevicesTotalling(c) || helper.HasUnusedStripesetOfSize(c));
-    for (int id : {kInfo, kSelected, kAvailable, kLun, static_cast<int>(kAdd)}) enableItem(id, true);
-    for (int id : {static_cast<int>(kRemove), static_cast<int>(ui::IDOK)}) enableItem(id, false);
+    enableItem(snap_ids::IDC_JBOD, helper.HasFreeDeviceOfSize(c) != 0);
+    enableItem(snap_ids::IDC_STRIPESET, helper.HasFreeDevicesTotalling(c) || helper.HasUnusedStripesetOfSize(c));
+    for (int id :
+         {snap_ids::IDC_INFO, snap_ids::IDC_SELECTED, snap_ids::IDC_AVAILABLE, snap_ids::IDC_LUN, snap_ids::IDC_ADD})
+        enableItem(id, true);
+    for (int id : {snap_ids::IDC_REMOVE, static_cast<int>(ui::IDOK)}) enableItem(id, false);
     setText("Create Snapshot for unit " + m_source.GetName());
     FillAvailableList();
-    CSubsystemHelper::SelectAllAndFocus(edit(kLun));
-    setItemText(kInfo, InfoText());
+    CSubsystemHelper::SelectAllAndFocus(edit(snap_ids::IDC_LUN));
+    setItemText(snap_ids::IDC_INFO, InfoText());
     UpdateControls();
 }
 
@@ -446,13 +451,13 @@ std::string CCreateSnapshotDlg::InfoText() {
 }
 
 void CCreateSnapshotDlg::UpdateControls() {
-    button(kJbod).setCheck(m_raidLevel == 5 ? 1 : 0);
-    button(kStripeset).setCheck(m_raidLevel == 5 ? 0 : 1);
+    button(snap_ids::IDC_JBOD).setCheck(m_raidLevel == 5 ? 1 : 0);
+    button(snap_ids::IDC_STRIPESET).setCheck(m_raidLevel == 5 ? 0 : 1);
     const bool sufficient = IsSelectionSufficient() != 0;
     enableItem(ui::IDOK, !m_lun.empty() && sufficient);
-    enableItem(kAdd, !sufficient);
-    enableItem(kRemove, m_selectedCapacity > 0);
-    setItemText(kInfo, InfoText());
+    enableItem(snap_ids::IDC_ADD, !sufficient);
+    enableItem(snap_ids::IDC_REMOVE, m_selectedCapacity > 0);
+    setItemText(snap_ids::IDC_INFO, InfoText());
     if (Selected().count() == 0) m_selectionKind = -1;
 }
 

@@ -23,8 +23,6 @@ enum : int {
 // command with its reply check, new set names and the rescan.
 class CUnitStorageDlg : public platform::ui::Dialog {
 public:
-    static constexpr int kAdd = 1367, kRemove = 1368;
-
     // Describes the unit named as in the virtual-disk list; the caller runs the dialog only
     // when this gives 1.
     [[nodiscard]] int LoadSource(std::string unitName);
@@ -70,7 +68,6 @@ private:
 
 class CExpandUnitDlg : public CUnitStorageDlg {
 public:
-    static constexpr int kInfo = 1379, kSelected = 1376, kCurrent = 1377, kAvailable = 1373;
     // At most this many members in a concatenation of devices; a new raidset takes 14.
     static constexpr int kMostMembers = 24, kMostRaidsetMembers = 14;
 
@@ -97,9 +94,6 @@ private:
 
 class CCreateSnapshotDlg : public CUnitStorageDlg {
 public:
-    static constexpr int kStripeset = 1381, kJbod = 1380, kInfo = 1369, kSelected = 1371, kAvailable = 1370,
-                         kLun = 1366;
-
     explicit CCreateSnapshotDlg(platform::ui::Window* parent = nullptr);
 
     [[nodiscard]] int IsSelectionSufficient();

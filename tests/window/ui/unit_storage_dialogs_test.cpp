@@ -11,11 +11,15 @@
 #include "tests/window/ui/torvel_fixture.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/applet_view.h"
+#include "window/ui/ids/create_snapshot_ids.h"
+#include "window/ui/ids/expand_unit_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/unit_storage_dialogs.h"
 
 namespace ui = platform::ui;
 using namespace kxwin;
+namespace expand_ids = expand_unit_ids;
+namespace snap_ids = create_snapshot_ids;
 
 namespace {
 
@@ -66,21 +70,21 @@ TEST_F(UnitStorageThroughTorvel, ExpandingAStripesetUnitMakesANewStripesetAndCon
     const double before = unitCapacity("D1");
     ASSERT_NO_FATAL_FAILURE(clickRow("D1"));
     ASSERT_TRUE(frame()->queryCommand(ID_EXPAND).enabled());
-    using E = CExpandUnitDlg;
     user.dialog(IDD_EXPAND_UNIT)
         .expect(ui::IDOK, "disabled")
-        .expect(E::kRemove, "disabled")
-        .expect(E::kInfo, "You are expanding a unit based upon a stripe set.  You must choose at least 2 disks or an "
-                          "existing stripeset (if one exists).")
+        .expect(expand_ids::IDC_REMOVE, "disabled")
+        .expect(expand_ids::IDC_INFO,
+                "You are expanding a unit based upon a stripe set.  You must choose at least 2 disks or an "
+                "existing stripeset (if one exists).")
         .then([](ui::Dialog& d) {
             EXPECT_EQ(d.text(), "Expand unit D1");
-            ASSERT_EQ(d.listBox(E::kCurrent).count(), 2);
-            EXPECT_EQ(d.listBox(E::kAvailable).itemText(0).substr(0, 10), "DISK10200\t");
+            ASSERT_EQ(d.listBox(expand_ids::IDC_CURRENT).count(), 2);
+            EXPECT_EQ(d.listBox(expand_ids::IDC_AVAILABLE).itemText(0).substr(0, 10), "DISK10200\t");
         })
-        .click(E::kAdd)
+        .click(expand_ids::IDC_ADD)
         .expect(ui::IDOK, "disabled")
-        .expect(E::kInfo, "You must choose at least 2 disks to expand a unit based upon a stripeset")
-        .click(E::kAdd)
+        .expect(expand_ids::IDC_INFO, "You must choose at least 2 disks to expand a unit based upon a stripeset")
+        .click(expand_ids::IDC_ADD)
         .expect(ui::IDOK, "enabled")
         .ok()
         .cancel();
@@ -88,7 +92,7 @@ TEST_F(UnitStorageThroughTorvel, ExpandingAStripesetUnitMakesANewStripesetAndCon
     ASSERT_TRUE(view->doCommand(ID_EXPAND));
     EXPECT_TRUE(sent().empty());
 
-    user.dialog(IDD_EXPAND_UNIT).click(E::kAdd).click(E::kAdd).ok();
+    user.dialog(IDD_EXPAND_UNIT).click(expand_ids::IDC_ADD).click(expand_ids::IDC_ADD).ok();
     user.box(ui::IDOK, "Do you wish to proceed expanding this unit?");
     ASSERT_TRUE(view->doCommand(ID_EXPAND));
     EXPECT_EQ(sent(), lowered({"add stripeset DVGRPS0 DISK10200 DISK20100", "init DVGRPS0", "add concatset DVGRPC0 S1",
@@ -113,7 +117,6 @@ TEST_F(UnitStorageThroughTorvel, ExpandingARaidsetOrASingleDiskUnitConcatenatesT
     for (kxsim::Unit& u : s.units)
         if (u.name == "D3") u.partition = 0;
     ASSERT_NO_FATAL_FAILURE(startWith(s));
-    using E = CExpandUnitDlg;
     struct Case {
         const char* unit;
         int disks;
@@ -140,11 +143,11 @@ TEST_F(UnitStorageThroughTorvel, ExpandingARaidsetOrASingleDiskUnitConcatenatesT
         const double before = unitCapacity(c.unit);
         ASSERT_NO_FATAL_FAILURE(clickRow(c.unit));
         ASSERT_TRUE(frame()->queryCommand(ID_EXPAND).enabled());
-        auto& script = user.dialog(IDD_EXPAND_UNIT).expect(E::kInfo, c.before);
-        for (int i = 1; i < c.disks; ++i) script.click(E::kAdd).expect(ui::IDOK, "disabled");
-        if (c.short_) script.expect(E::kInfo, c.short_);
-        script.click(E::kAdd).expect(ui::IDOK, "enabled");
-        if (c.disks == 1) script.expect(E::kInfo, c.after).expect(E::kAdd, "disabled");
+        auto& script = user.dialog(IDD_EXPAND_UNIT).expect(expand_ids::IDC_INFO, c.before);
+        for (int i = 1; i < c.disks; ++i) script.click(expand_ids::IDC_ADD).expect(ui::IDOK, "disabled");
+        if (c.short_) script.expect(expand_ids::IDC_INFO, c.short_);
+        script.click(expand_ids::IDC_ADD).expect(ui::IDOK, "enabled");
+        if (c.disks == 1) script.expect(expand_ids::IDC_INFO, c.after).expect(expand_ids::IDC_ADD, "disabled");
         script.ok();
         user.box(ui::IDOK, "Do you wish to proceed expanding this unit?");
         ASSERT_TRUE(view->doCommand(ID_EXPAND));
@@ -164,34 +167,33 @@ TEST_F(UnitStorageThroughTorvel, ASnapshotOfATenGigabyteUnitTakesThreeDisksAndAP
     ASSERT_NO_FATAL_FAILURE(startWith(s));
     ASSERT_NO_FATAL_FAILURE(clickRow("D5"));
     ASSERT_TRUE(frame()->queryCommand(ID_CREATE_SNAPSHOT).enabled());
-    using S = CCreateSnapshotDlg;
     user.dialog(IDD_CREATE_SNAPSHOT)
-        .expect(S::kStripeset, "checked")
-        .expect(S::kJbod, "disabled")
+        .expect(snap_ids::IDC_STRIPESET, "checked")
+        .expect(snap_ids::IDC_JBOD, "disabled")
         .then([](ui::Dialog& d) {
             EXPECT_EQ(d.text(), "Create Snapshot for unit D5");
-            EXPECT_EQ(d.listBox(S::kAvailable).count(), 3);
+            EXPECT_EQ(d.listBox(snap_ids::IDC_AVAILABLE).count(), 3);
         })
-        .click(S::kAdd)
-        .click(S::kAdd)
+        .click(snap_ids::IDC_ADD)
+        .click(snap_ids::IDC_ADD)
         .then([](ui::Dialog& d) {
-            auto& dlg = static_cast<S&>(d);
+            auto& dlg = static_cast<CCreateSnapshotDlg&>(d);
             EXPECT_NEAR(dlg.m_selectedCapacity, 8.0, 0.01);
             EXPECT_EQ(dlg.IsSelectionSufficient(), 0);
         })
-        .expect(S::kAdd, "enabled")
-        .click(S::kAdd)
+        .expect(snap_ids::IDC_ADD, "enabled")
+        .click(snap_ids::IDC_ADD)
         .then([](ui::Dialog& d) {
-            auto& dlg = static_cast<S&>(d);
+            auto& dlg = static_cast<CCreateSnapshotDlg&>(d);
             EXPECT_NEAR(dlg.m_selectedCapacity, 12.0, 0.01);
             EXPECT_EQ(dlg.IsSelectionSufficient(), 1);
         })
-        .expect(S::kAdd, "disabled")
+        .expect(snap_ids::IDC_ADD, "disabled")
         .expect(ui::IDOK, "disabled")
-        .set(S::kLun, "D105")
+        .set(snap_ids::IDC_LUN, "D105")
         .expect(ui::IDOK, "enabled")
         .ok()
-        .set(S::kLun, "D6")
+        .set(snap_ids::IDC_LUN, "D6")
         .ok();
     user.box(ui::IDOK, "on the same port.  That is, both LUN Id's must either be D0 to D99 or both must be D100 to D199");
     ASSERT_TRUE(view->doCommand(ID_CREATE_SNAPSHOT));
