@@ -16,6 +16,7 @@
 namespace kxwin {
 
 namespace ui = platform::ui;
+namespace vs = vd_settings_ids;
 using platform::icontains;
 using platform::iequals;
 using text::usableCount;
@@ -23,26 +24,6 @@ using text::usableCount;
 namespace {
 
 constexpr const char* kTitle = "Virtual Disk Settings";
-
-// Edits.
-constexpr int kMaxTransfer = vd_settings_ids::IDC_MAX_CACHED, kChunksize = vd_settings_ids::IDC_CHUNK_SIZE,
-              kIdentifierNumber = vd_settings_ids::IDC_IDENTIFIER, kMaxRead = vd_settings_ids::IDC_MAX_READ_CACHED,
-              kMaxWrite = vd_settings_ids::IDC_MAX_WRITE_CACHED;
-// Check boxes.
-constexpr int kWriteback = vd_settings_ids::IDC_WRITEBACK, kReadahead = vd_settings_ids::IDC_READAHEAD,
-              kReadCache = vd_settings_ids::IDC_READ_CACHE, kWriteProtect = vd_settings_ids::IDC_WRITE_PROTECT,
-              kIdentifier = vd_settings_ids::IDC_IDENTIFIER_ENABLE;
-// Drop-down lists and their labels.
-constexpr int kReconstruct = vd_settings_ids::IDC_RECONSTRUCTION_RATE,
-              kPolicy = vd_settings_ids::IDC_REPLACEMENT_POLICY, kCopy = vd_settings_ids::IDC_COPY_POLICY,
-              kReadSource = vd_settings_ids::IDC_READ_SOURCE, kAccessId = vd_settings_ids::IDC_ACCESS_ID;
-constexpr int kReconstructLabel = vd_settings_ids::IDC_RECONSTRUCTION_RATE_LABEL,
-              kPolicyLabel = vd_settings_ids::IDC_REPLACEMENT_POLICY_LABEL,
-              kCopyLabel = vd_settings_ids::IDC_COPY_POLICY_LABEL,
-              kReadSourceLabel = vd_settings_ids::IDC_READ_SOURCE_LABEL;
-// Preferred path.
-constexpr int kPathNone = vd_settings_ids::IDC_PATH_NONE, kPathThis = vd_settings_ids::IDC_PATH_THIS,
-              kPathOther = vd_settings_ids::IDC_PATH_OTHER, kPathGroup = vd_settings_ids::IDC_PATH_GROUP;
 
 using text::blankFirstUnderscore;
 using text::underscoreFirstBlank;
@@ -61,22 +42,28 @@ void selectPrefix(ui::ComboBox& combo, const std::string& value) {
 
 CVDSettingsPage::CVDSettingsPage() : CVirtualDiskPage(IDD_VD_SETTINGS) {
     auto mark = [this](ui::Notification&) { MarkModified(m_refreshing); };
-    for (int id : {kMaxTransfer, kChunksize, kIdentifierNumber, kMaxRead, kMaxWrite}) onNotify(id, ui::EN_CHANGE, mark);
-    for (int id : {kReconstruct, kPolicy, kCopy, kReadSource, kAccessId}) onNotify(id, ui::CBN_SELCHANGE, mark);
-    for (int id : {kWriteback, kReadahead, kReadCache, kWriteProtect}) onNotify(id, ui::BN_CLICKED, mark);
-    onClicked(kIdentifier, &CVDSettingsPage::OnIdentifier);
-    for (int id : {kPathNone, kPathThis, kPathOther})
+    for (int id : {vs::IDC_MAX_CACHED, vs::IDC_CHUNK_SIZE, vs::IDC_IDENTIFIER, vs::IDC_MAX_READ_CACHED,
+                   vs::IDC_MAX_WRITE_CACHED})
+        onNotify(id, ui::EN_CHANGE, mark);
+    for (int id : {vs::IDC_RECONSTRUCTION_RATE, vs::IDC_REPLACEMENT_POLICY, vs::IDC_COPY_POLICY, vs::IDC_READ_SOURCE,
+                   vs::IDC_ACCESS_ID})
+        onNotify(id, ui::CBN_SELCHANGE, mark);
+    for (int id : {vs::IDC_WRITEBACK, vs::IDC_READAHEAD, vs::IDC_READ_CACHE, vs::IDC_WRITE_PROTECT})
+        onNotify(id, ui::BN_CLICKED, mark);
+    onClicked(vs::IDC_IDENTIFIER_ENABLE, &CVDSettingsPage::OnIdentifier);
+    for (int id : {vs::IDC_PATH_NONE, vs::IDC_PATH_THIS, vs::IDC_PATH_OTHER})
         onNotify(id, ui::BN_CLICKED, [this, id](ui::Notification&) { OnPreferredPath(id); });
 }
 
-void CVDSettingsPage::DoDataExchange(ui::DataExchange& dx) { dx.text(kChunksize, m_chunksize); }
+void CVDSettingsPage::DoDataExchange(ui::DataExchange& dx) { dx.text(vs::IDC_CHUNK_SIZE, m_chunksize); }
 
 bool CVDSettingsPage::OnInitDialog() {
-    for (const char* rate : {"Normal", "Fast"}) combo(kReconstruct).addString(rate);
-    for (const char* policy : {"Best Fit", "Best Performance", "None"}) combo(kPolicy).addString(policy);
-    for (const char* copy : {"Normal", "Fast"}) combo(kCopy).addString(copy);
-    combo(kAccessId).addString("All");
-    for (int id = 0; id <= 15; ++id) combo(kAccessId).addString(std::to_string(id));
+    for (const char* rate : {"Normal", "Fast"}) combo(vs::IDC_RECONSTRUCTION_RATE).addString(rate);
+    for (const char* policy : {"Best Fit", "Best Performance", "None"})
+        combo(vs::IDC_REPLACEMENT_POLICY).addString(policy);
+    for (const char* copy : {"Normal", "Fast"}) combo(vs::IDC_COPY_POLICY).addString(copy);
+    combo(vs::IDC_ACCESS_ID).addString("All");
+    for (int id = 0; id <= 15; ++id) combo(vs::IDC_ACCESS_ID).addString(std::to_string(id));
     CVirtualDiskPage::OnInitDialog();
     RefreshFromModel();
     if (Sheet() && Sheet()->m_snapshot == 1) DisableAll();
@@ -84,27 +71,27 @@ bool CVDSettingsPage::OnInitDialog() {
 }
 
 void CVDSettingsPage::DisableAll() {
-    for (int id : {kMaxTransfer,
-                   kChunksize,
-                   kIdentifierNumber,
-                   kMaxRead,
-                   kMaxWrite,
-                   kWriteback,
-                   kReadahead,
-                   kReadCache,
-                   kWriteProtect,
-                   kIdentifier,
-                   kReconstruct,
-                   kPolicy,
-                   kCopy,
-                   kReadSource,
-                   kAccessId,
-                   kPathNone,
-                   kPathThis,
-                   kPathOther,
-                   vd_settings_ids::IDC_HEADS,
-                   vd_settings_ids::IDC_CYLINDERS,
-                   vd_settings_ids::IDC_SECTORS})
+    for (int id : {vs::IDC_MAX_CACHED,
+                   vs::IDC_CHUNK_SIZE,
+                   vs::IDC_IDENTIFIER,
+                   vs::IDC_MAX_READ_CACHED,
+                   vs::IDC_MAX_WRITE_CACHED,
+                   vs::IDC_WRITEBACK,
+                   vs::IDC_READAHEAD,
+                   vs::IDC_READ_CACHE,
+                   vs::IDC_WRITE_PROTECT,
+                   vs::IDC_IDENTIFIER_ENABLE,
+                   vs::IDC_RECONSTRUCTION_RATE,
+                   vs::IDC_REPLACEMENT_POLICY,
+                   vs::IDC_COPY_POLICY,
+                   vs::IDC_READ_SOURCE,
+                   vs::IDC_ACCESS_ID,
+                   vs::IDC_PATH_NONE,
+                   vs::IDC_PATH_THIS,
+                   vs::IDC_PATH_OTHER,
+                   vs::IDC_HEADS,
+                   vs::IDC_CYLINDERS,
+                   vs::IDC_SECTORS})
         enableItem(id, false);
 }
 
@@ -144,12 +131,12 @@ void CVDSettingsPage::FillTransferBoxes(const CUnitRecord& unit, bool separate) 
 }
 
 void CVDSettingsPage::FillMaxTransferBox(const CUnitRecord& unit) {
-    setItemText(kMaxTransfer, unit.Get("Unit_Cache_Transfer"));
+    setItemText(vs::IDC_MAX_CACHED, unit.Get("Unit_Cache_Transfer"));
 }
 
 void CVDSettingsPage::FillReadWriteTransferBoxes(const CUnitRecord& unit) {
-    setItemText(kMaxRead, unit.Get("Unit_Read_Cache_Transfer"));
-    setItemText(kMaxWrite, unit.Get("Unit_Write_Cache_Transfer"));
+    setItemText(vs::IDC_MAX_READ_CACHED, unit.Get("Unit_Read_Cache_Transfer"));
+    setItemText(vs::IDC_MAX_WRITE_CACHED, unit.Get("Unit_Write_Cache_Transfer"));
 }
 
 void CVDSettingsPage::RefreshFromModel() {
@@ -162,36 +149,36 @@ void CVDSettingsPage::RefreshFromModel() {
     m_refreshing = 1;
 
     const bool separate = SeparateTransfers();
-    for (int id : {vd_settings_ids::IDC_MAX_CACHED_LABEL, kMaxTransfer}) showItem(id, !separate);
-    for (int id :
-         {vd_settings_ids::IDC_MAX_READ_CACHED_LABEL, kMaxRead, vd_settings_ids::IDC_MAX_WRITE_CACHED_LABEL, kMaxWrite})
+    for (int id : {vs::IDC_MAX_CACHED_LABEL, vs::IDC_MAX_CACHED}) showItem(id, !separate);
+    for (int id : {vs::IDC_MAX_READ_CACHED_LABEL, vs::IDC_MAX_READ_CACHED, vs::IDC_MAX_WRITE_CACHED_LABEL,
+                   vs::IDC_MAX_WRITE_CACHED})
         showItem(id, separate);
     FillTransferBoxes(unit, separate);
     if (set && type != "concatJBOD") {
         m_chunksize = set->Get("Set_Chunksize");
-        setItemText(kChunksize, m_chunksize);
+        setItemText(vs::IDC_CHUNK_SIZE, m_chunksize);
     }
-    button(kWriteback).setCheck(iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? 1 : 0);
-    button(kWriteProtect).setCheck(iequals(unit.Get("Unit_Write_Protect"), "enable") ? 1 : 0);
-    button(kReadCache).setCheck(iequals(unit.Get("Unit_Read_Cache"), "enable") ? 1 : 0);
-    button(kReadahead).setCheck(iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? 1 : 0);
+    button(vs::IDC_WRITEBACK).setCheck(iequals(unit.Get("Unit_Writeback_Cache"), "enable") ? 1 : 0);
+    button(vs::IDC_WRITE_PROTECT).setCheck(iequals(unit.Get("Unit_Write_Protect"), "enable") ? 1 : 0);
+    button(vs::IDC_READ_CACHE).setCheck(iequals(unit.Get("Unit_Read_Cache"), "enable") ? 1 : 0);
+    button(vs::IDC_READAHEAD).setCheck(iequals(unit.Get("Unit_Readahead_Cache"), "enable") ? 1 : 0);
     const std::string& identifier = unit.Get("Identifier");
     const bool noIdentifier = iequals(identifier, "NONE");
-    button(kIdentifier).setCheck(noIdentifier ? 0 : 1);
-    enableItem(kIdentifierNumber, !noIdentifier);
-    if (!noIdentifier) setItemText(kIdentifierNumber, identifier);
-    setItemText(vd_settings_ids::IDC_CYLINDERS, unit.Get("Unit_Num_Cyl"));
-    setItemText(vd_settings_ids::IDC_HEADS, unit.Get("Unit_Num_Heads"));
-    setItemText(vd_settings_ids::IDC_SECTORS, unit.Get("Unit_Num_Sectors_Track"));
-    enableItem(kChunksize, !iequals(unit.Get("Unit_Partition"), "enable"));
+    button(vs::IDC_IDENTIFIER_ENABLE).setCheck(noIdentifier ? 0 : 1);
+    enableItem(vs::IDC_IDENTIFIER, !noIdentifier);
+    if (!noIdentifier) setItemText(vs::IDC_IDENTIFIER, identifier);
+    setItemText(vs::IDC_CYLINDERS, unit.Get("Unit_Num_Cyl"));
+    setItemText(vs::IDC_HEADS, unit.Get("Unit_Num_Heads"));
+    setItemText(vs::IDC_SECTORS, unit.Get("Unit_Num_Sectors_Track"));
+    enableItem(vs::IDC_CHUNK_SIZE, !iequals(unit.Get("Unit_Partition"), "enable"));
     const bool chunkRow = set && !iequals(type, "concatJBOD") && !iequals(type, "mirrorset");
-    for (int id : {kChunksize, vd_settings_ids::IDC_CHUNK_SIZE_LABEL}) showItem(id, chunkRow);
+    for (int id : {vs::IDC_CHUNK_SIZE, vs::IDC_CHUNK_SIZE_LABEL}) showItem(id, chunkRow);
 
     auto rows = [this](bool reconstruct, bool policy, bool copy, bool readSource) {
-        for (int id : {kReconstruct, kReconstructLabel}) showItem(id, reconstruct);
-        for (int id : {kPolicy, kPolicyLabel}) showItem(id, policy);
-        for (int id : {kCopy, kCopyLabel}) showItem(id, copy);
-        for (int id : {kReadSource, kReadSourceLabel}) showItem(id, readSource);
+        for (int id : {vs::IDC_RECONSTRUCTION_RATE, vs::IDC_RECONSTRUCTION_RATE_LABEL}) showItem(id, reconstruct);
+        for (int id : {vs::IDC_REPLACEMENT_POLICY, vs::IDC_REPLACEMENT_POLICY_LABEL}) showItem(id, policy);
+        for (int id : {vs::IDC_COPY_POLICY, vs::IDC_COPY_POLICY_LABEL}) showItem(id, copy);
+        for (int id : {vs::IDC_READ_SOURCE, vs::IDC_READ_SOURCE_LABEL}) showItem(id, readSource);
     };
     const bool mirror = iequals(type, "mirrorset") || iequals(type, "raid10");
     if (!set || iequals(type, "concatJBOD") || iequals(type, "stripeset") || iequals(type, "concatstripeset"))
@@ -201,27 +188,33 @@ void CVDSettingsPage::RefreshFromModel() {
     else if (mirror)
         rows(false, true, true, true);
     if (set) {
-        selectPrefix(combo(kReconstruct), set->Get("Set_Reconstruct"));
+        selectPrefix(combo(vs::IDC_RECONSTRUCTION_RATE), set->Get("Set_Reconstruct"));
         const CStorageSetRecord* policySet = PolicySet();
         if (mirror) {
-            FillReadSourceCombo(*this, kReadSource, policySet, iequals(type, "raid10") ? 1 : 0);
+            FillReadSourceCombo(*this, vs::IDC_READ_SOURCE, policySet, iequals(type, "raid10") ? 1 : 0);
             if (policySet) {
-                selectPrefix(combo(kCopy), policySet->Get("Set_Copy"));
-                selectPrefix(combo(kReadSource), blankFirstUnderscore(policySet->Get("Set_ReadSource")));
+                selectPrefix(combo(vs::IDC_COPY_POLICY), policySet->Get("Set_Copy"));
+                selectPrefix(combo(vs::IDC_READ_SOURCE), blankFirstUnderscore(policySet->Get("Set_ReadSource")));
             }
         }
         if (policySet) {
             const std::string& policy = policySet->Get("Set_Policy");
-            selectPrefix(combo(kPolicy), icontains(policy, "NOPOLICY") ? std::string("None") : blankFirstUnderscore(policy));
+            selectPrefix(combo(vs::IDC_REPLACEMENT_POLICY),
+                         icontains(policy, "NOPOLICY") ? std::string("None") : blankFirstUnderscore(policy));
         }
     }
 
     if (Multibus()) {
         const std::string& path = unit.Get("Unit_Preferred_Path");
-        const int id = path == "none" ? kPathNone : path == "this" ? kPathThis : path == "other" ? kPathOther : 0;
-        for (int radio : {kPathNone, kPathThis, kPathOther}) button(radio).setCheck(radio == id ? 1 : 0);
+        const int id = path == "none"    ? vs::IDC_PATH_NONE
+                       : path == "this"  ? vs::IDC_PATH_THIS
+                       : path == "other" ? vs::IDC_PATH_OTHER
+                                         : 0;
+        for (int radio : {vs::IDC_PATH_NONE, vs::IDC_PATH_THIS, vs::IDC_PATH_OTHER})
+            button(radio).setCheck(radio == id ? 1 : 0);
     } else {
-        for (int id : {kPathNone, kPathThis, kPathOther, kPathGroup}) showItem(id, false);
+        for (int id : {vs::IDC_PATH_NONE, vs::IDC_PATH_THIS, vs::IDC_PATH_OTHER, vs::IDC_PATH_GROUP})
+            showItem(id, false);
     }
     m_refreshing = 0;
 }
@@ -230,18 +223,19 @@ void CVDSettingsPage::OnIdentifier() {
     MarkModified(m_refreshing);
     CVirtualDisksheet* sheet = Sheet();
     const CUnitRecord* unit = sheet ? sheet->Unit() : nullptr;
-    if (button(kIdentifier).checked()) {
+    if (button(vs::IDC_IDENTIFIER_ENABLE).checked()) {
         const std::string identifier = unit ? unit->Get("Identifier") : std::string();
-        setItemText(kIdentifierNumber, iequals(identifier, "none") ? std::string("0") : identifier);
-        enableItem(kIdentifierNumber, true);
+        setItemText(vs::IDC_IDENTIFIER, iequals(identifier, "none") ? std::string("0") : identifier);
+        enableItem(vs::IDC_IDENTIFIER, true);
     } else {
-        setItemText(kIdentifierNumber, "");
-        enableItem(kIdentifierNumber, false);
+        setItemText(vs::IDC_IDENTIFIER, "");
+        enableItem(vs::IDC_IDENTIFIER, false);
     }
 }
 
 void CVDSettingsPage::OnPreferredPath(int id) {
-    for (int radio : {kPathNone, kPathThis, kPathOther}) button(radio).setCheck(radio == id ? 1 : 0);
+    for (int radio : {vs::IDC_PATH_NONE, vs::IDC_PATH_THIS, vs::IDC_PATH_OTHER})
+        button(radio).setCheck(radio == id ? 1 : 0);
     MarkModified(m_refreshing);
 }
 
@@ -265,9 +259,9 @@ bool CVDSettingsPage::Refuse(const std::string& message, int focusId) {
 
 void CVDSettingsPage::StorePreferredPath(CUnitRecord& record, const CUnitRecord& unit) {
     const std::string& path = unit.Get("Unit_Preferred_Path");
-    if (button(kPathThis).checked() && path != "this") record.Set("Unit_Preferred_Path", "this");
-    else if (button(kPathOther).checked() && path != "other") record.Set("Unit_Preferred_Path", "other");
-    else if (button(kPathNone).checked() && path != "none") record.Set("Unit_Preferred_Path", "none");
+    if (button(vs::IDC_PATH_THIS).checked() && path != "this") record.Set("Unit_Preferred_Path", "this");
+    else if (button(vs::IDC_PATH_OTHER).checked() && path != "other") record.Set("Unit_Preferred_Path", "other");
+    else if (button(vs::IDC_PATH_NONE).checked() && path != "none") record.Set("Unit_Preferred_Path", "none");
     else record.Set("Unit_Preferred_Path", "");
 }
 
@@ -292,10 +286,11 @@ bool CVDSettingsPage::OnApply() {
     if (set) sheet->TakeSetType(*set);
     // 2. The chunk size: a change loses the data, so it is asked for.
     if (!m_chunksize.empty()) {
-        if (text::typedNumber(m_chunksize).value_or(0) <= 1) return Refuse("The chunksize must be greater than 1.", kChunksize);
+        if (text::typedNumber(m_chunksize).value_or(0) <= 1)
+            return Refuse("The chunksize must be greater than 1.", vs::IDC_CHUNK_SIZE);
         const std::string current = set ? set->Get("Set_Chunksize") : std::string();
         if (!iequals(m_chunksize, current) &&
-            !AskChunksizeChange(m_chunksize, current, kChunksize, m_refreshing, kTitle, ui::MB_ICONWARNING))
+            !AskChunksizeChange(m_chunksize, current, vs::IDC_CHUNK_SIZE, m_refreshing, kTitle, ui::MB_ICONWARNING))
             m_chunksize = current;
     }
     // 3. Names.
@@ -310,9 +305,10 @@ bool CVDSettingsPage::OnApply() {
     };
     const std::vector<Transfer> transfers =
         SeparateTransfers()
-            ? std::vector<Transfer>{{"Max read transfer cache", kMaxRead, 0, "Unit_Read_Cache_Transfer"},
-                                    {"Max write transfer cache", kMaxWrite, 0, "Unit_Write_Cache_Transfer"}}
-            : std::vector<Transfer>{{"Max transfer cache", kMaxTransfer, 1, "Unit_Cache_Transfer"}};
+            ? std::vector<Transfer>{
+                  {"Max read transfer cache", vs::IDC_MAX_READ_CACHED, 0, "Unit_Read_Cache_Transfer"},
+                  {"Max write transfer cache", vs::IDC_MAX_WRITE_CACHED, 0, "Unit_Write_Cache_Transfer"}}
+            : std::vector<Transfer>{{"Max transfer cache", vs::IDC_MAX_CACHED, 1, "Unit_Cache_Transfer"}};
     for (const Transfer& t : transfers) {
         std::string value = itemText(t.id);
         if (!helper->ValidateRange(t.label, value, t.minimum, 2048)) return Refuse("", t.id);
@@ -321,33 +317,35 @@ bool CVDSettingsPage::OnApply() {
     // 5. The set's policies; a list the page does not show is not the user's change.
     if (set && type != "concatJBOD") {
         std::string change;
-        if (shown(*this, kReconstruct)) {
-            CSubsystemHelper::GetComboChange(set->Get("Set_Reconstruct"), combo(kReconstruct), change);
+        if (shown(*this, vs::IDC_RECONSTRUCTION_RATE)) {
+            CSubsystemHelper::GetComboChange(set->Get("Set_Reconstruct"), combo(vs::IDC_RECONSTRUCTION_RATE), change);
             if (!change.empty()) S.Set("Set_Reconstruct", change);
         }
         const std::string modelPolicy = policyCopy ? policyCopy->Get("Set_Policy") : std::string();
-        if (ui::ComboBox& policy = combo(kPolicy); shown(*this, kPolicy) && policy.curSel() >= 0) {
+        if (ui::ComboBox& policy = combo(vs::IDC_REPLACEMENT_POLICY);
+            shown(*this, vs::IDC_REPLACEMENT_POLICY) && policy.curSel() >= 0) {
             std::string value = underscoreFirstBlank(policy.itemText(policy.curSel()));
             if (iequals(value, "none")) value = "nopolicy";
             if (!iequals(value, modelPolicy)) S.Set("Set_Policy", value);
         }
-        if (shown(*this, kCopy)) {
+        if (shown(*this, vs::IDC_COPY_POLICY)) {
             change.clear();
-            CSubsystemHelper::GetComboChange(policyCopy ? policyCopy->Get("Set_Copy") : std::string(), combo(kCopy),
-                                             change);
+            CSubsystemHelper::GetComboChange(policyCopy ? policyCopy->Get("Set_Copy") : std::string(),
+                                             combo(vs::IDC_COPY_POLICY), change);
             if (!change.empty()) S.Set("Set_Copy", change);
         }
-        if (ui::ComboBox& source = combo(kReadSource); shown(*this, kReadSource) && source.curSel() >= 0) {
+        if (ui::ComboBox& source = combo(vs::IDC_READ_SOURCE);
+            shown(*this, vs::IDC_READ_SOURCE) && source.curSel() >= 0) {
             const std::string value = underscoreFirstBlank(source.itemText(source.curSel()));
             if (!iequals(value, policyCopy ? policyCopy->Get("Set_ReadSource") : std::string()))
                 S.Set("Set_ReadSource", value);
         }
     }
     // 6. The unit's switches.
-    const std::pair<int, const char*> switches[] = {{kWriteback, "Unit_Writeback_Cache"},
-                                                    {kReadahead, "Unit_Readahead_Cache"},
-                                                    {kWriteProtect, "Unit_Write_Protect"},
-                                                    {kReadCache, "Unit_Read_Cache"}};
+    const std::pair<int, const char*> switches[] = {{vs::IDC_WRITEBACK, "Unit_Writeback_Cache"},
+                                                    {vs::IDC_READAHEAD, "Unit_Readahead_Cache"},
+                                                    {vs::IDC_WRITE_PROTECT, "Unit_Write_Protect"},
+                                                    {vs::IDC_READ_CACHE, "Unit_Read_Cache"}};
     for (const auto& [id, field] : switches) {
         std::string change;
         CSubsystemHelper::GetCheckChange(unit.Get(field), button(id), change);
@@ -355,17 +353,18 @@ bool CVDSettingsPage::OnApply() {
     }
     // 7. The identifier.
     const std::string& identifier = unit.Get("Identifier");
-    if (!button(kIdentifier).checked()) {
+    if (!button(vs::IDC_IDENTIFIER_ENABLE).checked()) {
         if (!iequals(identifier, "NONE")) U.Set("Identifier", "NONE");
     } else {
-        std::string value = itemText(kIdentifierNumber);
-        if (!helper->ValidateRange("Identifier number", value, 0, 32767)) return Refuse("", kIdentifierNumber);
+        std::string value = itemText(vs::IDC_IDENTIFIER);
+        if (!helper->ValidateRange("Identifier number", value, 0, 32767)) return Refuse("", vs::IDC_IDENTIFIER);
         if (!iequals(value, identifier)) U.Set("Identifier", value);
     }
     // 8. No writeback or readahead without the read cache.
-    if ((button(kWriteback).checked() || button(kReadahead).checked()) && !button(kReadCache).checked())
+    if ((button(vs::IDC_WRITEBACK).checked() || button(vs::IDC_READAHEAD).checked()) &&
+        !button(vs::IDC_READ_CACHE).checked())
         return Refuse("Writeback cache and/or readahead cache cannot be enabled when read cache is disabled.",
-                      kWriteback);
+                      vs::IDC_WRITEBACK);
     // 9. The preferred path is a setting of a multibus pair only.
     if (Multibus()) StorePreferredPath(U, unit);
     return CVirtualDiskPage::OnApply();
