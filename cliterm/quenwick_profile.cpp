@@ -98,6 +98,7 @@ const kxwin::ProgramProfile& quenwickProfile() {
                          .judgesAgentWarnings = false,
                          .patchLineMax = 1022,
                          .rebootLimitCountsPause = true},
+            .controllerSheet = kxb.controllerSheet,
         };
         return p;
     }();

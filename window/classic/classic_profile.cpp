@@ -68,7 +68,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .cyclesRaid10MembersOnEveryApply = true,
                  .devicePartitionReplay = kxwin::DevicePartitionReplay::withLoadOnly,
                  .restartSeconds = 100,
-                 .mirroredCacheRestartSeconds = 200},
+                 .mirroredCacheRestartSeconds = 200,
+                 .mirroredCacheElsewhereWithDtSets = false},
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
     // The settings page takes a chunk size above 1; a refused modify access refills it.
@@ -83,6 +84,7 @@ constexpr kxwin::FamilyTraits kTraits{
                  .judgesAgentWarnings = true,
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = true},
+    .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
 };
 
 }  // namespace

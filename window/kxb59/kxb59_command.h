@@ -63,7 +63,6 @@ protected:
     // Initialised and partitioned only with the initialize choice.
     int PrepareRestoredSet(const kxwin::CStorageSetRecord& set, const std::string& saveConfiguration,
                            int initialize) override;
-    bool MirroredCacheSetElsewhere() const override { return false; }
     bool FirmwareAfterV85() const override;
     bool CreatePartition(SetCreation& run) override;
     std::string BuildWizardUnitCommand(const kxwin::CUnitRecord& unit, const std::string& setType) const override;

@@ -57,7 +57,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .cyclesRaid10MembersOnEveryApply = false,
                  .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
                  .restartSeconds = 200,
-                 .mirroredCacheRestartSeconds = 200},
+                 .mirroredCacheRestartSeconds = 200,
+                 .mirroredCacheElsewhereWithDtSets = false},
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
     .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
@@ -68,6 +69,7 @@ constexpr kxwin::FamilyTraits kTraits{
                  .judgesAgentWarnings = true,
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = false},
+    .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
 };
 
 }  // namespace

@@ -104,7 +104,8 @@ const kxwin::ProgramProfile& kxmProfile() {
                              .cyclesRaid10MembersOnEveryApply = kxb.composer.cyclesRaid10MembersOnEveryApply,
                              .devicePartitionReplay = kxb.composer.devicePartitionReplay,
                              .restartSeconds = 200,
-                             .mirroredCacheRestartSeconds = kxm59.composer.mirroredCacheRestartSeconds},
+                             .mirroredCacheRestartSeconds = kxm59.composer.mirroredCacheRestartSeconds,
+                             .mirroredCacheElsewhereWithDtSets = kxb.composer.mirroredCacheElsewhereWithDtSets},
                 .frame = kxm59.frame,
                 // The settings page takes Kxm59Window's least chunk size.
                 .virtualDiskPage = {.minimumChunksize = kxm59.virtualDiskPage.minimumChunksize,
@@ -118,6 +119,8 @@ const kxwin::ProgramProfile& kxmProfile() {
                              .judgesAgentWarnings = kxm59.codeLoad.judgesAgentWarnings,
                              .patchLineMax = 1023,
                              .rebootLimitCountsPause = kxb.codeLoad.rebootLimitCountsPause},
+                // An unchecked row is judged by the other controller's list, on a single one too.
+                .controllerSheet = {.singleJudgesUncheckedByOwnList = false},
             },
         };
     }();

@@ -45,8 +45,6 @@ public:
     void RefreshFromModel() override;
 
 protected:
-    // An unchecked row is judged by the other controller's list, on a single one too.
-    bool SingleJudgesUncheckedByOwnList() const override { return false; }
     std::vector<std::string> ModeChoices(int row) const override;
 };
 

@@ -52,8 +52,6 @@ public:
     int ApplyMirroredCacheAndRemoteCopy(kxwin::CControllerRecord& self) override { return ApplyMirroredCache(self); }
     // 1 when a storage set of the current model is disaster tolerant.
     virtual int HasDtSupportSet() const;
-    // The mirrored cache is set with another tool here (a notice instead of the change).
-    virtual bool MirroredCacheSetElsewhere() const { return HasDtSupportSet() == 1; }
     int RestartOther() override;
     int RestartThis() override;
     int ApplyDeviceSettings(const kxwin::CDeviceRecord& device) override;

@@ -198,7 +198,7 @@ int CCliCommand::ApplyMirroredCache(CControllerRecord& self) {
     if (self.Get("Controller_Family") != "59") return 0;
     const std::string mirror = self.Get("Controller_Mirror_Cache");
     if (mirror.empty()) return 0;
-    if (MirroredCacheSetElsewhere()) {
+    if (Traits().mirroredCacheElsewhereWithDtSets && HasDtSupportSet() == 1) {
         platform::ui::messageBox(nullptr, std::string(kDtNotice), std::string(kTitleControllerSettings),
                                  platform::ui::MB_OK);
         return 1;

@@ -140,10 +140,6 @@ protected:
     virtual int TargetIdCount() const { return m_ids.rows; }
     // Fills the target rows, their radios and the host-function rows from the model.
     virtual void FillTargetRows();
-    // On a single controller an unchecked row is no preference change when this controller
-    // does not prefer its ID (by the rule of a pair it would be one, the partner's list being
-    // empty).
-    virtual bool SingleJudgesUncheckedByOwnList() const { return true; }
     bool Single() const;
     // The selected text of a list, empty without a selection.
     std::string Selected(int id);

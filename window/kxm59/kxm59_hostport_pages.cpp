@@ -8,6 +8,7 @@
 #include "window/command/text_compare.h"
 #include "window/kxm59/ids/kxm_host_port_ids.h"
 #include "window/kxm59/kxm59_controller_sheet.h"
+#include "window/ui/applet_app.h"
 #include "window/ui/applet_view.h"
 #include "window/ui/main_frame.h"
 
@@ -243,7 +244,8 @@ bool C48HostportPage::OnApply() {
     const int mineCount = kxwin::text::toInt(model.Get(m_ids.prefNum));
     const int theirCount = kxwin::text::toInt(otherModel.Get(m_ids.prefNum));
     bool preferredChanged = false;
-    const bool single = Single() && SingleJudgesUncheckedByOwnList();
+    const bool single =
+        Single() && kxwin::CAppletApp::RunningProfile().traits.controllerSheet.singleJudgesUncheckedByOwnList;
     for (int i = 0; i < rows; ++i) {
         ui::Window* radio = item(m_ids.firstRadio1 + i);
         if (!radio || !radio->isEnabled()) continue;

@@ -55,14 +55,16 @@ constexpr kxwin::FamilyTraits kTraits{
     .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
     // A command that succeeds leaves the last failure's error code standing.
     .connection = {.scanTakesMutex = true, .successKeepsErrorCode = true},
-    // A refused chunk-size change has been shown; the settings still go out.
+    // A refused chunk-size change has been shown; the settings still go out. A pair with a
+    // disaster-tolerant set has its mirrored cache set with another tool.
     .composer = {.chunksizeFailureEndsApply = false,
                  .destroysPartitionsForChunkChange = true,
                  .lastPartitionDeleteDecides = false,
                  .cyclesRaid10MembersOnEveryApply = false,
                  .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
                  .restartSeconds = 130,
-                 .mirroredCacheRestartSeconds = 90},
+                 .mirroredCacheRestartSeconds = 90,
+                 .mirroredCacheElsewhereWithDtSets = true},
     // The views repainted after a restart take the selected view's file again.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
               .restartRepaintTakesSelectedView = true},
@@ -76,6 +78,7 @@ constexpr kxwin::FamilyTraits kTraits{
                  .judgesAgentWarnings = true,
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = false},
+    .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
 };
 
 }  // namespace

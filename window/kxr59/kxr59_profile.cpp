@@ -62,7 +62,8 @@ constexpr FamilyTraits kTraits{
                  .cyclesRaid10MembersOnEveryApply = false,
                  .devicePartitionReplay = DevicePartitionReplay::withInitialize,
                  .restartSeconds = 200,
-                 .mirroredCacheRestartSeconds = 200},
+                 .mirroredCacheRestartSeconds = 200,
+                 .mirroredCacheElsewhereWithDtSets = false},
     // A restart repaints with the view file the views hold.
     .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus, .restartRepaintTakesSelectedView = false},
     .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = false},
@@ -73,6 +74,7 @@ constexpr FamilyTraits kTraits{
                  .judgesAgentWarnings = true,
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = false},
+    .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

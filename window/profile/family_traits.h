@@ -124,6 +124,9 @@ struct ComposerTraits {
     // The countdowns after a controller restart and after a mirrored-cache change.
     Stated<int> restartSeconds;
     Stated<int> mirroredCacheRestartSeconds;
+    // Whether a pair that holds a disaster-tolerant storage set has its mirrored cache set with
+    // another tool (a notice instead of the change), read by the KXM59 family's composer.
+    Stated<bool> mirroredCacheElsewhereWithDtSets;
 };
 
 // Which failover modes of a pair "&Restart " restarts the selected controller in, without the
@@ -174,6 +177,14 @@ struct CodeLoadTraits {
     Stated<bool> rebootLimitCountsPause;
 };
 
+// The controller sheet's host port pages of the KXM59 family (window/kxm59/kxm59_hostport_pages.cpp).
+struct ControllerSheetTraits {
+    // Whether on a single controller an unchecked row is no preference change when this
+    // controller does not prefer its ID (by the rule of a pair it would be one, the partner's
+    // list being empty), else it is judged by the other controller's list there too.
+    Stated<bool> singleJudgesUncheckedByOwnList;
+};
+
 struct FamilyTraits {
     ViewTraits view;
     LookupTraits lookup;
@@ -184,6 +195,7 @@ struct FamilyTraits {
     FrameTraits frame;
     VirtualDiskPageTraits virtualDiskPage;
     CodeLoadTraits codeLoad;
+    ControllerSheetTraits controllerSheet;
 };
 
 }  // namespace kxwin
