@@ -7,10 +7,12 @@
 #include "platform/ui/resources.h"
 #include "window/session/status_dlg.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/code_load_ids.h"
 
 namespace quenwick {
 
 namespace ui = platform::ui;
+namespace code_load_ids = kxwin::code_load_ids;
 
 CCodeLoadDlg::CCodeLoadDlg(CSubsystemSession& session, ui::Window* parent)
     : kxm59::CCodeLoadDlg(session, parent), m_terminal(session) {}
@@ -85,17 +87,17 @@ void CCodeLoadDlg::RegisterResources() {
     auto r = [](int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); };
     ui::DialogTemplate t(IDD_CODE_LOAD, "Quillane Firmware Update/Patch", r(0, 0, 330, 250));
     t.label(kxwin::IDC_STATIC, "Load firmware to controllers:", r(10, 10, 110, 10));
-    t.edit(kThisSerial, r(125, 8, 90, 12), ui::kReadOnly);
-    t.edit(kOtherSerial, r(225, 8, 90, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_THIS_SERIAL, r(125, 8, 90, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_OTHER_SERIAL, r(225, 8, 90, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "Current firmware revision:", r(10, 26, 110, 10));
-    t.edit(kThisRevision, r(125, 24, 90, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_THIS_REVISION, r(125, 24, 90, 12), ui::kReadOnly);
     t.groupBox(kxwin::IDC_STATIC, "Specify Firmware File", r(10, 44, 310, 50));
     t.label(kxwin::IDC_STATIC, "Firmware file to load:", r(18, 58, 80, 10));
-    t.edit(kFile, r(100, 56, 150, 12));
-    t.button(kBrowse, "&Browse...", r(258, 55, 55, 14));
-    t.button(kStartUpdate, "&Start Update", r(258, 74, 55, 14));
+    t.edit(code_load_ids::IDC_FILE, r(100, 56, 150, 12));
+    t.button(code_load_ids::IDC_BROWSE, "&Browse...", r(258, 55, 55, 14));
+    t.button(code_load_ids::IDC_START_UPDATE, "&Start Update", r(258, 74, 55, 14));
     t.groupBox(kxwin::IDC_STATIC, "Update Status", r(10, 100, 310, 120));
-    t.edit(kStatus, r(18, 112, 294, 100), ui::kReadOnly | ui::kMultiLine);
+    t.edit(code_load_ids::IDC_STATUS, r(18, 112, 294, 100), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "Cancel", r(200, 228, 55, 14));
     t.button(ui::IDHELP, "&Help", r(265, 228, 55, 14));
     ui::Resources::addDialog(std::move(t));

@@ -11,6 +11,7 @@
 #include "tests/cliterm/quenwick_program.h"
 #include "tests/window/link/scsi_fixture.h"
 #include "tests/window/session/code_load_files.h"
+#include "window/ui/ids/code_load_ids.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ protected:
     // `status` as it ends, Cancel; then the confirmation.
     void scriptUpdate(const std::string& path, std::string& status) {
         user.dialog(quenwick::IDD_CODE_LOAD)
-            .set(CCodeLoadDlg::kFile, path)
-            .click(CCodeLoadDlg::kStartUpdate)
-            .then([&status](ui::Dialog& d) { status = d.item(CCodeLoadDlg::kStatus)->text(); })
+            .set(kxwin::code_load_ids::IDC_FILE, path)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
+            .then([&status](ui::Dialog& d) { status = d.item(kxwin::code_load_ids::IDC_STATUS)->text(); })
             .cancel();
         user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
     }
@@ -101,7 +102,7 @@ TEST_F(QuenwickFirmware, AFullImageGoesInPiecesOf8192) {
     EXPECT_EQ(firmware(0), "V87A-0");
     EXPECT_TRUE(spy->seenOp(platform::kOpStartStopUnit).empty());
     EXPECT_EQ(qframe()->Session()->GetFirmwareStatus(), status);
-    user.dialog(quenwick::IDD_CODE_LOAD).expect(CCodeLoadDlg::kStatus, status).cancel();
+    user.dialog(quenwick::IDD_CODE_LOAD).expect(kxwin::code_load_ids::IDC_STATUS, status).cancel();
     EXPECT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
 }
 
@@ -342,7 +343,10 @@ TEST_F(QuenwickFirmware, BrowseOffersEveryFileAsNamed) {
     s.redundancy = kxsim::Redundancy::Single;
     startOnDrive(s);
     const std::string chosen = platform::joinPath(kxtest::scratchFolder("firmware"), "fw");
-    user.dialog(quenwick::IDD_CODE_LOAD).click(CCodeLoadDlg::kBrowse).expect(CCodeLoadDlg::kFile, chosen).cancel();
+    user.dialog(quenwick::IDD_CODE_LOAD)
+        .click(kxwin::code_load_ids::IDC_BROWSE)
+        .expect(kxwin::code_load_ids::IDC_FILE, chosen)
+        .cancel();
     user.file(chosen);
     ASSERT_TRUE(qframe()->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     EXPECT_TRUE(user.done()) << user.pending();

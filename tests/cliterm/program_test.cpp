@@ -8,6 +8,7 @@
 
 #include "platform/registry/registry.h"
 #include "window/ui/applet_process.h"
+#include "window/ui/ids/code_load_ids.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ TEST_F(QuenwickProgram, InPlaceTheFirmwareUpdateRunsOverTheConnection) {
 
     EXPECT_TRUE(doc->SetupCommunications(0, "COM1", "", "Manager's title", "", "9600", 0, 0, 0, 0));
     ASSERT_NE(qframe()->m_session, nullptr);
-    user.dialog(quenwick::IDD_CODE_LOAD).expect(quenwick::CCodeLoadDlg::kThisSerial, "ZG71200012").cancel();
+    user.dialog(quenwick::IDD_CODE_LOAD).expect(kxwin::code_load_ids::IDC_THIS_SERIAL, "ZG71200012").cancel();
     ASSERT_TRUE(inPlace->userCommand(quenwick::ID_UPDATE_FIRMWARE));
     EXPECT_TRUE(user.done()) << user.pending();
     site.deactivate();

@@ -15,6 +15,7 @@
 #include "platform/base/paths.h"
 #include "sim/scsi/controller_backend.h"
 #include "tests/window/ui/torvel_fixture.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace {
@@ -81,9 +82,9 @@ TEST_F(QuenwickThroughTorvel, TheAgentsAnswerTo304EndsTheUpdate) {
     std::ofstream(path, std::ios::binary) << std::string(bytes.begin(), bytes.end());
     std::string status;
     user.dialog(quenwick::IDD_CODE_LOAD)
-        .set(quenwick::CCodeLoadDlg::kFile, path)
-        .click(quenwick::CCodeLoadDlg::kStartUpdate)
-        .then([&status](ui::Dialog& d) { status = d.item(quenwick::CCodeLoadDlg::kStatus)->text(); })
+        .set(kxwin::code_load_ids::IDC_FILE, path)
+        .click(kxwin::code_load_ids::IDC_START_UPDATE)
+        .then([&status](ui::Dialog& d) { status = d.item(kxwin::code_load_ids::IDC_STATUS)->text(); })
         .cancel();
     user.box(ui::IDOK, "All I/O to the subsystem must be HALTED during firmware update");
     user.dialog(kxwin::IDD_SECURITY_CHECK)

@@ -11,15 +11,19 @@
 
 #include "window/classic/ids/code_load_ids.h"
 #include "window/kxm59/kxm59_code_load.h"
+#include "window/ui/ids/code_load_ids.h"
 
 namespace classic {
 
 class CCodeLoadDlg : public kxm59::CCodeLoadDlg {
 public:
-    static_assert(code_load_ids::IDC_FILE == kFile && code_load_ids::IDC_STATUS == kStatus &&
-                  code_load_ids::IDC_CONTROLLERS == kThisSerial && code_load_ids::IDC_REVISION == kThisRevision &&
-                  code_load_ids::IDC_OTHER_CONTROLLER == kOtherSerial && code_load_ids::IDC_BROWSE == kBrowse &&
-                  code_load_ids::IDC_START_UPDATE == kStartUpdate);
+    static_assert(code_load_ids::IDC_FILE == kxwin::code_load_ids::IDC_FILE &&
+                  code_load_ids::IDC_STATUS == kxwin::code_load_ids::IDC_STATUS &&
+                  code_load_ids::IDC_CONTROLLERS == kxwin::code_load_ids::IDC_THIS_SERIAL &&
+                  code_load_ids::IDC_REVISION == kxwin::code_load_ids::IDC_THIS_REVISION &&
+                  code_load_ids::IDC_OTHER_CONTROLLER == kxwin::code_load_ids::IDC_OTHER_SERIAL &&
+                  code_load_ids::IDC_BROWSE == kxwin::code_load_ids::IDC_BROWSE &&
+                  code_load_ids::IDC_START_UPDATE == kxwin::code_load_ids::IDC_START_UPDATE);
 
     using kxm59::CCodeLoadDlg::CCodeLoadDlg;
 

@@ -9,10 +9,12 @@
 #include "platform/ui/resources.h"
 #include "window/session/subsystem_session.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/code_load_ids.h"
 
 namespace kxm59 {
 
 namespace ui = platform::ui;
+namespace code_load_ids = kxwin::code_load_ids;
 
 namespace {
 
@@ -27,16 +29,16 @@ void pause(const kxwin::LinkWait& wait) { platform::sleepMs(wait.ms()); }
 bool CCodeLoadDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     AcquireControllerData();
-    item(kThisRevision)->setText(thisField("Controller_Firmware"));
-    item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
+    item(code_load_ids::IDC_THIS_REVISION)->setText(thisField("Controller_Firmware"));
+    item(code_load_ids::IDC_THIS_SERIAL)->setText(thisField("Controller_Serial_Number"));
     if (holds(thisField("Controller_Redundancy"), "dual"))
-        item(kOtherSerial)->setText(otherField("Controller_Serial_Number"));
+        item(code_load_ids::IDC_OTHER_SERIAL)->setText(otherField("Controller_Serial_Number"));
     ShowKeptTranscript();
     return true;
 }
 
 void CCodeLoadDlg::ShowKeptTranscript() {
-    if (!Session().GetCodeLoadTranscript().empty()) item(kStatus)->setText("");
+    if (!Session().GetCodeLoadTranscript().empty()) item(code_load_ids::IDC_STATUS)->setText("");
 }
 
 bool CCodeLoadDlg::ConfirmStart() {
@@ -268,17 +270,17 @@ void CCodeLoadDlg::RegisterResources(const kxwin::ProgramProfile& profile) {
     auto r = [](int x, int y, int w, int h) { return ui::Rect::xywh(x, y, w, h); };
     ui::DialogTemplate t(kTemplateId, profile.codeLoadTitle, r(0, 0, 371, 290));
     t.label(kxwin::IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
-    t.edit(kThisSerial, r(125, 8, 110, 12), ui::kReadOnly);
-    t.edit(kOtherSerial, r(245, 8, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_THIS_SERIAL, r(125, 8, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_OTHER_SERIAL, r(245, 8, 110, 12), ui::kReadOnly);
     t.label(kxwin::IDC_STATIC, "Current software revision:", r(10, 26, 110, 10));
-    t.edit(kThisRevision, r(125, 24, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_THIS_REVISION, r(125, 24, 110, 12), ui::kReadOnly);
     t.groupBox(kxwin::IDC_STATIC, "Specify Software Code Load or Patch File", r(10, 44, 351, 50));
     t.label(kxwin::IDC_STATIC, "Software file to load:", r(18, 58, 80, 10));
-    t.edit(kFile, r(100, 56, 190, 12));
-    t.button(kBrowse, "&Browse...", r(298, 55, 55, 14));
-    t.button(kStartUpdate, "&Start Update", r(298, 74, 55, 14));
+    t.edit(code_load_ids::IDC_FILE, r(100, 56, 190, 12));
+    t.button(code_load_ids::IDC_BROWSE, "&Browse...", r(298, 55, 55, 14));
+    t.button(code_load_ids::IDC_START_UPDATE, "&Start Update", r(298, 74, 55, 14));
     t.label(kxwin::IDC_STATIC, profile.codeLoadStatusLabel, r(10, 102, 120, 10));
-    t.edit(kStatus, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
+    t.edit(code_load_ids::IDC_STATUS, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
     ui::Resources::addDialog(std::move(t));
 }

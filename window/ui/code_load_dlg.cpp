@@ -19,6 +19,7 @@
 #include "window/session/subsystem_session.h"
 #include "window/ui/applet_help.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/security_check_dlg.h"
 
 namespace kxwin {
@@ -53,8 +54,8 @@ struct Marker {
 
 CCodeLoadDlg::CCodeLoadDlg(CSubsystemSession& session, ui::Window* parent)
     : Dialog(kTemplateId, parent), m_session(session) {
-    onClicked(kBrowse, &CCodeLoadDlg::OnBrowse);
-    onClicked(kStartUpdate, &CCodeLoadDlg::OnStartUpdate);
+    onClicked(code_load_ids::IDC_BROWSE, &CCodeLoadDlg::OnBrowse);
+    onClicked(code_load_ids::IDC_START_UPDATE, &CCodeLoadDlg::OnStartUpdate);
 }
 
 std::string CCodeLoadDlg::thisField(const char* name) {
@@ -77,11 +78,11 @@ void CCodeLoadDlg::AcquireControllerData() {
 bool CCodeLoadDlg::OnInitDialog() {
     Dialog::OnInitDialog();
     AcquireControllerData();
-    item(kThisSerial)->setText(thisField("Controller_Serial_Number"));
-    item(kThisRevision)->setText(thisField("Controller_Firmware"));
+    item(code_load_ids::IDC_THIS_SERIAL)->setText(thisField("Controller_Serial_Number"));
+    item(code_load_ids::IDC_THIS_REVISION)->setText(thisField("Controller_Firmware"));
     if (holds(thisField("Controller_Redundancy"), "dual")) {
-        item(kOtherSerial)->setText(otherField("Controller_Serial_Number"));
-        item(kOtherRevision)->setText(otherField("Controller_Firmware"));
+        item(code_load_ids::IDC_OTHER_SERIAL)->setText(otherField("Controller_Serial_Number"));
+        item(code_load_ids::IDC_OTHER_REVISION)->setText(otherField("Controller_Firmware"));
     }
     return true;
 }
@@ -97,13 +98,13 @@ void CCodeLoadDlg::OnBrowse() {
     ui::FileDialogRequest request = BrowseRequest();
     request.hideReadOnly = true;
     request.owner = this;
-    if (auto path = ui::fileDialog(request)) item(kFile)->setText(*path);
+    if (auto path = ui::fileDialog(request)) item(code_load_ids::IDC_FILE)->setText(*path);
 }
 
 const CodeLoadTraits& CCodeLoadDlg::Traits() const { return m_session.GetProfile().traits.codeLoad; }
 
 void CCodeLoadDlg::OnStartUpdate() {
-    std::string path = item(kFile)->text();
+    std::string path = item(code_load_ids::IDC_FILE)->text();
     if (const std::size_t max = Traits().fileLineMax; max != std::string::npos) {
         path.erase(std::min(path.find_first_of("\r\n"), path.size()));
         if (path.size() > max) path.resize(max);
@@ -139,7 +140,7 @@ bool CCodeLoadDlg::OnHelpInfo() {
 }
 
 void CCodeLoadDlg::showLog() {
-    item(kStatus)->setText(m_log);
+    item(code_load_ids::IDC_STATUS)->setText(m_log);
     updateWindow();
 }
 
@@ -655,18 +656,18 @@ void CCodeLoadDlg::Finish(bool success) {
 void CCodeLoadDlg::RegisterResources(const ProgramProfile& profile) {
     ui::DialogTemplate t(kTemplateId, profile.codeLoadTitle, r(0, 0, 371, 290));
     t.label(IDC_STATIC, "Load software to controllers:", r(10, 10, 110, 10));
-    t.edit(kThisSerial, r(125, 8, 110, 12), ui::kReadOnly);
-    t.edit(kOtherSerial, r(245, 8, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_THIS_SERIAL, r(125, 8, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_OTHER_SERIAL, r(245, 8, 110, 12), ui::kReadOnly);
     t.label(IDC_STATIC, "Current software revision:", r(10, 26, 110, 10));
-    t.edit(kThisRevision, r(125, 24, 110, 12), ui::kReadOnly);
-    t.edit(kOtherRevision, r(245, 24, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_THIS_REVISION, r(125, 24, 110, 12), ui::kReadOnly);
+    t.edit(code_load_ids::IDC_OTHER_REVISION, r(245, 24, 110, 12), ui::kReadOnly);
     t.groupBox(IDC_STATIC, "Specify Software Code Load or Patch File", r(10, 44, 351, 50));
     t.label(IDC_STATIC, "Software file to load:", r(18, 58, 80, 10));
-    t.edit(kFile, r(100, 56, 190, 12));
-    t.button(kBrowse, "&Browse...", r(298, 55, 55, 14));
-    t.button(kStartUpdate, "&Start Update", r(298, 74, 55, 14));
+    t.edit(code_load_ids::IDC_FILE, r(100, 56, 190, 12));
+    t.button(code_load_ids::IDC_BROWSE, "&Browse...", r(298, 55, 55, 14));
+    t.button(code_load_ids::IDC_START_UPDATE, "&Start Update", r(298, 74, 55, 14));
     t.label(IDC_STATIC, profile.codeLoadStatusLabel, r(10, 102, 120, 10));
-    t.edit(kStatus, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
+    t.edit(code_load_ids::IDC_STATUS, r(10, 114, 351, 146), ui::kReadOnly | ui::kMultiLine);
     t.button(ui::IDCANCEL, "&Close", r(306, 268, 55, 14));
     ui::Resources::addDialog(std::move(t));
 }

@@ -18,9 +18,6 @@ class CSubsystemSession;
 class CCodeLoadDlg : public platform::ui::Dialog {
 public:
     static constexpr int kTemplateId = 134;
-    static constexpr int kThisSerial = 1254, kThisRevision = 1255;
-    static constexpr int kOtherSerial = 1256, kOtherRevision = 1257;
-    static constexpr int kFile = 1278, kBrowse = 1022, kStartUpdate = 1023, kStatus = 1279;
 
     // A file shorter than this is a patch.
     static constexpr long kPatchBelow = 10'000;

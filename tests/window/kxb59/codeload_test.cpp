@@ -11,6 +11,7 @@
 #include "window/kxb59/kxb59_session.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
@@ -36,8 +37,8 @@ protected:
     std::string load(const std::string& path) {
         std::string log;
         user.dialog(CCodeLoadDlg::kTemplateId)
-            .set(CCodeLoadDlg::kFile, path)
-            .click(CCodeLoadDlg::kStartUpdate)
+            .set(kxwin::code_load_ids::IDC_FILE, path)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
             .then([&](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
             .cancel();
         user.box(ui::IDOK, kHalted);
@@ -133,11 +134,11 @@ TEST_F(Kxb59CodeLoad, RefusalsGoToTheErrorBoxAlone) {
         std::string log = "unread";
         user.dialog(CCodeLoadDlg::kTemplateId)
             .then([](ui::Dialog& d) { EXPECT_EQ(d.text(), "Controller Software Code Load"); })
-            .set(CCodeLoadDlg::kFile, c.file)
-            .click(CCodeLoadDlg::kStartUpdate)
+            .set(kxwin::code_load_ids::IDC_FILE, c.file)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
             .then([&](ui::Dialog& d) {
                 log = static_cast<CCodeLoadDlg&>(d).GetLog();
-                EXPECT_EQ(d.itemText(CCodeLoadDlg::kStatus), "");
+                EXPECT_EQ(d.itemText(kxwin::code_load_ids::IDC_STATUS), "");
             })
             .cancel();
         user.box(ui::IDOK, kHalted);

@@ -15,6 +15,7 @@
 #include "window/kxb59/kxb59_session.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/security_check_dlg.h"
 
@@ -52,8 +53,8 @@ protected:
     std::string load(const std::string& path) {
         std::string result;
         user.dialog(CCodeLoadDlg::kTemplateId)
-            .set(CCodeLoadDlg::kFile, path)
-            .click(CCodeLoadDlg::kStartUpdate)
+            .set(kxwin::code_load_ids::IDC_FILE, path)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
             .then([&](ui::Dialog& d) { result = static_cast<CCodeLoadDlg&>(d).GetLog(); })
             .cancel();
         user.box(ui::IDOK, "All I/O to the subsystem should be HALTED");

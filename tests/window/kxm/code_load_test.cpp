@@ -11,6 +11,7 @@
 #include "tests/window/session/code_load_files.h"
 #include "window/kxm59/kxm59_code_load.h"
 #include "window/session/transport.h"
+#include "window/ui/ids/code_load_ids.h"
 
 namespace ui = platform::ui;
 
@@ -72,9 +73,9 @@ TEST_F(KxmCodeLoad, TheDialogShowsTheControllersAndTheirSoftware) {
     user.dialog(kxm59::CCodeLoadDlg::kTemplateId)
         .then([&](ui::Dialog& d) {
             caption = d.text();
-            self = d.itemText(kxm59::CCodeLoadDlg::kThisSerial);
-            other = d.itemText(kxm59::CCodeLoadDlg::kOtherSerial);
-            revision = d.itemText(kxm59::CCodeLoadDlg::kThisRevision);
+            self = d.itemText(kxwin::code_load_ids::IDC_THIS_SERIAL);
+            other = d.itemText(kxwin::code_load_ids::IDC_OTHER_SERIAL);
+            revision = d.itemText(kxwin::code_load_ids::IDC_THIS_REVISION);
             label = d.picture();
         })
         .cancel();

@@ -8,6 +8,7 @@
 #include "tests/support/ui_test_user.h"
 #include "window/kxm59/kxm59_code_load.h"
 #include "window/ui/applet_resources.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 #include "window/ui/main_frame.h"
 #include "window/ui/security_check_dlg.h"
@@ -20,8 +21,8 @@ inline void scriptCodeLoad(TestUser& user, const std::string& path, std::string&
     namespace ui = platform::ui;
     using kxm59::CCodeLoadDlg;
     user.dialog(CCodeLoadDlg::kTemplateId)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
+        .set(kxwin::code_load_ids::IDC_FILE, path)
+        .click(kxwin::code_load_ids::IDC_START_UPDATE)
         .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
         .cancel();
     user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");

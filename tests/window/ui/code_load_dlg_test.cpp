@@ -18,6 +18,7 @@
 #include "window/session/subsystem_session.h"
 #include "window/ui/applet_resources.h"
 #include "window/ui/code_load_dlg.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace {
@@ -66,8 +67,8 @@ protected:
     // Runs the dialog: the file chosen, Start Update, the boxes answered; its result and log.
     int run(const std::string& path, bool dual, bool restartBox, std::string* log) {
         user.dialog(CCodeLoadDlg::kTemplateId)
-            .set(CCodeLoadDlg::kFile, path)
-            .click(CCodeLoadDlg::kStartUpdate)
+            .set(kxwin::code_load_ids::IDC_FILE, path)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
             .then([log](ui::Dialog& d) { *log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
             .cancel();
         if (dual) user.box(ui::IDYES, "Do you want to continue?");
@@ -144,8 +145,8 @@ TEST_F(CodeLoadOverScsi, AnEmptyImageIsRefusedBeforeAnythingIsSent) {
     const std::string path = file("");
     std::string log;
     user.dialog(CCodeLoadDlg::kTemplateId)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
+        .set(kxwin::code_load_ids::IDC_FILE, path)
+        .click(kxwin::code_load_ids::IDC_START_UPDATE)
         .then([&log](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
         .cancel();
     user.box(ui::IDYES, "Do you want to continue?");
@@ -200,8 +201,8 @@ protected:
     void TearDown() override { agent.stop(); }
     int run(const std::string& path, bool restartBox, std::string* log, const std::string& password = "test") {
         user.dialog(CCodeLoadDlg::kTemplateId)
-            .set(CCodeLoadDlg::kFile, path)
-            .click(CCodeLoadDlg::kStartUpdate)
+            .set(kxwin::code_load_ids::IDC_FILE, path)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
             .then([log](ui::Dialog& d) { *log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
             .cancel();
         user.box(ui::IDYES, "Do you want to continue?");
@@ -233,7 +234,10 @@ TEST_F(CodeLoadOverAgent, ImageGoesWholeUnderItsNameWithoutTheDrive) {
 
 TEST_F(CodeLoadOverAgent, AnEmptyImageIsNeverAnnouncedToTheAgent) {
     const std::string path = file("");
-    user.dialog(CCodeLoadDlg::kTemplateId).set(CCodeLoadDlg::kFile, path).click(CCodeLoadDlg::kStartUpdate).cancel();
+    user.dialog(CCodeLoadDlg::kTemplateId)
+        .set(kxwin::code_load_ids::IDC_FILE, path)
+        .click(kxwin::code_load_ids::IDC_START_UPDATE)
+        .cancel();
     user.box(ui::IDYES, "Do you want to continue?");
     user.box(ui::IDOK, "All I/O to the subsystem must be HALTED");
     user.box(ui::IDOK, "Error reading image file: " + path + "\nThe file is empty: it holds no image.");

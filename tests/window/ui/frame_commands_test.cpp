@@ -17,6 +17,7 @@
 #include "window/ui/applet_view.h"
 #include "window/ui/code_load_dlg.h"
 #include "window/session/status_dlg.h"
+#include "window/ui/ids/code_load_ids.h"
 #include "window/ui/ids/security_check_ids.h"
 
 namespace ui = platform::ui;
@@ -134,8 +135,8 @@ TEST_F(FrameOverScsi, UpdateControllerSoftwareLoadsBothControllersAndRescans) {
                                                     static_cast<std::streamsize>(bytes.size()));
     }
     user.dialog(CCodeLoadDlg::kTemplateId)
-        .set(CCodeLoadDlg::kFile, path)
-        .click(CCodeLoadDlg::kStartUpdate)
+        .set(kxwin::code_load_ids::IDC_FILE, path)
+        .click(kxwin::code_load_ids::IDC_START_UPDATE)
         .then([this](ui::Dialog& d) { log = static_cast<CCodeLoadDlg&>(d).GetLog(); })
         .cancel();
     user.box(ui::IDYES, "Do you want to continue?");
@@ -367,8 +368,8 @@ TEST_F(FrameOverFakeAgent, AFailedRescanAfterTheSoftwareUpdateIsTriedOnceMore) {
         SCOPED_TRACE(c.failing);
         const std::string name = c.unit;
         user.dialog(CCodeLoadDlg::kTemplateId)
-            .set(CCodeLoadDlg::kFile, image)
-            .click(CCodeLoadDlg::kStartUpdate)
+            .set(kxwin::code_load_ids::IDC_FILE, image)
+            .click(kxwin::code_load_ids::IDC_START_UPDATE)
             .then([&](ui::Dialog&) {
                 ASSERT_EQ(pair->execute(0, "add unit " + name + " " + c.disk).value_or("Error").find("Error"),
                           std::string::npos);
