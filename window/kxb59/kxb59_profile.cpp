@@ -30,48 +30,6 @@ constexpr kxwin::ScanStep kScan[] = {
 // The program has no direct-SCSI connection: its SCSI Setup list offers nothing.
 bool noScsiDevice(const kxwin::ScsiDeviceEntry&) { return false; }
 
-// The family's rule values.
-constexpr kxwin::FamilyTraits kTraits{
-    // A device delete whose last question was answered No ends without "Nothing selected to
-    // Delete!"; Add Devices as Kxm59Window's.
-    .view = {.quietAfterLastNo = true,
-             .addsDevicesUnderLock = true,
-             .repaintsAddedDevicesUnderLock = true,
-             .addDevicesRescans = 0,
-             .setsShownByTheirUsers = kxwin::DeviceCellSets::allButMirrorsets,
-             .missingRecordEndsOnlyTheWalk = false,
-             .listWidthCutAfterDrag = 20},
-    // The look-ups, the detection and the repaint as Kxm59Window's.
-    .lookup = {.untypedSetIsGood = true,
-               .deviceNameCutAtPartition = true,
-               .onlyCountedControllersPlaced = true,
-               .showsFailsafeLockedAsItStands = true},
-    .detection = {.offersUntypedEntry = true, .typeNeedsClosingComma = true, .emptyListIsFailure = false},
-    .repaint = {.readsReconstructingAlone = false, .readsMemberReconstruct = true, .emptyChargeIcon = 8},
-    .connection = {.scanTakesMutex = true, .successKeepsErrorCode = true},
-    // Every user of a partitioned set is deleted and the last delete decides; the restarts
-    // count down 200 seconds.
-    .composer = {.chunksizeFailureEndsApply = false,
-                 .destroysPartitionsForChunkChange = true,
-                 .lastPartitionDeleteDecides = true,
-                 .cyclesRaid10MembersOnEveryApply = false,
-                 .devicePartitionReplay = kxwin::DevicePartitionReplay::withInitialize,
-                 .restartSeconds = 200,
-                 .mirroredCacheRestartSeconds = 200,
-                 .mirroredCacheElsewhereWithDtSets = false},
-    // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
-    .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
-    .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
-    .codeLoad = {.fileLineMax = 1023,
-                 .agentRequests = kxwin::AgentLoadRequests{211, 212, "Software"},
-                 .givesAgentLockBack = false,
-                 .logsRefusals = false,
-                 .judgesAgentWarnings = true,
-                 .patchLineMax = 1022,
-                 .rebootLimitCountsPause = false},
-    .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
-};
-
 }  // namespace
 
 kxwin::ScanSeries kxb59ScanSeries() { return kScan; }
@@ -102,7 +60,41 @@ const kxwin::ProgramProfile& kxb59Profile() {
         p.socketErrors = kxb59SocketErrors();
         p.layouts = &kxb59Layouts();
         p.scanSeries = kScan;
-        p.traits = kTraits;
+        // The family's rule values: Kxm59Window's by name where it runs that family's part as it
+        // stands.
+        const kxwin::FamilyTraits& kxm59 = kxm59::kxm59Profile().traits;
+        p.traits = {
+            // A device delete whose last question was answered No ends without "Nothing selected
+            // to Delete!"; Add Devices as Kxm59Window's.
+            .view = {.quietAfterLastNo = true,
+                     .addsDevicesUnderLock = kxm59.view.addsDevicesUnderLock,
+                     .repaintsAddedDevicesUnderLock = kxm59.view.repaintsAddedDevicesUnderLock,
+                     .addDevicesRescans = kxm59.view.addDevicesRescans,
+                     .setsShownByTheirUsers = kxm59.view.setsShownByTheirUsers,
+                     .missingRecordEndsOnlyTheWalk = kxm59.view.missingRecordEndsOnlyTheWalk,
+                     .listWidthCutAfterDrag = kxm59.view.listWidthCutAfterDrag},
+            .lookup = kxm59.lookup,
+            .detection = kxm59.detection,
+            .repaint = kxm59.repaint,
+            .connection = kxm59.connection,
+            // Every user of a partitioned set is deleted and the last delete decides; the
+            // restarts count down 200 seconds; the mirrored cache is changed here whatever the
+            // sets.
+            .composer = {.chunksizeFailureEndsApply = kxm59.composer.chunksizeFailureEndsApply,
+                         .destroysPartitionsForChunkChange = kxm59.composer.destroysPartitionsForChunkChange,
+                         .lastPartitionDeleteDecides = true,
+                         .cyclesRaid10MembersOnEveryApply = kxm59.composer.cyclesRaid10MembersOnEveryApply,
+                         .devicePartitionReplay = kxm59.composer.devicePartitionReplay,
+                         .restartSeconds = 200,
+                         .mirroredCacheRestartSeconds = 200,
+                         .mirroredCacheElsewhereWithDtSets = false},
+            // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
+            .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly,
+                      .restartRepaintTakesSelectedView = kxm59.frame.restartRepaintTakesSelectedView},
+            .virtualDiskPage = kxm59.virtualDiskPage,
+            .codeLoad = kxm59.codeLoad,
+            .controllerSheet = kxm59.controllerSheet,
+        };
         p.fields.unitReadCacheTransfer = "Unit_Cache_Read_Transfer";
         p.fields.unitWriteCacheTransfer = "Unit_Cache_Write_Transfer";
         p.configOpenFailure = {.beforePath = "Unable to open file ", .beforeCause = ". Casue:", .title = "Open Config File"};
