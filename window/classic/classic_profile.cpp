@@ -72,8 +72,11 @@ constexpr kxwin::FamilyTraits kTraits{
                  .mirroredCacheElsewhereWithDtSets = false},
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
-    // The settings page takes a chunk size above 1; a refused modify access refills it.
-    .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = true},
+    // The settings page takes a chunk size above 1; a refused modify access refills it; the
+    // write-back box shows in the floating physical view too.
+    .virtualDiskPage = {.minimumChunksize = 2,
+                        .refillsWhenAccessRefused = true,
+                        .hidesWritebackInFloatingPhysicalView = false},
     // The agent's configuration lock goes back when the load request fails and when the load
     // ends; a file that cannot be loaded, and a serial line, are told in the error box alone;
     // a reboot wait's limit counts from before its pause.

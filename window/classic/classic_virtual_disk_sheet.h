@@ -25,7 +25,6 @@ protected:
     bool HidesPolicyOf(const kxwin::CStorageSetRecord&) const override { return false; }
     std::span<const CacheBox> CacheBoxes() const override;
     void RefreshGeometry(const kxwin::CUnitRecord&) override {}
-    bool HidesWriteback() const override { return false; }
     bool CheckCaches() override { return true; }
 
     // The host access ID box shows for the controller family "48" only.

@@ -109,7 +109,9 @@ const kxwin::ProgramProfile& kxmProfile() {
                 .frame = kxm59.frame,
                 // The settings page takes Kxm59Window's least chunk size.
                 .virtualDiskPage = {.minimumChunksize = kxm59.virtualDiskPage.minimumChunksize,
-                                    .refillsWhenAccessRefused = kxb.virtualDiskPage.refillsWhenAccessRefused},
+                                    .refillsWhenAccessRefused = kxb.virtualDiskPage.refillsWhenAccessRefused,
+                                    .hidesWritebackInFloatingPhysicalView =
+                                        kxb.virtualDiskPage.hidesWritebackInFloatingPhysicalView},
                 // Kxm59Window's load, with a patch line of up to 1,023 characters and KxbWindow's
                 // reboot wait.
                 .codeLoad = {.fileLineMax = kxm59.codeLoad.fileLineMax,

@@ -68,7 +68,9 @@ constexpr kxwin::FamilyTraits kTraits{
     // The views repainted after a restart take the selected view's file again.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
               .restartRepaintTakesSelectedView = true},
-    .virtualDiskPage = {.minimumChunksize = 1, .refillsWhenAccessRefused = false},
+    .virtualDiskPage = {.minimumChunksize = 1,
+                        .refillsWhenAccessRefused = false,
+                        .hidesWritebackInFloatingPhysicalView = true},
     // The path is the file edit's first line, at most 1,023 characters of it; a file that
     // cannot be loaded, and a serial line, are told in the error box alone.
     .codeLoad = {.fileLineMax = 1023,

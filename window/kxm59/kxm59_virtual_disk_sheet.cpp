@@ -277,7 +277,7 @@ void CVDSettingsPage::RefreshGeometry(const CUnitRecord& unit) {
 
 bool CVDSettingsPage::HidesWriteback() const {
     const kxwin::CAppletApp* app = kxwin::CAppletApp::Get();
-    return app && app->m_viewFlags == 3;
+    return Traits().hidesWritebackInFloatingPhysicalView && app && app->m_viewFlags == 3;
 }
 
 bool CVDSettingsPage::CheckCaches() {

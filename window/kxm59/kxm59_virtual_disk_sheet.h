@@ -68,8 +68,9 @@ protected:
     virtual std::span<const CacheBox> CacheBoxes() const;
     // The unit's cylinders, heads and sectors per track.
     virtual void RefreshGeometry(const kxwin::CUnitRecord& unit);
-    // The write-back box is hidden whatever the unit (both view flags set).
-    virtual bool HidesWriteback() const;
+    // The write-back box is hidden whatever the unit (both view flags set, where the family
+    // hides it then).
+    bool HidesWriteback() const;
     // The cache switches' check before anything is written (false after a refusal).
     virtual bool CheckCaches();
     bool Refuse(const std::string& text, int focusId);

@@ -66,7 +66,9 @@ constexpr FamilyTraits kTraits{
                  .mirroredCacheElsewhereWithDtSets = false},
     // A restart repaints with the view file the views hold.
     .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus, .restartRepaintTakesSelectedView = false},
-    .virtualDiskPage = {.minimumChunksize = 2, .refillsWhenAccessRefused = false},
+    .virtualDiskPage = {.minimumChunksize = 2,
+                        .refillsWhenAccessRefused = false,
+                        .hidesWritebackInFloatingPhysicalView = false},
     .codeLoad = {.fileLineMax = std::string::npos,
                  .agentRequests = AgentLoadRequests{211, 212, "Software"},
                  .givesAgentLockBack = false,

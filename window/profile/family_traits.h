@@ -100,6 +100,9 @@ struct VirtualDiskPageTraits {
     // Whether an apply whose modify access is refused refills the page from the model (the
     // user's entries are dropped) rather than leaving them as they stand.
     Stated<bool> refillsWhenAccessRefused;
+    // Whether the write-back box is hidden whatever the unit while both view flags are set
+    // (the floating and the physical view).
+    Stated<bool> hidesWritebackInFloatingPhysicalView;
 };
 
 // Which load choice of a configuration file replays the file's device partitions (the sets'
