@@ -86,7 +86,8 @@ const kxwin::ProgramProfile& quenwickProfile() {
             .composer = kxb.composer,
             // The terminal's frame is the engine's own: the reference program's restarts.
             .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
-                      .restartRepaintTakesSelectedView = false},
+                      .restartRepaintTakesSelectedView = false,
+                      .failedScanReportNamesSubsystem = true},
             .virtualDiskPage = kxb.virtualDiskPage,
             // Its own load requests and word; the file's errors and the serial refusal told in
             // their boxes alone; the agent's answers read for the words of success and error

@@ -71,7 +71,9 @@ constexpr kxwin::FamilyTraits kTraits{
                  .mirroredCacheRestartSeconds = 200,
                  .mirroredCacheElsewhereWithDtSets = false},
     // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
-    .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly, .restartRepaintTakesSelectedView = true},
+    .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly,
+              .restartRepaintTakesSelectedView = true,
+              .failedScanReportNamesSubsystem = false},
     // The settings page takes a chunk size above 1; a refused modify access refills it; the
     // write-back box shows in the floating physical view too.
     .virtualDiskPage = {.minimumChunksize = 2,

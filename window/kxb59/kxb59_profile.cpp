@@ -90,7 +90,8 @@ const kxwin::ProgramProfile& kxb59Profile() {
                          .mirroredCacheElsewhereWithDtSets = false},
             // Only a "dual" pair restarts the selected controller; Kxm59Window's repaint after it.
             .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOnly,
-                      .restartRepaintTakesSelectedView = kxm59.frame.restartRepaintTakesSelectedView},
+                      .restartRepaintTakesSelectedView = kxm59.frame.restartRepaintTakesSelectedView,
+                      .failedScanReportNamesSubsystem = kxm59.frame.failedScanReportNamesSubsystem},
             .virtualDiskPage = kxm59.virtualDiskPage,
             .codeLoad = kxm59.codeLoad,
             .controllerSheet = kxm59.controllerSheet,

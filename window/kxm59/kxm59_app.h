@@ -43,8 +43,6 @@ protected:
     // The software load itself, once the command has passed its gates: the look-up
     // object's code load.
     virtual void RunSoftwareLoad();
-    // The manager is told of a failed scan without naming host or subsystem.
-    std::pair<std::string, std::string> FailedScanReportNames() const override { return {}; }
 };
 
 class CKxm59App : public kxwin::CAppletApp {

@@ -67,7 +67,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .mirroredCacheElsewhereWithDtSets = true},
     // The views repainted after a restart take the selected view's file again.
     .frame = {.restartsSelectedIn = kxwin::SelectedRestartModes::dualOrMultibus,
-              .restartRepaintTakesSelectedView = true},
+              .restartRepaintTakesSelectedView = true,
+              .failedScanReportNamesSubsystem = false},
     .virtualDiskPage = {.minimumChunksize = 1,
                         .refillsWhenAccessRefused = false,
                         .hidesWritebackInFloatingPhysicalView = true},

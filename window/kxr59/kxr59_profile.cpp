@@ -65,7 +65,9 @@ constexpr FamilyTraits kTraits{
                  .mirroredCacheRestartSeconds = 200,
                  .mirroredCacheElsewhereWithDtSets = false},
     // A restart repaints with the view file the views hold.
-    .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus, .restartRepaintTakesSelectedView = false},
+    .frame = {.restartsSelectedIn = SelectedRestartModes::dualOrMultibus,
+              .restartRepaintTakesSelectedView = false,
+              .failedScanReportNamesSubsystem = true},
     .virtualDiskPage = {.minimumChunksize = 2,
                         .refillsWhenAccessRefused = false,
                         .hidesWritebackInFloatingPhysicalView = false},

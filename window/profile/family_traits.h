@@ -143,6 +143,9 @@ struct FrameTraits {
     // definition file given to them again (the picture reads it anew and takes a fresh
     // palette); else they are repainted with the file they hold.
     Stated<bool> restartRepaintTakesSelectedView;
+    // Whether the manager's status report after a failed scan under automation names the
+    // frame's connection and subsystem (else it names neither) (window/ui/main_frame.cpp).
+    Stated<bool> failedScanReportNamesSubsystem;
 };
 
 // The requests of the agent's software load (the file's announcement and transfer, then the

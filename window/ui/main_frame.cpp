@@ -163,7 +163,8 @@ CSubsystemHelper& CMainFrame::GetHelper() {
     return *m_helper;
 }
 
-std::pair<std::string, std::string> CMainFrame::FailedScanReportNames() const {
+std::pair<std::string, std::string> CMainFrame::FailedScanReportNames() {
+    if (!Profile().traits.frame.failedScanReportNamesSubsystem) return {};
     return {m_connectionName, m_subsystemName};
 }
 

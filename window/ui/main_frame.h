@@ -218,8 +218,8 @@ protected:
     // application's; false after a box (nothing is connected).
     [[nodiscard]] virtual bool UseDefaultViewFiles(const std::string& folder);
     // The host and subsystem texts of the status report after a failed scan under
-    // automation: the frame's connection and subsystem names.
-    virtual std::pair<std::string, std::string> FailedScanReportNames() const;
+    // automation: the frame's connection and subsystem names, where the family names them.
+    std::pair<std::string, std::string> FailedScanReportNames();
     // The default view-definition file `name` in the program's folder; empty after a box
     // whose text is `missingFormat` with the name for "%s".
     [[nodiscard]] std::string FindDefaultViewFile(const std::string& folder, const char* name, const char* missingFormat);
