@@ -100,6 +100,7 @@ const kxwin::ProgramProfile& quenwickProfile() {
                          .patchLineMax = 1022,
                          .rebootLimitCountsPause = true},
             .controllerSheet = kxb.controllerSheet,
+            .wizard = kxb.wizard,
         };
         return p;
     }();

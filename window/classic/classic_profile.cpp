@@ -90,6 +90,7 @@ constexpr kxwin::FamilyTraits kTraits{
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = true},
     .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
+    .wizard = {.targetsGiveWay = true},
 };
 
 }  // namespace

@@ -95,6 +95,7 @@ const kxwin::ProgramProfile& kxb59Profile() {
             .virtualDiskPage = kxm59.virtualDiskPage,
             .codeLoad = kxm59.codeLoad,
             .controllerSheet = kxm59.controllerSheet,
+            .wizard = kxm59.wizard,
         };
         p.fields.unitReadCacheTransfer = "Unit_Cache_Read_Transfer";
         p.fields.unitWriteCacheTransfer = "Unit_Cache_Write_Transfer";

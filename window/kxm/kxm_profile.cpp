@@ -123,6 +123,8 @@ const kxwin::ProgramProfile& kxmProfile() {
                              .rebootLimitCountsPause = kxb.codeLoad.rebootLimitCountsPause},
                 // An unchecked row is judged by the other controller's list, on a single one too.
                 .controllerSheet = {.singleJudgesUncheckedByOwnList = false},
+                // The options page's targets never give way; the user picks another.
+                .wizard = {.targetsGiveWay = false},
             },
         };
     }();

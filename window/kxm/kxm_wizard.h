@@ -37,7 +37,6 @@ protected:
     // The host access ID on family "48" only, and no write-back box for a transportable JBOD
     // device.
     void EnableOwnControls() override;
-    bool TargetsGiveWay() const override { return false; }
     // The one host port's target list, as many as the controller counts.
     std::vector<std::string> TargetLabels(const kxwin::CControllerRecord& thisController) const override;
     // Family "48"'s one communications LUN.

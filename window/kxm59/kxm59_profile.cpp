@@ -82,6 +82,8 @@ constexpr kxwin::FamilyTraits kTraits{
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = false},
     .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
+    // A target whose LUNs are nearly all taken gives way to the next one.
+    .wizard = {.targetsGiveWay = true},
 };
 
 }  // namespace

@@ -264,8 +264,6 @@ protected:
     };
     explicit CAvdOptions(const Controls& controls);
 
-    // A target whose LUNs are nearly all taken gives way to the next one.
-    virtual bool TargetsGiveWay() const { return true; }
     // The target buttons' captions in order: the IDs of both host ports, merged.
     virtual std::vector<std::string> TargetLabels(const kxwin::CControllerRecord& thisController) const;
     // The target and LUN texts of the communications LUNs whose addresses units cannot

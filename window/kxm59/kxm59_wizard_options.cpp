@@ -452,7 +452,7 @@ void CAvdOptions::FillTargetButtons() {
             enableItem(button0 + k, false);
             checkDlgButton(button0 + k, 0);
         }
-    } else if (model && TargetsGiveWay()) {
+    } else if (model && kxwin::CAppletApp::RunningProfile().traits.wizard.targetsGiveWay) {
         // A target whose LUNs are nearly all taken gives way to the next one. The container's
         // own target never does: moving on would check a button just disabled and put the
         // partition's unit on another target than its container's; a full one offers no LUN

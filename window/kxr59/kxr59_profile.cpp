@@ -79,6 +79,7 @@ constexpr FamilyTraits kTraits{
                  .patchLineMax = 1022,
                  .rebootLimitCountsPause = false},
     .controllerSheet = {.singleJudgesUncheckedByOwnList = true},
+    .wizard = {.targetsGiveWay = true},
 };
 
 ScanSeries kxr59ScanSeries() { return kScan; }

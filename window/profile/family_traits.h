@@ -191,6 +191,13 @@ struct ControllerSheetTraits {
     Stated<bool> singleJudgesUncheckedByOwnList;
 };
 
+// The Add Virtual Disk wizard of the KXM59 family (window/kxm59/kxm59_wizard_options.cpp).
+struct WizardTraits {
+    // Whether the options page's target whose LUNs are nearly all taken gives way to the next
+    // one (else the user picks another).
+    Stated<bool> targetsGiveWay;
+};
+
 struct FamilyTraits {
     ViewTraits view;
     LookupTraits lookup;
@@ -202,6 +209,7 @@ struct FamilyTraits {
     VirtualDiskPageTraits virtualDiskPage;
     CodeLoadTraits codeLoad;
     ControllerSheetTraits controllerSheet;
+    WizardTraits wizard;
 };
 
 }  // namespace kxwin
