@@ -70,7 +70,7 @@ constexpr FamilyTraits kTraits{
               .failedScanReportNamesSubsystem = true},
     .virtualDiskPage = {.minimumChunksize = 2,
                         .refillsWhenAccessRefused = false,
-                        .hidesWritebackInFloatingPhysicalView = false},
+                        .hidesWritebackInFloatingPhysicalView = true},
     .codeLoad = {.fileLineMax = std::string::npos,
                  .agentRequests = AgentLoadRequests{211, 212, "Software"},
                  .givesAgentLockBack = false,
