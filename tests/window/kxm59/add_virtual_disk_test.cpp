@@ -38,6 +38,26 @@ std::function<void(ui::Dialog&)> targetAndLun(std::string label, int lun) {
     };
 }
 
+// `disks` free disks, with units D<firstLun> to D<lastLun> each on one of them, in order.
+Texts addUnitsOnFreeDisks(kxsim::Subsystem& s, int disks, int firstLun, int lastLun) {
+    const Texts names = addFreeDisks(s, disks);
+    for (int lun = firstLun; lun <= lastLun; ++lun) {
+        kxsim::Unit u;
+        u.name = "D" + std::to_string(lun);
+        u.uses = names[static_cast<std::size_t>(lun - firstLun)];
+        s.units.push_back(u);
+    }
+    return names;
+}
+
+// The index of the last checked target button, -1 when none is checked.
+int checkedTarget(ui::Dialog& d) {
+    int checked = -1;
+    for (int k = 0; k < 16; ++k)
+        if (d.button(kxm59::CAvdOptions::kFirstTarget + k).checked()) checked = k;
+    return checked;
+}
+
 class Kxm59Wizard : public kxtest::Kxm59Program {
 protected:
     // Starts through Connect Network with "lab" of the agent, the pair holding the built-in
@@ -364,13 +384,7 @@ TEST_F(Kxm59Wizard, AnUnassignedPartitionTakesTheUnitWithNoSetInitializeOrPartit
 TEST_F(Kxm59Wizard, APartitionKeepsItsContainersTargetWithSevenUnitsOnIt) {
     startWith([](kxsim::Subsystem& s) {
         s.findSet("R1")->partitions.push_back({2, 20000000, 30000000});
-        const Texts disks = addFreeDisks(s, 4);
-        for (int lun = 3; lun <= 6; ++lun) {
-            kxsim::Unit u;
-            u.name = "D" + std::to_string(lun);
-            u.uses = disks[static_cast<std::size_t>(lun - 3)];
-            s.units.push_back(u);
-        }
+        addUnitsOnFreeDisks(s, 4, 3, 6);
     });
     using O = kxm59::CAvdOptions;
     wizard()
@@ -380,9 +394,7 @@ TEST_F(Kxm59Wizard, APartitionKeepsItsContainersTargetWithSevenUnitsOnIt) {
         .next()
         .next()
         .then([](ui::Dialog& d) {
-            int checked = -1;
-            for (int k = 0; k < 16; ++k)
-                if (d.button(O::kFirstTarget + k).checked()) checked = k;
+            const int checked = checkedTarget(d);
             ASSERT_GE(checked, 0) << d.picture();
             EXPECT_EQ(d.itemText(O::kFirstTarget + checked), "0");
             EXPECT_TRUE(d.findControl(O::kFirstTarget + checked)->isEnabled());
@@ -518,13 +530,7 @@ TEST_F(Kxm59Wizard, Raid1sErrorModeFollowsAnyDtSetAndARemoteDiskTakesNoPolicyOrW
 // the options page starts on the next target, and target 0 chosen again has no LUN left.
 TEST_F(Kxm59Wizard, ATargetWithoutAFreeLunGivesWayAndCannotBeChosen) {
     startWith([](kxsim::Subsystem& s) {
-        const Texts disks = addFreeDisks(s, 6);
-        for (int lun = 3; lun <= 7; ++lun) {
-            kxsim::Unit u;
-            u.name = "D" + std::to_string(lun);
-            u.uses = disks[static_cast<std::size_t>(lun - 3)];
-            s.units.push_back(u);
-        }
+        addUnitsOnFreeDisks(s, 6, 3, 7);
     });
     using O = kxm59::CAvdOptions;
     const std::string refusal = "No LUNs available for this TARGET.  Please choose another TARGET/LUN combination.";
@@ -536,9 +542,7 @@ TEST_F(Kxm59Wizard, ATargetWithoutAFreeLunGivesWayAndCannotBeChosen) {
         .next()
         .then([](ui::Dialog& d) {
             // Both ports' buttons of target 0 gave way to target 1.
-            int checked = -1;
-            for (int k = 0; k < 16; ++k)
-                if (d.button(O::kFirstTarget + k).checked()) checked = k;
+            const int checked = checkedTarget(d);
             ASSERT_GE(checked, 0) << d.picture();
             EXPECT_EQ(d.itemText(O::kFirstTarget + checked), "1");
             EXPECT_EQ(d.itemText(O::kFirstTarget), "0");
